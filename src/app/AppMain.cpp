@@ -1,0 +1,58 @@
+#include "app/AppMain.h"
+
+#include "app/cInstanceChecker.h"
+#include "services/ErrorDialog.h"
+#include "services/ProductInfo.h"
+#include "ui/common/fSplash.h"
+#include "ui/main/fMain.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <memory>
+
+namespace {
+void InstallErrorDialog()
+{
+    SetErrorDialogHandler([](const QString& message) {
+        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductName, message);
+    });
+}
+} // namespace
+
+int RunProgram(QApplication& app)
+{
+    if (!TInstanceChecker::RegisterInstance(ProductInfo::kProductTitle)) {
+        TInstanceChecker::BringToFront(ProductInfo::kProductTitle);
+        return 0;
+    }
+
+    QApplication::setApplicationName(ProductInfo::kProductName);
+    QApplication::setApplicationDisplayName(ProductInfo::kProductTitle);
+    QApplication::setOrganizationName(ProductInfo::kMakerFolder);
+    QApplication::setQuitOnLastWindowClosed(true);
+    InstallErrorDialog();
+
+    // Later starts ask for the main window; before it exists there is nothing
+    // to raise, and it comes to the front by itself once shown.
+    QPointer<TfmMain> mainForm;
+    TInstanceChecker::Listen(ProductInfo::kProductTitle, [&mainForm](const QString&) {
+        if (mainForm)
+            mainForm->BringToFront();
+    });
+
+    {
+        auto splash = std::make_unique<TfmSplash>();
+        splash->show();
+        app.processEvents();
+        mainForm = new TfmMain();
+        mainForm->setAttribute(Qt::WA_DeleteOnClose);
+        splash->hide();
+    }
+    mainForm->show();
+
+    const int result = app.exec();
+    SetErrorDialogHandler(nullptr);
+    TInstanceChecker::Release();
+    return result;
+}

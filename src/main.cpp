@@ -1,0 +1,9 @@
+#include "app/AppMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return RunProgram(app);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Standard folders, file tests, file operations and small path rules.
+// Folder texts end with a separator; none of these routines creates a folder.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+// --- Folders (cached on first use, safe from any thread) ---
+QString GetExeFolder();
+QString GetDocumentsFolder();
+QString GetDocumentsProductFolder();
+QString GetLocalAppDataProductFolder();
+QString GetTemplatesFolder();
+
+// --- Path rules ---
+QString GetLongPath(const QString& path);
+bool IsAbsolutePath(const QString& path);
+QString MakeAbsolutePath(const QString& path, const QString& baseFolder);
+QString FixDrivePath(const QString& path);
+int GetPathDriveType(const QString& path);
+QString GetVolumeName(const QString& path);
+QString PathToFileURL(const QString& path);
+bool IsBitSet(int bitIndex, std::uint32_t value);
+QString SanitizeFileName(const QString& text);
+
+// Drive types as GetPathDriveType answers them.
+enum TDriveType : int {
+    dtUnknown = 0, dtNoRootDir = 1, dtRemovable = 2, dtFixed = 3,
+    dtRemote = 4, dtCdRom = 5, dtRamDisk = 6
+};
+
+// --- File tests: never throw ---
+bool SafeFileExists(const QString& path);
+bool SafeFileExistsMsg(const QString& path, QString& errorText);
+bool SafeDirectoryExists(const QString& path);
+std::int32_t GetFileSize32(const QString& path);
+std::int64_t GetFileSize64(const QString& path);
+// Last-write and creation times at 2-second resolution; invalid when the
+// file does not exist or is a folder.
+QDateTime GetFileModifiedDate(const QString& path);
+QDateTime GetFileCreatedDate(const QString& path);
+
+// --- File operations ---
+// Puts source in destination's place. Throws EAppError on every failure,
+// also when the old destination could be kept; the destination then still
+// holds its old content.
+void RenameFileOrFail(const QString& source, const QString& destination);
+// Copies over an existing destination; false (after the error dialog) on failure.
+bool CopyFileOrFail(const QString& source, const QString& destination);
+bool DeleteToRecycleBin(const QString& path);
+// Removes everything inside the folder, keeps the folder itself.
+void DeleteFolderContents(const QString& folder);
+void MakeFileWritable(const QString& path);
+bool IsFileReadOnly(const QString& path);
+
+// Hands an http, https or mailto address, or an existing local document or
+// folder, to the desktop's handler. Never starts a program. False when the
+// target was refused or could not be opened.
+bool OpenDocument(const QString& fileOrAddress);
+// The same rule as OpenDocument; parameters, working folder and elevation have
+// no meaning for a document, so a call with parameters is refused.
+bool ShellExecuteFile(const QString& file, const QString& parameters,
+                      const QString& workingFolder, int showCommand, bool runAsAdministrator);
+// Starts a program from a command line (split into program and arguments, no
+// shell); waits for its end when wait is set. Failures are not reported.
+void ExecuteAndWait(const QString& commandLine, bool wait);

@@ -1,0 +1,13 @@
+#pragma once
+// The localisation module: one instance for the whole process, holding the
+// generic translation table that shared routines read their texts from.
+#include "services/cLangTable.h"
+
+class TdmLocalisation {
+public:
+    TdmLocalisation();
+    TLangTable siLangGeneric;
+};
+
+// The process-wide localisation module (created on first use, thread-safe).
+TdmLocalisation& dmLocalisation();
