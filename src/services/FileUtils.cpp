@@ -394,11 +394,7 @@ void MakeFileWritable(const QString& path)
         ShowErrorDialog(Fmt(QStringLiteral("cannot make file writable <%s>. %s"), path, SystemErrorText(ec)));
 }
 
-namespace {
-
-// What the desktop's handler may be given: web and mail addresses, and local
-// documents and folders that exist and cannot be run.
-QUrl SafeOpenTarget(const QString& fileOrAddress)
+QUrl DesktopOpenTarget(const QString& fileOrAddress)
 {
     const QString text = fileOrAddress.trimmed();
     static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
@@ -425,13 +421,11 @@ QUrl SafeOpenTarget(const QString& fileOrAddress)
     return QUrl::fromLocalFile(info.absoluteFilePath());
 }
 
-} // namespace
-
 bool OpenDocument(const QString& fileOrAddress)
 {
     if (fileOrAddress.isEmpty())
         return false;
-    const QUrl target = SafeOpenTarget(fileOrAddress);
+    const QUrl target = DesktopOpenTarget(fileOrAddress);
     if (!target.isValid() || target.isEmpty()) {
         LogMessage(QStringLiteral("OpenDocument: refused <%1>").arg(fileOrAddress), false, kLogError, CurrentLogLevel());
         return false;

@@ -3,6 +3,7 @@
 // Folder texts end with a separator; none of these routines creates a folder.
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 
 // --- Folders (cached on first use, safe from any thread) ---
@@ -57,6 +58,8 @@ bool IsFileReadOnly(const QString& path);
 // folder, to the desktop's handler. Never starts a program. False when the
 // target was refused or could not be opened.
 bool OpenDocument(const QString& fileOrAddress);
+// The address OpenDocument would hand over; empty when it refuses the text.
+QUrl DesktopOpenTarget(const QString& fileOrAddress);
 // The same rule as OpenDocument; parameters, working folder and elevation have
 // no meaning for a document, so a call with parameters is refused.
 bool ShellExecuteFile(const QString& file, const QString& parameters,

@@ -1,0 +1,233 @@
+#include "services/Errors.h"
+#include "services/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+void SetReadOnly(const QString& path)
+{
+    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IRGRP);
+}
+
+TEST(FolderRules, FoldersEndWithSeparatorAndNestAsDocumented)
+{
+    EXPECT_TRUE(GetExeFolder().endsWith('/'));
+    EXPECT_TRUE(QFileInfo(GetExeFolder()).isDir());
+    EXPECT_TRUE(GetDocumentsFolder().endsWith('/'));
+    EXPECT_EQ(GetDocumentsProductFolder(), GetDocumentsFolder() + "Inkvault/");
+    EXPECT_TRUE(GetLocalAppDataProductFolder().endsWith("/KVX/Inkvault/"));
+    EXPECT_EQ(GetTemplatesFolder(), GetExeFolder() + "Templates/");
+    // The test's private home, never the real one.
+    EXPECT_TRUE(GetDocumentsFolder().startsWith(QDir::tempPath()));
+}
+
+TEST(PathRules, TableOfExamples)
+{
+    EXPECT_EQ(FixDrivePath(QStringLiteral("C:\\\\\\data")), QStringLiteral("C:\\data\\"));
+    EXPECT_EQ(FixDrivePath(QStringLiteral("\\\\server\\share")), QStringLiteral("\\\\server\\share\\"));
+    EXPECT_EQ(FixDrivePath(QStringLiteral("C:\\data\\")), QStringLiteral("C:\\data\\"));
+    EXPECT_EQ(FixDrivePath(QStringLiteral("/home/me/comics")), QStringLiteral("/home/me/comics/"));
+
+    EXPECT_EQ(MakeAbsolutePath(QString(), QStringLiteral("D:\\col")), QString());
+    EXPECT_EQ(MakeAbsolutePath(QStringLiteral("images\\a.jpg"), QStringLiteral("D:\\col")), QStringLiteral("D:\\col\\images\\a.jpg"));
+    EXPECT_EQ(MakeAbsolutePath(QStringLiteral("C:\\x.jpg"), QStringLiteral("D:\\col")), QStringLiteral("C:\\x.jpg"));
+    EXPECT_EQ(MakeAbsolutePath(QStringLiteral("images/a.jpg"), QStringLiteral("/home/me/col")), QStringLiteral("/home/me/col/images/a.jpg"));
+
+    struct AbsCase { const char* path; bool absolute; };
+    for (const AbsCase& c : {AbsCase{"C:\\x", true}, {"\\\\srv\\x", true}, {"/home/x", true},
+                             {"x.jpg", false}, {"images\\a.jpg", false}, {"", false}}) {
+        EXPECT_EQ(IsAbsolutePath(QString::fromLatin1(c.path)), c.absolute) << c.path;
+    }
+
+    EXPECT_EQ(GetVolumeName(QStringLiteral("\\\\srv\\share\\dir\\f.jpg")), QStringLiteral("srv\\share"));
+    EXPECT_EQ(GetVolumeName(QStringLiteral("\\\\srv\\share")), QStringLiteral("srv\\share"));
+    EXPECT_EQ(GetVolumeName(QStringLiteral("x")), QString());
+
+    EXPECT_EQ(PathToFileURL(QStringLiteral("C:\\a b\\c.html")), QStringLiteral("file:///C:/a b/c.html"));
+    EXPECT_EQ(PathToFileURL(QStringLiteral("/tmp/a b/c.html")), QStringLiteral("file:///tmp/a b/c.html"));
+
+    EXPECT_EQ(SanitizeFileName(QStringLiteral("Who? What: 1/2")), QStringLiteral("Who_ What_ 1_2"));
+    EXPECT_EQ(SanitizeFileName(QStringLiteral("a\"b#c*d<e>f|g\\h")), QStringLiteral("a_b_c_d_e_f_g_h"));
+    EXPECT_EQ(SanitizeFileName(QString(300, QLatin1Char('a'))).size(), 260);
+
+    EXPECT_EQ(GetPathDriveType(QStringLiteral("\\\\srv\\share")), dtRemote);
+    EXPECT_EQ(GetPathDriveType(QStringLiteral("x")), dtUnknown);
+    EXPECT_EQ(GetPathDriveType(QStringLiteral("ab")), dtUnknown);
+    EXPECT_NE(GetPathDriveType(QDir::tempPath()), dtUnknown);
+
+    EXPECT_TRUE(IsBitSet(0, 1u));
+    EXPECT_TRUE(IsBitSet(31, 0x80000000u));
+    EXPECT_FALSE(IsBitSet(2, 0xFBu));
+}
+
+class FileOps : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(FileOps, TestsOfFilesAndFolders)
+{
+    WriteFile(Path("f.bin"), QByteArray(1234, 'x'));
+    EXPECT_TRUE(SafeFileExists(Path("f.bin")));
+    EXPECT_FALSE(SafeFileExists(dir.path()));
+    EXPECT_TRUE(SafeDirectoryExists(dir.path()));
+    EXPECT_FALSE(SafeDirectoryExists(Path("f.bin")));
+    EXPECT_EQ(GetFileSize32(Path("f.bin")), 1234);
+    EXPECT_EQ(GetFileSize64(Path("f.bin")), 1234);
+    EXPECT_EQ(GetFileSize64(Path("missing")), -1);
+
+    QString error;
+    EXPECT_FALSE(SafeFileExistsMsg(Path("missing"), error));
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_FALSE(GetFileModifiedDate(dir.path()).isValid()) << "a folder has no date";
+    EXPECT_FALSE(GetFileModifiedDate(Path("missing")).isValid());
+    const QDateTime modified = GetFileModifiedDate(Path("f.bin"));
+    ASSERT_TRUE(modified.isValid());
+    EXPECT_EQ(modified.time().second() % 2, 0);
+    EXPECT_EQ(modified.time().msec(), 0);
+}
+
+TEST_F(FileOps, RenameReplacesTheDestination)
+{
+    WriteFile(Path("new"), "new content");
+    WriteFile(Path("target"), "old content");
+    RenameFileOrFail(Path("new"), Path("target"));
+    EXPECT_EQ(ReadAll(Path("target")), "new content");
+    EXPECT_FALSE(QFile::exists(Path("new")));
+    EXPECT_FALSE(QFile::exists(Path("targettmp")));
+
+    WriteFile(Path("moved"), "moved");
+    RenameFileOrFail(Path("moved"), Path("fresh"));
+    EXPECT_EQ(ReadAll(Path("fresh")), "moved");
+}
+
+TEST_F(FileOps, RenameOntoReadOnlyDestinationRaisesAndChangesNothing)
+{
+    WriteFile(Path("new"), "new content");
+    WriteFile(Path("target"), "old content");
+    SetReadOnly(Path("target"));
+    try {
+        RenameFileOrFail(Path("new"), Path("target"));
+        FAIL() << "no error raised";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot write to file %1: file is read-only.").arg(Path("target")));
+    }
+    EXPECT_EQ(ReadAll(Path("target")), "old content");
+    EXPECT_EQ(ReadAll(Path("new")), "new content");
+}
+
+TEST_F(FileOps, RenameWithMissingSourceAndDestinationNamesTheSource)
+{
+    try {
+        RenameFileOrFail(Path("nothing"), Path("nowhere"));
+        FAIL() << "no error raised";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot move file %1: file not found.").arg(Path("nothing")));
+    }
+}
+
+TEST_F(FileOps, FailedMoveIsReportedAndKeepsTheOldFile)
+{
+    // A missing source over an existing destination, and a folder that cannot
+    // take a file's place: both must raise, never seem to land.
+    WriteFile(Path("target"), "old content");
+    EXPECT_THROW(RenameFileOrFail(Path("nothing"), Path("target")), EAppError);
+    EXPECT_EQ(ReadAll(Path("target")), "old content");
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    EXPECT_THROW(RenameFileOrFail(Path("folder"), Path("target")), EAppError);
+    EXPECT_EQ(ReadAll(Path("target")), "old content");
+
+    WriteFile(Path("src"), "x");
+    EXPECT_THROW(RenameFileOrFail(Path("src"), Path("no-such-folder/target")), EAppError);
+    EXPECT_EQ(ReadAll(Path("src")), "x");
+}
+
+TEST_F(FileOps, CopyOverwritesAndReportsFailure)
+{
+    WriteFile(Path("a"), "a");
+    WriteFile(Path("b"), "b");
+    EXPECT_TRUE(CopyFileOrFail(Path("a"), Path("b")));
+    EXPECT_EQ(ReadAll(Path("b")), "a");
+    EXPECT_FALSE(CopyFileOrFail(Path("missing"), Path("b")));
+    EXPECT_EQ(ReadAll(Path("b")), "a");
+}
+
+TEST_F(FileOps, WritableDeleteContentsAndRecycle)
+{
+    WriteFile(Path("ro"), "x");
+    SetReadOnly(Path("ro"));
+    EXPECT_TRUE(IsFileReadOnly(Path("ro")));
+    MakeFileWritable(Path("ro"));
+    EXPECT_FALSE(IsFileReadOnly(Path("ro")));
+
+    const QString folder = Path("content");
+    QDir().mkpath(folder + "/sub/deeper");
+    WriteFile(folder + "/one", "1");
+    WriteFile(folder + "/sub/two", "2");
+    DeleteFolderContents(QString()); // nothing happens
+    DeleteFolderContents(folder);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    WriteFile(Path("bin-me"), "x");
+    EXPECT_TRUE(DeleteToRecycleBin(Path("bin-me")));
+    EXPECT_FALSE(QFile::exists(Path("bin-me")));
+    EXPECT_FALSE(DeleteToRecycleBin(Path("bin-me")));
+}
+
+TEST_F(FileOps, OnlyAddressesAndExistingDocumentsAreOpened)
+{
+    WriteFile(Path("page.html"), "<p>");
+    WriteFile(Path("tool.sh"), "#!/bin/sh\n");
+    ::chmod(QFile::encodeName(Path("tool.sh")).constData(), S_IRWXU);
+    WriteFile(Path("app.desktop"), "[Desktop Entry]\nExec=x\n");
+
+    struct Case { QString text; bool opened; };
+    const Case cases[] = {
+        {QStringLiteral("https://example.com/a?b=c"), true},
+        {QStringLiteral("http://example.com/"), true},
+        {QStringLiteral("mailto:someone@example.com"), true},
+        {Path("page.html"), true},
+        {QUrl::fromLocalFile(Path("page.html")).toString(), true},
+        {dir.path(), true},
+        {Path("missing.html"), false},
+        {Path("tool.sh"), false},
+        {Path("app.desktop"), false},
+        {QStringLiteral("/bin/sh"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("ftp://example.com/x"), false},
+        {QStringLiteral("rm -rf /"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!DesktopOpenTarget(c.text).isEmpty(), c.opened) << c.text.toStdString();
+    }
+
+    EXPECT_FALSE(ShellExecuteFile(Path("page.html"), QStringLiteral("--arg"), QString(), 5, false));
+    EXPECT_FALSE(OpenDocument(QString()));
+    EXPECT_FALSE(OpenDocument(Path("tool.sh")));
+}
+
+} // namespace
