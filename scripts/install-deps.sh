@@ -11,6 +11,9 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libzip-dev libzxing-dev
   libavahi-compat-libdnssd-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev
+  # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
+  # only recommended by the Qt packages; name them so they are always there.
+  qt6-qpa-plugins
 )
 
 missing=()
@@ -29,4 +32,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 echo "Installing ${#missing[@]} missing package(s): ${missing[*]}"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
