@@ -1,0 +1,508 @@
+#include "services/TextUtils.h"
+
+#include "services/Errors.h"
+#include "services/FormatSettings.h"
+#include "services/dLocalisation.h"
+
+#include <QCollator>
+#include <QRandomGenerator>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The first count characters, one fewer when the cut would split a pair.
+QString LeftWhole(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    if (count >= text.size())
+        return text;
+    if (text.at(count - 1).isHighSurrogate())
+        --count;
+    return text.left(count);
+}
+
+QString GenericText(const char* key)
+{
+    return dmLocalisation().siLangGeneric.GetText(QString::fromLatin1(key));
+}
+
+// Trim as the program trims: every character up to the blank goes.
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last >= first && text.at(last).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first + 1);
+}
+
+QString LowerAsciiLetters(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return text;
+}
+
+// Code point at i (a whole surrogate pair, or U+FFFD for a lone half); i moves on.
+char32_t NextCodePoint(const QString& text, qsizetype& i)
+{
+    const QChar c = text.at(i++);
+    if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i++));
+    return c.isSurrogate() ? 0xFFFD : c.unicode();
+}
+
+const char* AsciiForm(char32_t cp)
+{
+    switch (cp) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x00AB: case 0x00BB: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
+    case 0x00D7: return "x";
+    case 0x00C6: return "AE";
+    case 0x00E6: return "ae";
+    case 0x00D8: return "O";
+    case 0x00F8: return "o";
+    case 0x00DF: return "ss";
+    case 0x0141: return "L";
+    case 0x0142: return "l";
+    case 0x0152: return "OE";
+    case 0x0153: return "oe";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+// --- Pieces of texts ---
+
+void SplitByChar(const QString& text, QStringList& list, QChar separator)
+{
+    list = text.split(separator, Qt::KeepEmptyParts);
+}
+
+QStringList SplitByChar(const QString& text, QChar separator)
+{
+    return text.split(separator, Qt::KeepEmptyParts);
+}
+
+QString GetDelimitedField(const QString& text, int index, QChar separator)
+{
+    if (index < 0)
+        return {};
+    qsizetype start = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype next = text.indexOf(separator, start);
+        if (next < 0)
+            return {};
+        start = next + 1;
+    }
+    const qsizetype end = text.indexOf(separator, start);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+QString KeepAlphaNumeric(const QString& text)
+{
+    // Filter first, then cut: every kept character of a long text counts.
+    constexpr qsizetype kMaxLength = 260;
+    QString result;
+    result.reserve(std::min(text.size(), kMaxLength));
+    for (const QChar c : text) {
+        if (result.size() >= kMaxLength)
+            break;
+        if (IsAsciiDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            result += c;
+    }
+    return result;
+}
+
+QString RemoveSpaces(const QString& text)
+{
+    QString result = text;
+    result.remove(QLatin1Char(' '));
+    return result;
+}
+
+QString TrimChars(const QString& text, QChar ch)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text.at(first) == ch)
+        ++first;
+    while (last >= first && text.at(last) == ch)
+        --last;
+    return text.mid(first, last - first + 1);
+}
+
+QString NormalizeLineBreaks(const QString& text)
+{
+    QString result = text;
+    result.remove(QLatin1Char('\r'));
+    result.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return result;
+}
+
+QString QuoteIfSpaces(const QString& text)
+{
+    if (text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('"')))
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    return text;
+}
+
+QString EscapeAmpersands(const QString& text, bool dropAccelerator)
+{
+    const bool hasAccelerator = text.startsWith(QLatin1Char('&'));
+    QString result = hasAccelerator ? text.mid(1) : text;
+    result.replace(QLatin1String("&&"), QLatin1String("&"));
+    result.replace(QLatin1String("&"), QLatin1String("&&"));
+    if (hasAccelerator && !dropAccelerator)
+        result.prepend(QLatin1Char('&'));
+    return result;
+}
+
+QString RandomTag(int length)
+{
+    // One generator for the process, seeded once: reseeding from the clock
+    // on every call gave equal tags to calls within one clock tick.
+    static const QString kAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890");
+    QString result;
+    if (length <= 0)
+        return result;
+    result.reserve(length);
+    QRandomGenerator* generator = QRandomGenerator::global();
+    for (int i = 0; i < length; ++i)
+        result += kAlphabet.at(generator->bounded(static_cast<int>(kAlphabet.size())));
+    return result;
+}
+
+QByteArray ConvertToUSASCII(const QString& text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t cp = NextCodePoint(text, i);
+        if (cp < 128) {
+            result += static_cast<char>(cp);
+            continue;
+        }
+        if (const char* form = AsciiForm(cp)) {
+            result += form;
+            continue;
+        }
+        // Compatibility decomposition keeps the base letters of accented
+        // characters and ligatures; marks and other non-ASCII parts fall away.
+        const QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
+        QByteArray ascii;
+        for (const QChar c : decomposed) {
+            if (c.unicode() < 128)
+                ascii += static_cast<char>(c.unicode());
+        }
+        result += ascii.isEmpty() ? QByteArray("?") : ascii;
+    }
+    return result;
+}
+
+// --- Searching and comparing ---
+
+int CountOccurrences(const QString& part, const QString& text)
+{
+    if (part.isEmpty() || text.isEmpty())
+        return 0;
+    int count = 0;
+    qsizetype pos = text.indexOf(part);
+    while (pos >= 0) {
+        ++count;
+        pos = text.indexOf(part, pos + part.size());
+    }
+    return count;
+}
+
+int LastPos(const QString& part, const QString& text)
+{
+    if (part.isEmpty())
+        return 0;
+    return static_cast<int>(text.lastIndexOf(part, -1, Qt::CaseSensitive)) + 1;
+}
+
+int LastPosText(const QString& part, const QString& text)
+{
+    if (part.isEmpty())
+        return 0;
+    return static_cast<int>(text.lastIndexOf(part, -1, Qt::CaseInsensitive)) + 1;
+}
+
+bool SameTextTrimmed(const QString& a, const QString& b, int length)
+{
+    const QString left = length > 0 ? a.left(length) : a;
+    const QString right = length > 0 ? b.left(length) : b;
+    return LowerAsciiLetters(TrimBlanks(left)) == LowerAsciiLetters(TrimBlanks(right));
+}
+
+int CompareInt(qint64 a, qint64 b)
+{
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+int CompareFloat(double a, double b)
+{
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+int CompareTextLocale(const QString& a, const QString& b)
+{
+    // A collator is not safe to share between threads; each keeps its own.
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale::system());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
+int IndexOfInt(std::span<const int> values, int value)
+{
+    const auto it = std::find(values.begin(), values.end(), value);
+    return it == values.end() ? -1 : static_cast<int>(it - values.begin());
+}
+
+bool IsAllDigits(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        if (!QChar::isNumber(NextCodePoint(text, i)))
+            return false;
+    }
+    return true;
+}
+
+QString SingularOrPlural(const QString& singular, const QString& plural, int count)
+{
+    return count == 1 ? singular : plural;
+}
+
+// --- Shortening ---
+
+QString TruncateWithEllipsis(const QString& text, int maximum)
+{
+    if (maximum > 0 && maximum < text.size())
+        return LeftWhole(text, maximum) + QLatin1String("...");
+    return text;
+}
+
+QString TruncateText(const QString& text, int maximum)
+{
+    if (maximum < text.size())
+        return LeftWhole(text, maximum) + QLatin1String("...");
+    return text;
+}
+
+QString ShortenToWidth(const QString& text, int width, int charWidth)
+{
+    // No width per character, no measure: keep the text rather than divide by 0.
+    if (charWidth <= 0)
+        return text;
+    return TruncateText(text, static_cast<int>(std::floor(static_cast<double>(width) / charWidth)));
+}
+
+// --- Yes, no and three states ---
+
+QString BoolToYesNo(bool value)
+{
+    return GenericText(value ? "strkGen_BoolToStr_Yes" : "strkGen_BoolToStr_No");
+}
+
+QString TriStateToStr(int state)
+{
+    switch (state) {
+    case 0: return GenericText("strkGen_BoolToStr_No");
+    case 1: return GenericText("strkGen_BoolToStr_Yes");
+    case 2: return GenericText("strkGen_BoolToStr_DontCare");
+    default: return {};
+    }
+}
+
+int StrToTriState(const QString& text)
+{
+    const QString lowered = LowerAsciiLetters(text);
+    if (lowered == LowerAsciiLetters(GenericText("strkGen_BoolToStr_No")))
+        return 0;
+    if (lowered == LowerAsciiLetters(GenericText("strkGen_BoolToStr_Yes")))
+        return 1;
+    return 2;
+}
+
+bool TriStateToBool(int state)
+{
+    return state == 1;
+}
+
+int BoolToTriState(bool value)
+{
+    return value ? 1 : 0;
+}
+
+int IntToTriState(int value)
+{
+    return (value == 1 || value == 2) ? value : 0;
+}
+
+// --- Numbers from text ---
+
+bool TryTextToFloat(const QString& text, QChar decimalSeparator, double& value)
+{
+    // Accepted: blanks, sign, digits, one decimal separator, digits, an
+    // optional exponent, blanks. No thousands separators, no "inf"/"nan".
+    const QString s = TrimBlanks(text);
+    std::string ascii;
+    ascii.reserve(s.size());
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
+        ascii += static_cast<char>(s.at(i++).unicode());
+    int mantissaDigits = 0;
+    while (i < s.size() && IsAsciiDigit(s.at(i))) {
+        ascii += static_cast<char>(s.at(i++).unicode());
+        ++mantissaDigits;
+    }
+    if (i < s.size() && s.at(i) == decimalSeparator) {
+        ascii += '.';
+        ++i;
+        while (i < s.size() && IsAsciiDigit(s.at(i))) {
+            ascii += static_cast<char>(s.at(i++).unicode());
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < s.size() && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
+        ascii += 'e';
+        ++i;
+        if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
+            ascii += static_cast<char>(s.at(i++).unicode());
+        int exponentDigits = 0;
+        while (i < s.size() && IsAsciiDigit(s.at(i))) {
+            ascii += static_cast<char>(s.at(i++).unicode());
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    const char* begin = ascii.data();
+    if (*begin == '+')
+        ++begin;
+    double parsed = 0;
+    const auto [end, ec] = std::from_chars(begin, ascii.data() + ascii.size(), parsed);
+    if (ec != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+double StrToFloatAnySep(const QString& text, QChar decimalSeparator)
+{
+    if (text.isEmpty())
+        return 0;
+    QString s = text;
+    qsizetype pos = s.indexOf(QLatin1Char('.'));
+    if (pos >= 0)
+        s[pos] = decimalSeparator;
+    pos = s.indexOf(QLatin1Char(','));
+    if (pos >= 0)
+        s[pos] = decimalSeparator;
+    double value = 0;
+    return TryTextToFloat(s, AppFormatSettings().decimalSeparator, value) ? value : 0;
+}
+
+namespace {
+QString KeepNumberChars(const QString& text, QChar decimalChar)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (IsAsciiDigit(c) || c == QLatin1Char('-') || c == decimalChar)
+            kept += c;
+    }
+    return kept;
+}
+} // namespace
+
+double StrToFloatDigits(const QString& text, QChar decimalChar)
+{
+    if (text.isEmpty())
+        return 0;
+    const QString kept = KeepNumberChars(text, decimalChar);
+    double value = 0;
+    if (!TryTextToFloat(kept, AppFormatSettings().decimalSeparator, value))
+        throw EAppError(QStringLiteral("'%1' is not a valid floating point value").arg(kept));
+    return value;
+}
+
+double StrToFloatDigitsDef(const QString& text, QChar decimalChar, double defaultValue)
+{
+    double value = 0;
+    if (text.isEmpty() || !TryTextToFloat(KeepNumberChars(text, decimalChar), AppFormatSettings().decimalSeparator,
+                                          value))
+        return defaultValue;
+    return value;
+}
+
+double PriceToFloat(const QString& text, QChar decimalSeparator)
+{
+    if (text.isEmpty())
+        return 0;
+    // A leading currency sign (or whatever stands first) is not part of the amount.
+    const QString amount = IsAsciiDigit(text.at(0)) ? text : text.mid(1);
+    return StrToFloatAnySep(amount, decimalSeparator);
+}
+
+// --- Delimited fields ---
+
+int NextDelimiterPos(const QString& line, const QString& delimiter, int start, QChar qualifier)
+{
+    if (delimiter.isEmpty() || start < 1)
+        return 0;
+    const QChar q = qualifier.isNull() ? QLatin1Char('"') : qualifier;
+    const qsizetype length = line.size();
+    // A loop rather than recursion: one step per quoted part, any number of them.
+    while (start <= length) {
+        const qsizetype p1 = line.indexOf(q, start - 1) + 1;
+        qsizetype p2 = p1;
+        if (p1 > 0 && p1 < length)
+            p2 = line.indexOf(q, p1) + 1;
+        const qsizetype r = line.indexOf(delimiter, start - 1) + 1;
+        if (p1 < r && r < p2) {
+            start = static_cast<int>(p2 + 1);
+            continue;
+        }
+        return static_cast<int>(r);
+    }
+    return 0;
+}
+
+void SplitDelimitedField(QString& field, const QString& line, const QString& delimiter, int& position,
+                         QChar qualifier)
+{
+    if (position < 1 || position > line.size() || delimiter.isEmpty()) {
+        field.clear();
+        position = 0;
+        return;
+    }
+    const int d = NextDelimiterPos(line, delimiter, position, qualifier);
+    field = d == 0 ? line.mid(position - 1) : line.mid(position - 1, d - position);
+    // Past the whole delimiter, so a longer delimiter does not start the next field.
+    position = d == 0 ? 0 : d + static_cast<int>(delimiter.size());
+}

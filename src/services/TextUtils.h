@@ -1,0 +1,84 @@
+#pragma once
+// Small routines on texts and numbers shared by the whole program: pieces of
+// texts, comparisons, shortening, yes/no texts, tolerant number parsing and
+// delimited fields. Positions are 1-based (0 = not found), list indexes 0-based.
+// All routines work on their arguments only and may be called from any thread.
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <span>
+
+// --- Pieces of texts ---
+// Every piece between separators, empty ones included; an empty text gives
+// one empty piece.
+void SplitByChar(const QString& text, QStringList& list, QChar separator);
+QStringList SplitByChar(const QString& text, QChar separator);
+// Piece number index (from 0); empty when there are fewer pieces.
+QString GetDelimitedField(const QString& text, int index, QChar separator);
+// Only 0-9, A-Z and a-z; the result is at most 260 characters long.
+QString KeepAlphaNumeric(const QString& text);
+QString RemoveSpaces(const QString& text);
+// Leading and trailing runs of the character removed.
+QString TrimChars(const QString& text, QChar ch);
+// Every CR removed, then every LF made CR LF.
+QString NormalizeLineBreaks(const QString& text);
+QString QuoteIfSpaces(const QString& text);
+// A caption text that shows "&" literally, keeping a leading accelerator
+// mark unless dropAccelerator is set.
+QString EscapeAmpersands(const QString& text, bool dropAccelerator);
+// length characters from A-Z and 0-9, from one process-wide generator.
+QString RandomTag(int length);
+// US-ASCII bytes: letters lose their accents, typographic quotes and dashes
+// become their plain forms, anything else without an ASCII form becomes "?".
+QByteArray ConvertToUSASCII(const QString& text);
+
+// --- Searching and comparing ---
+int CountOccurrences(const QString& part, const QString& text);
+int LastPos(const QString& part, const QString& text);
+int LastPosText(const QString& part, const QString& text);
+// Equal after trimming and lower-casing A-Z; length > 0 compares only the
+// first length characters (cut before trimming).
+bool SameTextTrimmed(const QString& a, const QString& b, int length = 0);
+int CompareInt(qint64 a, qint64 b);
+int CompareFloat(double a, double b);
+// Case-insensitive comparison in the user's locale, digit runs by value.
+int CompareTextLocale(const QString& a, const QString& b);
+int IndexOfInt(std::span<const int> values, int value);
+// Every character a number character of any script; true for an empty text.
+bool IsAllDigits(const QString& text);
+QString SingularOrPlural(const QString& singular, const QString& plural, int count);
+
+// --- Shortening (never cuts a surrogate pair in two) ---
+QString TruncateWithEllipsis(const QString& text, int maximum);
+QString TruncateText(const QString& text, int maximum);
+// TruncateText to as many characters as fit; a character width of 0 or
+// less leaves the text whole.
+QString ShortenToWidth(const QString& text, int width, int charWidth);
+
+// --- Yes, no and three states (0 no, 1 yes, 2 undecided) ---
+QString BoolToYesNo(bool value);
+QString TriStateToStr(int state);
+int StrToTriState(const QString& text);
+bool TriStateToBool(int state);
+int BoolToTriState(bool value);
+int IntToTriState(int value);
+
+// --- Numbers from text (the program's format settings) ---
+// Reads a decimal number written with the given decimal separator and no
+// thousands separators (blanks around it and an exponent allowed).
+bool TryTextToFloat(const QString& text, QChar decimalSeparator, double& value);
+double StrToFloatAnySep(const QString& text, QChar decimalSeparator);
+// Throws EAppError when what remains is not a number.
+double StrToFloatDigits(const QString& text, QChar decimalChar);
+double StrToFloatDigitsDef(const QString& text, QChar decimalChar, double defaultValue);
+double PriceToFloat(const QString& text, QChar decimalSeparator);
+
+// --- Delimited fields (a null qualifier means the double quote) ---
+// Position of the next delimiter at or after start outside a pair of
+// qualifiers; 0 when there is none.
+int NextDelimiterPos(const QString& line, const QString& delimiter, int start, QChar qualifier = QChar());
+// The field at position; position moves past its delimiter, or to 0 after
+// the last field. Qualifiers stay in the field.
+void SplitDelimitedField(QString& field, const QString& line, const QString& delimiter, int& position,
+                         QChar qualifier = QChar());

@@ -1,0 +1,357 @@
+#include "services/XmlUtils.h"
+
+#include "services/Errors.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QSysInfo>
+#include <QtEndian>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+bool IsControl(char16_t c)
+{
+    return c < 32 && c != 9 && c != 10 && c != 13;
+}
+
+// Steps shared by XMLEncode and HTMLEncode, in one pass: control characters,
+// ampersands, then the markup characters. The entities produced here are
+// never escaped again.
+void AppendXmlEscaped(QString& out, const QString& text, qsizetype i, bool allAmpersands)
+{
+    const char16_t c = text.at(i).unicode();
+    switch (c) {
+    case '&': {
+        const bool blankFollows = i + 1 < text.size()
+            && (text.at(i + 1) == QLatin1Char(' ') || IsControl(text.at(i + 1).unicode()));
+        out += (allAmpersands || blankFollows) ? QLatin1String("&amp;") : QLatin1String("&");
+        break;
+    }
+    case '<': out += QLatin1String("&lt;"); break;
+    case '>': out += QLatin1String("&gt;"); break;
+    case '"': out += QLatin1String("&quot;"); break;
+    case '#': out += QLatin1String("&#35;"); break;
+    case 0x20AC: out += QLatin1String("&#8364;"); break;
+    default: out += IsControl(c) ? QChar(u' ') : QChar(c);
+    }
+}
+
+int HexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+QString CharacterOf(const QString& number, bool hex)
+{
+    bool ok = false;
+    const uint code = number.toUInt(&ok, hex ? 16 : 10);
+    if (!ok || number.isEmpty() || number.at(0) == QLatin1Char('+') || number.at(0) == QLatin1Char('-')
+        || code > 0x10FFFF)
+        return QStringLiteral(" ");
+    // Code points above FFFF become their surrogate pair; a single surrogate
+    // code (as older writers produced for each half) stays one unit.
+    if (code > 0xFFFF)
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+    return QString(QChar(static_cast<char16_t>(code)));
+}
+
+// One round of numeric character references: the first "&#" is decoded.
+void DecodeFirstReference(QString& text, qsizetype at)
+{
+    qsizetype start = at + 2;
+    const bool hex = start < text.size() && (text.at(start) == QLatin1Char('x') || text.at(start) == QLatin1Char('X'));
+    if (hex)
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && text.at(end) != QLatin1Char(';') && text.at(end) != QLatin1Char(' '))
+        ++end;
+    if (end >= text.size()) {
+        // No end mark: the digits stay as plain text.
+        text.remove(at, start - at);
+        return;
+    }
+    text.replace(at, end - at + 1, CharacterOf(text.mid(start, end - start), hex));
+}
+
+void DecodePercents(QString& text)
+{
+    // Left to right; a decoded "%" is decoded again, so the search resumes
+    // at the character just produced.
+    qsizetype pos = text.indexOf(QLatin1Char('%'));
+    while (pos >= 0) {
+        const qsizetype available = std::min<qsizetype>(2, text.size() - pos - 1);
+        const int high = available == 2 ? HexValue(text.at(pos + 1)) : -1;
+        const int low = available == 2 ? HexValue(text.at(pos + 2)) : -1;
+        const QChar decoded = (high >= 0 && low >= 0) ? QChar(static_cast<char16_t>(high * 16 + low)) : QChar(u' ');
+        text.replace(pos, 1 + available, decoded);
+        pos = text.indexOf(QLatin1Char('%'), pos);
+    }
+}
+
+void WriteUtf16(QIODevice& stream, QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        stream.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    } else {
+        QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+        stream.write(bytes);
+    }
+}
+
+void WriteLine(QIODevice& stream, const QString& line)
+{
+    WriteUtf16(stream, line + kLineEnd);
+}
+
+QString ElementLine(const QString& tag, const QString& encodedValue)
+{
+    return QLatin1Char('<') + tag + QLatin1Char('>') + encodedValue + QLatin1String("</") + tag + QLatin1Char('>');
+}
+
+// Writes UTF-8 with byte-order mark through a save file; fill writes the text.
+template <typename Fill>
+void SaveUtf8File(const QString& fileName, Fill fill)
+{
+    QSaveFile file(fileName);
+    // Where no temporary file can be made beside it, write in place.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EAppError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    file.write("\xEF\xBB\xBF", 3);
+    QTextStream writer(&file);
+    writer.setEncoding(QStringConverter::Utf8);
+    writer.setGenerateByteOrderMark(false);
+    fill(writer);
+    writer.flush();
+    if (writer.status() != QTextStream::Ok || !file.commit())
+        throw EAppError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+// --- Text rules ---
+
+QString ReplaceControlChars(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        if (IsControl(c.unicode()))
+            c = QLatin1Char(' ');
+    }
+    return result;
+}
+
+QString StripInvalidXMLChars(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                result += text.at(i);
+                result += text.at(++i);
+            }
+            continue;
+        }
+        const bool allowed = c == 9 || c == 10 || c == 13 || (c >= 0x20 && c <= 0xD7FF)
+            || (c >= 0xE000 && c <= 0xFFFD);
+        if (allowed)
+            result += QChar(c);
+    }
+    return result;
+}
+
+QString XMLEncode(const QString& text, bool allAmpersands)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        AppendXmlEscaped(out, text, i, allAmpersands);
+    return out;
+}
+
+QString HTMLEncode(const QString& text, bool allAmpersands, bool asciiOnly)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('?')) {
+            out += QLatin1Char('-');
+        } else if (c == QLatin1Char('%')) {
+            out += QLatin1String("&percnt;");
+        } else if (asciiOnly && c.unicode() > 126 && c.unicode() != 0x20AC) {
+            // One reference per character: a surrogate pair is one code point.
+            char32_t code = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text.at(++i));
+            out += QLatin1String("&#x")
+                + QStringLiteral("%1").arg(static_cast<uint>(code), 2, 16, QLatin1Char('0')).toUpper()
+                + QLatin1Char(';');
+        } else {
+            AppendXmlEscaped(out, text, i, allAmpersands);
+        }
+    }
+    return out;
+}
+
+QString HTMLDecode(const QString& text)
+{
+    QString result = text;
+    // The named entities are replaced at least once, and again after every
+    // decoded reference (which may have formed new ones).
+    while (true) {
+        result.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        result.replace(QLatin1String("&lt;"), QLatin1String("<"));
+        result.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        result.replace(QLatin1String("&quot;"), QLatin1String("\""));
+        result.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+        const qsizetype at = result.indexOf(QLatin1String("&#"));
+        if (at < 0)
+            break;
+        DecodeFirstReference(result, at);
+    }
+    DecodePercents(result);
+    result.replace(QLatin1String("&percnt;"), QLatin1String("%"));
+    return result;
+}
+
+QString EscapeURLChars(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String("%"), QLatin1String("%25"));
+    result.replace(QLatin1String("#"), QLatin1String("%23"));
+    return result;
+}
+
+QString EncodeSpaces(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1String(" "), QLatin1String("%20"));
+    return result;
+}
+
+// --- Stream writers ---
+
+void WriteStreamUTF8(const QString& text, QIODevice& stream)
+{
+    if (!text.isEmpty())
+        stream.write(text.toUtf8());
+}
+
+void WriteStreamLineUTF8(const QString& text, QIODevice& stream)
+{
+    WriteStreamUTF8(text + kLineEnd, stream);
+}
+
+void WriteStreamUTF16(const QString& text, QIODevice& stream)
+{
+    WriteUtf16(stream, text);
+}
+
+void WriteXMLLine(const QString& text, QIODevice& stream)
+{
+    WriteLine(stream, text);
+}
+
+void WriteXMLElement(const QString& tag, const QString& value, QIODevice& stream)
+{
+    WriteLine(stream, ElementLine(tag, XMLEncode(value, true)));
+}
+
+void WriteXMLAttrElement(const QString& tag, const QString& value, const QString& attrName,
+                         const QString& attrValue, QIODevice& stream)
+{
+    WriteLine(stream, QLatin1Char('<') + tag + QLatin1Char(' ') + attrName + QLatin1String("=\"")
+                          + XMLEncode(attrValue, true) + QLatin1String("\">") + XMLEncode(value, true)
+                          + QLatin1String("</") + tag + QLatin1Char('>'));
+}
+
+void WriteXMLIntElement(const QString& tag, qint64 value, QIODevice& stream)
+{
+    WriteLine(stream, ElementLine(tag, QString::number(value)));
+}
+
+void WriteXMLDateElement(const QString& tag, TDateTime date, QIODevice& stream)
+{
+    if (date == 0)
+        return;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDateTime(date, year, month, day, hour, minute, second, msec);
+    WriteLine(stream, QLatin1Char('<') + tag + QLatin1Char('>'));
+    WriteLine(stream, ElementLine(QStringLiteral("year"), QString::number(year)));
+    WriteLine(stream, ElementLine(QStringLiteral("month"), QString::number(month)));
+    WriteLine(stream, ElementLine(QStringLiteral("day"), QString::number(day)));
+    WriteXMLElement(QStringLiteral("date"), DateToStrOrEmpty(date), stream);
+    WriteLine(stream, QLatin1String("</") + tag + QLatin1Char('>'));
+}
+
+void WriteXMLTimestampElement(const QString& tag, qint64 value, QIODevice& stream)
+{
+    WriteLine(stream, QLatin1Char('<') + tag + QLatin1Char('>'));
+    WriteXMLElement(QStringLiteral("timestamp"), QString::number(value), stream);
+    WriteLine(stream, QLatin1String("</") + tag + QLatin1Char('>'));
+}
+
+void WriteXMLCDataElement(const QString& tag, const QString& text, QIODevice& stream)
+{
+    QString data = ReplaceControlChars(text);
+    // Repeated until none is left: one pass can join "]" and "]>" into a new
+    // end mark, which would close the section early and break the document.
+    while (data.contains(QLatin1String("]]>")))
+        data.replace(QLatin1String("]]>"), QLatin1String("]"));
+    WriteLine(stream, QLatin1Char('<') + tag + QLatin1String("><![CDATA[") + data + QLatin1String("]]></") + tag
+                          + QLatin1Char('>'));
+}
+
+void WriteStreamToWriter(QTextStream& writer, QIODevice& stream)
+{
+    if (!stream.seek(0) && stream.pos() != 0)
+        return;
+    QStringDecoder decoder(QStringConverter::Utf16LE);
+    constexpr qint64 kChunk = 1 << 16;
+    while (true) {
+        const QByteArray bytes = stream.read(kChunk);
+        if (bytes.isEmpty())
+            break;
+        writer << decoder.decode(bytes);
+    }
+}
+
+void SaveStreamToUTF8File(QIODevice& stream, const QString& fileName)
+{
+    SaveUtf8File(fileName, [&](QTextStream& writer) { WriteStreamToWriter(writer, stream); });
+}
+
+void SaveTextToUTF8File(const QString& text, const QString& fileName)
+{
+    SaveUtf8File(fileName, [&](QTextStream& writer) {
+        if (!text.isEmpty())
+            writer << text << kLineEnd;
+    });
+}
+
+QString StreamText(QIODevice& stream)
+{
+    const qint64 pos = stream.pos();
+    if (!stream.seek(0))
+        return {};
+    const QByteArray bytes = stream.readAll();
+    stream.seek(pos);
+    QStringDecoder decoder(QStringConverter::Utf16LE);
+    return decoder.decode(bytes);
+}
