@@ -1,0 +1,236 @@
+#include "platform/registry/Registry.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+const QString kRoot = QStringLiteral("\\Software\\KVX\\Comic");
+
+class RegistryTest : public testing::Test {
+protected:
+    QString FileName() const { return mDir.path() + QStringLiteral("/conf/registry.ini"); }
+
+    void WriteRaw(const QByteArray& content) const
+    {
+        QDir().mkpath(mDir.path() + QStringLiteral("/conf"));
+        QFile file(FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+    static QByteArray ReadRaw(const QString& name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir mDir;
+};
+
+QByteArray AllBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(static_cast<char>(i));
+    return bytes;
+}
+
+TEST_F(RegistryTest, EveryValueKindRoundTripsThroughTheFile)
+{
+    const QString awkward = QStringLiteral("@at, comma; \"quoted\" = equals\nline\ttab \u00E9\u20AC [x] %25 /slash\\back");
+    {
+        TRegistryHive hive(FileName());
+        TRegistryIniFile ini(kRoot, hive);
+        ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Text"), awkward);
+        ini.WriteString(QStringLiteral("Settings"), QStringLiteral("Empty"), QString());
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Negative"), -1);
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Max"), std::numeric_limits<qint32>::max());
+        ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Min"), std::numeric_limits<qint32>::min());
+        ini.WriteBool(QStringLiteral("Settings"), QStringLiteral("Show Pre-Fill Fields"), true);
+        ini.WriteBool(QStringLiteral("Settings"), QStringLiteral("Off"), false);
+        ini.WriteFloat(QStringLiteral("Settings"), QStringLiteral("Float"), -1234.5678);
+        ini.WriteDateTime(QStringLiteral("Settings"), QStringLiteral("When"), 45000.75);
+        ini.WriteBinaryData(QStringLiteral("WindowPlacement"), QStringLiteral("fmMain"), AllBytes());
+        ini.WriteInteger(QStringLiteral("fmMain\\pnLeft"), QStringLiteral("Width"), 240);
+        ini.WriteString(QString(), QStringLiteral("QZLogLevel"), QStringLiteral("3"));
+        ini.WriteString(QStringLiteral("Odd/Section"), QStringLiteral("a/b%c"), QStringLiteral("v"));
+        ini.WriteString(QStringLiteral("Settings"), QString(), QStringLiteral("default value"));
+        ASSERT_TRUE(ini.UpdateFile()) << hive.LastError().toStdString();
+    }
+    TRegistryHive hive(FileName());
+    EXPECT_TRUE(hive.LoadProblems().isEmpty());
+    TRegistryIniFile ini(QStringLiteral("Software\\kvx\\COMIC\\"), hive); // names ignore case
+    EXPECT_EQ(ini.ReadString(QStringLiteral("settings"), QStringLiteral("TEXT"), QString()), awkward);
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Settings"), QStringLiteral("Empty")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Empty"), QStringLiteral("d")), QString());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Negative"), 0), -1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Max"), 0), std::numeric_limits<qint32>::max());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Min"), 0), std::numeric_limits<qint32>::min());
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("Settings"), QStringLiteral("Show Pre-Fill Fields"), false));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("Show Pre-Fill Fields"), QString()), QStringLiteral("1"));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("Settings"), QStringLiteral("Off"), true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("Settings"), QStringLiteral("Float"), 0), -1234.5678);
+    EXPECT_DOUBLE_EQ(ini.ReadDateTime(QStringLiteral("Settings"), QStringLiteral("When"), 0), 45000.75);
+    EXPECT_EQ(ini.ReadBinaryData(QStringLiteral("WindowPlacement"), QStringLiteral("fmMain")), AllBytes());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("fmMain\\pnLeft"), QStringLiteral("Width"), 0), 240);
+    EXPECT_EQ(ini.ReadInteger(QString(), QStringLiteral("QZLogLevel"), -1), 3);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Odd/Section"), QStringLiteral("a/b%c"), QString()), QStringLiteral("v"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Settings"), QString(), QString()), QStringLiteral("default value"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("fmMain")));
+    QStringList sections = ini.ReadSections();
+    sections.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("fmMain"), QStringLiteral("Odd/Section"),
+                                     QStringLiteral("Settings"), QStringLiteral("WindowPlacement")}));
+}
+
+TEST_F(RegistryTest, NumbersFollowTheStoredForm)
+{
+    TRegistryHive hive(FileName());
+    TRegistryIniFile ini(kRoot, hive);
+    QStringList problems;
+    ini.SetProblemHandler([&problems](const QString& text) { problems << text; });
+
+    // A number written over a text value keeps the text form.
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("Runs"), QStringLiteral("4"));
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("Runs"), 5);
+    EXPECT_EQ(hive.Value(kRoot + QStringLiteral("\\S"), QStringLiteral("Runs"))->type, TRegDataType::rdString);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Runs"), 0), 5);
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("Fresh"), 7);
+    EXPECT_EQ(hive.Value(kRoot + QStringLiteral("\\S"), QStringLiteral("Fresh"))->type, TRegDataType::rdInteger);
+
+    const struct {
+        const char* text;
+        qint32 expected;
+        bool problem;
+    } cases[] = {
+        {" 12 ", 12, false}, {"-3", -3, false}, {"abc", 99, true}, {"", 99, true},
+        {"99999999999", 99, true}, {"1.5", 99, true}, {"0x10", 99, true},
+    };
+    for (const auto& c : cases) {
+        problems.clear();
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("N"), QString::fromLatin1(c.text));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("N"), 99), c.expected) << c.text;
+        EXPECT_EQ(!problems.isEmpty(), c.problem) << c.text;
+    }
+    // Booleans read as numbers: any non-zero number is true.
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("B"), 2);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("B"), false));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("yes"));
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("B"), true));
+    EXPECT_FALSE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("B"), false));
+}
+
+TEST_F(RegistryTest, DatesOfAnotherFormRaise)
+{
+    TRegistryHive hive(FileName());
+    TRegistryIniFile ini(kRoot, hive);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("Text"), QStringLiteral("2024-01-01"));
+    ini.WriteBinaryData(QStringLiteral("S"), QStringLiteral("Short"), QByteArray(4, '\1'));
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("Number"), 45000);
+    for (const char* name : {"Text", "Short", "Number"})
+        EXPECT_THROW(ini.ReadDateTime(QStringLiteral("S"), QString::fromLatin1(name), 0), ERegistryError) << name;
+    EXPECT_DOUBLE_EQ(ini.ReadDateTime(QStringLiteral("S"), QStringLiteral("Missing"), 12.5), 12.5);
+    EXPECT_THROW(ini.ReadString(QStringLiteral("S"), QStringLiteral("Short"), QString()), ERegistryError);
+    EXPECT_THROW(ini.ReadBinaryData(QStringLiteral("S"), QStringLiteral("Text")), ERegistryError);
+}
+
+TEST_F(RegistryTest, SectionsAreErasedWithTheirSubsections)
+{
+    TRegistryHive hive(FileName());
+    {
+        TRegistryIniFile ini(kRoot, hive);
+        ini.WriteInteger(QStringLiteral("fmMain"), QStringLiteral("A"), 1);
+        ini.WriteInteger(QStringLiteral("fmMain\\pnLeft"), QStringLiteral("Width"), 1);
+        ini.WriteInteger(QStringLiteral("fmMainOther"), QStringLiteral("B"), 1);
+        ini.EraseSection(QStringLiteral("fmMain"));
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("fmMain\\pnLeft")));
+        EXPECT_TRUE(ini.ValueExists(QStringLiteral("fmMainOther"), QStringLiteral("B")));
+        ini.DeleteKey(QStringLiteral("fmMainOther"), QStringLiteral("B"));
+        EXPECT_FALSE(ini.ValueExists(QStringLiteral("fmMainOther"), QStringLiteral("B")));
+    }
+    TRegistryIniFile other(QStringLiteral("Software\\KVX\\Other"), hive);
+    other.WriteInteger(QStringLiteral("S"), QStringLiteral("Kept"), 1);
+    TRegistryIniFile ini(kRoot, hive);
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("Gone"), 1);
+    ini.EraseSection(QString());
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("Gone")));
+    EXPECT_TRUE(other.ValueExists(QStringLiteral("S"), QStringLiteral("Kept")));
+}
+
+TEST_F(RegistryTest, DamagedFileKeepsTheReadableValuesAndTheOriginal)
+{
+    const QByteArray damaged =
+        "[Software%5CKVX%5CComic%5CSettings]\n"
+        "Runs=4\n"
+        "\x01\x02\xff\xfe garbage without equals\n"
+        "Broken=@Variant(\\0\\0\\0\\x7f\\0\\0)\n"
+        "[unclosed section\n"
+        "Language=3\n"
+        "Outside=1\n"
+        "[Software%5CKVX%5CComic%5CFolders]\n"
+        "Data=/home/x/\n";
+    WriteRaw(damaged);
+    TRegistryHive hive(FileName());
+    TRegistryIniFile ini(kRoot, hive);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0), 4);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Folders"), QStringLiteral("Data"), QString()), QStringLiteral("/home/x/"));
+    EXPECT_FALSE(hive.LoadProblems().isEmpty());
+
+    ini.WriteInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 5);
+    ASSERT_TRUE(ini.UpdateFile()) << hive.LastError().toStdString();
+    EXPECT_EQ(ReadRaw(FileName() + QStringLiteral(".damaged")), damaged);
+    TRegistryHive reread(FileName());
+    EXPECT_TRUE(reread.LoadProblems().isEmpty());
+    EXPECT_EQ(TRegistryIniFile(kRoot, reread).ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0), 5);
+}
+
+TEST_F(RegistryTest, FileIsReplacedWholeNotRewrittenInPlace)
+{
+    {
+        TRegistryHive hive(FileName());
+        TRegistryIniFile ini(kRoot, hive);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("old"));
+    }
+    const QByteArray before = ReadRaw(FileName());
+    ASSERT_FALSE(before.isEmpty());
+    // A second name for the old file: an in-place write would change it too.
+    const QString link = mDir.path() + QStringLiteral("/old-link.ini");
+    ASSERT_EQ(::link(FileName().toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+
+    TRegistryHive hive(FileName());
+    TRegistryIniFile ini(kRoot, hive);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("new"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadRaw(link), before);
+    EXPECT_NE(ReadRaw(FileName()), before);
+}
+
+TEST_F(RegistryTest, UnreadableFileIsNeverOverwritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    WriteRaw("[Software%5CKVX%5CComic%5CS]\nV=1\n");
+    QFile::setPermissions(FileName(), QFileDevice::WriteOwner);
+    TRegistryHive hive(FileName());
+    EXPECT_TRUE(hive.IsReadOnly());
+    TRegistryIniFile ini(kRoot, hive);
+    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("V"), 2);
+    EXPECT_FALSE(ini.UpdateFile());
+    QFile::setPermissions(FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(ReadRaw(FileName()), QByteArray("[Software%5CKVX%5CComic%5CS]\nV=1\n"));
+}
+
+TEST_F(RegistryTest, CurrentUserLivesInTheConfigFolder)
+{
+    EXPECT_TRUE(TRegistryHive::DefaultFileName().startsWith(ik::test::TestHome() + QStringLiteral("/.config/")));
+    EXPECT_TRUE(TRegistryHive::DefaultFileName().endsWith(QStringLiteral(".ini")));
+}
+
+} // namespace
