@@ -100,6 +100,12 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     fs.dateSeparator = FirstSeparator(qtShortDate, QLatin1Char('/'));
     fs.timeSeparator = FirstSeparator(qtShortTime, QLatin1Char(':'));
     fs.shortDateFormat = WithFullYear(FormatFromQtPattern(qtShortDate, fs.dateSeparator, fs.timeSeparator));
+    if (fs.shortDateFormat.contains(QLatin1String("mmm"), Qt::CaseInsensitive)) {
+        // Short dates are read back as numbers; a locale without a numeric
+        // short form (the plain C locale) gets the ISO order.
+        fs.shortDateFormat = QStringLiteral("yyyy/mm/dd");
+        fs.dateSeparator = QLatin1Char('-');
+    }
     fs.longDateFormat =
         FormatFromQtPattern(locale.dateFormat(QLocale::LongFormat), fs.dateSeparator, fs.timeSeparator);
     fs.shortTimeFormat = FormatFromQtPattern(qtShortTime, fs.dateSeparator, fs.timeSeparator);

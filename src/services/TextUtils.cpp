@@ -261,16 +261,67 @@ int CompareFloat(double a, double b)
     return a > b ? 1 : (a < b ? -1 : 0);
 }
 
+namespace {
+
+bool IsDigitChar(QChar c)
+{
+    return c.isDigit() && c.digitValue() >= 0;
+}
+
+qsizetype RunEnd(const QString& text, qsizetype from)
+{
+    const bool digits = IsDigitChar(text.at(from));
+    qsizetype end = from + 1;
+    while (end < text.size() && IsDigitChar(text.at(end)) == digits)
+        ++end;
+    return end;
+}
+
+int CompareDigitRuns(QStringView a, QStringView b)
+{
+    auto significant = [](QStringView run) {
+        qsizetype i = 0;
+        while (i + 1 < run.size() && run.at(i).digitValue() == 0)
+            ++i;
+        return run.mid(i);
+    };
+    const QStringView x = significant(a);
+    const QStringView y = significant(b);
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        const int d = x.at(i).digitValue() - y.at(i).digitValue();
+        if (d != 0)
+            return d < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int CompareTextLocale(const QString& a, const QString& b)
 {
-    // A collator is not safe to share between threads; each keeps its own.
-    thread_local const QCollator collator = [] {
-        QCollator c(QLocale::system());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator.compare(a, b);
+    // Runs of digits compare by value, everything between them by the
+    // locale's collation of the case-folded text. (The collator's own numeric
+    // mode is not available on every platform build.)
+    thread_local const QCollator collator(QLocale::system());
+    const QString x = a.toCaseFolded();
+    const QString y = b.toCaseFolded();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < x.size() && j < y.size()) {
+        const qsizetype iEnd = RunEnd(x, i);
+        const qsizetype jEnd = RunEnd(y, j);
+        const QStringView runX = QStringView(x).mid(i, iEnd - i);
+        const QStringView runY = QStringView(y).mid(j, jEnd - j);
+        const int result = IsDigitChar(x.at(i)) && IsDigitChar(y.at(j)) ? CompareDigitRuns(runX, runY)
+                                                                         : collator.compare(runX, runY);
+        if (result != 0)
+            return result;
+        i = iEnd;
+        j = jEnd;
+    }
+    return CompareInt(x.size() - i, y.size() - j);
 }
 
 int IndexOfInt(std::span<const int> values, int value)

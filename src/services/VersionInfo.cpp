@@ -1,7 +1,8 @@
 #include "services/VersionInfo.h"
 
+#include "services/DateUtils.h"
+
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QUuid>
@@ -131,6 +132,8 @@ QString CreateUniqueID(const QString& seed)
     QString letters;
     for (int i = 0; i < 4; ++i)
         letters += QChar(u'A' + QRandomGenerator::global()->bounded(26));
-    const QString text = seed + QDateTime::currentDateTime().toString() + letters;
+    // Date and time as the program writes them (its format settings).
+    const QString now = FormatDateTimeWith(QStringLiteral("c"), NowDateTime(), AppFormatSettings());
+    const QString text = seed + now + letters;
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
 }

@@ -1,0 +1,196 @@
+#include "services/PayloadPacking.h"
+
+#include "services/XmlUtils.h"
+
+#include <QRandomGenerator>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr int kRawWindowBits = -15;
+constexpr uInt kChunk = 1u << 16;
+
+QString RotateLeft(const QString& text, int count)
+{
+    if (text.isEmpty())
+        return text;
+    const qsizetype n = count % text.size();
+    return text.mid(n) + text.left(n);
+}
+
+QString RotateRight(const QString& text, int count)
+{
+    if (text.isEmpty())
+        return text;
+    const qsizetype n = count % text.size();
+    return text.right(n) + text.left(text.size() - n);
+}
+
+// Base64 characters only, white space ignored; false for anything else.
+bool DecodeBase64Strict(const QByteArray& text, QByteArray& bytes)
+{
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        compact += c;
+    }
+    if (compact.isEmpty())
+        return false;
+    const auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return false;
+    bytes = *result;
+    return true;
+}
+
+} // namespace
+
+QString EncodeBase64(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray DecodeBase64(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return QByteArray::fromBase64(text.toLatin1());
+}
+
+QByteArray RawDeflate(const QByteArray& bytes)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, kRawWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    const char* next = bytes.constData();
+    qsizetype remaining = bytes.size();
+    char buffer[kChunk];
+    int status = Z_OK;
+    do {
+        const uInt take = static_cast<uInt>(std::min<qsizetype>(remaining, kChunk));
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(next));
+        zs.avail_in = take;
+        next += take;
+        remaining -= take;
+        const int flush = remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = kChunk;
+            status = deflate(&zs, flush);
+            out.append(buffer, static_cast<qsizetype>(kChunk - zs.avail_out));
+        } while (zs.avail_out == 0);
+    } while (remaining > 0);
+    deflateEnd(&zs);
+    return status == Z_STREAM_END ? out : QByteArray();
+}
+
+bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorText)
+{
+    bytes.clear();
+    if (compressed.isEmpty()) {
+        errorText = QStringLiteral("No compressed data.");
+        return false;
+    }
+    z_stream zs{};
+    if (inflateInit2(&zs, kRawWindowBits) != Z_OK) {
+        errorText = QStringLiteral("The decompressor could not start.");
+        return false;
+    }
+    // Whole input at once is fine: a QByteArray never exceeds uInt's range here.
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    zs.avail_in = static_cast<uInt>(compressed.size());
+    char buffer[kChunk];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = kChunk;
+        status = inflate(&zs, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        const qsizetype produced = static_cast<qsizetype>(kChunk - zs.avail_out);
+        if (bytes.size() + produced > kMaxInflatedPayload) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        bytes.append(buffer, produced);
+        if (status == Z_OK && zs.avail_in == 0 && produced < static_cast<qsizetype>(kChunk)) {
+            status = Z_BUF_ERROR; // input ended before the end of the stream
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (status == Z_STREAM_END)
+        return true;
+    bytes.clear();
+    if (status == Z_MEM_ERROR)
+        errorText = QStringLiteral("The decompressed data is larger than %1 bytes.").arg(kMaxInflatedPayload);
+    else if (status == Z_BUF_ERROR)
+        errorText = QStringLiteral("The compressed data is incomplete.");
+    else
+        errorText = QStringLiteral("The compressed data is damaged.");
+    return false;
+}
+
+QString ScramblePayload(const QByteArray& bytes)
+{
+    QByteArray whole;
+    QRandomGenerator* generator = QRandomGenerator::global();
+    for (int i = 0; i < kPayloadRandomLetters; ++i)
+        whole += static_cast<char>('A' + generator->bounded(26));
+    whole += RawDeflate(bytes);
+    return RotateLeft(EncodeBase64(whole), kPayloadRotation);
+}
+
+bool UnscramblePayload(const QString& packed, QByteArray& bytes, QString& errorText)
+{
+    bytes.clear();
+    const QString text = packed.trimmed();
+    QByteArray whole;
+    if (!DecodeBase64Strict(RotateRight(text, kPayloadRotation).toLatin1(), whole)) {
+        errorText = QStringLiteral("The request is not valid Base64.");
+        return false;
+    }
+    if (whole.size() <= kPayloadRandomLetters) {
+        errorText = QStringLiteral("The request is too short.");
+        return false;
+    }
+    for (int i = 0; i < kPayloadRandomLetters; ++i) {
+        if (whole.at(i) < 'A' || whole.at(i) > 'Z') {
+            errorText = QStringLiteral("The request does not start with its letters.");
+            return false;
+        }
+    }
+    return RawInflate(whole.mid(kPayloadRandomLetters), bytes, errorText);
+}
+
+QString PackReply(const QByteArray& bytes)
+{
+    return EncodeBase64(RawDeflate(bytes));
+}
+
+bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText)
+{
+    xmlText.clear();
+    const QByteArray text = body.trimmed();
+    if (text.isEmpty()) {
+        errorText = QStringLiteral("The reply is empty.");
+        return false;
+    }
+    QByteArray compressed;
+    if (!DecodeBase64Strict(text, compressed)) {
+        errorText = QStringLiteral("The reply is not valid Base64.");
+        return false;
+    }
+    QByteArray bytes;
+    QString inflateError;
+    if (!RawInflate(compressed, bytes, inflateError)) {
+        errorText = QStringLiteral("The reply could not be unpacked: %1").arg(inflateError);
+        return false;
+    }
+    xmlText = StripInvalidXMLChars(QString::fromUtf8(bytes));
+    return true;
+}

@@ -1,0 +1,219 @@
+#include "services/DateUtils.h"
+#include "services/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// Runs a test under a given time zone and restores the old one.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) : mHad(qEnvironmentVariableIsSet("TZ")), mOld(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (mHad)
+            qputenv("TZ", mOld);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool mHad;
+    QByteArray mOld;
+};
+
+class FormatSettingsScope {
+public:
+    FormatSettingsScope() : mOld(AppFormatSettings()) {}
+    ~FormatSettingsScope() { AppFormatSettings() = mOld; }
+
+private:
+    TFormatSettings mOld;
+};
+
+TDateTime Encode(int y, int m, int d, int h = 0, int n = 0, int s = 0)
+{
+    TDateTime value = -1;
+    EXPECT_TRUE(TryEncodeDateTime(y, m, d, h, n, s, 0, value));
+    return value;
+}
+
+TEST(DateConversions, KnownValuesBothWays)
+{
+    struct Case { TDateTime value; QDateTime dateTime; };
+    const std::vector<Case> cases = {
+        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {1.0, QDateTime(QDate(1899, 12, 31), QTime(0, 0))},
+        {2.75, QDateTime(QDate(1900, 1, 1), QTime(18, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))}, // time counts forward before 1899
+        {36526.5, QDateTime(QDate(2000, 1, 1), QTime(12, 0))},
+        {45184.0, QDateTime(QDate(2023, 9, 15), QTime(0, 0))},
+        {kEmptyDate, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTimeOf(c.value), c.dateTime) << c.value;
+        EXPECT_DOUBLE_EQ(ToTDateTime(c.dateTime), c.value) << c.value;
+    }
+    EXPECT_DOUBLE_EQ(ToTDateTime(QDate(2023, 9, 15)), 45184.0);
+    EXPECT_EQ(DateOf(45184.99), QDate(2023, 9, 15));
+    // A value a hair below midnight rounds to the next day's midnight, not to 24:00.
+    EXPECT_EQ(DateTimeOf(1.0 - 1e-10), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+    EXPECT_FALSE(DateTimeOf(1e12).isValid());
+    EXPECT_DOUBLE_EQ(ToTDateTime(QDate()), 0.0);
+}
+
+TEST(DateConversions, LeapDays)
+{
+    TDateTime value = 0;
+    EXPECT_TRUE(TryEncodeDateTime(2024, 2, 29, 0, 0, 0, 0, value));
+    EXPECT_TRUE(TryEncodeDateTime(2000, 2, 29, 0, 0, 0, 0, value));
+    EXPECT_FALSE(TryEncodeDateTime(2023, 2, 29, 0, 0, 0, 0, value));
+    EXPECT_FALSE(TryEncodeDateTime(1900, 2, 29, 0, 0, 0, 0, value));
+    EXPECT_FALSE(TryEncodeDateTime(2023, 1, 1, 24, 0, 0, 0, value));
+    EXPECT_DOUBLE_EQ(Encode(2024, 3, 1) - Encode(2024, 2, 28), 2.0);
+
+    EXPECT_DOUBLE_EQ(ParseDate("2024-02-29", "yyyy-mm-dd", "-", ":"), Encode(2024, 2, 29));
+    EXPECT_DOUBLE_EQ(ParseDate("2023-02-29", "yyyy-mm-dd", "-", ":"), 0.0);
+    int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0, ms = 0;
+    DecodeDateTime(Encode(2024, 2, 29, 23, 59, 59), y, m, d, h, n, s, ms);
+    EXPECT_EQ(QList<int>({y, m, d, h, n, s, ms}), QList<int>({2024, 2, 29, 23, 59, 59, 0}));
+}
+
+TEST(DateTexts, DecodeDashedDateTable)
+{
+    struct Case { QString text; int day, month, year; };
+    const std::vector<Case> cases = {
+        {"15-08-1999", 15, 8, 1999}, {"00-00-2004", 0, 0, 2004}, {"2004", 2004, 0, 0},
+        {"", 0, 0, 0},               {"a-b-c", 0, 0, 0},         {"1-2-3-4", 1, 2, 3},
+        {"29-02-2024", 29, 2, 2024}, {"-03-2004", 0, 3, 2004},
+    };
+    for (const Case& c : cases) {
+        int year = -1, month = -1, day = -1;
+        DecodeDashedDate(c.text, year, month, day);
+        EXPECT_EQ(QList<int>({day, month, year}), QList<int>({c.day, c.month, c.year})) << c.text.toStdString();
+    }
+}
+
+TEST(DateTexts, ParseDateInTheGivenForm)
+{
+    struct Case { QString text; QString format; QString dateSep; TDateTime expected; };
+    const std::vector<Case> cases = {
+        {"2023-09-15", "yyyy-mm-dd", "-", Encode(2023, 9, 15)},
+        {"2023-13-45", "yyyy-mm-dd", "-", 0},
+        {"15/09/2023", "dd/mm/yyyy", "/", Encode(2023, 9, 15)},
+        {"09.15.2023", "mm/dd/yyyy", ".", Encode(2023, 9, 15)},
+        {" 2023-9-5 ", "yyyy-mm-dd", "-", Encode(2023, 9, 5)},
+        {"2023-09-15 10:00", "yyyy-mm-dd", "-", 0}, // a date only
+        {"2023/09/15", "yyyy-mm-dd", "-", 0},
+        {"", "yyyy-mm-dd", "-", 0},
+        {"yesterday", "yyyy-mm-dd", "-", 0},
+        {"2023-09-15", "yyyy-mm-dd", "", 0},       // no separator
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ParseDate(c.text, c.format, c.dateSep, ":"), c.expected) << c.text.toStdString();
+    EXPECT_DOUBLE_EQ(ParseDate("2023-09-15", "yyyy-mm-dd", "-", ""), 0.0);
+}
+
+TEST(DateTexts, StampRoundTrip)
+{
+    const TDateTime stamp = Encode(2023, 9, 15, 13, 45, 10);
+    const QString text = FormatStampDateTime(stamp, "yyyy-mm-dd hh_nn_ss", "-", "_");
+    EXPECT_EQ(text, "2023-09-15 13_45_10");
+    EXPECT_DOUBLE_EQ(ParseStampDateTime(text, "yyyy-mm-dd", "hh_nn_ss", "-", "_"), stamp);
+    EXPECT_DOUBLE_EQ(ParseStampDateTime("2023-09-15", "yyyy-mm-dd", "hh_nn_ss", "-", "_"), Encode(2023, 9, 15));
+    EXPECT_DOUBLE_EQ(ParseStampDateTime("2023-09-15 25_00_00", "yyyy-mm-dd", "hh_nn_ss", "-", "_"), 0.0);
+    EXPECT_DOUBLE_EQ(ParseStampDateTime("2023-09-15 13_45_10", "yyyy-mm-dd", "hh_nn_ss", "", "_"), 0.0);
+    EXPECT_EQ(FormatStampDateTime(stamp, "yyyy/mm/dd hh:nn", "-", "_"), "2023-09-15 13_45");
+    EXPECT_THROW(FormatStampDateTime(stamp, "yyyy-mm-dd", "", "_"), EAppError);
+    EXPECT_THROW(FormatStampDateTime(stamp, "yyyy-mm-dd", "-", ""), EAppError);
+}
+
+TEST(DateTexts, FormatLetters)
+{
+    TFormatSettings fs;
+    fs.dateSeparator = '.';
+    fs.timeSeparator = ':';
+    fs.shortMonthNames = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    fs.longDayNames = QStringList{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const TDateTime value = Encode(2004, 3, 1, 7, 5, 9);
+    struct Case { QString format; QString text; };
+    const std::vector<Case> cases = {
+        {"yyyy-mm-dd", "2004-03-01"},
+        {"d/m/yy", "1.3.04"},
+        {"hh:mm:ss", "07:05:09"},            // m after h is the minute
+        {"h:n:s", "7:5:9"},
+        {"mmm dd, yyyy", "Mar 01, 2004"},
+        {"dddd", "Monday"},
+        {"hh:nn am/pm", "07:05 am"},
+        {"\"Day\" d", "Day 1"},
+        {"'yyyy' yyyy", "yyyy 2004"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatDateTimeWith(c.format, value, fs), c.text) << c.format.toStdString();
+    EXPECT_EQ(FormatDateTimeWith("h am/pm", Encode(2004, 3, 1, 12, 0, 0), fs), "12 pm");
+}
+
+TEST(DateTexts, DateToStrOrEmptyUsesTheProgramSettings)
+{
+    FormatSettingsScope scope;
+    AppFormatSettings().shortDateFormat = "dd/mm/yyyy";
+    AppFormatSettings().dateSeparator = '.';
+    EXPECT_EQ(DateToStrOrEmpty(0), "");
+    EXPECT_EQ(DateToStrOrEmpty(Encode(2004, 3, 1, 18, 30)), "01.03.2004");
+    EXPECT_EQ(DateToStrOrEmpty(Encode(2024, 2, 29)), "29.02.2024");
+
+    TDateTime back = 0;
+    ASSERT_TRUE(TryStrToDate("29.02.2024", AppFormatSettings(), back));
+    EXPECT_DOUBLE_EQ(back, Encode(2024, 2, 29));
+}
+
+TEST(DateTexts, LocaleShortDatesKeepTheCentury)
+{
+    for (const char* name : {"en_US", "de_DE", "ja_JP", "C"}) {
+        const TFormatSettings fs = TFormatSettings::FromLocale(QLocale(QString::fromLatin1(name)));
+        const QString text = FormatDateTimeWith(fs.shortDateFormat, Encode(1987, 6, 5), fs);
+        EXPECT_TRUE(text.contains("1987")) << name << ": " << text.toStdString();
+    }
+}
+
+TEST(UnixTime, IndependentOfTheTimeZoneAndPast2038)
+{
+    qint64 first = 0;
+    {
+        TimeZoneScope zone("Pacific/Auckland");
+        first = GetUnixTimeUTC();
+    }
+    qint64 second = 0;
+    {
+        TimeZoneScope zone("America/Los_Angeles");
+        second = GetUnixTimeUTC();
+    }
+    EXPECT_LE(std::llabs(second - first), 1);
+    EXPECT_LE(std::llabs(QDateTime::currentSecsSinceEpoch() - second), 1);
+
+    TimeZoneScope zone("Europe/Berlin");
+    struct Case { qint64 seconds; QDateTime local; };
+    const std::vector<Case> cases = {
+        {0, QDateTime(QDate(1970, 1, 1), QTime(1, 0))},
+        {2147483647, QDateTime(QDate(2038, 1, 19), QTime(4, 14, 7))},
+        {2147483648, QDateTime(QDate(2038, 1, 19), QTime(4, 14, 8))},
+        {4102444800, QDateTime(QDate(2100, 1, 1), QTime(1, 0))},
+        {1688169600, QDateTime(QDate(2023, 7, 1), QTime(2, 0))}, // summer time
+    };
+    for (const Case& c : cases) {
+        const TDateTime local = UnixUTCToDateTime(c.seconds);
+        EXPECT_EQ(DateTimeOf(local), c.local) << c.seconds;
+        EXPECT_EQ(DateTimeToUnixUTC(local), c.seconds) << c.seconds;
+    }
+}
+
+} // namespace

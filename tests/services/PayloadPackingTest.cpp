@@ -1,0 +1,171 @@
+#include "services/PayloadPacking.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace {
+
+// Inflates with zlib itself, so a packer that wrote a zlib header or
+// checksum would fail here even if its own unpacker agreed with it.
+QByteArray InflateRawWithZlib(const QByteArray& data)
+{
+    z_stream zs{};
+    EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    QByteArray out;
+    char buffer[4096];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = sizeof buffer;
+        status = inflate(&zs, Z_NO_FLUSH);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    EXPECT_EQ(status, Z_STREAM_END);
+    return out;
+}
+
+// Undoes the packing step by step as the receiving service does.
+QByteArray UnpackByHand(const QString& packed)
+{
+    const qsizetype n = kPayloadRotation % packed.size();
+    const QString unrotated = packed.right(n) + packed.left(packed.size() - n);
+    const QByteArray whole = QByteArray::fromBase64(unrotated.toLatin1());
+    EXPECT_GT(whole.size(), kPayloadRandomLetters);
+    for (int i = 0; i < kPayloadRandomLetters; ++i)
+        EXPECT_TRUE(whole.at(i) >= 'A' && whole.at(i) <= 'Z');
+    return InflateRawWithZlib(whole.mid(kPayloadRandomLetters));
+}
+
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+TEST(Base64, EncodeAndDecode)
+{
+    struct Case { QByteArray bytes; QString text; };
+    const std::vector<Case> cases = {{"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""},
+                                     {QByteArray("\xFB\xFF", 2), "+/8="}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeBase64(c.bytes), c.text);
+        EXPECT_EQ(DecodeBase64(c.text), c.bytes);
+    }
+    EXPECT_TRUE(DecodeBase64("").isEmpty());
+    EXPECT_FALSE(EncodeBase64(RandomBytes(1000)).contains('\n'));
+}
+
+TEST(Packing, RequestsDifferButUnpackToTheSameBytes)
+{
+    const QByteArray doc = QString::fromUtf8("<?xml version=\"1.0\"?><request><title>Café 😀</title></request>").toUtf8();
+    const QString first = ScramblePayload(doc);
+    const QString second = ScramblePayload(doc);
+    EXPECT_NE(first, second);
+    for (const QString& packed : {first, second}) {
+        for (const QChar c : packed)
+            ASSERT_TRUE(c.isLetterOrNumber() || c == '+' || c == '/' || c == '=') << packed.toStdString();
+        EXPECT_EQ(UnpackByHand(packed), doc);
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(UnscramblePayload(packed, bytes, error)) << error.toStdString();
+        EXPECT_EQ(bytes, doc);
+    }
+}
+
+TEST(Packing, RoundTripsEmptyAndLargeDocuments)
+{
+    QString large;
+    while (large.size() < 1024 * 1024)
+        large += QString::fromUtf8("<comic><series>Ünïcode ") + QString::number(large.size()) + "</series></comic>\r\n";
+    struct Doc { QByteArray bytes; bool isText; };
+    const std::vector<Doc> docs = {{QByteArray(), true}, {QByteArray("x"), true}, {large.toUtf8(), true},
+                                   {RandomBytes(1024 * 1024), false}};
+    for (const auto& [doc, isText] : docs) {
+        const QString packed = ScramblePayload(doc);
+        EXPECT_FALSE(packed.isEmpty());
+        QByteArray bytes;
+        QString error;
+        ASSERT_TRUE(UnscramblePayload(packed, bytes, error)) << error.toStdString();
+        EXPECT_EQ(bytes, doc) << doc.size();
+
+        QString xml;
+        ASSERT_TRUE(UnpackReply(PackReply(doc).toLatin1(), xml, error)) << error.toStdString();
+        if (isText) {
+            EXPECT_EQ(xml, QString::fromUtf8(doc));
+        }
+    }
+}
+
+TEST(Packing, ReplyIsTrimmedAndCleanedOfCharactersXmlCannotHold)
+{
+    const QByteArray doc = QByteArray("<a>x\x01y</a>");
+    QString body = PackReply(doc);
+    body.insert(4, "\r\n");
+    QString xml;
+    QString error;
+    ASSERT_TRUE(UnpackReply(("  \r\n" + body + "\n").toLatin1(), xml, error)) << error.toStdString();
+    EXPECT_EQ(xml, "<a>xy</a>");
+}
+
+TEST(Packing, MalformedRepliesGiveClearErrors)
+{
+    QByteArray compressed = RawDeflate(QByteArray(5000, 'z') + RandomBytes(5000));
+    struct Case { QByteArray body; QString errorStart; };
+    const std::vector<Case> cases = {
+        {"", "The reply is empty."},
+        {" \r\n\t", "The reply is empty."},
+        {"<html>500 Internal Server Error</html>", "The reply is not valid Base64."},
+        {"YWJj", "The reply could not be unpacked"},                        // Base64, not deflate data
+        {EncodeBase64(compressed.left(compressed.size() / 2)).toLatin1(), "The reply could not be unpacked"},
+        {"YQ", "The reply could not be unpacked"},
+    };
+    for (const Case& c : cases) {
+        QString xml = "stale";
+        QString error;
+        EXPECT_FALSE(UnpackReply(c.body, xml, error)) << c.body.left(40).toStdString();
+        EXPECT_TRUE(error.startsWith(c.errorStart)) << error.toStdString();
+        EXPECT_TRUE(xml.isEmpty());
+    }
+    // Garbage of every length never crashes.
+    for (int size = 0; size < 300; ++size) {
+        QString xml;
+        QString error;
+        UnpackReply(EncodeBase64(RandomBytes(size)).toLatin1(), xml, error);
+        UnpackReply(RandomBytes(size), xml, error);
+    }
+}
+
+TEST(Packing, MalformedRequestsGiveClearErrors)
+{
+    struct Case { QString packed; QString error; };
+    const std::vector<Case> cases = {
+        {"", "The request is not valid Base64."},
+        {"%%%%", "The request is not valid Base64."},
+        {"QUJD", "The request is too short."},                          // "ABC"
+        {EncodeBase64("abcd" + RawDeflate("x")), "The request does not start with its letters."},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = "stale";
+        QString error;
+        // Rotate so that the only fault is the one named.
+        const qsizetype n = c.packed.isEmpty() ? 0 : kPayloadRotation % c.packed.size();
+        EXPECT_FALSE(UnscramblePayload(c.packed.mid(n) + c.packed.left(n), bytes, error));
+        EXPECT_EQ(error, c.error) << c.packed.toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+    QByteArray bytes;
+    QString error;
+    EXPECT_FALSE(RawInflate(QByteArray(), bytes, error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
