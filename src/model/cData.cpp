@@ -1,0 +1,1121 @@
+#include "model/cData.h"
+
+#include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/TextUtils.h"
+#include "services/UserMessages.h"
+#include "services/VersionInfo.h"
+#include "services/XmlUtils.h"
+#include "services/dLocalisation.h"
+#include "storage/cCryptStream.h"
+#include "storage/cRootItem.h"
+
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+
+// Direction of the list sort that is running; sorts never run at once.
+int gRunningSortDirection = 1;
+
+class TSortDirectionScope {
+public:
+    explicit TSortDirectionScope(int direction) : mSaved(gRunningSortDirection) { gRunningSortDirection = direction; }
+    ~TSortDirectionScope() { gRunningSortDirection = mSaved; }
+    TSortDirectionScope(const TSortDirectionScope&) = delete;
+    TSortDirectionScope& operator=(const TSortDirectionScope&) = delete;
+
+private:
+    int mSaved;
+};
+
+int Sign(qint64 value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// Lower case for the letters A-Z only; every other character stays.
+QString AsciiLower(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(static_cast<char16_t>(c.unicode() + 32));
+    return result;
+}
+
+// The hash text of a new sub-collection: a GUID in braces, upper case.
+QString NewGuidText()
+{
+    const QUuid uuid = QUuid::createUuid();
+    return uuid.isNull() ? QString() : uuid.toString(QUuid::WithBraces).toUpper();
+}
+
+} // namespace
+
+int RunningSortDirection()
+{
+    return gRunningSortDirection;
+}
+
+QString LangText(const QString& key, const QString& english)
+{
+    const QString text = dmLocalisation().siLangGeneric.GetText(key);
+    return text.isEmpty() ? english : text;
+}
+
+// TODO(settings): read AutoIncIndex and ShowPersonLookupSortNames from Prefs
+// once the settings object exists; until then there is no settings object,
+// and the rules treat both as off.
+bool AutoIncIndexSetting()
+{
+    return false;
+}
+
+bool ShowPersonLookupSortNamesSetting()
+{
+    return false;
+}
+
+// --- TDataObject ---
+
+TDataObject::TDataObject(TDataObject* owner, TDataObject* parent) : mOwner(owner), mParent(parent) {}
+
+TDataObject::~TDataObject() = default;
+
+void TDataObject::AbstractError()
+{
+    throw EData(QStringLiteral("Abstract error"));
+}
+
+TRootItem* TDataObject::GetMyRoot()
+{
+    return mOwner ? mOwner->GetMyRoot() : nullptr;
+}
+
+QString TDataObject::GetDisplayString()
+{
+    return QStringLiteral("-");
+}
+
+int TDataObject::GetImageIndexNormal()
+{
+    return 2;
+}
+
+int TDataObject::GetImageIndexSelected()
+{
+    return 3;
+}
+
+int TDataObject::GetImageIndexLarge()
+{
+    return ImageIndexNormal() / 2 - 1;
+}
+
+QString TDataObject::GetTreeDisplayString()
+{
+    const QString text = DisplayString();
+    if (text.size() > 253)
+        return text.left(250) + QStringLiteral("...");
+    return text;
+}
+
+void TDataObject::FillChildList(TDataRefList&) {}
+
+void TDataObject::SaveToStream(TCryptWriter&)
+{
+    AbstractError();
+}
+
+void TDataObject::LoadFromStream(TCryptReader&, int, int)
+{
+    AbstractError();
+}
+
+void TDataObject::AddToXMLNode(TXmlElement&, int)
+{
+    AbstractError();
+}
+
+void TDataObject::LoadFromXMLNode(const TXmlElement&, bool)
+{
+    AbstractError();
+}
+
+void TDataObject::LoadFromStringList(const QStringList&) {}
+
+void TDataObject::AddToXMLFile(QIODevice&, TXMLType, bool)
+{
+    AbstractError();
+}
+
+void TDataObject::AddDetailsToList(TDataRefList&) {}
+
+// --- TDataItem ---
+
+TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
+    : TDataObject(owner, parent),
+      mLoanList(std::make_unique<TDataRefList>(this, this)),
+      mUserDefinedValues(std::make_unique<TDataList>(this, this))
+{
+    mDateAdded = NowDateTime();
+    mDirty = true;
+    // C++ runs the Init of the class under construction; derived classes
+    // run their own part from their constructors.
+    TDataItem::Init();
+}
+
+TDataItem::~TDataItem() = default;
+
+void TDataItem::Init()
+{
+    mID = -1;
+    mIndex = 0;
+    mLoanInfo = nullptr;
+    mLastModified = NowDateTime();
+    mMarked = false;
+    mChecked = false;
+    mTreeRefCount = 0;
+    mUpdating = false;
+    mNeverOverwrite = false;
+    mUserFrontCoverFileSize = 0;
+    mUserBackCoverFileSize = 0;
+    mScaledFrontCoverSize = 0;
+    mScaledBackCoverSize = 0;
+    mShouldUploadUserFrontCover = false;
+    mShouldUploadUserBackCover = false;
+    mCollectionStatus = csUndefined;
+}
+
+int TDataItem::GetID()
+{
+    if (mID == -1) {
+        TRootItem* root = MyRoot();
+        if (!root)
+            return mID; // nothing hands out ids outside a collection
+        mID = root->GetNextID();
+        for (TDataItem* loan : *mLoanList)
+            if (auto* link = dynamic_cast<TLoanLink*>(loan))
+                link->SetLoanItemID(mID);
+    }
+    return mID;
+}
+
+std::unique_ptr<TDataItem> TDataItem::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TDataItem>(owner, parent);
+}
+
+void TDataItem::CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCollectionObject* collection)
+{
+    if (copyID) {
+        target.mID = Id();
+        target.mDateAdded = mDateAdded;
+        target.mDirty = mDirty;
+    }
+    target.mIndex = mIndex;
+    target.mThumbFilePath = mThumbFilePath;
+    target.mCollectionStatus = mCollectionStatus;
+    target.mLastModified = mLastModified;
+    if (copyHash)
+        target.mTesselHash = mTesselHash;
+    target.mMarked = mMarked;
+    target.mChecked = mChecked;
+    target.mUserDefinedValues->AddCopies(mUserDefinedValues.get(), &target, &target, copyID, copyHash);
+    target.mCollection = collection;
+    target.mShouldUploadUserFrontCover = mShouldUploadUserFrontCover;
+    target.mShouldUploadUserBackCover = mShouldUploadUserBackCover;
+}
+
+std::unique_ptr<TDataItem> TDataItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = CreateNew(owner, parent);
+    CopyBaseInto(*result, copyID, copyHash, mCollection);
+    result->mScaledFrontCoverSize = mScaledFrontCoverSize;
+    result->mScaledBackCoverSize = mScaledBackCoverSize;
+    result->mLoanList->AddList(mLoanList.get());
+    return result;
+}
+
+void TDataItem::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
+{
+    if (!source)
+        return;
+    source->CopyBaseInto(*this, copyID, copyHash, source->GetCollection());
+}
+
+std::unique_ptr<TDataItem> TDataItem::FullCopy(TDataObject* owner, TDataObject* parent)
+{
+    return Copy(owner, parent, true, true);
+}
+
+void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
+{
+    if (!source)
+        return;
+    if (clearIDs.Contains(kFieldIndex))
+        mIndex = 0;
+    else if (source->mIndex > 0)
+        mIndex = source->mIndex;
+
+    if (clearIDs.Contains(kFieldCollectionStatus))
+        mCollectionStatus = csInCollection;
+    else if (source->mCollectionStatus != csUndefined)
+        mCollectionStatus = source->mCollectionStatus;
+
+    if (clearIDs.Contains(kFieldThumbFilePath))
+        mThumbFilePath.clear();
+    else if (!source->mThumbFilePath.isEmpty())
+        mThumbFilePath = source->mThumbFilePath;
+
+    // The user-defined values are merged by the user-defined value classes,
+    // which extend this operation.
+    Modify();
+}
+
+void TDataItem::Modify()
+{
+    mLastModified = NowDateTime();
+    if (!mDirty)
+        PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
+    mDirty = true;
+    GenerateSearchString();
+}
+
+void TDataItem::MarkDirtyAndModify()
+{
+    mDirty = false;
+    Modify();
+}
+
+bool TDataItem::IsEqual(TDataItem* other)
+{
+    if (!other)
+        return false;
+    return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
+           mThumbFilePath == other->mThumbFilePath && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
+           GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
+           mShouldUploadUserFrontCover == other->mShouldUploadUserFrontCover &&
+           mShouldUploadUserBackCover == other->mShouldUploadUserBackCover;
+}
+
+bool TDataItem::IsEquivalent(TDataItem*, int)
+{
+    return false;
+}
+
+bool TDataItem::IsEquivalentGrid(TDataItem* other, int length)
+{
+    return IsEquivalent(other, length);
+}
+
+QString TDataItem::GetTesselHash()
+{
+    return QString();
+}
+
+void TDataItem::SetDefaults()
+{
+    SetCollectionStatus(csInCollection);
+}
+
+bool TDataItem::IsEditable()
+{
+    return true;
+}
+
+bool TDataItem::IsLinked()
+{
+    return true;
+}
+
+void TDataItem::IgnoreLinking() {}
+void TDataItem::Unlink() {}
+void TDataItem::ClearSeriesID() {}
+void TDataItem::Capitalize() {}
+void TDataItem::UpdateYearList() {}
+void TDataItem::ConvertPrice(double) {}
+void TDataItem::SetSortTitle(bool) {}
+
+int TDataItem::MainItemSort(TDataItem*, int, int)
+{
+    return 0;
+}
+
+bool TDataItem::GetExclude()
+{
+    return false;
+}
+
+TListType TDataItem::GetListType()
+{
+    return kListTypeMain;
+}
+
+TTypedURLList* TDataItem::GetLinks()
+{
+    return nullptr;
+}
+
+QString TDataItem::GetBarcode()
+{
+    return QString();
+}
+
+QString TDataItem::GetIDString()
+{
+    return QString::number(Id());
+}
+
+bool TDataItem::HasCustomLookupItems()
+{
+    return false;
+}
+
+TCollectionObject* TDataItem::GetCollection()
+{
+    return mCollection;
+}
+
+QString TDataItem::GetFrontImageFile()
+{
+    return QString();
+}
+
+QString TDataItem::GetBackImageFile()
+{
+    return QString();
+}
+
+void TDataItem::GenerateSearchString()
+{
+    mSearchString.clear();
+}
+
+QString TDataItem::GetDisplayString()
+{
+    return QString::number(Id());
+}
+
+QString TDataItem::getValueAsString(TDataField* field, bool)
+{
+    if (!field)
+        return QString();
+    switch (field->Id()) {
+    case kFieldID:
+        return QString::number(Id());
+    case kFieldIndex:
+        return mIndex > 0 ? QString::number(mIndex) : QString();
+    default:
+        return QString();
+    }
+}
+
+int TDataItem::getValueAsInteger(TDataField* field)
+{
+    if (!field)
+        return -1;
+    switch (field->Id()) {
+    case kFieldID:
+        return Id();
+    case kFieldIndex:
+        return mIndex;
+    default:
+        return -1;
+    }
+}
+
+double TDataItem::getValueAsFloat(TDataField*)
+{
+    return -1;
+}
+
+TDateTime TDataItem::getValueAsDateTime(TDataField*)
+{
+    return -1;
+}
+
+QString TDataItem::getValueAsStringByID(int fieldID, bool inherit)
+{
+    TRootItem* root = MyRoot();
+    TDataField* field = root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(fieldID) : nullptr;
+    return field ? getValueAsString(field, inherit) : QString();
+}
+
+void TDataItem::SetCollectionStatus(TCollectionStatus status)
+{
+    if (status == mCollectionStatus)
+        return;
+    mCollectionStatus = status;
+    Modify();
+}
+
+void TDataItem::SetCollection(TCollectionObject* collection)
+{
+    if (collection == mCollection)
+        return;
+    mCollection = collection;
+    Modify();
+}
+
+void TDataItem::SetCollectionByID(int dbId)
+{
+    TRootItem* root = MyRoot();
+    if (!root)
+        return;
+    TCollectionObject* found = root->CollectionList().FindByID(dbId);
+    mCollection = found ? found : root->DefaultCollection();
+}
+
+void TDataItem::SetActiveCollection()
+{
+    TRootItem* root = MyRoot();
+    if (!root)
+        return;
+    TCollectionObject* active = root->ActiveCollection();
+    mCollection = active ? active : root->DefaultCollection();
+}
+
+void TDataItem::AddLoan(TDataItem* loan)
+{
+    if (!loan)
+        return;
+    if (auto* link = dynamic_cast<TLoanLink*>(loan))
+        link->SetLoanItem(this);
+    mLoanInfo = loan;
+    mLoanList->Add(loan);
+    MarkDirtyAndModify();
+}
+
+void TDataItem::MergeCollection(TRootItem* destRoot)
+{
+    if (!destRoot || !mCollection || mCollection->MyRoot() == destRoot)
+        return;
+    TCollectionObject* active = destRoot->ActiveCollection();
+    mCollection = active ? active : destRoot->DefaultCollection();
+}
+
+bool TDataItem::getIsOnWishList() const
+{
+    return mCollectionStatus != csInCollection && mCollectionStatus != csForSale;
+}
+
+bool TDataItem::getIsInCollection() const
+{
+    return mCollectionStatus != csWanted && mCollectionStatus != csOnOrder;
+}
+
+void TDataItem::AddElementToXMLFile(const QString& tag, TDataItem* item, QIODevice& stream, TXMLType xmlType,
+                                    bool idOnly)
+{
+    WriteXMLLine(QStringLiteral("<%1>").arg(tag), stream);
+    if (item)
+        item->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLLine(QStringLiteral("</%1>").arg(tag), stream);
+}
+
+// --- TDataRefList ---
+
+TDataRefList::TDataRefList(TDataObject* owner, TDataObject* parent) : TDataObject(owner, parent) {}
+
+TDataRefList::~TDataRefList() = default;
+
+int TDataRefList::GetCount() const
+{
+    return static_cast<int>(mList.size());
+}
+
+void TDataRefList::CheckIndex(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(mList.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+TDataItem* TDataRefList::getItem(int index) const
+{
+    CheckIndex(index);
+    return mList[static_cast<std::size_t>(index)];
+}
+
+int TDataRefList::MarkedCount() const
+{
+    return static_cast<int>(std::count_if(mList.begin(), mList.end(), [](TDataItem* i) { return i && i->Marked(); }));
+}
+
+void TDataRefList::SetCapacity(int capacity)
+{
+    if (capacity < static_cast<int>(mList.size()))
+        return;
+    if (capacity > static_cast<int>(mList.capacity()))
+        mList.reserve(static_cast<std::size_t>(capacity));
+}
+
+int TDataRefList::Add(TDataItem* item)
+{
+    mList.push_back(item);
+    return static_cast<int>(mList.size()) - 1;
+}
+
+int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
+{
+    const int position = IndexOf(destination);
+    if (position < 0)
+        return -1;
+    mList.insert(mList.begin() + position, item);
+    VoidSortField();
+    return position;
+}
+
+int TDataRefList::Remove(TDataItem* item)
+{
+    const int position = IndexOf(item);
+    if (position >= 0)
+        mList.erase(mList.begin() + position);
+    return position;
+}
+
+void TDataRefList::Clear()
+{
+    mList.clear();
+}
+
+void TDataRefList::InsertByIndex(int index, TDataItem* item)
+{
+    if (index < 0 || index > static_cast<int>(mList.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    mList.insert(mList.begin() + index, item);
+    VoidSortField();
+}
+
+void TDataRefList::RemoveByIndex(int index)
+{
+    CheckIndex(index);
+    mList.erase(mList.begin() + index);
+}
+
+void TDataRefList::Exchange(int index1, int index2)
+{
+    CheckIndex(index1);
+    CheckIndex(index2);
+    std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
+    VoidSortField();
+}
+
+int TDataRefList::IndexOf(const TDataItem* item) const
+{
+    const auto it = std::find(mList.begin(), mList.end(), item);
+    return it == mList.end() ? -1 : static_cast<int>(it - mList.begin());
+}
+
+void TDataRefList::AddList(const TDataRefList* other)
+{
+    if (!other || other == this)
+        return;
+    for (TDataItem* item : other->mList)
+        Add(item);
+}
+
+void TDataRefList::AddListUnqiue(const TDataRefList* other)
+{
+    if (!other || other == this)
+        return;
+    for (TDataItem* item : other->mList)
+        if (IndexOf(item) < 0)
+            Add(item);
+}
+
+void TDataRefList::AddDetailsToList(TDataRefList& list)
+{
+    for (TDataItem* item : mList)
+        list.Add(item);
+}
+
+bool TDataRefList::IsEqual(const TDataRefList& other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (std::size_t i = 0; i < mList.size(); ++i) {
+        TDataItem* mine = mList[i];
+        TDataItem* theirs = other.mList[i];
+        if (mine == theirs)
+            continue;
+        if (!mine || !mine->IsEqual(theirs))
+            return false;
+    }
+    return true;
+}
+
+TDataItem* TDataRefList::FindEquivalent(TDataItem* item) const
+{
+    for (TDataItem* candidate : mList)
+        if (candidate && candidate->IsEquivalent(item, 0))
+            return candidate;
+    return nullptr;
+}
+
+int TDataRefList::FindIndexByID(int id) const
+{
+    if (id == -1)
+        return -1;
+    for (std::size_t i = 0; i < mList.size(); ++i)
+        if (mList[i] && mList[i]->Id() == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TDataItem* TDataRefList::FindByID(int id) const
+{
+    if (id == -1 || mList.empty())
+        return nullptr;
+    if (mCurrentSortField && mCurrentSortField->RawID() == kFieldID && mCurrentSortOrder == 1) {
+        // Sorted by ascending id: binary search.
+        std::size_t lo = 0;
+        std::size_t hi = mList.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            const int midID = mList[mid]->Id();
+            if (id < midID)
+                hi = mid;
+            else if (id > midID)
+                lo = mid + 1;
+            else
+                return mList[mid];
+        }
+        return nullptr;
+    }
+    const int index = FindIndexByID(id);
+    return index < 0 ? nullptr : mList[static_cast<std::size_t>(index)];
+}
+
+void TDataRefList::SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare)
+{
+    std::sort(mList.begin(), mList.end(), [&compare](TDataItem* a, TDataItem* b) { return compare(a, b) < 0; });
+}
+
+void TDataRefList::SortOnField(TDataField* field, int order)
+{
+    if (!field)
+        return;
+    TSortDirectionScope direction(order);
+    SortWith([field, order](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        int r = 0;
+        if (a && b) {
+            r = a->MainItemSort(b, 0, 0);
+            if (r == 0)
+                r = field->Compare(a, b) * order;
+            if (r == 0)
+                r = order * Sign(qint64(a->Id()) - b->Id());
+        } else {
+            // A nil entry sorts first.
+            r = a ? 1 : -1;
+        }
+        return r;
+    });
+    mCurrentSortField = field;
+    mCurrentSortOrder = order;
+}
+
+void TDataRefList::Sort(const TSortKeys* keys)
+{
+    if (!keys)
+        return;
+    SortWith([keys](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        if (!a || !b)
+            return a ? 1 : -1;
+        int r = a->MainItemSort(b, 0, 0);
+        for (std::size_t i = 0; r == 0 && i < keys->size(); ++i) {
+            const TSortKey& key = (*keys)[i];
+            if (!key.field)
+                continue;
+            TSortDirectionScope direction(key.order);
+            r = key.field->Compare(a, b) * key.order;
+        }
+        if (r == 0)
+            r = Sign(qint64(a->Id()) - b->Id());
+        return r;
+    });
+    VoidSortField();
+}
+
+void TDataRefList::SortOnTesselHash()
+{
+    SortWith([](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        const QString hashA = a ? a->TesselHash() : QString();
+        const QString hashB = b ? b->TesselHash() : QString();
+        return CompareTextLocale(hashA, hashB);
+    });
+    VoidSortField();
+}
+
+void TDataRefList::SortCustom(TItemCompare compare)
+{
+    if (!compare)
+        return;
+    SortWith(compare);
+    VoidSortField();
+}
+
+void TDataRefList::SortCustomList(const TItemCompareFunction& compare)
+{
+    if (!compare)
+        return;
+    SortWith(compare);
+    VoidSortField();
+}
+
+void TDataRefList::RefreshCacheFields(TDataField*) {}
+
+void TDataRefList::AddRefListToXMLNode(TXmlElement& element, const QString& itemTag, int level)
+{
+    for (TDataItem* item : mList) {
+        TXmlElement child = element.AppendChild(itemTag);
+        if (item)
+            item->AddToXMLNode(child, level);
+    }
+}
+
+void TDataRefList::AddToXMLNode(TXmlElement&, int)
+{
+    throw EData(QStringLiteral("Cannot create XML without item tag. Use AddRefListToXMLNode"));
+}
+
+void TDataRefList::LoadFromXMLNode(const TXmlElement&, bool)
+{
+    throw EData(QStringLiteral("Cannot load XML without item tag. Use LoadRefListFromXMLNode"));
+}
+
+void TDataRefList::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    for (TDataItem* item : mList)
+        if (item)
+            item->AddToXMLFile(stream, xmlType, idOnly);
+}
+
+void TDataRefList::SaveToStream(TCryptWriter&) {}
+
+void TDataRefList::LoadFromStream(TCryptReader&, int, int) {}
+
+void TDataRefList::AddElementToXMLFile(const QString& listTag, const QString& itemTag, TDataRefList* list,
+                                       QIODevice& stream, TXMLType xmlType, int maximum, bool idOnly)
+{
+    WriteXMLLine(QStringLiteral("<%1>").arg(listTag), stream);
+    if (list) {
+        for (int i = 0; i < list->Count() && (maximum == -1 || i < maximum); ++i)
+            TDataItem::AddElementToXMLFile(itemTag, list->getItem(i), stream, xmlType, idOnly);
+    }
+    WriteXMLLine(QStringLiteral("</%1>").arg(listTag), stream);
+}
+
+// --- TDataList ---
+
+TDataList::TDataList(TDataObject* owner, TDataObject* parent) : TDataRefList(owner, parent) {}
+
+TDataList::~TDataList()
+{
+    TDataList::ClearAndFree();
+}
+
+int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
+{
+    // Ownership passes only once the list holds the item.
+    const int position = Add(item.get());
+    item.release();
+    return position;
+}
+
+std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
+{
+    if (Remove(item) < 0)
+        return nullptr;
+    return std::unique_ptr<TDataItem>(item);
+}
+
+void TDataList::AddCopies(const TDataRefList* other, TDataObject* owner, TDataObject* parent, bool copyID,
+                          bool copyHash)
+{
+    if (!other)
+        return;
+    for (TDataItem* item : *other)
+        if (item)
+            AddOwned(item->Copy(owner, parent, copyID, copyHash));
+}
+
+void TDataList::ClearAndFree()
+{
+    // Detach first, so that an item's destructor never sees a half-freed list.
+    std::vector<TDataItem*> items;
+    items.swap(mList);
+    for (TDataItem* item : items) {
+        std::unique_ptr<TDataItem> owned(item);
+    }
+}
+
+TDataItem* TDataList::AddNew()
+{
+    return nullptr;
+}
+
+void TDataList::LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TDataItem* item = AddNew();
+    if (!item)
+        throw EDataRead(QStringLiteral("This list cannot hold stored items"));
+    item->LoadFromStream(reader, baseVersion, appVersion);
+    item->GenerateSearchString();
+}
+
+void TDataList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
+{
+    if (!overwrite && Count() > 0)
+        return;
+    if (overwrite)
+        ClearAndFree();
+    for (const TXmlElement& child : element.ElementsByTagName(itemTag)) {
+        TDataItem* item = AddNew();
+        if (!item)
+            return;
+        item->LoadFromXMLNode(child, overwrite);
+    }
+}
+
+void TDataList::FixDuplicateIDs()
+{
+    TRootItem* root = MyRoot();
+    TDataField* idField = root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(kFieldID) : nullptr;
+    if (idField) {
+        SortOnField(idField, 1);
+    } else {
+        // No id field in this registry: the same order, not recorded.
+        SortWith([](TDataItem* a, TDataItem* b) {
+            if (a == b)
+                return 0;
+            if (!a || !b)
+                return a ? 1 : -1;
+            return Sign(qint64(a->Id()) - b->Id());
+        });
+        VoidSortField();
+    }
+    bool reset = false;
+    int previous = -2147483647;
+    for (TDataItem* item : mList) {
+        if (!item)
+            continue;
+        if (item->RawID() == previous) {
+            item->SetRawID(-1);
+            reset = true;
+        } else {
+            previous = item->RawID();
+        }
+    }
+    if (reset)
+        VoidSortField();
+}
+
+void TDataList::SaveToStream(TCryptWriter& writer)
+{
+    writer.WriteListBegin();
+    for (TDataItem* item : mList)
+        if (item)
+            item->SaveToStream(writer);
+    writer.WriteListEnd();
+}
+
+void TDataList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    reader.ReadListBegin();
+    while (!reader.EndOfList())
+        LoadItemFromStream(reader, baseVersion, appVersion);
+    reader.ReadListEnd();
+    mList.shrink_to_fit();
+}
+
+// --- TMainDataList ---
+
+void TMainDataList::SetItemIndex(TDataItem* item)
+{
+    TRootItem* root = MyRoot();
+    if (item && root && AutoIncIndexSetting())
+        item->SetIndex(root->NextIndex());
+}
+
+int TMainDataList::Add(TDataItem* item)
+{
+    return TDataList::Add(item);
+}
+
+int TMainDataList::Insert(TDataItem* item, TDataItem* destination)
+{
+    SetItemIndex(item);
+    return TDataList::Insert(item, destination);
+}
+
+TDataItem* TMainDataList::FindEquivalentItem(TDataItem* item) const
+{
+    if (!item)
+        return nullptr;
+    const QString wanted = AsciiLower(item->DisplayString());
+    for (TDataItem* candidate : mList)
+        if (candidate && AsciiLower(candidate->DisplayString()) == wanted)
+            return candidate;
+    return nullptr;
+}
+
+// --- TCollectionObject ---
+
+TCollectionObject::TCollectionObject(TDataObject* owner, TDataObject* parent) : TDataObject(owner, parent) {}
+
+QString TCollectionObject::GetHash()
+{
+    if (mHash.isEmpty())
+        mHash = NewGuidText();
+    return mHash;
+}
+
+void TCollectionObject::SetDefault()
+{
+    mHash = kDefaultCollectionHash;
+}
+
+void TCollectionObject::SaveToStream(TCryptWriter& writer)
+{
+    writer.WriteInteger(static_cast<std::int32_t>(mDbId));
+    writer.WriteInteger(static_cast<std::int32_t>(mSortId));
+    writer.WriteStringCrypted(mDisplayName);
+    writer.WriteStringCrypted(GetHash());
+}
+
+void TCollectionObject::LoadFromStream(TCryptReader& reader, int, int)
+{
+    mDbId = reader.ReadInteger();
+    mSortId = reader.ReadInteger();
+    mDisplayName = reader.ReadStringCrypted();
+    mHash = reader.ReadStringCrypted();
+}
+
+// --- TCollectionList ---
+
+TCollectionList::TCollectionList(TDataObject* owner, TDataObject* parent) : TDataObject(owner, parent) {}
+
+TCollectionList::~TCollectionList() = default;
+
+TCollectionObject* TCollectionList::getItem(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return mList[static_cast<std::size_t>(index)].get();
+}
+
+TCollectionObject* TCollectionList::AddNew()
+{
+    auto collection = std::make_unique<TCollectionObject>(mOwner, this);
+    collection->SetId(mNextID);
+    collection->SetDisplayName(QStringLiteral("%1 %2").arg(LangText(QStringLiteral("strCollectionAdd"), QStringLiteral("Collection"))).arg(mNextID + 1));
+    collection->SetSortId(Count());
+    if (mList.empty())
+        collection->SetDefault();
+    mList.push_back(std::move(collection));
+    ++mNextID;
+    return mList.back().get();
+}
+
+std::unique_ptr<TCollectionObject> TCollectionList::Remove(TCollectionObject* collection)
+{
+    const int position = IndexOf(collection);
+    if (position < 0)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(position));
+    std::unique_ptr<TCollectionObject> removed = std::move(mList[static_cast<std::size_t>(position)]);
+    mList.erase(mList.begin() + position);
+    for (std::size_t i = static_cast<std::size_t>(position); i < mList.size(); ++i)
+        mList[i]->SetSortId(mList[i]->SortId() - 1);
+    return removed;
+}
+
+void TCollectionList::Sort()
+{
+    std::sort(mList.begin(), mList.end(), [](const auto& a, const auto& b) {
+        if (a->SortId() != b->SortId())
+            return a->SortId() < b->SortId();
+        // Case-insensitive for ASCII letters, ordinal otherwise.
+        return AsciiLower(a->DisplayName()) < AsciiLower(b->DisplayName());
+    });
+    RenumberSortIds();
+}
+
+void TCollectionList::RenumberSortIds()
+{
+    for (std::size_t i = 0; i < mList.size(); ++i)
+        mList[i]->SetSortId(static_cast<int>(i));
+}
+
+void TCollectionList::Move(int currentIndex, int newIndex)
+{
+    Sort();
+    if (currentIndex < 0 || currentIndex >= Count() || newIndex < 0 || newIndex >= Count())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(currentIndex));
+    auto moving = std::move(mList[static_cast<std::size_t>(currentIndex)]);
+    mList.erase(mList.begin() + currentIndex);
+    mList.insert(mList.begin() + newIndex, std::move(moving));
+    RenumberSortIds();
+}
+
+TCollectionObject* TCollectionList::FindByID(int dbId) const
+{
+    if (dbId == -1)
+        return nullptr;
+    for (const auto& collection : mList)
+        if (collection->Id() == dbId)
+            return collection.get();
+    return nullptr;
+}
+
+int TCollectionList::IndexOf(const TCollectionObject* collection) const
+{
+    for (std::size_t i = 0; i < mList.size(); ++i)
+        if (mList[i].get() == collection)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QStringList TCollectionList::ListAll() const
+{
+    QStringList names;
+    for (const auto& collection : mList)
+        names.append(collection->DisplayName());
+    return names;
+}
+
+void TCollectionList::ClearAndFree()
+{
+    mNextID = 0;
+    mList.clear();
+}
+
+void TCollectionList::SaveToStream(TCryptWriter& writer)
+{
+    writer.WriteListBegin();
+    for (const auto& collection : mList)
+        collection->SaveToStream(writer);
+    writer.WriteListEnd();
+}
+
+void TCollectionList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    reader.ReadListBegin();
+    while (!reader.EndOfList()) {
+        auto collection = std::make_unique<TCollectionObject>(mOwner, this);
+        collection->LoadFromStream(reader, baseVersion, appVersion);
+        if (collection->Id() >= mNextID)
+            mNextID = collection->Id() + 1;
+        mList.push_back(std::move(collection));
+    }
+    reader.ReadListEnd();
+    mList.shrink_to_fit();
+}

@@ -1,0 +1,452 @@
+#include "model/cDataFields.h"
+
+#include "model/cMetaInfo.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/TextUtils.h"
+#include "storage/cRootItem.h"
+
+#include "platform/registry/Registry.h"
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kFieldNamesGroup = QStringLiteral("FieldNames");
+
+bool IsPrintTemplate(const QString& templateType)
+{
+    return templateType == QLatin1String("print") || templateType == QLatin1String("printloans");
+}
+
+bool IsNoneEntry(TDataItem* item)
+{
+    return item && item->GetListType() == kListTypeLookup && item->RawID() == kLookupNoneID;
+}
+
+} // namespace
+
+int CompareDateTimes(TDateTime a, TDateTime b)
+{
+    // Rounding both to whole milliseconds keeps "less than a millisecond
+    // apart" transitive, so sorts by date stay a strict weak order.
+    const auto msA = std::llround(a * 86400000.0);
+    const auto msB = std::llround(b * 86400000.0);
+    return msA < msB ? -1 : (msA > msB ? 1 : 0);
+}
+
+// --- TDataField ---
+
+TDataField::TDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+                       int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                       bool editable)
+    : TDataItem(owner, owner),
+      mDefaultName(defaultName),
+      mIDString(idString),
+      mInherit(inherit),
+      mDefaultColumnWidth(defaultColumnWidth),
+      mDefaultSortOrder(defaultSortOrder),
+      mListTypes(listTypes),
+      mGroup(group),
+      mEditable(editable)
+{
+    mID = id;
+}
+
+QString TDataField::Label_() const
+{
+    return mUserName.isEmpty() ? mDefaultName : mUserName;
+}
+
+QString TDataField::name() const
+{
+    QString label = Label_();
+    label.remove(QLatin1Char('&'));
+    return label;
+}
+
+void TDataField::SetName(const QString& value)
+{
+    mUserName = value == mDefaultName ? QString() : value;
+}
+
+QString TDataField::CaptionName() const
+{
+    return EscapeAmpersands(Label_(), false);
+}
+
+QString TDataField::ColumnName() const
+{
+    const QString label = Label_();
+    return label.startsWith(QLatin1Char('&')) ? label.mid(1) : label;
+}
+
+int TDataField::Compare(TDataItem*, TDataItem*)
+{
+    AbstractError();
+}
+
+QString TDataField::XmlTag(TListType listType)
+{
+    TRootItem* root = MyRoot();
+    if (!root)
+        throw EData(QStringLiteral("Field id %1 has no XML tagname.").arg(RawID()));
+    return root->getXMLTagName(RawID(), listType);
+}
+
+QString TDataField::CreateXSLHeader(TListType, const QString&)
+{
+    TRootItem* root = MyRoot();
+    const QString itemTag = root ? root->getXMLItemTag() : QStringLiteral("item");
+    return QStringLiteral("<TH class=\"header\"><xsl:value-of select=\"/%1info/%1metadata/field[@id='%2']/@label\"/></TH>")
+               .arg(itemTag, mIDString) +
+           kCrLf;
+}
+
+QString TDataField::CreateXSLBody(TListType listType, const QString&)
+{
+    return QStringLiteral("<TD class=\"value\"><xsl:value-of select=\"%1\"/></TD>").arg(XmlTag(listType)) + kCrLf;
+}
+
+bool TDataField::AllowExport()
+{
+    return true;
+}
+
+void TDataField::AddToXMLNode(TXmlElement& element, int)
+{
+    element.SetAttribute(QStringLiteral("name"), mDefaultName);
+    element.SetAttribute(QStringLiteral("id"), mIDString);
+    element.SetAttribute(QStringLiteral("label"), name());
+}
+
+void TDataField::LoadFromRegistry(TRegistryIniFile& registry)
+{
+    mUserName = registry.ReadString(kFieldNamesGroup, mDefaultName, QString());
+}
+
+void TDataField::SaveToRegistry(TRegistryIniFile& registry) const
+{
+    if (mUserName.isEmpty())
+        registry.DeleteKey(kFieldNamesGroup, mDefaultName);
+    else
+        registry.WriteString(kFieldNamesGroup, mDefaultName, mUserName);
+}
+
+// --- TStringDataField ---
+
+TStringDataField::TStringDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                                   bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                                   const TListTypeSet& listTypes, int sortFieldID, bool editable)
+    : TDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group, listTypes,
+                 editable),
+      mSortFieldID(sortFieldID)
+{
+}
+
+TDataField* TStringDataField::SortField()
+{
+    if (!mSortField && mSortFieldID != -1) {
+        TRootItem* root = MyRoot();
+        if (root && root->MetaInfo())
+            mSortField = root->MetaInfo()->FieldList().getField(mSortFieldID);
+    }
+    return mSortField;
+}
+
+int TStringDataField::Compare(TDataItem* item1, TDataItem* item2)
+{
+    const bool none1 = IsNoneEntry(item1);
+    const bool none2 = IsNoneEntry(item2);
+    if (none1 || none2) {
+        // The none entry comes first in both directions; two none entries
+        // are equal, so the order stays a strict weak one.
+        if (none1 && none2)
+            return 0;
+        const int d = RunningSortDirection();
+        return none1 ? -d : d;
+    }
+    QString text1;
+    QString text2;
+    if (TDataField* sortField = SortField()) {
+        text1 = item1->getValueAsString(sortField, true);
+        text2 = item2->getValueAsString(sortField, true);
+    }
+    if (text1.isEmpty())
+        text1 = item1->getValueAsString(this, true);
+    if (text2.isEmpty())
+        text2 = item2->getValueAsString(this, true);
+    return CompareTextLocale(text1, text2);
+}
+
+QString TStringDataField::CreateXSLBody(TListType listType, const QString&)
+{
+    return QStringLiteral("<TD class=\"value\"><xsl:call-template name=\"break\"><xsl:with-param name=\"text\" "
+                          "select=\"%1\"/></xsl:call-template></TD>")
+               .arg(XmlTag(listType)) +
+           kCrLf;
+}
+
+TMemoDataField::TMemoDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                               bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                               const TListTypeSet& listTypes, int sortFieldID, bool editable, bool addLabelConvert)
+    : TStringDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
+                       listTypes, sortFieldID, editable),
+      mAddLabelConvert(addLabelConvert)
+{
+}
+
+QString TFileReferenceDataField::CreateXSLBody(TListType listType, const QString& templateType)
+{
+    if (templateType != QLatin1String("exportindex"))
+        return TStringDataField::CreateXSLBody(listType, templateType);
+    const QString tag = XmlTag(listType);
+    return QStringLiteral("<TD class=\"value\"><xsl:if test=\"%1!=''\"><a href=\"{%1}\">%2</a></xsl:if></TD>")
+               .arg(tag, name()) +
+           kCrLf;
+}
+
+TDescriptiveURLDataField::TDescriptiveURLDataField(TDataObject* owner, int id, const QString& idString,
+                                                   const QString& defaultName, bool inherit, int defaultColumnWidth,
+                                                   int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                                                   int sortFieldID, bool editable)
+    : TStringDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
+                       listTypes, sortFieldID, editable)
+{
+    mAllowConversionSource = false;
+    mAllowConversionDestination = false;
+}
+
+QString TDescriptiveURLDataField::CreateXSLBody(TListType listType, const QString& templateType)
+{
+    const QString tag = XmlTag(listType);
+    if (IsPrintTemplate(templateType))
+        return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:value-of select=\"url\"/>").arg(tag) +
+               QStringLiteral("<xsl:if test=\"position()!=last()\"><br/></xsl:if></xsl:for-each></TD>") + kCrLf;
+    return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><a href=\"{url}\"><xsl:value-of "
+                          "select=\"description\"/></a>")
+               .arg(tag) +
+           QStringLiteral("<xsl:if test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>") +
+           kCrLf;
+}
+
+// --- Pick-list fields ---
+
+TLookupDataField::TLookupDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                                   bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                                   const TListTypeSet& listTypes, int sortFieldID, TFilterType filterType,
+                                   int maxSize, bool editable)
+    : TStringDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
+                       listTypes, sortFieldID, editable),
+      mFilterType(filterType),
+      mMaxSize(maxSize < 1 ? std::numeric_limits<int>::max() : maxSize)
+{
+}
+
+int TLookupDataField::Compare(TDataItem*, TDataItem*)
+{
+    AbstractError();
+}
+
+QString TLookupDataField::GetXSLValueTag()
+{
+    return QStringLiteral("displayname");
+}
+
+QString TLookupDataField::CreateXSLBody(TListType listType, const QString&)
+{
+    const QString tag = XmlTag(listType);
+    const QString value = GetXSLValueTag();
+    if (mMaxSize == 1)
+        return QStringLiteral("<TD class=\"value\"><xsl:value-of select=\"%1/%2\"/></TD>").arg(tag, value) + kCrLf;
+    return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:value-of select=\"%2\"/><xsl:if "
+                          "test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>")
+               .arg(tag, value) +
+           kCrLf;
+}
+
+QString TSortLookupDataField::GetXSLValueTag()
+{
+    return ShowPersonLookupSortNamesSetting() ? QStringLiteral("sortname") : QStringLiteral("displayname");
+}
+
+QString TURLLookupDataField::CreateXSLBody(TListType listType, const QString& templateType)
+{
+    if (IsPrintTemplate(templateType))
+        return TLookupDataField::CreateXSLBody(listType, templateType);
+    const QString tag = XmlTag(listType);
+    const QString value = GetXSLValueTag();
+    if (mMaxSize == 1)
+        return QStringLiteral("<TD class=\"value\"><xsl:choose><xsl:when test=\"%1/url!=''\"><a href=\"{%1/url}\">"
+                              "<xsl:value-of select=\"%1/%2\"/></a></xsl:when><xsl:otherwise><xsl:value-of "
+                              "select=\"%1/%2\"/></xsl:otherwise></xsl:choose></TD>")
+                   .arg(tag, value) +
+               kCrLf;
+    return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:choose><xsl:when test=\"url!=''\">"
+                          "<a href=\"{url}\"><xsl:value-of select=\"%2\"/></a></xsl:when>")
+               .arg(tag, value) +
+           QStringLiteral("<xsl:otherwise><xsl:value-of select=\"%1\"/></xsl:otherwise></xsl:choose><xsl:if "
+                          "test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>")
+               .arg(value) +
+           kCrLf;
+}
+
+QString TStorageDeviceDataField::CreateXSLBody(TListType listType, const QString& templateType)
+{
+    if (IsPrintTemplate(templateType))
+        return TLookupDataField::CreateXSLBody(listType, templateType);
+    const QString tag = XmlTag(listType);
+    const QString value = GetXSLValueTag();
+    if (mMaxSize == 1)
+        return QStringLiteral("<TD class=\"value\"><xsl:if test=\"%1!=''\"><xsl:value-of select=\"%1/%2\"/></xsl:if></TD>")
+                   .arg(tag, value) +
+               kCrLf;
+    return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:choose><xsl:when test=\"deviceid!=''\">"
+                          "<xsl:value-of select=\"%2\"/></xsl:when>")
+               .arg(tag, value) +
+           QStringLiteral("<xsl:otherwise><xsl:value-of select=\"%1\"/></xsl:otherwise></xsl:choose><xsl:if "
+                          "test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>")
+               .arg(value) +
+           kCrLf;
+}
+
+TCreditDataField::TCreditDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                                   bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                                   const TListTypeSet& listTypes, int creditGroup, int sortFieldID,
+                                   TFilterType filterType, int maxSize, bool editable, bool isAllField)
+    : TPersonLookupDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
+                             listTypes, sortFieldID, filterType, maxSize, editable),
+      mCreditGroup(creditGroup)
+{
+    mIsAllField = isAllField;
+}
+
+int TCreditDataField::Compare(TDataItem*, TDataItem*)
+{
+    AbstractError();
+}
+
+QString TCreditDataField::CreateXSLBody(TListType listType, const QString& templateType)
+{
+    const QString tag = XmlTag(listType);
+    const QString value = GetXSLValueTag();
+    if (IsPrintTemplate(templateType))
+        return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:value-of select=\"person/%2\"/>"
+                              "<xsl:if test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>")
+                   .arg(tag, value) +
+               kCrLf;
+    return QStringLiteral("<TD class=\"value\"><xsl:for-each select=\"%1\"><xsl:choose><xsl:when "
+                          "test=\"person/url!=''\"><a href=\"{person/url}\"><xsl:value-of select=\"person/%2\"/></a>"
+                          "</xsl:when>")
+               .arg(tag, value) +
+           QStringLiteral("<xsl:otherwise><xsl:value-of select=\"person/%1\"/></xsl:otherwise></xsl:choose><xsl:if "
+                          "test=\"position()!=last()\"><xsl:text>; </xsl:text></xsl:if></xsl:for-each></TD>")
+               .arg(value) +
+           kCrLf;
+}
+
+// --- Numbers and dates ---
+
+int TIntegerDataField::Compare(TDataItem* item1, TDataItem* item2)
+{
+    return CompareInt(item1->getValueAsInteger(this), item2->getValueAsInteger(this));
+}
+
+TEnumeratedDataField::TEnumeratedDataField(TDataObject* owner, int id, const QString& idString,
+                                           const QString& defaultName, bool inherit, int defaultColumnWidth,
+                                           int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                                           const QStringList& descriptions, bool editable)
+    : TIntegerDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
+                        listTypes, editable),
+      mDescriptions(descriptions)
+{
+}
+
+QString TEnumeratedDataField::getDescription(int index) const
+{
+    if (index < 0 || index >= DescriptionCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return mDescriptions.at(index);
+}
+
+int TDateDataField::Compare(TDataItem* item1, TDataItem* item2)
+{
+    return CompareDateTimes(item1->getValueAsDateTime(this), item2->getValueAsDateTime(this));
+}
+
+QString TDateDataField::CreateXSLBody(TListType listType, const QString&)
+{
+    return QStringLiteral("<TD class=\"value\"><xsl:value-of select=\"%1/date\"/></TD>").arg(XmlTag(listType)) + kCrLf;
+}
+
+int TFloatDataField::Compare(TDataItem* item1, TDataItem* item2)
+{
+    const double a = item1->getValueAsFloat(this);
+    const double b = item2->getValueAsFloat(this);
+    // A value that is not a number sorts first and equals its kind, which
+    // keeps the order strict and weak.
+    const bool nanA = std::isnan(a);
+    const bool nanB = std::isnan(b);
+    if (nanA || nanB)
+        return nanA == nanB ? 0 : (nanA ? -1 : 1);
+    return CompareFloat(a, b);
+}
+
+// --- TDataFieldList ---
+
+TDataField* TDataFieldList::getItem(int index) const
+{
+    return static_cast<TDataField*>(TDataRefList::getItem(index));
+}
+
+TDataField* TDataFieldList::getField(int id) const
+{
+    // A registry holds a few hundred fields: a scan of plain ids is cheap.
+    if (id == -1)
+        return nullptr;
+    for (TDataItem* item : mList)
+        if (item && item->RawID() == id)
+            return static_cast<TDataField*>(item);
+    return nullptr;
+}
+
+TDataField* TDataFieldList::FindFieldByIDString(const QString& idString) const
+{
+    for (TDataItem* item : mList)
+        if (auto* field = static_cast<TDataField*>(item); field && field->IDStringValue() == idString)
+            return field;
+    return nullptr;
+}
+
+TDataField* TDataFieldList::FindFieldByName(const QString& name) const
+{
+    for (TDataItem* item : mList)
+        if (auto* field = static_cast<TDataField*>(item); field && field->DefaultName() == name)
+            return field;
+    return nullptr;
+}
+
+int TDataFieldList::AddDataField(std::unique_ptr<TDataField> field)
+{
+    return AddOwned(std::move(field));
+}
+
+int TDataFieldList::Add(TDataItem* item)
+{
+    if (item && !dynamic_cast<TDataField*>(item))
+        throw EData(QStringLiteral("Only fields belong in a field list"));
+    return TDataList::Add(item);
+}
+
+void TDataFieldList::AddRefListToXMLNode(TXmlElement& element, const QString& childTag, int level)
+{
+    for (TDataItem* item : mList) {
+        if (!item)
+            continue;
+        const int id = item->RawID();
+        if (id < 1000 || id > 99999) {
+            TXmlElement child = element.AppendChild(childTag);
+            item->AddToXMLNode(child, level);
+        }
+    }
+}

@@ -1,0 +1,275 @@
+#pragma once
+// The typed field classes: one object per field of a collection, with its
+// fixed numeric id, identifier, names and presentation defaults, and the way
+// values of the field compare and appear in generated stylesheets. Values
+// themselves are read through the items; a field holds none.
+#include "model/cData.h"
+
+#include <QString>
+#include <QStringList>
+
+class TRegistryIniFile;
+
+class TDataField : public TDataItem {
+public:
+    TDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+               int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+               bool editable);
+
+    bool AllowConversionSource() const { return mAllowConversionSource; }
+    void SetAllowConversionSource(bool value) { mAllowConversionSource = value; }
+    bool AllowConversionDestination() const { return mAllowConversionDestination; }
+    void SetAllowConversionDestination(bool value) { mAllowConversionDestination = value; }
+    const QString& DefaultName() const { return mDefaultName; }
+    void SetDefaultName(const QString& value) { mDefaultName = value; }
+    const QString& IDStringValue() const { return mIDString; }
+    const QString& UserName() const { return mUserName; }
+    bool Inherit() const { return mInherit; }
+    int DefaultColumnWidth() const { return mDefaultColumnWidth; }
+    int DefaultSortOrder() const { return mDefaultSortOrder; }
+    const TListTypeSet& ListTypes() const { return mListTypes; }
+    void SetListTypes(const TListTypeSet& value) { mListTypes = value; }
+    int Group() const { return mGroup; }
+    void SetGroup(int value) { mGroup = value; }
+    bool IsDynamic() const { return mIsDynamic; }
+    void SetIsDynamic(bool value) { mIsDynamic = value; }
+    bool Editable() const { return mEditable; }
+    int EmptyIntValue() const { return mEmptyIntVal; }
+    void SetEmptyIntValue(int value) { mEmptyIntVal = value; }
+    bool IsAllField() const { return mIsAllField; }
+
+    // The label: the user's name when set, else the default name.
+    QString Label_() const;
+    QString PlainName() const { return Label_(); }
+    // The label without any "&"; setting it to the default name clears the rename.
+    QString name() const;
+    void SetName(const QString& value);
+    QString CaptionName() const;
+    QString ColumnName() const;
+
+    QString GetIDString() override { return mIDString; }
+    QString GetDisplayString() override { return Label_(); }
+
+    // Negative, 0 or positive; a strict weak order over items.
+    virtual int Compare(TDataItem* item1, TDataItem* item2);
+    virtual QString CreateXSLHeader(TListType listType, const QString& templateType);
+    virtual QString CreateXSLBody(TListType listType, const QString& templateType);
+    virtual bool AllowExport();
+    void AddToXMLNode(TXmlElement& element, int level) override;
+
+    // The user's rename: the value named by the default name in the section
+    // "FieldNames" of the settings' registry root.
+    void LoadFromRegistry(TRegistryIniFile& registry);
+    void SaveToRegistry(TRegistryIniFile& registry) const;
+
+protected:
+    // The element path of the field's value for the list type, from the root.
+    QString XmlTag(TListType listType);
+
+    bool mAllowConversionSource = true;
+    bool mAllowConversionDestination = true;
+    QString mDefaultName;
+    QString mIDString;
+    QString mUserName;
+    bool mInherit;
+    int mDefaultColumnWidth;
+    int mDefaultSortOrder;
+    TListTypeSet mListTypes;
+    int mGroup;
+    bool mIsDynamic = false;
+    bool mEditable;
+    int mEmptyIntVal = -1;
+    bool mIsAllField = false;
+};
+
+class TStringDataField : public TDataField {
+public:
+    TStringDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+                     int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                     int sortFieldID, bool editable);
+
+    int SortFieldID() const { return mSortFieldID; }
+    // The field whose value orders this one; looked up once, nil for -1 or
+    // an id the registry does not hold (looked up again next time).
+    TDataField* SortField();
+    bool MemoEdit() const { return mMemoEdit; }
+    void SetMemoEdit(bool value) { mMemoEdit = value; }
+
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+
+protected:
+    int mSortFieldID;
+    TDataField* mSortField = nullptr;
+    bool mMemoEdit = false;
+};
+
+class TMemoDataField : public TStringDataField {
+public:
+    TMemoDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+                   int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                   int sortFieldID, bool editable, bool addLabelConvert);
+    bool AddLabelConvert() const { return mAddLabelConvert; }
+
+private:
+    bool mAddLabelConvert;
+};
+
+class TBooleanDataField : public TStringDataField {
+public:
+    using TStringDataField::TStringDataField;
+};
+
+class TFileReferenceDataField : public TStringDataField {
+public:
+    using TStringDataField::TStringDataField;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+};
+
+class TDescriptiveURLDataField : public TStringDataField {
+public:
+    TDescriptiveURLDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                             bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                             const TListTypeSet& listTypes, int sortFieldID, bool editable);
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+};
+
+// A field whose values are pick-list entries: one (maximum size 1) or a list.
+class TLookupDataField : public TStringDataField {
+public:
+    TLookupDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+                     int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                     int sortFieldID, TFilterType filterType, int maxSize, bool editable);
+
+    TFilterType FilterType() const { return mFilterType; }
+    int MaxSize() const { return mMaxSize; }
+    const QString& SearchActionType() const { return mSearchActionType; }
+    const QString& SearchURL() const { return mSearchURL; }
+
+    // Pick-list values order by the pick-list classes' own rules, which
+    // supply this compare; until then it is an abstract call.
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+    // The element inside a pick-list value that stylesheets show.
+    virtual QString GetXSLValueTag();
+
+protected:
+    TFilterType mFilterType;
+    int mMaxSize;
+    QString mSearchActionType;
+    QString mSearchURL;
+};
+
+class TSortLookupDataField : public TLookupDataField {
+public:
+    using TLookupDataField::TLookupDataField;
+    bool GenerateDisplayName() const { return mGenerateDisplayName; }
+    void SetGenerateDisplayName(bool value) { mGenerateDisplayName = value; }
+    QString GetXSLValueTag() override;
+
+private:
+    bool mGenerateDisplayName = false;
+};
+
+class TURLLookupDataField : public TSortLookupDataField {
+public:
+    using TSortLookupDataField::TSortLookupDataField;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+};
+
+class TStorageDeviceDataField : public TSortLookupDataField {
+public:
+    using TSortLookupDataField::TSortLookupDataField;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+};
+
+class TPersonLookupDataField : public TURLLookupDataField {
+public:
+    using TURLLookupDataField::TURLLookupDataField;
+};
+
+class TImagePersonLookupDataField : public TPersonLookupDataField {
+public:
+    using TPersonLookupDataField::TPersonLookupDataField;
+};
+
+class TLoanerLookupDataField : public TPersonLookupDataField {
+public:
+    using TPersonLookupDataField::TPersonLookupDataField;
+};
+
+class TCreditDataField : public TPersonLookupDataField {
+public:
+    TCreditDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
+                     int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
+                     int creditGroup, int sortFieldID, TFilterType filterType, int maxSize, bool editable,
+                     bool isAllField);
+    int CreditGroup() const { return mCreditGroup; }
+
+    // Credits order by their persons, which the credit classes supply.
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+
+private:
+    int mCreditGroup;
+};
+
+class TImageCreditDataField : public TCreditDataField {
+public:
+    using TCreditDataField::TCreditDataField;
+};
+
+class TIntegerDataField : public TDataField {
+public:
+    using TDataField::TDataField;
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+};
+
+class TEnumeratedDataField : public TIntegerDataField {
+public:
+    TEnumeratedDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                         bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                         const TListTypeSet& listTypes, const QStringList& descriptions, bool editable);
+    int DescriptionCount() const { return static_cast<int>(mDescriptions.size()); }
+    // Raises EListError for an index outside the texts.
+    QString getDescription(int index) const;
+    void UpdateDescriptions(const QStringList& descriptions) { mDescriptions = descriptions; }
+
+private:
+    QStringList mDescriptions;
+};
+
+class TDateDataField : public TDataField {
+public:
+    using TDataField::TDataField;
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+    QString CreateXSLBody(TListType listType, const QString& templateType) override;
+};
+
+class TFloatDataField : public TDataField {
+public:
+    using TDataField::TDataField;
+    int Compare(TDataItem* item1, TDataItem* item2) override;
+};
+
+// Every field of a registry, in order; owns the field objects.
+class TDataFieldList : public TDataList {
+public:
+    using TDataList::TDataList;
+
+    TDataField* getItem(int index) const;
+    TDataField* getField(int id) const;
+    TDataField* FindFieldByID(int id) const { return getField(id); }
+    TDataField* FindFieldByIDString(const QString& idString) const;
+    TDataField* FindFieldByName(const QString& name) const;
+    // Takes ownership; returns the position.
+    virtual int AddDataField(std::unique_ptr<TDataField> field);
+    TDataItem* AddNew() override { return nullptr; }
+    // One child per field with an id below 1000 or above 99999.
+    void AddRefListToXMLNode(TXmlElement& element, const QString& childTag, int level) override;
+    // Only fields belong in a field list.
+    int Add(TDataItem* item) override;
+};
+
+// Compares two dates as equal when they fall in the same millisecond.
+int CompareDateTimes(TDateTime a, TDateTime b);

@@ -1,0 +1,150 @@
+#pragma once
+// The field registry of one collection: every field with its fixed numeric
+// id, the field and pick-list group names, the preset tables a product
+// fills and the quick-search table. Field ids are stored in collection files,
+// presets and filters, so every id here is a fixed number.
+#include "model/cDataFields.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TRegistryIniFile;
+
+using TIntegerList = std::vector<int>;
+using TIntegerListList = std::vector<TIntegerList>;
+using TIntegerListListList = std::vector<TIntegerListList>;
+
+struct TQuickSearchField {
+    int FieldID = 0;
+    int FieldOperator = 0;
+    bool ListSuggestions = false;
+    bool OneLineCard = false;
+};
+using TQuickSearchFieldList = std::vector<TQuickSearchField>;
+
+// Ids of the base fields.
+namespace MetaFieldID {
+inline constexpr int dfID = 1;
+inline constexpr int dfIndex = 2;
+inline constexpr int dfLoaner = 203;
+inline constexpr int dfLoanDate = 204;
+inline constexpr int dfDueDate = 205;
+inline constexpr int dfIsOverdue = 206;
+inline constexpr int dfLoanTitle = 207;
+inline constexpr int dfLoanNotes = 208;
+inline constexpr int dfReturnDate = 209;
+inline constexpr int dfLoanEmail = 214;
+inline constexpr int dfLoanAddress = 215;
+inline constexpr int dfDynGenericFirstLetter = 217;
+inline constexpr int lfRefCount = 1000;
+inline constexpr int lfDisplayName = 1001;
+inline constexpr int lfSortName = 1005;
+inline constexpr int lfURL = 1006;
+inline constexpr int lfDeviceID = 1007;
+inline constexpr int ufURLDescription = 1009;
+inline constexpr int ufURLURL = 1010;
+inline constexpr int ufURLURLType = 1011;
+inline constexpr int lfLoanEmail = 1012;
+inline constexpr int lfLoanAddress = 1013;
+inline constexpr int lfItemImagePath = 1014;
+inline constexpr int lfItemTemplateImagePath = 1015;
+inline constexpr int lfImageURL = 1016;
+inline constexpr int lfRole = 1017;
+inline constexpr int lfSortField = 1018;
+inline constexpr int lfSequence = 1019;
+inline constexpr int lfAlmanexId = 1020;
+} // namespace MetaFieldID
+
+// The first id of user-defined fields, and the offset of a yes/no field's
+// hidden pick-list companion.
+inline constexpr int kFirstUserDefinedFieldID = 100000;
+inline constexpr int kYesNoCompanionOffset = 900000;
+
+class TMetaInfo : public TDataObject {
+public:
+    // The owner is the collection root. Builds the base fields; a product's
+    // registry builds its own after this constructor (InitLoanFields, then
+    // its own fields and presets), as C++ runs the Init of the class under
+    // construction.
+    explicit TMetaInfo(TDataObject* owner);
+    ~TMetaInfo() override;
+
+    TDataFieldList& FieldList() const { return *mFieldList; }
+    QStringList& FieldGroupList() { return mFieldGroupList; }
+    QStringList& LookupListGroupList() { return mLookupListGroupList; }
+    TIntegerListList& DefaultColumnFields() { return mDefaultColumnFields; }
+    TIntegerListListList& GroupFieldPresets() { return mGroupFieldPresets; }
+    TIntegerList& PrefillFieldPresets() { return mPrefillFieldPresets; }
+    TIntegerList& PrefillFields() { return mPrefillFields; }
+    TQuickSearchFieldList& QuickSearchFields() { return mQuickSearchFields; }
+    int DefaultSortField() const { return mDefaultSortField; }
+    void SetDefaultSortField(int value) { mDefaultSortField = value; }
+    int DefaultSortDirection() const { return mDefaultSortDirection; }
+    TDataList& UserFieldList() const { return *mUserFieldList; }
+
+    QString mDefaultColumnFieldsName;
+    QString mDefaultGroupFieldsName;
+    int mDefaultSortDirection = 1;
+    QString mDefaultSortFieldsName;
+    QString mDefaultPrefillFieldsName;
+
+    virtual void InitLoanFields();
+    virtual void Init();
+    virtual void Localize();
+    void LocalizeLoanFields();
+    virtual void GetCreditList(TDataRefList& list);
+    virtual QString DefaultMainGroupFields();
+    virtual void AddOldUserDefinedFieldsToFieldList();
+    virtual void RemoveOldUserDefinedFieldsFromFieldList();
+    virtual int getUserDefinedLookupListGroupIdx();
+    virtual int getUserDefinedFieldGroupListIdx();
+
+    int AddIDField();
+    void AddIDGroup();
+    int getFieldGroupListIdx(const QString& groupName) const;
+
+    TQuickSearchField getQuickSearchFieldByID(int fieldID);
+    bool ListSuggestionsForQuickSearchField(int fieldID);
+    int OperatorForQuickSearchField(int fieldID);
+    bool IsOneLineCardQuickSearchField(int fieldID);
+
+    void LoadFromRegistry(TRegistryIniFile& registry);
+    void SaveToRegistry(TRegistryIniFile& registry);
+
+    // The registry is never stored as one object: its parts go to the
+    // collection file as blocks.
+    void SaveToStream(TCryptWriter&) override {}
+    void LoadFromStream(TCryptReader&, int, int) override {}
+    void AddToXMLNode(TXmlElement&, int) override {}
+    void LoadFromXMLNode(const TXmlElement&, bool) override {}
+    void AddToXMLFile(QIODevice&, TXMLType, bool) override {}
+
+protected:
+    template <typename TField, typename... TArgs> TField* AddField(TArgs&&... args)
+    {
+        auto field = std::make_unique<TField>(mFieldList.get(), std::forward<TArgs>(args)...);
+        TField* raw = field.get();
+        mFieldList->AddDataField(std::move(field));
+        return raw;
+    }
+    void SetFieldName(int fieldID, const QString& key, const QString& english);
+
+    std::unique_ptr<TDataFieldList> mFieldList;
+    QStringList mFieldGroupList;
+    QStringList mLookupListGroupList;
+    TIntegerListList mDefaultColumnFields;
+    TIntegerListListList mGroupFieldPresets;
+    int mDefaultSortField = 0;
+    TIntegerList mPrefillFieldPresets;
+    TIntegerList mPrefillFields;
+    TQuickSearchFieldList mQuickSearchFields;
+    std::unique_ptr<TDataList> mUserFieldList;
+};
+
+// Texts of the registry's language keys (English fallbacks where the
+// program carries them).
+QString MetaGroupMainText();
+QString MetaGroupUserDefinedText();
+QString MetaGroupLoanText();
+QString MetaGroupPersonalText();

@@ -1,0 +1,283 @@
+#include "platform/xml/XmlDocument.h"
+
+#include <QFile>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+namespace {
+
+const xmlChar* X(const QByteArray& utf8)
+{
+    return reinterpret_cast<const xmlChar*>(utf8.constData());
+}
+
+QString FromX(const xmlChar* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+// Takes ownership of a string libxml2 allocated.
+QString TakeX(xmlChar* text)
+{
+    QString result = FromX(text);
+    if (text)
+        xmlFree(text);
+    return result;
+}
+
+bool IsElement(const xmlNode* node, const QByteArray& tag)
+{
+    if (!node || node->type != XML_ELEMENT_NODE)
+        return false;
+    return tag.isEmpty() || xmlStrcmp(node->name, X(tag)) == 0;
+}
+
+void CollectDescendants(xmlNode* parent, const QByteArray& tag, std::vector<TXmlElement>& found)
+{
+    for (xmlNode* child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsElement(child, tag))
+            found.emplace_back(child);
+        CollectDescendants(child, tag, found);
+    }
+}
+
+xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
+{
+    for (xmlNode* child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (IsElement(child, tag))
+            return child;
+        if (xmlNode* deeper = FindDescendant(child, tag))
+            return deeper;
+    }
+    return nullptr;
+}
+
+// No network, no external entities or DTD loading: outside files can not
+// make the parser read other files or addresses.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+
+} // namespace
+
+// --- TXmlElement ---
+
+QString TXmlElement::TagName() const
+{
+    return mNode ? FromX(mNode->name) : QString();
+}
+
+QString TXmlElement::Text() const
+{
+    return mNode ? TakeX(xmlNodeGetContent(mNode)) : QString();
+}
+
+bool TXmlElement::HasAttribute(const QString& name) const
+{
+    return mNode && xmlHasProp(mNode, X(name.toUtf8())) != nullptr;
+}
+
+QString TXmlElement::Attribute(const QString& name) const
+{
+    return mNode ? TakeX(xmlGetProp(mNode, X(name.toUtf8()))) : QString();
+}
+
+void TXmlElement::SetAttribute(const QString& name, const QString& value)
+{
+    if (mNode)
+        xmlSetProp(mNode, X(name.toUtf8()), X(value.toUtf8()));
+}
+
+TXmlElement TXmlElement::AppendChild(const QString& tag)
+{
+    if (!mNode)
+        return {};
+    return TXmlElement(xmlNewChild(mNode, nullptr, X(tag.toUtf8()), nullptr));
+}
+
+void TXmlElement::AppendText(const QString& text)
+{
+    if (!mNode)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    xmlAddChild(mNode, xmlNewTextLen(X(utf8), utf8.size()));
+}
+
+void TXmlElement::AppendCData(const QString& text)
+{
+    if (!mNode)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    xmlAddChild(mNode, xmlNewCDataBlock(mNode->doc, X(utf8), utf8.size()));
+}
+
+TXmlElement TXmlElement::Parent() const
+{
+    if (!mNode || !mNode->parent || mNode->parent->type != XML_ELEMENT_NODE)
+        return {};
+    return TXmlElement(mNode->parent);
+}
+
+TXmlElement TXmlElement::FirstChildElement(const QString& tag) const
+{
+    if (!mNode)
+        return {};
+    const QByteArray name = tag.toUtf8();
+    for (xmlNode* child = mNode->children; child; child = child->next)
+        if (IsElement(child, name))
+            return TXmlElement(child);
+    return {};
+}
+
+TXmlElement TXmlElement::NextSiblingElement(const QString& tag) const
+{
+    if (!mNode)
+        return {};
+    const QByteArray name = tag.toUtf8();
+    for (xmlNode* sibling = mNode->next; sibling; sibling = sibling->next)
+        if (IsElement(sibling, name))
+            return TXmlElement(sibling);
+    return {};
+}
+
+std::vector<TXmlElement> TXmlElement::ChildElements(const QString& tag) const
+{
+    std::vector<TXmlElement> result;
+    if (!mNode)
+        return result;
+    const QByteArray name = tag.toUtf8();
+    for (xmlNode* child = mNode->children; child; child = child->next)
+        if (IsElement(child, name))
+            result.emplace_back(child);
+    return result;
+}
+
+std::vector<TXmlElement> TXmlElement::ElementsByTagName(const QString& tag) const
+{
+    std::vector<TXmlElement> result;
+    if (mNode)
+        CollectDescendants(mNode, tag.toUtf8(), result);
+    return result;
+}
+
+TXmlElement TXmlElement::FindElement(const QString& tag, bool directChildrenOnly) const
+{
+    if (!mNode)
+        return {};
+    if (directChildrenOnly)
+        return FirstChildElement(tag);
+    return TXmlElement(FindDescendant(mNode, tag.toUtf8()));
+}
+
+// --- TXmlDocument ---
+
+TXmlDocument::TXmlDocument()
+{
+    Clear();
+}
+
+TXmlDocument::~TXmlDocument()
+{
+    if (mDoc)
+        xmlFreeDoc(mDoc);
+}
+
+TXmlDocument::TXmlDocument(TXmlDocument&& other) noexcept : mDoc(other.mDoc), mError(std::move(other.mError))
+{
+    other.mDoc = nullptr;
+}
+
+TXmlDocument& TXmlDocument::operator=(TXmlDocument&& other) noexcept
+{
+    if (this != &other) {
+        if (mDoc)
+            xmlFreeDoc(mDoc);
+        mDoc = other.mDoc;
+        mError = std::move(other.mError);
+        other.mDoc = nullptr;
+    }
+    return *this;
+}
+
+void TXmlDocument::Clear()
+{
+    if (mDoc)
+        xmlFreeDoc(mDoc);
+    mDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+}
+
+bool TXmlDocument::LoadFromBytes(const QByteArray& bytes)
+{
+    mError.clear();
+    xmlDoc* parsed = xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
+    if (!parsed) {
+        const xmlError* error = xmlGetLastError();
+        mError = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                         : QStringLiteral("Invalid XML document");
+        Clear();
+        return false;
+    }
+    if (mDoc)
+        xmlFreeDoc(mDoc);
+    mDoc = parsed;
+    return true;
+}
+
+bool TXmlDocument::LoadFromString(const QString& text)
+{
+    QString body = text;
+    // The text is handed over as UTF-8, whatever an old declaration says.
+    if (body.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype end = body.indexOf(QLatin1String("?>"));
+        if (end >= 0)
+            body.remove(0, end + 2);
+    }
+    return LoadFromBytes(body.toUtf8());
+}
+
+bool TXmlDocument::LoadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        mError = file.errorString();
+        Clear();
+        return false;
+    }
+    return LoadFromBytes(file.readAll());
+}
+
+TXmlElement TXmlDocument::CreateDocumentElement(const QString& tag)
+{
+    xmlNode* root = xmlNewDocNode(mDoc, nullptr, X(tag.toUtf8()), nullptr);
+    xmlNode* old = xmlDocSetRootElement(mDoc, root);
+    if (old)
+        xmlFreeNode(old);
+    return TXmlElement(root);
+}
+
+TXmlElement TXmlDocument::DocumentElement() const
+{
+    return TXmlElement(mDoc ? xmlDocGetRootElement(mDoc) : nullptr);
+}
+
+QByteArray TXmlDocument::ToBytes(bool indent) const
+{
+    if (!mDoc)
+        return {};
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(mDoc, &text, &size, "UTF-8", indent ? 1 : 0);
+    QByteArray result(reinterpret_cast<const char*>(text), size);
+    if (text)
+        xmlFree(text);
+    return result;
+}
+
+QString TXmlDocument::ToString(bool indent) const
+{
+    return QString::fromUtf8(ToBytes(indent));
+}

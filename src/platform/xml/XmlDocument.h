@@ -1,0 +1,84 @@
+#pragma once
+// A small XML document model on libxml2: what the program's XML readers and
+// builders need (elements, attributes, text, CDATA, child iteration), no more.
+// A TXmlDocument owns its tree; TXmlElement is a light handle into it that
+// stays valid while the document lives and is null when nothing was found.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+class TXmlElement {
+public:
+    TXmlElement() = default;
+    explicit TXmlElement(_xmlNode* node) : mNode(node) {}
+
+    bool isNull() const { return mNode == nullptr; }
+    explicit operator bool() const { return mNode != nullptr; }
+    bool operator==(const TXmlElement& other) const { return mNode == other.mNode; }
+
+    QString TagName() const;
+    // All text below the element (text and CDATA of every descendant).
+    QString Text() const;
+
+    bool HasAttribute(const QString& name) const;
+    // Empty for a null element or a missing attribute.
+    QString Attribute(const QString& name) const;
+    void SetAttribute(const QString& name, const QString& value);
+
+    // New last child element; null when this element is null.
+    TXmlElement AppendChild(const QString& tag);
+    void AppendText(const QString& text);
+    void AppendCData(const QString& text);
+
+    TXmlElement Parent() const;
+    // Element children, in order; an empty tag matches every element.
+    TXmlElement FirstChildElement(const QString& tag = QString()) const;
+    TXmlElement NextSiblingElement(const QString& tag = QString()) const;
+    std::vector<TXmlElement> ChildElements(const QString& tag = QString()) const;
+    // Elements with the tag anywhere below this one, in document order.
+    std::vector<TXmlElement> ElementsByTagName(const QString& tag) const;
+    // The first element with the tag: among the direct children, or at any
+    // depth below (document order).
+    TXmlElement FindElement(const QString& tag, bool directChildrenOnly) const;
+
+    _xmlNode* node() const { return mNode; }
+
+private:
+    _xmlNode* mNode = nullptr;
+};
+
+class TXmlDocument {
+public:
+    TXmlDocument();
+    ~TXmlDocument();
+    TXmlDocument(const TXmlDocument&) = delete;
+    TXmlDocument& operator=(const TXmlDocument&) = delete;
+    TXmlDocument(TXmlDocument&&) noexcept;
+    TXmlDocument& operator=(TXmlDocument&&) noexcept;
+
+    // Parses bytes (encoding from the declaration or a byte-order mark, UTF-8
+    // by default). Never fetches anything from the network and never expands
+    // external entities. False, with ErrorText set, when the text is not
+    // well-formed; the document is then empty.
+    bool LoadFromBytes(const QByteArray& bytes);
+    bool LoadFromString(const QString& text);
+    bool LoadFromFile(const QString& path);
+    QString ErrorText() const { return mError; }
+
+    void Clear();
+    // Replaces the document element by a new one with the tag.
+    TXmlElement CreateDocumentElement(const QString& tag);
+    TXmlElement DocumentElement() const;
+
+    // The document as UTF-8 text with a declaration.
+    QByteArray ToBytes(bool indent = true) const;
+    QString ToString(bool indent = true) const;
+
+private:
+    _xmlDoc* mDoc = nullptr;
+    QString mError;
+};

@@ -1,0 +1,490 @@
+#include "storage/cCryptStream.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const QString kInvalidValue = QStringLiteral("Invalid property value");
+const QString kReadError = QStringLiteral("Stream read error");
+const QString kWriteError = QStringLiteral("Stream write error");
+
+// The two scramble keys of files below base version 140: up to 120 the first,
+// from 121 to 139 the second.
+constexpr std::array<std::uint8_t, 8> kLegacyKeyOld = {0x5A, 0x3C, 0x91, 0x27, 0xE4, 0x6B, 0x0D, 0xB8};
+constexpr std::array<std::uint8_t, 8> kLegacyKeyNew = {0xA7, 0x12, 0x6E, 0xC3, 0x49, 0xF0, 0x35, 0x8D};
+
+// Windows-1252 in its 0x80..0x9F block; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool HasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A double as the 80-bit x87 extended value: significand with explicit
+// integer bit, then exponent (bias 16383) and sign.
+std::array<std::uint8_t, 10> ToExtended(double value)
+{
+    std::uint64_t significand = 0;
+    std::uint16_t exponent = 0;
+    const bool negative = std::signbit(value);
+    if (std::isnan(value)) {
+        exponent = 0x7FFF;
+        significand = 0xC000000000000000ULL;
+    } else if (std::isinf(value)) {
+        exponent = 0x7FFF;
+        significand = 0x8000000000000000ULL;
+    } else if (value != 0.0) {
+        int e = 0;
+        const double m = std::frexp(std::fabs(value), &e); // m in [0.5, 1)
+        significand = static_cast<std::uint64_t>(std::ldexp(m, 64));
+        exponent = static_cast<std::uint16_t>(e - 1 + 16383);
+    }
+    if (negative)
+        exponent |= 0x8000;
+    std::array<std::uint8_t, 10> bytes{};
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<std::uint8_t>(significand >> (8 * i));
+    bytes[8] = static_cast<std::uint8_t>(exponent & 0xFF);
+    bytes[9] = static_cast<std::uint8_t>(exponent >> 8);
+    return bytes;
+}
+
+double FromExtended(const std::array<std::uint8_t, 10>& bytes)
+{
+    std::uint64_t significand = 0;
+    for (int i = 7; i >= 0; --i)
+        significand = (significand << 8) | bytes[i];
+    const std::uint16_t raw = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
+    const bool negative = (raw & 0x8000) != 0;
+    const int exponent = raw & 0x7FFF;
+    double value;
+    if (exponent == 0x7FFF) {
+        value = (significand << 1) == 0 ? std::numeric_limits<double>::infinity()
+                                        : std::numeric_limits<double>::quiet_NaN();
+    } else if (exponent == 0 && significand == 0) {
+        value = 0.0;
+    } else {
+        // Denormals of the extended format have the exponent of 1.
+        const int e = (exponent == 0 ? 1 : exponent) - 16383 - 63;
+        value = std::ldexp(static_cast<double>(significand), e);
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+QString ReplaceGremlins(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u < 32 && u != 9 && u != 10 && u != 13)
+            c = QLatin1Char(' ');
+    }
+    return result;
+}
+
+QString ScrambleLegacyString(int baseVersion, const QString& text)
+{
+    const auto& key = baseVersion <= 120 ? kLegacyKeyOld : kLegacyKeyNew;
+    QString result = text;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const qsizetype position = i + 1;
+        const char16_t unit = result.at(i).unicode();
+        result[i] = QChar(static_cast<char16_t>(unit ^ key[position % 8]));
+    }
+    return result;
+}
+
+QString DecodeAnsi(const QByteArray& bytes)
+{
+    QString result(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes.at(i));
+        result[i] = QChar(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return result;
+}
+
+// --- TCryptWriter ---
+
+TCryptWriter::TCryptWriter(QIODevice& stream) : mStream(stream)
+{
+    mBuffer.reserve(kCryptBufferSize);
+}
+
+TCryptWriter::~TCryptWriter()
+{
+    // Callers flush on purpose so that they see a failure; this only keeps
+    // bytes from being dropped when they forget.
+    try {
+        FlushBuffer();
+    } catch (...) {
+    }
+}
+
+void TCryptWriter::Append(const void* data, qsizetype size)
+{
+    if (mBuffer.size() + size > kCryptBufferSize)
+        FlushBuffer();
+    mBuffer.append(static_cast<const char*>(data), size);
+    if (mBuffer.size() >= kCryptBufferSize)
+        FlushBuffer();
+}
+
+template <typename T> void TCryptWriter::AppendLE(T value)
+{
+    std::uint8_t bytes[sizeof(T)];
+    auto raw = static_cast<std::make_unsigned_t<T>>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<std::uint8_t>(raw >> (8 * i));
+    Append(bytes, sizeof(T));
+}
+
+void TCryptWriter::FlushBuffer()
+{
+    if (mBuffer.isEmpty())
+        return;
+    const qint64 written = mStream.write(mBuffer);
+    const bool complete = written == mBuffer.size();
+    mBuffer.clear();
+    if (!complete)
+        throw EWriteError(kWriteError);
+}
+
+void TCryptWriter::WriteValue(TValueType tag)
+{
+    const auto byte = static_cast<std::uint8_t>(tag);
+    Append(&byte, 1);
+}
+
+void TCryptWriter::WriteInteger(std::int32_t value)
+{
+    if (value >= -128 && value <= 127) {
+        WriteValue(TValueType::vaInt8);
+        AppendLE<std::int8_t>(static_cast<std::int8_t>(value));
+    } else if (value >= -32768 && value <= 32767) {
+        WriteValue(TValueType::vaInt16);
+        AppendLE<std::int16_t>(static_cast<std::int16_t>(value));
+    } else {
+        WriteValue(TValueType::vaInt32);
+        AppendLE<std::int32_t>(value);
+    }
+}
+
+void TCryptWriter::WriteInteger(std::int64_t value)
+{
+    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+        WriteInteger(static_cast<std::int32_t>(value));
+        return;
+    }
+    WriteValue(TValueType::vaInt64);
+    AppendLE<std::int64_t>(value);
+}
+
+void TCryptWriter::WriteBoolean(bool value)
+{
+    WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse);
+}
+
+void TCryptWriter::WriteString(const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    // UTF-8 cannot carry a lone surrogate; such text goes as UTF-16 so that
+    // every code unit comes back.
+    if (utf8.size() >= 2 * value.size() || HasLoneSurrogate(value)) {
+        WriteValue(TValueType::vaWString);
+        AppendLE<std::int32_t>(static_cast<std::int32_t>(value.size()));
+        for (QChar c : value)
+            AppendLE<std::uint16_t>(c.unicode());
+        return;
+    }
+    const bool ascii = std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<std::uint8_t>(c) > 127; });
+    if (!ascii) {
+        WriteValue(TValueType::vaUTF8String);
+        AppendLE<std::int32_t>(static_cast<std::int32_t>(utf8.size()));
+    } else if (utf8.size() <= 255) {
+        WriteValue(TValueType::vaString);
+        AppendLE<std::uint8_t>(static_cast<std::uint8_t>(utf8.size()));
+    } else {
+        WriteValue(TValueType::vaLString);
+        AppendLE<std::int32_t>(static_cast<std::int32_t>(utf8.size()));
+    }
+    Append(utf8.constData(), utf8.size());
+}
+
+void TCryptWriter::WriteFloat(double value)
+{
+    WriteValue(TValueType::vaExtended);
+    const auto bytes = ToExtended(value);
+    Append(bytes.data(), bytes.size());
+}
+
+void TCryptWriter::WriteDate(double value)
+{
+    WriteValue(TValueType::vaDate);
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    AppendLE<std::uint64_t>(raw);
+}
+
+void TCryptWriter::WriteStringCrypted(const QString& value)
+{
+    WriteStringCryptedLeaveGremlins(ReplaceGremlins(value));
+}
+
+void TCryptWriter::WriteStringCryptedLeaveGremlins(const QString& value)
+{
+    WriteInteger(static_cast<std::int32_t>(value.size()));
+    for (QChar c : value)
+        AppendLE<std::uint16_t>(c.unicode());
+}
+
+// --- TCryptReader ---
+
+TCryptReader::TCryptReader(QIODevice& stream) : mStream(stream) {}
+
+qint64 TCryptReader::BytesRemaining() const
+{
+    const qint64 buffered = mBuffer.size() - mBufferPos;
+    const qint64 inStream = mStream.isSequential() ? mStream.bytesAvailable()
+                                                   : std::max<qint64>(0, mStream.size() - mStream.pos());
+    return buffered + inStream;
+}
+
+qint64 TCryptReader::Position() const
+{
+    return mStream.pos() - (mBuffer.size() - mBufferPos);
+}
+
+void TCryptReader::FlushBuffer()
+{
+    const qint64 logical = Position();
+    mBuffer.clear();
+    mBufferPos = 0;
+    if (!mStream.isSequential())
+        mStream.seek(logical);
+}
+
+void TCryptReader::SetPosition(qint64 position)
+{
+    mBuffer.clear();
+    mBufferPos = 0;
+    if (!mStream.seek(position))
+        throw EReadError(kReadError);
+}
+
+void TCryptReader::Fill(qint64 wanted)
+{
+    const qint64 available = mBuffer.size() - mBufferPos;
+    if (available >= wanted)
+        return;
+    mBuffer.remove(0, mBufferPos);
+    mBufferPos = 0;
+    const qint64 chunk = std::max<qint64>(wanted - mBuffer.size(), kCryptBufferSize);
+    const QByteArray more = mStream.read(chunk);
+    mBuffer.append(more);
+    if (mBuffer.size() < wanted)
+        throw EReadError(kReadError);
+}
+
+void TCryptReader::ReadBytes(void* target, qint64 size)
+{
+    if (size <= 0)
+        return;
+    if (size > BytesRemaining())
+        throw EReadError(kReadError);
+    Fill(size);
+    std::memcpy(target, mBuffer.constData() + mBufferPos, static_cast<std::size_t>(size));
+    mBufferPos += size;
+}
+
+QByteArray TCryptReader::ReadByteArray(qint64 size)
+{
+    // The size was checked against the remaining bytes by the caller.
+    QByteArray result(size, Qt::Uninitialized);
+    ReadBytes(result.data(), size);
+    return result;
+}
+
+template <typename T> T TCryptReader::ReadLE()
+{
+    std::uint8_t bytes[sizeof(T)];
+    ReadBytes(bytes, sizeof(T));
+    std::make_unsigned_t<T> raw = 0;
+    for (int i = static_cast<int>(sizeof(T)) - 1; i >= 0; --i)
+        raw = static_cast<std::make_unsigned_t<T>>((raw << 8) | bytes[i]);
+    return static_cast<T>(raw);
+}
+
+qint64 TCryptReader::CheckedLength(qint64 length, qint64 unitSize)
+{
+    if (length < 0 || length > BytesRemaining() / unitSize)
+        throw EReadError(kReadError);
+    return length;
+}
+
+TValueType TCryptReader::NextValue()
+{
+    if (BytesRemaining() < 1)
+        throw EReadError(kReadError);
+    Fill(1);
+    return static_cast<TValueType>(static_cast<std::uint8_t>(mBuffer.at(mBufferPos)));
+}
+
+TValueType TCryptReader::ReadValue()
+{
+    return static_cast<TValueType>(ReadLE<std::uint8_t>());
+}
+
+void TCryptReader::CheckValue(TValueType expected)
+{
+    if (ReadValue() != expected)
+        throw EReadError(kInvalidValue);
+}
+
+std::int32_t TCryptReader::ReadIntegerOfType(TValueType tag)
+{
+    switch (tag) {
+    case TValueType::vaInt8:
+        return ReadLE<std::int8_t>();
+    case TValueType::vaInt16:
+        return ReadLE<std::int16_t>();
+    case TValueType::vaInt32:
+        return ReadLE<std::int32_t>();
+    default:
+        throw EReadError(kInvalidValue);
+    }
+}
+
+std::int32_t TCryptReader::ReadInteger()
+{
+    return ReadIntegerOfType(ReadValue());
+}
+
+std::int64_t TCryptReader::ReadInt64()
+{
+    if (NextValue() == TValueType::vaInt64) {
+        ReadValue();
+        return ReadLE<std::int64_t>();
+    }
+    return ReadInteger();
+}
+
+bool TCryptReader::ReadBoolean()
+{
+    const TValueType tag = ReadValue();
+    if (tag == TValueType::vaTrue)
+        return true;
+    if (tag == TValueType::vaFalse)
+        return false;
+    throw EReadError(kInvalidValue);
+}
+
+QString TCryptReader::ReadString()
+{
+    const TValueType tag = ReadValue();
+    switch (tag) {
+    case TValueType::vaString: {
+        const qint64 n = CheckedLength(ReadLE<std::uint8_t>(), 1);
+        return DecodeAnsi(ReadByteArray(n));
+    }
+    case TValueType::vaLString: {
+        const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 1);
+        return DecodeAnsi(ReadByteArray(n));
+    }
+    case TValueType::vaWString: {
+        const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 2);
+        const QByteArray bytes = ReadByteArray(2 * n);
+        QString result(n, Qt::Uninitialized);
+        for (qint64 i = 0; i < n; ++i)
+            result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                    (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+        return result;
+    }
+    case TValueType::vaUTF8String: {
+        const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 1);
+        return QString::fromUtf8(ReadByteArray(n));
+    }
+    default:
+        throw EReadError(kInvalidValue);
+    }
+}
+
+double TCryptReader::ReadFloat()
+{
+    const TValueType tag = NextValue();
+    if (tag == TValueType::vaExtended) {
+        ReadValue();
+        std::array<std::uint8_t, 10> bytes{};
+        ReadBytes(bytes.data(), bytes.size());
+        return FromExtended(bytes);
+    }
+    if (tag == TValueType::vaDouble) {
+        ReadValue();
+        const std::uint64_t raw = ReadLE<std::uint64_t>();
+        double value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+    return ReadInteger();
+}
+
+double TCryptReader::ReadDate()
+{
+    if (NextValue() == TValueType::vaDate) {
+        ReadValue();
+        const std::uint64_t raw = ReadLE<std::uint64_t>();
+        double value = 0;
+        std::memcpy(&value, &raw, sizeof value);
+        return value;
+    }
+    return ReadInteger();
+}
+
+bool TCryptReader::UsesWideCharacters() const
+{
+    return DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
+           DbVersionApp >= 1200;
+}
+
+QString TCryptReader::ReadStringCrypted()
+{
+    return ReplaceGremlins(ReadStringCryptedLeaveGremlins());
+}
+
+QString TCryptReader::ReadStringCryptedLeaveGremlins()
+{
+    if (!Decrypt)
+        return ReadString();
+    if (DbVersionBase < 140)
+        return ScrambleLegacyString(DbVersionBase, ReadString());
+    const qint64 length = DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
+    if (UsesWideCharacters()) {
+        const qint64 n = CheckedLength(length, 2);
+        const QByteArray bytes = ReadByteArray(2 * n);
+        QString result(n, Qt::Uninitialized);
+        for (qint64 i = 0; i < n; ++i)
+            result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                    (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+        return result;
+    }
+    return DecodeAnsi(ReadByteArray(CheckedLength(length, 1)));
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The collection file's value stream: typed values, each behind a one-byte
+// tag, and the versioned string form of user text. TCryptWriter always
+// writes the current forms; TCryptReader accepts every form that older files
+// carry and checks each length against the bytes that remain before it
+// allocates, so a damaged file gives a read error, never a huge allocation.
+#include "services/Errors.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+
+// Value tags of the stream.
+enum class TValueType : std::uint8_t {
+    vaNull = 0, // end of list
+    vaList = 1,
+    vaInt8 = 2,
+    vaInt16 = 3,
+    vaInt32 = 4,
+    vaExtended = 5,
+    vaString = 6,
+    vaFalse = 8,
+    vaTrue = 9,
+    vaLString = 12,
+    vaDate = 17,
+    vaWString = 18,
+    vaInt64 = 19,
+    vaUTF8String = 20,
+    vaDouble = 21,
+};
+
+// Read failures: a tag the read does not accept ("Invalid property value"),
+// or the end of the stream ("Stream read error").
+class EReadError : public EAppError {
+public:
+    using EAppError::EAppError;
+};
+
+// A failure of the underlying stream while writing ("Stream write error").
+class EWriteError : public EAppError {
+public:
+    using EAppError::EAppError;
+};
+
+inline constexpr int kCryptBufferSize = 128000;
+
+// Every character below 32 other than TAB, LF and CR becomes a space.
+QString ReplaceGremlins(const QString& text);
+// The symmetric scramble of strings in files below base version 140.
+QString ScrambleLegacyString(int baseVersion, const QString& text);
+// Bytes in the ANSI code page of old files (Windows-1252 here).
+QString DecodeAnsi(const QByteArray& bytes);
+
+class TCryptWriter {
+public:
+    explicit TCryptWriter(QIODevice& stream);
+    ~TCryptWriter();
+    TCryptWriter(const TCryptWriter&) = delete;
+    TCryptWriter& operator=(const TCryptWriter&) = delete;
+
+    void WriteValue(TValueType tag);
+    void WriteInteger(std::int32_t value);
+    void WriteInteger(std::int64_t value);
+    void WriteBoolean(bool value);
+    void WriteString(const QString& value);
+    void WriteFloat(double value);
+    void WriteDate(double value);
+    void WriteListBegin() { WriteValue(TValueType::vaList); }
+    void WriteListEnd() { WriteValue(TValueType::vaNull); }
+
+    void WriteStringCrypted(const QString& value);
+    void WriteStringCryptedLeaveGremlins(const QString& value);
+
+    // Hands the buffered bytes to the stream. Raises EWriteError when the
+    // stream takes fewer bytes than it was given.
+    void FlushBuffer();
+
+    QIODevice& Stream() { return mStream; }
+
+private:
+    void Append(const void* data, qsizetype size);
+    template <typename T> void AppendLE(T value);
+
+    QIODevice& mStream;
+    QByteArray mBuffer;
+};
+
+class TCryptReader {
+public:
+    explicit TCryptReader(QIODevice& stream);
+    TCryptReader(const TCryptReader&) = delete;
+    TCryptReader& operator=(const TCryptReader&) = delete;
+
+    bool Decrypt = true;
+    int DbVersionBase = -1;
+    int DbVersionApp = -1;
+    QString AppName;
+
+    TValueType NextValue();
+    TValueType ReadValue();
+    void CheckValue(TValueType expected);
+    bool EndOfList() { return NextValue() == TValueType::vaNull; }
+    void ReadListBegin() { CheckValue(TValueType::vaList); }
+    void ReadListEnd() { CheckValue(TValueType::vaNull); }
+
+    std::int32_t ReadInteger();
+    std::int64_t ReadInt64();
+    bool ReadBoolean();
+    QString ReadString();
+    double ReadFloat();
+    double ReadDate();
+
+    QString ReadStringCrypted();
+    QString ReadStringCryptedLeaveGremlins();
+
+    // Gives unread buffered bytes back to the stream, so that the stream's
+    // position is the reader's logical position.
+    void FlushBuffer();
+    qint64 Position() const;
+    void SetPosition(qint64 position);
+    // Bytes left between the logical position and the end of the stream.
+    qint64 BytesRemaining() const;
+
+    QIODevice& Stream() { return mStream; }
+
+private:
+    void Fill(qint64 wanted);
+    void ReadBytes(void* target, qint64 size);
+    QByteArray ReadByteArray(qint64 size);
+    template <typename T> T ReadLE();
+    std::int32_t ReadIntegerOfType(TValueType tag);
+    // A length read from the stream, checked against what is left.
+    qint64 CheckedLength(qint64 length, qint64 unitSize);
+    bool UsesWideCharacters() const;
+
+    QIODevice& mStream;
+    QByteArray mBuffer;
+    qsizetype mBufferPos = 0;
+};
