@@ -1,0 +1,90 @@
+// The XML document layer: building, parsing, walking and safe reading.
+#include "platform/xml/XmlDocument.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(XmlDocumentTest, BuildAndReadBack)
+{
+    TXmlDocument doc;
+    TXmlElement top = doc.CreateDocumentElement(QStringLiteral("comicinfo"));
+    TXmlElement comic = top.AppendChild(QStringLiteral("comic"));
+    comic.SetAttribute(QStringLiteral("id"), QStringLiteral("7"));
+    comic.AppendChild(QStringLiteral("title")).AppendText(QStringLiteral("Tom & Jerry <1> \u00E9\u2603"));
+    comic.AppendChild(QStringLiteral("notes")).AppendCData(QStringLiteral("<b>bold</b>"));
+
+    TXmlDocument back;
+    ASSERT_TRUE(back.LoadFromBytes(doc.ToBytes()));
+    const TXmlElement readTop = back.DocumentElement();
+    EXPECT_EQ(readTop.TagName(), QStringLiteral("comicinfo"));
+    const TXmlElement readComic = readTop.FirstChildElement(QStringLiteral("comic"));
+    EXPECT_EQ(readComic.Attribute(QStringLiteral("id")), QStringLiteral("7"));
+    EXPECT_TRUE(readComic.HasAttribute(QStringLiteral("id")));
+    EXPECT_FALSE(readComic.HasAttribute(QStringLiteral("x")));
+    EXPECT_EQ(readComic.FindElement(QStringLiteral("title"), true).Text(),
+              QStringLiteral("Tom & Jerry <1> \u00E9\u2603"));
+    EXPECT_EQ(readComic.FindElement(QStringLiteral("notes"), true).Text(), QStringLiteral("<b>bold</b>"));
+    EXPECT_TRUE(back.ToString().contains(QStringLiteral("<![CDATA[<b>bold</b>]]>")));
+}
+
+TEST(XmlDocumentTest, ChildIterationAndDescendantSearch)
+{
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>text<a>1</a><!-- c --><b><a>2</a></b><a>3</a></r>")));
+    const TXmlElement r = doc.DocumentElement();
+    EXPECT_EQ(r.ChildElements().size(), 3u);
+    EXPECT_EQ(r.ChildElements(QStringLiteral("a")).size(), 2u);
+    const auto all = r.ElementsByTagName(QStringLiteral("a"));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].Text(), QStringLiteral("1"));
+    EXPECT_EQ(all[1].Text(), QStringLiteral("2"));
+    EXPECT_EQ(all[2].Text(), QStringLiteral("3"));
+    EXPECT_EQ(r.FirstChildElement().NextSiblingElement().TagName(), QStringLiteral("b"));
+    EXPECT_EQ(r.FirstChildElement(QStringLiteral("a")).NextSiblingElement(QStringLiteral("a")).Text(),
+              QStringLiteral("3"));
+    EXPECT_EQ(r.FindElement(QStringLiteral("b"), true).FindElement(QStringLiteral("a"), false).Parent().TagName(),
+              QStringLiteral("b"));
+    EXPECT_TRUE(r.FindElement(QStringLiteral("zzz"), false).isNull());
+    EXPECT_TRUE(r.Parent().isNull());
+}
+
+TEST(XmlDocumentTest, NullElementsAnswerEmpty)
+{
+    TXmlElement none;
+    EXPECT_TRUE(none.isNull());
+    EXPECT_TRUE(none.TagName().isEmpty());
+    EXPECT_TRUE(none.Text().isEmpty());
+    EXPECT_TRUE(none.Attribute(QStringLiteral("a")).isEmpty());
+    EXPECT_TRUE(none.AppendChild(QStringLiteral("x")).isNull());
+    EXPECT_TRUE(none.ChildElements().empty());
+    none.SetAttribute(QStringLiteral("a"), QStringLiteral("b"));
+    none.AppendText(QStringLiteral("t"));
+}
+
+TEST(XmlDocumentTest, BadInputIsAClearErrorAndLeavesAnEmptyDocument)
+{
+    TXmlDocument doc;
+    EXPECT_FALSE(doc.LoadFromString(QStringLiteral("<a><b></a>")));
+    EXPECT_FALSE(doc.ErrorText().isEmpty());
+    EXPECT_TRUE(doc.DocumentElement().isNull());
+    EXPECT_FALSE(doc.LoadFromBytes(QByteArray()));
+    EXPECT_FALSE(doc.LoadFromFile(QStringLiteral("/nonexistent/file.xml")));
+}
+
+TEST(XmlDocumentTest, ExternalEntitiesAreNeverRead)
+{
+    QTemporaryDir dir;
+    const QString secretPath = dir.filePath(QStringLiteral("secret.txt"));
+    QFile secret(secretPath);
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("TOPSECRET");
+    secret.close();
+    const QString text = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]><r>&x;</r>")
+                             .arg(secretPath);
+    TXmlDocument doc;
+    if (doc.LoadFromString(text)) {
+        EXPECT_FALSE(doc.DocumentElement().Text().contains(QStringLiteral("TOPSECRET")));
+    }
+}

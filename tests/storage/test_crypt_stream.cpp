@@ -1,0 +1,307 @@
+// The value stream: encodings the writer chooses, round trips of every value
+// kind, the versioned string forms and damaged streams.
+#include "storage/cCryptStream.h"
+
+#include <QBuffer>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+QByteArray Written(const std::function<void(TCryptWriter&)>& write)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    {
+        TCryptWriter writer(buffer);
+        write(writer);
+        writer.FlushBuffer();
+    }
+    return buffer.data();
+}
+
+// A reader over bytes for a current comic file.
+struct TReaderOver {
+    explicit TReaderOver(const QByteArray& bytes, int base = 340, int app = 2341)
+    {
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        reader = std::make_unique<TCryptReader>(buffer);
+        reader->DbVersionBase = base;
+        reader->DbVersionApp = app;
+        reader->AppName = QStringLiteral("Comic");
+    }
+    QBuffer buffer;
+    std::unique_ptr<TCryptReader> reader;
+};
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(static_cast<char>(v));
+    return bytes;
+}
+
+quint8 Tag(const QByteArray& bytes)
+{
+    return static_cast<quint8>(bytes.at(0));
+}
+
+} // namespace
+
+TEST(CryptStreamTest, IntegerEncodingsBySize)
+{
+    struct Case {
+        std::int64_t value;
+        quint8 tag;
+        int size;
+    };
+    const Case cases[] = {
+        {127, 2, 2},   {-128, 2, 2},        {128, 3, 3},          {-129, 3, 3},
+        {32767, 3, 3}, {32768, 4, 5},       {-32769, 4, 5},       {2147483647, 4, 5},
+        {2147483648LL, 19, 9}, {-2147483649LL, 19, 9},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = Written([&](TCryptWriter& w) { w.WriteInteger(c.value); });
+        EXPECT_EQ(Tag(bytes), c.tag) << c.value;
+        EXPECT_EQ(bytes.size(), c.size) << c.value;
+        TReaderOver in(bytes);
+        EXPECT_EQ(in.reader->ReadInt64(), c.value);
+    }
+}
+
+TEST(CryptStreamTest, StringEncodingsByContent)
+{
+    struct Case {
+        QString text;
+        quint8 tag;
+    };
+    const Case cases[] = {
+        {QString(), 18},
+        {QStringLiteral("abc"), 6},
+        {QString(300, QLatin1Char('x')), 12},
+        {QStringLiteral("\u00E9"), 18},
+        {QStringLiteral("a\u00E9"), 20},
+        {QStringLiteral("\u65E5\u672C\u8A9E"), 18},
+        {QStringLiteral("abcde") + QChar(0xD800), 18}, // a lone surrogate must survive
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = Written([&](TCryptWriter& w) { w.WriteString(c.text); });
+        EXPECT_EQ(Tag(bytes), c.tag) << c.text.size();
+        TReaderOver in(bytes);
+        EXPECT_EQ(in.reader->ReadString(), c.text);
+    }
+    EXPECT_EQ(Written([](TCryptWriter& w) { w.WriteString(QStringLiteral("abc")); }), Bytes({6, 3, 'a', 'b', 'c'}));
+    EXPECT_EQ(Written([](TCryptWriter& w) { w.WriteString(QString()); }), Bytes({18, 0, 0, 0, 0}));
+}
+
+TEST(CryptStreamTest, RoundTripOfEveryValueKind)
+{
+    const QString wide = QStringLiteral("Caf\u00E9 \u2603 ") + QChar(0xDC00) + QStringLiteral("\U0001F600");
+    const double dates[] = {0.0, 45123.5, -693593.0};
+    const double floats[] = {0.0, -0.0, 1.5, -3.75, 1e-300, 1.7976931348623157e308, 4.9406564584124654e-324,
+                             std::numeric_limits<double>::infinity(), 19.99};
+    const QByteArray bytes = Written([&](TCryptWriter& w) {
+        w.WriteListBegin();
+        w.WriteBoolean(true);
+        w.WriteBoolean(false);
+        w.WriteInteger(std::int32_t(-70000));
+        w.WriteInteger(std::int64_t(1) << 40);
+        for (double f : floats)
+            w.WriteFloat(f);
+        for (double d : dates)
+            w.WriteDate(d);
+        w.WriteString(wide);
+        w.WriteStringCrypted(QStringLiteral("a\tb\x07" "c\r\n"));
+        w.WriteStringCryptedLeaveGremlins(QStringLiteral("a\x07" "b"));
+        w.WriteStringCryptedLeaveGremlins(wide);
+        w.WriteListEnd();
+    });
+    TReaderOver in(bytes);
+    TCryptReader& r = *in.reader;
+    r.ReadListBegin();
+    EXPECT_TRUE(r.ReadBoolean());
+    EXPECT_FALSE(r.ReadBoolean());
+    EXPECT_EQ(r.ReadInteger(), -70000);
+    EXPECT_EQ(r.ReadInt64(), std::int64_t(1) << 40);
+    for (double f : floats) {
+        const double back = r.ReadFloat();
+        EXPECT_EQ(back, f);
+        EXPECT_EQ(std::signbit(back), std::signbit(f));
+    }
+    for (double d : dates)
+        EXPECT_EQ(r.ReadDate(), d);
+    EXPECT_EQ(r.ReadString(), wide);
+    EXPECT_EQ(r.ReadStringCrypted(), QStringLiteral("a\tb c\r\n"));
+    EXPECT_EQ(r.ReadStringCryptedLeaveGremlins(), QStringLiteral("a\x07" "b"));
+    EXPECT_EQ(r.ReadStringCryptedLeaveGremlins(), wide);
+    EXPECT_TRUE(r.EndOfList());
+    r.ReadListEnd();
+    EXPECT_EQ(r.BytesRemaining(), 0);
+}
+
+TEST(CryptStreamTest, FloatsAreExtendedAndNotANumberSurvives)
+{
+    const QByteArray one = Written([](TCryptWriter& w) { w.WriteFloat(1.0); });
+    // 1.0: significand with only the integer bit, exponent 16383.
+    EXPECT_EQ(one, Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+    const QByteArray nan = Written([](TCryptWriter& w) { w.WriteFloat(std::numeric_limits<double>::quiet_NaN()); });
+    TReaderOver in(nan);
+    EXPECT_TRUE(std::isnan(in.reader->ReadFloat()));
+}
+
+TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
+{
+    // ReadFloat takes a double or an integer; ReadDate an integer day.
+    QByteArray bytes = Bytes({21});
+    const double value = 2.25;
+    bytes.append(reinterpret_cast<const char*>(&value), 8);
+    bytes.append(Bytes({2, 7, 3, 0x10, 0x27}));
+    TReaderOver in(bytes);
+    EXPECT_EQ(in.reader->ReadFloat(), 2.25);
+    EXPECT_EQ(in.reader->ReadFloat(), 7.0);
+    EXPECT_EQ(in.reader->ReadDate(), 10000.0);
+}
+
+TEST(CryptStreamTest, TagsTheReadDoesNotAccept)
+{
+    {
+        TReaderOver in(Bytes({2, 1}));
+        EXPECT_THROW(in.reader->ReadBoolean(), EReadError);
+    }
+    {
+        TReaderOver in(Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_THROW(in.reader->ReadInteger(), EReadError);
+    }
+    {
+        TReaderOver in(Bytes({2, 9}));
+        EXPECT_EQ(in.reader->ReadInt64(), 9);
+    }
+    {
+        TReaderOver in(Bytes({9}));
+        EXPECT_THROW(in.reader->ReadString(), EReadError);
+    }
+    {
+        TReaderOver in(Bytes({1}));
+        EXPECT_THROW(in.reader->CheckValue(TValueType::vaNull), EReadError);
+    }
+}
+
+TEST(CryptStreamTest, DamagedStreamsGiveReadErrorsNotAllocations)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::function<void(TCryptReader&)> read;
+    };
+    const auto readString = [](TCryptReader& r) { r.ReadString(); };
+    const auto readCrypted = [](TCryptReader& r) { r.ReadStringCryptedLeaveGremlins(); };
+    const Case cases[] = {
+        {"empty stream", QByteArray(), [](TCryptReader& r) { r.ReadInteger(); }},
+        {"cut integer", Bytes({4, 1, 2}), [](TCryptReader& r) { r.ReadInteger(); }},
+        {"cut int64", Bytes({19, 1, 2, 3}), [](TCryptReader& r) { r.ReadInt64(); }},
+        {"cut extended", Bytes({5, 0, 0, 0}), [](TCryptReader& r) { r.ReadFloat(); }},
+        {"cut date", Bytes({17, 0, 0}), [](TCryptReader& r) { r.ReadDate(); }},
+        {"short string too long", Bytes({6, 200, 'a'}), readString},
+        {"long string 2 GB", Bytes({12, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}), readString},
+        {"long string negative", Bytes({12, 0xFF, 0xFF, 0xFF, 0xFF}), readString},
+        {"wide string huge count", Bytes({18, 0x00, 0x00, 0x00, 0x40, 'a', 0}), readString},
+        {"wide string odd bytes", Bytes({18, 2, 0, 0, 0, 'a', 0, 'b'}), readString},
+        {"utf-8 string too long", Bytes({20, 10, 0, 0, 0, 'a'}), readString},
+        {"crypted length huge", Bytes({4, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}), readCrypted},
+        {"crypted length negative", Bytes({4, 0xFE, 0xFF, 0xFF, 0xFF}), readCrypted},
+        {"crypted length untagged", Bytes({9, 'a', 0}), readCrypted},
+        {"crypted text cut", Bytes({2, 3, 'a', 0, 'b'}), readCrypted},
+        {"list marker missing", Bytes({2, 1}), [](TCryptReader& r) { r.ReadListBegin(); }},
+        {"end of list past the end", QByteArray(), [](TCryptReader& r) { r.EndOfList(); }},
+    };
+    for (const Case& c : cases) {
+        TReaderOver in(c.bytes);
+        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
+    }
+}
+
+TEST(CryptStreamTest, OlderStringForms)
+{
+    // Base version 150: a raw four-byte length, one byte per character.
+    {
+        TReaderOver in(Bytes({3, 0, 0, 0, 'a', 'b', 0xE9}), 150, 1300);
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ab\u00E9"));
+    }
+    // Base version 200: a tagged length, still one byte per character.
+    {
+        TReaderOver in(Bytes({2, 2, 0x80, 'x'}), 200, 1300);
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("\u20ACx"));
+    }
+    // A comic file of base 300 and application 1100: bytes; from 1200 wide.
+    {
+        TReaderOver in(Bytes({2, 2, 'o', 'k'}), 300, 1100);
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+    }
+    {
+        TReaderOver in(Bytes({2, 2, 'o', 0, 'k', 0}), 300, 1200);
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+    }
+    // Another product's file stays one byte per character.
+    {
+        TReaderOver in(Bytes({2, 2, 'o', 'k'}), 300, 1200);
+        in.reader->AppName = QStringLiteral("Movie");
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+    }
+    // The current empty string is the integer 0 and nothing else.
+    EXPECT_EQ(Written([](TCryptWriter& w) { w.WriteStringCrypted(QString()); }), Bytes({2, 0}));
+}
+
+TEST(CryptStreamTest, LegacyScrambledStrings)
+{
+    const QString text = QStringLiteral("Amazing Fantasy #15");
+    for (int base : {100, 130}) {
+        const QString scrambled = ScrambleLegacyString(base, text);
+        EXPECT_NE(scrambled, text);
+        EXPECT_EQ(ScrambleLegacyString(base, scrambled), text);
+        const QByteArray bytes = Written([&](TCryptWriter& w) { w.WriteString(scrambled); });
+        TReaderOver in(bytes, base, 100);
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), text);
+    }
+    EXPECT_NE(ScrambleLegacyString(100, text), ScrambleLegacyString(130, text));
+}
+
+TEST(CryptStreamTest, BuffersLargerThanOneBlockAndPositions)
+{
+    const int count = 60000; // several write and read buffers
+    const QByteArray bytes = Written([&](TCryptWriter& w) {
+        for (int i = 0; i < count; ++i)
+            w.WriteStringCrypted(QStringLiteral("item %1").arg(i));
+    });
+    TReaderOver in(bytes);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(in.reader->ReadStringCrypted(), QStringLiteral("item %1").arg(i));
+    EXPECT_EQ(in.reader->Position(), bytes.size());
+
+    TReaderOver again(bytes);
+    again.reader->ReadStringCrypted();
+    const qint64 second = again.reader->Position();
+    again.reader->ReadStringCrypted();
+    again.reader->SetPosition(second);
+    EXPECT_EQ(again.reader->ReadStringCrypted(), QStringLiteral("item 1"));
+    again.reader->FlushBuffer();
+    EXPECT_EQ(again.buffer.pos(), again.reader->Position());
+}
+
+TEST(CryptStreamTest, WriteFailureIsReported)
+{
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    TCryptWriter writer(readOnly);
+    writer.WriteInteger(std::int32_t(1));
+    EXPECT_THROW(writer.FlushBuffer(), EWriteError);
+}
+
+TEST(CryptStreamTest, GremlinsBecomeSpaces)
+{
+    EXPECT_EQ(ReplaceGremlins(QStringLiteral("a\tb\x07" "c\r\n\x01")), QStringLiteral("a\tb c\r\n "));
+    EXPECT_EQ(DecodeAnsi(QByteArray("\x80\x9F\xA0\xFF", 4)), QStringLiteral("\u20AC\u0178\u00A0\u00FF"));
+}

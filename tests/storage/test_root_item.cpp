@@ -1,0 +1,227 @@
+// The collection root: ids, indices, finding, check marks and sub-collections.
+#include "model/ModelFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+class THashedItem : public TTestItem {
+public:
+    using TTestItem::TTestItem;
+    QString GetTesselHash() override { return mTesselHash; }
+    QString GetBarcode() override { return mTitle; }
+};
+
+class THashedRoot : public TTestRoot {
+public:
+    THashedItem* Add(const QString& barcode, const QString& hash)
+    {
+        auto item = std::make_unique<THashedItem>(this, ItemList());
+        item->mTitle = barcode;
+        item->SetStoredTesselHash(hash);
+        THashedItem* raw = item.get();
+        ItemList()->AddOwned(std::move(item));
+        return raw;
+    }
+};
+
+} // namespace
+
+TEST(RootItemTest, IdsAndUserDefinedIds)
+{
+    TTestRoot root;
+    EXPECT_EQ(root.GetNextID(), 0);
+    EXPECT_EQ(root.GetNextID(), 1);
+    EXPECT_EQ(root.GetNextID(), 2);
+    root.SetNextID(10);
+    EXPECT_EQ(root.GetNextID(), 10);
+    root.SetNextID(5);
+    EXPECT_EQ(root.GetNextID(), 11);
+
+    EXPECT_EQ(root.UserDefinedID(), 100000);
+    root.SetNextUserDefinedID(100000);
+    EXPECT_EQ(root.UserDefinedID(), 100000);
+    root.SetNextUserDefinedID(100001);
+    EXPECT_EQ(root.UserDefinedID(), 100001);
+    root.SetNextUserDefinedID(99);
+    EXPECT_EQ(root.GetNextUserDefinedID(), 100001);
+    EXPECT_EQ(root.UserDefinedID(), 100002);
+}
+
+TEST(RootItemTest, AllocateIndexWithoutSettingsLeavesTheIndex)
+{
+    TTestRoot root;
+    root.AllocateIndex();
+    EXPECT_EQ(root.NextIndex(), 1);
+}
+
+TEST(RootItemTest, AssignIndicesMarksOnlyChangedItems)
+{
+    TTestRoot root;
+    for (int index : {5, 7, 7}) {
+        TTestItem* item = root.AddItem();
+        item->SetIndex(index);
+        item->SetDirty(false);
+    }
+    root.AssignIndices();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(root.ItemList()->getItem(i)->index(), i + 1);
+        EXPECT_TRUE(root.ItemList()->getItem(i)->Dirty());
+        root.ItemList()->getItem(i)->SetDirty(false);
+    }
+    EXPECT_EQ(root.NextIndex(), 4);
+    root.AssignIndices();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(root.ItemList()->getItem(i)->Dirty());
+}
+
+TEST(RootItemTest, DatabaseGuidIsMadeOnceInBraces)
+{
+    TTestRoot root;
+    const QString guid = root.DBGuid();
+    EXPECT_EQ(guid.size(), 38);
+    EXPECT_TRUE(guid.startsWith(QLatin1Char('{')) && guid.endsWith(QLatin1Char('}')));
+    EXPECT_EQ(guid, guid.toUpper());
+    EXPECT_EQ(root.DBGuid(), guid);
+}
+
+TEST(RootItemTest, FindingByHashAndBarcode)
+{
+    THashedRoot root;
+    THashedItem* plain = root.Add(QStringLiteral("111"), QString());
+    THashedItem* hashed = root.Add(QStringLiteral("222"), QStringLiteral("H2"));
+    root.Add(QStringLiteral("222"), QStringLiteral("H3"));
+    EXPECT_EQ(root.FindItemByHash(QString()), nullptr);
+    EXPECT_EQ(root.FindItemByHash(QStringLiteral("H2")), hashed);
+    EXPECT_EQ(root.FindItemByHash(QStringLiteral("h2")), nullptr);
+    EXPECT_EQ(root.FindByBarcode(QStringLiteral("222")), hashed);
+    THashedItem probe(&root, &root);
+    EXPECT_EQ(root.FindByItem(&probe), plain); // the first item without a hash
+    TDataRefList found(&root, &root);
+    root.FindListByBarcode(QStringLiteral("222"), &found);
+    EXPECT_EQ(found.Count(), 2);
+    root.SyncDeleteList().append(QStringLiteral("H3"));
+    EXPECT_FALSE(root.IsInSyncDeleteList(hashed));
+}
+
+TEST(RootItemTest, CheckMarks)
+{
+    TTestRoot root;
+    TTestItem* a = root.AddItem();
+    TTestItem* b = root.AddItem();
+    root.FilteredItemList().AddList(root.ItemList());
+    root.CheckItem(a, true);
+    root.CheckItem(a, true);
+    EXPECT_EQ(root.CheckedCount(), 1);
+    EXPECT_TRUE(a->Checked());
+    root.SetAllItemsChecked(true);
+    EXPECT_EQ(root.CheckedCount(), 2);
+    EXPECT_TRUE(b->Checked());
+    root.SetAllItemsChecked(false);
+    EXPECT_EQ(root.CheckedCount(), 0);
+    EXPECT_FALSE(a->Checked());
+    EXPECT_FALSE(b->Checked());
+    root.CheckItem(b, true);
+    root.UncheckItems();
+    EXPECT_FALSE(b->Checked());
+    EXPECT_EQ(root.CheckedCount(), 0);
+    root.CheckItem(nullptr, true);
+}
+
+TEST(RootItemTest, FilterAndRemoveSubCollections)
+{
+    THashedRoot root;
+    TCollectionObject* first = root.DefaultCollection();
+    TCollectionObject* second = root.CollectionList().AddNew();
+    THashedItem* keep = root.Add(QStringLiteral("1"), QStringLiteral("K"));
+    keep->SetCollection(first);
+    THashedItem* goner = root.Add(QStringLiteral("2"), QString());
+    goner->SetCollection(second);
+    root.Add(QStringLiteral("3"), QStringLiteral("G2"))->SetCollection(second);
+
+    root.FilterDatabase(second);
+    EXPECT_EQ(root.ActiveCollectionId(), second->Id());
+    EXPECT_EQ(root.FilteredItemList().Count(), 2);
+    root.CheckItem(goner, true);
+    EXPECT_EQ(root.GetItemCount(second), 0); // counts the open collection's root only
+
+    root.RemoveCollection(second);
+    EXPECT_EQ(root.ActiveCollectionId(), -1);
+    EXPECT_EQ(root.FilteredItemList().Count(), 0);
+    EXPECT_EQ(root.CheckedCount(), 0);
+    EXPECT_EQ(root.ItemList()->Count(), 1);
+    EXPECT_EQ(root.SyncDeleteList(), (QStringList{QStringLiteral("G2"), QString()}));
+    EXPECT_EQ(root.CollectionList().Count(), 1);
+
+    // Removing the only one leaves one new, empty sub-collection.
+    root.RemoveCollection(first);
+    EXPECT_EQ(root.CollectionList().Count(), 1);
+    EXPECT_EQ(root.ItemList()->Count(), 0);
+}
+
+TEST(RootItemTest, MergeCollectionsMovesItemsAndNeedsTwo)
+{
+    TTestRoot root;
+    SetCurrentRoot(&root);
+    TCollectionObject* first = root.DefaultCollection();
+    TTestItem* item = root.AddItem();
+    item->SetCollection(first);
+    root.MergeCollections(first, first);
+    EXPECT_EQ(root.CollectionList().Count(), 1);
+    TCollectionObject* second = root.CollectionList().AddNew();
+    root.SetActiveCollectionId(first->Id());
+    root.MergeCollections(first, second);
+    EXPECT_EQ(item->Collection(), second);
+    EXPECT_EQ(root.CollectionList().Count(), 1);
+    EXPECT_EQ(root.ActiveCollectionId(), -1);
+    EXPECT_EQ(root.GetItemCount(second), 1);
+}
+
+TEST(RootItemTest, ClearAndFreeEmptiesTheCollection)
+{
+    TTestRoot root;
+    root.SetFileName(QStringLiteral("/data/Comics.ikv"));
+    root.AddItem()->Id();
+    root.DefaultCollection();
+    root.GetNextUserDefinedID();
+    root.SetUSN(9);
+    root.DBGuid();
+    root.ClearAndFree();
+    EXPECT_EQ(root.ItemList()->Count(), 0);
+    EXPECT_EQ(root.CollectionList().Count(), 0);
+    EXPECT_EQ(root.NextIDValue(), 0);
+    EXPECT_EQ(root.NextIndex(), 1);
+    EXPECT_EQ(root.UserDefinedID(), 100000);
+    EXPECT_EQ(root.USN(), 0);
+    EXPECT_TRUE(root.FileName().isEmpty());
+    EXPECT_EQ(root.GetDisplayString(), QStringLiteral("[New Collection]"));
+}
+
+TEST(RootItemTest, DisplayStringAndCollectionListNamedAfterTheFile)
+{
+    TTestRoot root;
+    root.SetFileName(QStringLiteral("/data/My Comics.ikv"));
+    EXPECT_EQ(root.GetDisplayString(), QStringLiteral("My Comics.ikv"));
+    root.InitCollectionList();
+    EXPECT_EQ(root.DefaultCollection()->DisplayName(), QStringLiteral("My Comics"));
+    EXPECT_EQ(root.GetFileTypeName(), QStringLiteral("Collections (*.col)"));
+}
+
+TEST(RootItemTest, CurrentRootIsClearedWhenThatRootGoes)
+{
+    {
+        TTestRoot root;
+        SetCurrentRoot(&root);
+        EXPECT_EQ(CurrentRoot(), &root);
+    }
+    EXPECT_EQ(CurrentRoot(), nullptr);
+    TTestRoot kept;
+    SetCurrentRoot(&kept);
+    {
+        TTestRoot other;
+    }
+    EXPECT_EQ(CurrentRoot(), &kept);
+    SetCurrentRoot(nullptr);
+}
