@@ -609,6 +609,18 @@ int TDataRefList::IndexOf(const TDataItem* item) const
     return it == mList.end() ? -1 : static_cast<int>(it - mList.begin());
 }
 
+std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataItem*)>& pick)
+{
+    std::vector<TDataItem*> removed;
+    std::vector<TDataItem*> kept;
+    kept.reserve(mList.size());
+    for (TDataItem* item : mList)
+        (pick(item) ? removed : kept).push_back(item);
+    if (!removed.empty())
+        mList.swap(kept);
+    return removed;
+}
+
 void TDataRefList::AddList(const TDataRefList* other)
 {
     if (!other || other == this)
@@ -836,6 +848,14 @@ std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
     if (Remove(item) < 0)
         return nullptr;
     return std::unique_ptr<TDataItem>(item);
+}
+
+std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function<bool(TDataItem*)>& pick)
+{
+    std::vector<std::unique_ptr<TDataItem>> owned;
+    for (TDataItem* item : RemoveIf(pick))
+        owned.emplace_back(item);
+    return owned;
 }
 
 void TDataList::AddCopies(const TDataRefList* other, TDataObject* owner, TDataObject* parent, bool copyID,

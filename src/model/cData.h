@@ -385,6 +385,8 @@ public:
     void RemoveByIndex(int index);
     void Exchange(int index1, int index2);
     int IndexOf(const TDataItem* item) const;
+    // Drops every entry the predicate picks, in one pass; returns them in order.
+    std::vector<TDataItem*> RemoveIf(const std::function<bool(TDataItem*)>& pick);
     void AddList(const TDataRefList* other);
     void AddListUnqiue(const TDataRefList* other);
     void AddDetailsToList(TDataRefList& list) override;
@@ -435,6 +437,8 @@ public:
     // Takes ownership of the item; returns its index.
     int AddOwned(std::unique_ptr<TDataItem> item);
     std::unique_ptr<TDataItem> Extract(TDataItem* item);
+    // Takes out every item the predicate picks, in one pass, with ownership.
+    std::vector<std::unique_ptr<TDataItem>> ExtractIf(const std::function<bool(TDataItem*)>& pick);
 
     virtual void AddCopies(const TDataRefList* other, TDataObject* owner, TDataObject* parent, bool copyID,
                            bool copyHash);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QUuid>
+#include <unordered_set>
 
 namespace {
 
@@ -228,18 +229,23 @@ void TRootItem::RemoveCollection(TCollectionObject* collection)
         mFilteredItemList->Clear();
     }
     if (mItemList) {
+        // One pass over each list: a collection may hold most of 100,000 items.
+        const auto inCollection = [collection](TDataItem* item) { return item && item->Collection() == collection; };
+        std::unordered_set<TDataItem*> loans;
         for (int i = mItemList->Count() - 1; i >= 0; --i) {
             TDataItem* item = mItemList->getItem(i);
-            if (!item || item->Collection() != collection)
+            if (!inCollection(item))
                 continue;
             mSyncDeleteList.append(item->TesselHash());
             // The item's loan history goes with it.
             for (TDataItem* loan : item->LoanList())
-                mLoanList->Extract(loan);
-            CheckItem(item, false);
-            mFilteredItemList->Remove(item);
-            mItemList->Extract(item);
+                loans.insert(loan);
+            item->SetChecked(false);
         }
+        mCheckedItems->RemoveIf(inCollection);
+        mFilteredItemList->RemoveIf(inCollection);
+        mLoanList->ExtractIf([&loans](TDataItem* loan) { return loans.count(loan) > 0; });
+        mItemList->ExtractIf(inCollection);
     }
     mCollectionList->Remove(collection);
     if (mCollectionList->Count() == 0)

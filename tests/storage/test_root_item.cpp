@@ -141,6 +141,11 @@ TEST(RootItemTest, FilterAndRemoveSubCollections)
     goner->SetCollection(second);
     root.Add(QStringLiteral("3"), QStringLiteral("G2"))->SetCollection(second);
 
+    // A loan of the removed item leaves the loan history with it.
+    TDataItem* loan = root.LoanList().getItem(root.LoanList().AddOwned(std::make_unique<TTestItem>(&root, &root)));
+    root.LoanList().AddOwned(std::make_unique<TTestItem>(&root, &root));
+    goner->LoanList().Add(loan);
+
     root.FilterDatabase(second);
     EXPECT_EQ(root.ActiveCollectionId(), second->Id());
     EXPECT_EQ(root.FilteredItemList().Count(), 2);
@@ -152,6 +157,9 @@ TEST(RootItemTest, FilterAndRemoveSubCollections)
     EXPECT_EQ(root.FilteredItemList().Count(), 0);
     EXPECT_EQ(root.CheckedCount(), 0);
     EXPECT_EQ(root.ItemList()->Count(), 1);
+    EXPECT_EQ(root.ItemList()->getItem(0), keep);
+    EXPECT_EQ(root.LoanList().Count(), 1);
+    EXPECT_EQ(root.LoanList().IndexOf(loan), -1);
     EXPECT_EQ(root.SyncDeleteList(), (QStringList{QStringLiteral("G2"), QString()}));
     EXPECT_EQ(root.CollectionList().Count(), 1);
 
