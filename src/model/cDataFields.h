@@ -48,7 +48,6 @@ public:
     QString ColumnName() const;
 
     QString GetIDString() override { return mIDString; }
-    QString GetDisplayString() override { return Label_(); }
 
     // Negative, 0 or positive; a strict weak order over items.
     virtual int Compare(TDataItem* item1, TDataItem* item2);

@@ -58,6 +58,16 @@ xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
     return nullptr;
 }
 
+// libxml2 sets up its global state once, before any thread parses.
+void EnsureParserInitialised()
+{
+    static const bool initialised = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)initialised;
+}
+
 // No network, no external entities or DTD loading: outside files can not
 // make the parser read other files or addresses.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
@@ -177,6 +187,7 @@ TXmlElement TXmlElement::FindElement(const QString& tag, bool directChildrenOnly
 
 TXmlDocument::TXmlDocument()
 {
+    EnsureParserInitialised();
     Clear();
 }
 
