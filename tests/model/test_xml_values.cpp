@@ -183,3 +183,20 @@ TEST(XmlValuesTest, UpdateRules)
     EXPECT_FALSE(ShouldUpdateValue(false, true, 0, 1));
     EXPECT_TRUE(ShouldUpdateValue(false, false, 0, 1));
 }
+
+TEST(XmlValuesTest, AddedDateInsideTheSkippedHourMovesOneHourOn)
+{
+    // Each test runs in its own process, so the zone stays with this test.
+    qputenv("TZ", "Europe/Amsterdam");
+    tzset();
+    // 28 March 2021, 02:30 does not exist there: clocks went from 02:00 to 03:00.
+    TDateTime added = ToTDateTime(QDate(2021, 3, 28)) + 2.5 / 24.0;
+    const TDateTime skipped = added;
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    WriteAddedDateToXMLFile(added, out);
+    EXPECT_NEAR(added, skipped + 1.0 / 24.0, 1e-9);
+    // 03:30 summer time is 01:30 UTC.
+    const qint64 expected = QDateTime(QDate(2021, 3, 28), QTime(1, 30), Qt::UTC).toSecsSinceEpoch();
+    EXPECT_TRUE(StreamText(out).contains(QStringLiteral("<timestamp>%1</timestamp>").arg(expected)));
+}
