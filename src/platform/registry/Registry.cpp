@@ -153,6 +153,7 @@ void TRegistryHive::Load()
     }
     const QByteArray content = file.readAll();
     file.close();
+    ReportDamagedLines(content);
 
     // Parse a private copy, so QSettings' cache never serves an older state
     // of the file and never writes to it.
@@ -211,6 +212,23 @@ void TRegistryHive::Load()
         }
     }
     RemoveTempFile(copyName);
+}
+
+void TRegistryHive::ReportDamagedLines(const QByteArray& content)
+{
+    // QSettings passes over lines it cannot read without a word; such a line
+    // is damage, so the original file is kept before it is replaced.
+    int lineNumber = 0;
+    for (const QByteArray& rawLine : content.split('\n')) {
+        ++lineNumber;
+        const QByteArray line = rawLine.trimmed();
+        const bool readable = line.isEmpty() || line.startsWith(';') || line.startsWith('#')
+            || (line.startsWith('[') && line.endsWith(']')) || (!line.startsWith('[') && line.contains('='));
+        if (!readable) {
+            mKeepDamagedCopy = true;
+            mProblems << QStringLiteral("Registry file %1: line %2 is damaged and was skipped").arg(mFileName).arg(lineNumber);
+        }
+    }
 }
 
 TRegistryHive::TKey& TRegistryHive::EnsureKey(const QString& normalizedKey)

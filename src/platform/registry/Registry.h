@@ -93,6 +93,7 @@ private:
     };
 
     void Load();
+    void ReportDamagedLines(const QByteArray& content);
     bool WriteFile(QString& error) const;
     TKey& EnsureKey(const QString& normalizedKey);
 
