@@ -1,0 +1,6 @@
+#include "ui/common/cKVXDPIUnawarePanel.h"
+
+TKVXDPIUnawarePanel::TKVXDPIUnawarePanel(QWidget* parent)
+    : QFrame(parent)
+{
+}
