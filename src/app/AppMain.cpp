@@ -3,6 +3,7 @@
 #include "app/cInstanceChecker.h"
 #include "services/ErrorDialog.h"
 #include "services/ProductInfo.h"
+#include "services/cComicPrefs.h"
 #include "ui/common/fSplash.h"
 #include "ui/main/fMain.h"
 
@@ -22,7 +23,12 @@ void InstallErrorDialog()
 
 int RunProgram(QApplication& app)
 {
+    // The settings come first: everything after reads them. The main window
+    // frees (and so saves) them when it is destroyed.
+    CreateGlobalPrefs();
     if (!TInstanceChecker::RegisterInstance(ProductInfo::kProductTitle)) {
+        // The running instance owns the settings file: this one writes nothing.
+        AbandonGlobalPrefs();
         TInstanceChecker::BringToFront(ProductInfo::kProductTitle);
         return 0;
     }

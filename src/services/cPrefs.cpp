@@ -16,9 +16,17 @@ TPrefs::~TPrefs() = default;
 void TPrefs::Open()
 {
     ResetIni();
+    mLoading = true;
     for (const QString& problem : mHive.LoadProblems())
         LogProblem(problem);
     Load();
+    mLoading = false;
+}
+
+QStringList TPrefs::LoadProblems() const
+{
+    std::lock_guard<std::mutex> guard(mTextLock);
+    return mLoadProblems;
 }
 
 void TPrefs::ResetIni()
@@ -51,7 +59,12 @@ void TPrefs::Save()
 
 void TPrefs::LogProblem(const QString& text) const
 {
-    LogMessage(QStringLiteral("Settings: %1").arg(text), false, kLogError, CurrentLogLevel());
+    const QString line = QStringLiteral("Settings: %1").arg(text);
+    if (mLoading) {
+        std::lock_guard<std::mutex> guard(mTextLock);
+        mLoadProblems << line;
+    }
+    LogMessage(line, false, kLogError, CurrentLogLevel());
 }
 
 QString TPrefs::ReadText(const QString& section, const QString& name, const QString& defaultValue) const

@@ -7,6 +7,7 @@
 // switches are atomic, texts are guarded by one lock.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,10 @@ public:
     // Closes without saving (a second start that hands over to the first).
     void Abandon();
 
+    // What the load found damaged; already logged once, kept for the log
+    // that the main window starts afresh.
+    QStringList LoadProblems() const;
+
 protected:
     explicit TPrefs(TRegistryHive& hive);
 
@@ -90,6 +95,8 @@ private:
     TRegistryHive& mHive;
     std::unique_ptr<TRegistryIniFile> mIni;
     bool mClosed = false;
+    bool mLoading = false;
+    mutable QStringList mLoadProblems; // filled while loading, by the const readers
 };
 
 // The current local time as days since 30 December 1899.

@@ -4,6 +4,7 @@
 #include "services/ProductInfo.h"
 #include "services/UserMessages.h"
 #include "services/VersionInfo.h"
+#include "services/cComicPrefs.h"
 #include "ui/common/fAbout.h"
 
 #include <QAction>
@@ -20,12 +21,17 @@ TfmMain::TfmMain(QWidget* parent)
 TfmMain::~TfmMain()
 {
     SetMainFormTarget(nullptr);
+    FreeGlobalPrefs();
 }
 
 void TfmMain::FormCreate()
 {
     LogMessage(QStringLiteral("============= NEW LOG SESSION %1 ===================").arg(ProductInfo::kProductName),
                true, kLogHeader, CurrentLogLevel());
+    // The settings were loaded before this log was started: repeat what they found.
+    if (Prefs)
+        for (const QString& line : Prefs->LoadProblems())
+            LogMessage(line, false, kLogError, CurrentLogLevel());
     LogMessage(QStringLiteral("MAIN formcreate"), false, kLogTrace, CurrentLogLevel());
     setWindowTitle(ProductInfo::kProductTitle);
     QApplication::setApplicationDisplayName(ProductInfo::kProductTitle + QLatin1Char(' ') + GetFullVersionString(true));
