@@ -270,8 +270,9 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
     else if (!source->mThumbFilePath.isEmpty())
         mThumbFilePath = source->mThumbFilePath;
 
-    // The user-defined values are merged by the user-defined value classes,
-    // which extend this operation.
+    // TODO(user-defined values): steps 4 and 5 (take each source value, clear
+    // flagged ones, drop empty ones) join here with the user-defined value
+    // classes; the base list holds no values until then.
     Modify();
 }
 
