@@ -355,10 +355,11 @@ bool TRegistryHive::WriteFile(QString& error) const
         QSettings ini(tempName, QSettings::IniFormat);
         ini.clear();
         for (const TKey& key : mKeys) {
+            // One INI section per key, named by the key's whole path.
             QStringList parts = key.path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
             for (QString& part : parts)
                 part = EscapePart(part);
-            const QString group = parts.join(QLatin1Char('/'));
+            const QString group = parts.join(QLatin1Char('\\'));
             for (const TStoredValue& stored : key.values) {
                 const QString fullName = group + QLatin1Char('/') + EscapePart(stored.name);
                 switch (stored.value.type) {
