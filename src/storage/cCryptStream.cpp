@@ -259,14 +259,27 @@ void TCryptWriter::WriteStringCryptedLeaveGremlins(const QString& value)
 
 // --- TCryptReader ---
 
-TCryptReader::TCryptReader(QIODevice& stream) : mStream(stream) {}
+TCryptReader::TCryptReader(QIODevice& stream) : mStream(stream)
+{
+    RefreshStreamSize();
+}
 
-qint64 TCryptReader::BytesRemaining() const
+void TCryptReader::RefreshStreamSize()
+{
+    mStreamSize = mStream.isSequential() ? 0 : mStream.size();
+}
+
+qint64 TCryptReader::RemainingWith(qint64 streamSize) const
 {
     const qint64 buffered = mBuffer.size() - mBufferPos;
     const qint64 inStream = mStream.isSequential() ? mStream.bytesAvailable()
-                                                   : std::max<qint64>(0, mStream.size() - mStream.pos());
+                                                   : std::max<qint64>(0, streamSize - mStream.pos());
     return buffered + inStream;
+}
+
+qint64 TCryptReader::BytesRemaining() const
+{
+    return RemainingWith(mStream.isSequential() ? 0 : mStream.size());
 }
 
 qint64 TCryptReader::Position() const
@@ -287,6 +300,7 @@ void TCryptReader::SetPosition(qint64 position)
 {
     mBuffer.clear();
     mBufferPos = 0;
+    RefreshStreamSize();
     if (!mStream.seek(position))
         throw EReadError(kReadError);
 }
@@ -309,9 +323,13 @@ void TCryptReader::ReadBytes(void* target, qint64 size)
 {
     if (size <= 0)
         return;
-    if (size > BytesRemaining())
-        throw EReadError(kReadError);
-    Fill(size);
+    if (mBuffer.size() - mBufferPos < size) {
+        if (size > RemainingWith(mStreamSize))
+            RefreshStreamSize();
+        if (size > RemainingWith(mStreamSize))
+            throw EReadError(kReadError);
+        Fill(size);
+    }
     std::memcpy(target, mBuffer.constData() + mBufferPos, static_cast<std::size_t>(size));
     mBufferPos += size;
 }
@@ -336,16 +354,24 @@ template <typename T> T TCryptReader::ReadLE()
 
 qint64 TCryptReader::CheckedLength(qint64 length, qint64 unitSize)
 {
-    if (length < 0 || length > BytesRemaining() / unitSize)
+    if (length < 0)
+        throw EReadError(kReadError);
+    if (length > RemainingWith(mStreamSize) / unitSize)
+        RefreshStreamSize();
+    if (length > RemainingWith(mStreamSize) / unitSize)
         throw EReadError(kReadError);
     return length;
 }
 
 TValueType TCryptReader::NextValue()
 {
-    if (BytesRemaining() < 1)
-        throw EReadError(kReadError);
-    Fill(1);
+    if (mBuffer.size() - mBufferPos < 1) {
+        if (RemainingWith(mStreamSize) < 1)
+            RefreshStreamSize();
+        if (RemainingWith(mStreamSize) < 1)
+            throw EReadError(kReadError);
+        Fill(1);
+    }
     return static_cast<TValueType>(static_cast<std::uint8_t>(mBuffer.at(mBufferPos)));
 }
 

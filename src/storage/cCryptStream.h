@@ -134,7 +134,13 @@ private:
     qint64 CheckedLength(qint64 length, qint64 unitSize);
     bool UsesWideCharacters() const;
 
+    // Asking a file for its size costs a system call: the size is kept and
+    // asked again only before a read would fail.
+    qint64 RemainingWith(qint64 streamSize) const;
+    void RefreshStreamSize();
+
     QIODevice& mStream;
     QByteArray mBuffer;
     qsizetype mBufferPos = 0;
+    qint64 mStreamSize = 0;
 };
