@@ -64,6 +64,8 @@ TEST_F(RegistryTest, EveryValueKindRoundTripsThroughTheFile)
         ini.WriteString(QStringLiteral("Settings"), QString(), QStringLiteral("default value"));
         ASSERT_TRUE(ini.UpdateFile()) << hive.LastError().toStdString();
     }
+    // One INI section per key, named by the key's path.
+    EXPECT_TRUE(ReadRaw(FileName()).contains("[Software%5CKVX%5CComic%5CfmMain%5CpnLeft]\nWidth=240\n"));
     TRegistryHive hive(FileName());
     EXPECT_TRUE(hive.LoadProblems().isEmpty());
     TRegistryIniFile ini(QStringLiteral("Software\\kvx\\COMIC\\"), hive); // names ignore case
