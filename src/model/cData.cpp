@@ -7,6 +7,7 @@
 #include "services/UserMessages.h"
 #include "services/VersionInfo.h"
 #include "services/XmlUtils.h"
+#include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
 #include "storage/cCryptStream.h"
 #include "storage/cRootItem.h"
@@ -65,17 +66,14 @@ QString LangText(const QString& key, const QString& english)
     return text.isEmpty() ? english : text;
 }
 
-// TODO(settings): read AutoIncIndex and ShowPersonLookupSortNames from Prefs
-// once the settings object exists; until then there is no settings object,
-// and the rules treat both as off.
 bool AutoIncIndexSetting()
 {
-    return false;
+    return Prefs && Prefs->AutoIncIndex();
 }
 
 bool ShowPersonLookupSortNamesSetting()
 {
-    return false;
+    return Prefs && Prefs->ShowPersonLookupSortNames();
 }
 
 // --- TDataObject ---

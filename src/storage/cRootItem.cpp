@@ -1,5 +1,7 @@
 #include "storage/cRootItem.h"
 
+#include "services/cVellorPrefs.h"
+
 #include <QFileInfo>
 #include <QUuid>
 #include <unordered_set>
@@ -8,11 +10,10 @@ namespace {
 
 TRootItem* gCurrentRoot = nullptr;
 
-// TODO(settings): the settings' read-only option (AppReadOnly) once the
-// settings object exists; without one a collection opens writable.
+// The settings' read-only option; without settings a collection opens writable.
 bool AppReadOnlySetting()
 {
-    return false;
+    return Prefs && Prefs->AppReadOnly();
 }
 
 } // namespace

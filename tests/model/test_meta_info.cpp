@@ -2,6 +2,7 @@
 #include "model/ModelFixtures.h"
 #include "platform/registry/Registry.h"
 #include "platform/xml/XmlDocument.h"
+#include "services/cComicPrefs.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -218,6 +219,12 @@ TEST(DataFieldTest, StylesheetCells)
                              "href=\"{thumbfilepath}\">Thumbnail</a></xsl:if></TD>\r\n"));
     EXPECT_TRUE(root.Field(dfLoaner)->CreateXSLBody(2, QStringLiteral("print")).contains(QStringLiteral("loan/loanedto/displayname")));
     EXPECT_THROW(root.Field(kTitleFieldID)->CreateXSLBody(2, QString()), EData); // no XML path in the base root
+
+    // Person pick lists show their sort names when the user asks for them.
+    CreateGlobalPrefs();
+    Prefs->SetShowPersonLookupSortNames(true);
+    EXPECT_TRUE(root.Field(dfLoaner)->CreateXSLBody(2, QStringLiteral("print")).contains(QStringLiteral("loan/loanedto/sortname")));
+    AbandonGlobalPrefs();
 }
 
 TEST(DataFieldTest, MetadataListLeavesOutPickListFields)

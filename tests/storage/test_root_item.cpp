@@ -1,5 +1,6 @@
 // The collection root: ids, indices, finding, check marks and sub-collections.
 #include "model/ModelFixtures.h"
+#include "services/cComicPrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,33 @@ TEST(RootItemTest, AllocateIndexWithoutSettingsLeavesTheIndex)
     TTestRoot root;
     root.AllocateIndex();
     EXPECT_EQ(root.NextIndex(), 1);
+}
+
+TEST(RootItemTest, AutoIncrementedIndicesFollowTheSetting)
+{
+    CreateGlobalPrefs();
+    TTestRoot root;
+    TMainDataList& items = *root.ItemList();
+    Prefs->SetAutoIncIndex(true);
+    root.SetNextIndex(5);
+    TTestItem* first = root.AddItem();
+    items.SetItemIndex(first);
+    EXPECT_EQ(first->index(), 5);
+    EXPECT_EQ(root.NextIndex(), 5); // the list copies, the root counts
+    root.AllocateIndex();
+    EXPECT_EQ(root.NextIndex(), 6);
+    TTestItem* inserted = root.AddItem();
+    items.Remove(inserted);
+    EXPECT_EQ(items.Insert(inserted, first), 0);
+    EXPECT_EQ(inserted->index(), 6);
+
+    Prefs->SetAutoIncIndex(false);
+    root.AllocateIndex();
+    EXPECT_EQ(root.NextIndex(), 6);
+    TTestItem* plain = root.AddItem();
+    items.SetItemIndex(plain);
+    EXPECT_EQ(plain->index(), 0);
+    AbandonGlobalPrefs();
 }
 
 TEST(RootItemTest, AssignIndicesMarksOnlyChangedItems)
