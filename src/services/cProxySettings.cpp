@@ -10,15 +10,28 @@ const QString kProtectedPassword = QStringLiteral("ProtectedPassword");
 const QString kPlainPassword = QStringLiteral("Password");
 } // namespace
 
+namespace {
+// A value of another type gives the default, with a log line.
+QString ReadText(const TRegistryIniFile& ini, const QString& name, const QString& defaultValue)
+{
+    try {
+        return ini.ReadString(kSection, name, defaultValue);
+    } catch (const ERegistryError& error) {
+        LogMessage(QStringLiteral("Settings: %1 - default used").arg(error.message()), false, kLogError, CurrentLogLevel());
+        return defaultValue;
+    }
+}
+} // namespace
+
 void TProxySettings::LoadFromRegistry(const TRegistryIniFile& ini)
 {
-    mServer = ini.ReadString(kSection, QStringLiteral("Server"), QString());
+    mServer = ReadText(ini, QStringLiteral("Server"), QString());
     if (mServer.isEmpty())
         return;
-    mPort = ini.ReadString(kSection, QStringLiteral("Port"), QStringLiteral("8080"));
-    mUserID = ini.ReadString(kSection, QStringLiteral("UserID"), QString());
+    mPort = ReadText(ini, QStringLiteral("Port"), QStringLiteral("8080"));
+    mUserID = ReadText(ini, QStringLiteral("UserID"), QString());
     if (ini.ValueExists(kSection, kProtectedPassword)) {
-        const QByteArray stored = QByteArray::fromBase64(ini.ReadString(kSection, kProtectedPassword, QString()).toLatin1());
+        const QByteArray stored = QByteArray::fromBase64(ReadText(ini, kProtectedPassword, QString()).toLatin1());
         const auto plain = stored.isEmpty() ? std::optional<QByteArray>(QByteArray()) : UnprotectData(stored);
         if (plain) {
             mPassword = QString::fromUtf8(*plain);
@@ -28,7 +41,7 @@ void TProxySettings::LoadFromRegistry(const TRegistryIniFile& ini)
                        CurrentLogLevel());
         }
     } else {
-        mPassword = ini.ReadString(kSection, kPlainPassword, QString());
+        mPassword = ReadText(ini, kPlainPassword, QString());
     }
 }
 
