@@ -14,6 +14,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -686,7 +687,8 @@ TDataItem* TDataRefList::FindByID(int id) const
         std::size_t hi = mList.size();
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            const int midID = mList[mid]->Id();
+            // Nil entries sort first.
+            const qint64 midID = mList[mid] ? mList[mid]->Id() : std::numeric_limits<qint64>::min();
             if (id < midID)
                 hi = mid;
             else if (id > midID)
