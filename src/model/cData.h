@@ -120,7 +120,7 @@ inline constexpr int kLookupNoneID = -2;
 
 // --- TDataObject ---
 
-// Base of every object of the data model. Operations the spec leaves to
+// Base of every object of the data model. Operations left to
 // each class raise EData ("Abstract error") until a class supplies them.
 class TDataObject {
 public:
