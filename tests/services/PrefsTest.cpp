@@ -414,6 +414,22 @@ TEST_F(PrefsTest, DamagedSettingsFileStillStartsWithTheRest)
     EXPECT_EQ(Open().LanguageIndex(), 3);
 }
 
+TEST_F(PrefsTest, ResetToDefaultsErasesTheRootAndReopensIt)
+{
+    Seed([](TRegistryIniFile& ini) {
+        ini.WriteInteger(QStringLiteral("fmMain\\pnLeft"), QStringLiteral("Width"), 300);
+        ini.WriteString(QStringLiteral("Loan"), QStringLiteral("Other"), QStringLiteral("x"));
+    });
+    TComicPrefs& prefs = Open();
+    prefs.Ini().EraseSection(QString());
+    prefs.ResetIni();
+    EXPECT_TRUE(mHive->KeyExists(kRoot));
+    EXPECT_FALSE(prefs.Ini().SectionExists(QStringLiteral("fmMain")));
+    const auto ini = CloseAndRead();
+    EXPECT_FALSE(ini->ValueExists(QStringLiteral("Loan"), QStringLiteral("Other")));
+    EXPECT_TRUE(ini->ValueExists(kSettings, QStringLiteral("Runs")));
+}
+
 TEST_F(PrefsTest, BackupNamesGoToTheBackupFolder)
 {
     TComicPrefs& prefs = Open();
