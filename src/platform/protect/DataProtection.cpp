@@ -2,24 +2,24 @@
 
 #include "platform/registry/Registry.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QtEndian>
+
+#include <memory>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 namespace {
 
-// Layout: version, nonce, cipher text, tag. The cipher is a keyed-hash
-// counter-mode stream; the tag covers everything before it.
-constexpr char kVersion = 1;
+// Layout: version, nonce, cipher text, tag: AES-256-GCM from OpenSSL, which
+// both enciphers and authenticates.
+constexpr char kVersion = 2;
 constexpr int kKeySize = 32;
-constexpr int kNonceSize = 16;
-constexpr int kTagSize = 32;
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
 
 QMutex gKeyLock;
 QString gKeyFile;
@@ -27,13 +27,9 @@ QString gKeyFile;
 QByteArray RandomBytes(int count)
 {
     QByteArray bytes(count, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), count / 4);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1)
+        return {};
     return bytes;
-}
-
-QByteArray Hmac(const QByteArray& key, const QByteArray& message)
-{
-    return QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256);
 }
 
 // Reads the user's key, making it on first use. Empty when it cannot be kept.
@@ -54,6 +50,8 @@ QByteArray UserKey()
         return {};
     QDir().mkpath(QFileInfo(name).absolutePath());
     const QByteArray key = RandomBytes(kKeySize);
+    if (key.isEmpty())
+        return {};
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return {};
@@ -64,33 +62,55 @@ QByteArray UserKey()
     return key;
 }
 
-QByteArray KeyStream(const QByteArray& key, const QByteArray& nonce, qsizetype length)
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+const unsigned char* Bytes(const QByteArray& data)
 {
-    QByteArray stream;
-    for (quint32 block = 0; stream.size() < length; ++block) {
-        char counter[4];
-        qToBigEndian(block, counter);
-        stream += Hmac(key, nonce + QByteArray(counter, 4));
-    }
-    stream.truncate(length);
-    return stream;
+    return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-QByteArray Xor(QByteArray data, const QByteArray& stream)
+std::optional<QByteArray> Seal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain, QByteArray& tag)
 {
-    for (qsizetype i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(data[i] ^ stream[i]);
-    return data;
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1)
+        return std::nullopt;
+    QByteArray cipher(plain.size(), '\0');
+    int written = 0;
+    if (!plain.isEmpty()
+        && EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
+                             Bytes(plain), static_cast<int>(plain.size())) != 1)
+        return std::nullopt;
+    int last = 0;
+    unsigned char end[16];
+    if (EVP_EncryptFinal_ex(context.get(), end, &last) != 1)
+        return std::nullopt;
+    tag.resize(kTagSize);
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1)
+        return std::nullopt;
+    return cipher;
 }
 
-bool SameBytes(const QByteArray& a, const QByteArray& b)
+std::optional<QByteArray> Open(const QByteArray& key, const QByteArray& nonce, const QByteArray& cipher, QByteArray tag)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    CipherContext context(EVP_CIPHER_CTX_new());
+    if (!context || EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, Bytes(key), Bytes(nonce)) != 1)
+        return std::nullopt;
+    QByteArray plain(cipher.size(), '\0');
+    int written = 0;
+    if (!cipher.isEmpty()
+        && EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+                             Bytes(cipher), static_cast<int>(cipher.size())) != 1)
+        return std::nullopt;
+    if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) != 1)
+        return std::nullopt;
+    int last = 0;
+    unsigned char end[16];
+    if (EVP_DecryptFinal_ex(context.get(), end, &last) != 1)
+        return std::nullopt; // changed, or not this user's key
+    return plain;
 }
 
 } // namespace
@@ -110,14 +130,14 @@ void SetDataProtectionKeyFile(const QString& fileName)
 QByteArray ProtectData(const QByteArray& plain)
 {
     const QByteArray key = UserKey();
-    if (key.isEmpty())
-        return {};
     const QByteArray nonce = RandomBytes(kNonceSize);
-    const QByteArray encKey = Hmac(key, "encipher");
-    const QByteArray macKey = Hmac(key, "authenticate");
-    QByteArray result = QByteArray(1, kVersion) + nonce + Xor(plain, KeyStream(encKey, nonce, plain.size()));
-    result += Hmac(macKey, result);
-    return result;
+    if (key.isEmpty() || nonce.isEmpty())
+        return {};
+    QByteArray tag;
+    const std::optional<QByteArray> cipher = Seal(key, nonce, plain, tag);
+    if (!cipher)
+        return {};
+    return QByteArray(1, kVersion) + nonce + *cipher + tag;
 }
 
 std::optional<QByteArray> UnprotectData(const QByteArray& protectedData)
@@ -127,11 +147,7 @@ std::optional<QByteArray> UnprotectData(const QByteArray& protectedData)
     const QByteArray key = UserKey();
     if (key.isEmpty())
         return std::nullopt;
-    const QByteArray macKey = Hmac(key, "authenticate");
-    const QByteArray body = protectedData.left(protectedData.size() - kTagSize);
-    if (!SameBytes(Hmac(macKey, body), protectedData.right(kTagSize)))
-        return std::nullopt;
-    const QByteArray nonce = body.mid(1, kNonceSize);
-    const QByteArray cipher = body.mid(1 + kNonceSize);
-    return Xor(cipher, KeyStream(Hmac(key, "encipher"), nonce, cipher.size()));
+    const QByteArray nonce = protectedData.mid(1, kNonceSize);
+    const QByteArray cipher = protectedData.mid(1 + kNonceSize, protectedData.size() - 1 - kNonceSize - kTagSize);
+    return Open(key, nonce, cipher, protectedData.right(kTagSize));
 }

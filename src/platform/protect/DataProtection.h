@@ -2,8 +2,8 @@
 // Small secrets kept for the current user only, in place of the platform's
 // per-user data protection. A random key of the user's own, in a file that
 // only the user may read (beside the registry file), enciphers and
-// authenticates the data, so a copied settings file gives the secret away
-// to no one.
+// authenticates the data (AES-256-GCM), so a copied settings file gives the
+// secret away to no one.
 #include <QByteArray>
 #include <QString>
 #include <optional>
