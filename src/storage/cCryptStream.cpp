@@ -465,22 +465,24 @@ double TCryptReader::ReadFloat()
     }
     if (tag == TValueType::vaDouble) {
         ReadValue();
-        const std::uint64_t raw = ReadLE<std::uint64_t>();
-        double value = 0;
-        std::memcpy(&value, &raw, sizeof value);
-        return value;
+        return ReadRawDouble();
     }
     return ReadInteger();
+}
+
+double TCryptReader::ReadRawDouble()
+{
+    const std::uint64_t raw = ReadLE<std::uint64_t>();
+    double value = 0;
+    std::memcpy(&value, &raw, sizeof value);
+    return value;
 }
 
 double TCryptReader::ReadDate()
 {
     if (NextValue() == TValueType::vaDate) {
         ReadValue();
-        const std::uint64_t raw = ReadLE<std::uint64_t>();
-        double value = 0;
-        std::memcpy(&value, &raw, sizeof value);
-        return value;
+        return ReadRawDouble();
     }
     return ReadInteger();
 }

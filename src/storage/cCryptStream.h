@@ -129,6 +129,8 @@ private:
     void ReadBytes(void* target, qint64 size);
     QByteArray ReadByteArray(qint64 size);
     template <typename T> T ReadLE();
+    // Eight little-endian bytes of an IEEE double, after its tag.
+    double ReadRawDouble();
     std::int32_t ReadIntegerOfType(TValueType tag);
     // A length read from the stream, checked against what is left.
     qint64 CheckedLength(qint64 length, qint64 unitSize);

@@ -1,3 +1,4 @@
+#include "support/FormatSettingsScope.h"
 #include "services/DateUtils.h"
 #include "services/Errors.h"
 
@@ -30,14 +31,6 @@ private:
     QByteArray mOld;
 };
 
-class FormatSettingsScope {
-public:
-    FormatSettingsScope() : mOld(AppFormatSettings()) {}
-    ~FormatSettingsScope() { AppFormatSettings() = mOld; }
-
-private:
-    TFormatSettings mOld;
-};
 
 TDateTime Encode(int y, int m, int d, int h = 0, int n = 0, int s = 0)
 {

@@ -1,3 +1,4 @@
+#include "support/FormatSettingsScope.h"
 #include "services/Errors.h"
 #include "services/XmlUtils.h"
 
@@ -26,14 +27,6 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-class FormatSettingsScope {
-public:
-    FormatSettingsScope() : mOld(AppFormatSettings()) {}
-    ~FormatSettingsScope() { AppFormatSettings() = mOld; }
-
-private:
-    TFormatSettings mOld;
-};
 
 TEST(XmlText, XMLEncodeTable)
 {
