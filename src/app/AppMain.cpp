@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 
+#include "app/TerminationSignals.h"
 #include "app/cInstanceChecker.h"
 #include "services/ErrorDialog.h"
 #include "services/ProductInfo.h"
@@ -42,6 +43,12 @@ int RunProgram(QApplication& app)
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown.
     QPointer<TfmMain> mainForm;
+    bool closeRequested = false;
+    InstallTerminationHandler([&mainForm, &closeRequested] {
+        closeRequested = true;
+        if (mainForm)
+            mainForm->close();
+    });
     TInstanceChecker::Listen(ProductInfo::kProductTitle, [&mainForm](const QString&) {
         if (mainForm)
             mainForm->BringToFront();
@@ -56,8 +63,13 @@ int RunProgram(QApplication& app)
         splash->hide();
     }
     mainForm->show();
+    if (closeRequested)
+        QMetaObject::invokeMethod(mainForm.data(), &QWidget::close, Qt::QueuedConnection);
 
     const int result = app.exec();
+    // Destroying the main window saves the settings; make sure it happens
+    // before the process ends, whatever closed the loop.
+    delete mainForm.data();
     SetErrorDialogHandler(nullptr);
     TInstanceChecker::Release();
     return result;
