@@ -4,6 +4,8 @@
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/VersionInfo.h"
+#include "services/cNextIndexSource.h"
+#include "services/dLocalisation.h"
 
 #include <QFileInfo>
 
@@ -467,4 +469,23 @@ QString TVellorPrefs::ZBEdition() const
 {
     std::lock_guard<std::mutex> guard(mTextLock);
     return mZBEdition;
+}
+
+int TVellorPrefs::NextIndex() const
+{
+    const TNextIndexSource* source = CurrentNextIndexSource();
+    return source ? source->NextIndex() : -1;
+}
+
+void TVellorPrefs::SetNextIndex(int value)
+{
+    if (TNextIndexSource* source = CurrentNextIndexSource())
+        source->SetNextIndex(value);
+}
+
+QString TVellorPrefs::LanguageCode() const
+{
+    const TLangTable* table = SharedLanguageTable();
+    const QString code = table ? table->GetText(QStringLiteral("strLanguageCode")) : QString();
+    return code.isEmpty() ? QStringLiteral("en") : code;
 }

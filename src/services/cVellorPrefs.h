@@ -59,6 +59,7 @@ class TVellorPrefs : public TPrefs {
     Q_PROPERTY(bool BarcodeSound READ BarcodeSound WRITE SetBarcodeSound)
     Q_PROPERTY(bool EditAfterAdd READ EditAfterAdd WRITE SetEditAfterAdd)
     Q_PROPERTY(bool AutoApplyCapOnExit READ AutoApplyCapOnExit WRITE SetAutoApplyCapOnExit)
+    Q_PROPERTY(int NextIndex READ NextIndex WRITE SetNextIndex)
     Q_PROPERTY(bool ApplyCapitalizationToInfoSources READ ApplyCapitalizationToInfoSources WRITE SetApplyCapitalizationToInfoSources)
 
 public:
@@ -72,6 +73,13 @@ public:
     // A person's image is replaced only where it has none.
     virtual bool shouldOverwritePersonImages(bool updating, const QString& currentImage) const;
     int DefaultSkinType() const { return GetDefaultSkinType(); }
+
+    // The open collection's next free item index; -1 with no collection open,
+    // where writing changes nothing.
+    int NextIndex() const;
+    void SetNextIndex(int value);
+    // The language's code from the shared language table; "en" without one.
+    QString LanguageCode() const;
 
     // "<backup folder>/Backup of <file name>"; empty for an empty name.
     QString BackupFilename(const QString& fileName) const;

@@ -23,3 +23,17 @@ TdmLocalisation& dmLocalisation()
     static TdmLocalisation instance;
     return instance;
 }
+
+namespace {
+TLangTable* gSharedTable = nullptr;
+} // namespace
+
+void SetSharedLanguageTable(TLangTable* table)
+{
+    gSharedTable = table;
+}
+
+TLangTable* SharedLanguageTable()
+{
+    return gSharedTable;
+}

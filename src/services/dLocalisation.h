@@ -11,3 +11,8 @@ public:
 
 // The process-wide localisation module (created on first use, thread-safe).
 TdmLocalisation& dmLocalisation();
+
+// The global data module's shared table (siLangShared), registered by that
+// module while it lives; null before it exists.
+void SetSharedLanguageTable(TLangTable* table);
+TLangTable* SharedLanguageTable();

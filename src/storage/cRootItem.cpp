@@ -26,6 +26,7 @@ TRootItem* CurrentRoot()
 void SetCurrentRoot(TRootItem* root)
 {
     gCurrentRoot = root;
+    SetCurrentNextIndexSource(root);
 }
 
 TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
@@ -41,7 +42,7 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
 TRootItem::~TRootItem()
 {
     if (gCurrentRoot == this)
-        gCurrentRoot = nullptr;
+        SetCurrentRoot(nullptr);
     // References first, then the items, then what items refer to.
     mFilteredItemList->Clear();
     mCheckedItems->Clear();

@@ -6,11 +6,12 @@
 // registry and supply the product's own operations.
 #include "model/cData.h"
 #include "model/cMetaInfo.h"
+#include "services/cNextIndexSource.h"
 
 #include <QStringList>
 #include <memory>
 
-class TRootItem : public TDataObject {
+class TRootItem : public TDataObject, public TNextIndexSource {
 public:
     TRootItem(TDataObject* owner = nullptr, TDataObject* parent = nullptr);
     ~TRootItem() override;
@@ -21,8 +22,8 @@ public:
     // Raises the next id to the value when that is larger.
     void SetNextID(int value);
     int NextIDValue() const { return mNextID; }
-    int NextIndex() const { return mNextIndex; }
-    void SetNextIndex(int value) { mNextIndex = value; }
+    int NextIndex() const override { return mNextIndex; }
+    void SetNextIndex(int value) override { mNextIndex = value; }
     void AllocateIndex();
     void AssignIndices();
     int GetNextUserDefinedID();

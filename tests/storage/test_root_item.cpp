@@ -1,6 +1,8 @@
 // The collection root: ids, indices, finding, check marks and sub-collections.
 #include "model/ModelFixtures.h"
 #include "services/cComicPrefs.h"
+#include "services/dLocalisation.h"
+#include "storage/cRootItem.h"
 
 #include <gtest/gtest.h>
 
@@ -260,4 +262,34 @@ TEST(RootItemTest, CurrentRootIsClearedWhenThatRootGoes)
     }
     EXPECT_EQ(CurrentRoot(), &kept);
     SetCurrentRoot(nullptr);
+}
+
+TEST(RootItemTest, SettingsReachTheNextIndexOfTheOpenCollectionOnly)
+{
+    TComicPrefs prefs;
+    EXPECT_EQ(prefs.NextIndex(), -1) << "no collection open";
+    prefs.SetNextIndex(50); // nothing to change
+    {
+        TTestRoot root;
+        SetCurrentRoot(&root);
+        root.SetNextIndex(17);
+        EXPECT_EQ(prefs.NextIndex(), 17);
+        EXPECT_EQ(prefs.property("NextIndex").toInt(), 17);
+        prefs.SetNextIndex(42);
+        EXPECT_EQ(root.NextIndex(), 42);
+    }
+    EXPECT_EQ(CurrentRoot(), nullptr) << "a freed root is no longer current";
+    EXPECT_EQ(prefs.NextIndex(), -1);
+}
+
+TEST(RootItemTest, LanguageCodeComesFromTheSharedTable)
+{
+    TComicPrefs prefs;
+    EXPECT_EQ(prefs.LanguageCode(), QStringLiteral("en"));
+    TLangTable shared;
+    SetSharedLanguageTable(&shared);
+    EXPECT_EQ(prefs.LanguageCode(), QStringLiteral("en")) << "an empty text keeps the default";
+    shared.AddText(QStringLiteral("strLanguageCode"), QStringLiteral("nl"));
+    EXPECT_EQ(prefs.LanguageCode(), QStringLiteral("nl"));
+    SetSharedLanguageTable(nullptr);
 }
