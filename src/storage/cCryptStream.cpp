@@ -438,12 +438,7 @@ QString TCryptReader::ReadString()
     }
     case TValueType::vaWString: {
         const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 2);
-        const QByteArray bytes = ReadByteArray(2 * n);
-        QString result(n, Qt::Uninitialized);
-        for (qint64 i = 0; i < n; ++i)
-            result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                                    (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
-        return result;
+        return ReadUtf16LE(n);
     }
     case TValueType::vaUTF8String: {
         const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 1);
@@ -468,6 +463,16 @@ double TCryptReader::ReadFloat()
         return ReadRawDouble();
     }
     return ReadInteger();
+}
+
+QString TCryptReader::ReadUtf16LE(qint64 n)
+{
+    const QByteArray bytes = ReadByteArray(2 * n);
+    QString result(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i)
+        result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+    return result;
 }
 
 double TCryptReader::ReadRawDouble()
@@ -507,12 +512,7 @@ QString TCryptReader::ReadStringCryptedLeaveGremlins()
     const qint64 length = DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
     if (UsesWideCharacters()) {
         const qint64 n = CheckedLength(length, 2);
-        const QByteArray bytes = ReadByteArray(2 * n);
-        QString result(n, Qt::Uninitialized);
-        for (qint64 i = 0; i < n; ++i)
-            result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                                    (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
-        return result;
+        return ReadUtf16LE(n);
     }
     return DecodeAnsi(ReadByteArray(CheckedLength(length, 1)));
 }

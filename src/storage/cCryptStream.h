@@ -131,6 +131,8 @@ private:
     template <typename T> T ReadLE();
     // Eight little-endian bytes of an IEEE double, after its tag.
     double ReadRawDouble();
+    // n UTF-16 code units, little-endian, every unit kept as it is.
+    QString ReadUtf16LE(qint64 n);
     std::int32_t ReadIntegerOfType(TValueType tag);
     // A length read from the stream, checked against what is left.
     qint64 CheckedLength(qint64 length, qint64 unitSize);

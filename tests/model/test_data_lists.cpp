@@ -11,6 +11,14 @@ using namespace ik::test;
 
 namespace {
 
+// Reads as a collection file of the current comic versions.
+void AsCurrentComicFile(TCryptReader& reader)
+{
+    reader.DbVersionBase = 340;
+    reader.DbVersionApp = 2341;
+    reader.AppName = QStringLiteral("Comic");
+}
+
 // Counts destructions to show who frees what.
 class TCountedItem : public TTestItem {
 public:
@@ -244,9 +252,7 @@ TEST(DataListTest, ListRecordRoundTripAndEmptyList)
     }
     buffer.seek(0);
     TCryptReader reader(buffer);
-    reader.DbVersionBase = 340;
-    reader.DbVersionApp = 2341;
-    reader.AppName = QStringLiteral("Comic");
+    AsCurrentComicFile(reader);
     TTestList loaded(&root, &root);
     loaded.LoadFromStream(reader, 340, 2341);
     EXPECT_EQ(Ids(loaded), Ids(list));
@@ -274,9 +280,7 @@ TEST(DataListTest, MissingListMarkersAreReadErrorsAndKeepWhatWasRead)
     }
     buffer.seek(0);
     TCryptReader reader(buffer);
-    reader.DbVersionBase = 340;
-    reader.DbVersionApp = 2341;
-    reader.AppName = QStringLiteral("Comic");
+    AsCurrentComicFile(reader);
     TTestList list(&root, &root);
     EXPECT_THROW(list.LoadFromStream(reader, 340, 2341), EReadError);
     EXPECT_EQ(list.Count(), 1);
@@ -432,9 +436,7 @@ TEST(CollectionListTest, RecordRoundTripMovesTheNextIdPastEveryId)
     }
     buffer.seek(0);
     TCryptReader reader(buffer);
-    reader.DbVersionBase = 340;
-    reader.DbVersionApp = 2341;
-    reader.AppName = QStringLiteral("Comic");
+    AsCurrentComicFile(reader);
     TCollectionList loaded(&root, &root);
     loaded.LoadFromStream(reader, 340, 2341);
     ASSERT_EQ(loaded.Count(), 2);
