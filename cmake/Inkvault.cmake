@@ -60,3 +60,28 @@ function(ik_test target folder)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR}"
       TIMEOUT 300)
 endfunction()
+
+# ik_program_data(<program target>)
+# The program's own data under assets/ (word lists and the like) goes beside
+# the executable, keeping its layout, where the program looks for it: copied
+# into the build folder on every build and installed into the program's folder.
+function(ik_program_data target)
+  set(assets ${PROJECT_SOURCE_DIR}/assets)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${assets} ${assets}/*)
+  set(outputs)
+  foreach(file IN LISTS files)
+    set(out ${PROJECT_BINARY_DIR}/${file})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${assets}/${file} ${out}
+      DEPENDS ${assets}/${file}
+      VERBATIM)
+    list(APPEND outputs ${out})
+  endforeach()
+  add_custom_target(${target}_data ALL DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_data)
+
+  include(GNUInstallDirs)
+  set(folder ${CMAKE_INSTALL_LIBDIR}/${target})
+  install(TARGETS ${target} RUNTIME DESTINATION ${folder})
+  install(DIRECTORY ${assets}/ DESTINATION ${folder})
+endfunction()

@@ -34,27 +34,6 @@ QString GenericText(const char* key)
     return dmLocalisation().siLangGeneric.GetText(QString::fromLatin1(key));
 }
 
-// Trim as the program trims: every character up to the blank goes.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size() - 1;
-    while (first <= last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last >= first && text.at(last).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first + 1);
-}
-
-QString LowerAsciiLetters(QString text)
-{
-    for (QChar& c : text) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    }
-    return text;
-}
-
 // Code point at i (a whole surrogate pair, or U+FFFD for a lone half); i moves on.
 char32_t NextCodePoint(const QString& text, qsizetype& i)
 {
@@ -85,6 +64,26 @@ const char* AsciiForm(char32_t cp)
 }
 
 } // namespace
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last >= first && text.at(last).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first + 1);
+}
+
+QString LowerAsciiLetters(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    }
+    return text;
+}
 
 // --- Pieces of texts ---
 

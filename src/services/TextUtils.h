@@ -21,6 +21,11 @@ QString KeepAlphaNumeric(const QString& text);
 QString RemoveSpaces(const QString& text);
 // Leading and trailing runs of the character removed.
 QString TrimChars(const QString& text, QChar ch);
+// Leading and trailing characters up to the blank (code 32) removed, as
+// the program trims everywhere.
+QString TrimBlanks(const QString& text);
+// Only the letters A-Z lowered; the length never changes.
+QString LowerAsciiLetters(QString text);
 // Every CR removed, then every LF made CR LF.
 QString NormalizeLineBreaks(const QString& text);
 QString QuoteIfSpaces(const QString& text);

@@ -45,7 +45,8 @@ QString TestHome()
 
 QString BuildDir()
 {
-    return QString::fromLocal8Bit(qgetenv("INKVAULT_BUILD_DIR"));
+    const QString fromCTest = QString::fromLocal8Bit(qgetenv("INKVAULT_BUILD_DIR"));
+    return fromCTest.isEmpty() ? QStringLiteral(IK_BUILD_DIR) : fromCTest;
 }
 
 } // namespace ik::test

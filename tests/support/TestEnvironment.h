@@ -12,7 +12,8 @@ void IsolateUserFolders();
 QString TestHome();
 
 // Folder of the build tree (for helper programs), from the INKVAULT_BUILD_DIR
-// variable that CTest sets.
+// variable that CTest sets, else the folder the tests were built in (the
+// discovered tests lose all but the first of their environment variables).
 QString BuildDir();
 
 } // namespace ik::test
