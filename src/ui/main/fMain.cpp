@@ -1,7 +1,9 @@
 #include "ui/main/fMain.h"
 
+#include "services/Capitals.h"
 #include "services/Logger.h"
 #include "services/ProductInfo.h"
+#include "services/SortTitle.h"
 #include "services/UserMessages.h"
 #include "services/VersionInfo.h"
 #include "services/cComicPrefs.h"
@@ -21,6 +23,9 @@ TfmMain::TfmMain(QWidget* parent)
 TfmMain::~TfmMain()
 {
     SetMainFormTarget(nullptr);
+    // The word lists go to the user files folder, which the settings name.
+    TSortTitle::SaveSortTitleStringList();
+    TCapitals::SaveAutocapStringList();
     FreeGlobalPrefs();
 }
 
@@ -33,6 +38,8 @@ void TfmMain::FormCreate()
         for (const QString& line : Prefs->LoadProblems())
             LogMessage(line, false, kLogError, CurrentLogLevel());
     LogMessage(QStringLiteral("MAIN formcreate"), false, kLogTrace, CurrentLogLevel());
+    TSortTitle::LoadSortTitleStringList();
+    TCapitals::LoadAutocapStringList();
     setWindowTitle(ProductInfo::kProductTitle);
     QApplication::setApplicationDisplayName(ProductInfo::kProductTitle + QLatin1Char(' ') + GetFullVersionString(true));
     resize(1200, 800);
