@@ -123,8 +123,8 @@ TEST_F(CapitalsFileTest, SavedListReadsBackEqualWithItsMarks)
 
 TEST_F(CapitalsFileTest, FolderNamedInTheSettingsIsHonouredOnce)
 {
-    WriteFile(OtherFolder() + QStringLiteral("capphrases.txt"), "DC\n");
-    WriteFile(UserFolder() + QStringLiteral("capphrases.txt"), "of\n");
+    WriteTestFile(OtherFolder() + QStringLiteral("capphrases.txt"), "DC\n");
+    WriteTestFile(UserFolder() + QStringLiteral("capphrases.txt"), "of\n");
     // Without a trailing separator: one is added.
     mPrefs->Ini().WriteString(QStringLiteral("Folders"), QStringLiteral("Capitalization"),
                               mDir.filePath(QStringLiteral("other")));
@@ -135,7 +135,7 @@ TEST_F(CapitalsFileTest, FolderNamedInTheSettingsIsHonouredOnce)
 
     // Saving moves the list to the user files folder; the next start reads it there.
     TCapitals::SaveAutocapStringList();
-    EXPECT_EQ(ReadFile(UserFolder() + QStringLiteral("capphrases.txt")), QByteArray("DC\n"));
+    EXPECT_EQ(ReadTestFile(UserFolder() + QStringLiteral("capphrases.txt")), QByteArray("DC\n"));
     TCapitals::Phrases().Lines().clear();
     TCapitals::LoadAutocapStringList();
     EXPECT_EQ(TCapitals::Phrases().Lines(), QStringList{"DC"});
@@ -143,7 +143,7 @@ TEST_F(CapitalsFileTest, FolderNamedInTheSettingsIsHonouredOnce)
 
 TEST_F(CapitalsFileTest, LocalDataFolderStandsInForAMissingUserFile)
 {
-    WriteFile(GetLocalAppDataProductFolder() + QStringLiteral("capphrases.txt"), "TPB\n");
+    WriteTestFile(GetLocalAppDataProductFolder() + QStringLiteral("capphrases.txt"), "TPB\n");
     TCapitals::Phrases().Lines() = QStringList{"of"};
     TCapitals::LoadAutocapStringList();
     EXPECT_EQ(TCapitals::Phrases().Lines(), QStringList{"TPB"});

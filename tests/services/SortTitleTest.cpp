@@ -149,7 +149,7 @@ TEST_F(SortTitleFileTest, NoFileAnywhereKeepsTheList)
 
 TEST_F(SortTitleFileTest, UserFileReplacesTheWholeList)
 {
-    WriteFile(UserFolder() + QStringLiteral("sorttitle.txt"), "Le\nLa\n");
+    WriteTestFile(UserFolder() + QStringLiteral("sorttitle.txt"), "Le\nLa\n");
     UseArticles({QStringLiteral("The")});
     TSortTitle::LoadSortTitleStringList();
     EXPECT_EQ(TSortTitle::Articles().Lines(), (QStringList{"Le", "La"}));
@@ -159,11 +159,11 @@ TEST_F(SortTitleFileTest, UserFileReplacesTheWholeList)
 TEST_F(SortTitleFileTest, SaveThatFailsIsLoggedNotRaised)
 {
     // A file where the user files folder should be.
-    WriteFile(mDir.filePath(QStringLiteral("blocked")), "x");
+    WriteTestFile(mDir.filePath(QStringLiteral("blocked")), "x");
     mPrefs->SetUserFilesFolder(mDir.filePath(QStringLiteral("blocked")));
     UseArticles({QStringLiteral("The")});
     EXPECT_NO_THROW(TSortTitle::SaveSortTitleStringList());
-    EXPECT_EQ(ReadFile(mDir.filePath(QStringLiteral("blocked"))), QByteArray("x"));
+    EXPECT_EQ(ReadTestFile(mDir.filePath(QStringLiteral("blocked"))), QByteArray("x"));
 }
 
 } // namespace

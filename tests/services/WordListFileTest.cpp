@@ -1,7 +1,10 @@
 #include "services/Capitals.h"
 #include "services/Errors.h"
+#include "services/FileUtils.h"
+#include "services/Logger.h"
 #include "services/SortTitle.h"
 #include "services/WordListFile.h"
+#include "services/WordListFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,20 +15,6 @@
 #include <ostream>
 
 namespace {
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct EncodingCase {
     const char* name;
@@ -47,7 +36,7 @@ TEST_P(EncodingTable, ReadsTheLinesAndWritesTheSameBytes)
     const EncodingCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.txt"));
-    WriteBytes(path, c.bytes);
+    WriteTestFile(path, c.bytes);
 
     TTextEncoding encoding = TTextEncoding::System;
     const QStringList lines = ReadTextLines(path, encoding);
@@ -56,7 +45,7 @@ TEST_P(EncodingTable, ReadsTheLinesAndWritesTheSameBytes)
 
     const QString copy = dir.filePath(QStringLiteral("copy.txt"));
     WriteTextLines(copy, lines, encoding);
-    EXPECT_EQ(ReadBytes(copy), c.bytes);
+    EXPECT_EQ(ReadTestFile(copy), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,14 +102,14 @@ protected:
 
 TEST_F(WordListTest, MissingUserFileFallsBackToTheProgramsList)
 {
-    WriteBytes(Program() + QStringLiteral("sorttitle.txt"), "The\nA\n");
+    WriteTestFile(Program() + QStringLiteral("sorttitle.txt"), "The\nA\n");
     EXPECT_EQ(mList.LoadFromFirst({mList.PathIn(User()), mList.PathIn(Program())}),
               Program() + QStringLiteral("sorttitle.txt"));
     EXPECT_EQ(mList.Lines(), (QStringList{"The", "A"}));
 
     // The first save puts the list into the user's folder.
     ASSERT_TRUE(mList.SaveTo(User()));
-    EXPECT_EQ(ReadBytes(UserFile()), QByteArray("The\nA\n"));
+    EXPECT_EQ(ReadTestFile(UserFile()), QByteArray("The\nA\n"));
 }
 
 TEST_F(WordListTest, UnreadableUserFileFallsBackAndIsNotOverwritten)
@@ -132,9 +121,13 @@ TEST_F(WordListTest, UnreadableUserFileFallsBackAndIsNotOverwritten)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(kMaxWordListFileSize + 1));
     }
-    WriteBytes(Program() + QStringLiteral("sorttitle.txt"), "The\n");
+    WriteTestFile(Program() + QStringLiteral("sorttitle.txt"), "The\n");
+    QDir().mkpath(GetDocumentsProductFolder());
+    SetCurrentLogLevel(kLogError);
     EXPECT_NO_THROW(mList.LoadFromFirst({mList.PathIn(User()), mList.PathIn(Program())}));
+    SetCurrentLogLevel(-1);
     EXPECT_EQ(mList.Lines(), QStringList{"The"});
+    EXPECT_TRUE(ReadTestFile(LogFilePath()).contains("too large for a word list"));
 
     // Unchanged, the stand-in list never replaces the user's file...
     EXPECT_FALSE(mList.SaveTo(User()));
@@ -143,13 +136,13 @@ TEST_F(WordListTest, UnreadableUserFileFallsBackAndIsNotOverwritten)
     // ...but a list the user edited is saved.
     mList.Lines() << QStringLiteral("Der");
     EXPECT_TRUE(mList.SaveTo(User()));
-    EXPECT_EQ(ReadBytes(UserFile()), QByteArray("The\nDer\n"));
+    EXPECT_EQ(ReadTestFile(UserFile()), QByteArray("The\nDer\n"));
 }
 
 TEST_F(WordListTest, FolderInPlaceOfTheFileIsSkipped)
 {
     QDir().mkpath(UserFile());
-    WriteBytes(Program() + QStringLiteral("sorttitle.txt"), "An\n");
+    WriteTestFile(Program() + QStringLiteral("sorttitle.txt"), "An\n");
     EXPECT_NO_THROW(mList.LoadFromFirst({mList.PathIn(User()), mList.PathIn(Program())}));
     EXPECT_EQ(mList.Lines(), QStringList{"An"});
     mList.Lines() << QStringLiteral("A");
@@ -158,12 +151,12 @@ TEST_F(WordListTest, FolderInPlaceOfTheFileIsSkipped)
 
 TEST_F(WordListTest, NothingReadKeepsTheListAndItsEncoding)
 {
-    WriteBytes(Program() + QStringLiteral("sorttitle.txt"), "\xEF\xBB\xBFThe\n");
+    WriteTestFile(Program() + QStringLiteral("sorttitle.txt"), "\xEF\xBB\xBFThe\n");
     mList.LoadFromFirst({mList.PathIn(Program())});
     EXPECT_TRUE(mList.LoadFromFirst({mList.PathIn(User()), QString()}).isEmpty());
     EXPECT_EQ(mList.Lines(), QStringList{"The"});
     ASSERT_TRUE(mList.SaveTo(User()));
-    EXPECT_EQ(ReadBytes(UserFile()), QByteArray("\xEF\xBB\xBFThe\n"));
+    EXPECT_EQ(ReadTestFile(UserFile()), QByteArray("\xEF\xBB\xBFThe\n"));
 }
 
 // The lists that ship with the program lie beside the executable, where the

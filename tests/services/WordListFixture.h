@@ -12,6 +12,21 @@
 
 #include <memory>
 
+// Whole files, as a test lays them out and reads them back.
+inline void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class WordListSettingsTest : public testing::Test {
 protected:
     void SetUp() override
@@ -31,20 +46,6 @@ protected:
 
     QString UserFolder() const { return mDir.filePath(QStringLiteral("user")) + QLatin1Char('/'); }
     QString OtherFolder() const { return mDir.filePath(QStringLiteral("other")) + QLatin1Char('/'); }
-
-    static void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     QTemporaryDir mDir;
     std::unique_ptr<TRegistryHive> mHive;
