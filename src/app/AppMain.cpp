@@ -3,8 +3,10 @@
 #include "app/TerminationSignals.h"
 #include "app/cInstanceChecker.h"
 #include "services/ErrorDialog.h"
+#include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
+#include "storage/cKVXBackup.h"
 #include "ui/common/fSplash.h"
 #include "ui/main/fMain.h"
 
@@ -18,6 +20,14 @@ void InstallErrorDialog()
 {
     SetErrorDialogHandler([](const QString& message) {
         QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductName, message);
+    });
+    SetInfoMessageHandler([](const QString& text) {
+        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductName, text);
+    });
+    SetYesNoHandler([](const QString& text) {
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductName, text,
+                                                  QMessageBox::Yes | QMessageBox::No);
+        return answer == QMessageBox::Yes ? mrYes : mrNo;
     });
 }
 } // namespace
@@ -39,6 +49,7 @@ int RunProgram(QApplication& app)
     QApplication::setOrganizationName(ProductInfo::kMakerFolder);
     QApplication::setQuitOnLastWindowClosed(true);
     InstallErrorDialog();
+    CreateGlobalBackupList();
 
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown.
@@ -70,7 +81,10 @@ int RunProgram(QApplication& app)
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
+    FreeGlobalBackupList();
     SetErrorDialogHandler(nullptr);
+    SetInfoMessageHandler(nullptr);
+    SetYesNoHandler(nullptr);
     TInstanceChecker::Release();
     return result;
 }

@@ -1,0 +1,435 @@
+#include "storage/cLockFile.h"
+
+#include "platform/xml/XmlDocument.h"
+#include "services/FileUtils.h"
+#include "services/MessageDialogs.h"
+#include "services/VersionInfo.h"
+#include "services/cVellorPrefs.h"
+#include "storage/cRootItem.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <fcntl.h>
+#include <libxml/tree.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kLockInfo = QStringLiteral("lockinfo");
+const QString kWritable = QStringLiteral("writable");
+const QString kReadOnly = QStringLiteral("readonly");
+const QString kClient = QStringLiteral("client");
+const QString kPcName = QStringLiteral("pcname");
+const QString kUserName = QStringLiteral("username");
+
+// A lock file is a few lines; anything much larger is not one of ours.
+constexpr qint64 kMaxLockFileSize = 1024 * 1024;
+
+// The waits after the first and the second failed attempt to open the lock file.
+constexpr int kRetryWaitsMs[] = {500, 1000};
+constexpr int kOpenAttempts = 3;
+
+QString LockText(const char* key)
+{
+    struct Entry { const char* key; const char* english; };
+    static const Entry kTexts[] = {
+        {"strLockFileOpenError",
+         "The lock file of this collection is in use and could not be opened. Please try again in a moment."},
+        {"strLockFileCreateError",
+         "The lock file of this collection could not be created or written, so others cannot see that you "
+         "have it open."},
+        {"strLockFileReadError", "The lock file of this collection could not be read."},
+        {"strLockOtherWritable",
+         "This collection is already open for editing by user %s on computer %s. It is opened read-only."},
+        {"strRemoveLck",
+         "Remove the lock file? Answer Yes only when you are sure that nobody else has the collection open."},
+    };
+    for (const Entry& e : kTexts)
+        if (qstrcmp(e.key, key) == 0)
+            return LangText(QString::fromLatin1(e.key), QString::fromUtf8(e.english));
+    return QString();
+}
+
+void RemoveElement(TXmlElement& element)
+{
+    if (xmlNode* node = element.node()) {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+        element = TXmlElement();
+    }
+}
+
+TXmlElement FirstChildOrNew(TXmlElement& parent, const QString& tag)
+{
+    TXmlElement child = parent.FirstChildElement(tag);
+    return child ? child : parent.AppendChild(tag);
+}
+
+TXmlElement FindLockInfo(const TXmlDocument& document)
+{
+    const TXmlElement root = document.DocumentElement();
+    if (!root || root.TagName() == kLockInfo)
+        return root;
+    return root.FindElement(kLockInfo, false);
+}
+
+// True when the open descriptor is still the file at the path: another
+// instance may have deleted the lock file while this one waited for it.
+bool IsFileAtPath(int fd, const QByteArray& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+} // namespace
+
+// The lock file while it is held: an open descriptor with an exclusive lock,
+// which every instance of the program takes before it reads or writes.
+class TLockFile::TLockStream {
+public:
+    explicit TLockStream(int fd) : mFd(fd) {}
+    ~TLockStream() { ::close(mFd); }
+    TLockStream(const TLockStream&) = delete;
+    TLockStream& operator=(const TLockStream&) = delete;
+
+    // Opens the file at the path (creating it when missing) and locks it.
+    // Null when it is held by another instance or cannot be opened.
+    static std::unique_ptr<TLockStream> TryOpen(const QByteArray& path)
+    {
+        // A lock file deleted and made anew by others while this one waited
+        // is opened once more, so the lock is always taken on the file that
+        // stands at the path.
+        for (int tries = 0; tries < 5; ++tries) {
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return nullptr;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                return nullptr;
+            }
+            if (IsFileAtPath(fd, path))
+                return std::make_unique<TLockStream>(fd);
+            ::close(fd);
+        }
+        return nullptr;
+    }
+
+    // The whole content; false when it cannot be read or is too large.
+    bool ReadAll(QByteArray& bytes) const
+    {
+        bytes.clear();
+        struct stat st {};
+        if (::fstat(mFd, &st) != 0 || st.st_size > kMaxLockFileSize)
+            return false;
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(mFd, bytes.data() + done, static_cast<size_t>(bytes.size() - done), done);
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+        return true;
+    }
+
+    // Replaces the content.
+    bool WriteAll(const QByteArray& bytes) const
+    {
+        if (::ftruncate(mFd, 0) != 0)
+            return false;
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(mFd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    int mFd;
+};
+
+TLockClient TLockClient::Current()
+{
+    return TLockClient{GetComputerNameStr(), GetUserNameStr()};
+}
+
+TLockFile::TLockFile(TLockClient client) : mClient(std::move(client)) {}
+
+TLockFile::~TLockFile() = default;
+
+QString TLockFile::GetLockFileName(const QString& databaseFilePath)
+{
+    const QFileInfo info(databaseFilePath);
+    QString extension = info.suffix();
+    if (TRootItem* root = CurrentRoot())
+        extension = root->getFileExtension();
+    QString stem = databaseFilePath;
+    if (!info.suffix().isEmpty())
+        stem.chop(info.suffix().size() + 1);
+    return stem + QLatin1Char('.') + extension + QStringLiteral("lck");
+}
+
+bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError)
+{
+    openError = false;
+    CloseLockStream();
+    const QString lockName = GetLockFileName(databaseFilePath);
+    const QByteArray nativeName = QFile::encodeName(lockName);
+    if (!SafeFileExists(lockName)) {
+        const int fd = ::open(nativeName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        // Made just now; another instance that made it at the same moment
+        // is waited for like any other holder.
+    } else if (IsFileReadOnly(lockName)) {
+        return false;
+    }
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        mFileStream = TLockStream::TryOpen(nativeName);
+        if (mFileStream)
+            return true;
+        if (attempt < kOpenAttempts - 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitsMs[attempt]));
+    }
+    openError = true;
+    return false;
+}
+
+void TLockFile::CloseLockStream()
+{
+    mFileStream.reset();
+}
+
+bool TLockFile::ReadDocument(TXmlDocument& document)
+{
+    document.Clear();
+    QByteArray bytes;
+    if (!mFileStream->ReadAll(bytes))
+        return false;
+    if (bytes.trimmed().isEmpty())
+        return true;
+    return document.LoadFromBytes(bytes);
+}
+
+bool TLockFile::WriteDocument(const TXmlDocument& document)
+{
+    return mFileStream->WriteAll(document.ToBytes(true));
+}
+
+QString TLockFile::UserNameOf(const TXmlElement& client) const
+{
+    const QString name = client.Attribute(kUserName);
+    return name.isEmpty() ? mClient.userName : name;
+}
+
+bool TLockFile::IsOwnEntry(const TXmlElement& client) const
+{
+    return client.Attribute(kPcName) == mClient.pcName && UserNameOf(client) == mClient.userName;
+}
+
+void TLockFile::AddClient(TXmlElement& parent) const
+{
+    TXmlElement client = parent.AppendChild(kClient);
+    client.SetAttribute(kPcName, mClient.pcName);
+    client.SetAttribute(kUserName, mClient.userName);
+}
+
+void TLockFile::CheckWritableClient(TXmlElement& writable, bool& readOnlyWanted, bool& addAsWriter, QString& message)
+{
+    std::vector<TXmlElement> clients = writable.ChildElements(kClient);
+    if (clients.empty())
+        return;
+    TXmlElement& first = clients.front();
+    const QString firstUser = UserNameOf(first);
+    if (firstUser != mClient.userName && !readOnlyWanted) {
+        message = FormatMessageTemplate(LockText("strLockOtherWritable"), {firstUser, first.Attribute(kPcName)});
+        readOnlyWanted = true;
+        mForcedReadOnly = true;
+    } else if (first.Attribute(kPcName) == mClient.pcName) {
+        if (readOnlyWanted)
+            RemoveElement(first);
+        addAsWriter = false;
+    }
+    // This client's own entry may also stand behind another writer of the
+    // same user (left by a crash); it is taken as this client's entry, so
+    // the client is never listed twice.
+    for (std::size_t i = 1; i < clients.size(); ++i) {
+        if (!IsOwnEntry(clients[i]))
+            continue;
+        if (readOnlyWanted || !addAsWriter)
+            RemoveElement(clients[i]);
+        else
+            addAsWriter = false;
+    }
+}
+
+void TLockFile::CheckReadOnlyClients(TXmlElement& readOnly, bool readOnlyWanted, bool& addAsReader) const
+{
+    for (TXmlElement client : readOnly.ChildElements(kClient)) {
+        if (client.Attribute(kPcName) != mClient.pcName)
+            continue;
+        if (!readOnlyWanted)
+            RemoveElement(client);
+        addAsReader = false;
+    }
+}
+
+bool TLockFile::RegisterWithLockFile(const QString& databaseFilePath, bool writable, QString& message,
+                                     bool& isOpenError)
+{
+    message.clear();
+    isOpenError = false;
+    if (databaseFilePath.isEmpty())
+        return false;
+    bool readOnlyWanted = !writable;
+    bool addAsReader = true;
+    bool addAsWriter = true;
+    mForcedReadOnly = false;
+    mModeReadOnly = readOnlyWanted;
+
+    bool openError = false;
+    if (!OpenLockStream(databaseFilePath, openError)) {
+        if (openError) {
+            message = LockText("strLockFileOpenError");
+            isOpenError = true;
+            return false;
+        }
+        // Opens in the wanted mode without a lock file.
+        message = LockText("strLockFileCreateError");
+        return true;
+    }
+
+    TXmlDocument document;
+    if (!ReadDocument(document)) {
+        document.Clear();
+        message = LockText("strLockFileReadError");
+    }
+    TXmlElement lockInfo = document.DocumentElement() ? FindLockInfo(document)
+                                                      : document.CreateDocumentElement(kLockInfo);
+    // A document of another kind is written back as it was.
+    if (lockInfo) {
+        if (TXmlElement writers = lockInfo.FirstChildElement(kWritable))
+            CheckWritableClient(writers, readOnlyWanted, addAsWriter, message);
+        if (TXmlElement readers = lockInfo.FirstChildElement(kReadOnly))
+            CheckReadOnlyClients(readers, readOnlyWanted, addAsReader);
+        if (readOnlyWanted && addAsReader) {
+            TXmlElement readers = FirstChildOrNew(lockInfo, kReadOnly);
+            AddClient(readers);
+        }
+        if (!readOnlyWanted && addAsWriter) {
+            TXmlElement writers = FirstChildOrNew(lockInfo, kWritable);
+            AddClient(writers);
+        }
+    }
+    const bool written = WriteDocument(document);
+    CloseLockStream();
+    if (!written && message.isEmpty())
+        message = LockText("strLockFileCreateError");
+    mModeReadOnly = readOnlyWanted;
+    return true;
+}
+
+bool TLockFile::UnregisterWithLockFile(const QString& databaseFilePath)
+{
+    if (databaseFilePath.isEmpty())
+        return false;
+    mForcedReadOnly = false;
+    bool openError = false;
+    const bool opened = OpenLockStream(databaseFilePath, openError);
+    TXmlDocument document;
+    if (opened && !ReadDocument(document))
+        document.Clear();
+
+    int remaining = 0;
+    if (TXmlElement lockInfo = FindLockInfo(document)) {
+        // Only this client's own entries go, wherever they stand: another
+        // user's entry on the same computer stays.
+        for (const QString& tag : {kWritable, kReadOnly}) {
+            TXmlElement section = lockInfo.FirstChildElement(tag);
+            if (!section)
+                continue;
+            for (TXmlElement client : section.ChildElements(kClient))
+                if (IsOwnEntry(client))
+                    RemoveElement(client);
+            remaining += static_cast<int>(section.ChildElements(kClient).size());
+        }
+    }
+
+    if (remaining == 0) {
+        // Deleted while still held, so an instance waiting for the file finds
+        // it gone and starts a new one. A file that could not be opened (held
+        // by others, or marked read-only) is left alone: deleting it would
+        // drop the registrations another instance is writing.
+        if (opened)
+            QFile::remove(GetLockFileName(databaseFilePath));
+        CloseLockStream();
+    } else {
+        WriteDocument(document);
+        CloseLockStream();
+    }
+    return opened;
+}
+
+void TLockFile::Remove(const QString& databaseFilePath) const
+{
+    if (!databaseFilePath.isEmpty())
+        QFile::remove(GetLockFileName(databaseFilePath));
+}
+
+// --- The root's side ---
+
+bool OpenLockFile(TRootItem& root, const QString& fileName)
+{
+    root.SetModeReadOnly(false);
+    root.SetForcedReadOnly(false);
+    if (fileName.isEmpty())
+        return true;
+    const bool writable = !(Prefs && Prefs->AppReadOnly());
+    TLockFile lock;
+    QString message;
+    bool isOpenError = false;
+    bool result = lock.RegisterWithLockFile(fileName, writable, message, isOpenError);
+    if (!message.isEmpty()) {
+        if (isOpenError) {
+            ShowInfoMessage(message);
+        } else if (AskYesNo(FormatMessageTemplate(QStringLiteral("%s\r\n%s"), {message, LockText("strRemoveLck")})) ==
+                   mrYes) {
+            lock.Remove(fileName);
+            result = lock.RegisterWithLockFile(fileName, writable, message, isOpenError);
+            if (!result)
+                ShowInfoMessage(message);
+        }
+    }
+    root.SetModeReadOnly(lock.ReadOnlyMode());
+    root.SetForcedReadOnly(lock.ForcedReadOnly());
+    return result;
+}
+
+void CloseLockFile(TRootItem& root, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    TLockFile lock;
+    lock.UnregisterWithLockFile(fileName);
+    root.SetForcedReadOnly(lock.ForcedReadOnly());
+}
+
+void ResetLockFile(TRootItem& root, const QString& fileName)
+{
+    TLockFile().Remove(fileName);
+    OpenLockFile(root, fileName);
+}

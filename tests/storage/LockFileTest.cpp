@@ -1,0 +1,413 @@
+// The lock file: registration rules between clients, damaged and read-only
+// lock files, the root's side with its questions, and real processes that
+// share one lock file.
+#include "model/ModelFixtures.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/MessageDialogs.h"
+#include "storage/cLockFile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct TEntry {
+    QString section;
+    QString pcName;
+    QString userName;
+    bool operator==(const TEntry&) const = default;
+};
+
+void PrintTo(const TEntry& e, std::ostream* os)
+{
+    *os << e.section.toStdString() << ":" << e.pcName.toStdString() << "/" << e.userName.toStdString();
+}
+
+const TLockClient kAlicePc1{QStringLiteral("PC1"), QStringLiteral("alice")};
+const TLockClient kAlicePc2{QStringLiteral("PC2"), QStringLiteral("alice")};
+const TLockClient kBobPc1{QStringLiteral("PC1"), QStringLiteral("bob")};
+const TLockClient kBobPc2{QStringLiteral("PC2"), QStringLiteral("bob")};
+
+class LockFileTest : public ::testing::Test {
+protected:
+    QString Collection() const { return mDir.filePath(QStringLiteral("MyCollection.ikv")); }
+    QString LockName() const { return mDir.filePath(QStringLiteral("MyCollection.ikvlck")); }
+
+    struct TOutcome {
+        bool result = false;
+        bool readOnly = false;
+        bool forced = false;
+        bool openError = false;
+        QString message;
+    };
+    TOutcome Register(const TLockClient& client, bool writable) const
+    {
+        TLockFile lock(client);
+        TOutcome out;
+        out.result = lock.RegisterWithLockFile(Collection(), writable, out.message, out.openError);
+        out.readOnly = lock.ReadOnlyMode();
+        out.forced = lock.ForcedReadOnly();
+        return out;
+    }
+    bool Unregister(const TLockClient& client) const { return TLockFile(client).UnregisterWithLockFile(Collection()); }
+
+    std::vector<TEntry> Entries() const
+    {
+        std::vector<TEntry> entries;
+        TXmlDocument document;
+        EXPECT_TRUE(document.LoadFromFile(LockName()));
+        const TXmlElement info = document.DocumentElement();
+        EXPECT_EQ(info.TagName(), QStringLiteral("lockinfo"));
+        for (const TXmlElement& section : info.ChildElements())
+            for (const TXmlElement& client : section.ChildElements(QStringLiteral("client")))
+                entries.push_back({section.TagName(), client.Attribute(QStringLiteral("pcname")),
+                                   client.Attribute(QStringLiteral("username"))});
+        return entries;
+    }
+    void WriteLockFile(const QByteArray& bytes) const
+    {
+        QFile file(LockName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray LockBytes() const
+    {
+        QFile file(LockName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir mDir;
+};
+
+TEntry Writer(const TLockClient& c) { return {QStringLiteral("writable"), c.pcName, c.userName}; }
+TEntry Reader(const TLockClient& c) { return {QStringLiteral("readonly"), c.pcName, c.userName}; }
+
+} // namespace
+
+TEST_F(LockFileTest, LockFileNameFollowsTheOpenCollectionsExtension)
+{
+    EXPECT_EQ(TLockFile::GetLockFileName(QStringLiteral("/d/My.Comics.ikv")), QStringLiteral("/d/My.Comics.ikvlck"));
+    ik::test::TTestRoot root;
+    SetCurrentRoot(&root);
+    EXPECT_EQ(TLockFile::GetLockFileName(QStringLiteral("/d/Comics.ikv")), QStringLiteral("/d/Comics.collck"));
+    EXPECT_EQ(TLockFile::GetLockFileName(QStringLiteral("/d.x/Comics")), QStringLiteral("/d.x/Comics.collck"));
+    SetCurrentRoot(nullptr);
+}
+
+TEST_F(LockFileTest, FirstOpenCreatesOneWriterAndClosingDeletesTheFile)
+{
+    const TOutcome first = Register(kAlicePc1, true);
+    EXPECT_TRUE(first.result);
+    EXPECT_FALSE(first.readOnly);
+    EXPECT_TRUE(first.message.isEmpty());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(kAlicePc1)});
+    EXPECT_FALSE(LockBytes().startsWith("\xEF\xBB\xBF"));
+
+    EXPECT_TRUE(Unregister(kAlicePc1));
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(LockFileTest, AnotherUsersWriterForcesReadOnlyAndNamesThatUser)
+{
+    Register(kAlicePc1, true);
+    const TOutcome other = Register(kBobPc2, true);
+    EXPECT_TRUE(other.result);
+    EXPECT_TRUE(other.readOnly);
+    EXPECT_TRUE(other.forced);
+    EXPECT_FALSE(other.openError);
+    EXPECT_TRUE(other.message.contains(QStringLiteral("alice")));
+    EXPECT_TRUE(other.message.contains(QStringLiteral("PC1")));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc2)}));
+
+    // Reading is no conflict; the reader leaves, the writer stays.
+    EXPECT_TRUE(Unregister(kBobPc2));
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(kAlicePc1)});
+}
+
+TEST_F(LockFileTest, SameUserOnSecondComputerBecomesSecondWriter)
+{
+    Register(kAlicePc1, true);
+    const TOutcome second = Register(kAlicePc2, true);
+    EXPECT_TRUE(second.message.isEmpty());
+    EXPECT_FALSE(second.readOnly);
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Writer(kAlicePc2)}));
+}
+
+TEST_F(LockFileTest, LeftBehindWriterEntryIsReusedWherever_ItStands)
+{
+    // After a crash on PC1: reopening registers again without a duplicate.
+    Register(kAlicePc1, true);
+    EXPECT_TRUE(Register(kAlicePc1, true).message.isEmpty());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(kAlicePc1)});
+
+    // The same when the stale entry is the second writer.
+    Register(kAlicePc2, true);
+    EXPECT_TRUE(Register(kAlicePc2, true).message.isEmpty());
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Writer(kAlicePc2)}));
+
+    // Another user of the crashed computer is asked about the writer.
+    const TOutcome bob = Register(kBobPc1, true);
+    EXPECT_TRUE(bob.forced);
+    EXPECT_FALSE(bob.message.isEmpty());
+}
+
+TEST_F(LockFileTest, OpeningReadOnlyRemovesThisComputersStaleWriterEntry)
+{
+    Register(kAlicePc1, true);
+    const TOutcome reader = Register(kAlicePc1, false);
+    EXPECT_TRUE(reader.readOnly);
+    EXPECT_FALSE(reader.forced);
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Reader(kAlicePc1)});
+
+    // Opening for writing again takes this computer off the readers.
+    Register(kAlicePc1, true);
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(kAlicePc1)});
+}
+
+TEST_F(LockFileTest, UnregisteringRemovesOnlyTheOwnEntryWhereverItStands)
+{
+    Register(kAlicePc1, true);
+    Register(kAlicePc2, true);
+    Register(kBobPc2, false);
+    ASSERT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Writer(kAlicePc2), Reader(kBobPc2)}));
+
+    // The second writer's entry goes; the first writer's stays.
+    EXPECT_TRUE(Unregister(kAlicePc2));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc2)}));
+
+    // Another user of a writer's computer does not take the writer's entry.
+    EXPECT_TRUE(Unregister(kBobPc1));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc2)}));
+
+    // A computer without an entry leaves everything in place.
+    EXPECT_TRUE(Unregister(TLockClient{QStringLiteral("PC9"), QStringLiteral("carol")}));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc2)}));
+
+    Unregister(kBobPc2);
+    Unregister(kAlicePc1);
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(LockFileTest, ClientWithoutUserNameCountsAsTheCurrentUser)
+{
+    WriteLockFile("<lockinfo><writable><client pcname=\"PC1\"/></writable></lockinfo>");
+    // Taken as alice's own entry on PC1: no question, no duplicate.
+    const TOutcome alice = Register(kAlicePc1, true);
+    EXPECT_TRUE(alice.message.isEmpty());
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(Unregister(kAlicePc1));
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(LockFileTest, DamagedLockFileIsReportedAndRebuiltWithThisClientOnly)
+{
+    for (const QByteArray& damaged : {QByteArray("<lockinfo><writable><client pcname="),
+                                      QByteArray("\x00\x01garbage", 9), QByteArray("not xml at all")}) {
+        WriteLockFile(damaged);
+        const TOutcome out = Register(kAlicePc1, true);
+        EXPECT_TRUE(out.result);
+        EXPECT_FALSE(out.readOnly);
+        EXPECT_FALSE(out.openError);
+        EXPECT_FALSE(out.message.isEmpty());
+        EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(kAlicePc1)});
+    }
+}
+
+TEST_F(LockFileTest, DocumentOfAnotherKindIsWrittenBackUnchanged)
+{
+    WriteLockFile("<?xml version=\"1.0\"?>\n<other><client pcname=\"X\"/></other>\n");
+    const TOutcome out = Register(kAlicePc1, true);
+    EXPECT_TRUE(out.result);
+    EXPECT_TRUE(out.message.isEmpty());
+    TXmlDocument document;
+    ASSERT_TRUE(document.LoadFromBytes(LockBytes()));
+    EXPECT_EQ(document.DocumentElement().TagName(), QStringLiteral("other"));
+    EXPECT_EQ(document.DocumentElement().ElementsByTagName(QStringLiteral("client")).size(), 1u);
+}
+
+TEST_F(LockFileTest, ReadOnlyLockFileOpensInTheWantedModeWithoutWriting)
+{
+    const QByteArray content = "<lockinfo><writable><client pcname=\"PC2\" username=\"bob\"/></writable></lockinfo>";
+    WriteLockFile(content);
+    ASSERT_EQ(::chmod(QFile::encodeName(LockName()).constData(), 0444), 0);
+    const TOutcome out = Register(kAlicePc1, true);
+    EXPECT_TRUE(out.result);
+    EXPECT_FALSE(out.openError);
+    EXPECT_FALSE(out.readOnly);
+    EXPECT_FALSE(out.message.isEmpty());
+    EXPECT_EQ(LockBytes(), content);
+    // Unregistering cannot open it either and leaves it alone.
+    EXPECT_FALSE(Unregister(kAlicePc1));
+    EXPECT_EQ(LockBytes(), content);
+}
+
+TEST_F(LockFileTest, NoPathRegistersNothing)
+{
+    TLockFile lock(kAlicePc1);
+    QString message = QStringLiteral("old");
+    bool openError = true;
+    EXPECT_FALSE(lock.RegisterWithLockFile(QString(), true, message, openError));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_FALSE(openError);
+    EXPECT_FALSE(lock.UnregisterWithLockFile(QString()));
+}
+
+// --- The root's side, with the user's answers ---
+
+class RootLockFileTest : public LockFileTest {
+protected:
+    void TearDown() override
+    {
+        SetInfoMessageHandler(nullptr);
+        SetYesNoHandler(nullptr);
+    }
+    void Answer(int answer)
+    {
+        SetYesNoHandler([this, answer](const QString& text) {
+            mQuestions << text;
+            return answer;
+        });
+        SetInfoMessageHandler([this](const QString& text) { mInfos << text; });
+    }
+    QStringList mQuestions;
+    QStringList mInfos;
+};
+
+TEST_F(RootLockFileTest, AnsweringNoToTheOtherWriterOpensForcedReadOnly)
+{
+    const TLockClient other{QStringLiteral("elsewhere-") + TLockClient::Current().pcName,
+                            QStringLiteral("not-") + TLockClient::Current().userName};
+    Register(other, true);
+    Answer(mrNo);
+    ik::test::TTestRoot root;
+    EXPECT_TRUE(OpenLockFile(root, Collection()));
+    ASSERT_EQ(mQuestions.size(), 1);
+    EXPECT_TRUE(mQuestions[0].contains(other.userName));
+    EXPECT_TRUE(mQuestions[0].contains(QStringLiteral("\r\n")));
+    EXPECT_TRUE(root.ModeReadOnly());
+    EXPECT_TRUE(root.ForcedReadOnly());
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(other), Reader(TLockClient::Current())}));
+
+    CloseLockFile(root, Collection());
+    EXPECT_FALSE(root.ForcedReadOnly());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(other)});
+}
+
+TEST_F(RootLockFileTest, AnsweringYesRemovesTheLockAndOpensForWriting)
+{
+    const TLockClient other{QStringLiteral("elsewhere"), QStringLiteral("not-") + TLockClient::Current().userName};
+    Register(other, true);
+    Answer(mrYes);
+    ik::test::TTestRoot root;
+    EXPECT_TRUE(OpenLockFile(root, Collection()));
+    EXPECT_EQ(mQuestions.size(), 1);
+    EXPECT_FALSE(root.ModeReadOnly());
+    EXPECT_FALSE(root.ForcedReadOnly());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(TLockClient::Current())});
+
+    // Reset deletes the file and registers afresh.
+    WriteLockFile("garbage");
+    ResetLockFile(root, Collection());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(TLockClient::Current())});
+    EXPECT_TRUE(OpenLockFile(root, QString()));
+}
+
+// --- Real processes on one lock file ---
+
+namespace {
+
+QString RunProbe(const QStringList& arguments)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(IK_LOCKFILE_PROBE), arguments);
+    EXPECT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST_F(LockFileTest, ProcessesWriterPlusWriterAndWriterPlusReader)
+{
+    EXPECT_EQ(RunProbe({"register", Collection(), "w", "PC1", "alice"}),
+              QStringLiteral("result=1 readonly=0 forced=0 openerror=0 message="));
+    // Another user's writer: forced read-only, told who writes.
+    const QString bob = RunProbe({"register", Collection(), "w", "PC2", "bob"});
+    EXPECT_TRUE(bob.startsWith(QStringLiteral("result=1 readonly=1 forced=1 openerror=0 message=")));
+    EXPECT_TRUE(bob.contains(QStringLiteral("alice")) && bob.contains(QStringLiteral("PC1")));
+    // A reader beside the writer: read-only as wanted, not forced.
+    EXPECT_EQ(RunProbe({"register", Collection(), "r", "PC3", "carol"}),
+              QStringLiteral("result=1 readonly=1 forced=0 openerror=0 message="));
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc2),
+                                              Reader({QStringLiteral("PC3"), QStringLiteral("carol")})}));
+    for (const auto& [pc, user] : {std::pair{"PC2", "bob"}, {"PC3", "carol"}, {"PC1", "alice"}})
+        EXPECT_EQ(RunProbe({"unregister", Collection(), pc, user}), QStringLiteral("result=1"));
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(LockFileTest, ProcessesRegisteringAtOnceLoseNoEntry)
+{
+    // Each instance holds the file only for its read-modify-write, so no
+    // update overwrites another's.
+    constexpr int kInstances = 6;
+    std::vector<std::unique_ptr<QProcess>> probes;
+    for (int i = 0; i < kInstances; ++i) {
+        auto probe = std::make_unique<QProcess>();
+        probe->start(QStringLiteral(IK_LOCKFILE_PROBE),
+                     {"register", Collection(), "w", QStringLiteral("PC%1").arg(i), "alice"});
+        probes.push_back(std::move(probe));
+    }
+    for (auto& probe : probes) {
+        ASSERT_TRUE(probe->waitForFinished(30000));
+        EXPECT_TRUE(probe->readAllStandardOutput().startsWith("result=1 readonly=0"));
+    }
+    std::vector<TEntry> entries = Entries();
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.pcName < b.pcName; });
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kInstances));
+    for (int i = 0; i < kInstances; ++i)
+        EXPECT_EQ(entries[static_cast<std::size_t>(i)], Writer({QStringLiteral("PC%1").arg(i), "alice"}));
+
+    probes.clear();
+    for (int i = 0; i < kInstances; ++i) {
+        auto probe = std::make_unique<QProcess>();
+        probe->start(QStringLiteral(IK_LOCKFILE_PROBE),
+                     {"unregister", Collection(), QStringLiteral("PC%1").arg(i), "alice"});
+        probes.push_back(std::move(probe));
+    }
+    for (auto& probe : probes)
+        ASSERT_TRUE(probe->waitForFinished(30000));
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(LockFileTest, LockFileHeldByAnotherProcessIsWaitedForThenGivenUp)
+{
+    struct TCase {
+        int holdMs;
+        bool registered;
+    };
+    // Released within the retries: registered. Held past them: the open error.
+    for (const TCase& c : {TCase{700, true}, TCase{4000, false}}) {
+        QProcess holder;
+        holder.start(QStringLiteral(IK_LOCKFILE_PROBE), {"hold", Collection(), QString::number(c.holdMs)});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+        QElapsedTimer timer;
+        timer.start();
+        const TOutcome out = Register(kAlicePc1, true);
+        EXPECT_EQ(out.result, c.registered) << c.holdMs;
+        EXPECT_EQ(out.openError, !c.registered) << c.holdMs;
+        EXPECT_EQ(out.message.isEmpty(), c.registered) << c.holdMs;
+        if (!c.registered) {
+            EXPECT_GE(timer.elapsed(), 1400); // waited 500 ms and 1000 ms
+            // Unregistering while it is held leaves the file to its holder.
+            EXPECT_FALSE(Unregister(kAlicePc1));
+            EXPECT_TRUE(QFile::exists(LockName()));
+        }
+        holder.waitForFinished(10000);
+        QFile::remove(LockName());
+    }
+}
