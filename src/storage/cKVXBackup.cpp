@@ -398,8 +398,14 @@ bool TKVXBackupList::CreateBackup()
     try {
         std::unique_ptr<TKVXBackup> backup =
             TKVXBackup::CreateAndBackup(GetBackupFolder(), root->FileName(), root->DBGuid(), itemCount, backedUp);
-        if (backedUp)
+        if (backedUp) {
+            // A second copy within the same second replaced the first file:
+            // one entry per file.
+            std::erase_if(mList, [&](const auto& listed) {
+                return listed->BackupFileName() == backup->BackupFileName();
+            });
             mList.push_back(std::move(backup));
+        }
     } catch (const EAppError& error) {
         // A copy that could not be made never turns a good load into a
         // failed one: it is logged and reported, and the load goes on.
