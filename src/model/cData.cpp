@@ -9,8 +9,8 @@
 #include "services/XmlUtils.h"
 #include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
-#include "storage/cCryptStream.h"
-#include "storage/cRootItem.h"
+#include "model/cCryptStream.h"
+#include "model/cRootItem.h"
 
 #include <QUuid>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 #include "platform/registry/Registry.h"
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "model/cMetaInfo.h"
 
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 using namespace MetaFieldID;
 

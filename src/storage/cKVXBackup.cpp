@@ -8,7 +8,7 @@
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 #include <QDir>
 #include <QFile>

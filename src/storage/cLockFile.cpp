@@ -5,7 +5,7 @@
 #include "services/MessageDialogs.h"
 #include "services/VersionInfo.h"
 #include "services/cVellorPrefs.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "services/UserMessages.h"
-#include "storage/cCryptStream.h"
-#include "storage/cRootItem.h"
+#include "model/cCryptStream.h"
+#include "model/cRootItem.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 // The value stream: encodings the writer chooses, round trips of every value
 // kind, the versioned string forms and damaged streams.
-#include "storage/cCryptStream.h"
+#include "model/cCryptStream.h"
 
 #include <QBuffer>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 #include "services/cVellorPrefs.h"
 

@@ -2,7 +2,7 @@
 #include "model/ModelFixtures.h"
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/cCryptStream.h"
+#include "model/cCryptStream.h"
 
 #include <array>
 #include <cmath>
