@@ -1,6 +1,7 @@
 #include "model/XmlValues.h"
 
 #include "services/FileUtils.h"
+#include "services/FormatSettings.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
 
@@ -170,14 +171,17 @@ TCurrency ParseXMLPriceText(const QString& source, QChar decimalSeparator)
     double value = 0;
     if (!TryTextToFloat(text, decimalSeparator, value) || !std::isfinite(value))
         return 0;
-    return static_cast<TCurrency>(std::llround(value * 10000.0));
+    // A currency holds the amount times 10000 in 64 bits: a larger amount
+    // would wrap to a nonsense price, so it counts as unreadable.
+    const double scaled = value * 10000.0;
+    if (std::fabs(scaled) >= 9.2e18)
+        return 0;
+    return static_cast<TCurrency>(std::llround(scaled));
 }
 
 TCurrency GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly)
 {
-    const QString decimal = QLocale::system().decimalPoint();
-    return ParseXMLPriceText(GetXMLElementText(node, tag, directChildrenOnly),
-                             decimal.isEmpty() ? QLatin1Char('.') : decimal.at(0));
+    return ParseXMLPriceText(GetXMLElementText(node, tag, directChildrenOnly), AppFormatSettings().decimalSeparator);
 }
 
 void WriteAddedDateToXMLFile(TDateTime& date, QIODevice& stream)

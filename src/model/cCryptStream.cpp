@@ -11,11 +11,6 @@ const QString kInvalidValue = QStringLiteral("Invalid property value");
 const QString kReadError = QStringLiteral("Stream read error");
 const QString kWriteError = QStringLiteral("Stream write error");
 
-// The two scramble keys of files below base version 140: up to 120 the first,
-// from 121 to 139 the second.
-constexpr std::array<std::uint8_t, 8> kLegacyKeyOld = {0x5A, 0x3C, 0x91, 0x27, 0xE4, 0x6B, 0x0D, 0xB8};
-constexpr std::array<std::uint8_t, 8> kLegacyKeyNew = {0xA7, 0x12, 0x6E, 0xC3, 0x49, 0xF0, 0x35, 0x8D};
-
 // Windows-1252 in its 0x80..0x9F block; the rest of the code page is Latin-1.
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -101,16 +96,18 @@ QString ReplaceGremlins(const QString& text)
     return result;
 }
 
-QString ScrambleLegacyString(int baseVersion, const QString& text)
+QString FileTooOldMessage(int baseVersion)
 {
-    const auto& key = baseVersion <= 120 ? kLegacyKeyOld : kLegacyKeyNew;
-    QString result = text;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const qsizetype position = i + 1;
-        const char16_t unit = result.at(i).unicode();
-        result[i] = QChar(static_cast<char16_t>(unit ^ key[position % 8]));
-    }
-    return result;
+    return QStringLiteral("This collection file is too old for this program (file version %1). Files older than "
+                          "version %2 cannot be read; the file was left unchanged.")
+        .arg(baseVersion)
+        .arg(kOldestReadableBaseVersion);
+}
+
+void CheckReadableBaseVersion(int baseVersion)
+{
+    if (baseVersion < kOldestReadableBaseVersion)
+        throw EFileTooOld(FileTooOldMessage(baseVersion));
 }
 
 QString DecodeAnsi(const QByteArray& bytes)
@@ -462,7 +459,7 @@ double TCryptReader::ReadFloat()
         ReadValue();
         return ReadRawDouble();
     }
-    return ReadInteger();
+    return static_cast<double>(ReadInt64());
 }
 
 QString TCryptReader::ReadUtf16LE(qint64 n)
@@ -489,7 +486,7 @@ double TCryptReader::ReadDate()
         ReadValue();
         return ReadRawDouble();
     }
-    return ReadInteger();
+    return static_cast<double>(ReadInt64());
 }
 
 bool TCryptReader::UsesWideCharacters() const
@@ -507,8 +504,7 @@ QString TCryptReader::ReadStringCryptedLeaveGremlins()
 {
     if (!Decrypt)
         return ReadString();
-    if (DbVersionBase < 140)
-        return ScrambleLegacyString(DbVersionBase, ReadString());
+    CheckReadableBaseVersion(DbVersionBase);
     const qint64 length = DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
     if (UsesWideCharacters()) {
         const qint64 n = CheckedLength(length, 2);

@@ -4,7 +4,7 @@
 // writes the current forms; TCryptReader accepts every form that older files
 // carry and checks each length against the bytes that remain before it
 // allocates, so a damaged file gives a read error, never a huge allocation.
-#include "services/Errors.h"
+#include "model/DataErrors.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -47,8 +47,14 @@ inline constexpr int kCryptBufferSize = 128000;
 
 // Every character below 32 other than TAB, LF and CR becomes a space.
 QString ReplaceGremlins(const QString& text);
-// The symmetric scramble of strings in files below base version 140.
-QString ScrambleLegacyString(int baseVersion, const QString& text);
+// The oldest base version whose strings this program can read. Older files
+// scrambled their strings with keys this program does not have; reading them
+// would turn every text into garbage that a conversion then saves.
+inline constexpr int kOldestReadableBaseVersion = 140;
+// The message of a file below that version.
+QString FileTooOldMessage(int baseVersion);
+// Raises EFileTooOld for a base version below the oldest readable one.
+void CheckReadableBaseVersion(int baseVersion);
 // Bytes in the ANSI code page of old files (Windows-1252 here).
 QString DecodeAnsi(const QByteArray& bytes);
 
@@ -105,6 +111,7 @@ public:
     void ReadListEnd() { CheckValue(TValueType::vaNull); }
 
     std::int32_t ReadInteger();
+    // Any integer form, the 64-bit one included.
     std::int64_t ReadInt64();
     bool ReadBoolean();
     QString ReadString();

@@ -1,5 +1,6 @@
 #include "model/cData.h"
 
+#include "model/cCheckField.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace {
 
@@ -55,6 +57,14 @@ QString NewGuidText()
 }
 
 } // namespace
+
+int ReadStoredID(TCryptReader& reader)
+{
+    const std::int32_t id = reader.ReadInteger();
+    if (id < 0 || id == std::numeric_limits<std::int32_t>::max())
+        throw EReadError(QStringLiteral("Invalid property value"));
+    return id;
+}
 
 int RunningSortDirection()
 {
@@ -444,6 +454,64 @@ QString TDataItem::getValueAsStringByID(int fieldID, bool inherit)
     return field ? getValueAsString(field, inherit) : QString();
 }
 
+TDataRefList* TDataItem::getValueAsLookupItemRefList(TDataField*, bool)
+{
+    return nullptr;
+}
+
+TDataRefList* TDataItem::UserDefinedLookupItemRefList(int)
+{
+    return nullptr;
+}
+
+void TDataItem::RemoveEmptyUserDefinedValue(int) {}
+
+void TDataItem::UpdateCheckFields(TDataItem*, const TDataCheckFieldList* checkFields)
+{
+    if (!checkFields)
+        return;
+    TRootItem* root = MyRoot();
+    TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+    for (TDataItem* entry : *checkFields) {
+        auto* checkField = static_cast<TCheckField*>(entry);
+        if (!checkField)
+            continue;
+        const int fieldID = checkField->RawID();
+        TDataField* field = registry ? registry->FieldList().getField(fieldID) : nullptr;
+        TDataRefList* target = field ? getValueAsLookupItemRefList(field, false) : nullptr;
+        const bool userDefined = !target && fieldID >= kFirstUserDefinedFieldID;
+        if (userDefined)
+            target = UserDefinedLookupItemRefList(fieldID);
+        if (!target)
+            continue;
+        const TDataCheckList& rows = checkField->DataCheckList();
+        for (int i = 0; i < rows.Count(); ++i) {
+            TDataItem* value = rows.getItem(i)->DataItem();
+            switch (rows.getItemState(i)) {
+            case cbUnchecked:
+                target->Remove(value);
+                break;
+            case cbChecked:
+                if (target->IndexOf(value) < 0)
+                    target->Add(value);
+                break;
+            case cbGrayed:
+                break;
+            }
+        }
+        if (userDefined && target->Count() == 0)
+            RemoveEmptyUserDefinedValue(fieldID);
+    }
+}
+
+void TDataItem::LoadIDFromStream(TCryptReader& reader)
+{
+    mID = ReadStoredID(reader);
+    TRootItem* root = MyRoot();
+    if (root && mID >= root->NextIDValue())
+        root->SetNextID(mID + 1);
+}
+
 void TDataItem::SetCollectionStatus(TCollectionStatus status)
 {
     if (status == mCollectionStatus)
@@ -516,41 +584,289 @@ void TDataItem::AddElementToXMLFile(const QString& tag, TDataItem* item, QIODevi
     WriteXMLLine(QStringLiteral("</%1>").arg(tag), stream);
 }
 
-// --- TDataRefList ---
+// --- TDataListBase ---
 
-TDataRefList::TDataRefList(TDataObject* owner, TDataObject* parent) : TDataObject(owner, parent) {}
+TDataListBase::TDataListBase(TDataObject* owner, TDataObject* parent) : TDataObject(owner, parent) {}
 
-TDataRefList::~TDataRefList() = default;
+TDataListBase::~TDataListBase() = default;
 
-int TDataRefList::GetCount() const
+int TDataListBase::GetCount() const
 {
     return static_cast<int>(mList.size());
 }
 
-void TDataRefList::CheckIndex(int index) const
+void TDataListBase::CheckIndex(int index) const
 {
     if (index < 0 || index >= static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
-TDataItem* TDataRefList::getItem(int index) const
+TDataItem* TDataListBase::getItem(int index) const
 {
     CheckIndex(index);
     return mList[static_cast<std::size_t>(index)];
 }
 
-int TDataRefList::MarkedCount() const
+int TDataListBase::MarkedCount() const
 {
     return static_cast<int>(std::count_if(mList.begin(), mList.end(), [](TDataItem* i) { return i && i->Marked(); }));
 }
 
-void TDataRefList::SetCapacity(int capacity)
+void TDataListBase::SetCapacity(int capacity)
 {
     if (capacity < static_cast<int>(mList.size()))
         return;
     if (capacity > static_cast<int>(mList.capacity()))
         mList.reserve(static_cast<std::size_t>(capacity));
 }
+
+TDataField* TDataListBase::SortField()
+{
+    if (mCurrentSortFieldID == kNoSortField)
+        return nullptr;
+    TRootItem* root = MyRoot();
+    return root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(mCurrentSortFieldID) : nullptr;
+}
+
+void TDataListBase::Exchange(int index1, int index2)
+{
+    CheckIndex(index1);
+    CheckIndex(index2);
+    std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
+    VoidSortField();
+}
+
+int TDataListBase::IndexOf(const TDataItem* item) const
+{
+    const auto it = std::find(mList.begin(), mList.end(), item);
+    return it == mList.end() ? -1 : static_cast<int>(it - mList.begin());
+}
+
+void TDataListBase::AddDetailsToList(TDataRefList& list)
+{
+    // A copy first: the target may be this very list.
+    const std::vector<TDataItem*> items = mList;
+    for (TDataItem* item : items)
+        list.Add(item);
+}
+
+bool TDataListBase::IsEqual(const TDataListBase& other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (std::size_t i = 0; i < mList.size(); ++i) {
+        TDataItem* mine = mList[i];
+        TDataItem* theirs = other.mList[i];
+        if (mine == theirs)
+            continue;
+        if (!mine || !mine->IsEqual(theirs))
+            return false;
+    }
+    return true;
+}
+
+TDataItem* TDataListBase::FindEquivalent(TDataItem* item) const
+{
+    for (TDataItem* candidate : mList)
+        if (candidate && candidate->IsEquivalent(item, 0))
+            return candidate;
+    return nullptr;
+}
+
+int TDataListBase::FindIndexByID(int id) const
+{
+    if (id == -1)
+        return -1;
+    for (std::size_t i = 0; i < mList.size(); ++i)
+        if (mList[i] && mList[i]->Id() == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TDataItem* TDataListBase::FindByID(int id) const
+{
+    if (id == -1 || mList.empty())
+        return nullptr;
+    if (mCurrentSortFieldID == kFieldID && mCurrentSortOrder == 1) {
+        // Sorted by ascending id: binary search.
+        std::size_t lo = 0;
+        std::size_t hi = mList.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            // Nil entries sort first.
+            const qint64 midID = mList[mid] ? mList[mid]->Id() : std::numeric_limits<qint64>::min();
+            if (id < midID)
+                hi = mid;
+            else if (id > midID)
+                lo = mid + 1;
+            else
+                return mList[mid];
+        }
+        return nullptr;
+    }
+    const int index = FindIndexByID(id);
+    return index < 0 ? nullptr : mList[static_cast<std::size_t>(index)];
+}
+
+void TDataListBase::SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare)
+{
+    // A merge sort of our own over a copy: the standard sorts may read
+    // outside the range when a caller's compare is not a strict weak order,
+    // and a compare that raises must leave the list as it was. Equal items
+    // keep their order, and every compare ends with the ids anyway.
+    std::vector<TDataItem*> sorted = mList;
+    std::vector<TDataItem*> buffer(sorted.size());
+    for (std::size_t width = 1; width < sorted.size(); width *= 2) {
+        for (std::size_t lo = 0; lo < sorted.size(); lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, sorted.size());
+            const std::size_t hi = std::min(lo + 2 * width, sorted.size());
+            std::size_t left = lo;
+            std::size_t right = mid;
+            std::size_t out = lo;
+            while (left < mid && right < hi)
+                buffer[out++] = compare(sorted[right], sorted[left]) < 0 ? sorted[right++] : sorted[left++];
+            while (left < mid)
+                buffer[out++] = sorted[left++];
+            while (right < hi)
+                buffer[out++] = sorted[right++];
+        }
+        sorted.swap(buffer);
+    }
+    mList.swap(sorted);
+}
+
+void TDataListBase::SortByIdAscending()
+{
+    SortWith([](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        if (!a || !b)
+            return a ? 1 : -1;
+        return Sign(qint64(a->Id()) - b->Id());
+    });
+}
+
+void TDataListBase::SortOnField(TDataField* field, int order)
+{
+    if (!field)
+        return;
+    TSortDirectionScope direction(order);
+    SortWith([field, order](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        int r = 0;
+        if (a && b) {
+            r = a->MainItemSort(b, 0, 0);
+            if (r == 0)
+                r = field->Compare(a, b) * order;
+            if (r == 0)
+                r = order * Sign(qint64(a->Id()) - b->Id());
+        } else {
+            // A nil entry sorts first.
+            r = a ? 1 : -1;
+        }
+        return r;
+    });
+    mCurrentSortFieldID = field->RawID();
+    mCurrentSortOrder = order;
+}
+
+void TDataListBase::Sort(const TSortKeys* keys)
+{
+    if (!keys)
+        return;
+    SortWith([keys](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        if (!a || !b)
+            return a ? 1 : -1;
+        int r = a->MainItemSort(b, 0, 0);
+        for (std::size_t i = 0; r == 0 && i < keys->size(); ++i) {
+            const TSortKey& key = (*keys)[i];
+            if (!key.field)
+                continue;
+            TSortDirectionScope direction(key.order);
+            r = key.field->Compare(a, b) * key.order;
+        }
+        if (r == 0)
+            r = Sign(qint64(a->Id()) - b->Id());
+        return r;
+    });
+    VoidSortField();
+}
+
+void TDataListBase::SortOnTesselHash()
+{
+    SortWith([](TDataItem* a, TDataItem* b) {
+        if (a == b)
+            return 0;
+        const QString hashA = a ? a->TesselHash() : QString();
+        const QString hashB = b ? b->TesselHash() : QString();
+        return CompareTextLocale(hashA, hashB);
+    });
+    VoidSortField();
+}
+
+void TDataListBase::SortCustom(TItemCompare compare)
+{
+    if (!compare)
+        return;
+    SortWith(compare);
+    VoidSortField();
+}
+
+void TDataListBase::SortCustomList(const TItemCompareFunction& compare)
+{
+    if (!compare)
+        return;
+    SortWith(compare);
+    VoidSortField();
+}
+
+void TDataListBase::RefreshCacheFields(TDataField*) {}
+
+void TDataListBase::AddRefListToXMLNode(TXmlElement& element, const QString& itemTag, int level)
+{
+    for (TDataItem* item : mList) {
+        TXmlElement child = element.AppendChild(itemTag);
+        if (item)
+            item->AddToXMLNode(child, level);
+    }
+}
+
+void TDataListBase::AddToXMLNode(TXmlElement&, int)
+{
+    throw EData(QStringLiteral("Cannot create XML without item tag. Use AddRefListToXMLNode"));
+}
+
+void TDataListBase::LoadFromXMLNode(const TXmlElement&, bool)
+{
+    throw EData(QStringLiteral("Cannot load XML without item tag. Use LoadRefListFromXMLNode"));
+}
+
+void TDataListBase::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    for (TDataItem* item : mList)
+        if (item)
+            item->AddToXMLFile(stream, xmlType, idOnly);
+}
+
+void TDataListBase::SaveToStream(TCryptWriter&) {}
+
+void TDataListBase::LoadFromStream(TCryptReader&, int, int) {}
+
+void TDataListBase::AddElementToXMLFile(const QString& listTag, const QString& itemTag, const TDataListBase* list,
+                                        QIODevice& stream, TXMLType xmlType, int maximum, bool idOnly)
+{
+    WriteXMLLine(QStringLiteral("<%1>").arg(listTag), stream);
+    if (list) {
+        for (int i = 0; i < list->Count() && (maximum == -1 || i < maximum); ++i)
+            TDataItem::AddElementToXMLFile(itemTag, list->getItem(i), stream, xmlType, idOnly);
+    }
+    WriteXMLLine(QStringLiteral("</%1>").arg(listTag), stream);
+}
+
+// --- TDataRefList ---
 
 int TDataRefList::Add(TDataItem* item)
 {
@@ -595,20 +911,6 @@ void TDataRefList::RemoveByIndex(int index)
     mList.erase(mList.begin() + index);
 }
 
-void TDataRefList::Exchange(int index1, int index2)
-{
-    CheckIndex(index1);
-    CheckIndex(index2);
-    std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
-    VoidSortField();
-}
-
-int TDataRefList::IndexOf(const TDataItem* item) const
-{
-    const auto it = std::find(mList.begin(), mList.end(), item);
-    return it == mList.end() ? -1 : static_cast<int>(it - mList.begin());
-}
-
 std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataItem*)>& pick)
 {
     std::vector<TDataItem*> removed;
@@ -621,250 +923,120 @@ std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataIte
     return removed;
 }
 
-void TDataRefList::AddList(const TDataRefList* other)
+void TDataRefList::AddList(const TDataListBase* other)
 {
-    if (!other || other == this)
+    if (!other)
         return;
-    for (TDataItem* item : other->mList)
+    const std::vector<TDataItem*> items(other->begin(), other->end());
+    for (TDataItem* item : items)
         Add(item);
 }
 
-void TDataRefList::AddListUnqiue(const TDataRefList* other)
+void TDataRefList::AddListUnqiue(const TDataListBase* other)
 {
     if (!other || other == this)
         return;
-    for (TDataItem* item : other->mList)
-        if (IndexOf(item) < 0)
+    std::unordered_set<const TDataItem*> present(mList.begin(), mList.end());
+    for (TDataItem* item : *other)
+        if (present.insert(item).second)
             Add(item);
-}
-
-void TDataRefList::AddDetailsToList(TDataRefList& list)
-{
-    for (TDataItem* item : mList)
-        list.Add(item);
-}
-
-bool TDataRefList::IsEqual(const TDataRefList& other) const
-{
-    if (Count() != other.Count())
-        return false;
-    for (std::size_t i = 0; i < mList.size(); ++i) {
-        TDataItem* mine = mList[i];
-        TDataItem* theirs = other.mList[i];
-        if (mine == theirs)
-            continue;
-        if (!mine || !mine->IsEqual(theirs))
-            return false;
-    }
-    return true;
-}
-
-TDataItem* TDataRefList::FindEquivalent(TDataItem* item) const
-{
-    for (TDataItem* candidate : mList)
-        if (candidate && candidate->IsEquivalent(item, 0))
-            return candidate;
-    return nullptr;
-}
-
-int TDataRefList::FindIndexByID(int id) const
-{
-    if (id == -1)
-        return -1;
-    for (std::size_t i = 0; i < mList.size(); ++i)
-        if (mList[i] && mList[i]->Id() == id)
-            return static_cast<int>(i);
-    return -1;
-}
-
-TDataItem* TDataRefList::FindByID(int id) const
-{
-    if (id == -1 || mList.empty())
-        return nullptr;
-    if (mCurrentSortField && mCurrentSortField->RawID() == kFieldID && mCurrentSortOrder == 1) {
-        // Sorted by ascending id: binary search.
-        std::size_t lo = 0;
-        std::size_t hi = mList.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            // Nil entries sort first.
-            const qint64 midID = mList[mid] ? mList[mid]->Id() : std::numeric_limits<qint64>::min();
-            if (id < midID)
-                hi = mid;
-            else if (id > midID)
-                lo = mid + 1;
-            else
-                return mList[mid];
-        }
-        return nullptr;
-    }
-    const int index = FindIndexByID(id);
-    return index < 0 ? nullptr : mList[static_cast<std::size_t>(index)];
-}
-
-void TDataRefList::SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare)
-{
-    std::sort(mList.begin(), mList.end(), [&compare](TDataItem* a, TDataItem* b) { return compare(a, b) < 0; });
-}
-
-void TDataRefList::SortOnField(TDataField* field, int order)
-{
-    if (!field)
-        return;
-    TSortDirectionScope direction(order);
-    SortWith([field, order](TDataItem* a, TDataItem* b) {
-        if (a == b)
-            return 0;
-        int r = 0;
-        if (a && b) {
-            r = a->MainItemSort(b, 0, 0);
-            if (r == 0)
-                r = field->Compare(a, b) * order;
-            if (r == 0)
-                r = order * Sign(qint64(a->Id()) - b->Id());
-        } else {
-            // A nil entry sorts first.
-            r = a ? 1 : -1;
-        }
-        return r;
-    });
-    mCurrentSortField = field;
-    mCurrentSortOrder = order;
-}
-
-void TDataRefList::Sort(const TSortKeys* keys)
-{
-    if (!keys)
-        return;
-    SortWith([keys](TDataItem* a, TDataItem* b) {
-        if (a == b)
-            return 0;
-        if (!a || !b)
-            return a ? 1 : -1;
-        int r = a->MainItemSort(b, 0, 0);
-        for (std::size_t i = 0; r == 0 && i < keys->size(); ++i) {
-            const TSortKey& key = (*keys)[i];
-            if (!key.field)
-                continue;
-            TSortDirectionScope direction(key.order);
-            r = key.field->Compare(a, b) * key.order;
-        }
-        if (r == 0)
-            r = Sign(qint64(a->Id()) - b->Id());
-        return r;
-    });
-    VoidSortField();
-}
-
-void TDataRefList::SortOnTesselHash()
-{
-    SortWith([](TDataItem* a, TDataItem* b) {
-        if (a == b)
-            return 0;
-        const QString hashA = a ? a->TesselHash() : QString();
-        const QString hashB = b ? b->TesselHash() : QString();
-        return CompareTextLocale(hashA, hashB);
-    });
-    VoidSortField();
-}
-
-void TDataRefList::SortCustom(TItemCompare compare)
-{
-    if (!compare)
-        return;
-    SortWith(compare);
-    VoidSortField();
-}
-
-void TDataRefList::SortCustomList(const TItemCompareFunction& compare)
-{
-    if (!compare)
-        return;
-    SortWith(compare);
-    VoidSortField();
-}
-
-void TDataRefList::RefreshCacheFields(TDataField*) {}
-
-void TDataRefList::AddRefListToXMLNode(TXmlElement& element, const QString& itemTag, int level)
-{
-    for (TDataItem* item : mList) {
-        TXmlElement child = element.AppendChild(itemTag);
-        if (item)
-            item->AddToXMLNode(child, level);
-    }
-}
-
-void TDataRefList::AddToXMLNode(TXmlElement&, int)
-{
-    throw EData(QStringLiteral("Cannot create XML without item tag. Use AddRefListToXMLNode"));
-}
-
-void TDataRefList::LoadFromXMLNode(const TXmlElement&, bool)
-{
-    throw EData(QStringLiteral("Cannot load XML without item tag. Use LoadRefListFromXMLNode"));
-}
-
-void TDataRefList::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
-{
-    for (TDataItem* item : mList)
-        if (item)
-            item->AddToXMLFile(stream, xmlType, idOnly);
-}
-
-void TDataRefList::SaveToStream(TCryptWriter&) {}
-
-void TDataRefList::LoadFromStream(TCryptReader&, int, int) {}
-
-void TDataRefList::AddElementToXMLFile(const QString& listTag, const QString& itemTag, TDataRefList* list,
-                                       QIODevice& stream, TXMLType xmlType, int maximum, bool idOnly)
-{
-    WriteXMLLine(QStringLiteral("<%1>").arg(listTag), stream);
-    if (list) {
-        for (int i = 0; i < list->Count() && (maximum == -1 || i < maximum); ++i)
-            TDataItem::AddElementToXMLFile(itemTag, list->getItem(i), stream, xmlType, idOnly);
-    }
-    WriteXMLLine(QStringLiteral("</%1>").arg(listTag), stream);
 }
 
 // --- TDataList ---
 
-TDataList::TDataList(TDataObject* owner, TDataObject* parent) : TDataRefList(owner, parent) {}
+TDataList::TDataList(TDataObject* owner, TDataObject* parent) : TDataListBase(owner, parent) {}
 
 TDataList::~TDataList()
 {
     TDataList::ClearAndFree();
 }
 
+void TDataList::Release(TDataItem* item)
+{
+    if (!item)
+        return;
+    item->SetOwner(nullptr);
+    item->SetParent(nullptr);
+}
+
 int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
 {
-    // Ownership passes only once the list holds the item.
-    const int position = Add(item.get());
+    if (item && !item->Owner()) {
+        item->SetOwner(this);
+        if (!item->Paarent())
+            item->SetParent(this);
+    }
+    mList.push_back(item.get());
     item.release();
+    return static_cast<int>(mList.size()) - 1;
+}
+
+int TDataList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination)
+{
+    const int position = IndexOf(destination);
+    if (position < 0)
+        return -1;
+    InsertOwnedByIndex(position, std::move(item));
     return position;
+}
+
+void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
+{
+    if (index < 0 || index > static_cast<int>(mList.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    if (item && !item->Owner()) {
+        item->SetOwner(this);
+        if (!item->Paarent())
+            item->SetParent(this);
+    }
+    mList.insert(mList.begin() + index, item.get());
+    item.release();
+    VoidSortField();
 }
 
 std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
 {
-    if (Remove(item) < 0)
+    const int position = IndexOf(item);
+    if (position < 0 || !item)
         return nullptr;
-    return std::unique_ptr<TDataItem>(item);
+    return ExtractByIndex(position);
+}
+
+std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
+{
+    CheckIndex(index);
+    std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
+    mList.erase(mList.begin() + index);
+    Release(item.get());
+    return item;
 }
 
 std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function<bool(TDataItem*)>& pick)
 {
-    std::vector<std::unique_ptr<TDataItem>> owned;
-    for (TDataItem* item : RemoveIf(pick))
-        owned.emplace_back(item);
-    return owned;
+    std::vector<std::unique_ptr<TDataItem>> taken;
+    std::vector<TDataItem*> kept;
+    kept.reserve(mList.size());
+    for (TDataItem* item : mList) {
+        if (pick(item)) {
+            Release(item);
+            taken.emplace_back(item);
+        } else {
+            kept.push_back(item);
+        }
+    }
+    if (!taken.empty())
+        mList.swap(kept);
+    return taken;
 }
 
-void TDataList::AddCopies(const TDataRefList* other, TDataObject* owner, TDataObject* parent, bool copyID,
+void TDataList::AddCopies(const TDataListBase* other, TDataObject* owner, TDataObject* parent, bool copyID,
                           bool copyHash)
 {
     if (!other)
         return;
-    for (TDataItem* item : *other)
+    // The sources first: the other list may be this one.
+    const std::vector<TDataItem*> sources(other->begin(), other->end());
+    for (TDataItem* item : sources)
         if (item)
             AddOwned(item->Copy(owner, parent, copyID, copyHash));
 }
@@ -915,13 +1087,7 @@ void TDataList::FixDuplicateIDs()
         SortOnField(idField, 1);
     } else {
         // No id field in this registry: the same order, not recorded.
-        SortWith([](TDataItem* a, TDataItem* b) {
-            if (a == b)
-                return 0;
-            if (!a || !b)
-                return a ? 1 : -1;
-            return Sign(qint64(a->Id()) - b->Id());
-        });
+        SortByIdAscending();
         VoidSortField();
     }
     bool reset = false;
@@ -967,15 +1133,10 @@ void TMainDataList::SetItemIndex(TDataItem* item)
         item->SetIndex(root->NextIndex());
 }
 
-int TMainDataList::Add(TDataItem* item)
+int TMainDataList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination)
 {
-    return TDataList::Add(item);
-}
-
-int TMainDataList::Insert(TDataItem* item, TDataItem* destination)
-{
-    SetItemIndex(item);
-    return TDataList::Insert(item, destination);
+    SetItemIndex(item.get());
+    return TDataList::InsertOwned(item, destination);
 }
 
 TDataItem* TMainDataList::FindEquivalentItem(TDataItem* item) const
@@ -1015,7 +1176,7 @@ void TCollectionObject::SaveToStream(TCryptWriter& writer)
 
 void TCollectionObject::LoadFromStream(TCryptReader& reader, int, int)
 {
-    mDbId = reader.ReadInteger();
+    mDbId = ReadStoredID(reader);
     mSortId = reader.ReadInteger();
     mDisplayName = reader.ReadStringCrypted();
     mHash = reader.ReadStringCrypted();
@@ -1036,6 +1197,8 @@ TCollectionObject* TCollectionList::getItem(int index) const
 
 TCollectionObject* TCollectionList::AddNew()
 {
+    if (mNextID == std::numeric_limits<int>::max())
+        throw EData(QStringLiteral("No more sub-collections can be added to this collection."));
     auto collection = std::make_unique<TCollectionObject>(mOwner, this);
     collection->SetId(mNextID);
     collection->SetDisplayName(QStringLiteral("%1 %2").arg(LangText(QStringLiteral("strCollectionAdd"), QStringLiteral("Collection"))).arg(mNextID + 1));

@@ -6,8 +6,8 @@
 // Ownership: a TDataList owns its items and frees them; a TDataRefList only
 // refers to items that live elsewhere; the collection root owns every list
 // (and so every item) while the collection is open.
+#include "model/DataErrors.h"
 #include "services/DateUtils.h"
-#include "services/Errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,28 +29,9 @@ class TDataRefList;
 class TDataList;
 class TCollectionObject;
 class TTypedURLList;
+class TDataCheckFieldList;
 
 // --- Shared types ---
-
-// Failures of collection data: EData carries a message for the user,
-// EDataRead and EDataWrite mark read and write failures.
-class EData : public EAppError {
-public:
-    using EAppError::EAppError;
-};
-class EDataRead : public EData {
-public:
-    using EData::EData;
-};
-class EDataWrite : public EData {
-public:
-    using EData::EData;
-};
-// An index outside a list.
-class EListError : public EAppError {
-public:
-    using EAppError::EAppError;
-};
 
 // A set of the numbers 0..255 (256 bits); larger numbers are never members.
 class TByteSet {
@@ -292,6 +273,10 @@ public:
     virtual double getValueAsFloat(TDataField* field);
     virtual TDateTime getValueAsDateTime(TDataField* field);
     QString getValueAsStringByID(int fieldID, bool inherit);
+    // The item's own list of pick-list values of a multi-value field, nil
+    // when it has none. The base item has no multi-value field of its own;
+    // product classes answer theirs.
+    virtual TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit);
 
     // --- Non-virtual operations ---
     void MarkDirtyAndModify();
@@ -301,6 +286,10 @@ public:
     void SetActiveCollection();
     void AddLoan(TDataItem* loan);
     void MergeCollection(TRootItem* destRoot);
+    // A batch change of multi-value fields: for each check field, unchecked
+    // entries leave the item's list of that field, checked ones join it once,
+    // grayed ones stay as they are. A nil list does nothing.
+    void UpdateCheckFields(TDataItem* source, const TDataCheckFieldList* checkFields);
     bool getIsOnWishList() const;
     bool getIsInCollection() const;
 
@@ -311,6 +300,15 @@ public:
 
 protected:
     void CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCollectionObject* collection);
+    // Reads the id that begins every stored record (a hostile id is a read
+    // error) and raises the root's next id past it.
+    void LoadIDFromStream(TCryptReader& reader);
+    // The multi-value list of the item's user-defined value of the field,
+    // the value made when missing, and the removal of such a value once its
+    // list is empty. They join with the user-defined values; until then an
+    // item holds no user-defined multi-value list.
+    virtual TDataRefList* UserDefinedLookupItemRefList(int fieldID);
+    virtual void RemoveEmptyUserDefinedValue(int fieldID);
 
     int mID = -1;
     int mIndex = 0;
@@ -362,11 +360,14 @@ using TItemCompareFunction = std::function<int(TDataItem*, TDataItem*)>;
 // Field compares that must put an entry first in both directions read it.
 int RunningSortDirection();
 
-// An ordered list of references; never frees an item.
-class TDataRefList : public TDataObject {
+// What every item list offers: reading, finding, ordering and writing. No
+// operation here changes which object owns an item, so the two kinds of list
+// below cannot be mixed up: a reference list adds and drops references, an
+// owning list takes items with their ownership and hands them back the same way.
+class TDataListBase : public TDataObject {
 public:
-    TDataRefList(TDataObject* owner, TDataObject* parent);
-    ~TDataRefList() override;
+    TDataListBase(TDataObject* owner, TDataObject* parent);
+    ~TDataListBase() override;
 
     int Count() const { return GetCount(); }
     virtual int GetCount() const;
@@ -374,27 +375,23 @@ public:
     int MarkedCount() const;
     int Capacity() const { return static_cast<int>(mList.capacity()); }
     void SetCapacity(int capacity);
-    TDataField* SortField() const { return mCurrentSortField; }
+    // The field of the last single-field sort, found by its id in the
+    // collection's registry: nil when the list has not been sorted that way,
+    // a later reordering voided it, or the field is gone since.
+    TDataField* SortField();
+    int SortFieldID() const { return mCurrentSortFieldID; }
     int SortOrder() const { return mCurrentSortOrder; }
 
-    virtual int Add(TDataItem* item);
-    virtual int Insert(TDataItem* item, TDataItem* destination);
-    virtual int Remove(TDataItem* item);
-    virtual void Clear();
-    void InsertByIndex(int index, TDataItem* item);
-    void RemoveByIndex(int index);
     void Exchange(int index1, int index2);
     int IndexOf(const TDataItem* item) const;
-    // Drops every entry the predicate picks, in one pass; returns them in order.
-    std::vector<TDataItem*> RemoveIf(const std::function<bool(TDataItem*)>& pick);
-    void AddList(const TDataRefList* other);
-    void AddListUnqiue(const TDataRefList* other);
     void AddDetailsToList(TDataRefList& list) override;
-    bool IsEqual(const TDataRefList& other) const;
+    bool IsEqual(const TDataListBase& other) const;
     TDataItem* FindEquivalent(TDataItem* item) const;
     int FindIndexByID(int id) const;
     TDataItem* FindByID(int id) const;
 
+    // Every sort orders a copy of the list and takes it only when the sort
+    // finished: a compare that raises leaves the list as it was.
     virtual void Sort(const TSortKeys* keys);
     virtual void SortOnField(TDataField* field, int order);
     virtual void RefreshCacheFields(TDataField* field);
@@ -410,7 +407,7 @@ public:
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
-    static void AddElementToXMLFile(const QString& listTag, const QString& itemTag, TDataRefList* list,
+    static void AddElementToXMLFile(const QString& listTag, const QString& itemTag, const TDataListBase* list,
                                     QIODevice& stream, TXMLType xmlType, int maximum, bool idOnly);
 
     std::vector<TDataItem*>::const_iterator begin() const { return mList.begin(); }
@@ -418,29 +415,63 @@ public:
 
 protected:
     void CheckIndex(int index) const;
-    void VoidSortField() { mCurrentSortField = nullptr; }
+    void VoidSortField() { mCurrentSortFieldID = kNoSortField; }
     void SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare);
+    // The same items in a new order, the recorded sort left alone.
+    void SortByIdAscending();
 
+    static constexpr int kNoSortField = -1;
     std::vector<TDataItem*> mList;
-    TDataField* mCurrentSortField = nullptr;
+    // An id rather than a pointer: a user-defined field can be removed while
+    // lists still remember they were sorted by it.
+    int mCurrentSortFieldID = kNoSortField;
     int mCurrentSortOrder = 0;
 };
 
+// An ordered list of references; never frees an item.
+class TDataRefList : public TDataListBase {
+public:
+    using TDataListBase::TDataListBase;
+
+    virtual int Add(TDataItem* item);
+    virtual int Insert(TDataItem* item, TDataItem* destination);
+    virtual int Remove(TDataItem* item);
+    virtual void Clear();
+    void InsertByIndex(int index, TDataItem* item);
+    void RemoveByIndex(int index);
+    // Drops every entry the predicate picks, in one pass; returns them in order.
+    std::vector<TDataItem*> RemoveIf(const std::function<bool(TDataItem*)>& pick);
+    // Both work on a list given itself: they read it before they add.
+    void AddList(const TDataListBase* other);
+    void AddListUnqiue(const TDataListBase* other);
+};
+
 // An owning list: it frees its items in ClearAndFree and when destroyed.
-// Clear, Remove and RemoveByIndex only drop references; Extract hands an
-// item's ownership back to the caller.
-class TDataList : public TDataRefList {
+// Items come in only with their ownership (AddOwned, InsertOwned, AddNew)
+// and leave only with it (Extract), so no item is ever owned twice or lost.
+class TDataList : public TDataListBase {
 public:
     TDataList(TDataObject* owner, TDataObject* parent);
     ~TDataList() override;
 
-    // Takes ownership of the item; returns its index.
-    int AddOwned(std::unique_ptr<TDataItem> item);
+    // Takes ownership of the item; returns its index. An item without an
+    // owner (one extracted from another list) gets this list as owner and,
+    // when it has none, as parent.
+    virtual int AddOwned(std::unique_ptr<TDataItem> item);
+    // Inserts before the destination and returns that position. When the
+    // destination is not in the list nothing is inserted, the result is -1
+    // and the caller keeps the item.
+    virtual int InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination);
+    void InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item);
+    // Takes an item out with its ownership; the item no longer points at
+    // this list or its owner. Nil when the item is not in the list.
     std::unique_ptr<TDataItem> Extract(TDataItem* item);
+    std::unique_ptr<TDataItem> ExtractByIndex(int index);
     // Takes out every item the predicate picks, in one pass, with ownership.
     std::vector<std::unique_ptr<TDataItem>> ExtractIf(const std::function<bool(TDataItem*)>& pick);
 
-    virtual void AddCopies(const TDataRefList* other, TDataObject* owner, TDataObject* parent, bool copyID,
+    // Copies of the other list's items; the other list may be this one.
+    virtual void AddCopies(const TDataListBase* other, TDataObject* owner, TDataObject* parent, bool copyID,
                            bool copyHash);
     virtual void LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion);
     virtual void LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite);
@@ -452,6 +483,9 @@ public:
 
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+
+private:
+    static void Release(TDataItem* item);
 };
 
 // The collection root's list of main items.
@@ -460,8 +494,8 @@ public:
     using TDataList::TDataList;
 
     void SetItemIndex(TDataItem* item);
-    int Add(TDataItem* item) override;
-    int Insert(TDataItem* item, TDataItem* destination) override;
+    // Gives the item the root's next index first (appending does not).
+    int InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination) override;
     virtual TDataItem* FindEquivalentItem(TDataItem* item) const;
 };
 
@@ -529,6 +563,11 @@ private:
     int mNextID = 0;
     std::vector<std::unique_ptr<TCollectionObject>> mList;
 };
+
+// An id of an item or a sub-collection read from the collection file. A
+// negative id or the largest integer is a read error: every later id is
+// counted on from the ids read, and that count must never wrap.
+int ReadStoredID(TCryptReader& reader);
 
 // The language text of a key with the English text when no table has one.
 QString LangText(const QString& key, const QString& english = QString());

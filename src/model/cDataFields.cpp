@@ -3,6 +3,7 @@
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
+#include "services/XmlUtils.h"
 #include "model/cRootItem.h"
 
 #include "platform/registry/Registry.h"
@@ -81,9 +82,14 @@ QString TDataField::ColumnName() const
     return label.startsWith(QLatin1Char('&')) ? label.mid(1) : label;
 }
 
-int TDataField::Compare(TDataItem*, TDataItem*)
+int TDataField::Compare(TDataItem* item1, TDataItem* item2)
 {
-    AbstractError();
+    return CompareValueTexts(item1, item2);
+}
+
+int TDataField::CompareValueTexts(TDataItem* item1, TDataItem* item2)
+{
+    return CompareTextLocale(item1->getValueAsString(this, true), item2->getValueAsString(this, true));
 }
 
 QString TDataField::XmlTag(TListType listType)
@@ -201,8 +207,9 @@ QString TFileReferenceDataField::CreateXSLBody(TListType listType, const QString
     if (templateType != QLatin1String("exportindex"))
         return TStringDataField::CreateXSLBody(listType, templateType);
     const QString tag = XmlTag(listType);
+    // The label is the user's text: escaped, so that it cannot break the stylesheet.
     return QStringLiteral("<TD class=\"value\"><xsl:if test=\"%1!=''\"><a href=\"{%1}\">%2</a></xsl:if></TD>")
-               .arg(tag, name()) +
+               .arg(tag, XMLEncode(name())) +
            kCrLf;
 }
 
@@ -243,9 +250,11 @@ TLookupDataField::TLookupDataField(TDataObject* owner, int id, const QString& id
 {
 }
 
-int TLookupDataField::Compare(TDataItem*, TDataItem*)
+int TLookupDataField::Compare(TDataItem* item1, TDataItem* item2)
 {
-    AbstractError();
+    // The pick-list value compares come with the pick-list classes; until
+    // then the values' texts order the items, which never raises.
+    return CompareValueTexts(item1, item2);
 }
 
 QString TLookupDataField::GetXSLValueTag()
@@ -321,9 +330,11 @@ TCreditDataField::TCreditDataField(TDataObject* owner, int id, const QString& id
     mIsAllField = isAllField;
 }
 
-int TCreditDataField::Compare(TDataItem*, TDataItem*)
+int TCreditDataField::Compare(TDataItem* item1, TDataItem* item2)
 {
-    AbstractError();
+    // The persons of the role compare once the credit classes exist; until
+    // then the role's texts, as for items without credit lists.
+    return CompareValueTexts(item1, item2);
 }
 
 QString TCreditDataField::CreateXSLBody(TListType listType, const QString& templateType)
@@ -396,7 +407,7 @@ int TFloatDataField::Compare(TDataItem* item1, TDataItem* item2)
 
 TDataField* TDataFieldList::getItem(int index) const
 {
-    return static_cast<TDataField*>(TDataRefList::getItem(index));
+    return static_cast<TDataField*>(TDataListBase::getItem(index));
 }
 
 TDataField* TDataFieldList::getField(int id) const
@@ -431,11 +442,11 @@ int TDataFieldList::AddDataField(std::unique_ptr<TDataField> field)
     return AddOwned(std::move(field));
 }
 
-int TDataFieldList::Add(TDataItem* item)
+int TDataFieldList::AddOwned(std::unique_ptr<TDataItem> item)
 {
-    if (item && !dynamic_cast<TDataField*>(item))
+    if (item && !dynamic_cast<TDataField*>(item.get()))
         throw EData(QStringLiteral("Only fields belong in a field list"));
-    return TDataList::Add(item);
+    return TDataList::AddOwned(std::move(item));
 }
 
 void TDataFieldList::AddRefListToXMLNode(TXmlElement& element, const QString& childTag, int level)

@@ -49,7 +49,8 @@ public:
 
     QString GetIDString() override { return mIDString; }
 
-    // Negative, 0 or positive; a strict weak order over items.
+    // Negative, 0 or positive; a strict weak order over items. Never raises:
+    // a field class without a rule of its own compares the values' texts.
     virtual int Compare(TDataItem* item1, TDataItem* item2);
     virtual QString CreateXSLHeader(TListType listType, const QString& templateType);
     virtual QString CreateXSLBody(TListType listType, const QString& templateType);
@@ -64,6 +65,9 @@ public:
 protected:
     // The element path of the field's value for the list type, from the root.
     QString XmlTag(TListType listType);
+    // The two items' texts of this field (with inheritance), locale-aware
+    // and without regard to case.
+    int CompareValueTexts(TDataItem* item1, TDataItem* item2);
 
     bool mAllowConversionSource = true;
     bool mAllowConversionDestination = true;
@@ -145,8 +149,8 @@ public:
     const QString& SearchActionType() const { return mSearchActionType; }
     const QString& SearchURL() const { return mSearchURL; }
 
-    // Pick-list values order by the pick-list classes' own rules, which
-    // supply this compare; until then it is an abstract call.
+    // Pick-list values order by the pick-list classes' own rules (the
+    // lookup-items work); until then by the values' texts.
     int Compare(TDataItem* item1, TDataItem* item2) override;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
     // The element inside a pick-list value that stylesheets show.
@@ -267,7 +271,7 @@ public:
     // One child per field with an id below 1000 or above 99999.
     void AddRefListToXMLNode(TXmlElement& element, const QString& childTag, int level) override;
     // Only fields belong in a field list.
-    int Add(TDataItem* item) override;
+    int AddOwned(std::unique_ptr<TDataItem> item) override;
 };
 
 // Compares two dates as equal when they fall in the same millisecond.

@@ -1,6 +1,8 @@
 #include "model/cMetaInfo.h"
 
 #include "model/cRootItem.h"
+#include "platform/registry/Registry.h"
+#include "services/cVellorPrefs.h"
 
 using namespace MetaFieldID;
 
@@ -205,9 +207,36 @@ void TMetaInfo::GetCreditList(TDataRefList& list)
             list.Add(item);
 }
 
-QString TMetaInfo::DefaultMainGroupFields()
+bool TMetaInfo::FieldIsMainGroupField(int fieldID)
 {
-    AbstractError();
+    const int listID = getListInfoIDFromFieldID(fieldID);
+    if (listID < 0)
+        return false;
+    const QString setting = Prefs ? Prefs->Ini().ReadString(QStringLiteral("fmLookupList"),
+                                                            QStringLiteral("MainGroupFields"), DefaultMainGroupFields())
+                                  : DefaultMainGroupFields();
+    // A piece that is not a number counts as 0.
+    for (const QString& piece : setting.split(QLatin1Char(' ')))
+        if (piece.toInt() == listID)
+            return true;
+    return false;
+}
+
+int TMetaInfo::getListInfoIDFromFieldID(int fieldID)
+{
+    if (fieldID == dfLoaner && mFieldList->getField(dfLoaner))
+        return kLoanerListInfoID;
+    return -1;
+}
+
+void TMetaInfo::ClearUserDefinedFields()
+{
+    // The pick-list infos of user-defined lists leave with the lookup-list
+    // infos; the fields (yes/no companions included) and definitions go here.
+    for (auto& field : mFieldList->ExtractIf(
+             [](TDataItem* item) { return item && item->RawID() >= kFirstUserDefinedFieldID; }))
+        mRetiredFields.push_back(std::move(field));
+    mUserFieldList->ClearAndFree();
 }
 
 void TMetaInfo::AddOldUserDefinedFieldsToFieldList() {}

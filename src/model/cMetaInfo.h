@@ -59,6 +59,9 @@ inline constexpr int lfAlmanexId = 1020;
 // The first id of user-defined fields, and the offset of a yes/no field's
 // hidden pick-list companion.
 inline constexpr int kFirstUserDefinedFieldID = 100000;
+inline constexpr int kLastUserDefinedFieldID = 999999;
+// The pick-list info of the loaners.
+inline constexpr int kLoanerListInfoID = 1000;
 inline constexpr int kYesNoCompanionOffset = 900000;
 
 class TMetaInfo : public TDataObject {
@@ -94,11 +97,24 @@ public:
     virtual void Localize();
     void LocalizeLoanFields();
     virtual void GetCreditList(TDataRefList& list);
-    virtual QString DefaultMainGroupFields();
+    // The default of the setting "MainGroupFields": pick-list ids separated
+    // by single spaces. Every product answers its own.
+    virtual QString DefaultMainGroupFields() = 0;
     virtual void AddOldUserDefinedFieldsToFieldList();
     virtual void RemoveOldUserDefinedFieldsFromFieldList();
     virtual int getUserDefinedLookupListGroupIdx();
     virtual int getUserDefinedFieldGroupListIdx();
+
+    // Whether the pick list that serves the field is one of the main group's
+    // (the setting "MainGroupFields" of section "fmLookupList").
+    bool FieldIsMainGroupField(int fieldID);
+    // The id of the pick-list info that serves the field; -1 when none. The
+    // base registry knows its loaner list (id 1000, field 203) once the loan
+    // fields are built; the pick-list infos answer for every list.
+    virtual int getListInfoIDFromFieldID(int fieldID);
+    // Takes every user-defined field out of the registry (when the collection
+    // is emptied).
+    virtual void ClearUserDefinedFields();
 
     int AddIDField();
     void AddIDGroup();
@@ -140,6 +156,9 @@ protected:
     TIntegerList mPrefillFields;
     TQuickSearchFieldList mQuickSearchFields;
     std::unique_ptr<TDataList> mUserFieldList;
+    // User-defined fields taken out of the field list; kept until the
+    // registry goes, as column, sort and filter entries may still name them.
+    std::vector<std::unique_ptr<TDataItem>> mRetiredFields;
 };
 
 // Texts of the registry's language keys (English fallbacks where the

@@ -2,8 +2,9 @@
 
 #include "services/cVellorPrefs.h"
 
-#include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -14,6 +15,13 @@ TRootItem* gCurrentRoot = nullptr;
 bool AppReadOnlySetting()
 {
     return Prefs && Prefs->AppReadOnly();
+}
+
+// The file-name part of a path; old files and imports may bring Windows paths.
+QString FileNamePart(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
 }
 
 } // namespace
@@ -43,11 +51,14 @@ TRootItem::~TRootItem()
 {
     if (gCurrentRoot == this)
         SetCurrentRoot(nullptr);
-    // References first, then the items, then what items refer to.
+    // References first, then the items, then what items refer to: loans,
+    // the product's pick lists (newest first), sub-collections, the registry.
     mFilteredItemList->Clear();
     mCheckedItems->Clear();
     mItemList.reset();
     mLoanList.reset();
+    while (!mProductLists.empty())
+        mProductLists.pop_back();
     mCollectionList.reset();
     mMetaInfo.reset();
 }
@@ -56,6 +67,10 @@ TRootItem::~TRootItem()
 
 int TRootItem::GetNextID()
 {
+    // The largest integer is never an id (a file holding it is refused), so
+    // the count stops there instead of wrapping.
+    if (mNextID == std::numeric_limits<int>::max())
+        throw EData(QStringLiteral("This collection has no more free item ids."));
     return mNextID++;
 }
 
@@ -90,6 +105,8 @@ void TRootItem::AssignIndices()
 
 int TRootItem::GetNextUserDefinedID()
 {
+    if (mNextUserDefinedID > kLastUserDefinedFieldID)
+        throw EData(QStringLiteral("This collection has no more free ids for user-defined fields."));
     return mNextUserDefinedID++;
 }
 
@@ -111,7 +128,7 @@ QString TRootItem::DBGuid()
 
 // --- Finding items ---
 
-TDataItem* TRootItem::FindItemByHashInList(const QString& tesselHash, TDataRefList* itemList)
+TDataItem* TRootItem::FindItemByHashInList(const QString& tesselHash, const TDataListBase* itemList)
 {
     if (tesselHash.isEmpty() || !itemList)
         return nullptr;
@@ -138,13 +155,8 @@ TDataItem* TRootItem::FindByBarcode(const QString& barcode)
 
 TDataItem* TRootItem::FindByItem(TDataItem* item)
 {
-    if (!item || !mItemList)
-        return nullptr;
-    const QString hash = item->TesselHash();
-    for (TDataItem* candidate : *mItemList)
-        if (candidate && candidate->TesselHash() == hash)
-            return candidate;
-    return nullptr;
+    // Items that were never synchronised have no hash and are not one item.
+    return item ? FindItemByHash(item->TesselHash()) : nullptr;
 }
 
 void TRootItem::FindListByBarcode(const QString& barcode, TDataRefList* itemList)
@@ -158,7 +170,10 @@ void TRootItem::FindListByBarcode(const QString& barcode, TDataRefList* itemList
 
 bool TRootItem::IsInSyncDeleteList(TDataItem* item)
 {
-    return item && mSyncDeleteList.contains(item->TesselHash());
+    if (!item)
+        return false;
+    const QString hash = item->TesselHash();
+    return !hash.isEmpty() && mSyncDeleteList.contains(hash);
 }
 
 // --- Check marks ---
@@ -178,13 +193,22 @@ void TRootItem::CheckItem(TDataItem* item, bool checked)
 
 void TRootItem::SetAllItemsChecked(bool checked)
 {
-    if (!checked)
+    // CheckItem item by item looks each one up in the checked list: quadratic
+    // for a large collection. The same result in one pass.
+    if (!checked) {
         mCheckedItems->Clear();
+        for (TDataItem* item : *mFilteredItemList)
+            if (item)
+                item->SetChecked(false);
+        return;
+    }
+    std::unordered_set<const TDataItem*> present(mCheckedItems->begin(), mCheckedItems->end());
     for (TDataItem* item : *mFilteredItemList) {
         if (!item)
             continue;
-        item->SetChecked(checked);
-        CheckItem(item, checked);
+        item->SetChecked(true);
+        if (present.insert(item).second)
+            mCheckedItems->Add(item);
     }
 }
 
@@ -204,7 +228,7 @@ void TRootItem::InitCollectionList()
         return;
     TCollectionObject* collection = mCollectionList->AddNew();
     if (!mFileName.isEmpty())
-        collection->SetDisplayName(QFileInfo(mFileName).completeBaseName());
+        collection->SetDisplayName(FileNamePart(mFileName));
 }
 
 void TRootItem::FilterDatabase(TCollectionObject* collection)
@@ -238,7 +262,10 @@ void TRootItem::RemoveCollection(TCollectionObject* collection)
             TDataItem* item = mItemList->getItem(i);
             if (!inCollection(item))
                 continue;
-            mSyncDeleteList.append(item->TesselHash());
+            // An item never synchronised has nothing to delete online.
+            const QString hash = item->TesselHash();
+            if (!hash.isEmpty())
+                mSyncDeleteList.append(hash);
             // The item's loan history goes with it.
             for (TDataItem* loan : item->LoanList())
                 loans.insert(loan);
@@ -298,22 +325,44 @@ QString TRootItem::GetDisplayString()
 {
     if (mFileName.isEmpty())
         return LangText(QStringLiteral("strkNoFileName"), QStringLiteral("[New Collection]"));
-    return QFileInfo(mFileName).fileName();
+    return FileNamePart(mFileName);
 }
 
-void TRootItem::Init() {}
+void TRootItem::Init()
+{
+    if (mMetaInfo)
+        InitLookupLists();
+}
 
 void TRootItem::InitStrings() {}
 
-std::unique_ptr<TRootItem> TRootItem::CreateRootItem()
+void TRootItem::InitLookupLists()
 {
-    AbstractError();
+    // Seam: the lookup lists and their infos (the lookup-items work) call
+    // Init of every list the registry's infos name. The registry holds no
+    // pick list before then.
 }
 
-std::unique_ptr<TDataItem> TRootItem::CreateDataItem(TDataObject*, TDataObject*)
+void TRootItem::ResetLookupLists()
 {
-    AbstractError();
+    // Seam: Reset of every lookup list of the registry's infos, with the
+    // lookup lists (the lookup-items work).
 }
+
+std::vector<TCamBarcodeType> TRootItem::GetWebCamReaderBarcodeTypes()
+{
+    return {TCamBarcodeType::btAll};
+}
+
+void TRootItem::LoadLookupListImages() {}
+
+void TRootItem::LoadRootExtensionsFromStream(TCryptReader&, int, int) {}
+
+void TRootItem::SaveRootExtensionsToStream(TCryptWriter&) {}
+
+void TRootItem::FinalizeDbConversion() {}
+
+void TRootItem::LoadKVXFields() {}
 
 void TRootItem::ClearAndFree()
 {
@@ -326,6 +375,9 @@ void TRootItem::ClearAndFree()
         mItemList->ClearAndFree();
     mLoanList->ClearAndFree();
     mCollectionList->ClearAndFree();
+    if (mMetaInfo)
+        mMetaInfo->ClearUserDefinedFields();
+    ResetLookupLists();
     mReadOnly = AppReadOnlySetting();
     mForcedReadOnly = false;
     mTesselRevision = 1;

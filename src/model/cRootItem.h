@@ -10,6 +10,12 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
+
+class TXmlElement;
+
+// The barcode kinds of the webcam reader.
+enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
 
 class TRootItem : public TDataObject, public TNextIndexSource {
 public:
@@ -17,7 +23,8 @@ public:
     ~TRootItem() override;
 
     // --- Ids and indices ---
-    // Hands out the next item id and counts on.
+    // Hands out the next item id and counts on. Ids never wrap: when the
+    // largest id is reached this raises EData.
     int GetNextID();
     // Raises the next id to the value when that is larger.
     void SetNextID(int value);
@@ -26,6 +33,8 @@ public:
     void SetNextIndex(int value) override { mNextIndex = value; }
     void AllocateIndex();
     void AssignIndices();
+    // Hands out the next user-defined field id; raises EData past 999999, where
+    // the ids of yes/no companion fields begin.
     int GetNextUserDefinedID();
     void SetNextUserDefinedID(int value);
     int UserDefinedID() const { return mNextUserDefinedID; }
@@ -65,22 +74,29 @@ public:
     void SetCurrencyChanged(bool value) { mCurrencyChanged = value; }
 
     // --- Finding items (exact text compares, in item order) ---
-    TDataItem* FindItemByHashInList(const QString& tesselHash, TDataRefList* itemList);
+    // An empty hash matches nothing.
+    TDataItem* FindItemByHashInList(const QString& tesselHash, const TDataListBase* itemList);
     TDataItem* FindItemByHash(const QString& tesselHash);
     TDataItem* FindByBarcode(const QString& barcode);
+    // The item with the same online hash; nothing for an item without one.
     TDataItem* FindByItem(TDataItem* item);
     void FindListByBarcode(const QString& barcode, TDataRefList* itemList);
+    // Never true for an item without an online hash.
     bool IsInSyncDeleteList(TDataItem* item);
 
     // --- Check marks ---
     void CheckItem(TDataItem* item, bool checked);
+    // Linear in the number of listed items.
     void SetAllItemsChecked(bool checked);
     void UncheckItems();
     int CheckedCount() const { return mCheckedItems->Count(); }
 
     // --- Sub-collections ---
+    // A first sub-collection, named after the file-name part of FileName.
     void InitCollectionList();
     void FilterDatabase(TCollectionObject* collection);
+    // Frees the sub-collection's items; their non-empty online hashes go to
+    // the sync delete list.
     void RemoveCollection(TCollectionObject* collection);
     void MergeCollections(TCollectionObject* current, TCollectionObject* target);
     int GetItemCount(TCollectionObject* collection);
@@ -97,10 +113,10 @@ public:
     void LoadFromXMLNode(const TXmlElement&, bool) override {}
     void AddToXMLFile(QIODevice&, TXMLType, bool) override {}
 
+    // Readies the product's pick lists once they exist: Init of every lookup
+    // list of the field registry, through InitLookupLists.
     virtual void Init();
     virtual void InitStrings();
-    virtual std::unique_ptr<TRootItem> CreateRootItem();
-    virtual std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent);
     // Empties the collection (every load starts here).
     virtual void ClearAndFree();
     virtual QString GetAppStr();
@@ -119,8 +135,58 @@ public:
     virtual QString getListTypeName(TListType listType);
     virtual TListTypeSet getListTypeSet();
     virtual bool IsValidBarcode(const QString& barcode);
+    // The barcode kinds the webcam reader looks for; the base takes all.
+    virtual std::vector<TCamBarcodeType> GetWebCamReaderBarcodeTypes();
+
+    // Hooks of the collection file and its conversion; the base has nothing
+    // to add.
+    virtual void LoadLookupListImages();
+    virtual void LoadRootExtensionsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    virtual void SaveRootExtensionsToStream(TCryptWriter& writer);
+    virtual void FinalizeDbConversion();
+    virtual void LoadKVXFields();
+
+    // --- What every product root supplies ---
+    virtual std::unique_ptr<TRootItem> CreateRootItem() = 0;
+    virtual std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) = 0;
+    virtual int GetQuickSearchAnyFieldID() = 0;
+    virtual QString GetMainItemName() = 0;
+    virtual QString GetMainItemPlural() = 0;
+    virtual int getRatingField() = 0;
+    virtual int getBarcodeFieldID() = 0;
+    virtual int GetTitleFieldID() = 0;
+    virtual int GetFieldIDForFirstLetter() = 0;
+    // The pick list of years that partial dates refer to.
+    virtual TDataList* GetYearList() = 0;
+    virtual int GetYearID() = 0;
+    virtual TDataField* getFrontCoverField() = 0;
+    virtual TDataField* getBackCoverField() = 0;
+    virtual TDataField* getDefaultFilterField() = 0;
+    // The kind of a link ("Movie", "Image", "Other") from a file extension.
+    virtual QString DetermineURLType(const QString& fileExtension) = 0;
+    // The field ids whose values are image paths.
+    virtual std::vector<int> GetOrphanedImagesFields() = 0;
+    virtual std::vector<int> GetTemplateImagesFields() = 0;
+    virtual void GetTemplateIconImagePaths(QStringList& templatePaths, QStringList& iconPaths) = 0;
+    virtual void AddTemplateTextsToXMLNode(TXmlElement& element) = 0;
+    virtual void MergeFromFile(const QString& fileName) = 0;
 
 protected:
+    // The pick lists of the field registry: Init, Reset after emptying. They
+    // join with the lookup lists and their infos.
+    virtual void InitLookupLists();
+    virtual void ResetLookupLists();
+
+    // Lists a product root makes beside the item list (its pick lists): the
+    // root keeps them and frees them after the items and loans, so that no
+    // item outlives a list it refers to, whatever the product's own members.
+    template <typename TList> TList* AdoptProductList(std::unique_ptr<TList> list)
+    {
+        TList* raw = list.get();
+        mProductLists.push_back(std::move(list));
+        return raw;
+    }
+
     // Product roots create these in their constructors.
     std::unique_ptr<TMainDataList> mItemList;
     std::unique_ptr<TMetaInfo> mMetaInfo;
@@ -146,6 +212,7 @@ private:
     int mNextUserDefinedID = kFirstUserDefinedFieldID;
     int mFirstLetterFieldID = 0;
     bool mCurrencyChanged = false;
+    std::vector<std::unique_ptr<TDataObject>> mProductLists;
 };
 
 // The root of the open collection; null before one exists. The main window

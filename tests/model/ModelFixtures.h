@@ -53,7 +53,7 @@ public:
     }
     void LoadFromStream(TCryptReader& reader, int, int) override
     {
-        mID = reader.ReadInteger();
+        LoadIDFromStream(reader);
         mTitle = reader.ReadStringCrypted();
     }
 };
@@ -113,6 +113,31 @@ public:
         return item;
     }
     TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
+
+    // What a product root supplies; the test product has the least of it.
+    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TTestRoot>(); }
+    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override
+    {
+        return std::make_unique<TTestItem>(owner, parent);
+    }
+    int GetQuickSearchAnyFieldID() override { return kTitleFieldID; }
+    QString GetMainItemName() override { return QStringLiteral("Item"); }
+    QString GetMainItemPlural() override { return QStringLiteral("Items"); }
+    int getRatingField() override { return -1; }
+    int getBarcodeFieldID() override { return -1; }
+    int GetTitleFieldID() override { return kTitleFieldID; }
+    int GetFieldIDForFirstLetter() override { return kTitleFieldID; }
+    TDataList* GetYearList() override { return nullptr; }
+    int GetYearID() override { return -1; }
+    TDataField* getFrontCoverField() override { return nullptr; }
+    TDataField* getBackCoverField() override { return nullptr; }
+    TDataField* getDefaultFilterField() override { return Field(kTitleFieldID); }
+    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
+    std::vector<int> GetOrphanedImagesFields() override { return {}; }
+    std::vector<int> GetTemplateImagesFields() override { return {}; }
+    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
+    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
+    void MergeFromFile(const QString&) override {}
 };
 
 // Counts the item-modified notices that reach the main form.

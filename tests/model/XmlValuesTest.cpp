@@ -1,5 +1,6 @@
 // The XML value helpers, the JSON readers and the online update rules.
 #include "model/XmlValues.h"
+#include "support/FormatSettingsScope.h"
 #include "services/XmlUtils.h"
 
 #include <QBuffer>
@@ -119,11 +120,21 @@ TEST(XmlValuesTest, Prices)
         {QString(), 0},
         {QStringLiteral("&euro;"), 0},
         {QStringLiteral("free"), 0},
+        // Amounts a 64-bit currency cannot hold are unreadable, not wrapped.
+        {QStringLiteral("12345678901234567890"), 0},
+        {QStringLiteral("-12345678901234567890"), 0},
+        {QStringLiteral("900000000000000"), TCurrency(900000000000000) * 10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseXMLPriceText(c.text, QLatin1Char('.')), c.expected) << c.text.toStdString();
-    TXmlDocument doc = Parse(QStringLiteral("<c><price>$1.25</price><none/></c>"));
+    TXmlDocument doc = Parse(QStringLiteral("<c><price>$1.25</price><eu>1,25 EUR</eu><none/></c>"));
     EXPECT_EQ(GetXMLElementPrice(doc.DocumentElement(), QStringLiteral("none"), true), 0);
+    // The program's format settings give the decimal separator.
+    FormatSettingsScope restore;
+    AppFormatSettings().decimalSeparator = QLatin1Char(',');
+    AppFormatSettings().thousandSeparator = QLatin1Char('.');
+    EXPECT_EQ(GetXMLElementPrice(doc.DocumentElement(), QStringLiteral("eu"), true), 12500);
+    EXPECT_EQ(GetXMLElementPrice(doc.DocumentElement(), QStringLiteral("price"), true), 12500);
 }
 
 TEST(XmlValuesTest, JsonReaders)

@@ -155,7 +155,8 @@ TEST(CryptStreamTest, FloatsAreExtendedAndNotANumberSurvives)
 
 TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
 {
-    // ReadFloat takes a double or an integer; ReadDate an integer day.
+    // ReadFloat takes a double or any integer form; ReadDate an integer day
+    // in any form, the 64-bit one included.
     QByteArray bytes = Bytes({21});
     const double value = 2.25;
     bytes.append(reinterpret_cast<const char*>(&value), 8);
@@ -164,6 +165,21 @@ TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
     EXPECT_EQ(in.reader->ReadFloat(), 2.25);
     EXPECT_EQ(in.reader->ReadFloat(), 7.0);
     EXPECT_EQ(in.reader->ReadDate(), 10000.0);
+
+    const std::int64_t big = 5000000000LL;
+    const QByteArray integers = Written([&](TCryptWriter& w) {
+        for (int i = 0; i < 2; ++i) {
+            w.WriteInteger(std::int32_t(-5));
+            w.WriteInteger(std::int32_t(300));
+            w.WriteInteger(std::int32_t(70000));
+            w.WriteInteger(big);
+        }
+    });
+    TReaderOver numbers(integers);
+    for (double expected : {-5.0, 300.0, 70000.0, double(big)})
+        EXPECT_EQ(numbers.reader->ReadFloat(), expected);
+    for (double expected : {-5.0, 300.0, 70000.0, double(big)})
+        EXPECT_EQ(numbers.reader->ReadDate(), expected);
 }
 
 TEST(CryptStreamTest, TagsTheReadDoesNotAccept)
@@ -255,18 +271,24 @@ TEST(CryptStreamTest, OlderStringForms)
     EXPECT_EQ(Written([](TCryptWriter& w) { w.WriteStringCrypted(QString()); }), Bytes({2, 0}));
 }
 
-TEST(CryptStreamTest, LegacyScrambledStrings)
+TEST(CryptStreamTest, FilesBelowVersion140AreRefusedWithAClearMessage)
 {
-    const QString text = QStringLiteral("Amazing Fantasy #15");
-    for (int base : {100, 130}) {
-        const QString scrambled = ScrambleLegacyString(base, text);
-        EXPECT_NE(scrambled, text);
-        EXPECT_EQ(ScrambleLegacyString(base, scrambled), text);
-        const QByteArray bytes = Written([&](TCryptWriter& w) { w.WriteString(scrambled); });
+    // Their strings were scrambled with keys this program does not have.
+    const QByteArray bytes = Written([](TCryptWriter& w) { w.WriteString(QStringLiteral("Amazing Fantasy")); });
+    for (int base : {100, 139}) {
         TReaderOver in(bytes, base, 100);
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), text);
+        try {
+            in.reader->ReadStringCrypted();
+            ADD_FAILURE() << base;
+        } catch (const EFileTooOld& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("too old"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::number(base)));
+        }
     }
-    EXPECT_NE(ScrambleLegacyString(100, text), ScrambleLegacyString(130, text));
+    EXPECT_THROW(CheckReadableBaseVersion(139), EFileTooOld);
+    EXPECT_NO_THROW(CheckReadableBaseVersion(140));
+    TReaderOver oldest(Bytes({1, 0, 0, 0, 'x'}), 140, 100);
+    EXPECT_EQ(oldest.reader->ReadStringCrypted(), QStringLiteral("x"));
 }
 
 TEST(CryptStreamTest, BuffersLargerThanOneBlockAndPositions)

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <limits>
+#include <set>
 
 using namespace ik::test;
 
@@ -29,7 +31,7 @@ private:
     int* mCounter;
 };
 
-std::vector<int> Ids(const TDataRefList& list)
+std::vector<int> Ids(const TDataListBase& list)
 {
     std::vector<int> ids;
     for (TDataItem* item : list)
@@ -37,7 +39,7 @@ std::vector<int> Ids(const TDataRefList& list)
     return ids;
 }
 
-std::vector<QString> Titles(const TDataRefList& list)
+std::vector<QString> Titles(const TDataListBase& list)
 {
     std::vector<QString> titles;
     for (TDataItem* item : list)
@@ -131,9 +133,8 @@ TEST(DataListTest, ReorderingVoidsTheRecordedSortButAddKeepsIt)
         root.AddItem();
     TMainDataList& items = *root.ItemList();
     items.SortOnField(root.Field(kFieldID), 1);
-    items.Add(nullptr);
+    root.AddItem();
     EXPECT_NE(items.SortField(), nullptr);
-    items.RemoveByIndex(3);
     items.Exchange(0, 1);
     EXPECT_EQ(items.SortField(), nullptr);
     items.SortOnField(root.Field(kFieldID), 1);
@@ -312,7 +313,7 @@ TEST(DataListTest, ListWritersOfTheItemXml)
         item->mTitle = QString::fromLatin1(t);
         list.AddOwned(std::move(item));
     }
-    auto written = [&](TDataRefList* source, int maximum) {
+    auto written = [&](const TDataListBase* source, int maximum) {
         QBuffer out;
         out.open(QIODevice::ReadWrite);
         TDataRefList::AddElementToXMLFile(QStringLiteral("items"), QStringLiteral("item"), source, out, xmlMCE,
@@ -448,4 +449,161 @@ TEST(CollectionListTest, RecordRoundTripMovesTheNextIdPastEveryId)
     EXPECT_EQ(loaded.FindByID(-1), nullptr);
     loaded.ClearAndFree();
     EXPECT_EQ(loaded.NextID(), 0);
+}
+
+TEST(DataListTest, SortsOnPickListAndTextFieldsNeverRaise)
+{
+    // Title, then Loaned To, with one title twice: the second key is reached.
+    TTestRoot root;
+    for (const char* title : {"Saga", "Alpha", "Saga"})
+        root.AddItem(QString::fromLatin1(title))->Id();
+    TMainDataList& items = *root.ItemList();
+    TSortKeys keys{{root.Field(kTitleFieldID), 1}, {root.Field(MetaFieldID::dfLoaner), 1}};
+    EXPECT_NO_THROW(items.Sort(&keys));
+    EXPECT_EQ(Ids(items), (std::vector<int>{1, 0, 2}));
+    EXPECT_NO_THROW(items.SortOnField(root.Field(MetaFieldID::dfLoaner), -1));
+    EXPECT_EQ(items.Count(), 3);
+}
+
+TEST(DataListTest, ACompareThatRaisesLeavesTheListAsItWas)
+{
+    TTestRoot root;
+    for (int i = 0; i < 40; ++i)
+        root.AddItem(QString::number(i % 7))->Id();
+    TMainDataList& items = *root.ItemList();
+    items.SortOnField(root.Field(kFieldID), 1);
+    const std::vector<int> before = Ids(items);
+    int calls = 0;
+    EXPECT_THROW(items.SortCustomList([&calls](TDataItem* a, TDataItem* b) {
+        if (++calls == 50)
+            throw EData(QStringLiteral("compare failed"));
+        return b->RawID() - a->RawID();
+    }),
+                 EData);
+    EXPECT_EQ(Ids(items), before);
+    EXPECT_EQ(items.SortFieldID(), kFieldID); // still sorted by id, still searchable
+    EXPECT_EQ(items.FindByID(39), items.getItem(39));
+
+    // A compare that is no order at all reorders but never loses or doubles an item.
+    unsigned seed = 1;
+    items.SortCustomList([&seed](TDataItem*, TDataItem*) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 3) - 1;
+    });
+    std::vector<int> after = Ids(items);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+}
+
+TEST(DataListTest, ExtractedItemsBelongToNoOneUntilAnotherListTakesThem)
+{
+    std::unique_ptr<TDataItem> taken;
+    {
+        TTestRoot root;
+        TTestItem* item = root.AddItem(QStringLiteral("loose"));
+        taken = root.ItemList()->Extract(item);
+        ASSERT_EQ(taken.get(), item);
+        EXPECT_EQ(taken->Owner(), nullptr);
+        EXPECT_EQ(taken->Paarent(), nullptr);
+        EXPECT_EQ(root.ItemList()->Extract(item), nullptr); // no longer there
+    }
+    // The old root is gone: the pending id stays pending instead of asking it.
+    EXPECT_EQ(taken->Id(), -1);
+
+    TTestRoot other;
+    TTestList list(&other, &other);
+    TDataItem* raw = taken.get();
+    list.AddOwned(std::move(taken));
+    EXPECT_EQ(raw->Owner(), &list);
+    EXPECT_EQ(raw->Paarent(), &list);
+    EXPECT_EQ(raw->MyRoot(), &other);
+    EXPECT_EQ(raw->Id(), 0);
+
+    // An insert whose destination is missing leaves the item with the caller.
+    std::unique_ptr<TDataItem> kept = list.ExtractByIndex(0);
+    TTestItem outside(&other, &other);
+    EXPECT_EQ(list.InsertOwned(kept, &outside), -1);
+    EXPECT_NE(kept, nullptr);
+}
+
+TEST(DataListTest, ListsAppendedToThemselvesDoubleSafely)
+{
+    TTestRoot root;
+    TTestList owning(&root, &root);
+    for (const char* t : {"a", "b", "c"})
+        static_cast<TTestItem*>(owning.AddNew())->mTitle = QString::fromLatin1(t);
+    owning.AddCopies(&owning, &root, &owning, false, false);
+    EXPECT_EQ(owning.Count(), 6);
+    std::set<TDataItem*> distinct(owning.begin(), owning.end());
+    EXPECT_EQ(distinct.size(), 6u);
+
+    TDataRefList refs(&root, &root);
+    refs.AddList(&owning);
+    refs.AddDetailsToList(refs);
+    EXPECT_EQ(refs.Count(), 12);
+    refs.AddList(&refs);
+    EXPECT_EQ(refs.Count(), 24);
+    refs.AddListUnqiue(&refs);
+    EXPECT_EQ(refs.Count(), 24);
+    EXPECT_EQ(refs.getItem(23), owning.getItem(5));
+}
+
+TEST(DataListTest, RecordedSortFieldGoesWithARemovedField)
+{
+    TTestRoot root;
+    TDataFieldList& fields = root.MetaInfo()->FieldList();
+    fields.AddDataField(std::make_unique<TStringDataField>(&fields, 100000, QStringLiteral("dfUserField100000"),
+                                                           QStringLiteral("Mine"), false, 100, 1, 1,
+                                                           TListTypeSet{kListTypeMain}, -1, true));
+    root.AddItem(QStringLiteral("b"));
+    root.AddItem(QStringLiteral("a"));
+    TMainDataList& items = *root.ItemList();
+    items.SortOnField(fields.getField(100000), 1);
+    EXPECT_EQ(items.SortField(), fields.getField(100000));
+    root.MetaInfo()->ClearUserDefinedFields();
+    EXPECT_EQ(fields.getField(100000), nullptr);
+    EXPECT_EQ(items.SortField(), nullptr);
+    EXPECT_EQ(items.FindByID(1), items.getItem(1));
+}
+
+TEST(DataListTest, HostileStoredIdsAreReadErrors)
+{
+    // A sub-collection id of the largest integer (base 340, app 2341) would
+    // make the next id wrap; a negative id is no id either.
+    const QByteArray maxId("\x01\x04\xff\xff\xff\x7f\x02\x00\x02\x00\x02\x00\x00", 13);
+    const QByteArray negativeId("\x01\x02\xfb\x02\x00\x02\x00\x02\x00\x00", 10);
+    for (const QByteArray& bytes : {maxId, negativeId}) {
+        TTestRoot root;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TCryptReader reader(buffer);
+        AsCurrentComicFile(reader);
+        EXPECT_THROW(root.CollectionList().LoadFromStream(reader, 340, 2341), EReadError);
+        EXPECT_EQ(root.CollectionList().NextID(), 0);
+    }
+    // The same for item records; a good id moves the root's next id past it.
+    for (std::int32_t id : {std::numeric_limits<std::int32_t>::max(), std::int32_t(-7), std::int32_t(41)}) {
+        TTestRoot root;
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        {
+            TCryptWriter writer(buffer);
+            writer.WriteListBegin();
+            writer.WriteInteger(id);
+            writer.WriteStringCrypted(QStringLiteral("x"));
+            writer.WriteListEnd();
+        }
+        buffer.seek(0);
+        TCryptReader reader(buffer);
+        AsCurrentComicFile(reader);
+        TTestList list(&root, &root);
+        if (id < 0 || id == std::numeric_limits<std::int32_t>::max()) {
+            EXPECT_THROW(list.LoadFromStream(reader, 340, 2341), EReadError) << id;
+            EXPECT_EQ(root.NextIDValue(), 0);
+        } else {
+            list.LoadFromStream(reader, 340, 2341);
+            EXPECT_EQ(root.NextIDValue(), 42);
+        }
+    }
 }

@@ -13,9 +13,15 @@ using namespace MetaFieldID;
 namespace {
 
 // A root with only the base registry (no loan fields, no id field).
-class TBaseRoot : public TRootItem {
+class TBaseMetaInfo : public TMetaInfo {
 public:
-    TBaseRoot() { mMetaInfo = std::make_unique<TMetaInfo>(this); }
+    using TMetaInfo::TMetaInfo;
+    QString DefaultMainGroupFields() override { return QStringLiteral("1000"); }
+};
+
+class TBaseRoot : public TTestRoot {
+public:
+    TBaseRoot() { mMetaInfo = std::make_unique<TBaseMetaInfo>(this); }
 };
 
 std::vector<int> FieldIds(const TDataFieldList& list)

@@ -5,6 +5,8 @@
 #include "model/cRootItem.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <set>
 
 using namespace ik::test;
 
@@ -53,6 +55,59 @@ TEST(RootItemTest, IdsAndUserDefinedIds)
     EXPECT_EQ(root.UserDefinedID(), 100002);
 }
 
+TEST(RootItemTest, IdCountersStopInsteadOfWrapping)
+{
+    TTestRoot root;
+    root.SetNextID(std::numeric_limits<int>::max() - 1);
+    EXPECT_EQ(root.GetNextID(), std::numeric_limits<int>::max() - 1);
+    EXPECT_THROW(root.GetNextID(), EData);
+    EXPECT_EQ(root.NextIDValue(), std::numeric_limits<int>::max());
+    TTestItem late(&root, &root);
+    EXPECT_THROW(late.Id(), EData);
+
+    // User-defined ids end below the ids of the yes/no companion fields.
+    root.SetNextUserDefinedID(999999);
+    EXPECT_EQ(root.GetNextUserDefinedID(), 999999);
+    EXPECT_THROW(root.GetNextUserDefinedID(), EData);
+}
+
+TEST(RootItemTest, ProductListsOutliveTheItemsThatReferToThem)
+{
+    // Each item holds a pick-list entry and tells it when it goes; the log
+    // shows every item gone before any entry, although the product root's own
+    // members go before the base root's.
+    static std::vector<QString> log;
+    log.clear();
+    class TEntry : public TTestItem {
+    public:
+        using TTestItem::TTestItem;
+        ~TEntry() override { log.push_back(QStringLiteral("entry")); }
+    };
+    class TUser : public TTestItem {
+    public:
+        using TTestItem::TTestItem;
+        TEntry* mEntry = nullptr;
+        ~TUser() override { log.push_back(mEntry ? QStringLiteral("item") : QStringLiteral("?")); }
+    };
+    class TProductRoot : public TTestRoot {
+    public:
+        TProductRoot() { mPublishers = AdoptProductList(std::make_unique<TTestList>(this, this)); }
+        TTestList* mPublishers;
+    };
+    {
+        TProductRoot root;
+        auto entry = std::make_unique<TEntry>(root.mPublishers, root.mPublishers);
+        TEntry* raw = entry.get();
+        root.mPublishers->AddOwned(std::move(entry));
+        for (int i = 0; i < 2; ++i) {
+            auto user = std::make_unique<TUser>(&root, root.ItemList());
+            user->mEntry = raw;
+            root.ItemList()->AddOwned(std::move(user));
+        }
+    }
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("item"), QStringLiteral("item"), QStringLiteral("entry")}));
+}
+
 TEST(RootItemTest, AllocateIndexWithoutSettingsLeavesTheIndex)
 {
     TTestRoot root;
@@ -74,8 +129,9 @@ TEST(RootItemTest, AutoIncrementedIndicesFollowTheSetting)
     root.AllocateIndex();
     EXPECT_EQ(root.NextIndex(), 6);
     TTestItem* inserted = root.AddItem();
-    items.Remove(inserted);
-    EXPECT_EQ(items.Insert(inserted, first), 0);
+    std::unique_ptr<TDataItem> taken = items.Extract(inserted);
+    EXPECT_EQ(items.InsertOwned(taken, first), 0);
+    EXPECT_EQ(taken, nullptr);
     EXPECT_EQ(inserted->index(), 6);
 
     Prefs->SetAutoIncIndex(false);
@@ -127,13 +183,38 @@ TEST(RootItemTest, FindingByHashAndBarcode)
     EXPECT_EQ(root.FindItemByHash(QStringLiteral("H2")), hashed);
     EXPECT_EQ(root.FindItemByHash(QStringLiteral("h2")), nullptr);
     EXPECT_EQ(root.FindByBarcode(QStringLiteral("222")), hashed);
+    // Items never synchronised have no hash: they are not one and the same.
     THashedItem probe(&root, &root);
-    EXPECT_EQ(root.FindByItem(&probe), plain); // the first item without a hash
+    EXPECT_EQ(root.FindByItem(&probe), nullptr);
+    THashedItem twin(&root, &root);
+    twin.SetStoredTesselHash(QStringLiteral("H2"));
+    EXPECT_EQ(root.FindByItem(&twin), hashed);
     TDataRefList found(&root, &root);
     root.FindListByBarcode(QStringLiteral("222"), &found);
     EXPECT_EQ(found.Count(), 2);
     root.SyncDeleteList().append(QStringLiteral("H3"));
+    root.SyncDeleteList().append(QString());
     EXPECT_FALSE(root.IsInSyncDeleteList(hashed));
+    EXPECT_FALSE(root.IsInSyncDeleteList(plain));
+}
+
+TEST(RootItemTest, CheckingAllAddsEachListedItemOnce)
+{
+    TTestRoot root;
+    std::vector<TTestItem*> items;
+    for (int i = 0; i < 1000; ++i)
+        items.push_back(root.AddItem());
+    root.FilteredItemList().AddList(root.ItemList());
+    root.CheckItem(items[10], true);
+    root.CheckItem(items[500], true);
+    root.SetAllItemsChecked(true);
+    EXPECT_EQ(root.CheckedCount(), 1000);
+    EXPECT_EQ(root.CheckedItems().getItem(0), items[10]); // the earlier marks keep their places
+    std::set<TDataItem*> distinct(root.CheckedItems().begin(), root.CheckedItems().end());
+    EXPECT_EQ(distinct.size(), 1000u);
+    root.SetAllItemsChecked(false);
+    EXPECT_EQ(root.CheckedCount(), 0);
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](TTestItem* i) { return i->Checked(); }));
 }
 
 TEST(RootItemTest, CheckMarks)
@@ -190,7 +271,9 @@ TEST(RootItemTest, FilterAndRemoveSubCollections)
     EXPECT_EQ(root.ItemList()->getItem(0), keep);
     EXPECT_EQ(root.LoanList().Count(), 1);
     EXPECT_EQ(root.LoanList().IndexOf(loan), -1);
-    EXPECT_EQ(root.SyncDeleteList(), (QStringList{QStringLiteral("G2"), QString()}));
+    // Only the synchronised item has something to delete online.
+    EXPECT_EQ(root.SyncDeleteList(), QStringList{QStringLiteral("G2")});
+    EXPECT_FALSE(root.IsInSyncDeleteList(keep));
     EXPECT_EQ(root.CollectionList().Count(), 1);
 
     // Removing the only one leaves one new, empty sub-collection.
@@ -226,7 +309,13 @@ TEST(RootItemTest, ClearAndFreeEmptiesTheCollection)
     root.GetNextUserDefinedID();
     root.SetUSN(9);
     root.DBGuid();
+    TDataFieldList& fields = root.MetaInfo()->FieldList();
+    fields.AddDataField(std::make_unique<TStringDataField>(&fields, 100000, QStringLiteral("dfUserField100000"),
+                                                           QStringLiteral("Mine"), false, 100, 1, 1,
+                                                           TListTypeSet{kListTypeMain}, -1, true));
     root.ClearAndFree();
+    EXPECT_EQ(root.MetaInfo()->FieldList().getField(100000), nullptr); // user-defined fields go
+    EXPECT_NE(root.MetaInfo()->FieldList().getField(kTitleFieldID), nullptr);
     EXPECT_EQ(root.ItemList()->Count(), 0);
     EXPECT_EQ(root.CollectionList().Count(), 0);
     EXPECT_EQ(root.NextIDValue(), 0);
@@ -239,11 +328,16 @@ TEST(RootItemTest, ClearAndFreeEmptiesTheCollection)
 
 TEST(RootItemTest, DisplayStringAndCollectionListNamedAfterTheFile)
 {
+    // The collection's name and its first sub-collection's take the same
+    // file-name part, also of a path that came from Windows.
+    for (const QString& path : {QStringLiteral("/data/My Comics.ikv"), QStringLiteral("C:\\Data\\My Comics.ikv")}) {
+        TTestRoot root;
+        root.SetFileName(path);
+        EXPECT_EQ(root.GetDisplayString(), QStringLiteral("My Comics.ikv"));
+        root.InitCollectionList();
+        EXPECT_EQ(root.DefaultCollection()->DisplayName(), root.GetDisplayString());
+    }
     TTestRoot root;
-    root.SetFileName(QStringLiteral("/data/My Comics.ikv"));
-    EXPECT_EQ(root.GetDisplayString(), QStringLiteral("My Comics.ikv"));
-    root.InitCollectionList();
-    EXPECT_EQ(root.DefaultCollection()->DisplayName(), QStringLiteral("My Comics"));
     EXPECT_EQ(root.GetFileTypeName(), QStringLiteral("Collections (*.col)"));
 }
 
