@@ -279,9 +279,9 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
     else if (!source->mThumbFilePath.isEmpty())
         mThumbFilePath = source->mThumbFilePath;
 
-    // TODO(user-defined values): steps 4 and 5 (take each source value, clear
-    // flagged ones, drop empty ones) join here with the user-defined value
-    // classes; the base list holds no values until then.
+    // Seam (user-defined values): each source value is taken, cleared when
+    // flagged, and empty values are dropped here once the value classes
+    // exist; until then no item holds a user-defined value.
     Modify();
 }
 

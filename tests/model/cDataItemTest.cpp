@@ -1,5 +1,6 @@
 // Identity, change notices, copy, update and equality of data items.
 #include "model/ModelFixtures.h"
+#include "model/cCheckField.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,53 @@ TEST_F(DataItemTest, TreeDisplayStringIsCutAfter253Characters)
     item.mTitle = QString(254, QLatin1Char('x'));
     EXPECT_EQ(item.TreeDisplayString(), QString(250, QLatin1Char('x')) + QStringLiteral("..."));
     EXPECT_EQ(item.ImageIndexLarge(), 0);
+}
+
+TEST_F(DataItemTest, UpdateCheckFieldsTakesOutPutsInOnceAndLeavesGrayed)
+{
+    // An item with one multi-value pick-list field (id 20).
+    class TTaggedItem : public TTestItem {
+    public:
+        using TTestItem::TTestItem;
+        TDataRefList mTags{this, this};
+        TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool) override
+        {
+            return field && field->RawID() == 20 ? &mTags : nullptr;
+        }
+    };
+    TDataFieldList& fields = mRoot.MetaInfo()->FieldList();
+    fields.AddDataField(std::make_unique<TLookupDataField>(&fields, 20, QStringLiteral("dfTags"),
+                                                           QStringLiteral("Tags"), false, 100, 1, 0,
+                                                           TListTypeSet{kListTypeMain}, -1, ftMultiple, 0, true));
+    TTestItem red(&mRoot, &mRoot), blue(&mRoot, &mRoot), green(&mRoot, &mRoot);
+    TTaggedItem item(&mRoot, &mRoot);
+    item.mTags.Add(&red);
+    item.mTags.Add(&green);
+
+    TDataCheckFieldList changes(&mRoot, &mRoot);
+    TCheckField* tags = changes.AddCheckField(20);
+    const auto row = [&](TDataItem* value, TCheckBoxState state) {
+        tags->DataCheckList().Add(std::make_unique<TDataCheckItem>(tags, tags, value, state));
+    };
+    row(&red, cbUnchecked);
+    row(&blue, cbChecked);
+    row(&green, cbChecked); // already there: not a second time
+    row(&blue, cbChecked);
+    changes.AddCheckField(21); // a field the registry does not hold: skipped
+    TCheckField* other = changes.AddCheckField(kTitleFieldID); // no list of its own: skipped
+    other->DataCheckList().Add(std::make_unique<TDataCheckItem>(other, other, &red, cbChecked));
+
+    item.UpdateCheckFields(nullptr, &changes);
+    EXPECT_EQ(std::vector<TDataItem*>(item.mTags.begin(), item.mTags.end()),
+              (std::vector<TDataItem*>{&green, &blue}));
+
+    // Grayed rows and a nil list change nothing.
+    TDataCheckFieldList grayed(&mRoot, &mRoot);
+    TCheckField* again = grayed.AddCheckField(20);
+    again->DataCheckList().Add(std::make_unique<TDataCheckItem>(again, again, &green, cbGrayed));
+    item.UpdateCheckFields(nullptr, &grayed);
+    item.UpdateCheckFields(nullptr, nullptr);
+    EXPECT_EQ(item.mTags.Count(), 2);
+    EXPECT_EQ(again->DataCheckList().getItemState(5), cbGrayed);
+    EXPECT_EQ(grayed.CheckFieldByID(20), again);
 }

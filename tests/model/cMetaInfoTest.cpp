@@ -223,6 +223,11 @@ TEST(DataFieldTest, StylesheetCells)
     EXPECT_EQ(file->CreateXSLBody(2, QStringLiteral("exportindex")),
               QStringLiteral("<TD class=\"value\"><xsl:if test=\"thumbfilepath!=''\"><a "
                              "href=\"{thumbfilepath}\">Thumbnail</a></xsl:if></TD>\r\n"));
+    // The label is the user's text and cannot break the stylesheet.
+    file->SetName(QStringLiteral("<b>\"Covers\" & more</b>"));
+    EXPECT_EQ(file->CreateXSLBody(2, QStringLiteral("exportindex")),
+              QStringLiteral("<TD class=\"value\"><xsl:if test=\"thumbfilepath!=''\"><a href=\"{thumbfilepath}\">"
+                             "&lt;b&gt;&quot;Covers&quot;  more&lt;/b&gt;</a></xsl:if></TD>\r\n"));
     EXPECT_TRUE(root.Field(dfLoaner)->CreateXSLBody(2, QStringLiteral("print")).contains(QStringLiteral("loan/loanedto/displayname")));
     EXPECT_THROW(root.Field(kTitleFieldID)->CreateXSLBody(2, QString()), EData); // no XML path in the base root
 
@@ -266,4 +271,30 @@ TEST(DataFieldTest, EnumeratedDescriptions)
     EXPECT_EQ(field.DescriptionCount(), 2);
     EXPECT_EQ(field.getDescription(1), QStringLiteral("Minor"));
     EXPECT_THROW(field.getDescription(2), EListError);
+}
+
+TEST(MetaInfoTest, MainGroupFieldsFollowTheSettingAndItsDefault)
+{
+    // The test product's default "2 5" does not name the loaner list (1000).
+    TTestRoot root;
+    TMetaInfo& meta = *root.MetaInfo();
+    EXPECT_EQ(meta.getListInfoIDFromFieldID(dfLoaner), kLoanerListInfoID);
+    EXPECT_FALSE(meta.FieldIsMainGroupField(dfLoaner));
+    EXPECT_FALSE(meta.FieldIsMainGroupField(kTitleFieldID)); // no pick list serves it
+
+    CreateGlobalPrefs();
+    struct Case {
+        const char* setting;
+        bool expected;
+    };
+    for (const Case& c : {Case{"5 1000", true}, Case{"x 1000", true}, Case{"10000", false}, Case{"", false}}) {
+        Prefs->Ini().WriteString(QStringLiteral("fmLookupList"), QStringLiteral("MainGroupFields"),
+                                 QString::fromLatin1(c.setting));
+        EXPECT_EQ(meta.FieldIsMainGroupField(dfLoaner), c.expected) << c.setting;
+    }
+    AbandonGlobalPrefs();
+
+    // Without loan fields there is no loaner list, whatever the default says.
+    TBaseRoot base;
+    EXPECT_FALSE(base.MetaInfo()->FieldIsMainGroupField(dfLoaner));
 }
