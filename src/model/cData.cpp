@@ -959,13 +959,18 @@ void TDataList::Release(TDataItem* item)
     item->SetParent(nullptr);
 }
 
-int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
+void TDataList::Adopt(TDataItem* item)
 {
     if (item && !item->Owner()) {
         item->SetOwner(this);
         if (!item->Paarent())
             item->SetParent(this);
     }
+}
+
+int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
+{
+    Adopt(item.get());
     mList.push_back(item.get());
     item.release();
     return static_cast<int>(mList.size()) - 1;
@@ -984,11 +989,7 @@ void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
 {
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    if (item && !item->Owner()) {
-        item->SetOwner(this);
-        if (!item->Paarent())
-            item->SetParent(this);
-    }
+    Adopt(item.get());
     mList.insert(mList.begin() + index, item.get());
     item.release();
     VoidSortField();

@@ -485,6 +485,9 @@ public:
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
 private:
+    // An item without an owner gets this list as owner (and as parent when it
+    // has none); an item leaving the list points at nothing of it.
+    void Adopt(TDataItem* item);
     static void Release(TDataItem* item);
 };
 
