@@ -73,7 +73,12 @@ int RunningSortDirection()
 
 QString LangText(const QString& key, const QString& english)
 {
-    const QString text = dmLocalisation().siLangGeneric.GetText(key);
+    // The shared table of the global data module holds most of these keys.
+    QString text;
+    if (const TLangTable* shared = SharedLanguageTable())
+        text = shared->GetText(key);
+    if (text.isEmpty())
+        text = dmLocalisation().siLangGeneric.GetText(key);
     return text.isEmpty() ? english : text;
 }
 

@@ -29,11 +29,6 @@ QString LeftWhole(const QString& text, qsizetype count)
     return text.left(count);
 }
 
-QString GenericText(const char* key)
-{
-    return dmLocalisation().siLangGeneric.GetText(QString::fromLatin1(key));
-}
-
 // Code point at i (a whole surrogate pair, or U+FFFD for a lone half); i moves on.
 char32_t NextCodePoint(const QString& text, qsizetype& i)
 {
@@ -371,25 +366,20 @@ QString ShortenToWidth(const QString& text, int width, int charWidth)
 
 QString BoolToYesNo(bool value)
 {
-    return GenericText(value ? "strkGen_BoolToStr_Yes" : "strkGen_BoolToStr_No");
+    return dmLocalisation().BooleanText(value ? 1 : 0);
 }
 
 QString TriStateToStr(int state)
 {
-    switch (state) {
-    case 0: return GenericText("strkGen_BoolToStr_No");
-    case 1: return GenericText("strkGen_BoolToStr_Yes");
-    case 2: return GenericText("strkGen_BoolToStr_DontCare");
-    default: return {};
-    }
+    return dmLocalisation().BooleanText(state);
 }
 
 int StrToTriState(const QString& text)
 {
     const QString lowered = LowerAsciiLetters(text);
-    if (lowered == LowerAsciiLetters(GenericText("strkGen_BoolToStr_No")))
+    if (lowered == LowerAsciiLetters(dmLocalisation().BooleanText(0)))
         return 0;
-    if (lowered == LowerAsciiLetters(GenericText("strkGen_BoolToStr_Yes")))
+    if (lowered == LowerAsciiLetters(dmLocalisation().BooleanText(1)))
         return 1;
     return 2;
 }

@@ -194,10 +194,13 @@ TEST(TriState, TextsFollowTheGenericLanguageTable)
 
     TLangTable& table = dmLocalisation().siLangGeneric;
     table.AddTranslation("strkGen_BoolToStr_Yes", "Ja");
+    EXPECT_EQ(BoolToYesNo(true), "Yes") << "process-wide texts change with UpdateStrings only";
+    dmLocalisation().UpdateStrings();
     EXPECT_EQ(BoolToYesNo(true), "Ja");
     EXPECT_EQ(StrToTriState("JA"), 1);
     EXPECT_EQ(StrToTriState("yes"), 2);
     table.ClearTranslations();
+    dmLocalisation().UpdateStrings();
 }
 
 TEST(TriState, Conversions)

@@ -3,6 +3,7 @@
 #include "services/FileUtils.h"
 #include "services/ProductInfo.h"
 #include "services/VersionInfo.h"
+#include "services/dLocalisation.h"
 #include "ui/common/ProductLogo.h"
 
 #include <QEvent>
@@ -30,6 +31,7 @@ TfmAboutBase::TfmAboutBase(QWidget* owner)
 {
     setObjectName(QStringLiteral("fmAbout"));
     siLang.AddText(QStringLiteral("IDS_0"), QStringLiteral("About "));
+    siLang.Register(QStringLiteral("fmAbout"), &dmLocalisation().siLangDisp);
     setFixedSize(700, 280);
 
     imLogo = new QLabel(this);

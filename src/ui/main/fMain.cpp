@@ -1,5 +1,6 @@
 #include "ui/main/fMain.h"
 
+#include "services/BarStrings.h"
 #include "services/Capitals.h"
 #include "services/Logger.h"
 #include "services/ProductInfo.h"
@@ -7,6 +8,8 @@
 #include "services/UserMessages.h"
 #include "services/VersionInfo.h"
 #include "services/cComicPrefs.h"
+#include "services/dLocalisation.h"
+#include "storage/dBookBase.h"
 #include "ui/common/fAbout.h"
 
 #include <QAction>
@@ -26,6 +29,7 @@ TfmMain::~TfmMain()
     // The word lists go to the user files folder, which the settings name.
     TSortTitle::SaveSortTitleStringList();
     TCapitals::SaveAutocapStringList();
+    mBookModule.reset();
     FreeGlobalPrefs();
 }
 
@@ -37,28 +41,79 @@ void TfmMain::FormCreate()
     if (Prefs)
         for (const QString& line : Prefs->LoadProblems())
             LogMessage(line, false, kLogError, CurrentLogLevel());
+    for (const QString& line : dmLocalisation().LoadProblems())
+        LogMessage(line, false, kLogError, CurrentLogLevel());
     LogMessage(QStringLiteral("MAIN formcreate"), false, kLogTrace, CurrentLogLevel());
     TSortTitle::LoadSortTitleStringList();
     TCapitals::LoadAutocapStringList();
     setWindowTitle(ProductInfo::kProductTitle);
     QApplication::setApplicationDisplayName(ProductInfo::kProductTitle + QLatin1Char(' ') + GetFullVersionString(true));
     resize(1200, 800);
+    mBookModule = std::make_unique<TdmBookBase>();
+    SetBookDataModule(mBookModule.get());
     CreateMenus();
+    siLang.Register(objectName(), &dmLocalisation().siLangDisp);
+    mTranslator.Attach(this);
+    ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
     SetMainFormTarget(this);
+}
+
+void TfmMain::ChangeLanguage(int language)
+{
+    const int active = ActivateLanguage(dmLocalisation().siLangDisp, language);
+    if (Prefs && Prefs->LanguageIndex() != active)
+        Prefs->SetLanguageIndex(active);
+    TranslateToolbarStrings();
+    if (mLanguageMenu)
+        FillLanguageMenu();
 }
 
 void TfmMain::CreateMenus()
 {
-    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
-    QAction* exitAction = fileMenu->addAction(tr("E&xit"));
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("mnFile"));
+    QAction* exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
     exitAction->setObjectName(QStringLiteral("cmdExit"));
     exitAction->setShortcut(QKeySequence::Quit);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
-    QAction* aboutAction = helpMenu->addAction(tr("&About..."));
+    mLanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
+    mLanguageMenu->setObjectName(QStringLiteral("mnLanguage"));
+    FillLanguageMenu();
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->setObjectName(QStringLiteral("mnHelp"));
+    QAction* aboutAction = helpMenu->addAction(QStringLiteral("&About..."));
     aboutAction->setObjectName(QStringLiteral("cmdAbout"));
     connect(aboutAction, &QAction::triggered, this, [this] { TfmAbout::OpenForm(this); });
+}
+
+// One command per language of the dispatcher, the active one checked, and
+// "Refresh", which applies the chosen language again.
+void TfmMain::FillLanguageMenu()
+{
+    const TLangDispatcher& dispatcher = dmLocalisation().siLangDisp;
+    // The language commands are the unnamed ones; a triggered one may still
+    // be running, so it goes later.
+    for (QAction* action : mLanguageMenu->actions())
+        if (action->objectName().isEmpty()) {
+            mLanguageMenu->removeAction(action);
+            action->deleteLater();
+        }
+    QAction* first = mLanguageMenu->actions().value(0);
+    for (int language = 1; language <= dispatcher.LanguageCount(); ++language) {
+        auto* action = new QAction(dispatcher.LanguageName(language), mLanguageMenu);
+        action->setCheckable(true);
+        action->setChecked(language == dispatcher.ActiveLanguage());
+        connect(action, &QAction::triggered, this, [this, language] { ChangeLanguage(language); });
+        mLanguageMenu->insertAction(first, action);
+    }
+    if (!first) {
+        mLanguageMenu->addSeparator()->setObjectName(QStringLiteral("mnLanguageSeparator"));
+        QAction* refresh = mLanguageMenu->addAction(QStringLiteral("&Refresh"));
+        refresh->setObjectName(QStringLiteral("cmdLanguageRefresh"));
+        connect(refresh, &QAction::triggered, this, [this] { ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage); });
+    }
 }
 
 void TfmMain::BringToFront()

@@ -1,7 +1,14 @@
 #pragma once
 // The main window. For now the frame: caption, menu with About and Exit, the
 // log's session header, and the user-message entry point.
+#include "services/cLangTable.h"
+#include "ui/common/cFormTranslator.h"
+
 #include <QMainWindow>
+#include <memory>
+
+class QMenu;
+class TdmBookBase;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -15,12 +22,23 @@ public:
     // Local changes awaiting synchronisation, counted from item-modified messages.
     int LocalChangeCount() const { return mLocalChangeCount; }
 
+    // Makes a language active in every table and re-texts the bar layer; a
+    // language that does not exist makes English active and is stored so.
+    void ChangeLanguage(int language);
+
+    TLangTable siLang;
+
 protected:
     void customEvent(QEvent* event) override;
 
 private:
     void FormCreate();
     void CreateMenus();
+    void FillLanguageMenu();
 
     int mLocalChangeCount = 0;
+    std::unique_ptr<TdmBookBase> mBookModule;
+    QMenu* mLanguageMenu = nullptr;
+    // After siLang: it leaves the table's handlers before the table goes.
+    TFormTranslator mTranslator{siLang};
 };
