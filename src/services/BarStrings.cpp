@@ -206,8 +206,7 @@ bool SetBarResourceString(QStringView name, const QString& text)
 
 void AddBarDesignTexts(TLangTable& table)
 {
-    for (const TBarTextRow& row : kBarTexts)
-        table.AddText(QString::fromLatin1(row.key), QString::fromUtf8(row.english));
+    AddDesignTexts(table, kBarTexts);
 }
 
 void TranslateToolbarStrings(const TLangTable& table)

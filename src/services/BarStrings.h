@@ -7,16 +7,15 @@
 // Each text is one resource string of the layer, named like its language key
 // without the "strBAR_" prefix ("COLORAUTOTEXT" for strBAR_COLORAUTOTEXT).
 // Until translated, a resource string holds its English text.
+#include "services/cLangTable.h"
+
 #include <QString>
 #include <QStringView>
 #include <span>
 
-class TLangTable;
-
-struct TBarTextRow {
-    const char* key;     // key of the generic language table
-    const char* english; // the layer's built-in text, also the key's design text
-};
+// A key of the generic language table and the layer's built-in text, which is
+// also the key's English design text.
+using TBarTextRow = TLangDesignText;
 
 // The table of translated resource strings, in the order they are applied.
 std::span<const TBarTextRow> BarTextRows();

@@ -1,19 +1,15 @@
 #include "services/LocalisedTexts.h"
 
 #include "services/cLangTable.h"
+#include "services/dLocalisation.h"
 
 #include <QHash>
 #include <array>
 
 namespace {
 
-struct TKeyText {
-    const char* key;
-    const char* english;
-};
-
 // The book module's names, in the order UpdateBookTexts copies them.
-constexpr TKeyText kBookTexts[] = {
+constexpr TLangDesignText kBookTexts[] = {
     {"strkBook_MetaInfoLLGroup_User", "User Defined"},
     {"strkBook_MetaInfoLLGroup_Personal", "Personal"},
     {"strkBook_MetaInfoLLGroup_Credits", "Credits"},
@@ -134,7 +130,7 @@ constexpr TKeyText kBookTexts[] = {
 };
 
 // The comic names of the global data module, in copy order.
-constexpr TKeyText kComicTexts[] = {
+constexpr TLangDesignText kComicTexts[] = {
     {"strkComic_MetaInfoGroup_Comic", "Comic"},
     {"strkComic_MetaInfoGroup_Value", "Value"},
     {"strkComic_MetaInfo_CoverSeparator", "Cover Separator"},
@@ -183,7 +179,7 @@ constexpr TKeyText kComicTexts[] = {
 };
 
 // Collection-state names by state, csNotInCollection (1) .. csSold (6).
-constexpr TKeyText kCollectionStatusTexts[] = {
+constexpr TLangDesignText kCollectionStatusTexts[] = {
     {"strNotInCollection", "Not In Collection"},
     {"strWanted", "Wanted"},
     {"strInCollection", "In Collection"},
@@ -194,7 +190,7 @@ constexpr TKeyText kCollectionStatusTexts[] = {
 
 // The other texts of the shared table that the global module copies; the
 // messages keep "\n" for a line break in the table.
-constexpr TKeyText kSharedTexts[] = {
+constexpr TLangDesignText kSharedTexts[] = {
     {"strkInvalidDate", "[Invalid]"},
     {"strkEmpty", "[EMPTY]"},
     {"strkNoFileName", "[New Collection]"},
@@ -217,7 +213,7 @@ constexpr TKeyText kSharedTexts[] = {
 };
 
 // Keys of the shared table that only build other names.
-constexpr TKeyText kGradePartTexts[] = {
+constexpr TLangDesignText kGradePartTexts[] = {
     {"IDS_62", "N/A"},
     {"strComic_Condition_Incomplete", "Incomplete"},
     {"strComic_Condition_ExtremlyPoor", "Extremely Poor"},
@@ -317,16 +313,9 @@ TTexts& Texts()
 }
 
 template <std::size_t N>
-void AddDesign(TLangTable& table, const TKeyText (&rows)[N])
+void Copy(const TLangTable& table, const TLangDesignText (&rows)[N], QHash<QString, QString>& into, bool withBreaks = false)
 {
-    for (const TKeyText& row : rows)
-        table.AddText(QString::fromLatin1(row.key), QString::fromUtf8(row.english));
-}
-
-template <std::size_t N>
-void Copy(const TLangTable& table, const TKeyText (&rows)[N], QHash<QString, QString>& into, bool withBreaks = false)
-{
-    for (const TKeyText& row : rows) {
+    for (const TLangDesignText& row : rows) {
         const QString key = QString::fromLatin1(row.key);
         into.insert(key, withBreaks ? table.GetTextWithBreaks(key) : table.GetText(key));
     }
@@ -370,15 +359,21 @@ QString AtFixed(const char* const (&texts)[N], int index)
 
 void AddBookDesignTexts(TLangTable& table)
 {
-    AddDesign(table, kBookTexts);
+    AddDesignTexts(table, kBookTexts);
 }
 
 void AddSharedDesignTexts(TLangTable& table)
 {
-    AddDesign(table, kCollectionStatusTexts);
-    AddDesign(table, kSharedTexts);
-    AddDesign(table, kComicTexts);
-    AddDesign(table, kGradePartTexts);
+    AddDesignTexts(table, kCollectionStatusTexts);
+    AddDesignTexts(table, kSharedTexts);
+    AddDesignTexts(table, kComicTexts);
+    AddDesignTexts(table, kGradePartTexts);
+}
+
+void InitSharedTable(TLangTable& shared)
+{
+    AddSharedDesignTexts(shared);
+    shared.Register(QString::fromLatin1(kSharedTableName), &dmLocalisation().siLangDisp);
 }
 
 void UpdateBookTexts(const TLangTable& book)

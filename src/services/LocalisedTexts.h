@@ -17,6 +17,12 @@ void AddBookDesignTexts(TLangTable& table);
 // reads (collection states, messages, comic names, grade parts).
 void AddSharedDesignTexts(TLangTable& table);
 
+// The name of the global data module's shared table in the language file.
+inline constexpr const char* kSharedTableName = "Shared";
+// Gives the shared table its English texts and joins it to the localisation
+// module's dispatcher under kSharedTableName.
+void InitSharedTable(TLangTable& shared);
+
 // --- Refresh ---
 // The book-level names from the book module's table.
 void UpdateBookTexts(const TLangTable& book);

@@ -111,6 +111,12 @@ void TLangTable::FireChangeLanguage()
     }
 }
 
+void AddDesignTexts(TLangTable& table, std::span<const TLangDesignText> rows)
+{
+    for (const TLangDesignText& row : rows)
+        table.AddText(QString::fromLatin1(row.key), QString::fromUtf8(row.english));
+}
+
 // --- TLangDispatcher ---
 
 TLangDispatcher::TLangDispatcher()

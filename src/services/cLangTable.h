@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <span>
 
 class TLangDispatcher;
 class TLangFile;
@@ -93,6 +94,14 @@ private:
     QList<std::pair<int, std::function<void()>>> mHandlers;
     int mNextHandlerId = 1;
 };
+
+// A string key with its English design text: the rows of the compiled-in
+// tables of design texts.
+struct TLangDesignText {
+    const char* key;
+    const char* english; // UTF-8
+};
+void AddDesignTexts(TLangTable& table, std::span<const TLangDesignText> rows);
 
 // The language dispatcher: the languages, the active one and the language
 // file, shared by every table registered with it.

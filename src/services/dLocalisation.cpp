@@ -6,12 +6,7 @@
 
 namespace {
 
-struct TDesignText {
-    const char* key;
-    const char* english;
-};
-
-constexpr TDesignText kGenericTexts[] = {
+constexpr TLangDesignText kGenericTexts[] = {
     {"IDS_6", "Deleting"},
     {"IDS_7", "Copying"},
     {"IDS_8", "Moving"},
@@ -58,8 +53,7 @@ TdmLocalisation::TdmLocalisation(const QString& languageFile)
 
 void TdmLocalisation::AddDesignTexts()
 {
-    for (const TDesignText& e : kGenericTexts)
-        siLangGeneric.AddText(QString::fromLatin1(e.key), QString::fromUtf8(e.english));
+    ::AddDesignTexts(siLangGeneric, kGenericTexts);
     AddBarDesignTexts(siLangGeneric);
 }
 

@@ -45,10 +45,18 @@ QStringList TabTexts(const QTabWidget* tabs)
     return texts;
 }
 
-// Texts of an item list, joined as one multi-line text.
-QStringList SplitItems(const QString& text)
+// The entries of an item list stored as one multi-line text: the
+// translation's where it has one, English for the others.
+QStringList ItemTexts(const QString& english, const QString& translated)
 {
-    return text.split(kStoredBreak);
+    QStringList items = english.split(kStoredBreak);
+    const QStringList translations = translated.split(kStoredBreak);
+    for (qsizetype i = 0; i < items.size() && i < translations.size(); ++i)
+        if (!translations.at(i).isEmpty())
+            items[i] = translations.at(i);
+    for (QString& item : items)
+        item = WithBreaks(item);
+    return items;
 }
 
 // An action's tool tip is its own only when it differs from the one Qt
@@ -214,20 +222,17 @@ void TFormTranslator::Apply(const TEntry& entry) const
             static_cast<QWidget*>(object)->setToolTip(text);
         break;
     case TKind::ComboItems: {
-        // Items the translation lacks keep their English text.
         auto* combo = static_cast<QComboBox*>(object);
-        const QStringList english = SplitItems(mTable.DesignText(entry.section, entry.key));
-        const QStringList items = SplitItems(stored);
-        for (int i = 0; i < combo->count() && i < english.size(); ++i)
-            combo->setItemText(i, WithBreaks(i < items.size() && !items.at(i).isEmpty() ? items.at(i) : english.at(i)));
+        const QStringList items = ItemTexts(mTable.DesignText(entry.section, entry.key), stored);
+        for (int i = 0; i < combo->count() && i < items.size(); ++i)
+            combo->setItemText(i, items.at(i));
         break;
     }
     case TKind::TabTexts: {
         auto* tabs = static_cast<QTabWidget*>(object);
-        const QStringList english = SplitItems(mTable.DesignText(entry.section, entry.key));
-        const QStringList texts = SplitItems(stored);
-        for (int i = 0; i < tabs->count() && i < english.size(); ++i)
-            tabs->setTabText(i, WithBreaks(i < texts.size() && !texts.at(i).isEmpty() ? texts.at(i) : english.at(i)));
+        const QStringList texts = ItemTexts(mTable.DesignText(entry.section, entry.key), stored);
+        for (int i = 0; i < tabs->count() && i < texts.size(); ++i)
+            tabs->setTabText(i, texts.at(i));
         break;
     }
     }

@@ -6,7 +6,9 @@
 // language; switching back to English restores the recorded texts.
 //
 // Declare it after the window's table, so that it goes first, and call
-// Attach once the window's controls exist.
+// Attach once the window's controls exist. A text the window's code sets at
+// run time comes from the table's strings: set it again in a change handler
+// added after Attach, which runs after this one.
 #include "services/cLangTable.h"
 
 #include <QList>
