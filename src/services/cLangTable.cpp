@@ -13,6 +13,7 @@ TLangTable::TLangTable(const QString& name, TLangDispatcher* dispatcher)
 
 TLangTable::~TLangTable()
 {
+    *mAlive = false;
     if (mDispatcher)
         mDispatcher->Unregister(this);
 }
@@ -98,11 +99,15 @@ void TLangTable::RemoveChangeLanguageHandler(int id)
 
 void TLangTable::FireChangeLanguage()
 {
-    // A handler may remove handlers: run over a copy of the ids.
+    // A handler may remove handlers, or free the table itself: run over a
+    // copy of the ids and stop when the table has gone.
+    const std::shared_ptr<bool> alive = mAlive;
     QList<int> ids;
     for (const auto& entry : mHandlers)
         ids.append(entry.first);
     for (const int id : ids) {
+        if (!*alive)
+            return;
         const auto it = std::find_if(mHandlers.cbegin(), mHandlers.cend(), [id](const auto& entry) { return entry.first == id; });
         if (it != mHandlers.cend()) {
             const std::function<void()> handler = it->second;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 
 class TLangDispatcher;
@@ -93,6 +94,8 @@ private:
     QHash<int, TSections> mTranslations;
     QList<std::pair<int, std::function<void()>>> mHandlers;
     int mNextHandlerId = 1;
+    // Lets a running change of language notice that a handler freed the table.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 // A string key with its English design text: the rows of the compiled-in

@@ -125,6 +125,16 @@ TEST(LangTable, TablesAndDispatcherMayGoInEitherOrder)
     EXPECT_FALSE(laterRan);
     EXPECT_EQ(dispatcher->Tables().size(), 1);
 
+    // A handler that frees its own table ends that table's handlers.
+    auto self = std::make_unique<TLangTable>(QStringLiteral("Gamma"), dispatcher.get());
+    int afterFree = 0;
+    self->AddChangeLanguageHandler([&] { self.reset(); });
+    self->AddChangeLanguageHandler([&] { ++afterFree; });
+    dispatcher->SetActiveLanguage(1);
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(afterFree, 0);
+
+    dispatcher->SetActiveLanguage(2);
     dispatcher.reset();
     EXPECT_EQ(second.Dispatcher(), nullptr);
     second.AddText("yes", "Yes");
