@@ -2,7 +2,7 @@
 
 #include "services/LocalisedTexts.h"
 #include "services/dLocalisation.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
 
 TdmBookBase::TdmBookBase()
     : TdmBookBase(dmLocalisation().siLangDisp)
