@@ -7,6 +7,7 @@
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
 #include "storage/cKVXBackup.h"
+#include "ui/common/GlobalModuleUi.h"
 #include "ui/common/fSplash.h"
 #include "ui/main/fMain.h"
 
@@ -50,6 +51,7 @@ int RunProgram(QApplication& app)
     QApplication::setQuitOnLastWindowClosed(true);
     InstallErrorDialog();
     CreateGlobalBackupList();
+    InstallGlobalDialogs();
 
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown.

@@ -222,6 +222,42 @@ public:
     using TCreditDataField::TCreditDataField;
 };
 
+// A credit role of the online reference database: its pick list also
+// searches the database (search action type and address of the suggestions).
+class TAlmanexCreditDataField : public TImageCreditDataField {
+public:
+    TAlmanexCreditDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
+                            bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
+                            const TListTypeSet& listTypes, const QString& searchActionType, const QString& searchURL,
+                            int creditGroup, int sortFieldID, TFilterType filterType, int maxSize, bool editable,
+                            bool /*ignored*/, bool showKnownFor)
+        : TImageCreditDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder,
+                                group, listTypes, creditGroup, sortFieldID, filterType, maxSize, editable, false),
+          mShowKnownFor(showKnownFor)
+    {
+        mSearchActionType = searchActionType;
+        mSearchURL = searchURL;
+    }
+    bool ShowKnownFor() const { return mShowKnownFor; }
+    // The field ids of the extra columns of the online person pick list.
+    virtual QList<int> GetAlmanexAddColumns() const { return {1001}; }
+
+private:
+    bool mShowKnownFor;
+};
+
+// The comic's characters: online credits whose persons are characters.
+class TAlmanexCharacterLookupDataField : public TAlmanexCreditDataField {
+public:
+    using TAlmanexCreditDataField::TAlmanexCreditDataField;
+    QList<int> GetAlmanexAddColumns() const override { return {2004, 2007}; }
+};
+
+class TSeriesLookupDataField : public TSortLookupDataField {
+public:
+    using TSortLookupDataField::TSortLookupDataField;
+};
+
 class TIntegerDataField : public TDataField {
 public:
     using TDataField::TDataField;

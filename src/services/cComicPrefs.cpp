@@ -84,6 +84,39 @@ void TComicPrefs::SetDoubleclickActionInt(int value)
         SetDoubleclickAction(static_cast<TDoubleclickAction>(value));
 }
 
+namespace {
+std::function<QStringList()>& CurrencyCodeSource()
+{
+    static std::function<QStringList()> source;
+    return source;
+}
+
+QStringList CurrencyCodes()
+{
+    return CurrencyCodeSource() ? CurrencyCodeSource()() : QStringList();
+}
+} // namespace
+
+void SetCurrencyCodeSource(std::function<QStringList()> source)
+{
+    CurrencyCodeSource() = std::move(source);
+}
+
+int TComicPrefs::LocalCurrencyIdx() const
+{
+    return qMax(0, int(CurrencyCodes().indexOf(LocalCurrency())));
+}
+
+void TComicPrefs::SetLocalCurrencyIdx(int index)
+{
+    const QStringList codes = CurrencyCodes();
+    if (codes.isEmpty())
+        return;
+    if (index <= 0 || index >= codes.size())
+        index = 0;
+    SetLocalCurrency(codes.at(index));
+}
+
 void TComicPrefs::SetIssueDisplayInt(int value)
 {
     if (value >= idNormal && value <= idSlash)

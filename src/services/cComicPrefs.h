@@ -5,6 +5,7 @@
 #include "services/cVellorPrefs.h"
 
 #include <array>
+#include <functional>
 
 class TRegistryHive;
 
@@ -45,6 +46,7 @@ class TComicPrefs final : public TVellorPrefs {
     Q_PROPERTY(bool ShowPreviewArtAsBackdrop READ ShowPreviewArtAsBackdrop WRITE SetShowPreviewArtAsBackdrop)
     Q_PROPERTY(bool ShowTemplateHaveWantIssues READ ShowTemplateHaveWantIssues WRITE SetShowTemplateHaveWantIssues)
     Q_PROPERTY(QString LocalCurrency READ LocalCurrency WRITE SetLocalCurrency)
+    Q_PROPERTY(int LocalCurrencyIdx READ LocalCurrencyIdx WRITE SetLocalCurrencyIdx)
 
 public:
     // Opens the user's settings and loads them.
@@ -88,6 +90,11 @@ public:
     // A negative value (or one that names no display) is ignored.
     void SetIssueDisplayInt(int value);
 
+    // The position of LocalCurrency in the currency list, 0 when it is not
+    // there; writing an index outside 1..count-1 picks the first currency.
+    int LocalCurrencyIdx() const;
+    void SetLocalCurrencyIdx(int index);
+
     // The older back-cover choice, only the default of the back-cover add rule.
     int IkvDownloadBackCover() const { return mIkvDownloadBackCover.load(std::memory_order_relaxed); }
 
@@ -128,6 +135,10 @@ private:
     std::array<std::atomic<int>, kComicRuleFieldCount> mAddRules{};
     std::atomic<int> mIkvDownloadBackCover{dbAlways};
 };
+
+// The codes of the currency list, in order; the global data module, which
+// owns the list, sets this while it lives.
+void SetCurrencyCodeSource(std::function<QStringList()> source);
 
 // The same object as Prefs, typed as the comic settings.
 extern TComicPrefs* ComicPrefs;

@@ -78,6 +78,9 @@ public:
     QByteArray ToBytes(bool indent = true) const;
     QString ToString(bool indent = true) const;
 
+    // The libxml2 document, for the XSLT processor; null when empty.
+    _xmlDoc* doc() const { return mDoc; }
+
 private:
     _xmlDoc* mDoc = nullptr;
     QString mError;

@@ -1,7 +1,9 @@
 #include "ui/main/fMain.h"
 
+#include "global/dGlobal.h"
 #include "services/BarStrings.h"
 #include "services/Capitals.h"
+#include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/ProductInfo.h"
 #include "services/SortTitle.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 
 TfmMain::TfmMain(QWidget* parent)
@@ -29,12 +32,17 @@ TfmMain::~TfmMain()
     // The word lists go to the user files folder, which the settings name.
     TSortTitle::SaveSortTitleStringList();
     TCapitals::SaveAutocapStringList();
+    // The global module saves the currency list there too: it goes before
+    // the settings, and after it the book module.
+    delete mGlobal.data();
     mBookModule.reset();
     FreeGlobalPrefs();
 }
 
 void TfmMain::FormCreate()
 {
+    // A fresh install has no documents folder yet: the log goes there.
+    QDir().mkpath(GetDocumentsProductFolder());
     LogMessage(QStringLiteral("============= NEW LOG SESSION %1 ===================").arg(ProductInfo::kProductName),
                true, kLogHeader, CurrentLogLevel());
     // The settings were loaded before this log was started: repeat what they found.
@@ -51,6 +59,10 @@ void TfmMain::FormCreate()
     resize(1200, 800);
     mBookModule = std::make_unique<TdmBookBase>();
     SetBookDataModule(mBookModule.get());
+    // The global module after the book module, whose condition names its
+    // grade names use; then the folders a fresh install lacks.
+    mGlobal = new TdmGlobal(this);
+    mGlobal->CreateDefaultFolders();
     CreateMenus();
     siLang.Register(objectName(), &dmLocalisation().siLangDisp);
     mTranslator.Attach(this);

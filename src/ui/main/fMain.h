@@ -5,10 +5,12 @@
 #include "ui/common/cFormTranslator.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QMenu;
 class TdmBookBase;
+class TdmGlobal;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -38,6 +40,7 @@ private:
 
     int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;
+    QPointer<TdmGlobal> mGlobal;
     QMenu* mLanguageMenu = nullptr;
     // After siLang: it leaves the table's handlers before the table goes.
     TFormTranslator mTranslator{siLang};

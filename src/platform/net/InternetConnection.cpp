@@ -1,0 +1,17 @@
+#include "platform/net/InternetConnection.h"
+
+#include <QNetworkInformation>
+
+bool TInternetConnection::Init()
+{
+    mLoaded = QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend();
+    return mLoaded;
+}
+
+bool TInternetConnection::IsConnected() const
+{
+    const QNetworkInformation* info = mLoaded ? QNetworkInformation::instance() : nullptr;
+    if (!info)
+        return true;
+    return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+}

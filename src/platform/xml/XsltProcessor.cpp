@@ -1,0 +1,177 @@
+#include "platform/xml/XsltProcessor.h"
+
+#include "platform/xml/XmlDocument.h"
+
+#include <QFile>
+#include <libexslt/exslt.h>
+#include <libxml/parser.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+#include <mutex>
+#include <vector>
+
+namespace {
+void RegisterExtensionsOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { exsltRegisterAll(); });
+}
+
+int Deny(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char*)
+{
+    return 0;
+}
+
+// Local files may be read; the network and every kind of writing are refused.
+xsltSecurityPrefsPtr CreateSecurityPrefs()
+{
+    xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
+    xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_FILE, Deny);
+    xsltSetSecurityPrefs(prefs, XSLT_SECPREF_CREATE_DIRECTORY, Deny);
+    xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, Deny);
+    xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, Deny);
+    return prefs;
+}
+
+QByteArray QuotedXPathString(const QByteArray& value)
+{
+    // A text with both quote kinds cannot be one XPath literal: concat() it.
+    if (!value.contains('\''))
+        return '\'' + value + '\'';
+    if (!value.contains('"'))
+        return '"' + value + '"';
+    QByteArray result = "concat(";
+    const QList<QByteArray> parts = value.split('\'');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            result += ", \"'\", ";
+        result += '\'' + parts.at(i) + '\'';
+    }
+    return result + ')';
+}
+} // namespace
+
+struct TXsltProcessor::Stylesheet {
+    xsltStylesheetPtr sheet = nullptr;
+    ~Stylesheet()
+    {
+        if (sheet)
+            xsltFreeStylesheet(sheet);
+    }
+};
+
+TXsltProcessor::TXsltProcessor()
+{
+    RegisterExtensionsOnce();
+}
+
+TXsltProcessor::~TXsltProcessor() = default;
+
+bool TXsltProcessor::LoadStylesheetFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        mError = QStringLiteral("Cannot read stylesheet %1").arg(path);
+        return false;
+    }
+    return LoadStylesheetFromBytes(file.readAll(), path);
+}
+
+bool TXsltProcessor::LoadStylesheetFromBytes(const QByteArray& bytes, const QString& baseFile)
+{
+    ClearStylesheet();
+    mError.clear();
+    const QByteArray base = baseFile.toUtf8();
+    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), base.isEmpty() ? nullptr : base.constData(),
+                                  nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    if (!doc) {
+        mError = QStringLiteral("The stylesheet is not well-formed XML.");
+        return false;
+    }
+    // The stylesheet takes the document over when it compiles.
+    xsltStylesheetPtr sheet = xsltParseStylesheetDoc(doc);
+    if (!sheet) {
+        xmlFreeDoc(doc);
+        mError = QStringLiteral("The stylesheet cannot be compiled.");
+        return false;
+    }
+    mStylesheet = std::make_unique<Stylesheet>();
+    mStylesheet->sheet = sheet;
+    return true;
+}
+
+bool TXsltProcessor::HasStylesheet() const
+{
+    return mStylesheet != nullptr;
+}
+
+void TXsltProcessor::ClearStylesheet()
+{
+    mStylesheet.reset();
+}
+
+void TXsltProcessor::SetParameter(const QString& name, const QString& value)
+{
+    const QByteArray key = name.toUtf8();
+    for (auto& parameter : mParameters)
+        if (parameter.first == key) {
+            parameter.second = QuotedXPathString(value.toUtf8());
+            return;
+        }
+    mParameters.append({key, QuotedXPathString(value.toUtf8())});
+}
+
+bool TXsltProcessor::Transform(QByteArray& output)
+{
+    if (!mSource) {
+        mError = QStringLiteral("No source document.");
+        return false;
+    }
+    return Transform(*mSource, output);
+}
+
+bool TXsltProcessor::Transform(const TXmlDocument& source, QByteArray& output)
+{
+    output.clear();
+    mError.clear();
+    if (!mStylesheet) {
+        mError = QStringLiteral("No stylesheet.");
+        return false;
+    }
+    if (!source.doc()) {
+        mError = QStringLiteral("The source document is empty.");
+        return false;
+    }
+    std::vector<const char*> params;
+    for (const auto& parameter : mParameters) {
+        params.push_back(parameter.first.constData());
+        params.push_back(parameter.second.constData());
+    }
+    params.push_back(nullptr);
+
+    xsltTransformContextPtr context = xsltNewTransformContext(mStylesheet->sheet, source.doc());
+    xsltSecurityPrefsPtr security = CreateSecurityPrefs();
+    xsltSetCtxtSecurityPrefs(security, context);
+    xmlDocPtr result = xsltApplyStylesheetUser(mStylesheet->sheet, source.doc(), params.data(), nullptr, nullptr,
+                                               context);
+    const bool failed = !result || context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED;
+    xsltFreeTransformContext(context);
+    xsltFreeSecurityPrefs(security);
+    if (failed) {
+        if (result)
+            xmlFreeDoc(result);
+        mError = QStringLiteral("The transformation failed.");
+        return false;
+    }
+    xmlChar* text = nullptr;
+    int length = 0;
+    xsltSaveResultToString(&text, &length, result, mStylesheet->sheet);
+    if (text) {
+        output = QByteArray(reinterpret_cast<const char*>(text), length);
+        xmlFree(text);
+    }
+    xmlFreeDoc(result);
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// An XSLT 1.0 processor with the EXSLT extensions on libxslt. Stylesheets
+// may read local files but never the network, and never write files.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+class TXmlDocument;
+
+class TXsltProcessor {
+public:
+    TXsltProcessor();
+    ~TXsltProcessor();
+    TXsltProcessor(const TXsltProcessor&) = delete;
+    TXsltProcessor& operator=(const TXsltProcessor&) = delete;
+
+    // The document Transform reads when given none.
+    void SetSourceDocument(TXmlDocument* document) { mSource = document; }
+    TXmlDocument* SourceDocument() const { return mSource; }
+
+    // False, with ErrorText, when the stylesheet cannot be read or compiled.
+    bool LoadStylesheetFromFile(const QString& path);
+    bool LoadStylesheetFromBytes(const QByteArray& bytes, const QString& baseFile = QString());
+    bool HasStylesheet() const;
+    void ClearStylesheet();
+
+    // A string parameter of the stylesheet (passed as text, never as an expression).
+    void SetParameter(const QString& name, const QString& value);
+    void ClearParameters() { mParameters.clear(); }
+
+    // The result document serialised as the stylesheet's output method asks.
+    bool Transform(QByteArray& output);
+    bool Transform(const TXmlDocument& source, QByteArray& output);
+    QString ErrorText() const { return mError; }
+
+private:
+    struct Stylesheet;
+    std::unique_ptr<Stylesheet> mStylesheet;
+    TXmlDocument* mSource = nullptr;
+    QList<QPair<QByteArray, QByteArray>> mParameters;
+    QString mError;
+};

@@ -1,0 +1,222 @@
+#include "ui/common/DialogUtils.h"
+
+#include "services/DpiUtils.h"
+#include "services/ProductInfo.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QRadioButton>
+
+namespace {
+int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+                  QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, ProductInfo::kProductTitle, text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return mrOk;
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    case QMessageBox::Cancel:
+        return mrCancel;
+    default:
+        return mrNone;
+    }
+}
+
+QMessageBox::Icon IconFromFlags(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONHAND:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+        return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// "Pictures (*.jpg *.png)" from a display name and a ";"-separated mask.
+QString QtNameFilter(const TFileType& type)
+{
+    const QStringList masks = type.mFileMask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return QStringLiteral("%1 (%2)").arg(type.mDisplayName, masks.join(QLatin1Char(' ')));
+}
+} // namespace
+
+void ShowInfoMessage(const QString& text)
+{
+    RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void ShowErrorMessage(const QString& text)
+{
+    RunMessageBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+int AskOkCancel(const QString& text)
+{
+    return RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+}
+
+int AskYesNo(const QString& text)
+{
+    return RunMessageBox(QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+int MessageBoxYesNoCancel(const QString& text, unsigned flags)
+{
+    QMessageBox::StandardButton defaultButton = QMessageBox::Yes;
+    if ((flags & 0xF00) == MB_DEFBUTTON2)
+        defaultButton = QMessageBox::No;
+    else if ((flags & 0xF00) == MB_DEFBUTTON3)
+        defaultButton = QMessageBox::Cancel;
+    return RunMessageBox(IconFromFlags(flags), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                         defaultButton);
+}
+
+void ShowBusyCursor()
+{
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void ShowNormalCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+QList<TFileType> FileTypesFromFilter(const QString& filter)
+{
+    QList<TFileType> types;
+    const QStringList pieces = filter.split(QLatin1Char('|'));
+    if (filter.isEmpty())
+        return types;
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2)
+        types.append({pieces.at(i), pieces.at(i + 1)});
+    return types;
+}
+
+void ApplyFileDialogChoice(TFileDialogData& dialog, const QStringList& files, int fileTypeIndex)
+{
+    dialog.mFileName = files.value(0);
+    dialog.mFilterIndex = fileTypeIndex;
+    dialog.mFiles = files;
+}
+
+bool ExecuteFileDialog(TFileDialogData& dialog, QWidget* owner)
+{
+    QFileDialog fileDialog(owner, dialog.mTitle, dialog.mInitialDir);
+    fileDialog.setAcceptMode(dialog.mSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fileDialog.setFileMode(dialog.mSave ? QFileDialog::AnyFile
+                                        : (dialog.mAllowMultiSelect ? QFileDialog::ExistingFiles
+                                                                    : QFileDialog::ExistingFile));
+    if (!dialog.mDefaultExt.isEmpty())
+        fileDialog.setDefaultSuffix(dialog.mDefaultExt);
+    const QList<TFileType> types = FileTypesFromFilter(dialog.mFilter);
+    QStringList nameFilters;
+    for (const TFileType& type : types)
+        nameFilters.append(QtNameFilter(type));
+    if (!nameFilters.isEmpty()) {
+        fileDialog.setNameFilters(nameFilters);
+        fileDialog.selectNameFilter(nameFilters.value(qBound(1, dialog.mFilterIndex, int(nameFilters.size())) - 1));
+    }
+    if (!dialog.mFileName.isEmpty())
+        fileDialog.selectFile(dialog.mFileName);
+    if (fileDialog.exec() != QDialog::Accepted)
+        return false;
+    const int typeIndex = int(nameFilters.indexOf(fileDialog.selectedNameFilter())) + 1;
+    ApplyFileDialogChoice(dialog, fileDialog.selectedFiles(), typeIndex > 0 ? typeIndex : dialog.mFilterIndex);
+    return true;
+}
+
+bool BrowseForFolder(const QString& caption, const QString& /*rootFolder*/, QString& folder, QWidget* owner,
+                     const QString& startFolder)
+{
+    folder.clear();
+    const QString chosen = QFileDialog::getExistingDirectory(owner, caption, startFolder);
+    if (chosen.isEmpty())
+        return false;
+    folder = chosen;
+    return true;
+}
+
+QSize ScaleFormBorders(const QSize& outer, const QSize& client, int dpi)
+{
+    return {client.width() + ScaleByDPI(outer.width() - client.width(), dpi),
+            client.height() + ScaleByDPI(outer.height() - client.height(), dpi)};
+}
+
+void ScaleFormBordersByDPI(QWidget* form)
+{
+    if (!form)
+        return;
+    // Qt sizes a window by its client area; the frame belongs to the window
+    // manager, so only what we add around the client can grow.
+    const QSize outer = form->frameGeometry().size();
+    const QSize client = form->size();
+    const QSize scaled = ScaleFormBorders(outer, client, GetCurrentDPI());
+    form->resize(client + (scaled - outer));
+}
+
+void GrowControlScaled(QWidget* control, int width, int height)
+{
+    if (!control)
+        return;
+    control->resize(control->width() + DPIExtra(width), control->height() + DPIExtra(height));
+}
+
+QPoint GetCursorScreenPos()
+{
+    return QCursor::pos();
+}
+
+int GetTextWidth(const QString& text, const QFontMetrics& metrics)
+{
+    return metrics.horizontalAdvance(text);
+}
+
+QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (GetTextWidth(text, metrics) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("...");
+    const int room = width - GetTextWidth(ellipsis, metrics);
+    // Widths only grow with length: search the longest fitting prefix.
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (GetTextWidth(text.left(middle), metrics) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return text.left(low) + ellipsis;
+}
+
+bool IsFocusableWithin(const QWidget* control, const QWidget* container)
+{
+    // Own flags, as the form designer sets them, not the effective state.
+    // A widget counts as hidden only when it was hidden on purpose.
+    const auto shown = [](const QWidget* w) {
+        return !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide));
+    };
+    const auto enabled = [](const QWidget* w) { return !w->testAttribute(Qt::WA_Disabled); };
+    if (!control || !container || !enabled(control) || !shown(control) || qobject_cast<const QRadioButton*>(control))
+        return false;
+    return container->isAncestorOf(control) && shown(container) && enabled(container);
+}

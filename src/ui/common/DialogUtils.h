@@ -1,0 +1,83 @@
+#pragma once
+// The program's standard message dialogs, the busy cursor, the file and
+// folder pickers and a few control routines. Dialogs are modal, captioned
+// with the product title and answer with the modal results below.
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class QFontMetrics;
+class QWidget;
+
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrYes = 6;
+inline constexpr int mrNo = 7;
+
+// Icon and default-button flags of MessageBoxYesNoCancel.
+inline constexpr unsigned MB_ICONHAND = 0x10;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+inline constexpr unsigned MB_ICONASTERISK = 0x40;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
+
+void ShowInfoMessage(const QString& text);
+void ShowErrorMessage(const QString& text);
+int AskOkCancel(const QString& text);
+int AskYesNo(const QString& text);
+// Yes, No and Cancel with the caller's icon and default-button flags; 6, 7 or 2.
+int MessageBoxYesNoCancel(const QString& text, unsigned flags);
+
+void ShowBusyCursor();
+void ShowNormalCursor();
+
+// What a file dialog is filled from and gives back: the filter is the
+// classic "Name|mask|Name|mask" text, the filter index counts from 1.
+struct TFileDialogData {
+    QString mInitialDir;
+    QString mTitle;
+    QString mDefaultExt;
+    QString mFileName;
+    QString mFilter;
+    int mFilterIndex = 1;
+    QStringList mFiles;
+    bool mSave = false;
+    bool mAllowMultiSelect = false;
+};
+
+struct TFileType {
+    QString mDisplayName;
+    QString mFileMask;
+};
+
+// Pairs of pieces become file types, in order; an odd last piece is ignored.
+QList<TFileType> FileTypesFromFilter(const QString& filter);
+// Takes a confirmed choice back into the dialog data.
+void ApplyFileDialogChoice(TFileDialogData& dialog, const QStringList& files, int fileTypeIndex);
+// Runs the file dialog; true when the user confirmed.
+bool ExecuteFileDialog(TFileDialogData& dialog, QWidget* owner = nullptr);
+
+// True when the user chose a folder. The root folder is not used.
+bool BrowseForFolder(const QString& caption, const QString& rootFolder, QString& folder, QWidget* owner,
+                     const QString& startFolder);
+
+// The outer size of a form whose frame (outer minus client) is scaled to the DPI.
+QSize ScaleFormBorders(const QSize& outer, const QSize& client, int dpi);
+void ScaleFormBordersByDPI(QWidget* form);
+// Adds the pixels that scaling the given sizes from 96 DPI would add.
+void GrowControlScaled(QWidget* control, int width, int height);
+
+// The mouse cursor's position on the screen.
+QPoint GetCursorScreenPos();
+int GetTextWidth(const QString& text, const QFontMetrics& metrics);
+// The text, or its longest leading part that fits with "..." appended;
+// "..." alone when not even one character fits.
+QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width);
+// False for a missing, disabled or hidden control and for radio buttons;
+// otherwise true when the control lies inside the container and the
+// container itself is visible and enabled.
+bool IsFocusableWithin(const QWidget* control, const QWidget* container);
