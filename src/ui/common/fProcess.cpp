@@ -8,10 +8,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TfmProcess::TfmProcess(QWidget* owner, TProcess* process)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , mProcess(process)
+    , mOwnerForm(owner)
 {
     setObjectName(QStringLiteral("fmProcess"));
     const TLangTable& texts = ProcessFormLanguageTable();
@@ -71,9 +73,13 @@ void TfmProcess::keyPressEvent(QKeyEvent* event)
 
 void TfmProcess::showEvent(QShowEvent* event)
 {
-    // Centred on the owner form.
-    if (QWidget* owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
+    // Centred on the owner form and kept above it.
+    if (mOwnerForm) {
+        QWidget* ownerWindow = mOwnerForm->window();
+        move(ownerWindow->geometry().center() - rect().center());
+        if (windowHandle() && ownerWindow->windowHandle())
+            windowHandle()->setTransientParent(ownerWindow->windowHandle());
+    }
     QDialog::showEvent(event);
 }
 

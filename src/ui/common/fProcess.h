@@ -3,6 +3,7 @@
 // optional second line and bar for a sub-task, and a Cancel button. The
 // process (services/fProcess) drives it through its window interface.
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -21,6 +22,7 @@ public:
     QPushButton* btCancel = nullptr;
 
     void btCancelClick();
+    TProcess* Process() const { return mProcess; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +34,9 @@ private:
     void FormCreate();
 
     TProcess* mProcess;
+    // The window the process disables; the progress window is not its Qt
+    // child, or it would be disabled with it.
+    QPointer<QWidget> mOwnerForm;
 };
 
 // Makes every new process show this window (called once at start-up).

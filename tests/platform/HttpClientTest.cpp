@@ -1,0 +1,163 @@
+#include "platform/http/HttpClient.h"
+#include "support/FakeHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <thread>
+
+using ik::test::FakeHttpServer;
+
+namespace {
+void Reply(httplib::Server& server, const char* path, int status, const std::string& body)
+{
+    server.Get(path, [status, body](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content(body, "text/plain");
+    });
+}
+} // namespace
+
+TEST(HttpClient, GetReturnsStatusLineAndBody)
+{
+    FakeHttpServer fake;
+    Reply(fake.server(), "/hello", 200, "Connection OK \xC3\xA9");
+    const QString base = fake.Start();
+
+    THttpClient client;
+    const THttpResponse response = client.Get(base + "/hello");
+    EXPECT_TRUE(response.Ok());
+    EXPECT_EQ(response.mStatusCode, 200);
+    EXPECT_TRUE(response.mStatusLine.startsWith("HTTP/1.1 200")) << response.mStatusLine.toStdString();
+    EXPECT_EQ(response.BodyText(), QStringLiteral("Connection OK \u00E9"));
+    EXPECT_EQ(client.StatusLine(), response.mStatusLine);
+}
+
+TEST(HttpClient, PostSendsBodyWithContentType)
+{
+    FakeHttpServer fake;
+    std::string contentType;
+    std::string body;
+    fake.server().Post("/submit", [&](const httplib::Request& request, httplib::Response& response) {
+        contentType = request.get_header_value("Content-Type");
+        body = request.body;
+        response.set_content("ok", "text/plain");
+    });
+    const QString base = fake.Start();
+
+    THttpClient client;
+    client.SetContentType("application/x-www-form-urlencoded");
+    const THttpResponse response = client.Post(base + "/submit", "a=1&b=2");
+    EXPECT_TRUE(response.Ok());
+    ASSERT_EQ(fake.Requests().size(), 1u);
+    EXPECT_EQ(fake.Requests()[0].method, "POST");
+    EXPECT_EQ(body, "a=1&b=2");
+    EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
+}
+
+// An HTTP status of 300 and above is the request's error code, as the
+// connection error texts expect; the body and status line are still there.
+TEST(HttpClient, ErrorStatusesBecomeErrorCodes)
+{
+    FakeHttpServer fake;
+    Reply(fake.server(), "/missing", 404, "gone");
+    Reply(fake.server(), "/busy", 503, "later");
+    Reply(fake.server(), "/moved", 301, "");
+    const QString base = fake.Start();
+
+    THttpClient client;
+    for (const auto& [path, code] : {std::pair{"/missing", 404}, std::pair{"/busy", 503}, std::pair{"/moved", 301}}) {
+        const THttpResponse response = client.Get(base + path);
+        EXPECT_EQ(response.mErrorCode, code) << path;
+        EXPECT_EQ(response.mStatusCode, code) << path;
+        EXPECT_EQ(StatusCodeFromLine(response.mStatusLine), code) << path;
+    }
+}
+
+TEST(HttpClient, RefusedPortAndTimeOutMapToSocketCodes)
+{
+    THttpClient client;
+    const int port = FakeHttpServer::UnusedPort();
+    EXPECT_EQ(client.Get(QStringLiteral("http://127.0.0.1:%1/x").arg(port)).mErrorCode, HttpError::kConnectionRefused);
+
+    FakeHttpServer fake;
+    fake.server().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        response.set_content("late", "text/plain");
+    });
+    const QString base = fake.Start();
+    client.SetTimeOut(1);
+    const THttpResponse response = client.Get(base + "/slow");
+    EXPECT_EQ(response.mErrorCode, HttpError::kTimedOut);
+    EXPECT_TRUE(response.mStatusLine.isEmpty());
+}
+
+TEST(HttpClient, InterruptFromAnotherThreadAbortsTheRequest)
+{
+    FakeHttpServer fake;
+    fake.server().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        response.set_content("late", "text/plain");
+    });
+    const QString base = fake.Start();
+
+    THttpClient client;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread stopper([&client] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        client.Interrupt();
+    });
+    const THttpResponse response = client.Get(base + "/slow");
+    stopper.join();
+    EXPECT_EQ(response.mErrorCode, HttpError::kConnectionAborted);
+    EXPECT_LT(timer.elapsed(), 2500);
+    // The next request starts afresh.
+    Reply(fake.server(), "/fast", 200, "ok");
+    EXPECT_TRUE(client.Get(base + "/fast").Ok());
+}
+
+TEST(HttpClient, ProxySettingIsUsed)
+{
+    FakeHttpServer fake;
+    Reply(fake.server(), "/x", 200, "direct");
+    const QString base = fake.Start();
+
+    THttpClient client;
+    client.SetProxy({"127.0.0.1", QString::number(FakeHttpServer::UnusedPort()), "user", "secret"});
+    // The request goes to the (dead) proxy, not to the server.
+    EXPECT_EQ(client.Get(base + "/x").mErrorCode, HttpError::kConnectionRefused);
+    EXPECT_TRUE(fake.Requests().empty());
+}
+
+TEST(HttpClient, PlainHttpOnlyToLoopback)
+{
+    const struct {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"https://xml.example.com/checkconnection.php", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:80/x", true},
+        {"http://xml.example.com/checkconnection.php", false},
+        {"http://127.0.0.2/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///etc/passwd", false},
+        {"not an address", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(THttpClient::IsAllowedUrl(c.url), c.allowed) << c.url;
+
+    THttpClient client;
+    const THttpResponse refused = client.Get("http://xml.example.com/x");
+    EXPECT_EQ(refused.mErrorCode, HttpError::kAddressRefused);
+}
+
+TEST(HttpClient, StatusCodeIsTheFirstThreeDigitRun)
+{
+    EXPECT_EQ(StatusCodeFromLine(""), 0);
+    EXPECT_EQ(StatusCodeFromLine("HTTP/1.1 503 Service Unavailable"), 503);
+    EXPECT_EQ(StatusCodeFromLine("HTTP/2 200"), 200);
+    EXPECT_EQ(StatusCodeFromLine("no digits"), 0);
+}

@@ -1,0 +1,83 @@
+#include "ui/common/DialogUtils.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(DialogUtils, FileTypesFromTheClassicFilter)
+{
+    const QList<TFileType> types = FileTypesFromFilter("Pictures|*.jpg;*.png|All|*.*");
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_EQ(types[0].mDisplayName, QStringLiteral("Pictures"));
+    EXPECT_EQ(types[0].mFileMask, QStringLiteral("*.jpg;*.png"));
+    EXPECT_EQ(types[1].mFileMask, QStringLiteral("*.*"));
+    // An odd last piece is ignored.
+    EXPECT_EQ(FileTypesFromFilter("Pictures|*.jpg|All").size(), 1);
+    EXPECT_TRUE(FileTypesFromFilter("").isEmpty());
+
+    TFileDialogData dialog;
+    dialog.mFilter = "Pictures|*.jpg;*.png|All|*.*";
+    ApplyFileDialogChoice(dialog, {"/tmp/a.txt"}, 2);
+    EXPECT_EQ(dialog.mFilterIndex, 2);
+    EXPECT_EQ(dialog.mFileName, QStringLiteral("/tmp/a.txt"));
+    EXPECT_EQ(dialog.mFiles, QStringList{"/tmp/a.txt"});
+}
+
+TEST(DialogUtils, FormBordersScaleWithTheResolution)
+{
+    EXPECT_EQ(ScaleFormBorders({400, 300}, {384, 262}, 144), QSize(408, 319));
+    EXPECT_EQ(ScaleFormBorders({400, 300}, {384, 262}, 96), QSize(400, 300));
+}
+
+TEST(DialogUtils, GrowControlScaledAtDesignResolutionChangesNothing)
+{
+    QWidget control;
+    control.resize(100, 50);
+    GrowControlScaled(&control, 35, 45);
+    // The offscreen screen works at the design resolution.
+    EXPECT_EQ(control.size(), QSize(100, 50));
+}
+
+TEST(DialogUtils, FitTextToWidth)
+{
+    const QFontMetrics metrics(QFont("Sans", 10));
+    const QString text = "A rather long series title";
+    EXPECT_EQ(FitTextToWidth(text, metrics, metrics.horizontalAdvance(text)), text);
+    EXPECT_EQ(FitTextToWidth(text, metrics, metrics.horizontalAdvance("...") - 1), QStringLiteral("..."));
+
+    const int width = metrics.horizontalAdvance("A rather...");
+    const QString fitted = FitTextToWidth(text, metrics, width);
+    EXPECT_TRUE(fitted.endsWith("..."));
+    EXPECT_LE(metrics.horizontalAdvance(fitted), width);
+    // The kept part is the longest that fits beside the "...".
+    const int room = width - metrics.horizontalAdvance("...");
+    const qsizetype kept = fitted.size() - 3;
+    EXPECT_LE(metrics.horizontalAdvance(text.left(kept)), room);
+    EXPECT_GT(metrics.horizontalAdvance(text.left(kept + 1)), room);
+}
+
+TEST(DialogUtils, IsFocusableWithin)
+{
+    QWidget container;
+    QWidget inner(&container);
+    auto* edit = new QLineEdit(&inner);
+    auto* radio = new QRadioButton(&container);
+    QWidget elsewhere;
+    auto* outside = new QLineEdit(&elsewhere);
+
+    EXPECT_TRUE(IsFocusableWithin(edit, &container));
+    EXPECT_FALSE(IsFocusableWithin(radio, &container));
+    EXPECT_FALSE(IsFocusableWithin(outside, &container));
+    EXPECT_FALSE(IsFocusableWithin(nullptr, &container));
+
+    edit->setEnabled(false);
+    EXPECT_FALSE(IsFocusableWithin(edit, &container));
+    edit->setEnabled(true);
+    edit->hide();
+    EXPECT_FALSE(IsFocusableWithin(edit, &container));
+    edit->show();
+    container.hide();
+    EXPECT_FALSE(IsFocusableWithin(edit, &container));
+}
