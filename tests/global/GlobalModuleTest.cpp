@@ -259,6 +259,22 @@ TEST_F(GlobalModule, GradeNames)
     EXPECT_EQ(Module().ComicGradeName(7), QStringLiteral("2.0 Good"));
 }
 
+TEST_F(GlobalModule, LanguageSwitchAndBack)
+{
+    TdmGlobal& m = Module();
+    const QString wanted = m.CollectionStatusName(csWanted);
+    const QString grade = m.ComicGradeName(27);
+    m.siLangShared.AddTranslation("strWanted", "Gesucht");
+    m.siLangShared.AddTranslation("strComic_Condition_GemMint", "Neuwertig");
+    m.siLangSharedChangeLanguage();
+    EXPECT_EQ(m.CollectionStatusName(csWanted), QStringLiteral("Gesucht"));
+    EXPECT_EQ(m.ComicGradeName(27), QStringLiteral("10.0 Neuwertig"));
+    m.siLangShared.ClearTranslations();
+    m.siLangSharedChangeLanguage();
+    EXPECT_EQ(m.CollectionStatusName(csWanted), wanted);
+    EXPECT_EQ(m.ComicGradeName(27), grade);
+}
+
 TEST_F(GlobalModule, WebAddressesComeFromOneBasePerHost)
 {
     ASSERT_TRUE(SetServiceBase(TServiceHost::Manual, "http://127.0.0.1:9/manual/"));

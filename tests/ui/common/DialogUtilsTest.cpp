@@ -1,4 +1,11 @@
+#include "services/ProductInfo.h"
 #include "ui/common/DialogUtils.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -80,4 +87,35 @@ TEST(DialogUtils, IsFocusableWithin)
     edit->show();
     container.hide();
     EXPECT_FALSE(IsFocusableWithin(edit, &container));
+}
+
+TEST(DialogUtils, MessageDialogsAnswerWithModalResults)
+{
+    const auto answerWith = [](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), ProductInfo::kProductTitle);
+            box->button(button)->click();
+        });
+    };
+    answerWith(QMessageBox::Cancel);
+    EXPECT_EQ(AskOkCancel("Continue?"), mrCancel);
+    answerWith(QMessageBox::Ok);
+    EXPECT_EQ(AskOkCancel("Continue?"), mrOk);
+    answerWith(QMessageBox::No);
+    EXPECT_EQ(AskYesNo("Delete?"), mrNo);
+    answerWith(QMessageBox::Yes);
+    EXPECT_EQ(AskYesNo("Delete?"), mrYes);
+    answerWith(QMessageBox::Cancel);
+    EXPECT_EQ(MessageBoxYesNoCancel("Save?", MB_ICONQUESTION | MB_DEFBUTTON2), mrCancel);
+
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(MessageBoxYesNoCancel("Save?", MB_ICONQUESTION | MB_DEFBUTTON2), mrNo);
 }
