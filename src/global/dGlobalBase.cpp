@@ -698,6 +698,11 @@ void TdmGlobalBase::ShowConnectionError(int errorCode, const QString& statusLine
     ShowHttpError(errorCode, text);
 }
 
+void TdmGlobalBase::ShowConnectionError(int errorCode, const THttpClient* client)
+{
+    ShowConnectionError(errorCode, client ? client->StatusLine() : QString());
+}
+
 void TdmGlobalBase::ShowHttpError(int errorCode, const QString& errorMessage)
 {
     if (errorCode == 301)

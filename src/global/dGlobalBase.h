@@ -203,6 +203,8 @@ public:
     QString getSocketErrorString(int errorCode, int statusCode) const;
     static int GetStatusCode(const QString& statusLine);
     void ShowConnectionError(int errorCode, const QString& statusLine);
+    // The same for a failed request of that client (its last status line).
+    void ShowConnectionError(int errorCode, const THttpClient* client);
     void ShowHttpError(int errorCode, const QString& errorMessage);
     static void CancelHTTP(THttpClient* client);
     QString GetCovrPriceUrl() const;

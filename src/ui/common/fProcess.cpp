@@ -52,6 +52,8 @@ void TfmProcess::FormCreate()
         bar->setTextVisible(false);
     }
     setFixedSize(400, 140);
+    // Showing the window must not take the focus from where the user works.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 void TfmProcess::btCancelClick()
