@@ -5,7 +5,6 @@
 // answers.
 #include "global/dGlobalBase.h"
 
-#include <array>
 
 class TdmGlobal final : public TdmGlobalBase {
     Q_OBJECT
@@ -29,20 +28,6 @@ public:
     // The subsystems that make these processes register them at start-up.
     static void SetCloudSyncFactory(TCloudSyncFactory factory);
     static void SetSubmitFactory(TSubmitFactory factory);
-    // The book module's table, whose condition names the grade names use;
-    // without one the English condition names are used.
-    static void SetBookLanguageTable(const TLangTable* table);
-
-    // Grade names by the comic's grade value 0..31; empty outside.
-    QString ComicGradeName(int grade) const;
-    QString KeyComicName(int level) const;
-    QString LabelTypeName(int index) const;
-    QString PageQualityName(int index) const;
-
-private:
-    QString ConditionText(const char* name) const;
-    void BuildGradeNames();
-
-    std::array<QString, 32> mGradeNames;
-    std::array<QString, 3> mKeyNames;
+    // The indexed names (grades, key comics, label types, page qualities)
+    // are read through LocalisedTexts.
 };

@@ -10,11 +10,14 @@
 #include "services/FileUtils.h"
 #include "services/FormatSettings.h"
 #include "services/Logger.h"
+#include "services/LocalisedTexts.h"
+#include "services/MessageDialogs.h"
 #include "services/ServiceAddresses.h"
 #include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
 #include "services/fProcess.h"
-#include "storage/cRootItem.h"
+#include "model/cRootItem.h"
+#include "storage/dBookBase.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -57,48 +60,9 @@ QImage EmptyIcon()
     return image;
 }
 
-struct TDesignText {
-    const char* key;
-    const char* english;
-};
-
-// The shared table's own texts: the collection-status names, the file-open
-// messages, the connection texts and the few others that code reads by key.
-const TDesignText kSharedTexts[] = {
-    {"strNotInCollection", "Not In Collection"},
-    {"strWanted", "Wanted"},
-    {"strInCollection", "In Collection"},
-    {"strForSale", "For Sale"},
-    {"strOnOrder", "On Order"},
-    {"strSold", "Sold"},
-    {"strkInvalidDate", "[Invalid]"},
-    {"strkEmpty", "[EMPTY]"},
-    {"strkNoFileName", "[New Collection]"},
-    {"strkNoImageText", "No Image"},
-    {"strkShr_MetaInfo_LoanNotes", "Loan Notes"},
-    {"strkShr_MetaInfo_ReturnDate", "Return Date"},
-    {"strkShr_MetaInfo_IsOverdue", "Overdue"},
-    {"strkShr_MetaInfo_DueDate", "Due Date"},
-    {"strkShr_MetaInfo_LoanDate", "Loan Date"},
-    {"strkShr_MetaInfo_Loaner", "Loaned To"},
-    {"strkShr_MetaInfoGroup_Personal", "Personal"},
-    {"strkShr_MetaInfoGroup_Loan", "Loan"},
-    {"strkShr_MetaInfoGroup_Main", "Main"},
-    {"strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found"},
-    {"strkShr_LoadFromFile_Converted",
-     "The collection \"%s\" has been successfully converted from an older version of %s.\\nThe original "
-     "collection has been saved as \"%s\"."},
-    {"strkShr_LoadFromFile_Corrupted",
-     "Error reading from file %s.\\n%d items have been recovered from the corrupted file.\\nChoose \"File | "
-     "Save\" from the menu to save the %d remaining items as a new file."},
-    {"strkShr_LoadFromFile_Backup",
-     "Error reading from file %s.\\n%d items can be recovered from the corrupted file.\\nWould you like to "
-     "restore the automatic backup of this file created on %s ?"},
-    {"strkShr_LoadFromFile_BackupFolderMissing", "Backup folder %s not found.\\nUsed %s instead."},
-    {"strkShr_GenerateThumbnails",
-     "This collection does not yet have thumbnail images for its covers.\\nWould you like to create them "
-     "now?\\n\\nSelect \"Yes\" to start, or select \"No\" to continue without thumbnails.\\nSelect \"Tools | "
-     "Maintenance | Repair Thumbnails\" to do this manually."},
+// The connection texts of the shared table; the other keys it holds are
+// the localised texts' (LocalisedTexts).
+const TLangDesignText kConnectionTexts[] = {
     {"strConnectionOK", "Your connection to the online services works."},
     {"strSockErr10050", "The network is down or cannot be reached."},
     {"strConnectionAborted", "The connection was aborted."},
@@ -285,7 +249,9 @@ TdmGlobalBase::TdmGlobalBase(QObject* owner)
     : QObject(owner)
 {
     setObjectName(QStringLiteral("dmGlobal"));
-    AddSharedDesignTexts();
+    AddDesignTexts(siLangShared, kConnectionTexts);
+    InitSharedTable(siLangShared);
+    siLangShared.AddChangeLanguageHandler([this] { siLangSharedChangeLanguage(); });
     SetSharedLanguageTable(&siLangShared);
     // The designed components, then the create event (texts first).
     mZip = std::make_unique<TZipArchiver>();
@@ -324,12 +290,6 @@ void TdmGlobalBase::DataModuleCreate()
     UpdateStrings();
 }
 
-void TdmGlobalBase::AddSharedDesignTexts()
-{
-    for (const TDesignText& text : kSharedTexts)
-        siLangShared.AddText(QString::fromLatin1(text.key), QString::fromUtf8(text.english));
-}
-
 QString TdmGlobalBase::Shared(const char* key) const
 {
     return siLangShared.GetText(QString::fromLatin1(key));
@@ -337,18 +297,8 @@ QString TdmGlobalBase::Shared(const char* key) const
 
 void TdmGlobalBase::UpdateStrings()
 {
-    static const char* const kStatusKeys[] = {"strNotInCollection", "strWanted", "strInCollection",
-                                              "strForSale",         "strOnOrder", "strSold"};
-    mCollectionStatusNames[csUndefined] = QString();
-    for (int i = 0; i < 6; ++i)
-        mCollectionStatusNames[size_t(i + 1)] = Shared(kStatusKeys[i]);
-}
-
-QString TdmGlobalBase::CollectionStatusName(int status) const
-{
-    if (status < 0 || status >= int(mCollectionStatusNames.size()))
-        return QString();
-    return mCollectionStatusNames[size_t(status)];
+    UpdateGlobalBaseTexts(siLangShared);
+    LocalizeCurrentFieldRegistry();
 }
 
 void TdmGlobalBase::CreateDefaultFolders()
@@ -550,10 +500,7 @@ void TdmGlobalBase::OpenAddress(const QString& address) const
 
 void TdmGlobalBase::ShowInfo(const QString& text) const
 {
-    if (Dialogs().showInfo)
-        Dialogs().showInfo(text);
-    else
-        LogMessage(text, false, kLogError, CurrentLogLevel());
+    ShowInfoMessage(text);
 }
 
 QString TdmGlobalBase::ManualTopicUrl(const QString& topic, const QString& context) const

@@ -7,9 +7,9 @@
 // Product answers (which form serves a field, how to submit, which sync
 // process) are virtual so shared code never names product classes.
 //
-// The window layer installs the dialogs (information box, connection error
-// box) and the progress window; without them, as in tests, messages go to
-// the log and processes run windowless.
+// The window layer installs the connection error box and the progress
+// window; without them, as in tests, messages go to the log and processes
+// run windowless. Information messages go through MessageDialogs.
 #include "model/cData.h"
 #include "services/cLangTable.h"
 
@@ -125,7 +125,6 @@ public:
 
 // The program's dialogs as this module reaches them.
 struct TGlobalDialogs {
-    std::function<void(const QString& text)> showInfo;
     // Title, message, link text, link address.
     std::function<void(const QString&, const QString&, const QString&, const QString&)> showLinkMessage;
     std::function<bool(const QString& address)> openDocument;
@@ -152,10 +151,10 @@ public:
     TCurrencyList* CurrencyList() const { return mCurrencyList.get(); }
 
     // --- Texts ---
+    // Refreshes the process-wide texts of the shared table (LocalisedTexts),
+    // then localises the open collection's field registry.
     virtual void UpdateStrings();
     void siLangSharedChangeLanguage() { UpdateStrings(); }
-    // Collection-status names by TCollectionStatus (empty for csUndefined).
-    QString CollectionStatusName(int status) const;
 
     // --- Product answers ---
     virtual std::unique_ptr<TCloudSyncProcess> CreateCloudSyncProcess(bool silent) = 0;
@@ -223,11 +222,8 @@ protected:
     void ShowInfo(const QString& text) const;
     QString Shared(const char* key) const;
 
-    std::array<QString, 7> mCollectionStatusNames;
-
 private:
     void DataModuleCreate();
-    void AddSharedDesignTexts();
     void LoadListIcons();
     QImage LoadAssetPicture(const QString& relativePath) const;
 

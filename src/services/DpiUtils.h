@@ -1,8 +1,6 @@
 #pragma once
 // Pixel sizes are designed for 96 DPI and scaled to the resolution of the
 // screen the user works on. Each routine has a form with an explicit DPI.
-#include <QString>
-#include <QVariantList>
 
 inline constexpr int kDesignDPI = 96;
 
@@ -20,9 +18,3 @@ int DPIExtra(int value);
 // value * 96 / dpi, rounded up to the next whole number.
 int UnscaleByDPI(int value, int dpi);
 int UnscaleByDPI(int value);
-
-// "\n" (backslash and n, as the language tables write it) becomes CR LF; then
-// "%s", "%d" and "%%" placeholders take the arguments in order. Raises
-// EAppError when placeholders and arguments do not match.
-QString FormatMessageTemplate(const QString& messageTemplate, const QVariantList& arguments);
-QString FormatMessageText(const QString& messageTemplate);

@@ -59,3 +59,8 @@ QString FormatMessageTemplate(const QString& pattern, std::initializer_list<QStr
     }
     return result;
 }
+
+QString FormatMessageText(const QString& pattern)
+{
+    return FormatMessageTemplate(pattern, {}).replace(QStringLiteral("%%"), QStringLiteral("%"));
+}

@@ -26,3 +26,5 @@ int AskYesNo(const QString& text);
 // break, then its "%s" places filled with the arguments left to right in one
 // pass, so an argument that itself holds "%s" appears as it is.
 QString FormatMessageTemplate(const QString& pattern, std::initializer_list<QString> arguments);
+// A template without arguments: line breaks, and "%%" as a percent sign.
+QString FormatMessageText(const QString& pattern);

@@ -3,6 +3,7 @@
 #include "services/DateUtils.h"
 #include "services/DpiUtils.h"
 #include "services/FormatSettings.h"
+#include "services/dLocalisation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,16 +27,17 @@ std::unique_ptr<TProcessWindow> CreateProcessWindow(QObject* owner, TProcess& pr
 
 TLangTable& ProcessFormLanguageTable()
 {
-    static TLangTable table = [] {
-        TLangTable t;
-        t.AddText(QStringLiteral("Caption"), QStringLiteral("Process"));
-        t.AddText(QStringLiteral("laMessage"), QStringLiteral("Working..."));
-        t.AddText(QStringLiteral("laMessageSub"), QStringLiteral("Working some more..."));
-        t.AddText(QStringLiteral("btCancel"), QStringLiteral("Cancel"));
-        t.AddText(QStringLiteral("IDS_0"), QStringLiteral("Start: "));
-        t.AddText(QStringLiteral("IDS_1"), QStringLiteral("End  : "));
-        return t;
+    static const TLangDesignText kTexts[] = {
+        {"IDS_0", "Start: "},
+        {"IDS_1", "End  : "},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmProcess"), &dmLocalisation().siLangDisp);
+        return true;
     }();
+    (void)registered;
     return table;
 }
 

@@ -50,8 +50,8 @@ public:
     virtual void ProcessMessages() = 0;
 };
 
-// The progress window's texts: caption, the two message lines, the button
-// and "IDS_0" / "IDS_1", the start and end lines of the message list.
+// The progress window's table ("fmProcess"): the strings "IDS_0" and "IDS_1"
+// that start and end the message list, and the window's control texts.
 TLangTable& ProcessFormLanguageTable();
 
 using TProcessWindowFactory = std::function<std::unique_ptr<TProcessWindow>(QObject* owner, TProcess& process)>;

@@ -3,6 +3,10 @@
 #include "platform/http/HttpClient.h"
 #include "platform/xml/XsltProcessor.h"
 #include "services/FileUtils.h"
+#include "services/LocalisedTexts.h"
+#include "services/MessageDialogs.h"
+#include "services/cLangFile.h"
+#include "storage/dBookBase.h"
 #include "services/FormatSettings.h"
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
@@ -38,7 +42,7 @@ protected:
         TGlobalDialogs& dialogs = TdmGlobalBase::Dialogs();
         dialogs.showLinkMessage = [this](const QString& title, const QString& message, const QString& linkText,
                                          const QString& link) { boxes.push_back({title, message, linkText, link}); };
-        dialogs.showInfo = [this](const QString& text) { infos << text; };
+        SetInfoMessageHandler([this](const QString& text) { infos << text; });
         dialogs.openDocument = [this](const QString& address) {
             opened << address;
             return true;
@@ -47,7 +51,9 @@ protected:
     void TearDown() override
     {
         module.reset();
+        book.reset();
         TdmGlobalBase::Dialogs() = TGlobalDialogs();
+        SetInfoMessageHandler(nullptr);
         TdmGlobal::SetCloudSyncFactory(nullptr);
         TdmGlobal::SetSubmitFactory(nullptr);
         ResetServiceBases();
@@ -55,6 +61,10 @@ protected:
     }
     TdmGlobal& Module()
     {
+        // As the main window does: the book module first, whose condition
+        // names the grade names use.
+        if (!book)
+            book = std::make_unique<TdmBookBase>();
         if (!module)
             module = std::make_unique<TdmGlobal>(nullptr);
         return *module;
@@ -68,6 +78,7 @@ protected:
         file.write(text);
     }
 
+    std::unique_ptr<TdmBookBase> book;
     std::unique_ptr<TdmGlobal> module;
     std::vector<Shown> boxes;
     QStringList infos;
@@ -219,60 +230,35 @@ TEST_F(GlobalModule, LocalCurrencyChoiceAndUsdFallback)
     EXPECT_EQ(ComicPrefs->LocalCurrencyIdx(), 0);
 }
 
-TEST_F(GlobalModule, GradeNames)
+TEST_F(GlobalModule, CreationAndLanguageChangesRefreshTheProcessWideTexts)
 {
-    const struct {
-        int grade;
-        const char* name;
-    } cases[] = {
-        {0, "N/A"},
-        {1, "0.1 Incomplete"},
-        {3, "0.5 Poor"},
-        {5, "1.5 Fair / Good"},
-        {6, "1.8 Good -"},
-        {9, "3.0 Good / Very Good"},
-        {12, "4.5 Very Good +"},
-        {21, "9.0 Very Fine / Near Mint"},
-        {24, "9.6 Near Mint +"},
-        {26, "9.9 Mint"},
-        {27, "10.0 Gem Mint"},
-        {28, "NG - No Grade"},
-        {31, "ART - Original Art"},
-        {32, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Module().ComicGradeName(c.grade), QString::fromLatin1(c.name)) << c.grade;
-    EXPECT_EQ(Module().LabelTypeName(14), QStringLiteral("CBCS Verified Red Label (legacy)"));
-    EXPECT_EQ(Module().PageQualityName(17), QStringLiteral("Brown / Brittle"));
-    EXPECT_EQ(Module().CollectionStatusName(csUndefined), QString());
-    EXPECT_EQ(Module().CollectionStatusName(csWanted), QStringLiteral("Wanted"));
-
-    // The condition names come from the book module's table when there is one.
-    TLangTable book;
-    book.AddText("strkBook_Condition_Good", "Good");
-    book.AddTranslation("strkBook_Condition_Good", "Gut");
-    TdmGlobal::SetBookLanguageTable(&book);
-    Module().siLangSharedChangeLanguage();
-    EXPECT_EQ(Module().ComicGradeName(7), QStringLiteral("2.0 Gut"));
-    TdmGlobal::SetBookLanguageTable(nullptr);
-    Module().siLangSharedChangeLanguage();
-    EXPECT_EQ(Module().ComicGradeName(7), QStringLiteral("2.0 Good"));
+    TdmGlobal& m = Module();
+    EXPECT_EQ(GradeName(0), QStringLiteral("N/A"));
+    EXPECT_EQ(GradeName(24), QStringLiteral("9.6 Near Mint +"));
+    EXPECT_EQ(CollectionStatusName(csWanted), QStringLiteral("Wanted"));
+    EXPECT_EQ(m.siLangShared.Name(), QString::fromLatin1(kSharedTableName));
 }
 
 TEST_F(GlobalModule, LanguageSwitchAndBack)
 {
     TdmGlobal& m = Module();
-    const QString wanted = m.CollectionStatusName(csWanted);
-    const QString grade = m.ComicGradeName(27);
-    m.siLangShared.AddTranslation("strWanted", "Gesucht");
-    m.siLangShared.AddTranslation("strComic_Condition_GemMint", "Neuwertig");
-    m.siLangSharedChangeLanguage();
-    EXPECT_EQ(m.CollectionStatusName(csWanted), QStringLiteral("Gesucht"));
-    EXPECT_EQ(m.ComicGradeName(27), QStringLiteral("10.0 Neuwertig"));
-    m.siLangShared.ClearTranslations();
-    m.siLangSharedChangeLanguage();
-    EXPECT_EQ(m.CollectionStatusName(csWanted), wanted);
-    EXPECT_EQ(m.ComicGradeName(27), grade);
+    TLangDispatcher& dispatcher = dmLocalisation().siLangDisp;
+    dispatcher.LoadAll(TLangFile::Parse("[Languages]\n2=Deutsch\n"
+                                        "[Shared:2]\n"
+                                        "strWanted=Gesucht\n"
+                                        "strErrorConnection=Verbindungsfehler\n"),
+                       QString());
+    m.ShowHttpError(0, QString());
+    dispatcher.SetActiveLanguage(2);
+    m.ShowHttpError(0, QString());
+    EXPECT_EQ(CollectionStatusName(csWanted), QStringLiteral("Gesucht"));
+    dispatcher.SetActiveLanguage(1);
+    m.ShowHttpError(0, QString());
+    EXPECT_EQ(CollectionStatusName(csWanted), QStringLiteral("Wanted"));
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Verbindungsfehler"));
+    EXPECT_EQ(boxes[2].title, boxes[0].title);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Connection Error"));
 }
 
 TEST_F(GlobalModule, WebAddressesComeFromOneBasePerHost)

@@ -29,13 +29,3 @@ TEST(DpiUtils, ScalingTable)
     }
     EXPECT_THROW(DPIExtra(2000000000, 960), EAppError);
 }
-
-TEST(DpiUtils, MessageTemplates)
-{
-    EXPECT_EQ(FormatMessageText("First.\\nSecond."), QStringLiteral("First.\r\nSecond."));
-    EXPECT_EQ(FormatMessageTemplate("File %s has %d items (100%%).", {QStringLiteral("a.kvx"), 12}),
-              QStringLiteral("File a.kvx has 12 items (100%)."));
-    EXPECT_THROW(FormatMessageTemplate("%s and %s", {QStringLiteral("one")}), EAppError);
-    EXPECT_THROW(FormatMessageTemplate("%d", {QStringLiteral("x")}), EAppError);
-    EXPECT_THROW(FormatMessageText("50%"), EAppError);
-}

@@ -54,11 +54,6 @@ QString QtNameFilter(const TFileType& type)
 }
 } // namespace
 
-void ShowInfoMessage(const QString& text)
-{
-    RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
-}
-
 void ShowErrorMessage(const QString& text)
 {
     RunMessageBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -67,11 +62,6 @@ void ShowErrorMessage(const QString& text)
 int AskOkCancel(const QString& text)
 {
     return RunMessageBox(QMessageBox::Information, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-}
-
-int AskYesNo(const QString& text)
-{
-    return RunMessageBox(QMessageBox::Information, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
 int MessageBoxYesNoCancel(const QString& text, unsigned flags)

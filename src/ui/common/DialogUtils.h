@@ -1,7 +1,10 @@
 #pragma once
-// The program's standard message dialogs, the busy cursor, the file and
+// The program's standard message dialogs (beside the information message and
+// Yes/No question of services/MessageDialogs), the busy cursor, the file and
 // folder pickers and a few control routines. Dialogs are modal, captioned
 // with the product title and answer with the modal results below.
+#include "services/MessageDialogs.h"
+
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -11,11 +14,9 @@
 class QFontMetrics;
 class QWidget;
 
+// mrOk, mrCancel, mrYes and mrNo come with the information message and
+// Yes/No question of the logic libraries (services/MessageDialogs).
 inline constexpr int mrNone = 0;
-inline constexpr int mrOk = 1;
-inline constexpr int mrCancel = 2;
-inline constexpr int mrYes = 6;
-inline constexpr int mrNo = 7;
 
 // Icon and default-button flags of MessageBoxYesNoCancel.
 inline constexpr unsigned MB_ICONHAND = 0x10;
@@ -25,10 +26,8 @@ inline constexpr unsigned MB_ICONASTERISK = 0x40;
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
-void ShowInfoMessage(const QString& text);
 void ShowErrorMessage(const QString& text);
 int AskOkCancel(const QString& text);
-int AskYesNo(const QString& text);
 // Yes, No and Cancel with the caller's icon and default-button flags; 6, 7 or 2.
 int MessageBoxYesNoCancel(const QString& text, unsigned flags);
 

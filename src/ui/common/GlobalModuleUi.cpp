@@ -3,7 +3,6 @@
 #include "global/dGlobalBase.h"
 #include "services/FileUtils.h"
 #include "services/ProductInfo.h"
-#include "ui/common/DialogUtils.h"
 #include "ui/common/fProcess.h"
 
 #include <QAbstractItemModel>
@@ -33,7 +32,6 @@ void ShowLinkMessage(const QString& title, const QString& message, const QString
 void InstallGlobalDialogs()
 {
     TGlobalDialogs& dialogs = TdmGlobalBase::Dialogs();
-    dialogs.showInfo = [](const QString& text) { ShowInfoMessage(text); };
     dialogs.showLinkMessage = ShowLinkMessage;
     dialogs.openDocument = [](const QString& address) { return OpenDocument(address); };
     InstallProcessWindow();

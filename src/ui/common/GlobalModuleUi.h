@@ -3,8 +3,8 @@
 // progress window of its processes, and the sort arrows of list headers.
 class QAbstractItemModel;
 
-// Installs the information box, the connection error box with its link,
-// the desktop opener and the progress window (called once at start-up).
+// Installs the connection error box with its link, the desktop opener and
+// the progress window (called once at start-up).
 void InstallGlobalDialogs();
 
 // Clears every column header's arrow, then shows the ascending or descending

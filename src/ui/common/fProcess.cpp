@@ -14,23 +14,23 @@ TfmProcess::TfmProcess(QWidget* owner, TProcess* process)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , mProcess(process)
     , mOwnerForm(owner)
+    , mTranslator(ProcessFormLanguageTable())
 {
     setObjectName(QStringLiteral("fmProcess"));
-    const TLangTable& texts = ProcessFormLanguageTable();
-    setWindowTitle(texts.GetText(QStringLiteral("Caption")));
+    setWindowTitle(QStringLiteral("Process"));
     setModal(false);
 
-    laMessage = new QLabel(texts.GetText(QStringLiteral("laMessage")), this);
+    laMessage = new QLabel(QStringLiteral("Working..."), this);
     laMessage->setObjectName(QStringLiteral("laMessage"));
     pbProcess = new QProgressBar(this);
     pbProcess->setObjectName(QStringLiteral("pbProcess"));
-    laMessageSub = new QLabel(texts.GetText(QStringLiteral("laMessageSub")), this);
+    laMessageSub = new QLabel(QStringLiteral("Working some more..."), this);
     laMessageSub->setObjectName(QStringLiteral("laMessageSub"));
     laMessageSub->hide();
     pbProcessSub = new QProgressBar(this);
     pbProcessSub->setObjectName(QStringLiteral("pbProcessSub"));
     pbProcessSub->hide();
-    btCancel = new QPushButton(texts.GetText(QStringLiteral("btCancel")), this);
+    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btCancel->setAutoDefault(false);
     connect(btCancel, &QPushButton::clicked, this, &TfmProcess::btCancelClick);
@@ -42,6 +42,7 @@ TfmProcess::TfmProcess(QWidget* owner, TProcess* process)
     layout->addWidget(pbProcessSub);
     layout->addWidget(btCancel, 0, Qt::AlignHCenter);
     FormCreate();
+    mTranslator.Attach(this);
 }
 
 void TfmProcess::FormCreate()

@@ -2,6 +2,8 @@
 // The progress window of a long operation: a message line and bar, an
 // optional second line and bar for a sub-task, and a Cancel button. The
 // process (services/fProcess) drives it through its window interface.
+#include "ui/common/cFormTranslator.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -37,6 +39,7 @@ private:
     // The window the process disables; the progress window is not its Qt
     // child, or it would be disabled with it.
     QPointer<QWidget> mOwnerForm;
+    TFormTranslator mTranslator;
 };
 
 // Makes every new process show this window (called once at start-up).

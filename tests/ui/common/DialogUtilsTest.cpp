@@ -103,10 +103,6 @@ TEST(DialogUtils, MessageDialogsAnswerWithModalResults)
     EXPECT_EQ(AskOkCancel("Continue?"), mrCancel);
     answerWith(QMessageBox::Ok);
     EXPECT_EQ(AskOkCancel("Continue?"), mrOk);
-    answerWith(QMessageBox::No);
-    EXPECT_EQ(AskYesNo("Delete?"), mrNo);
-    answerWith(QMessageBox::Yes);
-    EXPECT_EQ(AskYesNo("Delete?"), mrYes);
     answerWith(QMessageBox::Cancel);
     EXPECT_EQ(MessageBoxYesNoCancel("Save?", MB_ICONQUESTION | MB_DEFBUTTON2), mrCancel);
 
