@@ -19,6 +19,9 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <initializer_list>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -37,23 +40,32 @@ QString WithTrailingSeparator(const QString& folder)
     return folder + (backslashes ? QLatin1Char('\\') : QLatin1Char('/'));
 }
 
-QString Fmt(const QString& pattern, const QString& a)
+// Each "%s" of the pattern takes the next argument and "%%" stands for "%",
+// in one pass over the pattern: an argument that holds "%s" or "%1" (a path
+// may) appears as it is.
+QString Fmt(const QString& pattern, std::initializer_list<QString> args)
 {
-    QString result = pattern;
-    const qsizetype at = result.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        result.replace(at, 2, a);
+    QString result;
+    result.reserve(pattern.size() + 64);
+    auto next = args.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('%') && i + 1 < pattern.size()) {
+            const QChar kind = pattern.at(i + 1);
+            if (kind == QLatin1Char('s') && next != args.end()) {
+                result += *next++;
+                ++i;
+                continue;
+            }
+            if (kind == QLatin1Char('%')) {
+                result += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+        }
+        result += c;
+    }
     return result;
-}
-
-QString Fmt(const QString& pattern, const QString& a, const QString& b)
-{
-    return Fmt(Fmt(pattern, a), b);
-}
-
-QString Fmt(const QString& pattern, const QString& a, const QString& b, const QString& c)
-{
-    return Fmt(Fmt(pattern, a, b), c);
 }
 
 QString SystemErrorText(const std::error_code& ec)
@@ -102,6 +114,16 @@ QDateTime ToDosResolution(const QDateTime& value)
         return {};
     const QTime t = value.time();
     return QDateTime(value.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), value.timeZone());
+}
+
+// The user's trash: "Trash" in the data folder of the XDG rules, never a
+// folder relative to the current one.
+QString UserTrashFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/Trash");
 }
 
 } // namespace
@@ -177,6 +199,9 @@ QString MakeAbsolutePath(const QString& path, const QString& baseFolder)
 
 QString FixDrivePath(const QString& path)
 {
+    // An empty folder text names no folder; a separator alone would be the root.
+    if (path.isEmpty())
+        return path;
     static const QRegularExpression kDriveRun(QStringLiteral("(?<=^[A-Za-z]\\:)\\\\{2,}"));
     QString result = path;
     result.replace(kDriveRun, QStringLiteral("\\"));
@@ -328,17 +353,17 @@ void RenameFileOrFail(const QString& source, const QString& destination)
     std::error_code ec;
     if (SafeFileExists(destination)) {
         if (IsFileReadOnly(destination))
-            throw EAppError(Fmt(SharedText("IDS_11"), destination));
+            throw EAppError(Fmt(SharedText("IDS_11"), {destination}));
         // rename(2) replaces the destination in one step: it holds either its
         // old or its new content, never nothing.
         if (!MoveFile(source, destination, ec))
-            throw EAppError(Fmt(renameError, source, destination, SystemErrorText(ec)));
+            throw EAppError(Fmt(renameError, {source, destination, SystemErrorText(ec)}));
         return;
     }
     if (!QFileInfo::exists(source))
-        throw EAppError(Fmt(SharedText("IDS_12"), source));
+        throw EAppError(Fmt(SharedText("IDS_12"), {source}));
     if (!MoveFile(source, destination, ec))
-        throw EAppError(Fmt(renameError, source, destination, SystemErrorText(ec)));
+        throw EAppError(Fmt(renameError, {source, destination, SystemErrorText(ec)}));
 }
 
 bool CopyFileOrFail(const QString& source, const QString& destination)
@@ -356,15 +381,58 @@ bool CopyFileOrFail(const QString& source, const QString& destination)
         return true;
     std::error_code ignored;
     fs::remove(staging, ignored);
-    ShowErrorDialog(Fmt(QStringLiteral("cannot copy <%s> to <%s>. %s"), source, destination, SystemErrorText(ec)));
+    ShowErrorDialog(Fmt(QStringLiteral("cannot copy <%s> to <%s>. %s"), {source, destination, SystemErrorText(ec)}));
     return false;
 }
 
 bool DeleteToRecycleBin(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return false;
-    return QFile::moveToTrash(path);
+    const QFileInfo source(path);
+    if (!source.exists() && !source.isSymLink())
+        return false;
+    const QString trash = UserTrashFolder();
+    const QString files = trash + QStringLiteral("/files/");
+    const QString info = trash + QStringLiteral("/info/");
+    const bool fresh = !QFileInfo::exists(trash);
+    std::error_code ec;
+    fs::create_directories(ToPath(files), ec);
+    if (!ec)
+        fs::create_directories(ToPath(info), ec);
+    if (ec)
+        return false;
+    if (fresh)
+        fs::permissions(ToPath(trash), fs::perms::owner_all, fs::perm_options::replace, ec);
+
+    const QString absolute = source.absoluteFilePath();
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/")
+                              + "\nDeletionDate="
+                              + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? source.fileName() : QStringLiteral("%1.%2").arg(source.fileName()).arg(n);
+        // The record is made first and exclusively: it reserves the name.
+        const QByteArray recordPath = QFile::encodeName(info + name + QStringLiteral(".trashinfo"));
+        const int fd = ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, record.constData(), record.size()) == record.size();
+        ::close(fd);
+        const QString target = files + name;
+        if (written && !fs::exists(fs::symlink_status(ToPath(target)))) {
+            if (MoveFile(absolute, target, ec))
+                return true;
+            ::unlink(recordPath.constData());
+            return false;
+        }
+        ::unlink(recordPath.constData());
+        if (!written)
+            return false;
+    }
+    return false;
 }
 
 void DeleteFolderContents(const QString& folder)
@@ -391,7 +459,7 @@ void MakeFileWritable(const QString& path)
     std::error_code ec;
     fs::permissions(ToPath(path), fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec)
-        ShowErrorDialog(Fmt(QStringLiteral("cannot make file writable <%s>. %s"), path, SystemErrorText(ec)));
+        ShowErrorDialog(Fmt(QStringLiteral("cannot make file writable <%s>. %s"), {path, SystemErrorText(ec)}));
 }
 
 QUrl DesktopOpenTarget(const QString& fileOrAddress)
