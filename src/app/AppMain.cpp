@@ -20,7 +20,8 @@ namespace {
 void InstallErrorDialog()
 {
     SetErrorDialogHandler([](const QString& message) {
-        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductName, message);
+        // Message dialogs are captioned with the application's title.
+        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
     });
     SetInfoMessageHandler([](const QString& text) {
         QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductName, text);
