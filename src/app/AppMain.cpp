@@ -24,10 +24,10 @@ void InstallErrorDialog()
         QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
     });
     SetInfoMessageHandler([](const QString& text) {
-        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductName, text);
+        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductTitle, text);
     });
     SetYesNoHandler([](const QString& text) {
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductName, text,
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductTitle, text,
                                                   QMessageBox::Yes | QMessageBox::No);
         return answer == QMessageBox::Yes ? mrYes : mrNo;
     });
@@ -101,7 +101,6 @@ int RunProgram(QApplication& app)
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
     const int result = app.exec();
-    RemoveTerminationHandler();
     // Every modal loop has unwound: closing now runs the main window's own
     // close handling as a close from the menu would.
     if (mainForm && mainForm->isVisible())
@@ -114,5 +113,7 @@ int RunProgram(QApplication& app)
     SetInfoMessageHandler(nullptr);
     SetYesNoHandler(nullptr);
     TInstanceChecker::Release();
+    // Last: a signal while the window closes still ends its loops in order.
+    RemoveTerminationHandler();
     return result;
 }

@@ -3,6 +3,7 @@
 #include "services/ErrorDialog.h"
 #include "services/Errors.h"
 #include "services/Logger.h"
+#include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/dLocalisation.h"
 
@@ -20,7 +21,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <initializer_list>
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
@@ -38,34 +38,6 @@ QString WithTrailingSeparator(const QString& folder)
     // Windows-style texts (from old files and imports) keep their own separator.
     const bool backslashes = folder.contains(QLatin1Char('\\')) && !folder.contains(QLatin1Char('/'));
     return folder + (backslashes ? QLatin1Char('\\') : QLatin1Char('/'));
-}
-
-// Each "%s" of the pattern takes the next argument and "%%" stands for "%",
-// in one pass over the pattern: an argument that holds "%s" or "%1" (a path
-// may) appears as it is.
-QString Fmt(const QString& pattern, std::initializer_list<QString> args)
-{
-    QString result;
-    result.reserve(pattern.size() + 64);
-    auto next = args.begin();
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern.at(i);
-        if (c == QLatin1Char('%') && i + 1 < pattern.size()) {
-            const QChar kind = pattern.at(i + 1);
-            if (kind == QLatin1Char('s') && next != args.end()) {
-                result += *next++;
-                ++i;
-                continue;
-            }
-            if (kind == QLatin1Char('%')) {
-                result += QLatin1Char('%');
-                ++i;
-                continue;
-            }
-        }
-        result += c;
-    }
-    return result;
 }
 
 QString SystemErrorText(const std::error_code& ec)
@@ -353,17 +325,17 @@ void RenameFileOrFail(const QString& source, const QString& destination)
     std::error_code ec;
     if (SafeFileExists(destination)) {
         if (IsFileReadOnly(destination))
-            throw EAppError(Fmt(SharedText("IDS_11"), {destination}));
+            throw EAppError(FormatMessageTemplate(SharedText("IDS_11"), {destination}));
         // rename(2) replaces the destination in one step: it holds either its
         // old or its new content, never nothing.
         if (!MoveFile(source, destination, ec))
-            throw EAppError(Fmt(renameError, {source, destination, SystemErrorText(ec)}));
+            throw EAppError(FormatMessageTemplate(renameError, {source, destination, SystemErrorText(ec)}));
         return;
     }
     if (!QFileInfo::exists(source))
-        throw EAppError(Fmt(SharedText("IDS_12"), {source}));
+        throw EAppError(FormatMessageTemplate(SharedText("IDS_12"), {source}));
     if (!MoveFile(source, destination, ec))
-        throw EAppError(Fmt(renameError, {source, destination, SystemErrorText(ec)}));
+        throw EAppError(FormatMessageTemplate(renameError, {source, destination, SystemErrorText(ec)}));
 }
 
 bool CopyFileOrFail(const QString& source, const QString& destination)
@@ -381,7 +353,8 @@ bool CopyFileOrFail(const QString& source, const QString& destination)
         return true;
     std::error_code ignored;
     fs::remove(staging, ignored);
-    ShowErrorDialog(Fmt(QStringLiteral("cannot copy <%s> to <%s>. %s"), {source, destination, SystemErrorText(ec)}));
+    ShowErrorDialog(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"),
+                                          {source, destination, SystemErrorText(ec)}));
     return false;
 }
 
@@ -459,7 +432,8 @@ void MakeFileWritable(const QString& path)
     std::error_code ec;
     fs::permissions(ToPath(path), fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec)
-        ShowErrorDialog(Fmt(QStringLiteral("cannot make file writable <%s>. %s"), {path, SystemErrorText(ec)}));
+        ShowErrorDialog(
+            FormatMessageTemplate(QStringLiteral("cannot make file writable <%s>. %s"), {path, SystemErrorText(ec)}));
 }
 
 QUrl DesktopOpenTarget(const QString& fileOrAddress)
