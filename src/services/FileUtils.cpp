@@ -20,12 +20,12 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -395,7 +395,8 @@ bool DeleteToRecycleBin(const QString& path)
         const bool written = ::write(fd, record.constData(), record.size()) == record.size();
         ::close(fd);
         const QString target = files + name;
-        if (written && !fs::exists(fs::symlink_status(ToPath(target)))) {
+        std::error_code probe;
+        if (written && !fs::exists(fs::symlink_status(ToPath(target), probe))) {
             if (MoveFile(absolute, target, ec))
                 return true;
             ::unlink(recordPath.constData());

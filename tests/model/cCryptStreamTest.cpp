@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -43,6 +44,21 @@ QByteArray Bytes(std::initializer_list<int> values)
     for (int v : values)
         bytes.append(static_cast<char>(v));
     return bytes;
+}
+
+// A read over bytes that must fail with a read error.
+struct TRefusedRead {
+    const char* name;
+    QByteArray bytes;
+    std::function<void(TCryptReader&)> read;
+};
+
+void ExpectReadErrors(std::span<const TRefusedRead> cases)
+{
+    for (const TRefusedRead& c : cases) {
+        TReaderOver in(c.bytes);
+        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
+    }
 }
 
 quint8 Tag(const QByteArray& bytes)
@@ -184,22 +200,14 @@ TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
 
 TEST(CryptStreamTest, TagsTheReadDoesNotAccept)
 {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        std::function<void(TCryptReader&)> read;
-    };
-    const Case refused[] = {
+    const TRefusedRead refused[] = {
         {"integer for a Boolean", Bytes({2, 1}), [](TCryptReader& r) { r.ReadBoolean(); }},
         {"64-bit value for a 32-bit integer", Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0}),
          [](TCryptReader& r) { r.ReadInteger(); }},
         {"unknown tag for a string", Bytes({9}), [](TCryptReader& r) { r.ReadString(); }},
         {"list marker for nil", Bytes({1}), [](TCryptReader& r) { r.CheckValue(TValueType::vaNull); }},
     };
-    for (const Case& c : refused) {
-        TReaderOver in(c.bytes);
-        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
-    }
+    ExpectReadErrors(refused);
     // A small integer is a fine 64-bit value.
     TReaderOver in(Bytes({2, 9}));
     EXPECT_EQ(in.reader->ReadInt64(), 9);
@@ -207,14 +215,9 @@ TEST(CryptStreamTest, TagsTheReadDoesNotAccept)
 
 TEST(CryptStreamTest, DamagedStreamsGiveReadErrorsNotAllocations)
 {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        std::function<void(TCryptReader&)> read;
-    };
     const auto readString = [](TCryptReader& r) { r.ReadString(); };
     const auto readCrypted = [](TCryptReader& r) { r.ReadStringCryptedLeaveGremlins(); };
-    const Case cases[] = {
+    const TRefusedRead cases[] = {
         {"empty stream", QByteArray(), [](TCryptReader& r) { r.ReadInteger(); }},
         {"cut integer", Bytes({4, 1, 2}), [](TCryptReader& r) { r.ReadInteger(); }},
         {"cut int64", Bytes({19, 1, 2, 3}), [](TCryptReader& r) { r.ReadInt64(); }},
@@ -233,10 +236,7 @@ TEST(CryptStreamTest, DamagedStreamsGiveReadErrorsNotAllocations)
         {"list marker missing", Bytes({2, 1}), [](TCryptReader& r) { r.ReadListBegin(); }},
         {"end of list past the end", QByteArray(), [](TCryptReader& r) { r.EndOfList(); }},
     };
-    for (const Case& c : cases) {
-        TReaderOver in(c.bytes);
-        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
-    }
+    ExpectReadErrors(cases);
 }
 
 TEST(CryptStreamTest, OlderStringForms)
