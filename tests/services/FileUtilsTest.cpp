@@ -246,8 +246,18 @@ TEST_F(FileOps, RecycledFilesLandInTheUsersTrash)
     EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("info/") + secondName + QStringLiteral(".trashinfo")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("files")))) << "nothing under the current folder";
 
-    // A data folder that cannot be made: a failure, and the file stays.
+    // A data folder that does not exist yet is made, trash and all.
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path("fresh/share")));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteFile(Path("late.txt"), "late");
+    EXPECT_TRUE(DeleteToRecycleBin(Path("late.txt")));
+    QDir::setCurrent(before);
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(ReadAll(Path("fresh/share/Trash/files/late.txt")), "late");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("files")))) << "nothing under the current folder";
+
+    // A data folder that cannot be made: a failure, and the file stays.
     WriteFile(Path("blocker"), "a file where a folder should be");
     qputenv("XDG_DATA_HOME", QFile::encodeName(Path("blocker") + QStringLiteral("/share")));
     WriteFile(Path("stays"), "x");
