@@ -12,6 +12,7 @@
 #include "ui/main/fMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <memory>
@@ -20,16 +21,38 @@ namespace {
 void InstallErrorDialog()
 {
     SetErrorDialogHandler([](const QString& message) {
-        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductName, message);
+        // Message dialogs are captioned with the application's title.
+        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
     });
     SetInfoMessageHandler([](const QString& text) {
-        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductName, text);
+        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductTitle, text);
     });
     SetYesNoHandler([](const QString& text) {
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductName, text,
+        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductTitle, text,
                                                   QMessageBox::Yes | QMessageBox::No);
         return answer == QMessageBox::Yes ? mrYes : mrNo;
     });
+}
+
+// A termination signal may arrive while a modal window runs its own event
+// loop inside the main one. Closing the main window from in there would free
+// it, and the modal window it owns, under that loop's feet. Instead every
+// modal window is rejected and every loop told to end; the main window closes
+// once the main loop has returned.
+void EndAllEventLoops()
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break; // it refused to close; the loops still end below
+    }
+    QCoreApplication::exit(0);
 }
 } // namespace
 
@@ -46,7 +69,8 @@ int RunProgram(QApplication& app)
     }
 
     QApplication::setApplicationName(ProductInfo::kProductName);
-    QApplication::setApplicationDisplayName(ProductInfo::kProductTitle);
+    // No application display name: Qt would append it to every window's
+    // caption, and the main window's caption already names the product.
     QApplication::setOrganizationName(ProductInfo::kMakerFolder);
     QApplication::setQuitOnLastWindowClosed(true);
     InstallErrorDialog();
@@ -57,10 +81,9 @@ int RunProgram(QApplication& app)
     // to raise, and it comes to the front by itself once shown.
     QPointer<TfmMain> mainForm;
     bool closeRequested = false;
-    InstallTerminationHandler([&mainForm, &closeRequested] {
+    InstallTerminationHandler([&closeRequested] {
         closeRequested = true;
-        if (mainForm)
-            mainForm->close();
+        EndAllEventLoops();
     });
     TInstanceChecker::Listen(ProductInfo::kProductTitle, [&mainForm](const QString&) {
         if (mainForm)
@@ -77,9 +100,13 @@ int RunProgram(QApplication& app)
     }
     mainForm->show();
     if (closeRequested)
-        QMetaObject::invokeMethod(mainForm.data(), &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
     const int result = app.exec();
+    // Every modal loop has unwound: closing now runs the main window's own
+    // close handling as a close from the menu would.
+    if (mainForm && mainForm->isVisible())
+        mainForm->close();
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
@@ -88,5 +115,7 @@ int RunProgram(QApplication& app)
     SetInfoMessageHandler(nullptr);
     SetYesNoHandler(nullptr);
     TInstanceChecker::Release();
+    // Last: a signal while the window closes still ends its loops in order.
+    RemoveTerminationHandler();
     return result;
 }

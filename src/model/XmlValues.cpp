@@ -59,7 +59,8 @@ TXmlElement AddXMLChildElementWithAttribute(TXmlElement& parent, const QString& 
 TXmlElement AddXMLDateChildElement(TXmlElement& parent, const QString& tag, TDateTime date)
 {
     TXmlElement child = parent.AppendChild(tag);
-    if (date != 0) {
+    // An impossible date (NaN, beyond year 9999) is written as no date.
+    if (date != 0 && IsPossibleDate(date)) {
         const QDate day = DateOf(date);
         AddXMLChildElement(child, QStringLiteral("year"), day.year());
         AddXMLChildElement(child, QStringLiteral("month"), day.month());

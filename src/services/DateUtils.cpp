@@ -17,7 +17,13 @@ const QDate& Epoch()
     return epoch;
 }
 
+// 1 January of year 1 and 31 December 9999, in days since the epoch.
+constexpr qint64 kFirstDay = -693'593;
+constexpr qint64 kLastDay = 2'958'465;
+
 // Whole milliseconds of a value: days toward zero, time of day forward.
+// False for a value that names no day of years 1 to 9999 (also once rounded
+// to the millisecond), so nothing writes year 0 or year 10000.
 bool SplitValue(TDateTime value, qint64& days, qint64& msOfDay)
 {
     if (!std::isfinite(value) || std::fabs(value) > kMaxDays)
@@ -25,7 +31,7 @@ bool SplitValue(TDateTime value, qint64& days, qint64& msOfDay)
     const qint64 total = std::llround(value * static_cast<double>(kMSecsPerDay));
     days = total / kMSecsPerDay;
     msOfDay = std::llabs(total) % kMSecsPerDay;
-    return true;
+    return days >= kFirstDay && days <= kLastDay;
 }
 
 TDateTime Combine(qint64 days, qint64 msOfDay)
@@ -414,8 +420,16 @@ TDateTime UnixUTCToDateTime(qint64 seconds)
 
 // --- Text forms ---
 
+bool IsPossibleDate(TDateTime value)
+{
+    qint64 days = 0, ms = 0;
+    return SplitValue(value, days, ms);
+}
+
 QString FormatDateTimeWith(const QString& format, TDateTime value, const TFormatSettings& settings)
 {
+    if (!IsPossibleDate(value))
+        return {}; // an impossible date writes as no date
     TParts p;
     DecodeDateTime(value, p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec);
     const QDate date = DateOf(value);

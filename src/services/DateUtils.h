@@ -23,6 +23,10 @@ TDateTime ToTDateTime(const QDateTime& dateTime);
 // false for an impossible date or time
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec,
                        TDateTime& value);
+// Whether the value names a moment of years 1 to 9999 (not NaN, not an
+// infinity, not beyond); the text forms write every other value as empty.
+bool IsPossibleDate(TDateTime value);
+// All parts 0 for an impossible date.
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,
                     int& msec);
 TDateTime NowDateTime();
@@ -32,7 +36,8 @@ qint64 DateTimeToUnixUTC(TDateTime localValue);
 TDateTime UnixUTCToDateTime(qint64 seconds);
 
 // --- Text forms ---
-// Writes a date-time with a format in the program's date-format letters.
+// Writes a date-time with a format in the program's date-format letters;
+// empty for an impossible date.
 QString FormatDateTimeWith(const QString& format, TDateTime value, const TFormatSettings& settings);
 // Reads a date (optionally followed by a time) in the settings' short date
 // order and separators; false when the text is no such date.

@@ -6,5 +6,9 @@
 
 using TErrorDialogHandler = std::function<void(const QString& message)>;
 
+// The handler always runs on the graphical thread.
 void SetErrorDialogHandler(TErrorDialogHandler handler);
+// Logs the message and hands it to the handler: at once on the graphical
+// thread; from another thread it is queued to the graphical thread and the
+// call returns without waiting.
 void ShowErrorDialog(const QString& message);

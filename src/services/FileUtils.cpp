@@ -3,6 +3,7 @@
 #include "services/ErrorDialog.h"
 #include "services/Errors.h"
 #include "services/Logger.h"
+#include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/dLocalisation.h"
 
@@ -20,9 +21,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -35,25 +38,6 @@ QString WithTrailingSeparator(const QString& folder)
     // Windows-style texts (from old files and imports) keep their own separator.
     const bool backslashes = folder.contains(QLatin1Char('\\')) && !folder.contains(QLatin1Char('/'));
     return folder + (backslashes ? QLatin1Char('\\') : QLatin1Char('/'));
-}
-
-QString Fmt(const QString& pattern, const QString& a)
-{
-    QString result = pattern;
-    const qsizetype at = result.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        result.replace(at, 2, a);
-    return result;
-}
-
-QString Fmt(const QString& pattern, const QString& a, const QString& b)
-{
-    return Fmt(Fmt(pattern, a), b);
-}
-
-QString Fmt(const QString& pattern, const QString& a, const QString& b, const QString& c)
-{
-    return Fmt(Fmt(pattern, a, b), c);
 }
 
 QString SystemErrorText(const std::error_code& ec)
@@ -102,6 +86,16 @@ QDateTime ToDosResolution(const QDateTime& value)
         return {};
     const QTime t = value.time();
     return QDateTime(value.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), value.timeZone());
+}
+
+// The user's trash: "Trash" in the data folder of the XDG rules, never a
+// folder relative to the current one.
+QString UserTrashFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/Trash");
 }
 
 } // namespace
@@ -177,6 +171,9 @@ QString MakeAbsolutePath(const QString& path, const QString& baseFolder)
 
 QString FixDrivePath(const QString& path)
 {
+    // An empty folder text names no folder; a separator alone would be the root.
+    if (path.isEmpty())
+        return path;
     static const QRegularExpression kDriveRun(QStringLiteral("(?<=^[A-Za-z]\\:)\\\\{2,}"));
     QString result = path;
     result.replace(kDriveRun, QStringLiteral("\\"));
@@ -328,17 +325,17 @@ void RenameFileOrFail(const QString& source, const QString& destination)
     std::error_code ec;
     if (SafeFileExists(destination)) {
         if (IsFileReadOnly(destination))
-            throw EAppError(Fmt(SharedText("IDS_11"), destination));
+            throw EAppError(FormatMessageTemplate(SharedText("IDS_11"), {destination}));
         // rename(2) replaces the destination in one step: it holds either its
         // old or its new content, never nothing.
         if (!MoveFile(source, destination, ec))
-            throw EAppError(Fmt(renameError, source, destination, SystemErrorText(ec)));
+            throw EAppError(FormatMessageTemplate(renameError, {source, destination, SystemErrorText(ec)}));
         return;
     }
     if (!QFileInfo::exists(source))
-        throw EAppError(Fmt(SharedText("IDS_12"), source));
+        throw EAppError(FormatMessageTemplate(SharedText("IDS_12"), {source}));
     if (!MoveFile(source, destination, ec))
-        throw EAppError(Fmt(renameError, source, destination, SystemErrorText(ec)));
+        throw EAppError(FormatMessageTemplate(renameError, {source, destination, SystemErrorText(ec)}));
 }
 
 bool CopyFileOrFail(const QString& source, const QString& destination)
@@ -356,15 +353,60 @@ bool CopyFileOrFail(const QString& source, const QString& destination)
         return true;
     std::error_code ignored;
     fs::remove(staging, ignored);
-    ShowErrorDialog(Fmt(QStringLiteral("cannot copy <%s> to <%s>. %s"), source, destination, SystemErrorText(ec)));
+    ShowErrorDialog(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"),
+                                          {source, destination, SystemErrorText(ec)}));
     return false;
 }
 
 bool DeleteToRecycleBin(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
         return false;
-    return QFile::moveToTrash(path);
+    const QFileInfo source(path);
+    if (!source.exists() && !source.isSymLink())
+        return false;
+    const QString trash = UserTrashFolder();
+    const QString files = trash + QStringLiteral("/files/");
+    const QString info = trash + QStringLiteral("/info/");
+    const bool fresh = !QFileInfo::exists(trash);
+    std::error_code ec;
+    fs::create_directories(ToPath(files), ec);
+    if (!ec)
+        fs::create_directories(ToPath(info), ec);
+    if (ec)
+        return false;
+    if (fresh)
+        fs::permissions(ToPath(trash), fs::perms::owner_all, fs::perm_options::replace, ec);
+
+    const QString absolute = source.absoluteFilePath();
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(absolute, "/")
+                              + "\nDeletionDate="
+                              + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? source.fileName() : QStringLiteral("%1.%2").arg(source.fileName()).arg(n);
+        // The record is made first and exclusively: it reserves the name.
+        const QByteArray recordPath = QFile::encodeName(info + name + QStringLiteral(".trashinfo"));
+        const int fd = ::open(recordPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ::write(fd, record.constData(), record.size()) == record.size();
+        ::close(fd);
+        const QString target = files + name;
+        std::error_code probe;
+        if (written && !fs::exists(fs::symlink_status(ToPath(target), probe))) {
+            if (MoveFile(absolute, target, ec))
+                return true;
+            ::unlink(recordPath.constData());
+            return false;
+        }
+        ::unlink(recordPath.constData());
+        if (!written)
+            return false;
+    }
+    return false;
 }
 
 void DeleteFolderContents(const QString& folder)
@@ -391,7 +433,8 @@ void MakeFileWritable(const QString& path)
     std::error_code ec;
     fs::permissions(ToPath(path), fs::perms::owner_write, fs::perm_options::add, ec);
     if (ec)
-        ShowErrorDialog(Fmt(QStringLiteral("cannot make file writable <%s>. %s"), path, SystemErrorText(ec)));
+        ShowErrorDialog(
+            FormatMessageTemplate(QStringLiteral("cannot make file writable <%s>. %s"), {path, SystemErrorText(ec)}));
 }
 
 QUrl DesktopOpenTarget(const QString& fileOrAddress)

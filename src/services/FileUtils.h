@@ -16,7 +16,10 @@ QString GetTemplatesFolder();
 // --- Path rules ---
 QString GetLongPath(const QString& path);
 bool IsAbsolutePath(const QString& path);
+// An empty base leaves the path as it is: it never lands under "/".
 QString MakeAbsolutePath(const QString& path, const QString& baseFolder);
+// Collapses a run of backslashes after a drive and adds the closing
+// separator; an empty text stays empty.
 QString FixDrivePath(const QString& path);
 int GetPathDriveType(const QString& path);
 QString GetVolumeName(const QString& path);
@@ -48,6 +51,9 @@ QDateTime GetFileCreatedDate(const QString& path);
 void RenameFileOrFail(const QString& source, const QString& destination);
 // Copies over an existing destination; false (after the error dialog) on failure.
 bool CopyFileOrFail(const QString& source, const QString& destination);
+// Moves the file (or folder) into the user's trash, "Trash" in the XDG data
+// folder (made when missing), with its record of origin; false on any
+// failure, and the file then stays where it was.
 bool DeleteToRecycleBin(const QString& path);
 // Removes everything inside the folder, keeps the folder itself.
 void DeleteFolderContents(const QString& folder);

@@ -6,6 +6,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kRawWindowBits = -15;
@@ -103,29 +106,44 @@ bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorT
     // Whole input at once is fine: a QByteArray never exceeds uInt's range here.
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     zs.avail_in = static_cast<uInt>(compressed.size());
-    char buffer[kChunk];
+    // Inflated straight into the result, one bounded step at a time; the
+    // result grows only as far as the data really goes, never past the cap.
+    qsizetype used = 0;
     int status = Z_OK;
     while (status == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = kChunk;
+        if (used == kMaxInflatedPayload) {
+            // Full: one more byte of output means the reply is too large.
+            char probe = 0;
+            zs.next_out = reinterpret_cast<Bytef*>(&probe);
+            zs.avail_out = 1;
+            status = inflate(&zs, Z_NO_FLUSH);
+            if (zs.avail_out == 0)
+                status = Z_MEM_ERROR;
+            else if (status == Z_OK)
+                status = Z_BUF_ERROR;
+            break;
+        }
+        const qsizetype step = std::min<qsizetype>(kChunk, kMaxInflatedPayload - used);
+        if (bytes.size() < used + step)
+            bytes.resize(std::min<qsizetype>(kMaxInflatedPayload, std::max(used + step, used * 2)));
+        zs.next_out = reinterpret_cast<Bytef*>(bytes.data() + used);
+        zs.avail_out = static_cast<uInt>(step);
         status = inflate(&zs, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        const qsizetype produced = static_cast<qsizetype>(kChunk - zs.avail_out);
-        if (bytes.size() + produced > kMaxInflatedPayload) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-        bytes.append(buffer, produced);
-        if (status == Z_OK && zs.avail_in == 0 && produced < static_cast<qsizetype>(kChunk)) {
+        const qsizetype produced = step - static_cast<qsizetype>(zs.avail_out);
+        used += produced;
+        if (status == Z_OK && zs.avail_in == 0 && produced < step) {
             status = Z_BUF_ERROR; // input ended before the end of the stream
             break;
         }
     }
     inflateEnd(&zs);
-    if (status == Z_STREAM_END)
+    if (status == Z_STREAM_END) {
+        bytes.truncate(used);
         return true;
-    bytes.clear();
+    }
+    bytes = QByteArray();
     if (status == Z_MEM_ERROR)
         errorText = QStringLiteral("The decompressed data is larger than %1 bytes.").arg(kMaxInflatedPayload);
     else if (status == Z_BUF_ERROR)
@@ -187,10 +205,14 @@ bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText)
     }
     QByteArray bytes;
     QString inflateError;
-    if (!RawInflate(compressed, bytes, inflateError)) {
+    const bool inflated = RawInflate(compressed, bytes, inflateError);
+    compressed = QByteArray();
+    if (!inflated) {
         errorText = QStringLiteral("The reply could not be unpacked: %1").arg(inflateError);
         return false;
     }
-    xmlText = StripInvalidXMLChars(QString::fromUtf8(bytes));
+    QString decoded = QString::fromUtf8(bytes);
+    bytes = QByteArray(); // the bytes go before the text is cleaned in place
+    xmlText = StripInvalidXMLChars(std::move(decoded));
     return true;
 }

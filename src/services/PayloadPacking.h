@@ -8,7 +8,9 @@
 #include <QString>
 
 // Replies inflate to no more than this; a larger one is refused as damaged.
-inline constexpr qsizetype kMaxInflatedPayload = 256 * 1024 * 1024;
+// Deflate packs up to about 1000:1, so without a cap a reply of a few
+// hundred kilobytes could ask for gigabytes.
+inline constexpr qsizetype kMaxInflatedPayload = 32 * 1024 * 1024;
 
 // The packed text of a request document (UTF-8 bytes); never fails.
 QString ScramblePayload(const QByteArray& bytes);

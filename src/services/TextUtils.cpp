@@ -262,60 +262,49 @@ bool IsDigitChar(QChar c)
     return c.isDigit() && c.digitValue() >= 0;
 }
 
-qsizetype RunEnd(const QString& text, qsizetype from)
+// The text with every run of digits (of any script) in one canonical form:
+// a prefix that orders by the number of significant digits ("0" to "8" for 1
+// to 9 digits, one "9" more for every further nine), then those digits in
+// ASCII. Equal numbers give equal keys and a longer number a larger prefix,
+// so collating the keys puts "Issue 2" before "Issue 10".
+QString NumericKey(const QString& text)
 {
-    const bool digits = IsDigitChar(text.at(from));
-    qsizetype end = from + 1;
-    while (end < text.size() && IsDigitChar(text.at(end)) == digits)
-        ++end;
-    return end;
-}
-
-int CompareDigitRuns(QStringView a, QStringView b)
-{
-    auto significant = [](QStringView run) {
-        qsizetype i = 0;
-        while (i + 1 < run.size() && run.at(i).digitValue() == 0)
-            ++i;
-        return run.mid(i);
-    };
-    const QStringView x = significant(a);
-    const QStringView y = significant(b);
-    if (x.size() != y.size())
-        return x.size() < y.size() ? -1 : 1;
-    for (qsizetype i = 0; i < x.size(); ++i) {
-        const int d = x.at(i).digitValue() - y.at(i).digitValue();
-        if (d != 0)
-            return d < 0 ? -1 : 1;
+    QString key;
+    key.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!IsDigitChar(text.at(i))) {
+            key += text.at(i++);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && IsDigitChar(text.at(end)))
+            ++end;
+        qsizetype first = i;
+        while (first + 1 < end && text.at(first).digitValue() == 0)
+            ++first;
+        const qsizetype length = end - first;
+        key += QString((length - 1) / 9, QLatin1Char('9'));
+        key += QChar(u'0' + static_cast<char16_t>((length - 1) % 9));
+        for (qsizetype k = first; k < end; ++k)
+            key += QChar(u'0' + static_cast<char16_t>(text.at(k).digitValue()));
+        i = end;
     }
-    return 0;
+    return key;
 }
 
 } // namespace
 
 int CompareTextLocale(const QString& a, const QString& b)
 {
-    // Runs of digits compare by value, everything between them by the
-    // locale's collation of the case-folded text. (The collator's own numeric
-    // mode is not available on every platform build.)
+    // Whole keys are collated, never run against run: a digit run compared
+    // with a letter run in the collator's own terms gave cycles (fullwidth or
+    // Arabic-Indic digits sort apart from ASCII ones), and a sort handed such
+    // an order may run past its range. A fixed mapping followed by one
+    // collation is a strict weak order for every input. (The collator's own
+    // numeric mode is not available on every platform build.)
     thread_local const QCollator collator(QLocale::system());
-    const QString x = a.toCaseFolded();
-    const QString y = b.toCaseFolded();
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < x.size() && j < y.size()) {
-        const qsizetype iEnd = RunEnd(x, i);
-        const qsizetype jEnd = RunEnd(y, j);
-        const QStringView runX = QStringView(x).mid(i, iEnd - i);
-        const QStringView runY = QStringView(y).mid(j, jEnd - j);
-        const int result = IsDigitChar(x.at(i)) && IsDigitChar(y.at(j)) ? CompareDigitRuns(runX, runY)
-                                                                         : collator.compare(runX, runY);
-        if (result != 0)
-            return result;
-        i = iEnd;
-        j = jEnd;
-    }
-    return CompareInt(x.size() - i, y.size() - j);
+    return collator.compare(NumericKey(a.toCaseFolded()), NumericKey(b.toCaseFolded()));
 }
 
 int IndexOfInt(std::span<const int> values, int value)

@@ -65,37 +65,106 @@ QString CharacterOf(const QString& number, bool hex)
     return QString(QChar(static_cast<char16_t>(code)));
 }
 
-// One round of numeric character references: the first "&#" is decoded.
-void DecodeFirstReference(QString& text, qsizetype at)
+// Both decoding passes below work on one buffer with a read position. A
+// decoded reference is written back over the last characters it took and
+// the read position moves onto it, so what it produced is read again (it may
+// start a new reference with the text after it, as "&amp;lt;" or "%2541"
+// do). Each step either moves the read position on or shortens what is left,
+// so a pass is linear in the text's length.
+
+struct TNamedEntity {
+    QLatin1String name;
+    char16_t character;
+};
+
+// Named entities; the text at i starts with "&".
+const TNamedEntity* NamedEntityAt(const QString& text, qsizetype i)
 {
-    qsizetype start = at + 2;
-    const bool hex = start < text.size() && (text.at(start) == QLatin1Char('x') || text.at(start) == QLatin1Char('X'));
-    if (hex)
-        ++start;
-    qsizetype end = start;
-    while (end < text.size() && text.at(end) != QLatin1Char(';') && text.at(end) != QLatin1Char(' '))
-        ++end;
-    if (end >= text.size()) {
-        // No end mark: the digits stay as plain text.
-        text.remove(at, start - at);
-        return;
+    static const TNamedEntity kEntities[] = {{QLatin1String("&amp;"), u'&'},  {QLatin1String("&lt;"), u'<'},
+                                             {QLatin1String("&gt;"), u'>'},   {QLatin1String("&quot;"), u'"'},
+                                             {QLatin1String("&nbsp;"), u' '}};
+    const QStringView rest = QStringView(text).mid(i);
+    for (const TNamedEntity& entity : kEntities) {
+        if (rest.startsWith(entity.name))
+            return &entity;
     }
-    text.replace(at, end - at + 1, CharacterOf(text.mid(start, end - start), hex));
+    return nullptr;
 }
 
-void DecodePercents(QString& text)
+// Replaces text[from, to) by produced, which is never longer, and returns the
+// position the produced characters now start at.
+qsizetype WriteBack(QString& text, qsizetype to, const QString& produced)
 {
-    // Left to right; a decoded "%" is decoded again, so the search resumes
-    // at the character just produced.
-    qsizetype pos = text.indexOf(QLatin1Char('%'));
-    while (pos >= 0) {
-        const qsizetype available = std::min<qsizetype>(2, text.size() - pos - 1);
-        const int high = available == 2 ? HexValue(text.at(pos + 1)) : -1;
-        const int low = available == 2 ? HexValue(text.at(pos + 2)) : -1;
-        const QChar decoded = (high >= 0 && low >= 0) ? QChar(static_cast<char16_t>(high * 16 + low)) : QChar(u' ');
-        text.replace(pos, 1 + available, decoded);
-        pos = text.indexOf(QLatin1Char('%'), pos);
+    const qsizetype at = to - produced.size();
+    for (qsizetype k = 0; k < produced.size(); ++k)
+        text[at + k] = produced.at(k);
+    return at;
+}
+
+// Named entities and numeric references ("&#65;", "&#x41;", ended by ";" or
+// a blank; without an end the "&#" goes and the digits stay).
+QString DecodeReferences(QString text)
+{
+    QString out;
+    out.reserve(text.size());
+    // The first ";" or blank at or after a position; only ever moves forward.
+    qsizetype end = 0;
+    auto findEnd = [&text, &end](qsizetype from) {
+        if (end < from)
+            end = from;
+        while (end < text.size() && text.at(end) != QLatin1Char(';') && text.at(end) != QLatin1Char(' '))
+            ++end;
+        return end;
+    };
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) != QLatin1Char('&')) {
+            out += text.at(i++);
+            continue;
+        }
+        if (const TNamedEntity* entity = NamedEntityAt(text, i)) {
+            i = WriteBack(text, i + entity->name.size(), QString(QChar(entity->character)));
+            continue;
+        }
+        if (i + 1 >= text.size() || text.at(i + 1) != QLatin1Char('#')) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype start = i + 2;
+        const bool hex = start < text.size() && (text.at(start) == QLatin1Char('x') || text.at(start) == QLatin1Char('X'));
+        if (hex)
+            ++start;
+        const qsizetype stop = findEnd(start);
+        if (stop >= text.size()) {
+            i = start; // no end mark: the digits stay as plain text
+            continue;
+        }
+        i = WriteBack(text, stop + 1, CharacterOf(text.mid(start, stop - start), hex));
+        // The end mark was overwritten; the next search starts afresh there.
+        end = i;
     }
+    return out;
+}
+
+// "%XX" with two hexadecimal digits becomes that character; any other "%"
+// stays as it is ("100% Marvel").
+QString DecodePercents(QString text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == QLatin1Char('%') && i + 2 < text.size()) {
+            const int high = HexValue(text.at(i + 1));
+            const int low = HexValue(text.at(i + 2));
+            if (high >= 0 && low >= 0) {
+                i = WriteBack(text, i + 3, QString(QChar(static_cast<char16_t>(high * 16 + low))));
+                continue;
+            }
+        }
+        out += text.at(i++);
+    }
+    return out;
 }
 
 void WriteUtf16(QIODevice& stream, QStringView text)
@@ -154,25 +223,27 @@ QString ReplaceControlChars(const QString& text)
     return result;
 }
 
-QString StripInvalidXMLChars(const QString& text)
+QString StripInvalidXMLChars(QString text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // In place: a large reply is not copied once more.
+    qsizetype kept = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-                result += text.at(i);
-                result += text.at(++i);
+            if (i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                text[kept++] = QChar(c);
+                text[kept++] = text.at(++i);
             }
             continue;
         }
         const bool allowed = c == 9 || c == 10 || c == 13 || (c >= 0x20 && c <= 0xD7FF)
             || (c >= 0xE000 && c <= 0xFFFD);
         if (allowed)
-            result += QChar(c);
+            text[kept++] = QChar(c);
     }
-    return result;
+    text.truncate(kept);
+    return text;
 }
 
 QString XMLEncode(const QString& text, bool allAmpersands)
@@ -211,21 +282,7 @@ QString HTMLEncode(const QString& text, bool allAmpersands, bool asciiOnly)
 
 QString HTMLDecode(const QString& text)
 {
-    QString result = text;
-    // The named entities are replaced at least once, and again after every
-    // decoded reference (which may have formed new ones).
-    while (true) {
-        result.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        result.replace(QLatin1String("&lt;"), QLatin1String("<"));
-        result.replace(QLatin1String("&gt;"), QLatin1String(">"));
-        result.replace(QLatin1String("&quot;"), QLatin1String("\""));
-        result.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-        const qsizetype at = result.indexOf(QLatin1String("&#"));
-        if (at < 0)
-            break;
-        DecodeFirstReference(result, at);
-    }
-    DecodePercents(result);
+    QString result = DecodePercents(DecodeReferences(text));
     result.replace(QLatin1String("&percnt;"), QLatin1String("%"));
     return result;
 }
@@ -288,8 +345,8 @@ void WriteXMLIntElement(const QString& tag, qint64 value, QIODevice& stream)
 
 void WriteXMLDateElement(const QString& tag, TDateTime date, QIODevice& stream)
 {
-    if (date == 0)
-        return;
+    if (date == 0 || !IsPossibleDate(date))
+        return; // no date, or one no calendar holds
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
     DecodeDateTime(date, year, month, day, hour, minute, second, msec);
     WriteLine(stream, QLatin1Char('<') + tag + QLatin1Char('>'));

@@ -14,11 +14,15 @@
 // Characters below 32 other than tab, LF and CR become blanks.
 QString ReplaceControlChars(const QString& text);
 // Only characters XML 1.0 allows remain (lone surrogate halves dropped).
-QString StripInvalidXMLChars(const QString& text);
+QString StripInvalidXMLChars(QString text);
 // The escaping of every XML value. Without allAmpersands only "& " is
 // escaped, so existing entities stay.
 QString XMLEncode(const QString& text, bool allAmpersands = true);
 QString HTMLEncode(const QString& text, bool allAmpersands, bool asciiOnly);
+// References and then "%XX" escapes decoded in one left-to-right pass each
+// (linear time); what a reference produces is read again, so "&amp;lt;"
+// gives "<" and "%2541" gives "A". A "%" without two hexadecimal digits after
+// it stays; "&percnt;" becomes "%" last.
 QString HTMLDecode(const QString& text);
 QString EscapeURLChars(const QString& text);
 QString EncodeSpaces(const QString& text);
@@ -32,7 +36,8 @@ void WriteXMLElement(const QString& tag, const QString& value, QIODevice& stream
 void WriteXMLAttrElement(const QString& tag, const QString& value, const QString& attrName,
                          const QString& attrValue, QIODevice& stream);
 void WriteXMLIntElement(const QString& tag, qint64 value, QIODevice& stream);
-// Nothing for date 0; else year, month, day and the short date text.
+// Nothing for date 0 or an impossible date; else year, month, day and the
+// short date text.
 void WriteXMLDateElement(const QString& tag, TDateTime date, QIODevice& stream);
 void WriteXMLTimestampElement(const QString& tag, qint64 value, QIODevice& stream);
 void WriteXMLCDataElement(const QString& tag, const QString& text, QIODevice& stream);

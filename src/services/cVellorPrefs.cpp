@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 TVellorPrefs* Prefs = nullptr;
 
 namespace {
@@ -54,9 +56,16 @@ bool TVellorPrefs::shouldOverwritePersonImages(bool /*updating*/, const QString&
     return currentImage.isEmpty();
 }
 
+QString TVellorPrefs::ReadFolderText(const QString& section, const QString& name, const QString& fallback) const
+{
+    // An empty value names no folder: it is as good as a missing one.
+    const QString folder = FixDrivePath(ReadText(section, name, fallback).trimmed());
+    return folder.isEmpty() ? fallback : folder;
+}
+
 QString TVellorPrefs::ReadFolder(const QString& section, const QString& name, const QString& fallback) const
 {
-    const QString folder = FixDrivePath(ReadText(section, name, fallback));
+    const QString folder = ReadFolderText(section, name, fallback);
     return SafeDirectoryExists(folder) ? folder : fallback;
 }
 
@@ -94,10 +103,10 @@ void TVellorPrefs::LoadFolders()
 {
     const QString documents = GetDocumentsProductFolder();
     SetDataFolder(ReadFolder(kFolders, QStringLiteral("Data"), documents));
-    SetBackupFolder(ReadText(kFolders, QStringLiteral("Backup"), documents + QStringLiteral("Backup/")));
-    SetUserTemplatesFolder(ReadText(kFolders, QStringLiteral("UserTemplates"), documents + QStringLiteral("Templates/")));
-    SetUserFilesFolder(ReadText(kFolders, QStringLiteral("UserFiles"), documents));
-    SetCurrentMediaFolder(ReadText(kFolders, QStringLiteral("MediaFiles"), documents));
+    SetBackupFolder(ReadFolderText(kFolders, QStringLiteral("Backup"), documents + QStringLiteral("Backup/")));
+    SetUserTemplatesFolder(ReadFolderText(kFolders, QStringLiteral("UserTemplates"), documents + QStringLiteral("Templates/")));
+    SetUserFilesFolder(ReadFolderText(kFolders, QStringLiteral("UserFiles"), documents));
+    SetCurrentMediaFolder(ReadFolderText(kFolders, QStringLiteral("MediaFiles"), documents));
     SetFileScanFolder(ReadText(kFolders, QStringLiteral("File Scan"), QLatin1Char('"') + documents + QLatin1Char('"')));
     SetCurrentMediaType(ReadNumber(kFolders, QStringLiteral("MediaType"), 1));
 }
@@ -120,7 +129,9 @@ void TVellorPrefs::LoadRemaining()
 
     SetLastUpdateCheck(ReadDate(kSettings, QStringLiteral("LastUpdateCheck"), NowAsDateTime()));
     SetNrDaysBetweenupdateChecks(ReadNumber(kSettings, QStringLiteral("NrDaysBetweenUpdateChecks"), 7));
-    SetRunCount(ReadNumber(kSettings, QStringLiteral("Runs"), 0) + 1);
+    // At its largest the count stays there rather than wrap to a negative number.
+    const qint32 runs = ReadNumber(kSettings, QStringLiteral("Runs"), 0);
+    SetRunCount(runs == std::numeric_limits<qint32>::max() ? runs : runs + 1);
     SetTrackingDataSubmitted(ReadSwitch(kSettings, QStringLiteral("InitUpdateCheck"), false));
     SetHideNewUserPanel(ReadSwitch(kSettings, QStringLiteral("HideNewUserPanel"), false));
 
@@ -223,7 +234,9 @@ void TVellorPrefs::LoadRemaining()
     SetQuickSearchFieldID(ReadNumber(kMainForm, QStringLiteral("Quick Search Field"), -1));
 
     mWriteDebugFiles = ReadSwitch(kRootSection, QStringLiteral("WriteDebugFiles"), false);
-    const QString debugFolder = ReadText(kRootSection, QStringLiteral("DebugFilesFolder"), documents);
+    QString debugFolder = ReadText(kRootSection, QStringLiteral("DebugFilesFolder"), documents);
+    if (debugFolder.trimmed().isEmpty())
+        debugFolder = documents; // empty names no folder, as a missing value
 
     const QString homePage = ReadText(kPartner, QStringLiteral("HomePageUrl"), kPartnerHomePage);
     const QString homePageName = ReadText(kPartner, QStringLiteral("HomePageName"), QStringLiteral("Tarnwell Homepage"));

@@ -258,6 +258,9 @@ private:
     void LoadImageFolders();
     void LoadRemaining();
     void SaveAll();
+    // A stored folder, normalised; the fallback when missing or empty.
+    QString ReadFolderText(const QString& section, const QString& name, const QString& fallback) const;
+    // The same, and the fallback also when the folder is not on disk.
     QString ReadFolder(const QString& section, const QString& name, const QString& fallback) const;
 
     TProxySettings mProxy;

@@ -1,12 +1,23 @@
+#include "app/AppMain.h"
 #include "app/cInstanceChecker.h"
 #include "platform/registry/Registry.h"
+#include "services/ErrorDialog.h"
 #include "services/ProductInfo.h"
+#include "services/cComicPrefs.h"
+#include "ui/main/fMain.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -32,6 +43,88 @@ TEST(Shutdown, TerminationSignalClosesInOrderAndSavesTheSettings)
     EXPECT_TRUE(QFileInfo::exists(settings)) << "closing saves the settings";
     EXPECT_FALSE(QFileInfo::exists(TInstanceChecker::LockFilePath(ProductInfo::kProductTitle)))
         << "the instance lock is released";
+}
+
+TfmMain* ShownMainWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* form = qobject_cast<TfmMain*>(widget); form && form->isVisible())
+            return form;
+    }
+    return nullptr;
+}
+
+// The caption the desktop shows: Qt's platform windows append the
+// application display name to every caption that does not already end with it.
+QString ShownCaption(const QWidget* window)
+{
+    const QString title = window->windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    return title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
+}
+
+TEST(Shutdown, TerminationSignalWithAModalWindowOpenClosesInOrder)
+{
+    // The program runs in this process, so the signal reaches it while the
+    // modal window's own event loop runs.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const struct {
+        const char* name;
+        std::function<void(TfmMain*)> open;
+        const char* modalClass;
+    } cases[] = {
+        {"About window",
+         [](TfmMain* form) { form->findChild<QAction*>(QStringLiteral("cmdAbout"))->trigger(); }, "TfmAbout"},
+        {"error message", [](TfmMain*) { ShowErrorDialog(QStringLiteral("The disk is full.")); }, "QMessageBox"},
+    };
+    for (const auto& c : cases) {
+        const int runsBefore = [] {
+            TRegistryHive hive(TRegistryHive::DefaultFileName());
+            return TRegistryIniFile(QStringLiteral("\\Software\\KVX\\Comic"), hive)
+                .ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0);
+        }();
+        QString modalSeen;
+        QStringList captions;
+        QTimer signaller;
+        signaller.setInterval(20);
+        QObject::connect(&signaller, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            signaller.stop();
+            modalSeen = QString::fromLatin1(modal->metaObject()->className());
+            captions << ShownCaption(ShownMainWindow()) << ShownCaption(modal);
+            std::raise(SIGTERM); // as at log-out
+        });
+        QTimer opener;
+        opener.setInterval(20);
+        QObject::connect(&opener, &QTimer::timeout, [&] {
+            TfmMain* form = ShownMainWindow();
+            if (!form)
+                return;
+            opener.stop();
+            signaller.start();
+            c.open(form); // returns once the modal window is gone
+        });
+        opener.start();
+        // Should the close hang, the run ends with a code that fails the test.
+        QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
+
+        EXPECT_EQ(RunProgram(*app), 0) << c.name;
+        EXPECT_EQ(modalSeen, QString::fromLatin1(c.modalClass)) << c.name;
+        EXPECT_EQ(Prefs, nullptr) << c.name << ": the settings were freed";
+        EXPECT_FALSE(QFileInfo::exists(TInstanceChecker::LockFilePath(ProductInfo::kProductTitle))) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(TInstanceChecker::SocketPath(ProductInfo::kProductTitle))) << c.name;
+        TRegistryHive reread(TRegistryHive::DefaultFileName());
+        const TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"), reread);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0), runsBefore + 1)
+            << c.name << ": the settings were saved";
+
+        // The product title once in every caption the user sees.
+        for (const QString& caption : captions)
+            EXPECT_EQ(caption.count(ProductInfo::kProductTitle), 1) << caption.toStdString();
+    }
 }
 
 } // namespace

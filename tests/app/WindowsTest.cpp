@@ -46,11 +46,15 @@ TEST(AboutWindow, OpenedThroughTheProductClassIsTheProductWindow)
     TfmAbout::OpenForm(&owner);
     EXPECT_TRUE(seen);
 
-    WhenModalShows([](QWidget* modal) {
+    seen = false;
+    WhenModalShows([&](QWidget* modal) {
+        seen = true;
+        ASSERT_NE(modal, nullptr);
         EXPECT_EQ(qobject_cast<TfmAbout*>(modal), nullptr);
         EXPECT_NE(qobject_cast<TfmAboutBase*>(modal), nullptr);
     });
     TfmAboutBase::OpenForm(&owner);
+    EXPECT_TRUE(seen);
 }
 
 TEST(SplashWindow, ShowsVersionAndArchitecture)

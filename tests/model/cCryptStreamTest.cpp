@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <span>
 
 namespace {
 
@@ -43,6 +44,21 @@ QByteArray Bytes(std::initializer_list<int> values)
     for (int v : values)
         bytes.append(static_cast<char>(v));
     return bytes;
+}
+
+// A read over bytes that must fail with a read error.
+struct TRefusedRead {
+    const char* name;
+    QByteArray bytes;
+    std::function<void(TCryptReader&)> read;
+};
+
+void ExpectReadErrors(std::span<const TRefusedRead> cases)
+{
+    for (const TRefusedRead& c : cases) {
+        TReaderOver in(c.bytes);
+        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
+    }
 }
 
 quint8 Tag(const QByteArray& bytes)
@@ -184,38 +200,24 @@ TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
 
 TEST(CryptStreamTest, TagsTheReadDoesNotAccept)
 {
-    {
-        TReaderOver in(Bytes({2, 1}));
-        EXPECT_THROW(in.reader->ReadBoolean(), EReadError);
-    }
-    {
-        TReaderOver in(Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0}));
-        EXPECT_THROW(in.reader->ReadInteger(), EReadError);
-    }
-    {
-        TReaderOver in(Bytes({2, 9}));
-        EXPECT_EQ(in.reader->ReadInt64(), 9);
-    }
-    {
-        TReaderOver in(Bytes({9}));
-        EXPECT_THROW(in.reader->ReadString(), EReadError);
-    }
-    {
-        TReaderOver in(Bytes({1}));
-        EXPECT_THROW(in.reader->CheckValue(TValueType::vaNull), EReadError);
-    }
+    const TRefusedRead refused[] = {
+        {"integer for a Boolean", Bytes({2, 1}), [](TCryptReader& r) { r.ReadBoolean(); }},
+        {"64-bit value for a 32-bit integer", Bytes({19, 1, 0, 0, 0, 0, 0, 0, 0}),
+         [](TCryptReader& r) { r.ReadInteger(); }},
+        {"unknown tag for a string", Bytes({9}), [](TCryptReader& r) { r.ReadString(); }},
+        {"list marker for nil", Bytes({1}), [](TCryptReader& r) { r.CheckValue(TValueType::vaNull); }},
+    };
+    ExpectReadErrors(refused);
+    // A small integer is a fine 64-bit value.
+    TReaderOver in(Bytes({2, 9}));
+    EXPECT_EQ(in.reader->ReadInt64(), 9);
 }
 
 TEST(CryptStreamTest, DamagedStreamsGiveReadErrorsNotAllocations)
 {
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        std::function<void(TCryptReader&)> read;
-    };
     const auto readString = [](TCryptReader& r) { r.ReadString(); };
     const auto readCrypted = [](TCryptReader& r) { r.ReadStringCryptedLeaveGremlins(); };
-    const Case cases[] = {
+    const TRefusedRead cases[] = {
         {"empty stream", QByteArray(), [](TCryptReader& r) { r.ReadInteger(); }},
         {"cut integer", Bytes({4, 1, 2}), [](TCryptReader& r) { r.ReadInteger(); }},
         {"cut int64", Bytes({19, 1, 2, 3}), [](TCryptReader& r) { r.ReadInt64(); }},
@@ -234,38 +236,34 @@ TEST(CryptStreamTest, DamagedStreamsGiveReadErrorsNotAllocations)
         {"list marker missing", Bytes({2, 1}), [](TCryptReader& r) { r.ReadListBegin(); }},
         {"end of list past the end", QByteArray(), [](TCryptReader& r) { r.EndOfList(); }},
     };
-    for (const Case& c : cases) {
-        TReaderOver in(c.bytes);
-        EXPECT_THROW(c.read(*in.reader), EReadError) << c.name;
-    }
+    ExpectReadErrors(cases);
 }
 
 TEST(CryptStreamTest, OlderStringForms)
 {
-    // Base version 150: a raw four-byte length, one byte per character.
-    {
-        TReaderOver in(Bytes({3, 0, 0, 0, 'a', 'b', 0xE9}), 150, 1300);
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ab\u00E9"));
-    }
-    // Base version 200: a tagged length, still one byte per character.
-    {
-        TReaderOver in(Bytes({2, 2, 0x80, 'x'}), 200, 1300);
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("\u20ACx"));
-    }
-    // A comic file of base 300 and application 1100: bytes; from 1200 wide.
-    {
-        TReaderOver in(Bytes({2, 2, 'o', 'k'}), 300, 1100);
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
-    }
-    {
-        TReaderOver in(Bytes({2, 2, 'o', 0, 'k', 0}), 300, 1200);
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
-    }
-    // Another product's file stays one byte per character.
-    {
-        TReaderOver in(Bytes({2, 2, 'o', 'k'}), 300, 1200);
-        in.reader->AppName = QStringLiteral("Movie");
-        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int base;
+        int app;
+        QString appName;
+        QString text;
+    } cases[] = {
+        {"base 150: a raw four-byte length, one byte per character", Bytes({3, 0, 0, 0, 'a', 'b', 0xE9}), 150, 1300,
+         QStringLiteral("Comic"), QStringLiteral("ab\u00E9")},
+        {"base 200: a tagged length, still one byte per character", Bytes({2, 2, 0x80, 'x'}), 200, 1300,
+         QStringLiteral("Comic"), QStringLiteral("\u20ACx")},
+        {"comic file of application 1100: bytes", Bytes({2, 2, 'o', 'k'}), 300, 1100, QStringLiteral("Comic"),
+         QStringLiteral("ok")},
+        {"comic file of application 1200: wide", Bytes({2, 2, 'o', 0, 'k', 0}), 300, 1200, QStringLiteral("Comic"),
+         QStringLiteral("ok")},
+        {"another product's file stays one byte per character", Bytes({2, 2, 'o', 'k'}), 300, 1200,
+         QStringLiteral("Movie"), QStringLiteral("ok")},
+    };
+    for (const auto& c : cases) {
+        TReaderOver in(c.bytes, c.base, c.app);
+        in.reader->AppName = c.appName;
+        EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), c.text) << c.name;
     }
     // The current empty string is the integer 0 and nothing else.
     EXPECT_EQ(Written([](TCryptWriter& w) { w.WriteStringCrypted(QString()); }), Bytes({2, 0}));

@@ -113,9 +113,28 @@ TEST(MetaInfoTest, QuickSearchTable)
 TEST(MetaInfoTest, CreditListCollectsCreditRoles)
 {
     TTestRoot root;
+    TDataFieldList& fields = root.MetaInfo()->FieldList();
+    {
+        TDataRefList none(&root, &root);
+        root.MetaInfo()->GetCreditList(none);
+        EXPECT_EQ(none.Count(), 0) << "the base registry has no credit field";
+    }
+    // Two credit roles among other fields: both found, in registry order.
+    auto credit = [&fields](int id, const char* idString) {
+        return std::make_unique<TCreditDataField>(&fields, id, QString::fromLatin1(idString),
+                                                  QString::fromLatin1(idString), false, 100, 1, 0, TListTypeSet{2},
+                                                  0, -1, ftMultiple, 0, true, false);
+    };
+    fields.AddDataField(credit(60, "dfWriter"));
+    fields.AddDataField(std::make_unique<TLookupDataField>(&fields, 61, QStringLiteral("dfGenre"),
+                                                           QStringLiteral("Genre"), false, 100, 1, 0, TListTypeSet{2},
+                                                           -1, ftMultiple, 0, true));
+    fields.AddDataField(credit(62, "dfArtist"));
     TDataRefList credits(&root, &root);
     root.MetaInfo()->GetCreditList(credits);
-    EXPECT_EQ(credits.Count(), 0);
+    ASSERT_EQ(credits.Count(), 2);
+    EXPECT_EQ(credits.getItem(0), fields.getField(60));
+    EXPECT_EQ(credits.getItem(1), fields.getField(62));
 }
 
 TEST(DataFieldTest, NamesAndRenames)

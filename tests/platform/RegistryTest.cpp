@@ -3,10 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -216,17 +219,50 @@ TEST_F(RegistryTest, FileIsReplacedWholeNotRewrittenInPlace)
 
 TEST_F(RegistryTest, UnreadableFileIsNeverOverwritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
-    WriteRaw("[Software%5CKVX%5CComic%5CS]\nV=1\n");
-    QFile::setPermissions(FileName(), QFileDevice::WriteOwner);
-    TRegistryHive hive(FileName());
-    EXPECT_TRUE(hive.IsReadOnly());
-    TRegistryIniFile ini(kRoot, hive);
-    ini.WriteInteger(QStringLiteral("S"), QStringLiteral("V"), 2);
-    EXPECT_FALSE(ini.UpdateFile());
-    QFile::setPermissions(FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(ReadRaw(FileName()), QByteArray("[Software%5CKVX%5CComic%5CS]\nV=1\n"));
+    // A folder or a FIFO in the file's place cannot be read by anyone, the
+    // superuser included (a FIFO once blocked the start for good); a file
+    // without read permission only binds other users.
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QString&)> unchanged;
+    } cases[] = {
+        {"folder", [](const QString& f) { return QDir().mkpath(f); },
+         [](const QString& f) { return QFileInfo(f).isDir(); }},
+        {"fifo", [](const QString& f) { return ::mkfifo(QFile::encodeName(f).constData(), 0600) == 0; },
+         [](const QString& f) {
+             struct stat st {};
+             return ::lstat(QFile::encodeName(f).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+         }},
+        {"file without read permission",
+         [](const QString& f) {
+             QFile file(f);
+             if (!file.open(QIODevice::WriteOnly))
+                 return false;
+             file.write("[Software%5CKVX%5CComic%5CS]\nV=1\n");
+             file.close();
+             return QFile::setPermissions(f, QFileDevice::WriteOwner) && !file.open(QIODevice::ReadOnly);
+         },
+         [](const QString& f) {
+             QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             return ReadRaw(f) == QByteArray("[Software%5CKVX%5CComic%5CS]\nV=1\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        const QString name = mDir.filePath(QString::fromLatin1(c.name) + QStringLiteral("/registry.ini"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()));
+        if (!c.make(name)) {
+            EXPECT_EQ(geteuid(), 0u) << c.name << " could not be made";
+            continue; // permissions do not bind the superuser
+        }
+        TRegistryHive hive(name);
+        EXPECT_TRUE(hive.IsReadOnly()) << c.name;
+        EXPECT_FALSE(hive.LoadProblems().isEmpty()) << c.name;
+        TRegistryIniFile ini(kRoot, hive);
+        ini.WriteInteger(QStringLiteral("S"), QStringLiteral("V"), 2);
+        EXPECT_FALSE(ini.UpdateFile()) << c.name;
+        EXPECT_TRUE(c.unchanged(name)) << c.name;
+    }
 }
 
 TEST_F(RegistryTest, CurrentUserLivesInTheConfigFolder)

@@ -83,8 +83,12 @@ TEST(XmlDocumentTest, ExternalEntitiesAreNeverRead)
     secret.close();
     const QString text = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]><r>&x;</r>")
                              .arg(secretPath);
+    // The document is well formed and loads; the reference stays a reference,
+    // and neither the text nor what is written back holds the file's content.
     TXmlDocument doc;
-    if (doc.LoadFromString(text)) {
-        EXPECT_FALSE(doc.DocumentElement().Text().contains(QStringLiteral("TOPSECRET")));
-    }
+    ASSERT_TRUE(doc.LoadFromString(text)) << doc.ErrorText().toStdString();
+    ASSERT_FALSE(doc.DocumentElement().isNull());
+    EXPECT_EQ(doc.DocumentElement().TagName(), QStringLiteral("r"));
+    EXPECT_FALSE(doc.DocumentElement().Text().contains(QStringLiteral("TOPSECRET")));
+    EXPECT_FALSE(doc.ToString().contains(QStringLiteral("TOPSECRET")));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -167,6 +168,45 @@ TEST(DateTexts, DateToStrOrEmptyUsesTheProgramSettings)
     TDateTime back = 0;
     ASSERT_TRUE(TryStrToDate("29.02.2024", AppFormatSettings(), back));
     EXPECT_DOUBLE_EQ(back, Encode(2024, 2, 29));
+}
+
+TEST(DateTexts, ImpossibleDatesWriteAsNoDate)
+{
+    FormatSettingsScope scope;
+    AppFormatSettings().shortDateFormat = "yyyy-mm-dd";
+    AppFormatSettings().dateSeparator = '-';
+    const double lastMoment = Encode(9999, 12, 31, 23, 59, 59) + 999.0 / 86400000.0;
+    const struct {
+        const char* name;
+        TDateTime value;
+        bool possible;
+    } cases[] = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), false},
+        {"infinity", std::numeric_limits<double>::infinity(), false},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), false},
+        {"1 January 10000", 2958466.0, false},
+        {"rounds into year 10000", 2958465.999999999, false},
+        {"far beyond", 1e300, false},
+        {"before year 1", -693594.0, false},
+        {"31 December 9999", 2958465.0, true},
+        {"its last millisecond", lastMoment, true},
+        {"1 January of year 1", kEmptyDate, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPossibleDate(c.value), c.possible) << c.name;
+        const QString text = DateToStrOrEmpty(c.value);
+        if (c.possible) {
+            EXPECT_FALSE(text.isEmpty()) << c.name;
+        } else {
+            EXPECT_EQ(text, QString()) << c.name;
+            EXPECT_EQ(FormatStampDateTime(c.value, "yyyy-mm-dd hh_nn_ss", "-", "_"), QString()) << c.name;
+            int y = -1, m = -1, d = -1, h = -1, n = -1, sec = -1, ms = -1;
+            DecodeDateTime(c.value, y, m, d, h, n, sec, ms);
+            EXPECT_EQ(y + m + d + h + n + sec + ms, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(DateToStrOrEmpty(2958465.0), "9999-12-31");
+    EXPECT_EQ(DateToStrOrEmpty(kEmptyDate), "0001-01-01");
 }
 
 TEST(DateTexts, LocaleShortDatesKeepTheCentury)

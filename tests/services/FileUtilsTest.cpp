@@ -1,3 +1,4 @@
+#include "services/ErrorDialog.h"
 #include "services/Errors.h"
 #include "services/FileUtils.h"
 
@@ -6,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -122,46 +126,65 @@ TEST_F(FileOps, RenameReplacesTheDestination)
     EXPECT_EQ(ReadAll(Path("fresh")), "moved");
 }
 
-TEST_F(FileOps, RenameOntoReadOnlyDestinationRaisesAndChangesNothing)
+TEST_F(FileOps, FailedRenamesRaiseTheirTextAndChangeNothing)
 {
-    WriteFile(Path("new"), "new content");
-    WriteFile(Path("target"), "old content");
-    SetReadOnly(Path("target"));
-    try {
-        RenameFileOrFail(Path("new"), Path("target"));
-        FAIL() << "no error raised";
-    } catch (const EAppError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot write to file %1: file is read-only.").arg(Path("target")));
+    // The folder's name holds "%s" and "%1": the texts are formatted in one
+    // pass, so a path appears as it is and never takes another argument.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("odd %s %1")));
+    const QString odd = dir.filePath(QStringLiteral("odd %s %1")) + QLatin1Char('/');
+    auto in = [&odd](const char* name) { return odd + QString::fromLatin1(name); };
+    const QString renamePrefix = QStringLiteral("cannot rename file: <%1> to <%2>. ");
+
+    struct Case {
+        const char* name;
+        QString source;
+        QString destination;
+        std::function<void()> prepare;
+        QString message; // the whole text, or its start up to the system's own words
+        std::vector<std::pair<QString, QByteArray>> kept;
+    };
+    const Case cases[] = {
+        {"read-only destination", in("new"), in("target"),
+         [&] {
+             WriteFile(in("new"), "new content");
+             WriteFile(in("target"), "old content");
+             SetReadOnly(in("target"));
+         },
+         QStringLiteral("Cannot write to file %1: file is read-only.").arg(in("target")),
+         {{in("target"), "old content"}, {in("new"), "new content"}}},
+        {"no source, no destination", in("nothing"), in("nowhere"), [] {},
+         QStringLiteral("Cannot move file %1: file not found.").arg(in("nothing")), {{in("nowhere"), "<missing>"}}},
+        {"no source over a destination", in("nothing"), in("kept"), [&] { WriteFile(in("kept"), "old content"); },
+         renamePrefix.arg(in("nothing"), in("kept")), {{in("kept"), "old content"}}},
+        {"a folder cannot take a file's place", in("folder"), in("kept2"),
+         [&] {
+             QDir().mkpath(in("folder"));
+             WriteFile(in("kept2"), "old content");
+         },
+         renamePrefix.arg(in("folder"), in("kept2")), {{in("kept2"), "old content"}}},
+        {"destination folder missing", in("src"), in("no-such-folder/target"), [&] { WriteFile(in("src"), "x"); },
+         renamePrefix.arg(in("src"), in("no-such-folder/target")), {{in("src"), "x"}}},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        try {
+            RenameFileOrFail(c.source, c.destination);
+            ADD_FAILURE() << c.name << ": no error raised";
+        } catch (const EAppError& e) {
+            EXPECT_TRUE(e.message().startsWith(c.message)) << c.name << ": " << e.message().toStdString();
+        }
+        for (const auto& [file, content] : c.kept)
+            EXPECT_EQ(ReadAll(file), content) << c.name << ": " << file.toStdString();
     }
-    EXPECT_EQ(ReadAll(Path("target")), "old content");
-    EXPECT_EQ(ReadAll(Path("new")), "new content");
-}
 
-TEST_F(FileOps, RenameWithMissingSourceAndDestinationNamesTheSource)
-{
-    try {
-        RenameFileOrFail(Path("nothing"), Path("nowhere"));
-        FAIL() << "no error raised";
-    } catch (const EAppError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot move file %1: file not found.").arg(Path("nothing")));
-    }
-}
-
-TEST_F(FileOps, FailedMoveIsReportedAndKeepsTheOldFile)
-{
-    // A missing source over an existing destination, and a folder that cannot
-    // take a file's place: both must raise, never seem to land.
-    WriteFile(Path("target"), "old content");
-    EXPECT_THROW(RenameFileOrFail(Path("nothing"), Path("target")), EAppError);
-    EXPECT_EQ(ReadAll(Path("target")), "old content");
-
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    EXPECT_THROW(RenameFileOrFail(Path("folder"), Path("target")), EAppError);
-    EXPECT_EQ(ReadAll(Path("target")), "old content");
-
-    WriteFile(Path("src"), "x");
-    EXPECT_THROW(RenameFileOrFail(Path("src"), Path("no-such-folder/target")), EAppError);
-    EXPECT_EQ(ReadAll(Path("src")), "x");
+    // The error dialog's texts follow the same rule.
+    QStringList shown;
+    SetErrorDialogHandler([&shown](const QString& message) { shown << message; });
+    EXPECT_FALSE(CopyFileOrFail(in("missing"), in("copy")));
+    SetErrorDialogHandler(nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("cannot copy <%1> to <%2>. ").arg(in("missing"), in("copy"))))
+        << shown[0].toStdString();
 }
 
 TEST_F(FileOps, CopyOverwritesAndReportsFailure)
@@ -191,10 +214,56 @@ TEST_F(FileOps, WritableDeleteContentsAndRecycle)
     EXPECT_TRUE(QDir(folder).exists());
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
-    WriteFile(Path("bin-me"), "x");
-    EXPECT_TRUE(DeleteToRecycleBin(Path("bin-me")));
-    EXPECT_FALSE(QFile::exists(Path("bin-me")));
-    EXPECT_FALSE(DeleteToRecycleBin(Path("bin-me")));
+}
+
+TEST_F(FileOps, RecycledFilesLandInTheUsersTrash)
+{
+    const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/");
+    ASSERT_TRUE(QDir::isAbsolutePath(trash));
+    QDir(trash).removeRecursively(); // made when missing
+    // The current folder is where a wrongly placed trash would appear.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    WriteFile(Path("bin me.txt"), "first");
+    EXPECT_TRUE(DeleteToRecycleBin(Path("bin me.txt")));
+    EXPECT_FALSE(QFile::exists(Path("bin me.txt")));
+    EXPECT_FALSE(DeleteToRecycleBin(Path("bin me.txt"))) << "nothing left to recycle";
+    // A second file of the same name does not replace the first.
+    WriteFile(Path("bin me.txt"), "second");
+    EXPECT_TRUE(DeleteToRecycleBin(Path("bin me.txt")));
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(ReadAll(trash + QStringLiteral("files/bin me.txt")), "first");
+    const QStringList landed = QDir(trash + QStringLiteral("files")).entryList(QDir::Files);
+    ASSERT_EQ(landed.size(), 2);
+    QString secondName = landed.at(0) == QStringLiteral("bin me.txt") ? landed.at(1) : landed.at(0);
+    EXPECT_EQ(ReadAll(trash + QStringLiteral("files/") + secondName), "second");
+    const QByteArray record = ReadAll(trash + QStringLiteral("info/bin me.txt.trashinfo"));
+    EXPECT_TRUE(record.startsWith("[Trash Info]\nPath=")) << record.constData();
+    EXPECT_TRUE(record.contains("Path=" + QUrl::toPercentEncoding(Path("bin me.txt"), "/") + "\n"));
+    EXPECT_TRUE(record.contains("\nDeletionDate="));
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("info/") + secondName + QStringLiteral(".trashinfo")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("files")))) << "nothing under the current folder";
+
+    // A data folder that does not exist yet is made, trash and all.
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path("fresh/share")));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteFile(Path("late.txt"), "late");
+    EXPECT_TRUE(DeleteToRecycleBin(Path("late.txt")));
+    QDir::setCurrent(before);
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(ReadAll(Path("fresh/share/Trash/files/late.txt")), "late");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("files")))) << "nothing under the current folder";
+
+    // A data folder that cannot be made: a failure, and the file stays.
+    WriteFile(Path("blocker"), "a file where a folder should be");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Path("blocker") + QStringLiteral("/share")));
+    WriteFile(Path("stays"), "x");
+    EXPECT_FALSE(DeleteToRecycleBin(Path("stays")));
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(ReadAll(Path("stays")), "x");
 }
 
 TEST_F(FileOps, OnlyAddressesAndExistingDocumentsAreOpened)

@@ -138,8 +138,15 @@ TEST_F(LoggerTest, ConcurrentCallersLoseAndInterleaveNothing)
 TEST_F(LoggerTest, CurrentLevelIsOffUntilSetAndTruncatesToEightBits)
 {
     EXPECT_EQ(CurrentLogLevel(), -1);
-    SetCurrentLogLevel(99);
-    EXPECT_EQ(CurrentLogLevel(), 99);
+    // The setting is a 32-bit number; the level keeps its low eight bits, signed.
+    const struct {
+        int setting;
+        int level;
+    } cases[] = {{99, 99}, {127, 127}, {128, -128}, {255, -1}, {256, 0}, {300, 44}, {-1, -1}, {-129, 127}};
+    for (const auto& c : cases) {
+        SetCurrentLogLevel(c.setting);
+        EXPECT_EQ(CurrentLogLevel(), c.level) << c.setting;
+    }
     SetCurrentLogLevel(-1);
 }
 

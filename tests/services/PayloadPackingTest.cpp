@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -141,6 +142,66 @@ TEST(Packing, MalformedRepliesGiveClearErrors)
         QString error;
         UnpackReply(EncodeBase64(RandomBytes(size)).toLatin1(), xml, error);
         UnpackReply(RandomBytes(size), xml, error);
+    }
+}
+
+// Raw deflate of size zero bytes, made in steps so the test itself never
+// holds the inflated size.
+QByteArray DeflatedZeros(qint64 size)
+{
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 take = std::min<qint64>(left, zeros.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        zs.avail_in = static_cast<uInt>(take);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer);
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+        } while (zs.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST(Packing, InflationStopsAtTheCap)
+{
+    // A reply of some hundred kilobytes must not cost hundreds of megabytes.
+    EXPECT_LE(kMaxInflatedPayload, 64 * 1024 * 1024);
+    const struct {
+        const char* name;
+        qint64 size;
+        bool accepted;
+    } cases[] = {
+        {"exactly the cap", kMaxInflatedPayload, true},
+        {"one byte more", kMaxInflatedPayload + 1, false},
+        {"a hundred megabytes", 100LL * 1024 * 1024, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray compressed = DeflatedZeros(c.size);
+        EXPECT_LT(compressed.size(), 200 * 1024) << c.name;
+        QByteArray bytes = "stale";
+        QString error;
+        EXPECT_EQ(RawInflate(compressed, bytes, error), c.accepted) << c.name << ": " << error.toStdString();
+        if (c.accepted) {
+            EXPECT_EQ(bytes.size(), c.size) << c.name;
+            EXPECT_EQ(bytes.count('\0'), c.size) << c.name;
+        } else {
+            EXPECT_TRUE(bytes.isEmpty()) << c.name;
+            EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
+            QString xml = "stale";
+            EXPECT_FALSE(UnpackReply(EncodeBase64(compressed).toLatin1(), xml, error)) << c.name;
+            EXPECT_TRUE(xml.isEmpty());
+        }
     }
 }
 

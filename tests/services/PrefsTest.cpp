@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -282,6 +283,68 @@ TEST_F(PrefsTest, StoredValuesFollowTheGeneralRules)
     EXPECT_EQ(ini->ReadInteger(kSettings, QStringLiteral("Runs"), 0), 5);
     EXPECT_EQ(ini->ReadString(QStringLiteral("Folders"), QStringLiteral("Data"), QString()), GetDocumentsProductFolder());
     EXPECT_FALSE(ini->ReadBool(kSettings, QStringLiteral("AutoRetrieveAllMatches"), true));
+}
+
+TEST_F(PrefsTest, EmptyStoredFoldersFallBackToTheirDefaults)
+{
+    // An empty folder once became "/" (the root) and was written back so.
+    const QString documents = GetDocumentsProductFolder();
+    const struct {
+        const char* section;
+        const char* name;
+        QString fallback;
+        QString (TVellorPrefs::*read)() const;
+    } folders[] = {
+        {"Folders", "Data", documents, &TVellorPrefs::DataFolder},
+        {"Folders", "Backup", documents + QStringLiteral("Backup/"), &TVellorPrefs::BackupFolder},
+        {"Folders", "UserTemplates", documents + QStringLiteral("Templates/"), &TVellorPrefs::UserTemplatesFolder},
+        {"Folders", "UserFiles", documents, &TVellorPrefs::UserFilesFolder},
+        {"Folders", "MediaFiles", documents, &TVellorPrefs::CurrentMediaFolder},
+        {"Settings", "ImageBaseFolder", documents + QStringLiteral("Images/"), &TVellorPrefs::ImageBaseFolder},
+        {"Settings", "LookupItemImagesFolder", documents + QStringLiteral("Images/Listitemimages/"),
+         &TVellorPrefs::LookupItemImagesFolder},
+        {"Settings", "ThumbnailBaseFolder", documents + QStringLiteral("Thumbnails/"),
+         &TVellorPrefs::ThumbnailBaseFolder},
+        {"", "DebugFilesFolder", documents, &TVellorPrefs::DebugFilesFolder},
+    };
+    for (const QString& stored : {QString(), QStringLiteral("  ")}) {
+        Seed([&](TRegistryIniFile& ini) {
+            for (const auto& f : folders)
+                ini.WriteString(QString::fromLatin1(f.section), QString::fromLatin1(f.name), stored);
+        });
+        TComicPrefs& prefs = Open();
+        for (const auto& f : folders)
+            EXPECT_EQ((prefs.*f.read)(), f.fallback) << f.name << " stored as \"" << stored.toStdString() << '"';
+        const auto ini = CloseAndRead();
+        for (const auto& f : folders) {
+            if (QString::fromLatin1(f.section).isEmpty())
+                continue; // read only, never written
+            EXPECT_EQ(ini->ReadString(QString::fromLatin1(f.section), QString::fromLatin1(f.name), QString()),
+                      f.fallback)
+                << f.name;
+        }
+    }
+
+    // Paths built on an empty folder stay relative instead of landing under "/".
+    EXPECT_EQ(FixDrivePath(QString()), QString());
+    EXPECT_EQ(MakeAbsolutePath(QStringLiteral("images/a.jpg"), QString()), QStringLiteral("images/a.jpg"));
+    TComicPrefs& prefs = Open();
+    prefs.SetBackupFolder(QString());
+    EXPECT_EQ(prefs.BackupFolder(), QString());
+}
+
+TEST_F(PrefsTest, RunCountStopsAtItsLargestValue)
+{
+    const struct {
+        qint32 stored;
+        qint32 during;
+    } cases[] = {{0, 1}, {4, 5}, {std::numeric_limits<qint32>::max() - 1, std::numeric_limits<qint32>::max()},
+                 {std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max()}};
+    for (const auto& c : cases) {
+        Seed([&c](TRegistryIniFile& ini) { ini.WriteInteger(kSettings, QStringLiteral("Runs"), c.stored); });
+        EXPECT_EQ(Open().RunCount(), c.during) << c.stored;
+        EXPECT_EQ(CloseAndRead()->ReadInteger(kSettings, QStringLiteral("Runs"), 0), c.during) << c.stored;
+    }
 }
 
 TEST_F(PrefsTest, AddRulesFollowTheOlderSwitchesUntilSaved)

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -137,6 +139,63 @@ TEST(TextSearch, CompareTextLocaleOrdersNumbersByValueIgnoringCase)
     EXPECT_GT(CompareTextLocale("Issue 10", "Issue 9"), 0);
     EXPECT_EQ(CompareTextLocale("abc", "ABC"), 0);
     EXPECT_LT(CompareTextLocale("apple", "Banana"), 0);
+}
+
+TEST(TextSearch, CompareTextLocaleIsAStrictWeakOrderForEveryInput)
+{
+    // Short random texts over letters, blanks, signs that collate like digits
+    // and digits of several scripts: a comparator a sort relies on must be
+    // irreflexive, antisymmetric and transitive, for equivalence too.
+    const std::vector<char16_t> alphabet = {
+        u'a', u'B', u'z', u' ', u'-', u'.', u'0', u'1', u'2', u'9',
+        0xFF10, 0xFF11, 0xFF19,   // fullwidth 0, 1, 9
+        0x0660, 0x0661, 0x0669,   // Arabic-Indic 0, 1, 9
+        0x0966, 0x0967,           // Devanagari 0, 1
+        0x00B9, 0x00B2, 0x2460,   // superscript 1 and 2, circled 1: numbers, not digits
+        0x00E9, 0x0301,           // e acute, a combining accent
+    };
+    std::mt19937 random(20261216);
+    auto text = [&] {
+        QString t;
+        const int length = std::uniform_int_distribution<int>(0, 5)(random);
+        for (int i = 0; i < length; ++i)
+            t += QChar(alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)]);
+        return t;
+    };
+    std::vector<QString> texts;
+    for (int i = 0; i < 160; ++i)
+        texts.push_back(text());
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    const std::size_t n = texts.size();
+    std::vector<int> order(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            order[i * n + j] = sign(CompareTextLocale(texts[i], texts[j]));
+    int faults = 0;
+    for (std::size_t i = 0; i < n && faults < 5; ++i) {
+        if (order[i * n + i] != 0 && ++faults)
+            ADD_FAILURE() << "not irreflexive: " << texts[i].toStdString();
+        for (std::size_t j = 0; j < n && faults < 5; ++j) {
+            if (order[i * n + j] != -order[j * n + i] && ++faults)
+                ADD_FAILURE() << "not antisymmetric: " << texts[i].toStdString() << " / " << texts[j].toStdString();
+            for (std::size_t k = 0; k < n && faults < 5; ++k) {
+                const int ij = order[i * n + j];
+                const int jk = order[j * n + k];
+                // i <= j <= k must give i <= k, and i == j == k gives i == k.
+                if (ij <= 0 && jk <= 0 && order[i * n + k] > std::min(ij, jk) && ++faults)
+                    ADD_FAILURE() << "not transitive: " << texts[i].toStdString() << " / "
+                                  << texts[j].toStdString() << " / " << texts[k].toStdString();
+            }
+        }
+    }
+    // A sort with it puts equal numbers of any script side by side.
+    std::vector<QString> issues = {QStringLiteral("Issue 10"), QStringLiteral("Issue \uFF12"),
+                                   QStringLiteral("Issue \u0661"), QStringLiteral("Issue 1"), QStringLiteral("Issue 02")};
+    std::stable_sort(issues.begin(), issues.end(),
+                     [](const QString& a, const QString& b) { return CompareTextLocale(a, b) < 0; });
+    EXPECT_EQ(issues, (std::vector<QString>{QStringLiteral("Issue \u0661"), QStringLiteral("Issue 1"),
+                                            QStringLiteral("Issue \uFF12"), QStringLiteral("Issue 02"),
+                                            QStringLiteral("Issue 10")}));
 }
 
 TEST(TextSearch, IsAllDigitsAcceptsNumbersOfAnyScript)

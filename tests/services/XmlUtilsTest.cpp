@@ -3,10 +3,12 @@
 #include "services/XmlUtils.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -84,10 +86,13 @@ TEST(XmlText, HTMLDecodeTable)
         {"&#65;&#x42;", "AB"},
         {"&#65", "65"},
         {"&#x41", "41"},
-        {"100%", "100 "},
+        {"100%", "100%"},        // a "%" without two hexadecimal digits stays
+        {"100% Marvel", "100% Marvel"},
+        {"50%4", "50%4"},
         {"%41", "A"},
         {"%2541", "A"},          // a decoded "%" is decoded again
-        {"%zz!", " !"},
+        {"%zz!", "%zz!"},
+        {"%4g%41", "%4gA"},
         {"&percnt;", "%"},
         {"Tom &amp; Jerry", "Tom & Jerry"}, // named entities also without numeric ones
         {"&lt;b&gt; &quot;x&quot;&nbsp;y", "<b> \"x\" y"},
@@ -97,12 +102,48 @@ TEST(XmlText, HTMLDecodeTable)
         {"&#xD83D;&#xDE00;", QString::fromUtf8("😀")}, // older writers' halves
         {"&#99999999;", " "},
         {"&amp;#65;", "A"},
+        {"&amp;lt;", "<"},       // what a reference produces is read again
+        {"&#38;#65;", "A"},
+        {"&#38;amp;", "&"},
+        {"&#65&#66;", " "},      // the number runs to the first end mark
+        {"&#65;&#66", "A66"},
+        {"&#x;", " "},
+        {"&&#65; & &x", "&A & &x"},
+        {"&#37;41", "A"},        // references first, then "%XX"
+        {"%26amp;", "&amp;"},
+        {"%26percnt;", "%"},
         {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(HTMLDecode(c.text), c.decoded) << c.text.toStdString();
     EXPECT_EQ(EscapeURLChars("a%20#b"), "a%2520%23b");
     EXPECT_EQ(EncodeSpaces("a b  c"), "a%20b%20%20c");
+}
+
+TEST(XmlText, HTMLDecodeIsLinearInTheLength)
+{
+    // About 1 MB of each kind. Rescanning the text for every reference took
+    // hours; a bound this loose holds under any sanitizer and only trips on
+    // work that grows with the square of the length.
+    const struct {
+        const char* name;
+        QString piece;
+        QString decoded;
+    } cases[] = {
+        {"numeric references", QStringLiteral("&#65;"), QStringLiteral("A")},
+        {"named entities", QStringLiteral("&amp;"), QStringLiteral("&")},
+        {"references without an end", QStringLiteral("&#x"), QString()},
+        {"percent escapes", QStringLiteral("%41"), QStringLiteral("A")},
+        {"chained references", QStringLiteral("&#38;#38;"), QStringLiteral("&")},
+    };
+    for (const auto& c : cases) {
+        const int count = 1'000'000 / static_cast<int>(c.piece.size());
+        QElapsedTimer timer;
+        timer.start();
+        const QString decoded = HTMLDecode(c.piece.repeated(count));
+        EXPECT_LT(timer.elapsed(), 20'000) << c.name;
+        EXPECT_EQ(decoded, c.decoded.repeated(count)) << c.name;
+    }
 }
 
 TEST(XmlWriters, ElementLinesAreUtf16WithCrLf)
@@ -141,6 +182,15 @@ TEST(XmlWriters, DateElement)
     WriteXMLDateElement("releasedate", date, stream);
     EXPECT_EQ(StreamText(stream), "<releasedate>\r\n<year>2004</year>\r\n<month>3</month>\r\n<day>1</day>\r\n"
                                   "<date>03/01/2004</date>\r\n</releasedate>\r\n");
+
+    // A date no calendar holds writes nothing, as no date does.
+    for (const TDateTime impossible : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                       2958466.0, -693594.0}) {
+        QBuffer other;
+        other.open(QIODevice::ReadWrite);
+        WriteXMLDateElement("releasedate", impossible, other);
+        EXPECT_EQ(other.size(), 0) << impossible;
+    }
 }
 
 TEST(XmlWriters, CDataNeverEndsEarly)

@@ -34,7 +34,10 @@ void IsolateUserFolders()
     setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
     std::filesystem::create_directories(home + "/runtime");
     std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
-    std::filesystem::create_directories(home + "/Documents");
+    // The folders a real home has, so that code which finds them missing
+    // (Qt's own trash did) shows up as it would for a user.
+    for (const char* folder : {"/Documents", "/.config", "/.local/share", "/.cache"})
+        std::filesystem::create_directories(home + folder);
     std::atexit(RemoveHome);
 }
 

@@ -143,12 +143,17 @@ void TRegistryHive::Load()
 {
     QMutexLocker guard(&mLock);
     QFile file(mFileName);
-    if (!file.exists())
+    const QFileInfo info(mFileName);
+    if (!info.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is opened: a FIFO would block the start for good
+    // and a folder cannot be read; neither may be replaced by a new file.
+    const bool regular = info.isFile();
+    if (!regular || !file.open(QIODevice::ReadOnly)) {
         // Writing would replace settings we could not read: keep the file.
         mReadOnly = true;
-        mProblems << QStringLiteral("Registry file %1 cannot be read: %2").arg(mFileName, file.errorString());
+        mProblems << QStringLiteral("Registry file %1 cannot be read: %2")
+                         .arg(mFileName, regular ? file.errorString() : QStringLiteral("not a regular file"));
         return;
     }
     const QByteArray content = file.readAll();

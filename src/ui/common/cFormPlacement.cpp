@@ -207,8 +207,20 @@ void TFormPlacement::CenterOnScreen(QWidget* form)
     form->setWindowState(state);
 }
 
-void TFormPlacement::CenterWithinOwner(QWidget* /*form*/, QWidget* /*owner*/)
+void TFormPlacement::CenterWithinOwner(QWidget* form, QWidget* owner)
 {
+    // A hidden owner has no place on the screen to centre on.
+    if (!form || !owner || !owner->isVisible())
+        return;
+    QRect area(QPoint(0, 0), form->frameGeometry().size());
+    area.moveCenter(owner->frameGeometry().center());
+    // Kept on the owner's screen, so the window's title bar stays reachable.
+    if (const QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        area.moveLeft(std::max(available.left(), std::min(area.left(), available.right() + 1 - area.width())));
+        area.moveTop(std::max(available.top(), std::min(area.top(), available.bottom() + 1 - area.height())));
+    }
+    form->move(area.topLeft());
 }
 
 // --- Size panels ---

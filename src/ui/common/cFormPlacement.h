@@ -65,7 +65,8 @@ public:
 
     // Centres the window on the primary screen, keeping its window state.
     static void CenterOnScreen(QWidget* form);
-    // Leaves the window where it is.
+    // Centres the window on its visible owner, within the owner's screen;
+    // leaves it where it is when the owner is missing or hidden.
     static void CenterWithinOwner(QWidget* form, QWidget* owner);
 
     // The window's placement as it is now.

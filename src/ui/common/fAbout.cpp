@@ -5,6 +5,7 @@
 #include "services/VersionInfo.h"
 #include "services/dLocalisation.h"
 #include "ui/common/ProductLogo.h"
+#include "ui/common/cFormPlacement.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -79,11 +80,7 @@ TfmAboutBase* TfmAboutBase::CreateInstance(QWidget* owner)
 int TfmAboutBase::RunModal(TfmAboutBase* form)
 {
     const std::unique_ptr<TfmAboutBase> owned(form);
-    if (QWidget* owner = owned->parentWidget()) {
-        QRect area = owned->rect();
-        area.moveCenter(owner->frameGeometry().center());
-        owned->move(area.topLeft());
-    }
+    TFormPlacement::CenterWithinOwner(owned.get(), owned->parentWidget());
     return owned->exec();
 }
 

@@ -8,14 +8,12 @@
 #include "services/ProductInfo.h"
 #include "services/SortTitle.h"
 #include "services/UserMessages.h"
-#include "services/VersionInfo.h"
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
 #include "storage/dBookBase.h"
 #include "ui/common/fAbout.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QMenuBar>
 
@@ -54,8 +52,9 @@ void TfmMain::FormCreate()
     LogMessage(QStringLiteral("MAIN formcreate"), false, kLogTrace, CurrentLogLevel());
     TSortTitle::LoadSortTitleStringList();
     TCapitals::LoadAutocapStringList();
+    // The product title once: no application display name is set, which Qt
+    // would append to every caption.
     setWindowTitle(ProductInfo::kProductTitle);
-    QApplication::setApplicationDisplayName(ProductInfo::kProductTitle + QLatin1Char(' ') + GetFullVersionString(true));
     resize(1200, 800);
     mBookModule = std::make_unique<TdmBookBase>();
     SetBookDataModule(mBookModule.get());

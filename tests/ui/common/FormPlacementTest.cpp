@@ -177,12 +177,39 @@ TEST_F(PlacementOnScreenTest, MaximisedPlacementIsAppliedWithoutTheScreenCheck)
     EXPECT_TRUE(screen.contains(mForm.normalGeometry()));
 }
 
-TEST_F(PlacementOnScreenTest, CenteringWithinTheOwnerLeavesTheWindow)
+TEST_F(PlacementOnScreenTest, CenteringWithinTheOwner)
 {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget owner;
-    mForm.move(11, 12);
-    TFormPlacement::CenterWithinOwner(&mForm, &owner);
-    EXPECT_EQ(mForm.pos(), QPoint(11, 12));
+    QWidget form;
+    form.resize(200, 100);
+    form.move(11, 12);
+    // A hidden owner has no place to centre on: the window stays.
+    TFormPlacement::CenterWithinOwner(&form, &owner);
+    EXPECT_EQ(form.pos(), QPoint(11, 12));
+    TFormPlacement::CenterWithinOwner(&form, nullptr);
+    EXPECT_EQ(form.pos(), QPoint(11, 12));
+
+    owner.setGeometry(screen.x() + 100, screen.y() + 80, 600, 400);
+    owner.show();
+    ASSERT_TRUE(owner.isVisible());
+    const struct {
+        const char* name;
+        QRect owner;
+        QPoint expected;
+    } cases[] = {
+        {"inside the screen", QRect(screen.x() + 100, screen.y() + 80, 600, 400),
+         QPoint(screen.x() + 300, screen.y() + 230)},
+        {"owner past the left edge", QRect(screen.x() - 500, screen.y() + 80, 600, 400),
+         QPoint(screen.x(), screen.y() + 230)},
+        {"owner past the bottom right", QRect(screen.right() - 100, screen.bottom() - 50, 600, 400),
+         QPoint(screen.right() + 1 - 200, screen.bottom() + 1 - 100)},
+    };
+    for (const auto& c : cases) {
+        owner.setGeometry(c.owner);
+        TFormPlacement::CenterWithinOwner(&form, &owner);
+        EXPECT_EQ(form.pos(), c.expected) << c.name;
+    }
 }
 
 // Runs in a child process on two virtual screens (see the next test).
