@@ -2,13 +2,16 @@
 
 #include "app/TerminationSignals.h"
 #include "app/cInstanceChecker.h"
+#include "platform/shell/cShell.h"
 #include "services/ErrorDialog.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
 #include "storage/cKVXBackup.h"
 #include "ui/common/GlobalModuleUi.h"
+#include "ui/common/ShellOperationWindows.h"
 #include "ui/common/fSplash.h"
+#include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
 
 #include <QApplication>
@@ -24,14 +27,8 @@ void InstallErrorDialog()
         // Message dialogs are captioned with the application's title.
         QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
     });
-    SetInfoMessageHandler([](const QString& text) {
-        QMessageBox::information(QApplication::activeWindow(), ProductInfo::kProductTitle, text);
-    });
-    SetYesNoHandler([](const QString& text) {
-        const auto answer = QMessageBox::question(QApplication::activeWindow(), ProductInfo::kProductTitle, text,
-                                                  QMessageBox::Yes | QMessageBox::No);
-        return answer == QMessageBox::Yes ? mrYes : mrNo;
-    });
+    InstallMessageDialogs();
+    InstallShellOperationWindows();
 }
 
 // A termination signal may arrive while a modal window runs its own event
@@ -114,6 +111,7 @@ int RunProgram(QApplication& app)
     SetErrorDialogHandler(nullptr);
     SetInfoMessageHandler(nullptr);
     SetYesNoHandler(nullptr);
+    SetShellHost({});
     TInstanceChecker::Release();
     // Last: a signal while the window closes still ends its loops in order.
     RemoveTerminationHandler();

@@ -12,6 +12,20 @@ inline constexpr int mrCancel = 2;
 inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 
+// The button flags of the message windows: bit 0 shows OK and Cancel; else
+// bit 2 shows Yes and No; with neither, OK stands alone.
+inline constexpr int kMsgFlagOkCancel = 1;
+inline constexpr int kMsgFlagYesNo = 4;
+enum class TMessageButtons { OkAlone, OkCancel, YesNo };
+constexpr TMessageButtons MessageButtonsForFlags(int flags)
+{
+    if (flags & kMsgFlagOkCancel)
+        return TMessageButtons::OkCancel;
+    if (flags & kMsgFlagYesNo)
+        return TMessageButtons::YesNo;
+    return TMessageButtons::OkAlone;
+}
+
 using TInfoMessageHandler = std::function<void(const QString& text)>;
 using TQuestionHandler = std::function<int(const QString& text)>;
 

@@ -33,7 +33,8 @@ bool IsMainList(const QWidget* widget)
         return false;
     // The filter editor has a list of that name too; it keeps its own size.
     const QWidget* container = widget->parentWidget();
-    return !container || !container->inherits("TfmFilterTree");
+    return !container
+           || !(container->inherits("TfmFilterTree") || container->objectName() == QLatin1String("fmFilterTree"));
 }
 
 void SetFace(QWidget* widget, const QString& face)
@@ -114,6 +115,7 @@ void TAppFonts::ApplyFontToControls(QWidget* container, const QString& face, int
             continue;
         QFont font = control->font();
         font.setFamily(face);
+        // A size of 0 is no point size a font can take; the list keeps its own.
         if (qobject_cast<QAbstractItemView*>(control) && IsMainList(control) && listSize > 0)
             font.setPointSize(listSize);
         control->setFont(font);

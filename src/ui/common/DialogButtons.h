@@ -1,0 +1,23 @@
+#pragma once
+// Small pieces the program's own dialogs share: buttons that close the
+// dialog with their modal result, design sizes (96 DPI) on the screen's DPI,
+// and the window set-up every small dialog gets when it is created.
+#include <QString>
+
+class QDialog;
+class QPushButton;
+class QWidget;
+
+// A push button on the dialog that ends it with the result.
+QPushButton* AddResultButton(QDialog* dialog, const char* objectName, const QString& text, int result);
+
+// A design size scaled from 96 DPI to the dialog's screen.
+int DesignToScreen(const QWidget* widget, int designPixels);
+
+// The frame a dialog's outer height includes at 96 DPI (caption and
+// borders); our sizes are client sizes, so designed outer heights drop it.
+inline constexpr int kDesignFrameHeight = 38;
+
+// The set-up of every small dialog when it is created: owner as parent (the
+// dialog stays above it), the user's font face and the current look.
+void PrepareSmallDialog(QDialog* dialog);

@@ -1,0 +1,95 @@
+#include "ui/common/fCheckBoxMsg.h"
+
+#include "services/MessageDialogs.h"
+#include "services/dLocalisation.h"
+#include "ui/common/DialogButtons.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+TfmCheckBoxMsg::TfmCheckBoxMsg(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("fmCheckBoxMsg"));
+    siLang.Register(QStringLiteral("fmCheckBoxMsg"), &dmLocalisation().siLangDisp);
+    setFixedSize(357, 130);
+
+    laMessage = new QLabel(this);
+    laMessage->setObjectName(QStringLiteral("laMessage"));
+    laMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    laMessage->setWordWrap(true);
+    laMessage->setGeometry(5, 8, 347, 50);
+
+    btOK = AddResultButton(this, "btOK", QStringLiteral("OK"), mrOk);
+    btCancel = AddResultButton(this, "btCancel", QStringLiteral("Cancel"), mrCancel);
+    btYes = AddResultButton(this, "btYes", QStringLiteral("Yes"), mrYes);
+    btNo = AddResultButton(this, "btNo", QStringLiteral("No"), mrNo);
+    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
+        button->resize(75, 25);
+    btOK->move(100, 62);
+    btYes->move(100, 62);
+    btCancel->move(183, 62);
+    btNo->move(183, 62);
+
+    ckDontShowAgain = new QCheckBox(QStringLiteral("Don't show this message again"), this);
+    ckDontShowAgain->setObjectName(QStringLiteral("ckDontShowAgain"));
+    ckDontShowAgain->setGeometry(5, 90, 352, 40);
+
+    PrepareSmallDialog(this);
+    mTranslator.Attach(this);
+}
+
+TfmCheckBoxMsg* TfmCheckBoxMsg::CreateInstance(QWidget* pOwner)
+{
+    return new TfmCheckBoxMsg(pOwner);
+}
+
+void TfmCheckBoxMsg::reject()
+{
+    done(mrCancel);
+}
+
+void TfmCheckBoxMsg::Prepare(const QString& pCaption, const QString& pMsg, const QString& pCheckBoxCaption,
+                             int pFlags, bool pDefaultChecked, const QString& pBtnTxt)
+{
+    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
+        button->hide();
+    QPushButton* first = btOK;
+    switch (MessageButtonsForFlags(pFlags)) {
+    case TMessageButtons::OkCancel:
+        btOK->show();
+        btCancel->show();
+        if (!pBtnTxt.isEmpty())
+            btOK->setText(pBtnTxt);
+        break;
+    case TMessageButtons::YesNo:
+        btYes->show();
+        btNo->show();
+        if (!pBtnTxt.isEmpty())
+            btYes->setText(pBtnTxt);
+        first = btYes;
+        break;
+    case TMessageButtons::OkAlone:
+        btOK->move((width() - btOK->width()) / 2, btOK->y());
+        btOK->show();
+        break;
+    }
+    first->setDefault(true);
+    setWindowTitle(pCaption);
+    laMessage->setText(pMsg);
+    ckDontShowAgain->setText(pCheckBoxCaption);
+    ckDontShowAgain->setChecked(pDefaultChecked);
+}
+
+int TfmCheckBoxMsg::OpenForm(QWidget* pOwner, const QString& pCaption, const QString& pMsg,
+                             const QString& pCheckBoxCaption, int pFlags, bool pDefaultChecked, bool& pCheckResult,
+                             const QString& pBtnTxt)
+{
+    const std::unique_ptr<TfmCheckBoxMsg> form(CreateInstance(pOwner));
+    form->Prepare(pCaption, pMsg, pCheckBoxCaption, pFlags, pDefaultChecked, pBtnTxt);
+    const int result = form->exec();
+    pCheckResult = form->ckDontShowAgain->isChecked();
+    return result;
+}

@@ -1,0 +1,149 @@
+#include "ui/common/fURLMessage.h"
+
+#include "services/FileUtils.h"
+#include "services/MessageDialogs.h"
+#include "services/ProductInfo.h"
+#include "services/dLocalisation.h"
+#include "ui/common/DialogButtons.h"
+#include "ui/common/cAppSkins.h"
+#include "ui/common/cSlidePanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+namespace {
+constexpr int kDesignWidth = 218;
+constexpr int kDesignHeight = 102;
+constexpr int kLinkMinWidth = 205;
+} // namespace
+
+TfmURLMessage::TfmURLMessage(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("fmURLMessage"));
+    siLang.Register(QStringLiteral("fmURLMessage"), &dmLocalisation().siLangDisp);
+    resize(kDesignWidth, kDesignHeight);
+
+    laMessage = new QLabel(this);
+    laMessage->setObjectName(QStringLiteral("laMessage"));
+    laMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    laMessage->setWordWrap(true);
+
+    laURL = new TClickableImage(this);
+    laURL->setObjectName(QStringLiteral("laURL"));
+    laURL->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    laURL->setWordWrap(true);
+    laURL->setCursor(Qt::PointingHandCursor);
+    connect(laURL, &TClickableImage::clicked, this, [this] { OpenDocument(mURL); });
+
+    // The designed places of the button pairs.
+    btOK = AddResultButton(this, "btOK", QStringLiteral("OK"), mrOk);
+    btCancel = AddResultButton(this, "btCancel", QStringLiteral("Cancel"), mrCancel);
+    btYes = AddResultButton(this, "btYes", QStringLiteral("Yes"), mrYes);
+    btNo = AddResultButton(this, "btNo", QStringLiteral("No"), mrNo);
+    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
+        button->resize(75, 25);
+    btOK->move(30, 60);
+    btYes->move(30, 60);
+    btCancel->move(113, 60);
+    btNo->move(113, 60);
+
+    PrepareSmallDialog(this);
+    mTranslator.Attach(this);
+}
+
+TfmURLMessage* TfmURLMessage::CreateInstance(QWidget* pOwner)
+{
+    return new TfmURLMessage(pOwner);
+}
+
+int TfmURLMessage::OpenForm(QWidget* pOwner, const QString& pCaption, const QString& pMsg,
+                            const QString& pURLCaption, const QString& pURL, int pFlags, int pWidth)
+{
+    const std::unique_ptr<TfmURLMessage> form(CreateInstance(pOwner));
+    form->mCaption = pCaption;
+    form->mMessage = pMsg;
+    form->mURLCaption = pURLCaption;
+    form->mURL = pURL;
+    form->mFlags = pFlags;
+    form->mWidth = pWidth;
+    return form->exec();
+}
+
+void TfmURLMessage::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfmURLMessage::reject()
+{
+    done(mrCancel);
+}
+
+void TfmURLMessage::FormShow()
+{
+    QPalette linkColours = laURL->palette();
+    linkColours.setColor(QPalette::WindowText, TAppSkins::GetLinkColor());
+    laURL->setPalette(linkColours);
+
+    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
+        button->hide();
+    setWindowTitle(mCaption);
+    int width = mWidth > 0 ? mWidth : kDesignWidth;
+    resize(width, height());
+
+    laMessage->setText(mMessage);
+    const int messageWidth = width - 10;
+    laMessage->setGeometry(5, 10, messageWidth, laMessage->heightForWidth(messageWidth));
+
+    laURL->setText(mURLCaption);
+    const int linkWidth = std::max(kLinkMinWidth, std::min(width, laURL->sizeHint().width()));
+    const int linkTop = laMessage->geometry().bottom() + 1 + DesignToScreen(this, 20);
+    laURL->setGeometry((width - linkWidth) / 2, linkTop, linkWidth,
+                       mURLCaption.isEmpty() ? 0 : laURL->heightForWidth(linkWidth));
+
+    const int buttonTop = laURL->geometry().bottom() + 1 + DesignToScreen(this, 20);
+    QPushButton* first = btOK;
+    switch (MessageButtonsForFlags(mFlags)) {
+    case TMessageButtons::OkCancel:
+        btOK->move(btOK->x(), buttonTop);
+        btCancel->move(btCancel->x(), buttonTop);
+        btOK->show();
+        btCancel->show();
+        break;
+    case TMessageButtons::YesNo:
+        btYes->move(btYes->x(), buttonTop);
+        btNo->move(btNo->x(), buttonTop);
+        btYes->show();
+        btNo->show();
+        first = btYes;
+        break;
+    case TMessageButtons::OkAlone:
+        btOK->move((width - btOK->width()) / 2, buttonTop);
+        btOK->show();
+        break;
+    }
+    first->setDefault(true);
+    first->setFocus();
+
+    // The designed outer height holds the frame; ours is the client height.
+    const int clientHeight = first->geometry().bottom() + 1 + DesignToScreen(this, 50 - kDesignFrameHeight);
+    width += DesignToScreen(this, 12) - 12;
+    setFixedSize(width, clientHeight);
+}
+
+void InstallMessageDialogs()
+{
+    SetInfoMessageHandler([](const QString& text) {
+        TfmURLMessage::OpenForm(QApplication::activeWindow(), ProductInfo::kProductTitle, text, QString(), QString(), 0,
+                                -1);
+    });
+    SetYesNoHandler([](const QString& text) {
+        const int answer = TfmURLMessage::OpenForm(QApplication::activeWindow(), ProductInfo::kProductTitle, text,
+                                                   QString(), QString(), kMsgFlagYesNo, -1);
+        return answer == mrYes ? mrYes : mrNo;
+    });
+}
