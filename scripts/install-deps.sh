@@ -16,6 +16,11 @@ PACKAGES=(
   qt6-qpa-plugins
 )
 
+# Only for scripts/screenshots.sh: a virtual X server to draw the windows on.
+if [ "${1:-}" = "--screenshots" ]; then
+  PACKAGES+=(xvfb xauth)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -39,6 +39,20 @@ TfmCapLine::TfmCapLine(QWidget* owner)
 
     PrepareSmallDialog(this);
     mTranslator.Attach(this);
+    FitCheckBox();
+}
+
+void TfmCapLine::FitCheckBox()
+{
+    // Faces wider than the designed one would cut the check box's caption:
+    // the window grows by what is missing and the buttons keep to its edge.
+    const int missing = ckExactCopyAtStart->sizeHint().width() - ckExactCopyAtStart->width();
+    if (missing <= 0)
+        return;
+    ckExactCopyAtStart->resize(ckExactCopyAtStart->sizeHint().width(), ckExactCopyAtStart->height());
+    btOK->move(btOK->x() + missing, btOK->y());
+    btCancel->move(btCancel->x() + missing, btCancel->y());
+    setFixedSize(width() + missing, height());
 }
 
 TfmCapLine* TfmCapLine::CreateInstance(QWidget* pOwner)

@@ -29,6 +29,10 @@ protected:
     explicit TfmCapLine(QWidget* owner);
     void showEvent(QShowEvent* event) override;
 
+private:
+    void FitCheckBox();
+
+protected:
     TLangTable siLang;
     TFormTranslator mTranslator{siLang};
 };

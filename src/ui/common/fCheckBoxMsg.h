@@ -13,6 +13,9 @@ class QPushButton;
 class TfmCheckBoxMsg : public QDialog {
     Q_OBJECT
 public:
+    // Escape and the close box answer Cancel.
+    void reject() override;
+
     // pCheckResult receives the check box's state whichever button closed
     // the window; a non-empty pBtnTxt renames OK (or Yes). The modal result.
     static int OpenForm(QWidget* pOwner, const QString& pCaption, const QString& pMsg,
@@ -33,7 +36,6 @@ public:
 
 protected:
     explicit TfmCheckBoxMsg(QWidget* owner);
-    void reject() override;
 
     TLangTable siLang;
     TFormTranslator mTranslator{siLang};

@@ -17,6 +17,9 @@ namespace {
 constexpr int kDesignWidth = 218;
 constexpr int kDesignHeight = 102;
 constexpr int kLinkMinWidth = 205;
+// The designed left edges of the button pairs.
+constexpr int kFirstButtonLeft = 30;
+constexpr int kSecondButtonLeft = 113;
 } // namespace
 
 TfmURLMessage::TfmURLMessage(QWidget* owner)
@@ -45,10 +48,10 @@ TfmURLMessage::TfmURLMessage(QWidget* owner)
     btNo = AddResultButton(this, "btNo", QStringLiteral("No"), mrNo);
     for (QPushButton* button : {btOK, btCancel, btYes, btNo})
         button->resize(75, 25);
-    btOK->move(30, 60);
-    btYes->move(30, 60);
-    btCancel->move(113, 60);
-    btNo->move(113, 60);
+    btOK->move(kFirstButtonLeft, 60);
+    btYes->move(kFirstButtonLeft, 60);
+    btCancel->move(kSecondButtonLeft, 60);
+    btNo->move(kSecondButtonLeft, 60);
 
     PrepareSmallDialog(this);
     mTranslator.Attach(this);
@@ -109,14 +112,14 @@ void TfmURLMessage::FormShow()
     QPushButton* first = btOK;
     switch (MessageButtonsForFlags(mFlags)) {
     case TMessageButtons::OkCancel:
-        btOK->move(btOK->x(), buttonTop);
-        btCancel->move(btCancel->x(), buttonTop);
+        btOK->move(kFirstButtonLeft, buttonTop);
+        btCancel->move(kSecondButtonLeft, buttonTop);
         btOK->show();
         btCancel->show();
         break;
     case TMessageButtons::YesNo:
-        btYes->move(btYes->x(), buttonTop);
-        btNo->move(btNo->x(), buttonTop);
+        btYes->move(kFirstButtonLeft, buttonTop);
+        btNo->move(kSecondButtonLeft, buttonTop);
         btYes->show();
         btNo->show();
         first = btYes;

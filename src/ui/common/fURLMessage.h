@@ -14,6 +14,9 @@ class TClickableImage;
 class TfmURLMessage : public QDialog {
     Q_OBJECT
 public:
+    // Escape and the close box answer Cancel.
+    void reject() override;
+
     // Shows pMsg under the title pCaption and the link text pURLCaption,
     // which opens pURL; pWidth above 0 sets the width. The modal result.
     static int OpenForm(QWidget* pOwner, const QString& pCaption, const QString& pMsg, const QString& pURLCaption,
@@ -40,7 +43,6 @@ public:
 protected:
     explicit TfmURLMessage(QWidget* owner);
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
     TLangTable siLang;
     TFormTranslator mTranslator{siLang};
