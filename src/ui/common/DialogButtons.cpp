@@ -1,5 +1,6 @@
 #include "ui/common/DialogButtons.h"
 
+#include "services/MessageDialogs.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
 
@@ -14,6 +15,19 @@ QPushButton* AddResultButton(QDialog* dialog, const char* objectName, const QStr
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, result] { dialog->done(result); });
     return button;
+}
+
+TMessageButtonSet AddMessageButtons(QDialog* dialog, int firstLeft, int secondLeft, int top)
+{
+    const TMessageButtonSet set{AddResultButton(dialog, "btOK", QStringLiteral("OK"), mrOk),
+                                AddResultButton(dialog, "btCancel", QStringLiteral("Cancel"), mrCancel),
+                                AddResultButton(dialog, "btYes", QStringLiteral("Yes"), mrYes),
+                                AddResultButton(dialog, "btNo", QStringLiteral("No"), mrNo)};
+    set.ok->setGeometry(firstLeft, top, 75, 25);
+    set.yes->setGeometry(firstLeft, top, 75, 25);
+    set.cancel->setGeometry(secondLeft, top, 75, 25);
+    set.no->setGeometry(secondLeft, top, 75, 25);
+    return set;
 }
 
 int DesignToScreen(const QWidget* widget, int designPixels)

@@ -11,6 +11,17 @@ class QWidget;
 // A push button on the dialog that ends it with the result.
 QPushButton* AddResultButton(QDialog* dialog, const char* objectName, const QString& text, int result);
 
+// The four buttons of the message windows (OK, Cancel, Yes, No with their
+// results), 75 x 25, OK and Yes at the first left edge, Cancel and No at the
+// second, all at the given top.
+struct TMessageButtonSet {
+    QPushButton* ok;
+    QPushButton* cancel;
+    QPushButton* yes;
+    QPushButton* no;
+};
+TMessageButtonSet AddMessageButtons(QDialog* dialog, int firstLeft, int secondLeft, int top);
+
 // A design size scaled from 96 DPI to the dialog's screen.
 int DesignToScreen(const QWidget* widget, int designPixels);
 

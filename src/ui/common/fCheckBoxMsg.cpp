@@ -22,16 +22,11 @@ TfmCheckBoxMsg::TfmCheckBoxMsg(QWidget* owner)
     laMessage->setWordWrap(true);
     laMessage->setGeometry(5, 8, 347, 50);
 
-    btOK = AddResultButton(this, "btOK", QStringLiteral("OK"), mrOk);
-    btCancel = AddResultButton(this, "btCancel", QStringLiteral("Cancel"), mrCancel);
-    btYes = AddResultButton(this, "btYes", QStringLiteral("Yes"), mrYes);
-    btNo = AddResultButton(this, "btNo", QStringLiteral("No"), mrNo);
-    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
-        button->resize(75, 25);
-    btOK->move(100, 62);
-    btYes->move(100, 62);
-    btCancel->move(183, 62);
-    btNo->move(183, 62);
+    const TMessageButtonSet buttons = AddMessageButtons(this, 100, 183, 62);
+    btOK = buttons.ok;
+    btCancel = buttons.cancel;
+    btYes = buttons.yes;
+    btNo = buttons.no;
 
     ckDontShowAgain = new QCheckBox(QStringLiteral("Don't show this message again"), this);
     ckDontShowAgain->setObjectName(QStringLiteral("ckDontShowAgain"));

@@ -41,17 +41,11 @@ TfmURLMessage::TfmURLMessage(QWidget* owner)
     laURL->setCursor(Qt::PointingHandCursor);
     connect(laURL, &TClickableImage::clicked, this, [this] { OpenDocument(mURL); });
 
-    // The designed places of the button pairs.
-    btOK = AddResultButton(this, "btOK", QStringLiteral("OK"), mrOk);
-    btCancel = AddResultButton(this, "btCancel", QStringLiteral("Cancel"), mrCancel);
-    btYes = AddResultButton(this, "btYes", QStringLiteral("Yes"), mrYes);
-    btNo = AddResultButton(this, "btNo", QStringLiteral("No"), mrNo);
-    for (QPushButton* button : {btOK, btCancel, btYes, btNo})
-        button->resize(75, 25);
-    btOK->move(kFirstButtonLeft, 60);
-    btYes->move(kFirstButtonLeft, 60);
-    btCancel->move(kSecondButtonLeft, 60);
-    btNo->move(kSecondButtonLeft, 60);
+    const TMessageButtonSet buttons = AddMessageButtons(this, kFirstButtonLeft, kSecondButtonLeft, 60);
+    btOK = buttons.ok;
+    btCancel = buttons.cancel;
+    btYes = buttons.yes;
+    btNo = buttons.no;
 
     PrepareSmallDialog(this);
     mTranslator.Attach(this);

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QImage>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +99,29 @@ TEST_F(SlidePanelTest, VerticalPanelsFoldTheirHeight)
     EXPECT_EQ(mPanel->width(), 220);
     mPanel->Collapse();
     EXPECT_EQ(mPanel->height(), 399);
+}
+
+TEST_F(SlidePanelTest, BackgroundFillsThePanelAndUnfoldsItOnClick)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("background.jpg"));
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    ASSERT_TRUE(image.save(picture, "JPG"));
+
+    mPanel->Init(psCollapsed, cdLeft, true, picture, nullptr);
+    ASSERT_NE(mPanel->Background(), nullptr);
+    EXPECT_EQ(mPanel->Background()->parentWidget(), mPanel);
+    EXPECT_TRUE(mPanel->Background()->hasScaledContents());
+    mEvents.clear();
+
+    emit mPanel->Background()->clicked();
+    EXPECT_EQ(mEvents, (QStringList{QStringLiteral("BeginExpand:0"), QStringLiteral("Expanded:1")}));
+    EXPECT_EQ(mPanel->Background()->geometry(), mPanel->rect());
+    // The button and the picture stay enabled whatever the state.
+    mPanel->Collapse();
+    EXPECT_TRUE(mPanel->OpenCloseButton()->isEnabled());
+    EXPECT_TRUE(mPanel->Background()->isEnabled());
 }
 
 TEST(RoundedButtonTest, CaptionColourFollowsTheState)
