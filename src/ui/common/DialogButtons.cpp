@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QPushButton>
-#include <cmath>
 
 QPushButton* AddResultButton(QDialog* dialog, const char* objectName, const QString& text, int result)
 {
@@ -28,12 +27,6 @@ TMessageButtonSet AddMessageButtons(QDialog* dialog, int firstLeft, int secondLe
     set.cancel->setGeometry(secondLeft, top, 75, 25);
     set.no->setGeometry(secondLeft, top, 75, 25);
     return set;
-}
-
-int DesignToScreen(const QWidget* widget, int designPixels)
-{
-    const int dpi = widget ? widget->logicalDpiY() : 96;
-    return static_cast<int>(std::lround(designPixels * dpi / 96.0));
 }
 
 void PrepareSmallDialog(QDialog* dialog)

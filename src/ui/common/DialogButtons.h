@@ -22,9 +22,6 @@ struct TMessageButtonSet {
 };
 TMessageButtonSet AddMessageButtons(QDialog* dialog, int firstLeft, int secondLeft, int top);
 
-// A design size scaled from 96 DPI to the dialog's screen.
-int DesignToScreen(const QWidget* widget, int designPixels);
-
 // The frame a dialog's outer height includes at 96 DPI (caption and
 // borders); our sizes are client sizes, so designed outer heights drop it.
 inline constexpr int kDesignFrameHeight = 38;

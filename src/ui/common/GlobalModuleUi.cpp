@@ -3,29 +3,24 @@
 #include "global/dGlobalBase.h"
 #include "services/FileUtils.h"
 #include "services/ProductInfo.h"
+#include "ui/common/fMessages.h"
 #include "ui/common/fProcess.h"
+#include "ui/common/fURLMessage.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QMessageBox>
 #include <QPixmap>
 
 namespace {
-// The link message box: the message, a link to a help page, OK.
+// The link message: the message, a link to a help page, OK; above the main window.
 void ShowLinkMessage(const QString& title, const QString& message, const QString& linkText, const QString& link)
 {
     QWidget* owner = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->objectName() == QLatin1String("fmMain"))
             owner = widget;
-    QMessageBox box(QMessageBox::Warning, title.isEmpty() ? ProductInfo::kProductTitle : title,
-                    message.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("<br>"))
-                        + QStringLiteral("<br><br><a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(),
-                                                                               linkText.toHtmlEscaped()),
-                    QMessageBox::Ok, owner ? owner : QApplication::activeWindow());
-    box.setTextFormat(Qt::RichText);
-    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
-    box.exec();
+    TfmURLMessage::OpenForm(owner ? owner : QApplication::activeWindow(),
+                            title.isEmpty() ? ProductInfo::kProductTitle : title, message, linkText, link, 0, -1);
 }
 } // namespace
 
@@ -35,6 +30,10 @@ void InstallGlobalDialogs()
     dialogs.showLinkMessage = ShowLinkMessage;
     dialogs.openDocument = [](const QString& address) { return OpenDocument(address); };
     InstallProcessWindow();
+    TfmMessages::SetHelpHandler([](const QString& topic) {
+        if (dmGlobal)
+            dmGlobal->ShowHelpTopic(topic, QString());
+    });
 }
 
 void SetTreeSortArrow(QAbstractItemModel* model, int fieldID, int columnIndex, bool ascending)

@@ -5,12 +5,11 @@
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/dLocalisation.h"
+#include "services/fProcess.h"
 #include "ui/common/fURLMessage.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QPointer>
-#include <QProgressDialog>
 
 namespace {
 
@@ -33,33 +32,29 @@ QWidget* OwnerWindow(QObject* owner)
     return QApplication::activeWindow();
 }
 
+// The program's progress window (a TProcess) for one file operation.
 class TShellProgressWindow final : public TShellProgress {
 public:
-    TShellProgressWindow(QWidget* owner, const QString& title, int total)
-        : mDialog(new QProgressDialog(owner))
+    TShellProgressWindow(QObject* owner, const QString& title, int total)
+        : mProcess(owner)
     {
-        mDialog->setWindowTitle(title);
-        mDialog->setLabelText(title);
-        mDialog->setRange(0, total);
-        mDialog->setMinimumDuration(500);
-        mDialog->setWindowModality(Qt::WindowModal);
-        mDialog->setAutoClose(false);
-        mDialog->setAutoReset(false);
+        mProcess.SetCaption(title);
+        mProcess.SetMessage(title);
+        mProcess.SetMaxValue(total);
+        mProcess.SetCancelOnEscape(true);
+        mProcess.InitProcess();
     }
-    ~TShellProgressWindow() override { delete mDialog.data(); }
+    ~TShellProgressWindow() override { mProcess.ExitProcess(); }
 
     bool Step(int done, int, const QString& currentName) override
     {
-        if (!mDialog)
-            return false;
-        mDialog->setLabelText(currentName);
-        mDialog->setValue(done);
-        QCoreApplication::processEvents();
-        return !mDialog->wasCanceled();
+        mProcess.SetMessage(currentName);
+        mProcess.UpdateProgressBar(done);
+        return !mProcess.Stopped();
     }
 
 private:
-    QPointer<QProgressDialog> mDialog;
+    TProcess mProcess;
 };
 
 } // namespace
@@ -99,7 +94,8 @@ void InstallShellOperationWindows()
                == mrYes;
     };
     host.startProgress = [](QObject* owner, TShellFileOperation operation, int total) {
-        return std::make_unique<TShellProgressWindow>(OwnerWindow(owner), ShellOperationTitle(operation), total);
+        return std::make_unique<TShellProgressWindow>(OwnerWindow(owner),
+                                                      ShellOperationTitle(operation), total);
     };
     SetShellHost(std::move(host));
 }

@@ -1,5 +1,7 @@
 #include "ui/common/cAppSkins.h"
 
+#include "global/dGlobalBase.h"
+#include "services/DpiUtils.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/cVellorPrefs.h"
@@ -323,13 +325,18 @@ void TAppSkins::SetRatingSliderSkin(QSlider* pRatingSlider, QWidget* tbRatingSta
                                      "QSlider::sub-page:horizontal { background: %2; height: 4px; }\n")
                           .arg(track, Css(AccentColor()));
         // On screens above 96 DPI the thumb loses its pictures and is drawn 14 pixels wide.
-        if (pRatingSlider->logicalDpiX() > 96)
+        if (GetCurrentDPI() > kDesignDPI)
             css += QStringLiteral("QSlider::handle:horizontal { width: 14px; background: %1; }\n").arg(track);
         pRatingSlider->setStyleSheet(css);
     }
-    // The star control picks the star pictures of the look from this property.
+    // The star control draws the on and off stars of the look, cached by the global data module.
     if (tbRatingStars) {
         tbRatingStars->setProperty("darkStars", dark);
+        if (dmGlobal) {
+            const QPair<QImage, QImage> stars = dmGlobal->CachedRatingStars(dark);
+            tbRatingStars->setProperty("starOn", stars.first);
+            tbRatingStars->setProperty("starOff", stars.second);
+        }
         tbRatingStars->update();
     }
 }

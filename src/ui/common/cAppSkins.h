@@ -107,6 +107,9 @@ public:
     // properties "skinName" and "nativeStyle" as the look left them.
     static void SetComponentSkin(QObject* pComponent, bool pSwitchOn, const QString& pSkinName);
 
+    // The slider's track and completed part in the look's colours; the star
+    // control gets the look's star pictures as the properties "starOn" and
+    // "starOff" (and "darkStars").
     static void SetRatingSliderSkin(QSlider* pRatingSlider, QWidget* tbRatingStars);
     static void SetSpinEditorSkin(QAbstractSpinBox* pSpinEditor);
     static void SetButtonColors(const QColor& pNormalColor, const QColor& pDisabledColor, const QColor& pTextColor,

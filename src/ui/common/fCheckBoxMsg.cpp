@@ -3,6 +3,7 @@
 #include "services/MessageDialogs.h"
 #include "services/dLocalisation.h"
 #include "ui/common/DialogButtons.h"
+#include "ui/common/DialogUtils.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,6 +34,7 @@ TfmCheckBoxMsg::TfmCheckBoxMsg(QWidget* owner)
     ckDontShowAgain->setGeometry(5, 90, 352, 40);
 
     PrepareSmallDialog(this);
+    ScaleFormBordersByDPI(this);
     mTranslator.Attach(this);
 }
 

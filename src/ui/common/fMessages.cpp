@@ -1,8 +1,10 @@
 #include "ui/common/fMessages.h"
 
+#include "services/DpiUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/DialogButtons.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cFormPlacement.h"
 
@@ -157,7 +159,7 @@ void TfmMessages::FormShow()
         TFormPlacement::RestorePlacement(this, PlacementKey());
     btHelp->setVisible(!mHelpKeyword.isEmpty());
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowBusyCursor();
     tlMessages->setRowCount(0);
     const QStringList lines = mMessages ? *mMessages : QStringList();
     tlMessages->setRowCount(static_cast<int>(lines.size()));
@@ -170,10 +172,10 @@ void TfmMessages::FormShow()
     tlMessages->resizeRowsToContents();
     for (int row = 0; row < tlMessages->rowCount(); ++row)
         mRowHeight = std::max(mRowHeight, tlMessages->rowHeight(row));
-    QApplication::restoreOverrideCursor();
+    ShowNormalCursor();
 
     const int rows = VisibleRows();
-    resize(width(), rows * (DesignToScreen(this, 2) + mRowHeight) + paButtons->height() + DesignToScreen(this, 20));
+    resize(width(), rows * (ScaleByDPI(2) + mRowHeight) + paButtons->height() + ScaleByDPI(20));
 }
 
 int TfmMessages::VisibleRows() const

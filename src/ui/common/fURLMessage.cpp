@@ -1,10 +1,12 @@
 #include "ui/common/fURLMessage.h"
 
 #include "services/FileUtils.h"
+#include "services/DpiUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/dLocalisation.h"
 #include "ui/common/DialogButtons.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSlidePanel.h"
 
@@ -89,7 +91,9 @@ void TfmURLMessage::FormShow()
     for (QPushButton* button : {btOK, btCancel, btYes, btNo})
         button->hide();
     setWindowTitle(mCaption);
-    int width = mWidth > 0 ? mWidth : kDesignWidth;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int width = mWidth > 0 ? mWidth : kDesignWidth;
     resize(width, height());
 
     laMessage->setText(mMessage);
@@ -98,11 +102,11 @@ void TfmURLMessage::FormShow()
 
     laURL->setText(mURLCaption);
     const int linkWidth = std::max(kLinkMinWidth, std::min(width, laURL->sizeHint().width()));
-    const int linkTop = laMessage->geometry().bottom() + 1 + DesignToScreen(this, 20);
+    const int linkTop = laMessage->geometry().bottom() + 1 + ScaleByDPI(20);
     laURL->setGeometry((width - linkWidth) / 2, linkTop, linkWidth,
                        mURLCaption.isEmpty() ? 0 : laURL->heightForWidth(linkWidth));
 
-    const int buttonTop = laURL->geometry().bottom() + 1 + DesignToScreen(this, 20);
+    const int buttonTop = laURL->geometry().bottom() + 1 + ScaleByDPI(20);
     QPushButton* first = btOK;
     switch (MessageButtonsForFlags(mFlags)) {
     case TMessageButtons::OkCancel:
@@ -127,9 +131,11 @@ void TfmURLMessage::FormShow()
     first->setFocus();
 
     // The designed outer height holds the frame; ours is the client height.
-    const int clientHeight = first->geometry().bottom() + 1 + DesignToScreen(this, 50 - kDesignFrameHeight);
-    width += DesignToScreen(this, 12) - 12;
-    setFixedSize(width, clientHeight);
+    const int clientHeight = first->geometry().bottom() + 1 + ScaleByDPI(50 - kDesignFrameHeight);
+    resize(width, clientHeight);
+    GrowControlScaled(this, 12, 0);
+    // A fixed dialog: the user does not size it.
+    setFixedSize(size());
 }
 
 void InstallMessageDialogs()

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -90,6 +92,23 @@ TEST_F(AppSkinsTest, NamesAndAssetsFollowTheSkinType)
         EXPECT_EQ(TAppSkins::GetSkinName(), QString::fromLatin1(c.name));
         EXPECT_EQ(TAppSkins::SkinAssetName(QStringLiteral("/a/toolbar")), QString::fromLatin1(c.asset));
     }
+
+    // The system look keeps plain spin buttons; a skin's slider gets its track colours.
+    QSpinBox spin;
+    spin.setStyleSheet(QStringLiteral("QSpinBox { color: red; }"));
+    TAppSkins::SetSpinEditorSkin(&spin);
+    EXPECT_TRUE(spin.styleSheet().isEmpty());
+    QSlider slider;
+    QWidget stars;
+    UseSkin(kSkinDark);
+    TAppSkins::SetRatingSliderSkin(&slider, &stars);
+    EXPECT_TRUE(slider.styleSheet().contains(QStringLiteral("#FFFFFF")));
+    EXPECT_TRUE(slider.styleSheet().contains(QStringLiteral("#0A7096")));
+    EXPECT_TRUE(stars.property("darkStars").toBool());
+    UseSkin(kSkinLight);
+    TAppSkins::SetRatingSliderSkin(&slider, &stars);
+    EXPECT_TRUE(slider.styleSheet().contains(QStringLiteral("#B7B7B7")));
+    EXPECT_FALSE(stars.property("darkStars").toBool());
 }
 
 TEST_F(AppSkinsTest, SkinWalkSparesSlidePanelsTabStylesAndPictureViews)
