@@ -10,6 +10,7 @@
 #include "storage/cKVXBackup.h"
 #include "ui/common/GlobalModuleUi.h"
 #include "ui/common/ShellOperationWindows.h"
+#include "ui/common/cAppSkins.h"
 #include "ui/common/fSplash.h"
 #include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
@@ -29,6 +30,7 @@ void InstallErrorDialog()
     });
     InstallMessageDialogs();
     InstallShellOperationWindows();
+    TAppSkins::InstallSkinController();
 }
 
 // A termination signal may arrive while a modal window runs its own event

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -232,8 +233,64 @@ void TAppSkins::ApplySkin(QWidget* form)
     const int skinType = GetSkinType();
     form->setPalette(SkinPalette(skinType));
     form->setStyleSheet(SkinStyleSheet(skinType));
+    form->setProperty("skinType", skinType);
     const bool switchOn = skinType != kSkinSystem;
     SetSkin2(form, switchOn, switchOn ? SkinNameOf(skinType) : QString());
+}
+
+namespace {
+
+bool TakesSkin(const QWidget* window)
+{
+    return window->isWindow() && window->objectName() != QLatin1String("fmSplash")
+           && !window->inherits("QMenu") && !window->inherits("QTipLabel");
+}
+
+// Skins windows as they are shown, as the look's form event would.
+class TSkinController final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* window = qobject_cast<QWidget*>(watched);
+            if (window && TakesSkin(window)
+                && window->property("skinType") != QVariant(TAppSkins::GetSkinType()))
+                TAppSkins::ApplySkin(window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void ApplyToApplication()
+{
+    const int skinType = TAppSkins::GetSkinType();
+    QApplication::setPalette(TAppSkins::SkinPalette(skinType));
+    qApp->setStyleSheet(TAppSkins::SkinStyleSheet(skinType));
+}
+
+} // namespace
+
+void TAppSkins::InstallSkinController()
+{
+    static QPointer<TSkinController> controller;
+    if (!qApp || controller)
+        return;
+    ApplyToApplication();
+    controller = new TSkinController(qApp);
+    qApp->installEventFilter(controller);
+}
+
+void TAppSkins::ReapplySkin()
+{
+    if (!qApp)
+        return;
+    ApplyToApplication();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (TakesSkin(window))
+            ApplySkin(window);
 }
 
 void TAppSkins::SetSkin2(QObject* pComponent, bool pSwitchOn, const QString& pSkinName)

@@ -100,6 +100,14 @@ public:
     // on everything it owns. Windows call it when they are created.
     static void ApplySkin(QWidget* form);
 
+    // The skin controller: the application's palette and style sheet follow
+    // the look, and every window but the splash window takes the look when
+    // it is first shown (or shown again after the look changed). Called once
+    // at start-up.
+    static void InstallSkinController();
+    // After a change of "Skin Type": the application and every open window.
+    static void ReapplySkin();
+
     // Applies the look to everything pComponent owns, depth first, in
     // ownership order; a sliding panel's own components are not visited.
     static void SetSkin2(QObject* pComponent, bool pSwitchOn, const QString& pSkinName);

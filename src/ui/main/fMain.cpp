@@ -11,11 +11,15 @@
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
 #include "storage/dBookBase.h"
+#include "ui/common/cAppFonts.h"
+#include "ui/common/cAppSkins.h"
 #include "ui/common/fAbout.h"
 
 #include <QAction>
 #include <QDir>
+#include <QActionGroup>
 #include <QMenuBar>
+#include <QToolBar>
 
 TfmMain::TfmMain(QWidget* parent)
     : QMainWindow(parent)
@@ -63,6 +67,7 @@ void TfmMain::FormCreate()
     mGlobal = new TdmGlobal(this);
     mGlobal->CreateDefaultFolders();
     CreateMenus();
+    TAppFonts::SetFonts(this);
     siLang.Register(objectName(), &dmLocalisation().siLangDisp);
     mTranslator.Attach(this);
     ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
@@ -92,11 +97,72 @@ void TfmMain::CreateMenus()
     mLanguageMenu->setObjectName(QStringLiteral("mnLanguage"));
     FillLanguageMenu();
 
+    CreateViewMenu();
+
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     helpMenu->setObjectName(QStringLiteral("mnHelp"));
     QAction* aboutAction = helpMenu->addAction(QStringLiteral("&About..."));
     aboutAction->setObjectName(QStringLiteral("cmdAbout"));
     connect(aboutAction, &QAction::triggered, this, [this] { TfmAbout::OpenForm(this); });
+}
+
+// The looks and the size of the main lists.
+void TfmMain::CreateViewMenu()
+{
+    QMenu* skinMenu = menuBar()->addMenu(QStringLiteral("S&kin"));
+    skinMenu->setObjectName(QStringLiteral("mnSkin"));
+    auto* looks = new QActionGroup(skinMenu);
+    const struct {
+        const char* name;
+        const char* caption;
+        int skinType;
+    } skins[] = {{"cmdSkinKVXDark", "Dark", kSkinDark},
+                 {"cmdSkinKVXLight", "Light", kSkinLight},
+                 {"cmdSkinNone", "System", kSkinSystem}};
+    for (const auto& skin : skins) {
+        QAction* action = skinMenu->addAction(QString::fromLatin1(skin.caption));
+        action->setObjectName(QString::fromLatin1(skin.name));
+        action->setCheckable(true);
+        action->setChecked(TAppSkins::GetSkinType() == skin.skinType);
+        looks->addAction(action);
+        const int skinType = skin.skinType;
+        connect(action, &QAction::triggered, this, [this, skinType] { SetSkinType(skinType); });
+    }
+
+    QMenu* fontMenu = menuBar()->addMenu(QStringLiteral("F&ont"));
+    fontMenu->setObjectName(QStringLiteral("mnFont"));
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence keys;
+        void (*step)();
+    } sizes[] = {{"cmdLargerFont", "Larger Font (Ctrl++)", QKeySequence(Qt::CTRL | Qt::Key_Plus), &TAppFonts::IncreaseFontSize},
+                 {"cmdSmallerFont", "Smaller Font (Ctrl+-)", QKeySequence(Qt::CTRL | Qt::Key_Minus), &TAppFonts::DecreaseFontSize},
+                 {"cmdResetFontSize", "Reset Font Size(Ctrl+0)", QKeySequence(Qt::CTRL | Qt::Key_0), &TAppFonts::ResetFontSize}};
+    for (const auto& size : sizes) {
+        QAction* action = fontMenu->addAction(QString::fromLatin1(size.caption));
+        action->setObjectName(QString::fromLatin1(size.name));
+        action->setShortcut(size.keys);
+        auto* step = size.step;
+        connect(action, &QAction::triggered, this, [this, step] {
+            step();
+            FontSizeChanged();
+        });
+    }
+}
+
+void TfmMain::SetSkinType(int skinType)
+{
+    if (Prefs)
+        Prefs->SetSkinType(skinType);
+    TAppSkins::ReapplySkin();
+}
+
+void TfmMain::FontSizeChanged()
+{
+    TAppFonts::SetFonts(this);
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        bar->update();
 }
 
 // One command per language of the dispatcher, the active one checked, and

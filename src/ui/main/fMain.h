@@ -37,6 +37,10 @@ private:
     void FormCreate();
     void CreateMenus();
     void FillLanguageMenu();
+    void CreateViewMenu();
+    void SetSkinType(int skinType);
+    // After a change of the list size: the fonts again, then a repaint.
+    void FontSizeChanged();
 
     int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;

@@ -147,6 +147,27 @@ TEST_F(AppSkinsTest, SkinWalkSparesSlidePanelsTabStylesAndPictureViews)
     EXPECT_TRUE(form.styleSheet().isEmpty());
 }
 
+TEST_F(AppSkinsTest, WindowsTakeTheLookWhenShownButTheSplashDoesNot)
+{
+    UseSkin(kSkinDark);
+    TAppSkins::InstallSkinController();
+    QWidget dialog;
+    QWidget splash;
+    splash.setObjectName(QStringLiteral("fmSplash"));
+    dialog.show();
+    splash.show();
+    EXPECT_EQ(dialog.property("skinType"), QVariant(kSkinDark));
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(0x1F, 0x1F, 0x1F));
+    EXPECT_FALSE(splash.property("skinType").isValid());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x1F, 0x1F, 0x1F));
+
+    UseSkin(kSkinLight);
+    TAppSkins::ReapplySkin();
+    EXPECT_EQ(dialog.property("skinType"), QVariant(kSkinLight));
+    EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_FALSE(splash.property("skinType").isValid());
+}
+
 class SkinIconsTest : public AppSkinsTest {
 protected:
     QString Strip(const char* name, int images, bool valid = true)
