@@ -46,3 +46,19 @@ TEST(MessageDialogsTest, QuestionsAnswerNoUntilAWindowAnswers)
     SetInfoMessageHandler(nullptr);
     EXPECT_EQ(shown, QStringLiteral("shown"));
 }
+
+TEST(MessageButtonsTest, FlagsChooseTheButtons)
+{
+    const struct {
+        int flags;
+        TMessageButtons buttons;
+    } cases[] = {
+        {0, TMessageButtons::OkAlone},
+        {1, TMessageButtons::OkCancel},
+        {4, TMessageButtons::YesNo},
+        {5, TMessageButtons::OkCancel},
+        {2, TMessageButtons::OkAlone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageButtonsForFlags(c.flags), c.buttons) << c.flags;
+}

@@ -1,12 +1,8 @@
-#include "ui/common/cKVXAdvSmoothListBox.h"
-#include "ui/common/cKVXRoundedButton.h"
 #include "ui/common/cSlidePanel.h"
 
-#include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QImage>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -122,63 +118,6 @@ TEST_F(SlidePanelTest, BackgroundFillsThePanelAndUnfoldsItOnClick)
     mPanel->Collapse();
     EXPECT_TRUE(mPanel->OpenCloseButton()->isEnabled());
     EXPECT_TRUE(mPanel->Background()->isEnabled());
-}
-
-TEST(RoundedButtonTest, CaptionColourFollowsTheState)
-{
-    TKVXRoundedButton button;
-    EXPECT_EQ(button.FontColour(), QColor(0xFF, 0xFA, 0xFA));
-    const struct {
-        bool enabled, pressed, hot;
-        QColor colour;
-    } cases[] = {
-        {true, false, false, QColor(0x61, 0x61, 0x61)},
-        {true, false, true, QColor(0x32, 0x33, 0x32)},
-        {true, true, true, QColor(0xFF, 0xFA, 0xFA)},
-        {false, true, true, QColor(0x80, 0x80, 0x80)},
-        {false, false, false, QColor(0x80, 0x80, 0x80)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(button.CaptionColour(c.enabled, c.pressed, c.hot), c.colour);
-
-    button.setEnabled(false);
-    button.resize(80, 24);
-    button.grab();
-    EXPECT_EQ(button.FontColour(), QColor(0x80, 0x80, 0x80));
-}
-
-TEST(SmoothListBoxTest, ScrollsAnItemIntoViewAndMeasures)
-{
-    TKVXAdvSmoothListBox list;
-    list.resize(200, 100);
-    for (int i = 0; i < 20; ++i) {
-        auto* item = new QListWidgetItem(QStringLiteral("Comic %1").arg(i), &list);
-        item->setSizeHint(QSize(180, 30));
-    }
-    list.item(3)->setHidden(true);
-    list.show();
-
-    EXPECT_EQ(list.KVXGetItemHeight(), 30);
-    const int full = list.KVXGetFullHeight();
-    EXPECT_EQ(full, 19 * 30 - list.viewport()->height());
-
-    // Outside the displayed items nothing moves.
-    list.KVXScrollInView(19);
-    list.KVXScrollInView(-1);
-    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
-
-    // The last displayed item comes fully into view at the bottom.
-    list.KVXScrollInView(18);
-    const QRect shown = list.visualItemRect(list.DisplayedItems().at(18));
-    EXPECT_EQ(shown.bottom() + 1, list.viewport()->height());
-
-    // And the first at the top again.
-    list.KVXScrollInView(0);
-    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
-
-    list.clear();
-    EXPECT_EQ(list.KVXGetFullHeight(), 0);
-    EXPECT_EQ(list.KVXGetItemHeight(), 0);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "services/MessageDialogs.h"
+#include "ui/common/fCheckBoxMsg.h"
+
+#include "ModalDialogs.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ik::test::WhenModal;
+
+TEST(CheckBoxMsgTest, CheckStateComesBackWhicheverButtonCloses)
+{
+    const struct {
+        int flags;
+        QPushButton* TfmCheckBoxMsg::*button;
+        int result;
+    } cases[] = {
+        {1, &TfmCheckBoxMsg::btOK, mrOk},
+        {1, &TfmCheckBoxMsg::btCancel, mrCancel},
+        {4, &TfmCheckBoxMsg::btNo, mrNo},
+        {4, &TfmCheckBoxMsg::btYes, mrYes},
+    };
+    for (const auto& c : cases) {
+        bool checked = false;
+        WhenModal<TfmCheckBoxMsg>([&c](TfmCheckBoxMsg* form) {
+            form->ckDontShowAgain->setChecked(true);
+            (form->*c.button)->click();
+        });
+        EXPECT_EQ(TfmCheckBoxMsg::OpenForm(nullptr, QStringLiteral("Print"), QStringLiteral("Note"),
+                                           QStringLiteral("Don't show this message again"), c.flags, false, checked),
+                  c.result);
+        EXPECT_TRUE(checked);
+    }
+}
+
+TEST(CheckBoxMsgTest, ButtonTextAndCentredOk)
+{
+    std::unique_ptr<TfmCheckBoxMsg> form(TfmCheckBoxMsg::CreateInstance(nullptr));
+    form->Prepare(QStringLiteral("Loans"), QStringLiteral("3 loans are overdue."), QStringLiteral("Silence"), 4,
+                  true, QStringLiteral("Show"));
+    EXPECT_EQ(form->btYes->text(), QStringLiteral("Show"));
+    EXPECT_EQ(form->btOK->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(form->ckDontShowAgain->isChecked());
+    EXPECT_EQ(form->ckDontShowAgain->text(), QStringLiteral("Silence"));
+
+    std::unique_ptr<TfmCheckBoxMsg> alone(TfmCheckBoxMsg::CreateInstance(nullptr));
+    alone->Prepare(QString(), QString(), QString(), 0, false, QStringLiteral("Print"));
+    EXPECT_TRUE(alone->btOK->isVisibleTo(alone.get()));
+    EXPECT_FALSE(alone->btCancel->isVisibleTo(alone.get()));
+    EXPECT_EQ(alone->btOK->x(), (357 - alone->btOK->width()) / 2);
+    EXPECT_EQ(alone->btOK->text(), QStringLiteral("OK"));
+}
+
+} // namespace
