@@ -4,7 +4,7 @@
 #include "services/MessageDialogs.h"
 #include "ui/common/fURLMessage.h"
 
-#include "ModalDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QDir>
 #include <QFile>

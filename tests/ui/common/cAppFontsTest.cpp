@@ -1,6 +1,6 @@
 #include "ui/common/cAppFonts.h"
 
-#include "GlobalPrefsScope.h"
+#include "support/GlobalPrefsScope.h"
 
 #include <QFont>
 #include <QLabel>

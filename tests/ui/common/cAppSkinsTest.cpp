@@ -1,7 +1,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSlidePanel.h"
 
-#include "GlobalPrefsScope.h"
+#include "support/GlobalPrefsScope.h"
 
 #include <QApplication>
 #include <QImage>

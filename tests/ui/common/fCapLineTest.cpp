@@ -3,7 +3,7 @@
 #include "services/Capitals.h"
 #include "services/WordListFile.h"
 
-#include "ModalDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

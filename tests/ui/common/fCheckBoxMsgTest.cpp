@@ -1,7 +1,7 @@
 #include "services/MessageDialogs.h"
 #include "ui/common/fCheckBoxMsg.h"
 
-#include "ModalDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "ui/common/fMessages.h"
 
-#include "GlobalPrefsScope.h"
-#include "ModalDialogs.h"
+#include "support/GlobalPrefsScope.h"
+#include "support/ModalDialogs.h"
 
 #include <QFrame>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "ui/common/fShowHint.h"
 
-#include "ModalDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QCheckBox>
 #include <QLabel>

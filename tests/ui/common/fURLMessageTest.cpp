@@ -3,7 +3,7 @@
 #include "ui/common/cSlidePanel.h"
 #include "ui/common/fURLMessage.h"
 
-#include "ModalDialogs.h"
+#include "support/ModalDialogs.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
