@@ -26,6 +26,6 @@ TMessageButtonSet AddMessageButtons(QDialog* dialog, int firstLeft, int secondLe
 // borders); our sizes are client sizes, so designed outer heights drop it.
 inline constexpr int kDesignFrameHeight = 38;
 
-// The set-up of every small dialog when it is created: owner as parent (the
-// dialog stays above it), the user's font face and the current look.
+// The set-up of every small dialog once its controls exist: a dialog frame
+// with a close box, the user's font face and the current look.
 void PrepareSmallDialog(QDialog* dialog);

@@ -7,13 +7,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 
-void TClickableImage::mouseReleaseEvent(QMouseEvent* event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
-}
-
 TSlidePanel::TSlidePanel(QWidget* owner)
     : QFrame(owner)
 {

@@ -3,28 +3,15 @@
 // its edge (the main window's filter panel). Folding is immediate; four
 // signals tell the owner when a fold or unfold begins and ends so that it
 // can lay out the area beside the panel again.
+#include "ui/common/cClickableImage.h"
 #include "ui/common/cSizePanel.h"
 
 #include <QFrame>
-#include <QLabel>
 
 class QScrollArea;
 
 enum TPanelState { psCollapsed, psExpanded, psCollapsing, psExpanding };
 enum TCollapseDirection { cdUp, cdDown, cdRight, cdLeft };
-
-// A picture that reports clicks (the panel's button and background).
-class TClickableImage : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class TSlidePanel : public QFrame {
     Q_OBJECT

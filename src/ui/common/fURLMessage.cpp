@@ -8,7 +8,7 @@
 #include "ui/common/DialogButtons.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cAppSkins.h"
-#include "ui/common/cSlidePanel.h"
+#include "ui/common/cClickableImage.h"
 
 #include <QApplication>
 #include <QLabel>

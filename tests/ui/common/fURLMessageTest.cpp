@@ -1,6 +1,6 @@
 #include "services/MessageDialogs.h"
 #include "ui/common/cAppSkins.h"
-#include "ui/common/cSlidePanel.h"
+#include "ui/common/cClickableImage.h"
 #include "ui/common/fURLMessage.h"
 
 #include "support/ModalDialogs.h"
