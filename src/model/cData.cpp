@@ -2,6 +2,7 @@
 
 #include "model/cCheckField.h"
 #include "model/cDataFields.h"
+#include "model/cLookupItems.h"
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
@@ -64,6 +65,34 @@ int ReadStoredID(TCryptReader& reader)
     if (id < 0 || id == std::numeric_limits<std::int32_t>::max())
         throw EReadError(QStringLiteral("Invalid property value"));
     return id;
+}
+
+namespace {
+
+[[noreturn]] void ThrowBadBlockMarker(const QString& blockName, const QString& marker)
+{
+    throw EDataRead(QStringLiteral("The collection file is damaged: the %1 marker of the block \"%2\" is missing.")
+                        .arg(marker, blockName));
+}
+
+} // namespace
+
+void ReadBlockBegin(TCryptReader& reader, const QString& blockName)
+{
+    try {
+        reader.ReadListBegin();
+    } catch (const EReadError&) {
+        ThrowBadBlockMarker(blockName, QStringLiteral("start"));
+    }
+}
+
+void ReadBlockEnd(TCryptReader& reader, const QString& blockName)
+{
+    try {
+        reader.ReadListEnd();
+    } catch (const EReadError&) {
+        ThrowBadBlockMarker(blockName, QStringLiteral("end"));
+    }
 }
 
 int RunningSortDirection()
@@ -350,7 +379,7 @@ void TDataItem::IgnoreLinking() {}
 void TDataItem::Unlink() {}
 void TDataItem::ClearSeriesID() {}
 void TDataItem::Capitalize() {}
-void TDataItem::UpdateYearList() {}
+void TDataItem::UpdateYearList(TDataField*, TLookupListInfo*) {}
 void TDataItem::ConvertPrice(double) {}
 void TDataItem::SetSortTitle(bool) {}
 
@@ -462,6 +491,125 @@ QString TDataItem::getValueAsStringByID(int fieldID, bool inherit)
 TDataRefList* TDataItem::getValueAsLookupItemRefList(TDataField*, bool)
 {
     return nullptr;
+}
+
+TLookupItem* TDataItem::getValueAsLookupItem(TDataField*, bool)
+{
+    return nullptr;
+}
+
+bool TDataItem::hasValueAsLookupItem(TDataField* field)
+{
+    return field && field->RawID() == kFieldLoaner;
+}
+
+void TDataItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem)
+{
+    // The multi-value form; classes with single values or credits add theirs.
+    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
+    if (!lookupField || lookupField->MaxSize() <= 1 || !oldItem || oldItem == newItem)
+        return;
+    TDataRefList* list = getValueAsLookupItemRefList(field, false);
+    if (!list || list->IndexOf(oldItem) < 0)
+        return;
+    if (newItem && list->IndexOf(newItem) >= 0) {
+        list->RemoveIf([oldItem](TDataItem* entry) { return entry == oldItem; });
+        return;
+    }
+    for (int i = 0; i < list->Count(); ++i) {
+        if (list->getItem(i) != oldItem)
+            continue;
+        list->RemoveByIndex(i);
+        list->InsertByIndex(i, newItem);
+    }
+}
+
+bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool, bool inherit)
+{
+    // The single-value and multi-value forms; loans, first letters and
+    // credits answer in the classes that hold them.
+    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
+    if (!lookupField)
+        return false;
+    if (lookupField->MaxSize() == 1)
+        return getValueAsLookupItem(field, inherit) == item;
+    TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
+    if (list && list->Count() > 0)
+        return list->IndexOf(item) >= 0;
+    return item == nullptr;
+}
+
+void TDataItem::AddLookupRefCount(TDataField* field, bool, bool inherit, bool, int& noValueCount)
+{
+    // The single-value and multi-value forms; loans, first letters and
+    // credits are counted by the classes that hold them.
+    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
+    if (!lookupField)
+        return;
+    if (lookupField->MaxSize() == 1) {
+        if (TLookupItem* value = getValueAsLookupItem(field, inherit))
+            value->IncRefCount();
+        else
+            ++noValueCount;
+        return;
+    }
+    TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
+    bool counted = false;
+    if (list)
+        for (TDataItem* entry : *list)
+            if (auto* value = dynamic_cast<TLookupItem*>(entry)) {
+                value->IncRefCount();
+                counted = true;
+            }
+    if (!counted)
+        ++noValueCount;
+}
+
+void TDataItem::setValueFromStringForField(TDataField* field, const QString& text)
+{
+    if (!field || field->RawID() != kFieldIndex)
+        return;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    mIndex = ok ? value : 0;
+}
+
+bool TDataItem::CanEditValue(int fieldID)
+{
+    return fieldID == kFieldIndex;
+}
+
+void TDataItem::updateFileref(TDataField*, const QString&) {}
+
+// --- The base record ---
+
+void TDataItem::SaveToStream(TCryptWriter& writer)
+{
+    writer.WriteInteger(static_cast<std::int32_t>(Id()));
+    writer.WriteInteger(static_cast<std::int32_t>(mIndex));
+    writer.WriteStringCrypted(TesselHash());
+    writer.WriteInteger(static_cast<std::int32_t>(mScaledFrontCoverSize));
+    writer.WriteBoolean(mDirty);
+    writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
+}
+
+void TDataItem::LoadFromStream(TCryptReader& reader, int baseVersion, int)
+{
+    // A value of the wrong type or a cut-off file leaves the stream out of
+    // step with the record, so it stays a read error of the whole file
+    // rather than being swallowed here.
+    LoadIDFromStream(reader);
+    mIndex = reader.ReadInteger();
+    if (baseVersion >= 200)
+        mTesselHash = reader.ReadStringCrypted();
+    if (baseVersion < 280) {
+        mDirty = false;
+    } else {
+        mScaledFrontCoverSize = reader.ReadInteger();
+        mDirty = reader.ReadBoolean();
+    }
+    if (baseVersion >= 240)
+        mUserDefinedBlob = reader.ReadStringCryptedLeaveGremlins();
 }
 
 TDataRefList* TDataItem::UserDefinedLookupItemRefList(int)
@@ -751,27 +899,27 @@ void TDataListBase::SortByIdAscending()
     });
 }
 
+int TDataListBase::CompareOnField(TDataField* field, int order, TDataItem* a, TDataItem* b)
+{
+    if (a == b)
+        return 0;
+    if (!a || !b)
+        return a ? 1 : -1; // a nil entry sorts first
+    TSortDirectionScope direction(order);
+    int r = a->MainItemSort(b, 0, 0);
+    if (r == 0)
+        r = field->Compare(a, b) * order;
+    if (r == 0)
+        r = order * Sign(qint64(a->Id()) - b->Id());
+    return r;
+}
+
 void TDataListBase::SortOnField(TDataField* field, int order)
 {
     if (!field)
         return;
     TSortDirectionScope direction(order);
-    SortWith([field, order](TDataItem* a, TDataItem* b) {
-        if (a == b)
-            return 0;
-        int r = 0;
-        if (a && b) {
-            r = a->MainItemSort(b, 0, 0);
-            if (r == 0)
-                r = field->Compare(a, b) * order;
-            if (r == 0)
-                r = order * Sign(qint64(a->Id()) - b->Id());
-        } else {
-            // A nil entry sorts first.
-            r = a ? 1 : -1;
-        }
-        return r;
-    });
+    SortWith([field, order](TDataItem* a, TDataItem* b) { return CompareOnField(field, order, a, b); });
     mCurrentSortFieldID = field->RawID();
     mCurrentSortOrder = order;
 }
@@ -829,6 +977,20 @@ void TDataListBase::SortCustomList(const TItemCompareFunction& compare)
 }
 
 void TDataListBase::RefreshCacheFields(TDataField*) {}
+
+bool TDataListBase::hasValueAsLookupItem(TDataField* field)
+{
+    return !mList.empty() && mList.front() && mList.front()->hasValueAsLookupItem(field);
+}
+
+void TDataListBase::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem)
+{
+    if (!hasValueAsLookupItem(field))
+        return;
+    for (TDataItem* item : mList)
+        if (item)
+            item->UpdateValueAsLookupItem(field, oldItem, newItem);
+}
 
 void TDataListBase::AddRefListToXMLNode(TXmlElement& element, const QString& itemTag, int level)
 {

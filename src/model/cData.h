@@ -29,6 +29,8 @@ class TDataRefList;
 class TDataList;
 class TCollectionObject;
 class TTypedURLList;
+class TLookupItem;
+class TLookupListInfo;
 class TDataCheckFieldList;
 
 // --- Shared types ---
@@ -91,9 +93,14 @@ enum TXMLType : std::uint8_t {
 
 enum TFilterType : std::uint8_t { ftSingle, ftMultiple };
 
+// How a pick-list value is set in a single-value field, a multi-value list
+// or a credit list: added, replacing the old value, or clearing.
+enum TCreditAction : std::uint8_t { caAdd = 0, caReplace = 1, caClear = 2 };
+
 // Field ids of the base fields that this unit uses.
 inline constexpr int kFieldID = 1;
 inline constexpr int kFieldIndex = 2;
+inline constexpr int kFieldLoaner = 203;
 inline constexpr int kFieldCollectionStatus = 210;
 inline constexpr int kFieldThumbFilePath = 213;
 // The id of the "none" entry of pick lists.
@@ -248,7 +255,8 @@ public:
     virtual void Unlink();
     virtual void ClearSeriesID();
     virtual void Capitalize();
-    virtual void UpdateYearList();
+    // The year values of the item's partial dates from the list of the info.
+    virtual void UpdateYearList(TDataField* field, TLookupListInfo* listInfo);
     virtual void ConvertPrice(double factor);
     virtual void SetSortTitle(bool changeWhenDifferent);
     virtual int MainItemSort(TDataItem* other, int value1, int value2);
@@ -264,6 +272,14 @@ public:
     // Refreshes the cached search string; the base drops the cache.
     virtual void GenerateSearchString();
     QString GetDisplayString() override;
+    // The base record that begins every stored record: id, index, online
+    // hash, scaled cover size, dirty flag and the user-defined values blob,
+    // each read by the version gates of the file.
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    // The stored user-defined values blob as read; written back unchanged
+    // while the item's values are not read from it.
+    const QString& UserDefinedBlob() const { return mUserDefinedBlob; }
 
     // Values by field, as far as the base item holds them: the id (1) and
     // the index (2); "no value" for every other field. Product classes
@@ -277,6 +293,28 @@ public:
     // when it has none. The base item has no multi-value field of its own;
     // product classes answer theirs.
     virtual TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit);
+    // The item's pick-list value of a single-value field; nil in the base
+    // item (product classes and the user-defined values answer theirs).
+    virtual TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit);
+    // Whether the item holds values of the lookup field; the base item only
+    // its loaner (203).
+    virtual bool hasValueAsLookupItem(TDataField* field);
+    // After a pick-list value was merged into another: every use of the old
+    // value in the field becomes the new one; where the new one is already
+    // in a multi-value list, the old entries go instead.
+    virtual void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem);
+    // Whether the item uses the value in the lookup field; nil is "used" by
+    // an item without a value.
+    virtual bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit);
+    // Adds the item's uses of the lookup field to the values' reference
+    // counts; noValueCount counts items without any value of the field.
+    virtual void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& noValueCount);
+    // A value from text; the base item takes its index (2).
+    virtual void setValueFromStringForField(TDataField* field, const QString& text);
+    // Whether the user may edit the field's value; the base item only the index.
+    virtual bool CanEditValue(int fieldID);
+    // A file path of the field moved; the base item holds none.
+    virtual void updateFileref(TDataField* field, const QString& path);
 
     // --- Non-virtual operations ---
     void MarkDirtyAndModify();
@@ -341,6 +379,7 @@ protected:
     QString mMatchFail;
     QString mSearchString;
     std::unique_ptr<TDataList> mUserDefinedValues;
+    QString mUserDefinedBlob;
     TCollectionObject* mCollection = nullptr;
 };
 
@@ -395,6 +434,11 @@ public:
     virtual void Sort(const TSortKeys* keys);
     virtual void SortOnField(TDataField* field, int order);
     virtual void RefreshCacheFields(TDataField* field);
+    // Whether the list's items hold values of the lookup field (the first
+    // item answers for all); false for an empty list.
+    bool hasValueAsLookupItem(TDataField* field);
+    // A merged pick-list value: every item's uses of the old value move to the new one.
+    void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem);
     void SortOnTesselHash();
     void SortCustom(TItemCompare compare);
     void SortCustomList(const TItemCompareFunction& compare);
@@ -416,6 +460,9 @@ public:
 protected:
     void CheckIndex(int index) const;
     void VoidSortField() { mCurrentSortFieldID = kNoSortField; }
+    // The order of a single-field sort: the product's main order, the field,
+    // then the id; a nil entry first.
+    static int CompareOnField(TDataField* field, int order, TDataItem* a, TDataItem* b);
     void SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare);
     // The same items in a new order, the recorded sort left alone.
     void SortByIdAscending();
@@ -571,6 +618,11 @@ private:
 // negative id or the largest integer is a read error: every later id is
 // counted on from the ids read, and that count must never wrap.
 int ReadStoredID(TCryptReader& reader);
+// The list-begin and list-end markers around a block of the collection file
+// (a pick list, a registry block); a missing marker is a read error that
+// names the block.
+void ReadBlockBegin(TCryptReader& reader, const QString& blockName);
+void ReadBlockEnd(TCryptReader& reader, const QString& blockName);
 
 // The language text of a key with the English text when no table has one.
 QString LangText(const QString& key, const QString& english = QString());

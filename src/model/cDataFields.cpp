@@ -1,5 +1,8 @@
 #include "model/cDataFields.h"
 
+#include "model/cFieldRefs.h"
+#include "model/cLookupRefLists.h"
+
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
@@ -246,15 +249,96 @@ TLookupDataField::TLookupDataField(TDataObject* owner, int id, const QString& id
     : TStringDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder, group,
                        listTypes, sortFieldID, editable),
       mFilterType(filterType),
-      mMaxSize(maxSize < 1 ? std::numeric_limits<int>::max() : maxSize)
+      mMaxSize(maxSize < 1 ? std::numeric_limits<int>::max() : maxSize),
+      mFieldList(std::make_unique<TColumnFieldRefList>(owner, this, kListTypeLookup))
 {
 }
 
+TLookupDataField::~TLookupDataField() = default;
+
 int TLookupDataField::Compare(TDataItem* item1, TDataItem* item2)
 {
-    // The pick-list value compares come with the pick-list classes; until
-    // then the values' texts order the items, which never raises.
-    return CompareValueTexts(item1, item2);
+    if (mMaxSize == 1)
+        return TLookupItem::CompareItems(item1->getValueAsLookupItem(this, true),
+                                         item2->getValueAsLookupItem(this, true));
+    return TLookupItemRefList::CompareLists(
+        dynamic_cast<TLookupItemRefList*>(item1->getValueAsLookupItemRefList(this, true)),
+        dynamic_cast<TLookupItemRefList*>(item2->getValueAsLookupItemRefList(this, true)));
+}
+
+TColumnFieldRefList& TLookupDataField::getFieldList()
+{
+    if (mFieldList->Count() == 0)
+        InitFieldList();
+    return *mFieldList;
+}
+
+void TLookupDataField::InitFieldList()
+{
+    mFieldList->ClearAndFree();
+    TRootItem* root = MyRoot();
+    if (!root || !root->MetaInfo())
+        return;
+    for (const TPickListColumn& column : PickListColumns())
+        mFieldList->AddColumn(root->MetaInfo()->FieldList().getField(column.fieldID), column.width);
+}
+
+std::vector<TPickListColumn> TLookupDataField::PickListColumns()
+{
+    return {{1005, 100}, {1001, 100}, {1000, 70}, {1, 70}};
+}
+
+void TLookupDataField::getPickItemSelectionFieldList(TColumnFieldRefList& list)
+{
+    TRootItem* root = CurrentRoot();
+    if (!root || !root->MetaInfo())
+        return;
+    list.AddColumn(root->MetaInfo()->FieldList().getField(1001), 460);
+    list.AddColumn(root->MetaInfo()->FieldList().getField(1000), 65);
+}
+
+std::vector<TPickListColumn> TURLLookupDataField::PickListColumns()
+{
+    return {{1005, 100}, {1001, 100}, {1006, 150}, {1000, 70}, {1, 70}};
+}
+
+std::vector<TPickListColumn> TStorageDeviceDataField::PickListColumns()
+{
+    return {{1005, 100}, {1001, 100}, {1007, 150}, {1000, 70}, {1, 70}};
+}
+
+std::vector<TPickListColumn> TPersonLookupDataField::PickListColumns()
+{
+    return {{1005, 150}, {1001, 150}, {1006, 150}, {1000, 70}, {1, 70}};
+}
+
+void TPersonLookupDataField::getPickItemSelectionFieldList(TColumnFieldRefList& list)
+{
+    TRootItem* root = CurrentRoot();
+    if (!root || !root->MetaInfo())
+        return;
+    list.AddColumn(root->MetaInfo()->FieldList().getField(1005), 240);
+    list.AddColumn(root->MetaInfo()->FieldList().getField(1001), 240);
+    list.AddColumn(root->MetaInfo()->FieldList().getField(1000), 65);
+}
+
+std::vector<TPickListColumn> TImagePersonLookupDataField::PickListColumns()
+{
+    std::vector<TPickListColumn> columns = TPersonLookupDataField::PickListColumns();
+    columns.push_back({1016, 150});
+    return columns;
+}
+
+std::vector<TPickListColumn> TLoanerLookupDataField::PickListColumns()
+{
+    return {{1005, 100}, {1001, 100}, {1012, 100}, {1013, 100}, {1006, 150}, {1000, 70}, {1, 70}};
+}
+
+std::vector<TPickListColumn> TImageCreditDataField::PickListColumns()
+{
+    std::vector<TPickListColumn> columns = TPersonLookupDataField::PickListColumns();
+    columns.push_back({1016, 150});
+    return columns;
 }
 
 QString TLookupDataField::GetXSLValueTag()

@@ -7,8 +7,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 class TRegistryIniFile;
+class TColumnFieldRefList;
+
+// One column of a pick list: a field id and its width.
+struct TPickListColumn {
+    int fieldID;
+    int width;
+};
 
 class TDataField : public TDataItem {
 public:
@@ -143,24 +152,34 @@ public:
     TLookupDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
                      int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
                      int sortFieldID, TFilterType filterType, int maxSize, bool editable);
+    ~TLookupDataField() override;
 
     TFilterType FilterType() const { return mFilterType; }
     int MaxSize() const { return mMaxSize; }
     const QString& SearchActionType() const { return mSearchActionType; }
     const QString& SearchURL() const { return mSearchURL; }
 
-    // Pick-list values order by the pick-list classes' own rules (the
-    // lookup-items work); until then by the values' texts.
+    // Single values by their pick-list values, lists value by value.
     int Compare(TDataItem* item1, TDataItem* item2) override;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
+    // The columns of the field's pick list, filled on first demand.
+    TColumnFieldRefList& getFieldList();
+    // Empties the column list and adds the columns of the field's kind.
+    virtual void InitFieldList();
     // The element inside a pick-list value that stylesheets show.
     virtual QString GetXSLValueTag();
+    // Appends the columns of the pick-list selection dialog.
+    virtual void getPickItemSelectionFieldList(TColumnFieldRefList& list);
 
 protected:
+    // The pick-list columns of the field's kind, in order.
+    virtual std::vector<TPickListColumn> PickListColumns();
+
     TFilterType mFilterType;
     int mMaxSize;
     QString mSearchActionType;
     QString mSearchURL;
+    std::unique_ptr<TColumnFieldRefList> mFieldList;
 };
 
 class TSortLookupDataField : public TLookupDataField {
@@ -178,27 +197,43 @@ class TURLLookupDataField : public TSortLookupDataField {
 public:
     using TSortLookupDataField::TSortLookupDataField;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TStorageDeviceDataField : public TSortLookupDataField {
 public:
     using TSortLookupDataField::TSortLookupDataField;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TPersonLookupDataField : public TURLLookupDataField {
 public:
     using TURLLookupDataField::TURLLookupDataField;
+    void getPickItemSelectionFieldList(TColumnFieldRefList& list) override;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TImagePersonLookupDataField : public TPersonLookupDataField {
 public:
     using TPersonLookupDataField::TPersonLookupDataField;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TLoanerLookupDataField : public TPersonLookupDataField {
 public:
     using TPersonLookupDataField::TPersonLookupDataField;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TCreditDataField : public TPersonLookupDataField {
@@ -220,6 +255,9 @@ private:
 class TImageCreditDataField : public TCreditDataField {
 public:
     using TCreditDataField::TCreditDataField;
+
+protected:
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 // A credit role of the online reference database: its pick list also

@@ -1,5 +1,6 @@
 #include "model/cMetaInfo.h"
 
+#include "model/cLookupRefLists.h"
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
@@ -97,6 +98,7 @@ QString MetaGroupPersonalText()
 TMetaInfo::TMetaInfo(TDataObject* owner)
     : TDataObject(owner, owner),
       mFieldList(std::make_unique<TDataFieldList>(owner, owner)),
+      mLookupListInfoList(std::make_unique<TLookupListInfoList>(owner, owner)),
       mUserFieldList(std::make_unique<TDataList>(this, this))
 {
     TMetaInfo::Init();
@@ -155,9 +157,11 @@ void TMetaInfo::InitLoanFields()
     AddField<TStringDataField>(dfLoanAddress, QStringLiteral("dfLoanAddress"), LoanName(dfLoanAddress), false, 100, 1, loan, mainItems, -1, false);
     AddField<TStringDataField>(dfLoanTitle, QStringLiteral("dfLoanTitle"), LoanName(dfLoanTitle), true, 100, 1, loan, mainItems, -1, false);
 
-    // The loaner pick list (id 1000, serving field 203) joins the personal
-    // group with the pick-list infos of the pick-list classes.
     mLookupListGroupList.append(MetaGroupPersonalText());
+    const int personal = static_cast<int>(mLookupListGroupList.size()) - 1;
+    auto* root = dynamic_cast<TRootItem*>(mOwner);
+    mLookupListInfoList->AddListInfo(std::make_unique<TLookupListInfo>(
+        mOwner, kLoanerListInfoID, LoanName(dfLoaner), root ? root->LoanerList() : nullptr, dfLoaner, personal, -1));
     mLookupListGroupList.append(MetaGroupUserDefinedText());
 }
 
@@ -184,6 +188,8 @@ void TMetaInfo::LocalizeLoanFields()
         SetFieldName(name.fieldID, QString::fromLatin1(name.key), QString::fromLatin1(name.english));
     mFieldGroupList.append(MetaGroupLoanText());
     mLookupListGroupList.append(MetaGroupPersonalText());
+    if (TLookupListInfo* loaners = mLookupListInfoList->getListInfoFromFieldID(dfLoaner))
+        loaners->SetDefaultName(LoanName(dfLoaner));
     mLookupListGroupList.append(MetaGroupUserDefinedText());
 }
 
@@ -224,15 +230,15 @@ bool TMetaInfo::FieldIsMainGroupField(int fieldID)
 
 int TMetaInfo::getListInfoIDFromFieldID(int fieldID)
 {
-    if (fieldID == dfLoaner && mFieldList->getField(dfLoaner))
-        return kLoanerListInfoID;
-    return -1;
+    const TLookupListInfo* info = mLookupListInfoList->getListInfoFromFieldID(fieldID);
+    return info ? info->RawID() : -1;
 }
 
 void TMetaInfo::ClearUserDefinedFields()
 {
-    // The pick-list infos of user-defined lists leave with the lookup-list
-    // infos; the fields (yes/no companions included) and definitions go here.
+    // The pick lists of user-defined fields go with their infos.
+    mLookupListInfoList->ExtractIf(
+        [](TDataItem* info) { return info && info->RawID() >= kFirstUserDefinedFieldID; });
     for (auto& field : mFieldList->ExtractIf(
              [](TDataItem* item) { return item && item->RawID() >= kFirstUserDefinedFieldID; }))
         mRetiredFields.push_back(std::move(field));

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TRegistryIniFile;
+class TLookupListInfoList;
 
 using TIntegerList = std::vector<int>;
 using TIntegerListList = std::vector<TIntegerList>;
@@ -85,6 +86,8 @@ public:
     void SetDefaultSortField(int value) { mDefaultSortField = value; }
     int DefaultSortDirection() const { return mDefaultSortDirection; }
     TDataList& UserFieldList() const { return *mUserFieldList; }
+    // One info per pick list: which list serves which fields.
+    TLookupListInfoList& LookupListInfoList() const { return *mLookupListInfoList; }
 
     QString mDefaultColumnFieldsName;
     QString mDefaultGroupFieldsName;
@@ -147,6 +150,7 @@ protected:
     void SetFieldName(int fieldID, const QString& key, const QString& english);
 
     std::unique_ptr<TDataFieldList> mFieldList;
+    std::unique_ptr<TLookupListInfoList> mLookupListInfoList;
     QStringList mFieldGroupList;
     QStringList mLookupListGroupList;
     TIntegerListList mDefaultColumnFields;

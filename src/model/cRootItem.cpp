@@ -1,5 +1,6 @@
 #include "model/cRootItem.h"
 
+#include "model/cLookupRefLists.h"
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -43,7 +44,10 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
       mFilteredItemList(std::make_unique<TDataRefList>(this, this)),
       mCheckedItems(std::make_unique<TDataRefList>(this, this)),
       mLoanList(std::make_unique<TDataList>(this, this)),
-      mCollectionList(std::make_unique<TCollectionList>(this, this))
+      mCollectionList(std::make_unique<TCollectionList>(this, this)),
+      mLoanerList(std::make_unique<TPersonLookupList>(this, this)),
+      mDynLetterList(std::make_unique<TSortLookupList>(this, this)),
+      mDynCollectionStatusList(std::make_unique<TSortLookupList>(this, this))
 {
 }
 
@@ -59,6 +63,9 @@ TRootItem::~TRootItem()
     mLoanList.reset();
     while (!mProductLists.empty())
         mProductLists.pop_back();
+    mLoanerList.reset();
+    mDynLetterList.reset();
+    mDynCollectionStatusList.reset();
     mCollectionList.reset();
     mMetaInfo.reset();
 }
@@ -338,15 +345,123 @@ void TRootItem::InitStrings() {}
 
 void TRootItem::InitLookupLists()
 {
-    // Seam: the lookup lists and their infos (the lookup-items work) call
-    // Init of every list the registry's infos name. The registry holds no
-    // pick list before then.
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List())
+            list->Init();
 }
 
 void TRootItem::ResetLookupLists()
 {
-    // Seam: Reset of every lookup list of the registry's infos, with the
-    // lookup lists (the lookup-items work).
+    if (!mMetaInfo)
+        return;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List())
+            list->Reset();
+}
+
+void TRootItem::ClearLookupLists()
+{
+    if (!mMetaInfo)
+        return;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List())
+            list->ClearAndFree();
+}
+
+void TRootItem::FreeLookupLists()
+{
+    if (!mMetaInfo)
+        return;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i) {
+        TLookupListInfo* info = infos.getItem(i);
+        TLookupList* list = info->List();
+        info->ReleaseList();
+        if (!list)
+            continue;
+        if (list == mLoanerList.get())
+            mLoanerList.reset();
+        std::erase_if(mProductLists, [list](const std::unique_ptr<TDataObject>& owned) { return owned.get() == list; });
+    }
+}
+
+TLookupList* TRootItem::LookupListFromFieldID(int fieldID)
+{
+    if (fieldID == MetaFieldID::dfDynGenericFirstLetter)
+        return mDynLetterList.get();
+    if (!mMetaInfo)
+        return nullptr;
+    TLookupListInfo* info = mMetaInfo->LookupListInfoList().getListInfoFromFieldID(fieldID);
+    return info ? info->List() : nullptr;
+}
+
+TLookupList* TRootItem::LookupListFromField(TDataField* field)
+{
+    return field ? LookupListFromFieldID(field->RawID()) : nullptr;
+}
+
+void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
+{
+    if (!list || !mMetaInfo || !mItemList)
+        return;
+    TLookupListInfo* info = mMetaInfo->LookupListInfoList().getListInfoFromList(list);
+    if (!info)
+        return;
+    for (int fieldID : info->Fields()) {
+        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+        if (!field)
+            continue;
+        for (TDataItem* entry : *mItemList)
+            if (entry && entry->LookupItemUsed(field, item, false, true))
+                entry->Modify();
+    }
+}
+
+int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude)
+{
+    if (!listInfo || !listInfo->List() || !mMetaInfo)
+        return 0;
+    listInfo->List()->InitRefCount();
+    int noValueCount = 0;
+    for (int fieldID : listInfo->Fields()) {
+        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+        if (!field || field->IsAllField() || !mItemList)
+            continue;
+        for (TDataItem* item : *mItemList)
+            if (item)
+                item->AddLookupRefCount(field, true, false, exclude, noValueCount);
+    }
+    return noValueCount;
+}
+
+void TRootItem::MergeLookupLists(TRootItem* source)
+{
+    if (!source || source == this || !mMetaInfo || !source->mMetaInfo)
+        return;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    TLookupListInfoList& sourceInfos = source->mMetaInfo->LookupListInfoList();
+    if (mMergeProgressSub) {
+        int total = 0;
+        for (int i = 0; i < sourceInfos.Count(); ++i)
+            if (TLookupList* list = sourceInfos.getItem(i)->List())
+                total += list->Count();
+        mMergeProgressSub(this, total);
+    }
+    for (int i = 0; i < infos.Count() && i < sourceInfos.Count(); ++i) {
+        TLookupListInfo* info = infos.getItem(i);
+        // Only built-in lists: user-defined lists merge with their fields.
+        if (!info->List() || info->RawID() >= kFirstUserDefinedFieldID)
+            continue;
+        TLookupListInfo* sourceInfo = nullptr;
+        for (int j = 0; j < sourceInfos.Count() && !sourceInfo; ++j)
+            if (sourceInfos.getItem(j)->RawID() == info->RawID())
+                sourceInfo = sourceInfos.getItem(j);
+        if (sourceInfo)
+            info->List()->Merge(sourceInfo, source);
+    }
 }
 
 std::vector<TCamBarcodeType> TRootItem::GetWebCamReaderBarcodeTypes()
@@ -374,6 +489,7 @@ void TRootItem::ClearAndFree()
     if (mItemList)
         mItemList->ClearAndFree();
     mLoanList->ClearAndFree();
+    mDynLetterList->ClearAndFree();
     mCollectionList->ClearAndFree();
     if (mMetaInfo)
         mMetaInfo->ClearUserDefinedFields();

@@ -9,10 +9,19 @@
 #include "services/cNextIndexSource.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class TXmlElement;
+class TLookupItem;
+class TLookupList;
+class TLookupListInfo;
+class TPersonLookupList;
+class TSortLookupList;
+
+// Progress of a merge: the sender and a count (a total first, then -1 per step).
+using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
 
 // The barcode kinds of the webcam reader.
 enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
@@ -72,6 +81,32 @@ public:
     void SetFirstLetterFieldID(int value) { mFirstLetterFieldID = value; }
     bool CurrencyChanged() const { return mCurrencyChanged; }
     void SetCurrencyChanged(bool value) { mCurrencyChanged = value; }
+
+    // --- Pick lists ---
+    // The loaners; the registry's pick-list info 1000 serves field 203 with it.
+    TPersonLookupList* LoanerList() const { return mLoanerList.get(); }
+    // The first letters of items (field 217) and the collection-status names;
+    // both are computed at run time, never stored.
+    TSortLookupList* DynLetterList() const { return mDynLetterList.get(); }
+    TSortLookupList* DynCollectionStatusList() const { return mDynCollectionStatusList.get(); }
+    // The pick list that serves the field: the letter list for 217, else the
+    // list of the first pick-list info listing the field; nil when none.
+    TLookupList* LookupListFromFieldID(int fieldID);
+    TLookupList* LookupListFromField(TDataField* field);
+    // Frees every pick list of the registry's infos that the root holds (after
+    // the items, which refer to their values); the infos keep no reference.
+    void FreeLookupLists();
+    // Empties every pick list of the registry.
+    void ClearLookupLists();
+    // Every main item that uses the value in a field of the list is modified.
+    void LookupItemModified(TLookupList* list, TLookupItem* item);
+    // Recounts the uses of the info's values; answers the number of
+    // (item, field) pairs without a value.
+    int RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude);
+    // Joins the built-in pick lists of another loaded collection into these.
+    virtual void MergeLookupLists(TRootItem* source);
+    const TMergeProgressCallback& OnMergeProgressSub() const { return mMergeProgressSub; }
+    void SetOnMergeProgressSub(TMergeProgressCallback callback) { mMergeProgressSub = std::move(callback); }
 
     // --- Finding items (exact text compares, in item order) ---
     // An empty hash matches nothing.
@@ -172,8 +207,7 @@ public:
     virtual void MergeFromFile(const QString& fileName) = 0;
 
 protected:
-    // The pick lists of the field registry: Init, Reset after emptying. They
-    // join with the lookup lists and their infos.
+    // Init, and after emptying Reset, of every pick list of the registry.
     virtual void InitLookupLists();
     virtual void ResetLookupLists();
 
@@ -213,6 +247,10 @@ private:
     int mFirstLetterFieldID = 0;
     bool mCurrencyChanged = false;
     std::vector<std::unique_ptr<TDataObject>> mProductLists;
+    std::unique_ptr<TPersonLookupList> mLoanerList;
+    std::unique_ptr<TSortLookupList> mDynLetterList;
+    std::unique_ptr<TSortLookupList> mDynCollectionStatusList;
+    TMergeProgressCallback mMergeProgressSub;
 };
 
 // The root of the open collection; null before one exists. The main window

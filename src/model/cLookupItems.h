@@ -1,0 +1,246 @@
+#pragma once
+// Pick-list values: a publisher, a genre, a person. Items of a collection
+// refer to these shared values instead of holding text, so renaming a value
+// renames it everywhere and each value knows how often it is used. Every
+// value belongs to exactly one lookup list, its owner and parent.
+#include "model/cData.h"
+
+#include <QString>
+#include <memory>
+
+class TLookupList;
+class QJsonObject;
+
+// The picture lists that pick-list icons go into (the list icons and their
+// DPI-scaled copies). The program's global data module installs them; until
+// one is installed, adding a picture fails and the icon index is -1.
+class TLookupIconList {
+public:
+    virtual ~TLookupIconList() = default;
+    // Adds the picture in the file; its index, or -1 when it cannot be loaded.
+    virtual int AddPicture(const QString& path) = 0;
+};
+void SetLookupIconLists(TLookupIconList* normal, TLookupIconList* scaled);
+
+// Base entries of the item's text forms (the numbers of the base fields that
+// lookup items answer).
+namespace LookupFieldID {
+inline constexpr int lfRefCount = 1000;
+inline constexpr int lfDisplayName = 1001;
+inline constexpr int lfSortName = 1005;
+inline constexpr int lfURL = 1006;
+inline constexpr int lfItemImagePath = 1014;
+inline constexpr int lfItemTemplateImagePath = 1015;
+inline constexpr int lfImageURL = 1016;
+inline constexpr int lfSortField = 1018;
+} // namespace LookupFieldID
+
+// Display names longer than this are cut when read from a file.
+inline constexpr int kMaxLookupDisplayNameLength = 4095;
+
+class TLookupItem : public TDataItem {
+public:
+    TLookupItem(TDataObject* owner, TDataObject* parent);
+
+    int RefCount() const { return mRefCount; }
+    void IncRefCount() { ++mRefCount; }
+    void SetRefCount(int value) { mRefCount = value; }
+    const QString& DisplayName() const { return mDisplayName; }
+    void SetDisplayName(const QString& value) { mDisplayName = value; }
+    const QString& ImagePath() const { return mImagePath; }
+    const QString& TemplateImagePath() const { return mTemplateImagePath; }
+    QString SortName() { return GetSortName(); }
+    int ImageIndexScaled();
+
+    // --- New virtual operations ---
+    virtual QString GetSortName();
+    virtual void SetSortName(const QString& value);
+    // The text by which pick lists and compares order the item.
+    virtual QString GetListSortName();
+    virtual void SetImagePath(const QString& path);
+    virtual void SetTemplateImagePath(const QString& path);
+    // Names of old records: the second when set, else the first.
+    virtual void AssignNames(const QString& first, const QString& second);
+    virtual void LoadFromJSON(const QJsonObject& object);
+    // Stores the item's pictures in the program's pick-list image folder;
+    // never raises: a failure clears the affected path.
+    virtual void SetImages();
+    virtual void GenerateDisplayname();
+    virtual void GenerateSortName();
+    // Whether moving this item's uses onto the target changes names the user chose.
+    virtual bool DiffCustom(TLookupItem* target);
+    virtual int CompareWithItem(TLookupItem* other);
+
+    // --- Overrides ---
+    void Init() override;
+    QString GetDisplayString() override;
+    int GetImageIndexNormal() override;
+    int GetImageIndexSelected() override;
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    bool IsEquivalent(TDataItem* other, int length) override;
+    TListType GetListType() override { return kListTypeLookup; }
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    int getValueAsInteger(TDataField* field) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+    void updateFileref(TDataField* field, const QString& path) override;
+
+    // The online collection service's fields: the element form with overwrite.
+    virtual void LoadTesselFieldsFromXMLNode(const TXmlElement& element);
+    // Quick search: the display string, no bottom line, the image as cover.
+    virtual QString GetQuickInstantSearchString();
+    virtual QString GetQuickSearchCardTitleString();
+    virtual QString GetQuickSearchCardBottomString();
+    virtual QString GetQuickSearchCardCover();
+    // The picture views show where they expect a cover thumbnail.
+    virtual QString SafeThumbfilePath();
+
+    // --- Class operations that accept nil ---
+    static int SafeID(TLookupItem* item);
+    static QString SafeName(TLookupItem* item);
+    static QString SafeSortName(TLookupItem* item);
+    static void SafeAddToXML(TLookupItem* item, TXmlElement& element, int level);
+    static QString GenerateSearchStringForLookupItem(TLookupItem* item);
+    // Negative, 0 or positive; two nils are equal.
+    static int CompareItems(TLookupItem* a, TLookupItem* b);
+
+protected:
+    // The fields of this class taken from another lookup item.
+    void CopyLookupFields(const TLookupItem& source);
+    // The record part of this class for files before base version 340: the
+    // base record or a bare id, then the names and, from 210, the paths.
+    void LoadLookupRecord(TCryptReader& reader, int baseVersion, int appVersion);
+    // A bare id of the oldest records; below 100 it also raises the root's
+    // next id past it.
+    void LoadOldIDFromStream(TCryptReader& reader, int baseVersion);
+    void CutDisplayName();
+
+    int mRefCount = 0;
+    QString mDisplayName;
+    QString mImagePath;
+    QString mTemplateImagePath;
+    int mImageIndex = -1;
+    int mImageIndexScaled = -1;
+};
+
+// The entry that stands for "no value" in group trees and exports.
+class TLookupItemNone : public TLookupItem {
+public:
+    using TLookupItem::TLookupItem;
+    int GetImageIndexNormal() override { return 5; }
+    int GetImageIndexSelected() override { return 6; }
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    void updateFileref(TDataField*, const QString&) override {}
+};
+
+class TSortLookupItem : public TLookupItem {
+public:
+    TSortLookupItem(TDataObject* owner, TDataObject* parent);
+
+    // The stored sort name, empty when it falls back to the display name.
+    const QString& StoredSortName() const { return mSortName; }
+
+    QString GetSortName() override;
+    void SetSortName(const QString& value) override;
+    void AssignNames(const QString& first, const QString& second) override;
+    void GenerateDisplayname() override;
+    void GenerateSortName() override;
+    // "second part, first part"-style sort name: "%s, %s" when the second is set.
+    virtual void SetSortNameFromParts(const QString& firstPart, const QString& secondPart);
+
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    // Only the plain lookup item's record (a list stored with that class).
+    void LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    bool IsEquivalent(TDataItem* other, int length) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+
+protected:
+    // The sort part of the record for files of base version 120 to 339.
+    void LoadSortRecord(TCryptReader& reader, int baseVersion, int appVersion);
+
+    QString mSortName;
+};
+
+class TURLLookupItem : public TSortLookupItem {
+public:
+    using TSortLookupItem::TSortLookupItem;
+
+    const QString& URL() const { return mURL; }
+    void SetURL(const QString& value) { mURL = value; }
+
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    // Only the sort lookup item's record (a list stored with that class).
+    void LoadSortItemFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    bool IsEquivalent(TDataItem* other, int length) override;
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+
+protected:
+    QString mURL;
+};
+
+class TPersonLookupItem : public TURLLookupItem {
+public:
+    using TURLLookupItem::TURLLookupItem;
+
+    const QString& ImageURL() const { return mImageURL; }
+
+    virtual void SetImageURL(const QString& address);
+    // The sort name from a person's name parts (see the rules in the source).
+    virtual void SetPersonSortName(const QString& firstName, const QString& lastName, const QString& prefix);
+    // A hook for lists of pseudonyms; persons of this class have none.
+    virtual TDataRefList* getPseudonymList() { return nullptr; }
+
+    QString GetDisplayString() override;
+    QString GetListSortName() override;
+    void GenerateSortName() override;
+    int CompareWithItem(TLookupItem* other) override;
+
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    bool IsEquivalent(TDataItem* other, int length) override;
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+
+protected:
+    QString mImageURL;
+};
+
+// Typed access for code that holds a data item.
+inline TLookupItem* AsLookupItem(TDataItem* item)
+{
+    return dynamic_cast<TLookupItem*>(item);
+}

@@ -1,0 +1,472 @@
+#include "model/cLookupLists.h"
+
+#include "model/cCryptStream.h"
+#include "model/cDataFields.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "services/TextUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kUniqueOpen = QStringLiteral("(\"");
+const QString kUniqueClose = QStringLiteral("\")");
+
+TMetaInfo* MetaOf(TRootItem* root)
+{
+    return root ? root->MetaInfo() : nullptr;
+}
+
+} // namespace
+
+QString NormalizeLookupName(const QString& name)
+{
+    return LowerAsciiLetters(TrimBlanks(name));
+}
+
+QString LookupUniqueName(const QString& sortName, const QString& displayName)
+{
+    return sortName + QStringLiteral(" (\"") + displayName + QStringLiteral("\")");
+}
+
+bool SplitLookupUniqueName(const QString& name, QString& displayPart, QString& sortPart)
+{
+    const qsizetype open = name.indexOf(kUniqueOpen);
+    if (open < 0)
+        return false;
+    const qsizetype close = name.indexOf(kUniqueClose);
+    if (close <= open)
+        return false;
+    const qsizetype displayStart = open + 2;
+    displayPart = name.mid(displayStart, std::max<qsizetype>(0, name.size() - 2 - displayStart));
+    sortPart = name.left(open);
+    return true;
+}
+
+void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, bool showDisplayNames)
+{
+    const std::size_t base = entries.size();
+    std::size_t i = 0;
+    TLookupItem* previous = nullptr;
+    for (TDataItem* entry : items) {
+        auto* item = AsLookupItem(entry);
+        if (!item) {
+            entries.push_back({QString(), entry});
+        } else if (showDisplayNames) {
+            entries.push_back({item->DisplayName(), item});
+        } else if (i > 0 && previous && item->GetSortName() == previous->GetSortName()) {
+            entries.push_back({LookupUniqueName(item->GetSortName(), item->DisplayName()), item});
+            entries[base + i - 1].text = LookupUniqueName(previous->GetSortName(), previous->DisplayName());
+        } else {
+            entries.push_back({item->GetSortName(), item});
+        }
+        previous = item;
+        ++i;
+    }
+}
+
+// --- TLookupList ---
+
+TLookupList::TLookupList(TDataObject* owner, TDataObject* parent) : TDataList(owner, parent) {}
+
+void TLookupList::Init() {}
+
+void TLookupList::Reset()
+{
+    ClearAndFree();
+    Init();
+}
+
+TLookupItem* TLookupList::getItem(int index) const
+{
+    return AsLookupItem(TDataList::getItem(index));
+}
+
+TLookupItem* TLookupList::FindByID(int id) const
+{
+    return AsLookupItem(TDataList::FindByID(id));
+}
+
+std::unique_ptr<TLookupItem> TLookupList::CreateItem()
+{
+    return std::make_unique<TLookupItem>(this, this);
+}
+
+TDataItem* TLookupList::AddNew()
+{
+    std::unique_ptr<TLookupItem> item = CreateItem();
+    TLookupItem* raw = item.get();
+    AddOwned(std::move(item));
+    return raw;
+}
+
+int TLookupList::AddOwned(std::unique_ptr<TDataItem> item)
+{
+    const int position = TDataList::AddOwned(std::move(item));
+    if (position > 0)
+        VoidSortField();
+    return position;
+}
+
+TDataField* TLookupList::SortNameField()
+{
+    TMetaInfo* meta = MetaOf(MyRoot());
+    return meta ? meta->FieldList().getField(LookupFieldID::lfSortName) : nullptr;
+}
+
+bool TLookupList::IsSortedOnSortName() const
+{
+    return mCurrentSortFieldID == LookupFieldID::lfSortName && mCurrentSortOrder == 1;
+}
+
+TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
+{
+    if (name.isEmpty())
+        return nullptr;
+    // A list already in sort-name order takes the new value at its place
+    // (found by binary search), the order a full sort would give; a full
+    // sort on every add made filling a large list quadratic.
+    const bool wasSorted = sort && IsSortedOnSortName();
+    auto* item = AsLookupItem(AddNew());
+    item->SetDisplayName(name);
+    if (!sort)
+        return item;
+    TDataField* field = SortNameField();
+    if (!field)
+        return item;
+    if (!wasSorted) {
+        SortOnField(field, 1);
+        return item;
+    }
+    const auto last = mList.end() - 1;
+    const auto place = std::upper_bound(mList.begin(), last, item, [field](TDataItem* value, TDataItem* entry) {
+        return CompareOnField(field, 1, value, entry) < 0;
+    });
+    std::rotate(place, last, mList.end());
+    mCurrentSortFieldID = field->RawID();
+    mCurrentSortOrder = 1;
+    return item;
+}
+
+TLookupItem* TLookupList::GetLookupItemByName(const QString& name)
+{
+    const QString trimmed = TrimBlanks(name);
+    if (trimmed.isEmpty())
+        return nullptr;
+    if (TLookupItem* found = FindLookupItemByName(trimmed))
+        return found;
+    return AddItemByName(trimmed, true);
+}
+
+TLookupItem* TLookupList::GetLookupItemByTesselName(const QString& name)
+{
+    return GetLookupItemByName(name);
+}
+
+TLookupItem* TLookupList::GetLookupItemByUniqueName(const QString& name)
+{
+    const QString trimmed = TrimBlanks(name);
+    if (trimmed.isEmpty())
+        return nullptr;
+    QString candidate = trimmed;
+    int n = 1;
+    while (FindLookupItemByName(candidate)) {
+        ++n;
+        candidate = QStringLiteral("%1 (%2)").arg(trimmed).arg(n);
+    }
+    return AddItemByName(candidate, true);
+}
+
+TLookupItem* TLookupList::GetLookupItemByNames(const QString& displayName, const QString& sortName)
+{
+    const QString display = TrimBlanks(displayName);
+    if (display.isEmpty())
+        return nullptr;
+    if (TLookupItem* found = FindLookupItemByNames(display, TrimBlanks(sortName)))
+        return found;
+    return AddItemByName(display, true);
+}
+
+TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    QString key;
+    QString sortKey;
+    QString displayPart;
+    QString sortPart;
+    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
+        key = NormalizeLookupName(displayPart);
+        sortKey = NormalizeLookupName(sortPart);
+    } else {
+        key = NormalizeLookupName(name);
+    }
+    for (TDataItem* entry : mList) {
+        auto* item = AsLookupItem(entry);
+        if (!item)
+            continue;
+        const bool displayMatches = NormalizeLookupName(item->DisplayName()) == key;
+        if (!sortKey.isEmpty()) {
+            if (displayMatches && NormalizeLookupName(item->GetSortName()) == sortKey)
+                return item;
+        } else if (displayMatches || NormalizeLookupName(item->GetSortName()) == key) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, const QString& sortName)
+{
+    if (displayName.isEmpty())
+        return nullptr;
+    QString displayPart;
+    QString sortPart;
+    const QString key =
+        NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
+    const QString sortKey = NormalizeLookupName(sortName);
+    for (TDataItem* entry : mList) {
+        auto* item = AsLookupItem(entry);
+        if (item && NormalizeLookupName(item->DisplayName()) == key &&
+            (sortKey.isEmpty() || NormalizeLookupName(item->GetSortName()) == sortKey))
+            return item;
+    }
+    return nullptr;
+}
+
+TLookupItem* TLookupList::FindLookupItemByItem(TLookupItem* item)
+{
+    return item ? FindLookupItemByName(item->DisplayName()) : nullptr;
+}
+
+TLookupItem* TLookupList::FindSortName(const QString& sortName)
+{
+    if (sortName.isEmpty())
+        return nullptr;
+    const QString target = LowerAsciiLetters(sortName);
+    int lo = 0;
+    int hi = Count() - 1;
+    while (hi >= lo) {
+        const int mid = (lo + hi) / 2;
+        auto* item = AsLookupItem(mList[static_cast<std::size_t>(mid)]);
+        const int order = item ? LowerAsciiLetters(item->GetSortName()).compare(target) : -1;
+        if (order == 0)
+            return item;
+        if (order < 0)
+            lo = lo == mid ? mid + 1 : mid;
+        else
+            hi = hi == mid ? mid - 1 : mid;
+    }
+    return nullptr;
+}
+
+void TLookupList::ItemChanged(TLookupItem* item)
+{
+    if (!item)
+        return;
+    if (IndexOf(item) < 0)
+        throw EData(QStringLiteral("TLookupList.ItemChanged : item not found in list"));
+    if (TDataField* field = SortNameField())
+        SortOnField(field, 1);
+}
+
+void TLookupList::ListAll(TLookupListEntries& entries, bool showDisplayNames, int order)
+{
+    if (TDataField* field = SortNameField())
+        SortOnField(field, order);
+    entries.clear();
+    FillLookupEntries(*this, entries, showDisplayNames);
+}
+
+void TLookupList::ListAllWithCommandItem(TLookupListEntries& entries, int fieldID, bool showDisplayNames, int order)
+{
+    if (TDataField* sortField = SortNameField())
+        SortOnField(sortField, order);
+    entries.clear();
+    TRootItem* current = CurrentRoot();
+    TDataField* field = current && current->MetaInfo() ? current->MetaInfo()->FieldList().getField(fieldID) : nullptr;
+    QString text = LangText(QStringLiteral("strLookupListAdd"), QStringLiteral("Add new %s..."));
+    text.replace(QStringLiteral("%s"), field ? field->name() : QString());
+    entries.push_back({QStringLiteral("_[") + text + QStringLiteral("]_"), nullptr});
+    FillLookupEntries(*this, entries, showDisplayNames);
+}
+
+void TLookupList::ListAllTcx(TLookupListEntries& entries, bool showDisplayNames, int order)
+{
+    ListAll(entries, showDisplayNames, order);
+}
+
+void TLookupList::InitRefCount()
+{
+    for (TDataItem* entry : mList)
+        if (auto* item = AsLookupItem(entry))
+            item->SetRefCount(0);
+}
+
+void TLookupList::IncSubFieldRefCounts(TDataField* field)
+{
+    int unused = 0;
+    for (TDataItem* item : mList)
+        if (item)
+            item->AddLookupRefCount(field, true, false, false, unused);
+}
+
+QString TLookupList::BlockName()
+{
+    TMetaInfo* meta = MetaOf(MyRoot());
+    TLookupListInfo* info = meta ? meta->LookupListInfoList().getListInfoFromList(this) : nullptr;
+    return info ? info->name() : QStringLiteral("pick list");
+}
+
+void TLookupList::LoadListFrame(TCryptReader& reader, const std::function<void(TLookupItem&)>& readRecord)
+{
+    const QString block = BlockName();
+    ReadBlockBegin(reader, block);
+    while (!reader.EndOfList()) {
+        auto* item = AsLookupItem(AddNew());
+        readRecord(*item);
+        item->GenerateSearchString();
+    }
+    ReadBlockEnd(reader, block);
+    mList.shrink_to_fit();
+    FixDuplicateIDs();
+}
+
+void TLookupList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    ClearAndFree();
+    LoadListFrame(reader, [&](TLookupItem& item) { item.LoadFromStream(reader, baseVersion, appVersion); });
+}
+
+void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
+{
+    TLookupList* source = sourceInfo ? sourceInfo->List() : nullptr;
+    if (!source || source == this || !sourceRoot)
+        return;
+    TMetaInfo* sourceMeta = sourceRoot->MetaInfo();
+    TRootItem* current = CurrentRoot();
+    TMetaInfo* currentMeta = MetaOf(current);
+    int i = 0;
+    while (i < source->Count()) {
+        TLookupItem* oldItem = source->getItem(i);
+        TLookupItem* newItem = FindLookupItemByItem(oldItem);
+        if (newItem) {
+            newItem->Update(oldItem, TIDSet());
+            for (int fieldID : sourceInfo->Fields()) {
+                TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
+                if (sourceRoot->ItemList())
+                    for (TDataItem* item : *sourceRoot->ItemList())
+                        if (item)
+                            item->UpdateValueAsLookupItem(field, oldItem, newItem);
+                if (!currentMeta)
+                    continue;
+                TLookupListInfoList& infos = currentMeta->LookupListInfoList();
+                for (int j = 0; j < infos.Count(); ++j) {
+                    if (TLookupList* list = infos.getItem(j)->List())
+                        list->UpdateValueAsLookupItem(field, oldItem, newItem);
+                    if (sourceMeta && j < sourceMeta->LookupListInfoList().Count())
+                        if (TLookupList* list = sourceMeta->LookupListInfoList().getItem(j)->List())
+                            list->UpdateValueAsLookupItem(field, oldItem, newItem);
+                }
+            }
+            ++i;
+        } else {
+            // The value moves here and gets a new id of this collection when
+            // its id is next read.
+            std::unique_ptr<TDataItem> moved = source->Extract(oldItem);
+            moved->SetRawID(-1);
+            moved->SetOwner(this);
+            moved->SetParent(this);
+            AddOwned(std::move(moved));
+        }
+        if (current && current->OnMergeProgressSub())
+            current->OnMergeProgressSub()(this, -1);
+    }
+    TMetaInfo* ownMeta = MetaOf(MyRoot());
+    TLookupListInfo* ownInfo = ownMeta ? ownMeta->LookupListInfoList().getListInfoFromList(this) : nullptr;
+    if (!ownInfo || !sourceRoot->ItemList())
+        return;
+    for (int fieldID : sourceInfo->Fields()) {
+        TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
+        for (TDataItem* item : *sourceRoot->ItemList())
+            if (item)
+                item->UpdateYearList(field, ownInfo);
+    }
+}
+
+// --- TSortLookupList ---
+
+std::unique_ptr<TLookupItem> TSortLookupList::CreateItem()
+{
+    return std::make_unique<TSortLookupItem>(this, this);
+}
+
+TSortLookupItem* TSortLookupList::getItem(int index) const
+{
+    return dynamic_cast<TSortLookupItem*>(TLookupList::getItem(index));
+}
+
+TSortLookupItem* TSortLookupList::GetLookupItemByName(const QString& name)
+{
+    return dynamic_cast<TSortLookupItem*>(TLookupList::GetLookupItemByName(name));
+}
+
+void TSortLookupList::LoadFromLookupListStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    ClearAndFree();
+    LoadListFrame(reader, [&](TLookupItem& item) {
+        static_cast<TSortLookupItem&>(item).LoadItemFromStream(reader, baseVersion, appVersion);
+    });
+}
+
+// --- TURLLookupList ---
+
+std::unique_ptr<TLookupItem> TURLLookupList::CreateItem()
+{
+    return std::make_unique<TURLLookupItem>(this, this);
+}
+
+TURLLookupItem* TURLLookupList::getItem(int index) const
+{
+    return dynamic_cast<TURLLookupItem*>(TLookupList::getItem(index));
+}
+
+TURLLookupItem* TURLLookupList::GetLookupItemByName(const QString& name)
+{
+    return dynamic_cast<TURLLookupItem*>(TLookupList::GetLookupItemByName(name));
+}
+
+void TURLLookupList::LoadFromSortLookupListStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    ClearAndFree();
+    LoadListFrame(reader, [&](TLookupItem& item) {
+        static_cast<TURLLookupItem&>(item).LoadSortItemFromStream(reader, baseVersion, appVersion);
+    });
+}
+
+// --- TPersonLookupList ---
+
+std::unique_ptr<TLookupItem> TPersonLookupList::CreateItem()
+{
+    return std::make_unique<TPersonLookupItem>(this, this);
+}
+
+TPersonLookupItem* TPersonLookupList::getItem(int index) const
+{
+    return dynamic_cast<TPersonLookupItem*>(TLookupList::getItem(index));
+}
+
+TPersonLookupItem* TPersonLookupList::GetLookupItemByName(const QString& name)
+{
+    return dynamic_cast<TPersonLookupItem*>(TLookupList::GetLookupItemByName(name));
+}
+
+// --- TYearLookupList ---
+
+void TYearLookupList::Init()
+{
+    for (int year = kFirstInitialYear; year <= kLastInitialYear; ++year)
+        AddItemByName(QString::number(year), true);
+}

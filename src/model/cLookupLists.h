@@ -1,0 +1,140 @@
+#pragma once
+// Pick lists: all values of one kind (publishers, formats, persons, years)
+// of a collection. A list owns its values and is the only place where a new
+// value is made when a name is typed, imported or downloaded: the find
+// operations decide whether a name is an existing value, the get operations
+// add it when it is not. Each list is described by a list info of the field
+// registry (cLookupRefLists.h); the collection root holds the lists.
+#include "model/cLookupItems.h"
+
+#include <QString>
+#include <vector>
+
+class TLookupListInfo;
+
+// One entry of a listing: the text shown and the value it stands for (nil
+// for the command entry that adds a new value).
+struct TLookupListEntry {
+    QString text;
+    TDataItem* object = nullptr;
+};
+using TLookupListEntries = std::vector<TLookupListEntry>;
+
+// Names of pick-list values: leading and trailing blanks (and control
+// characters) dropped, A-Z lowered; other letters keep their case.
+QString NormalizeLookupName(const QString& name);
+// "sort name (\"display name\")": the form listings give values whose sort
+// names collide, and that the name finds parse back.
+QString LookupUniqueName(const QString& sortName, const QString& displayName);
+// The display and sort parts of a name in that form; false when it is not.
+bool SplitLookupUniqueName(const QString& name, QString& displayPart, QString& sortPart);
+// Fills the entries from the items in their order: display names, or sort
+// names with colliding ones in the unique-name form.
+void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, bool showDisplayNames);
+
+class TLookupList : public TDataList {
+public:
+    TLookupList(TDataObject* owner, TDataObject* parent);
+
+    // Adds the list's fixed initial values; the base list has none.
+    virtual void Init();
+    // Empties the list and adds its initial values again.
+    void Reset();
+
+    TLookupItem* getItem(int index) const;
+    TLookupItem* FindByID(int id) const;
+
+    // A new value named name (not trimmed); with sort the list stays in
+    // sort-name order. Nil for an empty name.
+    virtual TLookupItem* AddItemByName(const QString& name, bool sort);
+    // Finds the value of the trimmed name, else adds it. Nil for a blank name.
+    TLookupItem* GetLookupItemByName(const QString& name);
+    // The name the online collection service gives a value.
+    virtual TLookupItem* GetLookupItemByTesselName(const QString& name);
+    // Always a new value, numbered "name (2)", "name (3)" ... when taken.
+    TLookupItem* GetLookupItemByUniqueName(const QString& name);
+    TLookupItem* GetLookupItemByNames(const QString& displayName, const QString& sortName);
+    // The first value in list order whose display or sort name is the name
+    // (both parts must match for a name in the unique-name form).
+    virtual TLookupItem* FindLookupItemByName(const QString& name);
+    virtual TLookupItem* FindLookupItemByNames(const QString& displayName, const QString& sortName);
+    virtual TLookupItem* FindLookupItemByItem(TLookupItem* item);
+    // Binary search by sort name; the list must be sorted by sort name.
+    TLookupItem* FindSortName(const QString& sortName);
+    // After a value's names changed: the list is sorted by sort name again.
+    // Raises EData for a value that is not in the list.
+    virtual void ItemChanged(TLookupItem* item);
+
+    // The values sorted by sort name in the given order (1 or -1), as entries.
+    void ListAll(TLookupListEntries& entries, bool showDisplayNames, int order);
+    // The same after one first command entry "_[" add text "]_" (nil object).
+    void ListAllWithCommandItem(TLookupListEntries& entries, int fieldID, bool showDisplayNames, int order);
+    // The entries of a check-list box: the same texts and values.
+    void ListAllTcx(TLookupListEntries& entries, bool showDisplayNames, int order);
+
+    void InitRefCount();
+    // Counts the uses of values that this list's values refer to themselves.
+    void IncSubFieldRefCounts(TDataField* field);
+    // Joins the list of another loaded collection's list info into this one.
+    virtual void Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot);
+
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    TDataItem* AddNew() override;
+    // Appending puts a value after the sorted ones: the list no longer
+    // counts as sorted.
+    int AddOwned(std::unique_ptr<TDataItem> item) override;
+
+protected:
+    // A new value of the list's class, owned by the list.
+    virtual std::unique_ptr<TLookupItem> CreateItem();
+    // The list's name for messages about its block in the collection file.
+    QString BlockName();
+    // Reads the list frame with the given record reader for each value.
+    void LoadListFrame(TCryptReader& reader, const std::function<void(TLookupItem&)>& readRecord);
+    TDataField* SortNameField();
+    bool IsSortedOnSortName() const;
+};
+
+class TSortLookupList : public TLookupList {
+public:
+    using TLookupList::TLookupList;
+    TSortLookupItem* getItem(int index) const;
+    TSortLookupItem* GetLookupItemByName(const QString& name);
+    // A list stored with plain lookup items, read into sort lookup items.
+    void LoadFromLookupListStream(TCryptReader& reader, int baseVersion, int appVersion);
+
+protected:
+    std::unique_ptr<TLookupItem> CreateItem() override;
+};
+
+class TURLLookupList : public TLookupList {
+public:
+    using TLookupList::TLookupList;
+    TURLLookupItem* getItem(int index) const;
+    TURLLookupItem* GetLookupItemByName(const QString& name);
+    // A list stored with sort lookup items, read into URL lookup items.
+    void LoadFromSortLookupListStream(TCryptReader& reader, int baseVersion, int appVersion);
+
+protected:
+    std::unique_ptr<TLookupItem> CreateItem() override;
+};
+
+class TPersonLookupList : public TLookupList {
+public:
+    using TLookupList::TLookupList;
+    TPersonLookupItem* getItem(int index) const;
+    TPersonLookupItem* GetLookupItemByName(const QString& name);
+
+protected:
+    std::unique_ptr<TLookupItem> CreateItem() override;
+};
+
+// The years that partial dates refer to: 1950 to 2051 from the start.
+class TYearLookupList : public TLookupList {
+public:
+    using TLookupList::TLookupList;
+    void Init() override;
+};
+
+inline constexpr int kFirstInitialYear = 1950;
+inline constexpr int kLastInitialYear = 2051;
