@@ -1,0 +1,312 @@
+// Pick lists: finding and adding values by name, ordered adds, listings,
+// list records, the year list and the merge of another collection's lists.
+#include "LookupFixtures.h"
+#include "model/cLookupLists.h"
+#include "support/RecordBytes.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+TLookupItem* AddSorted(TLookupList& list, const QString& display, const QString& sort = QString())
+{
+    TLookupItem* item = list.AddItemByName(display, false);
+    item->SetSortName(sort);
+    item->Id(); // equal sort names order by id
+    return item;
+}
+
+QStringList Texts(const TLookupListEntries& entries)
+{
+    QStringList texts;
+    for (const TLookupListEntry& entry : entries)
+        texts.append(entry.text);
+    return texts;
+}
+
+QStringList SortNames(TLookupList& list)
+{
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.append(list.getItem(i)->GetSortName());
+    return names;
+}
+
+} // namespace
+
+TEST(LookupListFindTest, NamesFindValuesByDisplayOrSortName)
+{
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    TLookupItem* books = AddSorted(list, QStringLiteral("Harbor Press Books"), QStringLiteral("Harbor Press"));
+    TLookupItem* press = AddSorted(list, QStringLiteral("Harbor Press"));
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("harbor press")), books); // first in list order
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("  HARBOR PRESS BOOKS\t")), books);
+    EXPECT_EQ(list.FindLookupItemByName(QString()), nullptr);
+    // The unique-name form needs both names to match.
+    EXPECT_EQ(list.FindLookupItemByName(LookupUniqueName(QStringLiteral("Harbor Press"), QStringLiteral("Harbor Press"))),
+              press);
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("Harbor Press (\"Nothing\")")), nullptr);
+    EXPECT_EQ(list.FindLookupItemByNames(QStringLiteral("harbor press"), QStringLiteral("HARBOR PRESS")), press);
+    EXPECT_EQ(list.FindLookupItemByNames(QStringLiteral("Harbor Press"), QStringLiteral("Other")), nullptr);
+    EXPECT_EQ(list.FindLookupItemByItem(books), books);
+    EXPECT_EQ(list.FindLookupItemByItem(nullptr), nullptr);
+
+    // Only A-Z fold: other letters match in the same case only.
+    TLookupItem* accented = AddSorted(list, QStringLiteral("Éditions"));
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("éditions")), nullptr);
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("ÉDITIONS")), accented);
+}
+
+TEST(LookupListFindTest, UniqueNameForm)
+{
+    QString display;
+    QString sort;
+    ASSERT_TRUE(SplitLookupUniqueName(QStringLiteral("Quill, Mara (\"Mara Quill\")"), display, sort));
+    EXPECT_EQ(display, QStringLiteral("Mara Quill"));
+    EXPECT_EQ(sort, QStringLiteral("Quill, Mara "));
+    EXPECT_FALSE(SplitLookupUniqueName(QStringLiteral("Plain (2)"), display, sort));
+    EXPECT_FALSE(SplitLookupUniqueName(QStringLiteral("x\") (\"y"), display, sort)); // closing before opening
+
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    AddSorted(list, QStringLiteral("Mara Quill"));
+    TLookupItem* wanted = AddSorted(list, QStringLiteral("Mara Quill"), QStringLiteral("Quill, Mara"));
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("Quill, Mara (\"Mara Quill\")")), wanted);
+}
+
+TEST(LookupListFindTest, GetOperationsAddWhatIsMissing)
+{
+    TLookupTestRoot root;
+    TLookupList& list = *root.mGenres;
+    TLookupItem* image = list.GetLookupItemByName(QStringLiteral("  Image  "));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->DisplayName(), QStringLiteral("Image"));
+    EXPECT_EQ(list.GetLookupItemByName(QStringLiteral("image")), image);
+    EXPECT_EQ(list.GetLookupItemByName(QStringLiteral("  \t ")), nullptr);
+    EXPECT_EQ(list.Count(), 1);
+
+    list.AddItemByName(QStringLiteral("Image (2)"), true);
+    EXPECT_EQ(list.GetLookupItemByUniqueName(QStringLiteral("Image"))->DisplayName(), QStringLiteral("Image (3)"));
+    EXPECT_EQ(list.GetLookupItemByTesselName(QStringLiteral("Image")), image);
+
+    TLookupItem* added = list.GetLookupItemByNames(QStringLiteral(" Drama "), QStringLiteral("Sorted"));
+    EXPECT_EQ(added->DisplayName(), QStringLiteral("Drama"));
+    EXPECT_EQ(list.GetLookupItemByNames(QString(), QStringLiteral("x")), nullptr);
+    EXPECT_EQ(list.AddItemByName(QString(), true), nullptr);
+}
+
+TEST(LookupListOrderTest, OrderedAddsGiveTheOrderOfAFullSort)
+{
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    QRandomGenerator random(42);
+    for (int i = 0; i < 400; ++i) {
+        // Few distinct names, so that ties fall back on the ids.
+        const QString name = QStringLiteral("Name %1").arg(random.bounded(60));
+        list.AddItemByName(i % 7 == 0 ? name.toUpper() : name, true);
+    }
+    std::vector<TDataItem*> inserted(list.begin(), list.end());
+    list.SortOnField(root.Field(1005), 1);
+    EXPECT_EQ(std::vector<TDataItem*>(list.begin(), list.end()), inserted);
+
+    // An unsorted append in between is sorted in by the next ordered add.
+    list.AddItemByName(QStringLiteral("AAA"), false);
+    list.AddItemByName(QStringLiteral("Name 30b"), true);
+    inserted.assign(list.begin(), list.end());
+    list.SortOnField(root.Field(1005), 1);
+    EXPECT_EQ(std::vector<TDataItem*>(list.begin(), list.end()), inserted);
+    EXPECT_EQ(list.getItem(0)->DisplayName(), QStringLiteral("AAA"));
+}
+
+TEST(LookupListOrderTest, FindSortNameAndItemChanged)
+{
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    for (const char* name : {"Delta", "alpha", "Charlie", "bravo", "Echo"})
+        list.AddItemByName(QString::fromLatin1(name), true);
+    EXPECT_EQ(SortNames(list), QStringList({"alpha", "bravo", "Charlie", "Delta", "Echo"}));
+    for (const char* name : {"ALPHA", "bravo", "charlie", "Delta", "echo"})
+        EXPECT_NE(list.FindSortName(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(list.FindSortName(QStringLiteral("Foxtrot")), nullptr);
+    EXPECT_EQ(list.FindSortName(QString()), nullptr);
+
+    TLookupItem* echo = list.FindSortName(QStringLiteral("echo"));
+    echo->SetSortName(QStringLiteral("Able"));
+    list.ItemChanged(echo);
+    EXPECT_EQ(list.getItem(0), echo);
+    list.ItemChanged(nullptr);
+    TSortLookupItem stranger(nullptr, nullptr);
+    try {
+        list.ItemChanged(&stranger);
+        FAIL() << "no error";
+    } catch (const EData& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("TLookupList.ItemChanged : item not found in list"));
+    }
+}
+
+TEST(LookupListOrderTest, ListingShowsCollidingSortNamesInTheUniqueForm)
+{
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    AddSorted(list, QStringLiteral("Ann Smith"), QStringLiteral("Smith"));
+    AddSorted(list, QStringLiteral("Bob Smith"), QStringLiteral("Smith"));
+    AddSorted(list, QStringLiteral("Cy Smith"), QStringLiteral("Smith"));
+    AddSorted(list, QStringLiteral("Adams"));
+    TLookupListEntries entries;
+    list.ListAll(entries, false, 1);
+    EXPECT_EQ(Texts(entries), QStringList({"Adams", "Smith (\"Ann Smith\")", "Smith (\"Bob Smith\")",
+                                           "Smith (\"Cy Smith\")"}));
+    // The texts find their values again.
+    for (const TLookupListEntry& entry : entries)
+        EXPECT_EQ(list.FindLookupItemByName(entry.text), entry.object);
+
+    list.ListAll(entries, true, -1);
+    EXPECT_EQ(Texts(entries).first(), QStringLiteral("Cy Smith"));
+
+    TOpenCollection open(root);
+    list.ListAllWithCommandItem(entries, kPublisherFieldID, true, 1);
+    EXPECT_EQ(entries.front().object, nullptr);
+    EXPECT_TRUE(entries.front().text.startsWith(QStringLiteral("_[")));
+    EXPECT_TRUE(entries.front().text.contains(QStringLiteral("Publisher")));
+    EXPECT_EQ(entries.size(), 5U);
+}
+
+TEST(LookupListRecordTest, ListRecordsAndDuplicateIds)
+{
+    TLookupTestRoot root;
+    TLookupList& list = *root.mGenres;
+    // Two values share id 4: the list ends sorted by id and the second of
+    // them takes a new id when its id is next read.
+    TRecordBytes record(340);
+    record.ListBegin();
+    for (const auto& [id, name] : {std::pair{9, "Horror"}, std::pair{4, "Drama"}, std::pair{4, "Comedy"}})
+        record.BaseRecord(id).Str(QString::fromLatin1(name)).Str("").Str("");
+    record.ListEnd();
+    TRecordReader in(record);
+    list.AddItemByName(QStringLiteral("stale"), true);
+    list.LoadFromStream(*in.reader, 340, 2341);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.getItem(0)->DisplayName(), QStringLiteral("Drama"));
+    EXPECT_EQ(list.getItem(1)->RawID(), -1);
+    EXPECT_EQ(list.getItem(2)->RawID(), 9);
+    EXPECT_GE(list.getItem(1)->Id(), 10);
+
+    // A plain list's records read into sort values, and sort records into links.
+    TRecordBytes plain(250);
+    plain.ListBegin().BaseRecord(3).Str("Drama").Str("").Str("").ListEnd();
+    TRecordReader plainIn(plain);
+    TSortLookupList sorts(&root, &root);
+    sorts.LoadFromLookupListStream(*plainIn.reader, 250, 2341);
+    ASSERT_EQ(sorts.Count(), 1);
+    EXPECT_EQ(sorts.getItem(0)->GetSortName(), QStringLiteral("Drama"));
+
+    TRecordBytes sorted(250);
+    sorted.ListBegin().BaseRecord(3).Str("Site").Str("").Str("").Str("Site").Str("").ListEnd();
+    TRecordReader sortedIn(sorted);
+    TURLLookupList links(&root, &root);
+    links.LoadFromSortLookupListStream(*sortedIn.reader, 250, 2341);
+    ASSERT_EQ(links.Count(), 1);
+    EXPECT_TRUE(links.getItem(0)->URL().isEmpty());
+}
+
+TEST(LookupListRecordTest, BadMarkerNamesTheList)
+{
+    TLookupTestRoot root;
+    TRecordReader in(TRecordBytes(340).Int(5).Bytes(), 340, 2341);
+    try {
+        root.mGenres->LoadFromStream(*in.reader, 340, 2341);
+        FAIL() << "no error";
+    } catch (const EDataRead& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Genres\""))) << e.message().toStdString();
+    }
+    TRecordReader unended(TRecordBytes(340).ListBegin().BaseRecord(1).Str("Drama").Str("").Str("").Int(3).Bytes(), 340,
+                          2341);
+    EXPECT_THROW(root.mPublishers->LoadFromStream(*unended.reader, 340, 2341), EReadError);
+}
+
+TEST(LookupListTest, YearListAndReset)
+{
+    TTestRoot root;
+    TYearLookupList years(&root, &root);
+    years.Init();
+    ASSERT_EQ(years.Count(), 102);
+    EXPECT_EQ(years.getItem(0)->DisplayName(), QStringLiteral("1950"));
+    EXPECT_EQ(years.getItem(101)->DisplayName(), QStringLiteral("2051"));
+    years.AddItemByName(QStringLiteral("1900"), true);
+    years.Reset();
+    EXPECT_EQ(years.Count(), 102);
+    EXPECT_EQ(years.FindLookupItemByName(QStringLiteral("1900")), nullptr);
+}
+
+TEST(LookupListRefCountTest, RecountCountsEveryUse)
+{
+    TLookupTestRoot root;
+    TLookupItem* drama = root.mGenres->GetLookupItemByName(QStringLiteral("Drama"));
+    TLookupItem* horror = root.mGenres->GetLookupItemByName(QStringLiteral("Horror"));
+    TLookupItem* press = root.mPublishers->GetLookupItemByName(QStringLiteral("Press"));
+    TLookupTestItem* a = root.AddLookupItem(QStringLiteral("a"));
+    TLookupTestItem* b = root.AddLookupItem(QStringLiteral("b"));
+    root.AddLookupItem(QStringLiteral("c"));
+    a->mGenres->Add(drama);
+    a->mGenres->Add(horror);
+    b->mGenres->Add(drama);
+    a->mPublisher = press;
+    drama->SetRefCount(99);
+
+    TLookupListInfoList& infos = root.MetaInfo()->LookupListInfoList();
+    EXPECT_EQ(root.RefreshLookupListRefCount(infos.getListInfoFromList(root.mGenres), false), 1);
+    EXPECT_EQ(drama->RefCount(), 2);
+    EXPECT_EQ(horror->RefCount(), 1);
+    EXPECT_EQ(root.RefreshLookupListRefCount(infos.getListInfoFromList(root.mPublishers), false), 2);
+    EXPECT_EQ(press->RefCount(), 1);
+}
+
+TEST(LookupListMergeTest, MatchedValuesAreRepointedAndOthersMoveOver)
+{
+    TLookupTestRoot target;
+    TOpenCollection open(target);
+    TLookupItem* image = target.mPublishers->GetLookupItemByName(QStringLiteral("image"));
+    TLookupTestItem* own = target.AddLookupItem(QStringLiteral("own"));
+    own->mPublisher = image;
+
+    TLookupTestRoot source;
+    TLookupItem* sourceImage = source.mPublishers->AddItemByName(QStringLiteral("Image"), true);
+    sourceImage->SetSortName(QStringLiteral("Image, sorted"));
+    TLookupItem* vale = source.mPublishers->AddItemByName(QStringLiteral("Vale"), true);
+    TLookupTestItem* sourceItem = source.AddLookupItem(QStringLiteral("from source"));
+    sourceItem->mPublisher = sourceImage;
+    TLookupTestItem* valeItem = source.AddLookupItem(QStringLiteral("vale"));
+    valeItem->mPublisher = vale;
+    TLookupItem* drama = source.mGenres->AddItemByName(QStringLiteral("Drama"), true);
+    target.mGenres->AddItemByName(QStringLiteral("drama"), true);
+    sourceItem->mGenres->Add(drama);
+
+    std::vector<int> progress;
+    target.SetOnMergeProgressSub([&](TDataObject*, int count) { progress.push_back(count); });
+    target.MergeLookupLists(&source);
+
+    // The match took the source's names; the source item points at it.
+    EXPECT_EQ(image->GetSortName(), QStringLiteral("Image, sorted"));
+    EXPECT_EQ(sourceItem->mPublisher, image);
+    EXPECT_EQ(source.mPublishers->IndexOf(sourceImage), 0); // left in the source list
+    // The unmatched value moved, with a new id of this collection.
+    EXPECT_EQ(target.mPublishers->IndexOf(vale), 1);
+    EXPECT_EQ(source.mPublishers->Count(), 1);
+    EXPECT_EQ(vale->Owner(), target.mPublishers);
+    EXPECT_EQ(valeItem->mPublisher, vale);
+    EXPECT_EQ(vale->RawID(), -1);
+    EXPECT_EQ(vale->MyRoot(), &target);
+    const int next = target.NextIDValue();
+    EXPECT_EQ(vale->Id(), next);
+    // Multi-value lists are repointed too.
+    EXPECT_EQ(sourceItem->mGenres->getItem(0), target.mGenres->getItem(0));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 3); // the source's values in all lists
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), -1), 3);
+    // The loaner list (info 1000) is merged too, though both are empty.
+    EXPECT_EQ(target.LoanerList()->Count(), 0);
+}
