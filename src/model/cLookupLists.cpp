@@ -26,6 +26,26 @@ QString NormalizeLookupName(const QString& name)
     return LowerAsciiLetters(TrimBlanks(name));
 }
 
+bool LookupNameMatches(const QString& name, const QString& normalizedKey)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && name.at(begin).unicode() <= u' ')
+        ++begin;
+    while (end > begin && name.at(end - 1).unicode() <= u' ')
+        --end;
+    if (end - begin != normalizedKey.size())
+        return false;
+    for (qsizetype i = 0; i < normalizedKey.size(); ++i) {
+        char16_t c = name.at(begin + i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c + 32);
+        if (c != normalizedKey.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
 QString LookupUniqueName(const QString& sortName, const QString& displayName)
 {
     return sortName + QStringLiteral(" (\"") + displayName + QStringLiteral("\")");
@@ -65,6 +85,35 @@ void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, 
         previous = item;
         ++i;
     }
+}
+
+TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    QString key;
+    QString sortKey;
+    QString displayPart;
+    QString sortPart;
+    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
+        key = NormalizeLookupName(displayPart);
+        sortKey = NormalizeLookupName(sortPart);
+    } else {
+        key = NormalizeLookupName(name);
+    }
+    for (TDataItem* entry : items) {
+        auto* item = AsLookupItem(entry);
+        if (!item)
+            continue;
+        const bool displayMatches = LookupNameMatches(item->DisplayName(), key);
+        if (!sortKey.isEmpty()) {
+            if (displayMatches && LookupNameMatches(item->GetSortName(), sortKey))
+                return item;
+        } else if (displayMatches || LookupNameMatches(item->GetSortName(), key)) {
+            return item;
+        }
+    }
+    return nullptr;
 }
 
 // --- TLookupList ---
@@ -191,31 +240,7 @@ TLookupItem* TLookupList::GetLookupItemByNames(const QString& displayName, const
 
 TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
 {
-    if (name.isEmpty())
-        return nullptr;
-    QString key;
-    QString sortKey;
-    QString displayPart;
-    QString sortPart;
-    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
-        key = NormalizeLookupName(displayPart);
-        sortKey = NormalizeLookupName(sortPart);
-    } else {
-        key = NormalizeLookupName(name);
-    }
-    for (TDataItem* entry : mList) {
-        auto* item = AsLookupItem(entry);
-        if (!item)
-            continue;
-        const bool displayMatches = NormalizeLookupName(item->DisplayName()) == key;
-        if (!sortKey.isEmpty()) {
-            if (displayMatches && NormalizeLookupName(item->GetSortName()) == sortKey)
-                return item;
-        } else if (displayMatches || NormalizeLookupName(item->GetSortName()) == key) {
-            return item;
-        }
-    }
-    return nullptr;
+    return FindLookupItemByNameIn(*this, name);
 }
 
 TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, const QString& sortName)
@@ -229,8 +254,8 @@ TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, cons
     const QString sortKey = NormalizeLookupName(sortName);
     for (TDataItem* entry : mList) {
         auto* item = AsLookupItem(entry);
-        if (item && NormalizeLookupName(item->DisplayName()) == key &&
-            (sortKey.isEmpty() || NormalizeLookupName(item->GetSortName()) == sortKey))
+        if (item && LookupNameMatches(item->DisplayName(), key) &&
+            (sortKey.isEmpty() || LookupNameMatches(item->GetSortName(), sortKey)))
             return item;
     }
     return nullptr;

@@ -23,11 +23,18 @@ using TLookupListEntries = std::vector<TLookupListEntry>;
 // Names of pick-list values: leading and trailing blanks (and control
 // characters) dropped, A-Z lowered; other letters keep their case.
 QString NormalizeLookupName(const QString& name);
+// Whether the name normalises to the key (a normalised name), without
+// building the normalised text: name finds scan whole lists.
+bool LookupNameMatches(const QString& name, const QString& normalizedKey);
 // "sort name (\"display name\")": the form listings give values whose sort
 // names collide, and that the name finds parse back.
 QString LookupUniqueName(const QString& sortName, const QString& displayName);
 // The display and sort parts of a name in that form; false when it is not.
 bool SplitLookupUniqueName(const QString& name, QString& displayPart, QString& sortPart);
+// The first value in the items' order whose display or sort name is the name
+// (both parts must match for a name in the unique-name form); nil for an
+// empty name.
+TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& name);
 // Fills the entries from the items in their order: display names, or sort
 // names with colliding ones in the unique-name form.
 void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, bool showDisplayNames);

@@ -150,31 +150,7 @@ QString TLookupItemRefList::DisplayFull()
 
 TLookupItem* TLookupItemRefList::FindLookupItemByName(const QString& name) const
 {
-    if (name.isEmpty())
-        return nullptr;
-    QString key;
-    QString sortKey;
-    QString displayPart;
-    QString sortPart;
-    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
-        key = NormalizeLookupName(displayPart);
-        sortKey = NormalizeLookupName(sortPart);
-    } else {
-        key = NormalizeLookupName(name);
-    }
-    for (TDataItem* entry : mList) {
-        auto* item = AsLookupItem(entry);
-        if (!item)
-            continue;
-        const bool displayMatches = NormalizeLookupName(item->DisplayName()) == key;
-        if (!sortKey.isEmpty()) {
-            if (displayMatches && NormalizeLookupName(item->GetSortName()) == sortKey)
-                return item;
-        } else if (displayMatches || NormalizeLookupName(item->GetSortName()) == key) {
-            return item;
-        }
-    }
-    return nullptr;
+    return FindLookupItemByNameIn(*this, name);
 }
 
 void TLookupItemRefList::ListAll(TLookupListEntries& entries, bool showDisplayNames, int order)
