@@ -1,6 +1,7 @@
 #include "model/cMetaInfo.h"
 
 #include "model/cLookupRefLists.h"
+#include "model/cPersonLookups.h"
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"

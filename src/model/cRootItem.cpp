@@ -1,6 +1,7 @@
 #include "model/cRootItem.h"
 
 #include "model/cLookupRefLists.h"
+#include "model/cPersonLookups.h"
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -45,7 +46,7 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
       mCheckedItems(std::make_unique<TDataRefList>(this, this)),
       mLoanList(std::make_unique<TDataList>(this, this)),
       mCollectionList(std::make_unique<TCollectionList>(this, this)),
-      mLoanerList(std::make_unique<TPersonLookupList>(this, this)),
+      mLoanerList(std::make_unique<TLoanerLookupList>(this, this)),
       mDynLetterList(std::make_unique<TSortLookupList>(this, this)),
       mDynCollectionStatusList(std::make_unique<TSortLookupList>(this, this))
 {

@@ -17,7 +17,7 @@ class TXmlElement;
 class TLookupItem;
 class TLookupList;
 class TLookupListInfo;
-class TPersonLookupList;
+class TLoanerLookupList;
 class TSortLookupList;
 
 // Progress of a merge: the sender and a count (a total first, then -1 per step).
@@ -84,7 +84,7 @@ public:
 
     // --- Pick lists ---
     // The loaners; the registry's pick-list info 1000 serves field 203 with it.
-    TPersonLookupList* LoanerList() const { return mLoanerList.get(); }
+    TLoanerLookupList* LoanerList() const { return mLoanerList.get(); }
     // The first letters of items (field 217) and the collection-status names;
     // both are computed at run time, never stored.
     TSortLookupList* DynLetterList() const { return mDynLetterList.get(); }
@@ -247,7 +247,7 @@ private:
     int mFirstLetterFieldID = 0;
     bool mCurrencyChanged = false;
     std::vector<std::unique_ptr<TDataObject>> mProductLists;
-    std::unique_ptr<TPersonLookupList> mLoanerList;
+    std::unique_ptr<TLoanerLookupList> mLoanerList;
     std::unique_ptr<TSortLookupList> mDynLetterList;
     std::unique_ptr<TSortLookupList> mDynCollectionStatusList;
     TMergeProgressCallback mMergeProgressSub;

@@ -4,6 +4,7 @@
 // the root registers both lists in its field registry.
 #include "ModelFixtures.h"
 #include "model/cLookupRefLists.h"
+#include "model/cPersonLookups.h"
 
 namespace ik::test {
 
