@@ -875,16 +875,13 @@ void TPersonLookupItem::AddToXMLNode(TXmlElement& element, int level)
 void TPersonLookupItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     TURLLookupItem::LoadFromXMLNode(element, overwrite);
-    const auto mayWrite = [this] {
-        return MayOverwritePersonImage(Updating(), mImageURL) && (!NeverOverwrite() || mImageURL.isEmpty());
-    };
-    if (mayWrite())
-        SetImageURL(ChildText(element, QStringLiteral("image")));
-    if (mayWrite()) {
-        const QString imageURL = ChildText(element, QStringLiteral("imageurl"));
-        if (!imageURL.isEmpty())
-            SetImageURL(imageURL);
-    }
+    // One test for both children, asked with the address the item had.
+    if (!MayOverwritePersonImage(Updating(), mImageURL) || (NeverOverwrite() && !mImageURL.isEmpty()))
+        return;
+    SetImageURL(ChildText(element, QStringLiteral("image")));
+    const QString imageURL = ChildText(element, QStringLiteral("imageurl"));
+    if (!imageURL.isEmpty())
+        SetImageURL(imageURL);
 }
 
 std::unique_ptr<TDataItem> TPersonLookupItem::CreateNew(TDataObject* owner, TDataObject* parent)

@@ -468,3 +468,20 @@ TEST(LookupItemImageTest, SetImagesStoresSmallCopies)
     EXPECT_TRUE(QFile::exists(item.TemplateImagePath()));
     AbandonGlobalPrefs();
 }
+
+TEST(LookupItemXmlTest, PersonPhotoAddressOnlyFillsAnEmptyOne)
+{
+    TXmlDocument doc;
+    TXmlElement element = doc.CreateDocumentElement(QStringLiteral("person"));
+    element.AppendChild(QStringLiteral("image")).AppendText(QStringLiteral("http://a.example/old.jpg"));
+    element.AppendChild(QStringLiteral("imageurl")).AppendText(QStringLiteral("http://a.example/new.jpg"));
+
+    TPersonLookupItem empty(nullptr, nullptr);
+    empty.LoadFromXMLNode(element, false);
+    EXPECT_EQ(empty.ImageURL(), QStringLiteral("http://a.example/new.jpg"));
+
+    TPersonLookupItem set(nullptr, nullptr);
+    set.SetImageURL(QStringLiteral("http://mine.example/p.jpg"));
+    set.LoadFromXMLNode(element, true);
+    EXPECT_EQ(set.ImageURL(), QStringLiteral("http://mine.example/p.jpg"));
+}
