@@ -1,6 +1,7 @@
 // The value stream: encodings the writer chooses, round trips of every value
 // kind, the versioned string forms and damaged streams.
 #include "model/cCryptStream.h"
+#include "support/RecordBytes.h"
 
 #include <QBuffer>
 #include <cmath>
@@ -13,29 +14,12 @@ namespace {
 
 QByteArray Written(const std::function<void(TCryptWriter&)>& write)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::ReadWrite);
-    {
-        TCryptWriter writer(buffer);
-        write(writer);
-        writer.FlushBuffer();
-    }
-    return buffer.data();
+    return ik::test::WrittenBytes(write);
 }
 
 // A reader over bytes for a current comic file.
-struct TReaderOver {
-    explicit TReaderOver(const QByteArray& bytes, int base = 340, int app = 2341)
-    {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        reader = std::make_unique<TCryptReader>(buffer);
-        reader->DbVersionBase = base;
-        reader->DbVersionApp = app;
-        reader->AppName = QStringLiteral("Comic");
-    }
-    QBuffer buffer;
-    std::unique_ptr<TCryptReader> reader;
+struct TReaderOver : ik::test::TRecordReader {
+    explicit TReaderOver(const QByteArray& bytes, int base = 340, int app = 2341) : TRecordReader(bytes, base, app) {}
 };
 
 QByteArray Bytes(std::initializer_list<int> values)
