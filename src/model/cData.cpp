@@ -2,7 +2,7 @@
 
 #include "model/cCheckField.h"
 #include "model/cDataFields.h"
-#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
@@ -716,6 +716,14 @@ void TDataItem::MergeCollection(TRootItem* destRoot)
         return;
     TCollectionObject* active = destRoot->ActiveCollection();
     mCollection = active ? active : destRoot->DefaultCollection();
+}
+
+TLookupItem* TDataItem::GetDynCollectionStatus()
+{
+    TRootItem* open = CurrentRoot();
+    if (!open || !open->DynCollectionStatusList())
+        return nullptr;
+    return open->DynCollectionStatusList()->GetLookupItemByName(getValueAsStringByID(kFieldCollectionStatus, true));
 }
 
 bool TDataItem::getIsOnWishList() const

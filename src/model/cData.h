@@ -328,6 +328,9 @@ public:
     // entries leave the item's list of that field, checked ones join it once,
     // grayed ones stay as they are. A nil list does nothing.
     void UpdateCheckFields(TDataItem* source, const TDataCheckFieldList* checkFields);
+    // The open collection's status value named by the item's status text
+    // (field 210), added to that list when missing; nil without one.
+    TLookupItem* GetDynCollectionStatus();
     bool getIsOnWishList() const;
     bool getIsInCollection() const;
 

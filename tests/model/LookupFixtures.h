@@ -22,6 +22,13 @@ public:
 
     TLookupItem* mPublisher = nullptr;
     std::unique_ptr<TLookupItemRefList> mGenres;
+    QString mStatusText;
+
+    QString getValueAsString(TDataField* field, bool inherit) override
+    {
+        return field && field->RawID() == kFieldCollectionStatus ? mStatusText
+                                                                 : TTestItem::getValueAsString(field, inherit);
+    }
 
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override
     {
@@ -77,6 +84,9 @@ public:
         fields.AddDataField(std::make_unique<TLookupDataField>(
             &fields, kGenresFieldID, QStringLiteral("dfGenre"), QStringLiteral("Genres"), false, 100, 1, 0,
             TListTypeSet{kListTypeMain}, -1, ftMultiple, 0, true));
+        fields.AddDataField(std::make_unique<TIntegerDataField>(
+            &fields, kFieldCollectionStatus, QStringLiteral("dfCollectionStatus"), QStringLiteral("Status"), false, 80,
+            1, 0, TListTypeSet{kListTypeMain}, false));
         mPublishers = AdoptProductList(std::make_unique<TSortLookupList>(this, this));
         mGenres = AdoptProductList(std::make_unique<TLookupList>(this, this));
         TLookupListInfoList& infos = MetaInfo()->LookupListInfoList();

@@ -310,3 +310,21 @@ TEST(LookupListMergeTest, MatchedValuesAreRepointedAndOthersMoveOver)
     // The loaner list (info 1000) is merged too, though both are empty.
     EXPECT_EQ(target.LoanerList()->Count(), 0);
 }
+
+TEST(LookupListTest, StatusValuesComeFromTheOpenCollectionsList)
+{
+    TLookupTestRoot root;
+    TLookupTestItem* a = root.AddLookupItem(QStringLiteral("a"));
+    TLookupTestItem* b = root.AddLookupItem(QStringLiteral("b"));
+    a->mStatusText = QStringLiteral("Wanted");
+    b->mStatusText = QStringLiteral("Wanted");
+    EXPECT_EQ(a->GetDynCollectionStatus(), nullptr); // no open collection
+    TOpenCollection open(root);
+    TLookupItem* wanted = a->GetDynCollectionStatus();
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(wanted->DisplayName(), QStringLiteral("Wanted"));
+    EXPECT_EQ(b->GetDynCollectionStatus(), wanted);
+    b->mStatusText.clear();
+    EXPECT_EQ(b->GetDynCollectionStatus(), nullptr);
+    EXPECT_EQ(root.DynCollectionStatusList()->Count(), 1);
+}
