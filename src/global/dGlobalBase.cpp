@@ -1,6 +1,7 @@
 #include "global/dGlobalBase.h"
 
 #include "model/cDataFields.h"
+#include "model/cLookupItems.h"
 #include "platform/http/HttpClient.h"
 #include "platform/net/InternetConnection.h"
 #include "platform/xml/XmlDocument.h"
@@ -32,6 +33,26 @@
 TdmGlobalBase* dmGlobal = nullptr;
 
 namespace {
+
+// A picture list that pick-list values add their icons to, each picture
+// brought to the list's icon size.
+class TIconListSink : public TLookupIconList {
+public:
+    TIconListSink(QList<QImage>& icons, const QSize& size) : mIcons(icons), mSize(size) {}
+    int AddPicture(const QString& path) override
+    {
+        const QImage picture(path);
+        if (picture.isNull())
+            return -1;
+        mIcons.append(mSize.isValid() ? picture.scaled(mSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                      : picture);
+        return static_cast<int>(mIcons.size()) - 1;
+    }
+
+private:
+    QList<QImage>& mIcons;
+    const QSize& mSize;
+};
 constexpr int kListIconCount = 25;
 constexpr int kStateIconCount = 7;
 constexpr int kIconSize = 16;
@@ -273,12 +294,17 @@ TdmGlobalBase::TdmGlobalBase(QObject* owner)
 
     mScaledIconSize = QSize(ScaleByDPI(kIconSize), ScaleByDPI(kIconSize));
     ScaleIcons();
+    static const QSize iconSize(kIconSize, kIconSize);
+    mLookupIcons = std::make_unique<TIconListSink>(mListIcons, iconSize);
+    mLookupIconsScaled = std::make_unique<TIconListSink>(mListIconsScaled, mScaledIconSize);
+    SetLookupIconLists(mLookupIcons.get(), mLookupIconsScaled.get());
     // The program's own format settings, from the user's locale (filled on first use).
     AppFormatSettings();
 }
 
 TdmGlobalBase::~TdmGlobalBase()
 {
+    SetLookupIconLists(nullptr, nullptr);
     if (SharedLanguageTable() == &siLangShared)
         SetSharedLanguageTable(nullptr);
     if (dmGlobal == this)

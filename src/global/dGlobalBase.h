@@ -27,6 +27,7 @@
 class TDataItem;
 class TDataRefList;
 class TLookupDataField;
+class TLookupIconList;
 class THttpClient;
 class TXmlDocument;
 class TXsltProcessor;
@@ -227,6 +228,9 @@ private:
     void LoadListIcons();
     QImage LoadAssetPicture(const QString& relativePath) const;
 
+    // Where pick-list values add their own icons (both lists).
+    std::unique_ptr<TLookupIconList> mLookupIcons;
+    std::unique_ptr<TLookupIconList> mLookupIconsScaled;
     std::unique_ptr<THttpClient> mHttp;
     std::unique_ptr<TXmlDocument> mDocument;
     std::unique_ptr<TXsltProcessor> mProcessor;

@@ -1,5 +1,6 @@
 #include "global/dGlobal.h"
 #include "model/ModelFixtures.h"
+#include "model/cLookupItems.h"
 #include "platform/http/HttpClient.h"
 #include "platform/xml/XsltProcessor.h"
 #include "services/FileUtils.h"
@@ -18,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -537,4 +540,28 @@ TEST_F(GlobalModule, SharedResources)
     module.reset();
     EXPECT_EQ(dmGlobal, nullptr);
     EXPECT_EQ(SharedLanguageTable(), nullptr);
+}
+
+TEST_F(GlobalModule, PickListValuesAddTheirIconsToTheListIcons)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("icon.png"));
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGB32).save(picture));
+    TdmGlobal& m = Module();
+    const int before = static_cast<int>(m.cxListIcons().size());
+
+    TLookupItem item(nullptr, nullptr);
+    item.SetImagePath(picture);
+    EXPECT_EQ(item.ImageIndexNormal(), before);
+    ASSERT_EQ(m.cxListIcons().size(), before + 1);
+    EXPECT_EQ(m.cxListIcons().last().size(), QSize(16, 16));
+    const int scaled = item.ImageIndexScaled();
+    EXPECT_EQ(scaled, static_cast<int>(m.cxListIconsScaled().size()) - 1);
+    EXPECT_EQ(m.cxListIconsScaled().last().size(), m.ScaledIconSize());
+
+    // Without the module, a picture cannot be added.
+    module.reset();
+    TLookupItem later(nullptr, nullptr);
+    later.SetImagePath(picture);
+    EXPECT_EQ(later.ImageIndexNormal(), -1);
 }
