@@ -3,6 +3,7 @@
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/FileUtils.h"
@@ -15,7 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 
-using namespace LookupFieldID;
+using namespace MetaFieldID;
 
 namespace {
 

@@ -22,19 +22,6 @@ public:
 };
 void SetLookupIconLists(TLookupIconList* normal, TLookupIconList* scaled);
 
-// Base entries of the item's text forms (the numbers of the base fields that
-// lookup items answer).
-namespace LookupFieldID {
-inline constexpr int lfRefCount = 1000;
-inline constexpr int lfDisplayName = 1001;
-inline constexpr int lfSortName = 1005;
-inline constexpr int lfURL = 1006;
-inline constexpr int lfItemImagePath = 1014;
-inline constexpr int lfItemTemplateImagePath = 1015;
-inline constexpr int lfImageURL = 1016;
-inline constexpr int lfSortField = 1018;
-} // namespace LookupFieldID
-
 // Display names longer than this are cut when read from a file.
 inline constexpr int kMaxLookupDisplayNameLength = 4095;
 

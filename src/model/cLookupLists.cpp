@@ -162,12 +162,12 @@ int TLookupList::AddOwned(std::unique_ptr<TDataItem> item)
 TDataField* TLookupList::SortNameField()
 {
     TMetaInfo* meta = MetaOf(MyRoot());
-    return meta ? meta->FieldList().getField(LookupFieldID::lfSortName) : nullptr;
+    return meta ? meta->FieldList().getField(MetaFieldID::lfSortName) : nullptr;
 }
 
 bool TLookupList::IsSortedOnSortName() const
 {
-    return mCurrentSortFieldID == LookupFieldID::lfSortName && mCurrentSortOrder == 1;
+    return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
 TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)

@@ -157,7 +157,7 @@ void TLookupItemRefList::ListAll(TLookupListEntries& entries, bool showDisplayNa
 {
     TRootItem* root = MyRoot();
     if (TDataField* field =
-            root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(LookupFieldID::lfSortName) : nullptr)
+            root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(MetaFieldID::lfSortName) : nullptr)
         SortOnField(field, order);
     entries.clear();
     FillLookupEntries(*this, entries, showDisplayNames);

@@ -3,6 +3,7 @@
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
@@ -33,8 +34,8 @@ std::unique_ptr<TDataItem> TLoanerLookupItem::CreateNew(TDataObject* owner, TDat
 QString TLoanerLookupItem::getValueAsString(TDataField* field, bool inherit)
 {
     switch (FieldIdOf(field)) {
-    case kFieldLoanEmail: return mEmail;
-    case kFieldLoanAddress: return mAddress;
+    case MetaFieldID::lfLoanEmail: return mEmail;
+    case MetaFieldID::lfLoanAddress: return mAddress;
     default: return TPersonLookupItem::getValueAsString(field, inherit);
     }
 }
@@ -42,15 +43,15 @@ QString TLoanerLookupItem::getValueAsString(TDataField* field, bool inherit)
 void TLoanerLookupItem::setValueFromStringForField(TDataField* field, const QString& text)
 {
     switch (FieldIdOf(field)) {
-    case kFieldLoanEmail: mEmail = text; break;
-    case kFieldLoanAddress: mAddress = text; break;
+    case MetaFieldID::lfLoanEmail: mEmail = text; break;
+    case MetaFieldID::lfLoanAddress: mAddress = text; break;
     default: TPersonLookupItem::setValueFromStringForField(field, text); break;
     }
 }
 
 bool TLoanerLookupItem::CanEditValue(int fieldID)
 {
-    return fieldID == kFieldLoanEmail || fieldID == kFieldLoanAddress || TPersonLookupItem::CanEditValue(fieldID);
+    return fieldID == MetaFieldID::lfLoanEmail || fieldID == MetaFieldID::lfLoanAddress || TPersonLookupItem::CanEditValue(fieldID);
 }
 
 void TLoanerLookupItem::Update(TDataItem* source, const TIDSet& clearIDs)
@@ -95,8 +96,8 @@ void TLoanerLookupItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool i
     TPersonLookupItem::AddToXMLFile(stream, xmlType, idOnly);
     if (idOnly)
         return;
-    WriteXMLElement(QStringLiteral("email"), getValueAsStringByID(kFieldLoanEmail, true), stream);
-    WriteXMLElement(QStringLiteral("address"), getValueAsStringByID(kFieldLoanAddress, true), stream);
+    WriteXMLElement(QStringLiteral("email"), getValueAsStringByID(MetaFieldID::lfLoanEmail, true), stream);
+    WriteXMLElement(QStringLiteral("address"), getValueAsStringByID(MetaFieldID::lfLoanAddress, true), stream);
 }
 
 void TLoanerLookupItem::AddToXMLNode(TXmlElement& element, int level)
@@ -167,12 +168,12 @@ void TAlmanexPersonLookupItem::CopyFrom(TDataItem* source, bool copyID, bool cop
 
 int TAlmanexPersonLookupItem::getValueAsInteger(TDataField* field)
 {
-    return FieldIdOf(field) == kFieldAlmanexId ? mAlmanexId : TPersonLookupItem::getValueAsInteger(field);
+    return FieldIdOf(field) == MetaFieldID::lfAlmanexId ? mAlmanexId : TPersonLookupItem::getValueAsInteger(field);
 }
 
 QString TAlmanexPersonLookupItem::getValueAsString(TDataField* field, bool inherit)
 {
-    return FieldIdOf(field) == kFieldAlmanexId ? QString::number(mAlmanexId)
+    return FieldIdOf(field) == MetaFieldID::lfAlmanexId ? QString::number(mAlmanexId)
                                                : TPersonLookupItem::getValueAsString(field, inherit);
 }
 

@@ -5,10 +5,6 @@
 // merges match them by id instead of by name.
 #include "model/cLookupLists.h"
 
-inline constexpr int kFieldLoanEmail = 1012;
-inline constexpr int kFieldLoanAddress = 1013;
-inline constexpr int kFieldAlmanexId = 1020;
-
 class TLoanerLookupItem : public TPersonLookupItem {
 public:
     using TPersonLookupItem::TPersonLookupItem;

@@ -112,7 +112,7 @@ TEST(PersonLookupTest, LoanerRules)
     a.Update(&source, TIDSet());
     EXPECT_EQ(a.Email(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(a.Address(), QStringLiteral("3 Road"));
-    EXPECT_TRUE(a.CanEditValue(kFieldLoanEmail));
+    EXPECT_TRUE(a.CanEditValue(MetaFieldID::lfLoanEmail));
 }
 
 TEST(PersonLookupTest, OnlinePersonIdsAndNames)
