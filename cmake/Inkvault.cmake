@@ -5,17 +5,21 @@ function(ik_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
 endfunction()
 
-# ik_library(<target> <folder under src> [RECURSE] [PCH core|widgets] DEPS ...)
+# ik_library(<target> <folder under src> [RECURSE] [PCH core|widgets]
+#            [EXCLUDE <subfolder>...] DEPS ...)
 # One static library per source folder; sources are globbed so adding a unit
-# needs no edit here.
+# needs no edit here. EXCLUDE leaves subfolders that form libraries of their own.
 function(ik_library target folder)
-  cmake_parse_arguments(ARG "RECURSE" "PCH" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "PCH" "DEPS;EXCLUDE" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
   if(ARG_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   endif()
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   if(NOT srcs)
     # A folder without code yet: a name others may already link against.
     add_library(${target} INTERFACE)

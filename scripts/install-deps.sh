@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev libxml2-dev libxslt1-dev zlib1g-dev libjpeg-dev libturbojpeg0-dev
   libpcre2-dev libcurl4-openssl-dev libzip-dev libzxing-dev
   libavahi-compat-libdnssd-dev libcpp-httplib-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libssl-dev
+  libbenchmark-dev libssl-dev libvips-dev libvips-tools
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
   # only recommended by the Qt packages; name them so they are always there.
   qt6-qpa-plugins

@@ -4,6 +4,7 @@
 #include "services/FileUtils.h"
 #include "services/LocalisedTexts.h"
 #include "services/Logger.h"
+#include "services/cAsyncHTTPThread.h"
 #include "services/cComicPrefs.h"
 
 #include <QDir>
@@ -56,6 +57,10 @@ TdmGlobal::TdmGlobal(QObject* owner)
 
 TdmGlobal::~TdmGlobal()
 {
+    // A download still running is stopped before the module goes.
+    for (TAsyncHTTPThread* thread : findChildren<TAsyncHTTPThread*>(Qt::FindDirectChildrenOnly))
+        delete thread;
+    mCustomLabelThread = nullptr;
     SetCurrencyCodeSource(nullptr);
     FreeCurrencies();
 }

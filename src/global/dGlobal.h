@@ -5,6 +5,9 @@
 // answers.
 #include "global/dGlobalBase.h"
 
+class TAsyncHTTPThread;
+class TKVXCustomLabelList;
+
 
 class TdmGlobal final : public TdmGlobalBase {
     Q_OBJECT
@@ -30,4 +33,43 @@ public:
     static void SetSubmitFactory(TSubmitFactory factory);
     // The indexed names (grades, key comics, label types, page qualities)
     // are read through LocalisedTexts.
+
+    // --- Custom slab labels ---
+    // The completion of a refresh, with an empty text when all went well.
+    using TCustomLabelCallback = std::function<void(const QString& pLogMessage)>;
+
+    // Fills the open collection's list from "customlabellist.xml" in the
+    // local data folder; a missing file changes nothing.
+    void LoadCustomLabelList(QString& pLogMessage);
+    // Writes the list to the file; raises EAppError when it cannot.
+    void SaveCustomLabelList();
+    // Replaces the list by the labels of the XML text. An empty text, or one
+    // that cannot be read, leaves the list as it was (the error goes to
+    // pLogMessage).
+    void BuildCustomLabelist(const QString& pXML, QString& pLogMessage);
+    // Starts a download of the list unless one runs. Without callback it
+    // waits for the result, at most kCustomLabelSyncWaitMs.
+    void RefreshCustomLabelList(TCustomLabelCallback pCallBack);
+    // A download's reply: the list, the file and the refresh time change
+    // only when the reply is a readable list.
+    void CustomLabelListDownloaded(const QString& pResponse);
+    bool CustomLabelRefreshRunning() const { return mCustomLabelThread != nullptr; }
+
+    static QString CustomLabelListFileName();
+    static QString CustomLabelListUrl();
+    // Seconds each attempt of the background download may take.
+    static constexpr int kCustomLabelTimeOut = 100;
+    // The synchronous refresh (while a collection opens): a shorter time-out
+    // per attempt and a bound on the whole wait.
+    static constexpr int kCustomLabelSyncTimeOut = 10;
+    static constexpr int kCustomLabelSyncWaitMs = 15000;
+
+private:
+    TKVXCustomLabelList* CustomLabelList() const;
+    // The download thread has ended, with or without a reply.
+    void CustomLabelThreadFinished(TAsyncHTTPThread* thread);
+    bool ReadCustomLabelDocument(const QString& pXML, QString& pLogMessage, bool requireListRoot);
+
+    TCustomLabelCallback mCustomLabelCallback;
+    TAsyncHTTPThread* mCustomLabelThread = nullptr;
 };

@@ -32,6 +32,9 @@ class THttpClient;
 class TXmlDocument;
 class TXsltProcessor;
 class TZipArchiver;
+class TTemplate;
+class TStyleSheetItem;
+class TWebBrowserControl;
 
 // --- Currency list ---
 // Note: the model's money type is also named TCurrency (an alias of a 64-bit
@@ -209,6 +212,27 @@ public:
     static void CancelHTTP(THttpClient* client);
     QString GetCovrPriceUrl() const;
     QString GetCovrPriceSignUpUrl() const;
+
+    // --- Details pages: item XML through a template's XSL into HTML ---
+    // Renders and shows the page; nothing at all without template or style
+    // sheet, or with empty XML or a template without XSL file.
+    void RenderXML(const QString& pXml, TWebBrowserControl* pWebBrowser, const TTemplate* pTemplate,
+                   const TStyleSheetItem* pStyleSheet, QObject* pForm, int pPageWidth, int pPageHeight,
+                   bool pAllowFindCover);
+    // The page RenderXML shows before ShowHTML adapts it: the item document
+    // enriched with the collection's template texts and field list, through
+    // the XSL with its five parameters; the error page when the XML, the XSL
+    // or the transformation fails. Empty when nothing is to be shown.
+    QString RenderXMLToHTML(const QString& pXml, const TTemplate* pTemplate, const TStyleSheetItem* pStyleSheet,
+                            int pPageWidth, int pPageHeight, bool pAllowFindCover);
+    // Adapts the page (base folder, the user's font, local scripts inlined)
+    // and shows it in the browser.
+    void ShowHTML(TWebBrowserControl* pWebBrowser, const TTemplate* pTemplate, const QString& pHTML);
+    // The adapted page ShowHTML shows; a script file that cannot be read
+    // gives the error page.
+    QString AdaptHTML(const TTemplate* pTemplate, const QString& pHTML);
+    // The start of the page shown when rendering fails.
+    static QString ErrorPageHead();
 
     // The application string of the open collection ("Comic").
     virtual QString AppStr() const;

@@ -2,6 +2,7 @@
 
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
+#include "model/cDataFields.h"
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -554,6 +555,12 @@ int TRootItem::GetDetailsListtype()
 QString TRootItem::getFileExtension()
 {
     return QStringLiteral("col");
+}
+
+void TRootItem::AddMetaDataToXMLNode(TXmlElement& element)
+{
+    if (mMetaInfo)
+        mMetaInfo->FieldList().AddRefListToXMLNode(element, QStringLiteral("field"), 0);
 }
 
 QString TRootItem::getXMLItemTag()

@@ -22,6 +22,7 @@ class TSortLookupList;
 
 // Progress of a merge: the sender and a count (a total first, then -1 per step).
 using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
+class TKVXCustomLabelList;
 
 // The barcode kinds of the webcam reader.
 enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
@@ -204,6 +205,10 @@ public:
     virtual std::vector<int> GetTemplateImagesFields() = 0;
     virtual void GetTemplateIconImagePaths(QStringList& templatePaths, QStringList& iconPaths) = 0;
     virtual void AddTemplateTextsToXMLNode(TXmlElement& element) = 0;
+    // The registry's field list, one "field" element per field.
+    void AddMetaDataToXMLNode(TXmlElement& element);
+    // The list of custom slab labels; only the comic root has one.
+    virtual TKVXCustomLabelList* GetCustomLabelList() { return nullptr; }
     virtual void MergeFromFile(const QString& fileName) = 0;
 
 protected:

@@ -134,9 +134,38 @@ THttpResponse THttpClient::Post(const QString& url, const QByteArray& body)
 
 THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBody)
 {
-    THttpResponse response;
     mInterrupted.store(false);
     mLastStatusLine.clear();
+    // Redirects are followed here rather than by libcurl, so that every hop
+    // passes the same address check as the first request.
+    QString address = url;
+    const QByteArray* body = postBody;
+    for (int hop = 0;; ++hop) {
+        QString redirectTo;
+        THttpResponse response = PerformOnce(address, body, redirectTo);
+        const int status = response.mStatusCode;
+        const bool isRedirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (!mFollowRedirects || !isRedirect || redirectTo.isEmpty() || response.mErrorCode == HttpError::kAddressRefused)
+            return response;
+        if (hop >= mMaxRedirects) {
+            response.mErrorMessage = QStringLiteral("Too many redirects: %1").arg(url);
+            return response;
+        }
+        if (!IsAllowedUrl(redirectTo)) {
+            response.mErrorCode = HttpError::kAddressRefused;
+            response.mErrorMessage = QStringLiteral("Redirect refused: %1").arg(redirectTo);
+            return response;
+        }
+        // 301, 302 and 303 continue as GET, as browsers do; 307 and 308 repeat the request.
+        if (status != 307 && status != 308)
+            body = nullptr;
+        address = redirectTo;
+    }
+}
+
+THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo)
+{
+    THttpResponse response;
     if (!IsAllowedUrl(url)) {
         response.mErrorCode = HttpError::kAddressRefused;
         response.mErrorMessage = QStringLiteral("Address refused: %1").arg(url);
@@ -169,12 +198,6 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    if (mFollowRedirects) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        // A redirect must not lead to plain http off this machine.
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    }
 
     // An empty proxy text also ignores proxies named in the environment:
     // only the user's own proxy setting counts.
@@ -205,6 +228,11 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
             headers = curl_slist_append(headers, contentType.constData());
         }
     }
+    QByteArray accept;
+    if (!mAccept.isEmpty()) {
+        accept = "Accept: " + mAccept.toUtf8();
+        headers = curl_slist_append(headers, accept.constData());
+    }
     // No "Expect: 100-continue" round trip for our small posts.
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -218,6 +246,9 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     response.mStatusCode = int(status);
     response.mBody = std::move(transfer.body);
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        redirectTo = QString::fromUtf8(location);
 
     if (result == CURLE_OK) {
         if (status >= 300) {

@@ -67,7 +67,15 @@ public:
     // A server name empty means a direct connection.
     void SetProxy(const THttpProxy& proxy) { mProxy = proxy; }
     const THttpProxy& Proxy() const { return mProxy; }
+    // Redirects are followed only to addresses the client may send to
+    // (IsAllowedUrl), at most MaxRedirects hops (10 unless set).
     void SetFollowRedirects(bool value) { mFollowRedirects = value; }
+    bool FollowRedirects() const { return mFollowRedirects; }
+    void SetMaxRedirects(int value) { mMaxRedirects = value; }
+    int MaxRedirects() const { return mMaxRedirects; }
+    // The Accept header of every request; none when empty.
+    void SetAccept(const QString& value) { mAccept = value; }
+    const QString& Accept() const { return mAccept; }
 
     THttpResponse Get(const QString& url);
     // Posts the body with the client's content type.
@@ -87,6 +95,8 @@ public:
 
 private:
     THttpResponse Perform(const QString& url, const QByteArray* postBody);
+    // One request; redirectTo gets the Location of a redirect reply.
+    THttpResponse PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo);
 
     struct Handle;
     std::unique_ptr<Handle> mHandle;
@@ -94,6 +104,8 @@ private:
     QString mContentType;
     bool mReuseSslSession = true;
     bool mFollowRedirects = false;
+    int mMaxRedirects = 10;
+    QString mAccept;
     THttpProxy mProxy;
     std::atomic<bool> mInterrupted{false};
     QString mLastStatusLine;

@@ -114,13 +114,27 @@ void TXsltProcessor::ClearStylesheet()
 
 void TXsltProcessor::SetParameter(const QString& name, const QString& value)
 {
-    const QByteArray key = name.toUtf8();
+    SetRawParameter(name.toUtf8(), QuotedXPathString(value.toUtf8()));
+}
+
+void TXsltProcessor::SetNumberParameter(const QString& name, double value)
+{
+    SetRawParameter(name.toUtf8(), QByteArray::number(value, 'g', 17));
+}
+
+void TXsltProcessor::SetBooleanParameter(const QString& name, bool value)
+{
+    SetRawParameter(name.toUtf8(), value ? QByteArrayLiteral("true()") : QByteArrayLiteral("false()"));
+}
+
+void TXsltProcessor::SetRawParameter(const QByteArray& key, const QByteArray& expression)
+{
     for (auto& parameter : mParameters)
         if (parameter.first == key) {
-            parameter.second = QuotedXPathString(value.toUtf8());
+            parameter.second = expression;
             return;
         }
-    mParameters.append({key, QuotedXPathString(value.toUtf8())});
+    mParameters.append({key, expression});
 }
 
 bool TXsltProcessor::Transform(QByteArray& output)

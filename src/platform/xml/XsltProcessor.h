@@ -28,6 +28,9 @@ public:
 
     // A string parameter of the stylesheet (passed as text, never as an expression).
     void SetParameter(const QString& name, const QString& value);
+    // A number and a Boolean parameter, seen by the stylesheet as such.
+    void SetNumberParameter(const QString& name, double value);
+    void SetBooleanParameter(const QString& name, bool value);
     void ClearParameters() { mParameters.clear(); }
 
     // The result document serialised as the stylesheet's output method asks.
@@ -36,6 +39,9 @@ public:
     QString ErrorText() const { return mError; }
 
 private:
+    // The value is an XPath expression this class built itself.
+    void SetRawParameter(const QByteArray& name, const QByteArray& expression);
+
     struct Stylesheet;
     std::unique_ptr<Stylesheet> mStylesheet;
     TXmlDocument* mSource = nullptr;
