@@ -207,16 +207,17 @@ TImageFormat DetectImageFormat(const QByteArray& bytes)
         vips_error_clear();
         return TImageFormat::Unknown;
     }
-    const QByteArray name(loader);
-    if (name.startsWith("jpegload"))
+    // The loader's name ("VipsForeignLoadJpegBuffer" and the like) tells the format.
+    const QByteArray name = QByteArray(loader).toLower();
+    if (name.contains("jpeg"))
         return TImageFormat::JPEG;
-    if (name.startsWith("pngload"))
+    if (name.contains("png"))
         return TImageFormat::PNG;
-    if (name.startsWith("gifload"))
+    if (name.contains("gif"))
         return TImageFormat::GIF;
-    if (name.startsWith("webpload"))
+    if (name.contains("webp"))
         return TImageFormat::WEBP;
-    if (name.startsWith("tiffload"))
+    if (name.contains("tiff"))
         return TImageFormat::TIFF;
     if (name.contains("bmp"))
         return TImageFormat::BMP;
