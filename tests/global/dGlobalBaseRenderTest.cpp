@@ -100,6 +100,18 @@ TEST_F(Rendering, FailuresGiveTheErrorPage)
     bad.close();
     details.mXSLFilename = "bad.xsl";
     EXPECT_TRUE(Render(ik::test::ComicDocument()).startsWith(head));
+
+    // A transformation that stops shows its message.
+    QFile stops(folder + "stops.xsl");
+    ASSERT_TRUE(stops.open(QIODevice::WriteOnly));
+    stops.write("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">No comic here</xsl:message>"
+                "</xsl:template></xsl:stylesheet>");
+    stops.close();
+    details.mXSLFilename = "stops.xsl";
+    const QString stopped = Render(ik::test::ComicDocument());
+    EXPECT_TRUE(stopped.startsWith(head));
+    EXPECT_TRUE(stopped.contains("No comic here")) << stopped.toStdString();
 }
 
 TEST_F(Rendering, NothingToShow)

@@ -161,3 +161,58 @@ TEST(HttpClient, StatusCodeIsTheFirstThreeDigitRun)
     EXPECT_EQ(StatusCodeFromLine("HTTP/2 200"), 200);
     EXPECT_EQ(StatusCodeFromLine("no digits"), 0);
 }
+
+TEST(HttpClient, RedirectsAreCheckedHopByHopAndCounted)
+{
+    FakeHttpServer fake;
+    fake.server().Get(R"(/hop/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int hop = std::stoi(request.matches[1].str());
+        if (hop == 0)
+            response.set_content("arrived", "text/plain");
+        else
+            response.set_redirect("/hop/" + std::to_string(hop - 1));
+    });
+    // Plain http off this machine is refused even as a redirect target.
+    fake.server().Get("/away", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("http://example.invalid/cover.jpg");
+    });
+    fake.server().Post("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/hop/0", 303);
+    });
+    const QString base = fake.Start();
+
+    THttpClient client;
+    EXPECT_EQ(client.Get(base + "/hop/1").mStatusCode, 302); // not followed unless asked
+    client.SetFollowRedirects(true);
+    client.SetMaxRedirects(3);
+    const THttpResponse three = client.Get(base + "/hop/3");
+    EXPECT_TRUE(three.Ok());
+    EXPECT_EQ(three.BodyText(), "arrived");
+    const THttpResponse four = client.Get(base + "/hop/4");
+    EXPECT_FALSE(four.Ok());
+    EXPECT_EQ(four.mStatusCode, 302);
+
+    const THttpResponse away = client.Get(base + "/away");
+    EXPECT_EQ(away.mErrorCode, HttpError::kAddressRefused);
+    EXPECT_EQ(fake.Requests().back().path, "/away");
+
+    // 303 continues as GET.
+    const THttpResponse moved = client.Post(base + "/moved", "x=1");
+    EXPECT_TRUE(moved.Ok());
+    EXPECT_EQ(moved.BodyText(), "arrived");
+}
+
+TEST(HttpClient, AcceptHeaderWhenSet)
+{
+    FakeHttpServer fake;
+    std::string accept = "unset";
+    fake.server().Get("/a", [&](const httplib::Request& request, httplib::Response& response) {
+        accept = request.get_header_value("Accept");
+        response.set_content("ok", "text/plain");
+    });
+    const QString base = fake.Start();
+    THttpClient client;
+    client.SetAccept("image/jpeg");
+    client.Get(base + "/a");
+    EXPECT_EQ(accept, "image/jpeg");
+}

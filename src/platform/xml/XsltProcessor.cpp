@@ -9,6 +9,8 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +35,18 @@ xsltSecurityPrefsPtr CreateSecurityPrefs()
     xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, Deny);
     xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, Deny);
     return prefs;
+}
+
+// Collects the messages of one transformation (xsl:message, run-time
+// errors) so that the caller can show them.
+void CollectTransformMessage(void* context, const char* format, ...)
+{
+    char buffer[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    va_end(arguments);
+    *static_cast<QString*>(context) += QString::fromUtf8(buffer);
 }
 
 QByteArray QuotedXPathString(const QByteArray& value)
@@ -168,6 +182,8 @@ bool TXsltProcessor::Transform(const TXmlDocument& source, QByteArray& output)
     xsltTransformContextPtr context = xsltNewTransformContext(mStylesheet->sheet, source.doc());
     xsltSecurityPrefsPtr security = CreateSecurityPrefs();
     xsltSetCtxtSecurityPrefs(security, context);
+    QString messages;
+    xsltSetTransformErrorFunc(context, &messages, CollectTransformMessage);
     xmlDocPtr result = xsltApplyStylesheetUser(mStylesheet->sheet, source.doc(), params.data(), nullptr, nullptr,
                                                context);
     const bool failed = !result || context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED;
@@ -176,7 +192,8 @@ bool TXsltProcessor::Transform(const TXmlDocument& source, QByteArray& output)
     if (failed) {
         if (result)
             xmlFreeDoc(result);
-        mError = QStringLiteral("The transformation failed.");
+        mError = messages.trimmed().isEmpty() ? QStringLiteral("The transformation failed.")
+                                              : QStringLiteral("The transformation failed: %1").arg(messages.trimmed());
         return false;
     }
     xmlChar* text = nullptr;
