@@ -1,6 +1,7 @@
 #include "global/GlobalTestRoot.h"
 #include "model/cTemplate.h"
 #include "platform/browser/WebBrowserControl.h"
+#include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
 #include "support/DetailsPageFixture.h"
 
@@ -160,6 +161,40 @@ TEST_F(Rendering, AdaptInsertsBaseFontAndScripts)
         module->AdaptHTML(&details, "<html><body><script src=\"" + folder + "gone.js\"></script></body></html>");
     EXPECT_TRUE(missing.startsWith(TdmGlobalBase::ErrorPageHead()));
     EXPECT_TRUE(missing.contains("gone.js"));
+}
+
+TEST_F(Rendering, DebugCopiesOnlyWhenTheSettingAsks)
+{
+    const QString debugFolder = dir.path() + "/debug/";
+    QDir().mkpath(debugFolder);
+    const QStringList copies = {"renderxmldoc.xml", "renderxmloutput.xml", "renderxml.html", "renderhtml.html"};
+    TRecordingBrowser browser;
+    module->RenderXML(ik::test::ComicDocument(), &browser, &details, &look, nullptr, 800, 600, true);
+    for (const QString& name : copies)
+        EXPECT_FALSE(QFile::exists(debugFolder + name)) << name.toStdString();
+
+    FreeGlobalPrefs();
+    {
+        TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"), TRegistryHive::CurrentUser());
+        ini.WriteBool(QString(), QStringLiteral("WriteDebugFiles"), true);
+        ini.WriteString(QString(), QStringLiteral("DebugFilesFolder"), debugFolder);
+    }
+    CreateGlobalPrefs();
+    ASSERT_TRUE(Prefs->WriteDebugFiles());
+    module->RenderXML(ik::test::ComicDocument(), &browser, &details, &look, nullptr, 800, 600, true);
+    for (const QString& name : copies)
+        EXPECT_TRUE(QFile::exists(debugFolder + name)) << name.toStdString();
+    QFile shown(debugFolder + "renderhtml.html");
+    ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+    const QString copy = QString::fromLocal8Bit(shown.readAll());
+    EXPECT_TRUE(copy.contains("function answer()")); // the adapted page, as shown
+    EXPECT_TRUE(copy.trimmed().endsWith("</html>"));
+    FreeGlobalPrefs();
+    {
+        TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"), TRegistryHive::CurrentUser());
+        ini.WriteBool(QString(), QStringLiteral("WriteDebugFiles"), false);
+    }
+    CreateGlobalPrefs();
 }
 
 TEST_F(Rendering, RenderShowsThePageFromTheTemplateFolder)
