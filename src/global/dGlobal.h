@@ -51,7 +51,8 @@ public:
     // waits for the result, at most kCustomLabelSyncWaitMs.
     void RefreshCustomLabelList(TCustomLabelCallback pCallBack);
     // A download's reply: the list, the file and the refresh time change
-    // only when the reply is a readable list.
+    // only when the reply is a readable list. A refresh that brings none
+    // fills an empty list from the file.
     void CustomLabelListDownloaded(const QString& pResponse);
     bool CustomLabelRefreshRunning() const { return mCustomLabelThread != nullptr; }
 
@@ -68,6 +69,7 @@ private:
     TKVXCustomLabelList* CustomLabelList() const;
     // The download thread has ended, with or without a reply.
     void CustomLabelThreadFinished(TAsyncHTTPThread* thread);
+    void LoadCachedListWhenEmpty();
     bool ReadCustomLabelDocument(const QString& pXML, QString& pLogMessage, bool requireListRoot);
 
     TCustomLabelCallback mCustomLabelCallback;

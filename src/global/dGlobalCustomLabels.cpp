@@ -154,9 +154,22 @@ void TdmGlobal::RefreshCustomLabelList(TCustomLabelCallback pCallBack)
         if (mCustomLabelThread == thread)
             QThread::msleep(2);
     }
-    if (mCustomLabelThread == thread)
+    if (mCustomLabelThread == thread) {
+        LoadCachedListWhenEmpty();
         LogMessage(QStringLiteral("Custom label list: download still running, the collection opens without waiting"),
                    false, kLogStep, CurrentLogLevel());
+    }
+}
+
+void TdmGlobal::LoadCachedListWhenEmpty()
+{
+    // A collection opened while the list is due gets no labels from the
+    // file; when the download brings none, the last copy serves.
+    TKVXCustomLabelList* list = CustomLabelList();
+    if (!list || list->Count() > 0)
+        return;
+    QString ignored;
+    LoadCustomLabelList(ignored);
 }
 
 void TdmGlobal::CustomLabelListDownloaded(const QString& pResponse)
@@ -170,8 +183,10 @@ void TdmGlobal::CustomLabelListDownloaded(const QString& pResponse)
         }
         if (ComicPrefs)
             ComicPrefs->SetLastCustomLabelRefresh(NowDateTime());
-    } else if (logMessage.isEmpty()) {
-        logMessage = UnreadableReplyText();
+    } else {
+        if (logMessage.isEmpty())
+            logMessage = UnreadableReplyText();
+        LoadCachedListWhenEmpty();
     }
     TCustomLabelCallback callback = std::move(mCustomLabelCallback);
     mCustomLabelCallback = nullptr;
@@ -185,6 +200,7 @@ void TdmGlobal::CustomLabelThreadFinished(TAsyncHTTPThread* thread)
     // A download that brought no reply still ends the refresh: the list, the
     // file and the refresh time stay, and a later refresh may run.
     if (mCustomLabelThread == thread) {
+        LoadCachedListWhenEmpty();
         TCustomLabelCallback callback = std::move(mCustomLabelCallback);
         mCustomLabelCallback = nullptr;
         mCustomLabelThread = nullptr;

@@ -137,7 +137,10 @@ QString ExactExtension(const QString& fileName)
 // The reply when it may be stored; otherwise false with the error text.
 bool AcceptImageReply(const THttpResponse& response, QString& errorText)
 {
-    if (response.mStatusCode == 0 && !response.Ok()) {
+    // A transfer that broke off (no reply, or a time-out after the status
+    // line) never counts as an image, however many bytes came.
+    const bool success = response.mStatusCode >= 200 && response.mStatusCode <= 299;
+    if (!response.Ok() && (response.mStatusCode == 0 || success)) {
         errorText = response.mErrorMessage;
         return false;
     }
@@ -147,7 +150,7 @@ bool AcceptImageReply(const THttpResponse& response, QString& errorText)
             errorText = QStringLiteral("Unknown error");
         return false;
     }
-    if (response.mStatusCode < 200 || response.mStatusCode > 299) {
+    if (!success) {
         errorText = response.mStatusLine.isEmpty() ? response.mErrorMessage : response.mStatusLine;
         return false;
     }
@@ -416,8 +419,9 @@ QByteArray getImageDataString(const QString& fileName)
     if (!file.exists()) {
         LogMessage(QStringLiteral("getImageDataString - ERROR occurred trying to open file"), false, kLogError,
                    CurrentLogLevel());
-        LogMessage(QStringLiteral("getImageDataString - ERROR: %1").arg(QStringLiteral("The file does not exist: %1").arg(fileName)),
-                   false, kLogError, CurrentLogLevel());
+        file.open(QIODevice::ReadOnly); // for the system's message
+        LogMessage(QStringLiteral("getImageDataString - ERROR: %1").arg(file.errorString()), false, kLogError,
+                   CurrentLogLevel());
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {

@@ -149,6 +149,16 @@ TEST_F(CustomLabels, EmptyInvalidAndFailedRepliesChangeNothingAndEndTheRefresh)
     }
 }
 
+TEST_F(CustomLabels, FailedRefreshOfAnEmptyListFallsBackToTheFile)
+{
+    StartWithGoodList();
+    Labels().ClearAndFree(); // a collection opened without loading the file
+    Serve(500, QByteArray());
+    module->RefreshCustomLabelList(nullptr);
+    EXPECT_EQ(Labels().Count(), 3);
+    EXPECT_EQ(ComicPrefs->LastCustomLabelRefresh(), 5.0);
+}
+
 TEST_F(CustomLabels, SecondRequestWhileDownloadingDoesNothing)
 {
     Serve(200, kGoodList);

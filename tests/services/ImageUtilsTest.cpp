@@ -79,6 +79,15 @@ protected:
             }
             response.set_redirect("/hop/" + std::to_string(hop - 1));
         });
+        // Announces twice the picture, sends it once and hangs up.
+        server.server().Get("/partial", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(size_t(png.size()) * 2, "image/png",
+                                          [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0)
+                                                  sink.write(png.constData(), size_t(png.size()));
+                                              return offset == 0;
+                                          });
+        });
         base = server.Start();
     }
 
@@ -155,6 +164,8 @@ TEST_F(ImageServer, FormatRulesByTargetExtension)
     ASSERT_TRUE(DownloadImage(client, Url("png"), Target("a.jpg"), error)) << error.toStdString();
     EXPECT_EQ(DetectImageFileFormat(Target("a.jpg")), TImageFormat::JPEG);
     EXPECT_EQ(ImageFileSize(Target("a.jpg")), QSize(40, 30));
+    const VImage written = VImage::new_from_file(QFile::encodeName(Target("a.jpg")).constData());
+    EXPECT_EQ(written.get_int("interlaced"), 1); // progressive
     // A JPEG for ".png" is stored unchanged, wrong extension and all.
     ASSERT_TRUE(DownloadImage(client, Url("jpeg"), Target("b.png"), error));
     EXPECT_EQ(ReadFile(Target("b.png")), jpeg);
@@ -190,7 +201,14 @@ TEST_F(ImageServer, ErrorPagesNeverReplaceAnExistingFile)
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(ReadFile(target), jpeg);
     }
+    // A transfer that broke off is no image, although its start decodes.
+    const QString partial = Target("partial.png");
+    WriteFile(partial, jpeg);
     QString error;
+    EXPECT_FALSE(DownloadImage(client, base + "/partial", partial, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFile(partial), jpeg);
+
     DownloadImage(client, Url("missing"), Target("x.jpg"), error);
     EXPECT_TRUE(error.contains("404")) << error.toStdString();
 }
