@@ -48,7 +48,7 @@ public:
     // pLogMessage).
     void BuildCustomLabelist(const QString& pXML, QString& pLogMessage);
     // Starts a download of the list unless one runs. Without callback it
-    // waits for the result, at most kCustomLabelSyncWaitMs.
+    // waits for the result, at most kCustomLabelSyncWaitMs (or the wait set).
     void RefreshCustomLabelList(TCustomLabelCallback pCallBack);
     // A download's reply: the list, the file and the refresh time change
     // only when the reply is a readable list. A refresh that brings none
@@ -64,6 +64,7 @@ public:
     // per attempt and a bound on the whole wait.
     static constexpr int kCustomLabelSyncTimeOut = 10;
     static constexpr int kCustomLabelSyncWaitMs = 15000;
+    void SetCustomLabelSyncWait(int milliseconds) { mCustomLabelSyncWaitMs = milliseconds; }
 
 private:
     TKVXCustomLabelList* CustomLabelList() const;
@@ -74,4 +75,5 @@ private:
 
     TCustomLabelCallback mCustomLabelCallback;
     TAsyncHTTPThread* mCustomLabelThread = nullptr;
+    int mCustomLabelSyncWaitMs = kCustomLabelSyncWaitMs;
 };

@@ -148,7 +148,7 @@ void TdmGlobal::RefreshCustomLabelList(TCustomLabelCallback pCallBack)
     if (!synchronous)
         return;
     // The collection opens after this: wait for the list, but never long.
-    const QDeadlineTimer deadline(kCustomLabelSyncWaitMs);
+    const QDeadlineTimer deadline(mCustomLabelSyncWaitMs);
     while (mCustomLabelThread == thread && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (mCustomLabelThread == thread)

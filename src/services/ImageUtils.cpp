@@ -236,7 +236,12 @@ TImageFormat DetectImageFileFormat(const QString& fileName)
     return DetectImageFormat(file.read(4096));
 }
 
-bool DownloadImage(THttpClient& client, const QString& address, const QString& fileName, QString& errorText)
+namespace {
+// Fetches an image and stores it; GIF targets get GIF content only when
+// asked. The bytes are converted before they are stored, so the file never
+// holds a half-finished state.
+bool DownloadAndStore(THttpClient& client, const QString& address, const QString& fileName, bool convertToGif,
+                      QString& errorText)
 {
     StartImageLibrary();
     try {
@@ -249,7 +254,7 @@ bool DownloadImage(THttpClient& client, const QString& address, const QString& f
         QByteArray bytes = response.mBody;
         if (format != TImageFormat::JPEG && extension == QLatin1String(".jpg"))
             bytes = EncodeJpeg(LoadBuffer(response.mBody));
-        else if (format != TImageFormat::GIF && extension == QLatin1String(".gif"))
+        else if (convertToGif && format != TImageFormat::GIF && extension == QLatin1String(".gif"))
             bytes = EncodeAs(LoadBuffer(response.mBody), ".gif");
         return StoreBytes(fileName, bytes, errorText);
     } catch (const vips::VError& error) {
@@ -259,28 +264,16 @@ bool DownloadImage(THttpClient& client, const QString& address, const QString& f
     }
     return false;
 }
+} // namespace
+
+bool DownloadImage(THttpClient& client, const QString& address, const QString& fileName, QString& errorText)
+{
+    return DownloadAndStore(client, address, fileName, true, errorText);
+}
 
 bool DownloadImageToFile(THttpClient& client, const QString& address, const QString& fileName, QString& errorText)
 {
-    StartImageLibrary();
-    try {
-        const TClientSettingsGuard guard(client);
-        const THttpResponse response = GetImage(client, address);
-        if (!AcceptImageReply(response, errorText))
-            return false;
-        // Converted before it is stored, so the file never holds a
-        // half-finished state.
-        QByteArray bytes = response.mBody;
-        if (ExactExtension(fileName) == QLatin1String(".jpg")
-            && DetectImageFormat(response.mBody) != TImageFormat::JPEG)
-            bytes = EncodeJpeg(LoadBuffer(response.mBody));
-        return StoreBytes(fileName, bytes, errorText);
-    } catch (const vips::VError& error) {
-        errorText = VipsMessage(error);
-    } catch (const std::exception& error) {
-        errorText = QString::fromUtf8(error.what());
-    }
-    return false;
+    return DownloadAndStore(client, address, fileName, false, errorText);
 }
 
 QByteArray DownloadImageData(THttpClient& client, const QString& address)

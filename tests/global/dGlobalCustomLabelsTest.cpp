@@ -159,6 +159,27 @@ TEST_F(CustomLabels, FailedRefreshOfAnEmptyListFallsBackToTheFile)
     EXPECT_EQ(ComicPrefs->LastCustomLabelRefresh(), 5.0);
 }
 
+TEST_F(CustomLabels, SynchronousRefreshWaitsOnlyUpToItsBound)
+{
+    StartWithGoodList();
+    Serve(200, "<customlabellist><customlabel><labelidentifier>NEW</labelidentifier></customlabel></customlabellist>");
+    delayMs = 1500;
+    module->SetCustomLabelSyncWait(200);
+    QElapsedTimer timer;
+    timer.start();
+    module->RefreshCustomLabelList(nullptr);
+    EXPECT_LT(timer.elapsed(), 1200);
+    EXPECT_TRUE(module->CustomLabelRefreshRunning());
+    EXPECT_EQ(Labels().getLabel(0)->mLabelIdentifier, "SIG");
+    // The download goes on and completes later on the event loop.
+    while (module->CustomLabelRefreshRunning() && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(Labels().Count(), 1);
+    EXPECT_EQ(Labels().getLabel(0)->mLabelIdentifier, "NEW");
+}
+
 TEST_F(CustomLabels, SecondRequestWhileDownloadingDoesNothing)
 {
     Serve(200, kGoodList);
