@@ -58,6 +58,20 @@ QUrl PageBaseAddress(const QString& html)
     return QUrl::fromLocalFile(QDir::tempPath() + QLatin1Char('/'));
 }
 
+// The length of the address the engine makes of an in-memory page: the
+// larger of its percent-encoded and its Base64 form.
+qsizetype EncodedPageLength(const QByteArray& utf8)
+{
+    qsizetype percent = 0;
+    for (const char c : utf8) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
+        percent += plain ? 1 : 3;
+    }
+    const qsizetype base64 = (utf8.size() + 2) / 3 * 4;
+    return std::max(percent, base64) + 64;
+}
+
 bool WritePageFile(const QString& html, const QString& path)
 {
     QSaveFile file(path);
@@ -131,7 +145,7 @@ void ShowHTMLInWebBrowser(TWebBrowserControl* browser, const QString& html, cons
     const QString version = GetIEVersion(machineHive);
     Trace(QStringLiteral("ShowHTMLInWebBrowser ieVersion: ") + version);
     const QString page = WithCrLf(html);
-    const bool largePage = page.toUtf8().size() > kMaxInMemoryPageBytes;
+    const bool largePage = EncodedPageLength(page.toUtf8()) > kMaxInMemoryPageBytes;
     if (version != QLatin1String("6") && !largePage) {
         if (!browser->HasDocument()) {
             Trace(QStringLiteral("ShowHTMLInWebBrowser navigate blank"));

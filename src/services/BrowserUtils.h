@@ -22,8 +22,9 @@ QString GetIEUserAgent(const TRegistryHive* machineHive = nullptr);
 QString UserAgentForEngineVersion(int majorVersion);
 
 // --- Showing HTML ---
-// WebEngine shows nothing for in-memory pages above this size; larger pages
-// are written to a file in the temporary folder and loaded from there.
+// WebEngine shows nothing for an in-memory page whose encoded address is
+// above this size; such pages are written to a file in the temporary folder
+// and loaded from there.
 inline constexpr qsizetype kMaxInMemoryPageBytes = qsizetype(2) * 1024 * 1024;
 // Milliseconds the browser may take to become ready before we go on.
 inline constexpr int kBrowserReadyTimeOutMs = 10000;

@@ -157,11 +157,21 @@ TEST(BrowserUtils, LargePagesAndTheOldEngineLoadFromAFile)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_EQ(page.size(), large.size() + 2);
 
+    // Under 2 MB of text, but its encoded address is far above.
+    QString marked = QStringLiteral("<html><body>");
+    marked += QString(900 * 1024, QLatin1Char('<'));
+    ShowHTMLInWebBrowser(&browser, marked);
+    EXPECT_TRUE(browser.loaded.isEmpty());
+    EXPECT_EQ(browser.navigations.size(), 2);
+    ShowHTMLInWebBrowser(&browser, "<html><body>small</body></html>");
+    EXPECT_EQ(browser.loaded.size(), 1);
+    browser.loaded.clear();
+
     QTemporaryDir dir;
     TRegistryHive hive(dir.filePath("machine.ini"));
     hive.SetValue("Software\\Microsoft\\Internet Explorer", "Version", TRegValue::String("6.0.2900"));
     ShowHTMLInWebBrowser(&browser, "<html>small</html>", QUrl(), &hive);
-    EXPECT_EQ(browser.navigations.size(), 2);
+    EXPECT_EQ(browser.navigations.size(), 3);
     EXPECT_TRUE(browser.loaded.isEmpty());
 }
 
