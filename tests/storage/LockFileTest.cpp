@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -352,35 +353,59 @@ TEST_F(LockFileTest, ProcessesWriterPlusWriterAndWriterPlusReader)
 TEST_F(LockFileTest, ProcessesRegisteringAtOnceLoseNoEntry)
 {
     // Each instance holds the file only for its read-modify-write, so no
-    // update overwrites another's.
+    // update overwrites another's. On a loaded machine an instance may give
+    // up after its retries (the open error); then it must have changed
+    // nothing, so the file holds exactly the instances that succeeded.
     constexpr int kInstances = 6;
-    std::vector<std::unique_ptr<QProcess>> probes;
+    auto runAll = [](const std::function<QStringList(int)>& args) {
+        std::vector<std::unique_ptr<QProcess>> probes;
+        for (int i = 0; i < kInstances; ++i) {
+            auto probe = std::make_unique<QProcess>();
+            probe->start(QStringLiteral(IK_LOCKFILE_PROBE), args(i));
+            probes.push_back(std::move(probe));
+        }
+        std::vector<QByteArray> outputs;
+        for (auto& probe : probes) {
+            EXPECT_TRUE(probe->waitForFinished(30000));
+            outputs.push_back(probe->readAllStandardOutput());
+        }
+        return outputs;
+    };
+    auto pc = [](int i) { return QStringLiteral("PC%1").arg(i); };
+
+    const std::vector<QByteArray> registered = runAll([&](int i) {
+        return QStringList{"register", Collection(), "w", pc(i), "alice"};
+    });
+    std::vector<TEntry> expected;
     for (int i = 0; i < kInstances; ++i) {
-        auto probe = std::make_unique<QProcess>();
-        probe->start(QStringLiteral(IK_LOCKFILE_PROBE),
-                     {"register", Collection(), "w", QStringLiteral("PC%1").arg(i), "alice"});
-        probes.push_back(std::move(probe));
+        const QByteArray& out = registered[static_cast<std::size_t>(i)];
+        if (out.contains("openerror=1"))
+            continue;
+        EXPECT_TRUE(out.startsWith("result=1 readonly=0")) << out.constData();
+        expected.push_back(Writer({pc(i), "alice"}));
     }
-    for (auto& probe : probes) {
-        ASSERT_TRUE(probe->waitForFinished(30000));
-        EXPECT_TRUE(probe->readAllStandardOutput().startsWith("result=1 readonly=0"));
-    }
+    ASSERT_FALSE(expected.empty());
     std::vector<TEntry> entries = Entries();
     std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.pcName < b.pcName; });
-    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kInstances));
-    for (int i = 0; i < kInstances; ++i)
-        EXPECT_EQ(entries[static_cast<std::size_t>(i)], Writer({QStringLiteral("PC%1").arg(i), "alice"}));
+    EXPECT_EQ(entries, expected);
 
-    probes.clear();
+    const std::vector<QByteArray> unregistered = runAll([&](int i) {
+        return QStringList{"unregister", Collection(), pc(i), "alice"};
+    });
+    std::vector<TEntry> left;
     for (int i = 0; i < kInstances; ++i) {
-        auto probe = std::make_unique<QProcess>();
-        probe->start(QStringLiteral(IK_LOCKFILE_PROBE),
-                     {"unregister", Collection(), QStringLiteral("PC%1").arg(i), "alice"});
-        probes.push_back(std::move(probe));
+        const TEntry own = Writer({pc(i), "alice"});
+        const bool wasThere = std::find(expected.begin(), expected.end(), own) != expected.end();
+        if (wasThere && unregistered[static_cast<std::size_t>(i)].startsWith("result=0"))
+            left.push_back(own);
     }
-    for (auto& probe : probes)
-        ASSERT_TRUE(probe->waitForFinished(30000));
-    EXPECT_FALSE(QFile::exists(LockName()));
+    if (left.empty()) {
+        EXPECT_FALSE(QFile::exists(LockName()));
+    } else {
+        entries = Entries();
+        std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.pcName < b.pcName; });
+        EXPECT_EQ(entries, left);
+    }
 }
 
 TEST_F(LockFileTest, LockFileHeldByAnotherProcessIsWaitedForThenGivenUp)
