@@ -1,0 +1,268 @@
+// The registry's user-defined fields and the three registry blocks of the
+// collection file (field renames, user-defined pick lists, user-defined
+// fields).
+#include "model/cMetaInfo.h"
+
+#include "model/cCryptStream.h"
+#include "model/cRootItem.h"
+#include "model/cUserDefined.h"
+#include "services/Logger.h"
+#include "services/TextUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kRenamesBlock = QStringLiteral("field renames");
+const QString kPickListsBlock = QStringLiteral("user-defined pick lists");
+const QString kUserFieldsBlock = QStringLiteral("user-defined fields");
+
+// A block or list marker where the file must have one; anything else is a
+// read error that says which block is damaged.
+void ReadBlockMarker(TCryptReader& reader, TValueType expected, const QString& blockName)
+{
+    const bool begin = expected == TValueType::vaList;
+    try {
+        reader.CheckValue(expected);
+    } catch (const EReadError&) {
+        throw EReadError(QStringLiteral("The collection file is damaged: the block of %1 lacks its %2 marker.")
+                             .arg(blockName, begin ? QStringLiteral("list-begin") : QStringLiteral("list-end")));
+    }
+}
+
+void LogBlock(const QString& text)
+{
+    LogMessage(text, false, kLogTrace, CurrentLogLevel());
+}
+
+// Leading and trailing characters up to and including the blank.
+QString TrimmedValue(const QString& text)
+{
+    return TrimBlanks(text);
+}
+
+} // namespace
+
+std::unique_ptr<TDataField> TMetaInfo::CreateDataField(const QString& name, const QString& typeString, int id,
+                                                       const TListTypeSet& listTypes)
+{
+    TRootItem* root = MyRoot();
+    if (id < kFirstUserDefinedFieldID + kYesNoCompanionOffset) {
+        if (id >= kFirstUserDefinedFieldID) {
+            if (root)
+                root->SetNextUserDefinedID(id + 1);
+        } else {
+            if (!root)
+                throw EData(QStringLiteral("A user-defined field needs an open collection."));
+            id = root->GetNextUserDefinedID();
+        }
+    }
+    const QString idString = QStringLiteral("dfUserField%1").arg(id);
+    const bool inherit = !listTypes.IsEmpty();
+    const int group = getUserDefinedFieldGroupListIdx();
+    TDataFieldList* owner = mFieldList.get();
+    std::unique_ptr<TDataField> field;
+    if (typeString == QLatin1String("integer")) {
+        field = std::make_unique<TIntegerDataField>(owner, id, idString, name, inherit, 50, 1, group, listTypes, true);
+    } else if (typeString == QLatin1String("float")) {
+        field = std::make_unique<TFloatDataField>(owner, id, idString, name, inherit, 100, 1, group, listTypes, true);
+    } else if (typeString == QLatin1String("bool")) {
+        field = std::make_unique<TBooleanDataField>(owner, id, idString, name, inherit, 100, 1, group, listTypes, -1,
+                                                    true);
+    } else if (typeString == QLatin1String("lookup") || typeString == QLatin1String("multilookup")) {
+        const bool single = typeString == QLatin1String("lookup");
+        field = std::make_unique<TPersonLookupDataField>(owner, id, idString, name, inherit, 100, 1, group, listTypes,
+                                                         -1, single ? ftSingle : ftMultiple, single ? 1 : -1, true);
+    } else if (typeString == QLatin1String("date")) {
+        field = std::make_unique<TDateDataField>(owner, id, idString, name, inherit, 100, 1, group, listTypes, true);
+        AddFieldToYearPickList(id);
+    } else {
+        field = std::make_unique<TStringDataField>(owner, id, idString, name, inherit, 150, 1, group, listTypes, -1,
+                                                   true);
+    }
+    return field;
+}
+
+TUserDefinedField* TMetaInfo::GetUserFieldByID(int fieldID) const
+{
+    for (TDataItem* item : *mUserFieldList) {
+        auto* definition = static_cast<TUserDefinedField*>(item);
+        if (definition && definition->DataField() && definition->DataField()->RawID() == fieldID)
+            return definition;
+    }
+    return nullptr;
+}
+
+TUserDefinedField* TMetaInfo::GetUserFieldByLabelAndType(const QString& label, const QString& typeString,
+                                                         const TListTypeSet& listTypes) const
+{
+    const QString wanted = TrimmedValue(label);
+    for (TDataItem* item : *mUserFieldList) {
+        auto* definition = static_cast<TUserDefinedField*>(item);
+        TDataField* field = definition ? definition->DataField() : nullptr;
+        if (field && TrimmedValue(field->Label_()) == wanted && definition->TypeString() == typeString &&
+            field->ListTypes() == listTypes && field->RawID() >= kFirstUserDefinedFieldID)
+            return definition;
+    }
+    return nullptr;
+}
+
+void TMetaInfo::SortUserFieldList()
+{
+    mUserFieldList->SortCustomList([](TDataItem* a, TDataItem* b) {
+        const int ia = a ? a->index() : 0;
+        const int ib = b ? b->index() : 0;
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+    });
+}
+
+TUserDefinedField* TMetaInfo::AddUserField(const QString& label, const QString& typeString, int id,
+                                           int lookupListID, const TListTypeSet& listTypes)
+{
+    TRootItem* root = MyRoot();
+    auto definition = std::make_unique<TUserDefinedField>(root, root);
+    definition->LoadByTypeAndLabel(label, typeString, id, lookupListID, listTypes);
+    definition->SetIndex(mUserFieldList->Count());
+    TUserDefinedField* raw = definition.get();
+    // The definition keeps the root as owner; the user field list frees it.
+    mUserFieldList->AddOwned(std::move(definition));
+    return raw;
+}
+
+TUserDefinedField* TMetaInfo::CreateUserFieldForValue(const QString& label, const QString& typeString,
+                                                      const TListTypeSet& listTypes)
+{
+    TRootItem* root = MyRoot();
+    std::unique_ptr<TDataField> created = CreateDataField(label, typeString, -1, listTypes);
+    TDataField* field = created.get();
+    mFieldList->AddDataField(std::move(created));
+    auto definition = std::make_unique<TUserDefinedField>(root, root, field);
+    TUserDefinedField* raw = definition.get();
+    mUserFieldList->AddOwned(std::move(definition));
+    raw->SetIndex(mUserFieldList->Count());
+    if (dynamic_cast<TPersonLookupDataField*>(field))
+        BindUserFieldPickList(*raw);
+    return raw;
+}
+
+TUserDefinedField* TMetaInfo::AddUserFieldFromXML(const TXmlElement& element, bool overwrite)
+{
+    TRootItem* root = MyRoot();
+    auto definition = std::make_unique<TUserDefinedField>(root, root);
+    definition->LoadFromXMLNode(element, overwrite);
+    definition->SetIndex(mUserFieldList->Count());
+    TUserDefinedField* raw = definition.get();
+    // The definition keeps the root as owner; the user field list frees it.
+    mUserFieldList->AddOwned(std::move(definition));
+    return raw;
+}
+
+// --- Block 1: the user's field renames ---
+
+void TMetaInfo::SaveUserDefsToStream(TCryptWriter& writer)
+{
+    writer.WriteListBegin();
+    for (TDataItem* item : *mFieldList) {
+        auto* field = static_cast<TDataField*>(item);
+        if (!field || field->UserName().isEmpty())
+            continue;
+        writer.WriteInteger(static_cast<std::int32_t>(field->RawID()));
+        writer.WriteStringCrypted(field->Label_());
+    }
+    writer.WriteListEnd();
+}
+
+void TMetaInfo::LoadUserDefsFromStream(TCryptReader& reader, int, int)
+{
+    for (TDataItem* item : *mFieldList)
+        if (auto* field = static_cast<TDataField*>(item))
+            field->SetName(field->DefaultName());
+    ReadBlockMarker(reader, TValueType::vaList, kRenamesBlock);
+    while (!reader.EndOfList()) {
+        const int id = reader.ReadInteger();
+        const QString name = reader.ReadStringCrypted();
+        if (TDataField* field = mFieldList->getField(id))
+            field->SetName(name);
+    }
+    ReadBlockMarker(reader, TValueType::vaNull, kRenamesBlock);
+}
+
+// --- Block 2: the user-defined pick lists ---
+
+void TMetaInfo::SaveUserDefinedLookupListsToStream(TCryptWriter& writer)
+{
+    writer.WriteListBegin();
+    writer.WriteListEnd();
+}
+
+void TMetaInfo::LoadUserDefinedLookupListsFromStream(TCryptReader& reader, int, int)
+{
+    LogBlock(QStringLiteral("LoadUserDefinedLookupListsFromStream - Start"));
+    ReadBlockMarker(reader, TValueType::vaList, kPickListsBlock);
+    if (!reader.EndOfList())
+        throw EReadError(QStringLiteral("The collection file holds user-defined pick lists, which this program cannot read."));
+    ReadBlockMarker(reader, TValueType::vaNull, kPickListsBlock);
+    LogBlock(QStringLiteral("LoadUserDefinedLookupListsFromStream - End"));
+}
+
+void TMetaInfo::BindUserFieldPickList(TUserDefinedField&) {}
+
+void TMetaInfo::AddFieldToYearPickList(int) {}
+
+// --- Block 3: the user-defined fields ---
+
+void TMetaInfo::SaveUserDefinedFieldsToStream(TCryptWriter& writer)
+{
+    SortUserFieldList();
+    writer.WriteListBegin();
+    for (TDataItem* item : *mUserFieldList) {
+        auto* definition = static_cast<TUserDefinedField*>(item);
+        TDataField* field = definition ? definition->DataField() : nullptr;
+        if (!field)
+            continue;
+        writer.WriteInteger(static_cast<std::int32_t>(field->RawID()));
+        writer.WriteInteger(static_cast<std::int32_t>(definition->LookupListID()));
+        writer.WriteStringCrypted(TrimmedValue(field->Label_()));
+        writer.WriteStringCrypted(TrimmedValue(definition->TypeString()));
+        writer.WriteStringCrypted(TrimmedValue(definition->DefaultValue()));
+        writer.WriteListBegin();
+        for (int listType = 0; listType < 256; ++listType)
+            if (field->ListTypes().Contains(listType))
+                writer.WriteInteger(static_cast<std::int32_t>(listType));
+        writer.WriteListEnd();
+    }
+    writer.WriteListEnd();
+}
+
+void TMetaInfo::LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVersion, int)
+{
+    LogBlock(QStringLiteral("LoadUserDefinedFieldsFromStream - Start"));
+    TRootItem* root = MyRoot();
+    if (!root)
+        throw EData(QStringLiteral("User-defined fields need an open collection."));
+    ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
+    while (!reader.EndOfList()) {
+        int fieldID = reader.ReadInteger();
+        int lookupListID = reader.ReadInteger();
+        const QString label = TrimmedValue(reader.ReadStringCrypted());
+        const QString type = TrimmedValue(reader.ReadStringCrypted());
+        const QString defaultValue = baseVersion >= 250 ? TrimmedValue(reader.ReadStringCrypted()) : QString();
+        TListTypeSet listTypes;
+        ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
+        while (!reader.EndOfList())
+            listTypes.Include(reader.ReadInteger() & 0xFF);
+        ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+        if (GetUserFieldByLabelAndType(label, type, listTypes))
+            continue; // the collection has that field already
+        // An old or damaged record's ids below 100000 get fresh ones, the
+        // pick list's first.
+        if (lookupListID < kFirstUserDefinedFieldID)
+            lookupListID = root->GetNextUserDefinedID();
+        if (fieldID < kFirstUserDefinedFieldID)
+            fieldID = root->GetNextUserDefinedID();
+        TUserDefinedField* definition = AddUserField(label, type, fieldID, lookupListID, listTypes);
+        definition->SetDefaultValue(defaultValue);
+    }
+    ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+    LogBlock(QStringLiteral("LoadUserDefinedFieldsFromStream - End"));
+}
