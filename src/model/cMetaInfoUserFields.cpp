@@ -30,6 +30,19 @@ void ReadBlockMarker(TCryptReader& reader, TValueType expected, const QString& b
     }
 }
 
+// Reads one block; a read error inside it says which block is damaged.
+template <typename TRead> void ReadBlock(const QString& blockName, TRead&& read)
+{
+    try {
+        read();
+    } catch (const EReadError& e) {
+        if (e.message().contains(blockName))
+            throw;
+        throw EReadError(QStringLiteral("The collection file is damaged in the block of %1: %2")
+                             .arg(blockName, e.message()));
+    }
+}
+
 void LogBlock(const QString& text)
 {
     LogMessage(text, false, kLogTrace, CurrentLogLevel());
@@ -177,14 +190,16 @@ void TMetaInfo::LoadUserDefsFromStream(TCryptReader& reader, int, int)
     for (TDataItem* item : *mFieldList)
         if (auto* field = static_cast<TDataField*>(item))
             field->SetName(field->DefaultName());
-    ReadBlockMarker(reader, TValueType::vaList, kRenamesBlock);
-    while (!reader.EndOfList()) {
-        const int id = reader.ReadInteger();
-        const QString name = reader.ReadStringCrypted();
-        if (TDataField* field = mFieldList->getField(id))
-            field->SetName(name);
-    }
-    ReadBlockMarker(reader, TValueType::vaNull, kRenamesBlock);
+    ReadBlock(kRenamesBlock, [&] {
+        ReadBlockMarker(reader, TValueType::vaList, kRenamesBlock);
+        while (!reader.EndOfList()) {
+            const int id = reader.ReadInteger();
+            const QString name = reader.ReadStringCrypted();
+            if (TDataField* field = mFieldList->getField(id))
+                field->SetName(name);
+        }
+        ReadBlockMarker(reader, TValueType::vaNull, kRenamesBlock);
+    });
 }
 
 // --- Block 2: the user-defined pick lists ---
@@ -240,29 +255,33 @@ void TMetaInfo::LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVe
     TRootItem* root = MyRoot();
     if (!root)
         throw EData(QStringLiteral("User-defined fields need an open collection."));
-    ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
-    while (!reader.EndOfList()) {
-        int fieldID = reader.ReadInteger();
-        int lookupListID = reader.ReadInteger();
-        const QString label = TrimmedValue(reader.ReadStringCrypted());
-        const QString type = TrimmedValue(reader.ReadStringCrypted());
-        const QString defaultValue = baseVersion >= 250 ? TrimmedValue(reader.ReadStringCrypted()) : QString();
-        TListTypeSet listTypes;
+    ReadBlock(kUserFieldsBlock, [&] {
         ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
-        while (!reader.EndOfList())
-            listTypes.Include(reader.ReadInteger() & 0xFF);
+        while (!reader.EndOfList()) {
+            int fieldID = reader.ReadInteger();
+            int lookupListID = reader.ReadInteger();
+            const QString label = TrimmedValue(reader.ReadStringCrypted());
+            const QString type = TrimmedValue(reader.ReadStringCrypted());
+            const QString defaultValue = baseVersion >= 250 ? TrimmedValue(reader.ReadStringCrypted()) : QString();
+            TListTypeSet listTypes;
+            ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
+            while (!reader.EndOfList())
+                listTypes.Include(reader.ReadInteger() & 0xFF);
+            ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+            if (GetUserFieldByLabelAndType(label, type, listTypes))
+                continue; // the collection has that field already
+            // An old or damaged record's ids below 100000 get fresh ones, the
+            // pick list's first.
+            if (lookupListID < kFirstUserDefinedFieldID)
+                lookupListID = root->GetNextUserDefinedID();
+            else if (lookupListID < kFirstUserDefinedFieldID + kYesNoCompanionOffset)
+                root->SetNextUserDefinedID(lookupListID + 1); // no fresh id may repeat it
+            if (fieldID < kFirstUserDefinedFieldID)
+                fieldID = root->GetNextUserDefinedID();
+            TUserDefinedField* definition = AddUserField(label, type, fieldID, lookupListID, listTypes);
+            definition->SetDefaultValue(defaultValue);
+        }
         ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
-        if (GetUserFieldByLabelAndType(label, type, listTypes))
-            continue; // the collection has that field already
-        // An old or damaged record's ids below 100000 get fresh ones, the
-        // pick list's first.
-        if (lookupListID < kFirstUserDefinedFieldID)
-            lookupListID = root->GetNextUserDefinedID();
-        if (fieldID < kFirstUserDefinedFieldID)
-            fieldID = root->GetNextUserDefinedID();
-        TUserDefinedField* definition = AddUserField(label, type, fieldID, lookupListID, listTypes);
-        definition->SetDefaultValue(defaultValue);
-    }
-    ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+    });
     LogBlock(QStringLiteral("LoadUserDefinedFieldsFromStream - End"));
 }

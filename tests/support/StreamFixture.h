@@ -39,7 +39,13 @@ public:
             mWriter->WriteStringCryptedLeaveGremlins(value);
         } else {
             const QByteArray bytes = EncodeAnsi(value);
-            mWriter->WriteInteger(static_cast<std::int32_t>(bytes.size()));
+            if (mBase < 160) {
+                // The oldest files: a bare four-byte length without a tag.
+                const auto n = static_cast<std::uint32_t>(bytes.size());
+                Raw({int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF), int(n >> 24)});
+            } else {
+                mWriter->WriteInteger(static_cast<std::int32_t>(bytes.size()));
+            }
             Raw(bytes);
         }
         return *this;
