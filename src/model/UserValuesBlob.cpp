@@ -1,62 +1,15 @@
 #include "model/UserValuesBlob.h"
 
 #include "model/cCryptStream.h"
+#include "services/PayloadPacking.h"
 
 #include <QByteArray>
 #include <zlib.h>
 
 namespace {
 
-constexpr int kRawWindowBits = -15;
 constexpr int kZlibHeaderSize = 2;
 constexpr int kChecksumSize = 4;
-constexpr uInt kChunk = 16384;
-
-// Inflates raw deflate data from the start of the input up to the end of its
-// last block; consumed tells how many input bytes that took. False with
-// errorText for damaged, cut-off or oversized data.
-bool InflateRaw(const QByteArray& input, QByteArray& output, qsizetype& consumed, QString& errorText)
-{
-    output.clear();
-    z_stream zs{};
-    if (inflateInit2(&zs, kRawWindowBits) != Z_OK) {
-        errorText = QStringLiteral("The decompressor could not start.");
-        return false;
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    char buffer[kChunk];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(buffer);
-        zs.avail_out = kChunk;
-        status = inflate(&zs, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END)
-            break;
-        const qsizetype produced = static_cast<qsizetype>(kChunk - zs.avail_out);
-        if (output.size() + produced > kMaxUserValuesXmlBytes) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-        output.append(buffer, produced);
-        if (status == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
-            status = Z_BUF_ERROR; // the input ended inside the data
-            break;
-        }
-    }
-    consumed = static_cast<qsizetype>(input.size() - zs.avail_in);
-    inflateEnd(&zs);
-    if (status == Z_STREAM_END)
-        return true;
-    output.clear();
-    if (status == Z_MEM_ERROR)
-        errorText = QStringLiteral("The values inflate to more than %1 bytes.").arg(kMaxUserValuesXmlBytes);
-    else if (status == Z_BUF_ERROR)
-        errorText = QStringLiteral("The compressed values are cut off.");
-    else
-        errorText = QStringLiteral("The compressed values are damaged.");
-    return false;
-}
 
 // The zlib stream of the current form: header, raw deflate data and the
 // Adler-32 checksum of the inflated bytes, of which the last byte may be
@@ -75,7 +28,7 @@ bool InflateZlibWithoutLastByte(const QByteArray& stream, QByteArray& output, QS
         return false;
     }
     qsizetype consumed = 0;
-    if (!InflateRaw(stream.mid(kZlibHeaderSize), output, consumed, errorText))
+    if (!RawInflatePrefix(stream.mid(kZlibHeaderSize), output, consumed, errorText, kMaxUserValuesXmlBytes))
         return false;
     const QByteArray trailer = stream.mid(kZlibHeaderSize + consumed);
     if (trailer.size() < kChecksumSize - 1 || trailer.size() > kChecksumSize) {
@@ -158,7 +111,7 @@ bool UnpackUserValuesBlob(const QString& blob, int baseVersion, QString& xmlText
         return true;
     }
     qsizetype consumed = 0;
-    if (!InflateRaw(EncodeAnsi(blob), inflated, consumed, errorText))
+    if (!RawInflatePrefix(EncodeAnsi(blob), inflated, consumed, errorText, kMaxUserValuesXmlBytes))
         return false;
     xmlText = baseVersion >= 270 ? QString::fromUtf8(inflated) : DecodeAnsi(inflated);
     return true;
