@@ -67,6 +67,18 @@ QString NormalizedPartialDateText(const QString& text)
     return QString::asprintf("%.2d-%.2d-%.4d", day, month, year);
 }
 
+// Money as text: up to four decimals, no trailing zeros, the program's
+// decimal separator.
+QString CurrencyText(TCurrency value)
+{
+    QString text = QString::number(static_cast<double>(value) / 10000.0, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
+}
+
 std::vector<int> ListTypeMembers(const TListTypeSet& set)
 {
     std::vector<int> members;
@@ -359,8 +371,7 @@ QString TUserDefinedValue::getStringValue()
             else if constexpr (std::is_same_v<T, std::int32_t>)
                 return QString::number(v);
             else if constexpr (std::is_same_v<T, TCurrency>)
-                return QString::number(static_cast<double>(v) / 10000.0, 'f', 4)
-                    .replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
+                return CurrencyText(v);
             else if constexpr (std::is_same_v<T, bool>)
                 return v ? UserYesText() : UserNoText();
             else if constexpr (std::is_same_v<T, TDataItem*>)

@@ -170,6 +170,7 @@ TEST_F(DataItemValuesTest, UserDefinedValuesOfEveryKind)
     EXPECT_EQ(item->getValueAsString(text, false), QStringLiteral("Ann Lee"));
     EXPECT_EQ(item->getValueAsIntegerByID(number->RawID()), 12);
     EXPECT_DOUBLE_EQ(item->getValueAsFloatByID(money->RawID()), 3.5);
+    EXPECT_EQ(item->getValueAsString(money, false), QStringLiteral("3,5"));
     EXPECT_EQ(item->getValueAsBool(flag), kCheckChecked);
     EXPECT_EQ(item->getValueAsString(flag, false), UserYesText());
     // Month and day 0 are taken as 1.
