@@ -433,6 +433,9 @@ protected:
     QString FirstLetterText();
     TLookupItem* FirstLetterItem();
     QString FirstLetterName();
+    // The year item of a date value's stored form, added to the year list
+    // when missing; nil without a year.
+    TLookupItem* YearItemOf(const QString& storedDate);
     // The item's value of the user-defined field, made when the collection
     // has the field; nil otherwise.
     TUserDefinedValue* UserValueForField(int fieldID);

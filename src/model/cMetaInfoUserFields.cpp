@@ -4,6 +4,7 @@
 #include "model/cMetaInfo.h"
 
 #include "model/cCryptStream.h"
+#include "model/cLookupRefLists.h"
 #include "model/cRootItem.h"
 #include "model/cUserDefined.h"
 #include "services/Logger.h"
@@ -16,19 +17,6 @@ namespace {
 const QString kRenamesBlock = QStringLiteral("field renames");
 const QString kPickListsBlock = QStringLiteral("user-defined pick lists");
 const QString kUserFieldsBlock = QStringLiteral("user-defined fields");
-
-// A block or list marker where the file must have one; anything else is a
-// read error that says which block is damaged.
-void ReadBlockMarker(TCryptReader& reader, TValueType expected, const QString& blockName)
-{
-    const bool begin = expected == TValueType::vaList;
-    try {
-        reader.CheckValue(expected);
-    } catch (const EReadError&) {
-        throw EReadError(QStringLiteral("The collection file is damaged: the block of %1 lacks its %2 marker.")
-                             .arg(blockName, begin ? QStringLiteral("list-begin") : QStringLiteral("list-end")));
-    }
-}
 
 // Reads one block; a read error inside it says which block is damaged.
 template <typename TRead> void ReadBlock(const QString& blockName, TRead&& read)
@@ -191,14 +179,14 @@ void TMetaInfo::LoadUserDefsFromStream(TCryptReader& reader, int, int)
         if (auto* field = static_cast<TDataField*>(item))
             field->SetName(field->DefaultName());
     ReadBlock(kRenamesBlock, [&] {
-        ReadBlockMarker(reader, TValueType::vaList, kRenamesBlock);
+        ReadBlockBegin(reader, kRenamesBlock);
         while (!reader.EndOfList()) {
             const int id = reader.ReadInteger();
             const QString name = reader.ReadStringCrypted();
             if (TDataField* field = mFieldList->getField(id))
                 field->SetName(name);
         }
-        ReadBlockMarker(reader, TValueType::vaNull, kRenamesBlock);
+        ReadBlockEnd(reader, kRenamesBlock);
     });
 }
 
@@ -207,22 +195,108 @@ void TMetaInfo::LoadUserDefsFromStream(TCryptReader& reader, int, int)
 void TMetaInfo::SaveUserDefinedLookupListsToStream(TCryptWriter& writer)
 {
     writer.WriteListBegin();
+    for (int i = 0; i < mLookupListInfoList->Count(); ++i) {
+        TLookupListInfo* info = mLookupListInfoList->getItem(i);
+        if (!info || info->RawID() < kFirstUserDefinedFieldID || info->IsDynamic() || info->Fields().empty() ||
+            !info->List() || !mFieldList->getField(info->Fields().front()))
+            continue;
+        writer.WriteInteger(static_cast<std::int32_t>(info->RawID()));
+        writer.WriteInteger(static_cast<std::int32_t>(info->Fields().front()));
+        writer.WriteStringCrypted(info->DefaultName());
+        info->List()->SaveToStream(writer);
+    }
     writer.WriteListEnd();
 }
 
-void TMetaInfo::LoadUserDefinedLookupListsFromStream(TCryptReader& reader, int, int)
+void TMetaInfo::LoadUserDefinedLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion)
 {
     LogBlock(QStringLiteral("LoadUserDefinedLookupListsFromStream - Start"));
-    ReadBlockMarker(reader, TValueType::vaList, kPickListsBlock);
-    if (!reader.EndOfList())
-        throw EReadError(QStringLiteral("The collection file holds user-defined pick lists, which this program cannot read."));
-    ReadBlockMarker(reader, TValueType::vaNull, kPickListsBlock);
+    TRootItem* root = MyRoot();
+    if (!root)
+        throw EData(QStringLiteral("User-defined pick lists need an open collection."));
+    ReadBlock(kPickListsBlock, [&] {
+        ReadBlockBegin(reader, kPickListsBlock);
+        while (!reader.EndOfList()) {
+            const int id = reader.ReadInteger();
+            const int fieldID = reader.ReadInteger();
+            const QString name = reader.ReadStringCrypted();
+            auto list = std::make_unique<TPersonLookupList>(root, root);
+            TLookupList* raw = list.get();
+            mLookupListInfoList->AddListInfo(std::make_unique<TLookupListInfo>(
+                root, id, name, std::move(list), fieldID, getUserDefinedLookupListGroupIdx(), -1));
+            // Fresh ids must never repeat a stored list's id.
+            if (id >= kFirstUserDefinedFieldID && id < kFirstUserDefinedFieldID + kYesNoCompanionOffset)
+                root->SetNextUserDefinedID(id + 1);
+            raw->LoadFromStream(reader, baseVersion, appVersion);
+        }
+        ReadBlockEnd(reader, kPickListsBlock);
+    });
     LogBlock(QStringLiteral("LoadUserDefinedLookupListsFromStream - End"));
 }
 
-void TMetaInfo::BindUserFieldPickList(TUserDefinedField&) {}
+void TMetaInfo::BindUserFieldPickList(TUserDefinedField& definition)
+{
+    TDataField* field = definition.DataField();
+    TRootItem* root = MyRoot();
+    if (!field || !root)
+        return;
+    const int fieldID = field->RawID();
+    if (dynamic_cast<TPersonLookupDataField*>(field)) {
+        TLookupListInfo* info = nullptr;
+        if (definition.LookupListID() >= 1)
+            info = static_cast<TLookupListInfo*>(mLookupListInfoList->FindByID(definition.LookupListID()));
+        if (!info)
+            info = mLookupListInfoList->getListInfoFromFieldID(fieldID);
+        if (!info) {
+            const int listID = root->GetNextUserDefinedID();
+            info = mLookupListInfoList->AddListInfo(std::make_unique<TLookupListInfo>(
+                root, listID, field->Label_(), std::make_unique<TPersonLookupList>(root, root), fieldID,
+                getUserDefinedLookupListGroupIdx(), -1));
+        }
+        definition.SetLookupListID(info->RawID());
+        // The info's first field becomes the definition's field.
+        if (info->Fields().empty() || info->Fields().front() != fieldID) {
+            const std::vector<int> fields = info->Fields();
+            for (int other : fields)
+                info->RemoveField(other);
+            info->AddField(fieldID);
+            for (std::size_t i = 1; i < fields.size(); ++i)
+                if (fields[i] != fieldID)
+                    info->AddField(fields[i]);
+        }
+        return;
+    }
+    if (dynamic_cast<TBooleanDataField*>(field)) {
+        // A computed pick list of yes and no, so that the field groups and
+        // filters like a pick-list field.
+        const int companionID = fieldID + kYesNoCompanionOffset;
+        TDataField* companion = mFieldList->getField(companionID);
+        if (!companion) {
+            std::unique_ptr<TDataField> created =
+                CreateDataField(field->Label_(), QStringLiteral("lookup"), companionID, field->ListTypes());
+            created->SetIsDynamic(true);
+            companion = created.get();
+            mFieldList->AddDataField(std::move(created));
+        }
+        definition.SetLookupListID(companionID);
+        if (mLookupListInfoList->FindByID(companionID))
+            return;
+        auto list = std::make_unique<TLookupList>(root, root);
+        list->AddItemByName(UserYesText(), false);
+        list->AddItemByName(UserNoText(), false);
+        auto info = std::make_unique<TLookupListInfo>(root, companionID, companion->Label_(), std::move(list),
+                                                      companionID, getUserDefinedLookupListGroupIdx(), -1);
+        info->SetIsDynamic(true);
+        mLookupListInfoList->AddListInfo(std::move(info));
+    }
+}
 
-void TMetaInfo::AddFieldToYearPickList(int) {}
+void TMetaInfo::AddFieldToYearPickList(int fieldID)
+{
+    TRootItem* root = MyRoot();
+    if (root)
+        mLookupListInfoList->AddField(root->GetYearID(), fieldID);
+}
 
 // --- Block 3: the user-defined fields ---
 
@@ -256,7 +330,7 @@ void TMetaInfo::LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVe
     if (!root)
         throw EData(QStringLiteral("User-defined fields need an open collection."));
     ReadBlock(kUserFieldsBlock, [&] {
-        ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
+        ReadBlockBegin(reader, kUserFieldsBlock);
         while (!reader.EndOfList()) {
             int fieldID = reader.ReadInteger();
             int lookupListID = reader.ReadInteger();
@@ -264,10 +338,10 @@ void TMetaInfo::LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVe
             const QString type = TrimmedValue(reader.ReadStringCrypted());
             const QString defaultValue = baseVersion >= 250 ? TrimmedValue(reader.ReadStringCrypted()) : QString();
             TListTypeSet listTypes;
-            ReadBlockMarker(reader, TValueType::vaList, kUserFieldsBlock);
+            ReadBlockBegin(reader, kUserFieldsBlock);
             while (!reader.EndOfList())
                 listTypes.Include(reader.ReadInteger() & 0xFF);
-            ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+            ReadBlockEnd(reader, kUserFieldsBlock);
             if (GetUserFieldByLabelAndType(label, type, listTypes))
                 continue; // the collection has that field already
             // An old or damaged record's ids below 100000 get fresh ones, the
@@ -281,7 +355,7 @@ void TMetaInfo::LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVe
             TUserDefinedField* definition = AddUserField(label, type, fieldID, lookupListID, listTypes);
             definition->SetDefaultValue(defaultValue);
         }
-        ReadBlockMarker(reader, TValueType::vaNull, kUserFieldsBlock);
+        ReadBlockEnd(reader, kUserFieldsBlock);
     });
     LogBlock(QStringLiteral("LoadUserDefinedFieldsFromStream - End"));
 }

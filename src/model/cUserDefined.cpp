@@ -1,6 +1,7 @@
 #include "model/cUserDefined.h"
 
 #include "model/cDataFields.h"
+#include "model/cLookupRefLists.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "services/FormatSettings.h"
@@ -376,12 +377,8 @@ QString TUserDefinedValue::getStringValue()
                 return v ? UserYesText() : UserNoText();
             else if constexpr (std::is_same_v<T, TDataItem*>)
                 return PersonName(v);
-            else {
-                QStringList names;
-                for (TDataItem* person : *mMultiValueList)
-                    names.append(PersonName(person));
-                return names.join(QStringLiteral("; "));
-            }
+            else
+                return static_cast<TLookupItemRefList&>(getMultiValueAsRefList()).DisplayAll();
         },
         value);
 }
@@ -389,7 +386,7 @@ QString TUserDefinedValue::getStringValue()
 TDataRefList& TUserDefinedValue::getMultiValueAsRefList()
 {
     if (!mMultiValueList)
-        mMultiValueList = std::make_unique<TDataRefList>(this, this);
+        mMultiValueList = std::make_unique<TLookupItemRefList>(this, this, DataField() ? DataField()->RawID() : -1);
     if (std::holds_alternative<TDataItem*>(mValue)) {
         // A single person read before the field became a multi-value one.
         if (TDataItem* person = std::get<TDataItem*>(mValue); person && mMultiValueList->Count() == 0)
@@ -673,18 +670,86 @@ bool TUserDefinedValuesList::ContainsEqualValue(TUserDefinedValue* value)
 
 // --- Pick lists of person fields ---
 
+TLookupList* TUserDefinedValue::PersonList()
+{
+    TRootItem* root = RootOf(this);
+    TDataField* field = DataField();
+    return root && field ? root->LookupListFromField(field) : nullptr;
+}
+
 QString TUserDefinedValue::PersonName(TDataItem* person)
 {
-    return person ? person->DisplayString() : QString();
+    return TLookupItem::SafeName(dynamic_cast<TLookupItem*>(person));
 }
 
-void TUserDefinedValue::SetPersonByName(const QString&, bool) {}
-
-void TUserDefinedValue::LoadPersonsFromXML(const TXmlElement&) {}
-
-bool TUserDefinedValue::LoadPersonByIDFromXML(const TXmlElement&)
+void TUserDefinedValue::SetPersonByName(const QString& name, bool multiple)
 {
-    return false;
+    TLookupList* list = PersonList();
+    if (!list)
+        return; // without a pick list the value stays as it was
+    TLookupItem* person = name.trimmed().isEmpty() ? nullptr : list->GetLookupItemByName(name);
+    if (!person) {
+        ClearValue();
+        return;
+    }
+    if (multiple) {
+        TDataRefList& persons = getMultiValueAsRefList();
+        persons.Clear();
+        persons.Add(person);
+        mValue = TUserValueInList{};
+    } else {
+        SetValue(static_cast<TDataItem*>(person));
+    }
 }
 
-void TUserDefinedValue::AddPersonTreeForms(TXmlElement&, bool) {}
+void TUserDefinedValue::LoadPersonsFromXML(const TXmlElement& values)
+{
+    TLookupList* list = PersonList();
+    if (!list)
+        return;
+    TDataRefList& persons = getMultiValueAsRefList();
+    persons.Clear();
+    const int ownID = DataField() ? DataField()->RawID() : -1;
+    for (const TXmlElement& entry : values.ChildElements(QStringLiteral("value"))) {
+        TLookupItem* person = nullptr;
+        bool ok = false;
+        const int id = entry.Attribute(QStringLiteral("id")).toInt(&ok);
+        if (entry.HasAttribute(QStringLiteral("id")) && ok && id != ownID)
+            person = list->FindByID(id);
+        if (!person) {
+            const QString name = DecodeBlanks(entry.Text());
+            person = name.trimmed().isEmpty() ? nullptr : list->GetLookupItemByName(name);
+        }
+        if (person)
+            persons.Add(person);
+    }
+    mValue = persons.Count() > 0 ? TUserValueData(TUserValueInList{}) : TUserValueData(std::monostate{});
+}
+
+bool TUserDefinedValue::LoadPersonByIDFromXML(const TXmlElement& valueElement)
+{
+    TLookupList* list = PersonList();
+    if (!list || !valueElement.HasAttribute(QStringLiteral("id")))
+        return false;
+    bool ok = false;
+    const int id = valueElement.Attribute(QStringLiteral("id")).toInt(&ok);
+    TLookupItem* person = ok ? list->FindByID(id) : nullptr;
+    if (!person)
+        return false;
+    SetValue(static_cast<TDataItem*>(person));
+    return true;
+}
+
+void TUserDefinedValue::AddPersonTreeForms(TXmlElement& element, bool multiple)
+{
+    if (multiple) {
+        TXmlElement items = element.AppendChild(QStringLiteral("lookupitems"));
+        for (TDataItem* person : *mMultiValueList) {
+            TXmlElement child = items.AppendChild(QStringLiteral("lookupitem"));
+            TLookupItem::SafeAddToXML(dynamic_cast<TLookupItem*>(person), child, 0);
+        }
+        return;
+    }
+    TXmlElement child = element.AppendChild(QStringLiteral("lookupitem"));
+    TLookupItem::SafeAddToXML(dynamic_cast<TLookupItem*>(LookupValue()), child, 0);
+}

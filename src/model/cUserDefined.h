@@ -12,6 +12,8 @@
 #include <memory>
 #include <variant>
 
+class TLookupList;
+
 enum TUserFieldType : std::uint8_t {
     ftString = 0,
     ftLookup = 1,
@@ -134,6 +136,8 @@ public:
 private:
     // What joins the value with the pick lists of person fields.
     static QString PersonName(TDataItem* person);
+    // The pick list that serves the value's field; nil when none does.
+    TLookupList* PersonList();
     // The person of that name in the field's pick list, added when missing;
     // without a pick list the value stays as it was.
     void SetPersonByName(const QString& name, bool multiple);

@@ -93,7 +93,8 @@ TEST_F(UserDefinedTest, ReadingAnUnknownFieldCreatesIt)
     CopyThroughXML(*item, *copy);
     ASSERT_EQ(copy->UserValues().Count(), 2);
     EXPECT_EQ(other.MetaInfo()->UserFieldList().Count(), 2);
-    EXPECT_EQ(other.MetaInfo()->FieldList().Count(), fieldsBefore + 2);
+    // Two fields and the computed pick-list field of the yes/no one.
+    EXPECT_EQ(other.MetaInfo()->FieldList().Count(), fieldsBefore + 3);
     TUserDefinedValue* shelf = copy->UserValues().getItem(0);
     EXPECT_GE(shelf->DataField()->RawID(), kFirstUserDefinedFieldID);
     EXPECT_EQ(shelf->getStringValue(), QStringLiteral("A 1"));
