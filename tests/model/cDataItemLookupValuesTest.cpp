@@ -3,7 +3,7 @@
 // merges and the pick-list block of the collection file.
 #include "model/LookupFixtures.h"
 #include "model/cUserDefined.h"
-#include "support/StreamFixture.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +106,9 @@ TEST_F(DataItemLookupValuesTest, MultiPersonFieldKeepsItsPersonsInOrder)
     // Through the record: the persons come back, in order, blanks and all.
     const QByteArray bytes = WrittenBytes([&](TCryptWriter& w) { item->TDataItem::SaveToStream(w); });
     EXPECT_TRUE(item->UserDefinedValuesXMLText().contains(QStringLiteral("<value id=\"%1\">Cy+UDFSP+Van+UDFSP+Dyke</value>").arg(cy->RawID())));
-    TFixtureReader reader(bytes, 340, 2341);
+    TRecordReader reader(bytes, 340, 2341);
     TLookupTestItem* loaded = mRoot.AddLookupItem();
-    loaded->TDataItem::LoadFromStream(*reader, 340, 2341);
+    loaded->TDataItem::LoadFromStream(*reader.reader, 340, 2341);
     EXPECT_EQ(Names(loaded->getValueAsLookupItemRefList(artists, false)),
               (QStringList{QStringLiteral("Cy Van Dyke"), QStringLiteral("Bo"), QStringLiteral("Dee")}));
     EXPECT_EQ(loaded->getValueAsLookupItem(artists, false), cy) << "the same persons of the pick list";
@@ -320,11 +320,11 @@ TEST_F(DataItemLookupValuesTest, PickListBlockRoundTripAndSkips)
     });
 
     TYearRoot other;
-    TFixtureReader reader(bytes, 340, 2341);
-    other.MetaInfo()->LoadUserDefsFromStream(*reader, 340, 2341);
-    other.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader, 340, 2341);
-    other.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader, 340, 2341);
-    EXPECT_TRUE(reader.AtEnd());
+    TRecordReader reader(bytes, 340, 2341);
+    other.MetaInfo()->LoadUserDefsFromStream(*reader.reader, 340, 2341);
+    other.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader.reader, 340, 2341);
+    other.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader.reader, 340, 2341);
+    EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
 
     TLookupListInfoList& infos = other.MetaInfo()->LookupListInfoList();
     EXPECT_EQ(infos.FindByID(190000), nullptr);
@@ -342,12 +342,12 @@ TEST_F(DataItemLookupValuesTest, PickListBlockRoundTripAndSkips)
 TEST_F(DataItemLookupValuesTest, EmptyPickListBlockByVersion)
 {
     for (int base : {240, 300, 340}) {
-        TStreamFixture block(base, 2341);
+        TRecordBytes block(base, 2341);
         block.ListBegin().ListEnd().Int(77);
-        TFixtureReader reader(block);
+        TRecordReader reader(block);
         TYearRoot root;
-        root.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader, base, 2341);
-        EXPECT_EQ(reader->ReadInteger(), 77) << base;
+        root.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader.reader, base, 2341);
+        EXPECT_EQ(reader.reader->ReadInteger(), 77) << base;
     }
 }
 

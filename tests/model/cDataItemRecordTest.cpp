@@ -5,7 +5,7 @@
 #include "model/UserValuesBlob.h"
 #include "model/cUserDefined.h"
 #include "services/PayloadPacking.h"
-#include "support/StreamFixture.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -32,10 +32,10 @@ protected:
     std::unique_ptr<TDataItem> RoundTrip(TDataItem& item)
     {
         const QByteArray bytes = WrittenBytes([&](TCryptWriter& w) { item.SaveToStream(w); });
-        TFixtureReader reader(bytes, 340, 2341);
+        TRecordReader reader(bytes, 340, 2341);
         auto loaded = NewItem();
-        loaded->LoadFromStream(*reader, 340, 2341);
-        EXPECT_TRUE(reader.AtEnd());
+        loaded->LoadFromStream(*reader.reader, 340, 2341);
+        EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
         return loaded;
     }
 
@@ -47,6 +47,19 @@ struct TOldRecordItem : TDataItem {
     using TDataItem::TDataItem;
     void Skip(TCryptReader& reader) { LoadBitmapFromStream(reader); }
 };
+
+// A base record without hash and cover size as this program writes it.
+QByteArray BaseRecordAsWritten(std::int32_t id, std::int32_t index, bool dirty, const QString& blob)
+{
+    return WrittenBytes([&](TCryptWriter& w) {
+        w.WriteInteger(id);
+        w.WriteInteger(index);
+        w.WriteStringCrypted(QString());
+        w.WriteInteger(std::int32_t(0));
+        w.WriteBoolean(dirty);
+        w.WriteStringCryptedLeaveGremlins(blob);
+    });
+}
 
 QString BlobCharsFromBytes(const QByteArray& bytes)
 {
@@ -71,7 +84,7 @@ TEST_F(DataItemRecordTest, VersionGatesDecideWhichValuesARecordHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
-        TStreamFixture record(c.base, 2341);
+        TRecordBytes record(c.base, 2341);
         record.Int(17).Int(4);
         if (c.hash)
             record.Str(QStringLiteral("KVX-HASH"));
@@ -80,11 +93,11 @@ TEST_F(DataItemRecordTest, VersionGatesDecideWhichValuesARecordHolds)
         if (c.blob)
             record.Str(QString());
         record.Int(kSentinel);
-        TFixtureReader reader(record);
+        TRecordReader reader(record);
 
         auto item = NewItem();
         item->SetDirty(true);
-        item->LoadFromStream(*reader, c.base, 2341);
+        item->LoadFromStream(*reader.reader, c.base, 2341);
 
         EXPECT_EQ(item->RawID(), 17);
         EXPECT_EQ(item->index(), 4);
@@ -92,20 +105,20 @@ TEST_F(DataItemRecordTest, VersionGatesDecideWhichValuesARecordHolds)
         EXPECT_EQ(item->ScaledFrontCoverSize(), c.sizeAndDirty ? 512 : 0);
         // Before 280 every item loads clean.
         EXPECT_EQ(item->Dirty(), c.sizeAndDirty);
-        EXPECT_EQ(reader->ReadInteger(), kSentinel) << "the record must leave the stream in step";
+        EXPECT_EQ(reader.reader->ReadInteger(), kSentinel) << "the record must leave the stream in step";
     }
 }
 
 TEST_F(DataItemRecordTest, OldAnsiStringFilesReadTheirHash)
 {
     // Below 220 strings are ANSI bytes; the hash is one of them.
-    TStreamFixture record(210, 2341);
+    TRecordBytes record(210, 2341);
     record.Int(3).Int(1).Str(QStringLiteral("caf\u00e9")).Int(kSentinel);
-    TFixtureReader reader(record);
+    TRecordReader reader(record);
     auto item = NewItem();
-    item->LoadFromStream(*reader, 210, 2341);
+    item->LoadFromStream(*reader.reader, 210, 2341);
     EXPECT_EQ(item->StoredTesselHash(), QStringLiteral("caf\u00e9"));
-    EXPECT_EQ(reader->ReadInteger(), kSentinel);
+    EXPECT_EQ(reader.reader->ReadInteger(), kSentinel);
 }
 
 TEST_F(DataItemRecordTest, SavingAssignsAPendingIdAndReadsBackEveryValue)
@@ -132,10 +145,10 @@ TEST_F(DataItemRecordTest, LoadedIdsRaiseTheRootsNextIdPastThem)
 {
     mRoot.SetNextID(3);
     for (int id : {5, 9}) {
-        TStreamFixture record(340, 2341);
+        TRecordBytes record(340, 2341);
         record.Int(id).Int(0).Str(QString()).Int(0).Bool(false).Str(QString());
-        TFixtureReader reader(record);
-        NewItem()->LoadFromStream(*reader, 340, 2341);
+        TRecordReader reader(record);
+        NewItem()->LoadFromStream(*reader.reader, 340, 2341);
     }
     EXPECT_EQ(mRoot.NextIDValue(), 10);
 }
@@ -143,24 +156,24 @@ TEST_F(DataItemRecordTest, LoadedIdsRaiseTheRootsNextIdPastThem)
 TEST_F(DataItemRecordTest, HostileIdsAndCutOffRecordsAreReadErrors)
 {
     {
-        TStreamFixture record(340, 2341);
+        TRecordBytes record(340, 2341);
         record.Int(-5).Int(0);
-        TFixtureReader reader(record);
-        EXPECT_THROW(NewItem()->LoadFromStream(*reader, 340, 2341), EAppError);
+        TRecordReader reader(record);
+        EXPECT_THROW(NewItem()->LoadFromStream(*reader.reader, 340, 2341), EAppError);
     }
     {
-        TStreamFixture record(340, 2341);
+        TRecordBytes record(340, 2341);
         record.Int(2147483647).Int(0);
-        TFixtureReader reader(record);
-        EXPECT_THROW(NewItem()->LoadFromStream(*reader, 340, 2341), EAppError);
+        TRecordReader reader(record);
+        EXPECT_THROW(NewItem()->LoadFromStream(*reader.reader, 340, 2341), EAppError);
         EXPECT_LT(mRoot.NextIDValue(), 2147483647);
     }
     {
         // A cut-off record would leave every later record out of step.
-        TStreamFixture record(340, 2341);
+        TRecordBytes record(340, 2341);
         record.Int(4).Int(0).Str(QStringLiteral("H"));
-        TFixtureReader reader(record);
-        EXPECT_THROW(NewItem()->LoadFromStream(*reader, 340, 2341), EReadError);
+        TRecordReader reader(record);
+        EXPECT_THROW(NewItem()->LoadFromStream(*reader.reader, 340, 2341), EReadError);
     }
 }
 
@@ -168,9 +181,7 @@ TEST_F(DataItemRecordTest, AnItemWithoutValuesWritesAnEmptyBlobAndReadsNone)
 {
     auto item = NewItem();
     const QByteArray bytes = WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); });
-    TStreamFixture expected(340, 2341);
-    expected.Int(item->RawID()).Int(0).Str(QString()).Int(0).Bool(true).Str(QString());
-    EXPECT_EQ(bytes, expected.Bytes());
+    EXPECT_EQ(bytes, BaseRecordAsWritten(item->RawID(), 0, true, QString()));
     EXPECT_EQ(RoundTrip(*item)->UserValues().Count(), 0);
 }
 
@@ -245,16 +256,16 @@ TEST_F(DataItemRecordTest, OldFileBlobGivesTheItemItsValues)
     auto source = NewItem();
     AddValue(*source, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
     const QString xml = source->UserDefinedValuesXMLText();
-    TStreamFixture record(260, 2341);
+    TRecordBytes record(260, 2341);
     record.Int(6).Int(1).Str(QStringLiteral("H")).Str(BlobCharsFromBytes(RawDeflate(EncodeAnsi(xml))));
     record.Int(kSentinel);
-    TFixtureReader reader(record);
+    TRecordReader reader(record);
     auto item = NewItem();
-    item->LoadFromStream(*reader, 260, 2341);
+    item->LoadFromStream(*reader.reader, 260, 2341);
     ASSERT_EQ(item->UserValues().Count(), 1);
     EXPECT_EQ(item->getValueAsStringByID(item->UserValues().getItem(0)->DataField()->RawID(), false),
               QStringLiteral("Ann"));
-    EXPECT_EQ(reader->ReadInteger(), kSentinel);
+    EXPECT_EQ(reader.reader->ReadInteger(), kSentinel);
 }
 
 TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
@@ -269,21 +280,19 @@ TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
     const QString notXml = PackUserValuesBlob(QStringLiteral("<userdefined><unclosed>"));
 
     for (const QString& blob : {damaged, notCompressed, notXml}) {
-        TStreamFixture record(340, 2341);
+        TRecordBytes record(340, 2341);
         record.Int(12).Int(2).Str(QStringLiteral("HASH")).Int(0).Bool(false).Str(blob).Int(kSentinel);
-        TFixtureReader reader(record);
+        TRecordReader reader(record);
         auto item = NewItem();
-        item->LoadFromStream(*reader, 340, 2341);
-        EXPECT_EQ(reader->ReadInteger(), kSentinel);
+        item->LoadFromStream(*reader.reader, 340, 2341);
+        EXPECT_EQ(reader.reader->ReadInteger(), kSentinel);
         EXPECT_EQ(item->UserValues().Count(), 0);
         EXPECT_EQ(item->UserDefinedBlob(), blob);
         EXPECT_EQ(item->StoredTesselHash(), QStringLiteral("HASH"));
 
         // The next save writes the stored characters back as they were.
         const QByteArray saved = WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); });
-        TStreamFixture expected(340, 2341);
-        expected.Int(12).Int(2).Str(QString()).Int(0).Bool(false).Str(blob);
-        EXPECT_EQ(saved, expected.Bytes());
+        EXPECT_EQ(saved, BaseRecordAsWritten(12, 2, false, blob));
     }
 }
 
@@ -305,12 +314,11 @@ TEST_F(DataItemRecordTest, BitmapOfOldRecordsIsSkippedOrLeftAlone)
         {true, QByteArray()},  // the flag without a picture: the reader stays
     };
     for (const Case& c : cases) {
-        TStreamFixture record(150, 2341);
-        record.Bool(c.flag).Raw(c.picture).Int(kSentinel);
-        TFixtureReader reader(record);
+        const QByteArray bytes = TRecordBytes(150).Bool(c.flag).Bytes() + c.picture + TRecordBytes(150).Int(kSentinel).Bytes();
+        TRecordReader reader(bytes, 150, 2341);
         TOldRecordItem reading(&mRoot, &mRoot);
-        reading.Skip(*reader);
-        EXPECT_EQ(reader->ReadInteger(), kSentinel);
+        reading.Skip(*reader.reader);
+        EXPECT_EQ(reader.reader->ReadInteger(), kSentinel);
     }
 }
 

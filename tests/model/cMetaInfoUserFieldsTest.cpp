@@ -3,7 +3,7 @@
 // collection file in every version that has them.
 #include "model/ModelFixtures.h"
 #include "model/cUserDefined.h"
-#include "support/StreamFixture.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 #include <typeinfo>
@@ -126,9 +126,9 @@ TEST_F(MetaInfoUserFieldsTest, RenamesBlock)
 
     TTestRoot other;
     other.Field(kPriceFieldID)->SetName(QStringLiteral("Cost")); // replaced by the block's renames
-    TFixtureReader reader(bytes, 340, 2341);
-    other.MetaInfo()->LoadUserDefsFromStream(*reader, 340, 2341);
-    EXPECT_TRUE(reader.AtEnd());
+    TRecordReader reader(bytes, 340, 2341);
+    other.MetaInfo()->LoadUserDefsFromStream(*reader.reader, 340, 2341);
+    EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
     EXPECT_EQ(other.Field(kTitleFieldID)->Label_(), QStringLiteral("Name"));
     EXPECT_EQ(other.Field(dfLoanNotes)->Label_(), QStringLiteral("Remarks"));
     EXPECT_EQ(other.Field(kPriceFieldID)->Label_(), QStringLiteral("Price"));
@@ -139,13 +139,13 @@ TEST_F(MetaInfoUserFieldsTest, RenamesBlockInEveryVersionSkipsUnknownFields)
     // Every file has this block; strings are ANSI before 220.
     for (int base : {140, 160, 219, 220, 240, 340}) {
         SCOPED_TRACE(base);
-        TStreamFixture block(base, 2341);
+        TRecordBytes block(base, 2341);
         block.ListBegin().Int(4242).Str(QStringLiteral("Ghost"));
         block.Int(kTitleFieldID).Str(QStringLiteral("Nom d\u00e9p\u00f4t")).ListEnd();
-        TFixtureReader reader(block);
+        TRecordReader reader(block);
         TTestRoot root;
-        root.MetaInfo()->LoadUserDefsFromStream(*reader, base, 2341);
-        EXPECT_TRUE(reader.AtEnd());
+        root.MetaInfo()->LoadUserDefsFromStream(*reader.reader, base, 2341);
+        EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
         EXPECT_EQ(root.Field(kTitleFieldID)->Label_(), QStringLiteral("Nom d\u00e9p\u00f4t"));
         EXPECT_EQ(root.MetaInfo()->FieldList().getField(4242), nullptr);
     }
@@ -164,11 +164,11 @@ TEST_F(MetaInfoUserFieldsTest, UserFieldsBlockRoundTrip)
     const QByteArray bytes = WrittenBlocks(Meta());
 
     TTestRoot other;
-    TFixtureReader reader(bytes, 340, 2341);
-    other.MetaInfo()->LoadUserDefsFromStream(*reader, 340, 2341);
-    other.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader, 340, 2341);
-    other.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader, 340, 2341);
-    EXPECT_TRUE(reader.AtEnd());
+    TRecordReader reader(bytes, 340, 2341);
+    other.MetaInfo()->LoadUserDefsFromStream(*reader.reader, 340, 2341);
+    other.MetaInfo()->LoadUserDefinedLookupListsFromStream(*reader.reader, 340, 2341);
+    other.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader.reader, 340, 2341);
+    EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
 
     TDataList& loaded = other.MetaInfo()->UserFieldList();
     ASSERT_EQ(loaded.Count(), 3);
@@ -193,7 +193,7 @@ TEST_F(MetaInfoUserFieldsTest, UserFieldsBlockByVersion)
     for (int base : {240, 249, 250, 340}) {
         SCOPED_TRACE(base);
         const bool withDefault = base >= 250;
-        TStreamFixture block(base, 2341);
+        TRecordBytes block(base, 2341);
         block.ListBegin();
         block.Int(100007).Int(100008).Str(QStringLiteral(" Shelf ")).Str(QStringLiteral("string"));
         if (withDefault)
@@ -204,11 +204,11 @@ TEST_F(MetaInfoUserFieldsTest, UserFieldsBlockByVersion)
             block.Str(QString());
         block.ListBegin().Int(2).ListEnd();
         block.ListEnd().Int(0x51);
-        TFixtureReader reader(block);
+        TRecordReader reader(block);
 
         TTestRoot root;
-        root.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader, base, 2341);
-        EXPECT_EQ(reader->ReadInteger(), 0x51);
+        root.MetaInfo()->LoadUserDefinedFieldsFromStream(*reader.reader, base, 2341);
+        EXPECT_EQ(reader.reader->ReadInteger(), 0x51);
         TMetaInfo& meta = *root.MetaInfo();
         ASSERT_EQ(meta.UserFieldList().Count(), 2);
         auto* shelf = static_cast<TUserDefinedField*>(meta.UserFieldList().getItem(0));
@@ -228,7 +228,7 @@ TEST_F(MetaInfoUserFieldsTest, UserFieldsBlockByVersion)
 TEST_F(MetaInfoUserFieldsTest, DuplicateAndOldRecordsInTheUserFieldsBlock)
 {
     mRoot.SetNextUserDefinedID(100500);
-    TStreamFixture block(340, 2341);
+    TRecordBytes block(340, 2341);
     block.ListBegin();
     // An old record: both ids below 100000 get fresh ones, the pick list's first.
     block.Int(12).Int(-1).Str(QStringLiteral("Shelf")).Str(QStringLiteral("string")).Str(QString());
@@ -240,9 +240,9 @@ TEST_F(MetaInfoUserFieldsTest, DuplicateAndOldRecordsInTheUserFieldsBlock)
     block.Int(100902).Int(100903).Str(QStringLiteral("Box")).Str(QStringLiteral("string")).Str(QString());
     block.ListBegin().Int(256 + 4).ListEnd();
     block.ListEnd();
-    TFixtureReader reader(block);
-    Meta().LoadUserDefinedFieldsFromStream(*reader, 340, 2341);
-    EXPECT_TRUE(reader.AtEnd());
+    TRecordReader reader(block);
+    Meta().LoadUserDefinedFieldsFromStream(*reader.reader, 340, 2341);
+    EXPECT_TRUE(reader.reader->BytesRemaining() == 0);
 
     ASSERT_EQ(Meta().UserFieldList().Count(), 2);
     auto* shelf = static_cast<TUserDefinedField*>(Meta().UserFieldList().getItem(0));
@@ -270,9 +270,9 @@ TEST_F(MetaInfoUserFieldsTest, BadBlockMarkersNameTheBlock)
         {QByteArray("\x02\x00", 2), &TMetaInfo::LoadUserDefinedFieldsFromStream, QStringLiteral("user-defined fields")},
     };
     for (const Case& c : cases) {
-        TFixtureReader reader(c.bytes, 340, 2341);
+        TRecordReader reader(c.bytes, 340, 2341);
         try {
-            (Meta().*c.load)(*reader, 340, 2341);
+            (Meta().*c.load)(*reader.reader, 340, 2341);
             ADD_FAILURE() << c.blockName.toStdString();
         } catch (const EAppError& e) {
             EXPECT_TRUE(e.message().contains(c.blockName)) << e.message().toStdString();
