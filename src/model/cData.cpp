@@ -314,9 +314,7 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
     else if (!source->mThumbFilePath.isEmpty())
         mThumbFilePath = source->mThumbFilePath;
 
-    // Seam (user-defined values): each source value is taken, cleared when
-    // flagged, and empty values are dropped here once the value classes
-    // exist; until then no item holds a user-defined value.
+    UpdateUserDefinedValues(*source);
     Modify();
 }
 

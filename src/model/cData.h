@@ -348,7 +348,7 @@ public:
     // The owner item's value (asked with inheritance) when the own value is
     // empty, the field inherits and the owner is an item; else the own value.
     QString getOwnerValueAsString(TDataField* field, const QString& value);
-    int getOwnerValueAsInteger(TDataField* field, int value);
+    virtual int getOwnerValueAsInteger(TDataField* field, int value);
     int getOwnerValueAsBool(TDataField* field, int value);
     double getOwnerValueAsFloat(TDataField* field, double value);
     TDateTime getOwnerValueAsDateTime(TDataField* field, TDateTime value);
@@ -416,8 +416,7 @@ protected:
     void LoadIDFromStream(TCryptReader& reader);
     // The multi-value list of the item's user-defined value of the field,
     // the value made when missing, and the removal of such a value once its
-    // list is empty. They join with the user-defined values; until then an
-    // item holds no user-defined multi-value list.
+    // list is empty.
     virtual TDataRefList* UserDefinedLookupItemRefList(int fieldID);
     virtual void RemoveEmptyUserDefinedValue(int fieldID);
     void SaveUserDefinedValuesToStream(TCryptWriter& writer);
@@ -439,6 +438,10 @@ protected:
     // The item's value of the user-defined field, made when the collection
     // has the field; nil otherwise.
     TUserDefinedValue* UserValueForField(int fieldID);
+    // Update's part for user-defined values: a source value marked clear
+    // empties the item's value, one with text replaces it; values left
+    // without text are dropped.
+    void UpdateUserDefinedValues(TDataItem& source);
     // The persons of an old field's pick list join the new field's empty one.
     void CopyObsoletePickList(TDataField* oldField, TDataField* newField);
 

@@ -541,3 +541,27 @@ void TDataItem::RemoveEmptyUserDefinedValue(int fieldID)
     if (value && value->IsEmpty())
         UserValues().Extract(value);
 }
+
+void TDataItem::UpdateUserDefinedValues(TDataItem& source)
+{
+    const TUserDefinedValuesList& from = source.UserValues();
+    for (int i = 0; i < from.Count(); ++i) {
+        TUserDefinedValue* theirs = from.getItem(i);
+        if (!theirs || !theirs->DataField())
+            continue;
+        TUserDefinedValue* mine = FindUserValueByID(theirs->DataField()->RawID());
+        if (!mine) {
+            mine = static_cast<TUserDefinedValue*>(UserValues().AddNew());
+            mine->SetField(theirs->Field());
+        }
+        if (theirs->Clear())
+            mine->ClearValue();
+        else if (!theirs->IsEmpty() && !theirs->getStringValue().isEmpty())
+            mine->CopyFrom(theirs, false, false);
+    }
+    // No value without a value stays behind.
+    UserValues().ExtractIf([](TDataItem* item) {
+        auto* value = static_cast<TUserDefinedValue*>(item);
+        return !value || value->IsEmpty() || value->getStringValue().isEmpty();
+    });
+}

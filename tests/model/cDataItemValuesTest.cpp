@@ -383,3 +383,29 @@ TEST_F(DataItemValuesTest, ItemsWithoutCreditListsRefuseTheCreditLimitQuestion)
         EXPECT_EQ(e.message(), QStringLiteral("Invalid field \"Title\" in IsCreditLimitReached"));
     }
 }
+
+TEST_F(DataItemValuesTest, UpdateTakesUserValuesWithTextAndClearsMarkedOnes)
+{
+    TDataField* shelf = UserField(QStringLiteral("Shelf"), QStringLiteral("string"));
+    TDataField* box = UserField(QStringLiteral("Box"), QStringLiteral("string"));
+    TDataField* note = UserField(QStringLiteral("Note"), QStringLiteral("string"));
+    TDataField* extra = UserField(QStringLiteral("Extra"), QStringLiteral("string"));
+    TTestItem* target = mRoot.AddItem();
+    target->setValueFromStringForField(shelf, QStringLiteral("keep"));
+    target->setValueFromStringForField(box, QStringLiteral("old box"));
+    target->setValueFromStringForField(note, QStringLiteral("to clear"));
+
+    TTestItem* source = mRoot.AddItem();
+    source->setValueFromStringForField(shelf, QString()); // empty: changes nothing
+    source->setValueFromStringForField(box, QStringLiteral("new box"));
+    source->setValueFromStringForField(note, QStringLiteral("ignored"));
+    source->FindUserValueByID(note->RawID())->SetClear(true);
+    source->setValueFromStringForField(extra, QString()); // empty and new: not kept
+
+    target->Update(source, TIDSet{});
+    EXPECT_EQ(target->getValueAsString(shelf, false), QStringLiteral("keep"));
+    EXPECT_EQ(target->getValueAsString(box, false), QStringLiteral("new box"));
+    EXPECT_EQ(target->FindUserValueByID(note->RawID()), nullptr);
+    EXPECT_EQ(target->FindUserValueByID(extra->RawID()), nullptr);
+    EXPECT_EQ(target->UserValues().Count(), 2);
+}
