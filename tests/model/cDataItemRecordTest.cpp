@@ -4,9 +4,13 @@
 #include "model/ModelFixtures.h"
 #include "model/UserValuesBlob.h"
 #include "model/cUserDefined.h"
+#include "services/FileUtils.h"
+#include "services/Logger.h"
 #include "services/PayloadPacking.h"
 #include "support/RecordBytes.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -279,6 +283,10 @@ TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
     // Inflates, but is not XML.
     const QString notXml = PackUserValuesBlob(QStringLiteral("<userdefined><unclosed>"));
 
+    QDir().mkpath(GetDocumentsProductFolder());
+    QFile::remove(LogFilePath());
+    const TQZLogLevel savedLevel = CurrentLogLevel();
+    SetCurrentLogLevel(kLogError);
     for (const QString& blob : {damaged, notCompressed, notXml}) {
         TRecordBytes record(340, 2341);
         record.Int(12).Int(2).Str(QStringLiteral("HASH")).Int(0).Bool(false).Str(blob).Int(kSentinel);
@@ -294,6 +302,11 @@ TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
         const QByteArray saved = WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); });
         EXPECT_EQ(saved, BaseRecordAsWritten(12, 2, false, blob));
     }
+    SetCurrentLogLevel(savedLevel);
+    // Each damaged blob is reported in the log.
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("Item 12: its user-defined values cannot be read")), 3);
 }
 
 TEST_F(DataItemRecordTest, BitmapOfOldRecordsIsSkippedOrLeftAlone)
