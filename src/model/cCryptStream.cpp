@@ -1,5 +1,6 @@
 #include "model/cCryptStream.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,22 @@ QString DecodeAnsi(const QByteArray& bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(bytes.at(i));
         result[i] = QChar(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char16_t(b));
+    }
+    return result;
+}
+
+QByteArray EncodeAnsi(const QString& text)
+{
+    QByteArray result(text.size(), '?');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            result[i] = static_cast<char>(c);
+            continue;
+        }
+        const auto* hit = std::find(kCp1252High.begin(), kCp1252High.end(), c);
+        if (hit != kCp1252High.end())
+            result[i] = static_cast<char>(0x80 + (hit - kCp1252High.begin()));
     }
     return result;
 }

@@ -57,6 +57,8 @@ QString FileTooOldMessage(int baseVersion);
 void CheckReadableBaseVersion(int baseVersion);
 // Bytes in the ANSI code page of old files (Windows-1252 here).
 QString DecodeAnsi(const QByteArray& bytes);
+// The reverse: characters outside the code page become "?".
+QByteArray EncodeAnsi(const QString& text);
 
 class TCryptWriter {
 public:

@@ -4,6 +4,7 @@
 #include "model/cDataFields.h"
 #include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
+#include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
 #include "services/UserMessages.h"
@@ -201,7 +202,7 @@ void TDataObject::AddDetailsToList(TDataRefList&) {}
 TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
     : TDataObject(owner, parent),
       mLoanList(std::make_unique<TDataRefList>(this, this)),
-      mUserDefinedValues(std::make_unique<TDataList>(this, this))
+      mUserDefinedValues(std::make_unique<TUserDefinedValuesList>(this, this))
 {
     mDateAdded = NowDateTime();
     mDirty = true;
@@ -313,9 +314,7 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
     else if (!source->mThumbFilePath.isEmpty())
         mThumbFilePath = source->mThumbFilePath;
 
-    // Seam (user-defined values): each source value is taken, cleared when
-    // flagged, and empty values are dropped here once the value classes
-    // exist; until then no item holds a user-defined value.
+    UpdateUserDefinedValues(*source);
     Modify();
 }
 
@@ -442,182 +441,6 @@ QString TDataItem::GetDisplayString()
 {
     return QString::number(Id());
 }
-
-QString TDataItem::getValueAsString(TDataField* field, bool)
-{
-    if (!field)
-        return QString();
-    switch (field->Id()) {
-    case kFieldID:
-        return QString::number(Id());
-    case kFieldIndex:
-        return mIndex > 0 ? QString::number(mIndex) : QString();
-    default:
-        return QString();
-    }
-}
-
-int TDataItem::getValueAsInteger(TDataField* field)
-{
-    if (!field)
-        return -1;
-    switch (field->Id()) {
-    case kFieldID:
-        return Id();
-    case kFieldIndex:
-        return mIndex;
-    default:
-        return -1;
-    }
-}
-
-double TDataItem::getValueAsFloat(TDataField*)
-{
-    return -1;
-}
-
-TDateTime TDataItem::getValueAsDateTime(TDataField*)
-{
-    return -1;
-}
-
-QString TDataItem::getValueAsStringByID(int fieldID, bool inherit)
-{
-    TRootItem* root = MyRoot();
-    TDataField* field = root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(fieldID) : nullptr;
-    return field ? getValueAsString(field, inherit) : QString();
-}
-
-TDataRefList* TDataItem::getValueAsLookupItemRefList(TDataField*, bool)
-{
-    return nullptr;
-}
-
-TLookupItem* TDataItem::getValueAsLookupItem(TDataField*, bool)
-{
-    return nullptr;
-}
-
-bool TDataItem::hasValueAsLookupItem(TDataField* field)
-{
-    return field && field->RawID() == kFieldLoaner;
-}
-
-void TDataItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem)
-{
-    // The multi-value form; classes with single values or credits add theirs.
-    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
-    if (!lookupField || lookupField->MaxSize() <= 1 || !oldItem || oldItem == newItem)
-        return;
-    TDataRefList* list = getValueAsLookupItemRefList(field, false);
-    if (!list || list->IndexOf(oldItem) < 0)
-        return;
-    if (newItem && list->IndexOf(newItem) >= 0) {
-        list->RemoveIf([oldItem](TDataItem* entry) { return entry == oldItem; });
-        return;
-    }
-    for (int i = 0; i < list->Count(); ++i) {
-        if (list->getItem(i) != oldItem)
-            continue;
-        list->RemoveByIndex(i);
-        list->InsertByIndex(i, newItem);
-    }
-}
-
-bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool, bool inherit)
-{
-    // The single-value and multi-value forms; loans, first letters and
-    // credits answer in the classes that hold them.
-    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
-    if (!lookupField)
-        return false;
-    if (lookupField->MaxSize() == 1)
-        return getValueAsLookupItem(field, inherit) == item;
-    TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
-    if (list && list->Count() > 0)
-        return list->IndexOf(item) >= 0;
-    return item == nullptr;
-}
-
-void TDataItem::AddLookupRefCount(TDataField* field, bool, bool inherit, bool, int& noValueCount)
-{
-    // The single-value and multi-value forms; loans, first letters and
-    // credits are counted by the classes that hold them.
-    auto* lookupField = dynamic_cast<TLookupDataField*>(field);
-    if (!lookupField)
-        return;
-    if (lookupField->MaxSize() == 1) {
-        if (TLookupItem* value = getValueAsLookupItem(field, inherit))
-            value->IncRefCount();
-        else
-            ++noValueCount;
-        return;
-    }
-    TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
-    bool counted = false;
-    if (list)
-        for (TDataItem* entry : *list)
-            if (auto* value = dynamic_cast<TLookupItem*>(entry)) {
-                value->IncRefCount();
-                counted = true;
-            }
-    if (!counted)
-        ++noValueCount;
-}
-
-void TDataItem::setValueFromStringForField(TDataField* field, const QString& text)
-{
-    if (!field || field->RawID() != kFieldIndex)
-        return;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    mIndex = ok ? value : 0;
-}
-
-bool TDataItem::CanEditValue(int fieldID)
-{
-    return fieldID == kFieldIndex;
-}
-
-void TDataItem::updateFileref(TDataField*, const QString&) {}
-
-// --- The base record ---
-
-void TDataItem::SaveToStream(TCryptWriter& writer)
-{
-    writer.WriteInteger(static_cast<std::int32_t>(Id()));
-    writer.WriteInteger(static_cast<std::int32_t>(mIndex));
-    writer.WriteStringCrypted(TesselHash());
-    writer.WriteInteger(static_cast<std::int32_t>(mScaledFrontCoverSize));
-    writer.WriteBoolean(mDirty);
-    writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
-}
-
-void TDataItem::LoadFromStream(TCryptReader& reader, int baseVersion, int)
-{
-    // A value of the wrong type or a cut-off file leaves the stream out of
-    // step with the record, so it stays a read error of the whole file
-    // rather than being swallowed here.
-    LoadIDFromStream(reader);
-    mIndex = reader.ReadInteger();
-    if (baseVersion >= 200)
-        mTesselHash = reader.ReadStringCrypted();
-    if (baseVersion < 280) {
-        mDirty = false;
-    } else {
-        mScaledFrontCoverSize = reader.ReadInteger();
-        mDirty = reader.ReadBoolean();
-    }
-    if (baseVersion >= 240)
-        mUserDefinedBlob = reader.ReadStringCryptedLeaveGremlins();
-}
-
-TDataRefList* TDataItem::UserDefinedLookupItemRefList(int)
-{
-    return nullptr;
-}
-
-void TDataItem::RemoveEmptyUserDefinedValue(int) {}
 
 void TDataItem::UpdateCheckFields(TDataItem*, const TDataCheckFieldList* checkFields)
 {

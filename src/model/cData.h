@@ -25,13 +25,19 @@ class TXmlElement;
 class TRootItem;
 class TDataItem;
 class TDataField;
+class TDataListBase;
 class TDataRefList;
 class TDataList;
 class TCollectionObject;
 class TTypedURLList;
-class TLookupItem;
+class TMetaInfo;
 class TLookupListInfo;
 class TDataCheckFieldList;
+class TLookupItem;
+class TCreditList;
+class TPartialDate;
+class TUserDefinedValue;
+class TUserDefinedValuesList;
 
 // --- Shared types ---
 
@@ -93,9 +99,13 @@ enum TXMLType : std::uint8_t {
 
 enum TFilterType : std::uint8_t { ftSingle, ftMultiple };
 
-// How a pick-list value is set in a single-value field, a multi-value list
-// or a credit list: added, replacing the old value, or clearing.
+// What an operation that sets a pick-list value does with the values there.
 enum TCreditAction : std::uint8_t { caAdd = 0, caReplace = 1, caClear = 2 };
+
+// Check-box states of yes/no values.
+inline constexpr int kCheckUnchecked = 0;
+inline constexpr int kCheckChecked = 1;
+inline constexpr int kCheckGrayed = 2;
 
 // Field ids of the base fields that this unit uses.
 inline constexpr int kFieldID = 1;
@@ -272,49 +282,109 @@ public:
     // Refreshes the cached search string; the base drops the cache.
     virtual void GenerateSearchString();
     QString GetDisplayString() override;
-    // The base record that begins every stored record: id, index, online
-    // hash, scaled cover size, dirty flag and the user-defined values blob,
-    // each read by the version gates of the file.
+
+    // ===== The base record in the collection file =====
+    // Id, index, online hash, scaled cover size, dirty flag and the
+    // user-defined values blob; reading follows the file's version gates.
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
-    // The stored user-defined values blob as read; written back unchanged
-    // while the item's values are not read from it.
+    // A stored values blob that could not be read, kept as it was read so
+    // that the next save writes it back; empty when the values were read.
     const QString& UserDefinedBlob() const { return mUserDefinedBlob; }
+    // The values as the XML text of the record's blob; empty without values.
+    QString UserDefinedValuesXMLText();
+    // The "userdefinedvalues" child of the element, each "userdefinedvalue".
+    void LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite);
 
-    // Values by field, as far as the base item holds them: the id (1) and
-    // the index (2); "no value" for every other field. Product classes
-    // answer their own fields.
+    // ===== Values by field id =====
+    // The base item answers its own fields, the current loan's fields, the
+    // generic first letter and every user-defined field; product classes
+    // answer their fields and pass every other one on to these.
     virtual QString getValueAsString(TDataField* field, bool inherit);
     virtual int getValueAsInteger(TDataField* field);
     virtual double getValueAsFloat(TDataField* field);
+    // A check-box state (kCheckUnchecked, kCheckChecked, kCheckGrayed).
+    virtual int getValueAsBool(TDataField* field);
     virtual TDateTime getValueAsDateTime(TDataField* field);
-    QString getValueAsStringByID(int fieldID, bool inherit);
-    // The item's own list of pick-list values of a multi-value field, nil
-    // when it has none. The base item has no multi-value field of its own;
-    // product classes answer theirs.
-    virtual TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit);
-    // The item's pick-list value of a single-value field; nil in the base
-    // item (product classes and the user-defined values answer theirs).
     virtual TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit);
-    // Whether the item holds values of the lookup field; the base item only
-    // its loaner (203).
-    virtual bool hasValueAsLookupItem(TDataField* field);
+    // The item's list of pick-list values of a multi-value field; nil when
+    // it has none.
+    virtual TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit);
+    virtual TCreditList* getValueAsCreditList(TDataField* field, bool inherit);
+    virtual TPartialDate* getValueAsPartialDate(TDataField* field);
+    virtual void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                                      TCreditAction action);
+    virtual void clearAllValuesForLookupItem(TDataField* field, TLookupItem* item);
+    virtual void setValueFromStringForField(TDataField* field, const QString& text);
+    virtual bool CanEditValue(int fieldID);
+    virtual bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit);
     // After a pick-list value was merged into another: every use of the old
     // value in the field becomes the new one; where the new one is already
     // in a multi-value list, the old entries go instead.
     virtual void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem);
-    // Whether the item uses the value in the lookup field; nil is "used" by
-    // an item without a value.
-    virtual bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit);
-    // Adds the item's uses of the lookup field to the values' reference
-    // counts; noValueCount counts items without any value of the field.
-    virtual void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& noValueCount);
-    // A value from text; the base item takes its index (2).
-    virtual void setValueFromStringForField(TDataField* field, const QString& text);
-    // Whether the user may edit the field's value; the base item only the index.
-    virtual bool CanEditValue(int fieldID);
-    // A file path of the field moved; the base item holds none.
+    virtual bool hasValueAsLookupItem(TDataField* field);
+    // Adds the item's uses of a pick-list field to the values' reference
+    // counts; counter counts items without any value.
+    virtual void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter);
+    virtual void removeCredit(TDataField* field, TDataItem* credit);
     virtual void updateFileref(TDataField* field, const QString& path);
+    // Raises EData: only classes with credit lists answer.
+    virtual bool IsCreditlimitReached(TDataField* field);
+    virtual void getKeywords(QStringList& list);
+    virtual void getNotificationParams(QStringList& list);
+    virtual void getImageSearchParams(QStringList& list);
+
+    // By id: the registry's field of the id; the empty result of each form
+    // for an unknown id.
+    QString getValueAsStringByID(int fieldID, bool inherit);
+    int getValueAsIntegerByID(int fieldID);
+    double getValueAsFloatByID(int fieldID);
+    int getValueAsBoolByID(int fieldID);
+    TLookupItem* getValueAsLookupItemByID(int fieldID, bool inherit);
+    TDataRefList* getValueAsLookupItemRefListByID(int fieldID, bool inherit);
+    TPartialDate* getValueAsPartialDateByID(int fieldID);
+    TCreditList* getValueAsCreditListByID(int fieldID, bool inherit);
+
+    // The owner item's value (asked with inheritance) when the own value is
+    // empty, the field inherits and the owner is an item; else the own value.
+    QString getOwnerValueAsString(TDataField* field, const QString& value);
+    virtual int getOwnerValueAsInteger(TDataField* field, int value);
+    int getOwnerValueAsBool(TDataField* field, int value);
+    double getOwnerValueAsFloat(TDataField* field, double value);
+    TDateTime getOwnerValueAsDateTime(TDataField* field, TDateTime value);
+    TPartialDate* getOwnerValueAsPartialDate(TDataField* field, TPartialDate* value);
+    TLookupItem* getOwnerValueAsLookupItem(TDataField* field, TLookupItem* value);
+    TCreditList* getOwnerValueAsCreditList(TDataField* field, TCreditList* value);
+    TDataRefList* getOwnerValueAsLookupItemRefList(TDataField* field, TDataRefList* value);
+
+    QString getValueAsSortedString(TDataField* field);
+    void setLookupItemValueFromStringByID(int fieldID, const QString& name);
+    // The index of the last description equal to the text (any case); the
+    // current value when none is or the field is not enumerated.
+    int getEnumeratedValueFromString(int fieldID, const QString& text, int currentValue);
+    void MarkCustomLists(TDataField* field);
+    // "mm:ss" with the locale's time separator; StringToLength reverses it
+    // (-1 when a part is not a number); SizeToString in kilobytes.
+    static QString LengthToString(int seconds);
+    static int StringToLength(const QString& text);
+    static QString SizeToString(qint64 bytes);
+
+    // ===== The item's user-defined values =====
+    TUserDefinedValuesList& UserValues() const;
+    TUserDefinedValue* FindUserValueByID(int fieldID) const;
+    // The value of the collection's field of that label, type and list
+    // types, the field created when the collection has none.
+    TUserDefinedValue* AddUserDefinedValue(const QString& label, const QString& typeString,
+                                           const TListTypeSet& listTypes);
+    void ConvertObsoleteFieldToUserDefined(int fieldID, const QString& value, const QString& typeString,
+                                           const TListTypeSet& listTypes);
+    // The values valid for the list type: the item's own, then the owner's
+    // for fields the item has no value of. The caller owns the list.
+    std::unique_ptr<TDataRefList> getInheritedUserDefinedValues(TListType listType);
+    // Frees the item's values of the listed definitions.
+    void RemoveUserDefinedValues(const TDataListBase& userFields);
+    void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
+    void ChangeFieldType(std::uint8_t newType, int fieldID);
 
     // --- Non-virtual operations ---
     void MarkDirtyAndModify();
@@ -346,10 +416,34 @@ protected:
     void LoadIDFromStream(TCryptReader& reader);
     // The multi-value list of the item's user-defined value of the field,
     // the value made when missing, and the removal of such a value once its
-    // list is empty. They join with the user-defined values; until then an
-    // item holds no user-defined multi-value list.
+    // list is empty.
     virtual TDataRefList* UserDefinedLookupItemRefList(int fieldID);
     virtual void RemoveEmptyUserDefinedValue(int fieldID);
+    void SaveUserDefinedValuesToStream(TCryptWriter& writer);
+    void LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    // Skips a picture that old records embedded; a picture that cannot be
+    // read leaves the reader where it was.
+    void LoadBitmapFromStream(TCryptReader& reader);
+    // The registry of the item's collection; nil outside one.
+    TMetaInfo* Registry();
+    TDataField* FieldOfID(int fieldID);
+    // The generic first letter (field 217): the text from the root's letter
+    // field, and its item of the root's letter list.
+    QString FirstLetterText();
+    TLookupItem* FirstLetterItem();
+    QString FirstLetterName();
+    // The year item of a date value's stored form, added to the year list
+    // when missing; nil without a year.
+    TLookupItem* YearItemOf(const QString& storedDate);
+    // The item's value of the user-defined field, made when the collection
+    // has the field; nil otherwise.
+    TUserDefinedValue* UserValueForField(int fieldID);
+    // Update's part for user-defined values: a source value marked clear
+    // empties the item's value, one with text replaces it; values left
+    // without text are dropped.
+    void UpdateUserDefinedValues(TDataItem& source);
+    // The persons of an old field's pick list join the new field's empty one.
+    void CopyObsoletePickList(TDataField* oldField, TDataField* newField);
 
     int mID = -1;
     int mIndex = 0;

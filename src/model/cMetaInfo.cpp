@@ -237,9 +237,17 @@ int TMetaInfo::getListInfoIDFromFieldID(int fieldID)
 
 void TMetaInfo::ClearUserDefinedFields()
 {
-    // The pick lists of user-defined fields go with their infos.
+    // The pick lists of user-defined fields go with their infos; built-in
+    // pick lists serve only built-in fields again.
     mLookupListInfoList->ExtractIf(
         [](TDataItem* info) { return info && info->RawID() >= kFirstUserDefinedFieldID; });
+    for (int i = 0; i < mLookupListInfoList->Count(); ++i) {
+        TLookupListInfo* info = mLookupListInfoList->getItem(i);
+        const std::vector<int> fields = info ? info->Fields() : std::vector<int>();
+        for (int fieldID : fields)
+            if (fieldID >= kFirstUserDefinedFieldID)
+                info->RemoveField(fieldID);
+    }
     for (auto& field : mFieldList->ExtractIf(
              [](TDataItem* item) { return item && item->RawID() >= kFirstUserDefinedFieldID; }))
         mRetiredFields.push_back(std::move(field));

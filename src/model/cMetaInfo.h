@@ -11,6 +11,7 @@
 
 class TRegistryIniFile;
 class TLookupListInfoList;
+class TUserDefinedField;
 
 using TIntegerList = std::vector<int>;
 using TIntegerListList = std::vector<TIntegerList>;
@@ -119,6 +120,42 @@ public:
     // is emptied).
     virtual void ClearUserDefinedFields();
 
+    // --- User-defined fields (their definitions live in UserFieldList) ---
+    // The field object of a user-defined field, owned by the caller until it
+    // joins the field list. An id of 100000..999999 is kept and the root's
+    // counter moves past it; a smaller one is replaced by the counter's next
+    // id; 1000000 and up (yes/no companions) is kept as it is.
+    std::unique_ptr<TDataField> CreateDataField(const QString& name, const QString& typeString, int id,
+                                                const TListTypeSet& listTypes);
+    TUserDefinedField* GetUserFieldByID(int fieldID) const;
+    // Label compared trimmed and case-sensitive, type string exactly, list
+    // types as a set; only fields above 99999.
+    TUserDefinedField* GetUserFieldByLabelAndType(const QString& label, const QString& typeString,
+                                                  const TListTypeSet& listTypes) const;
+    void SortUserFieldList();
+    // A new definition (owned by the user field list) bound to its field,
+    // with the next index.
+    TUserDefinedField* AddUserField(const QString& label, const QString& typeString, int id, int lookupListID,
+                                    const TListTypeSet& listTypes);
+    TUserDefinedField* AddUserFieldFromXML(const TXmlElement& definition, bool overwrite);
+    // The field an item's new value asks for: the field object with a fresh
+    // id, its definition with the new count as index, and for a person field
+    // its own pick list.
+    TUserDefinedField* CreateUserFieldForValue(const QString& label, const QString& typeString,
+                                               const TListTypeSet& listTypes);
+    // The pick list a person or yes/no field gets when its definition binds.
+    virtual void BindUserFieldPickList(TUserDefinedField& definition);
+
+    // The three registry blocks of the collection file: the user's field
+    // renames, the user-defined pick lists and the user-defined fields. A
+    // missing block marker is a read error that names the block.
+    virtual void SaveUserDefsToStream(TCryptWriter& writer);
+    virtual void LoadUserDefsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    virtual void SaveUserDefinedLookupListsToStream(TCryptWriter& writer);
+    virtual void LoadUserDefinedLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    virtual void SaveUserDefinedFieldsToStream(TCryptWriter& writer);
+    virtual void LoadUserDefinedFieldsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+
     int AddIDField();
     void AddIDGroup();
     int getFieldGroupListIdx(const QString& groupName) const;
@@ -148,6 +185,8 @@ protected:
         return raw;
     }
     void SetFieldName(int fieldID, const QString& key, const QString& english);
+    // A user-defined date field joins the fields of the year pick list.
+    void AddFieldToYearPickList(int fieldID);
 
     std::unique_ptr<TDataFieldList> mFieldList;
     std::unique_ptr<TLookupListInfoList> mLookupListInfoList;

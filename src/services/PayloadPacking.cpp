@@ -93,7 +93,15 @@ QByteArray RawDeflate(const QByteArray& bytes)
 
 bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorText)
 {
+    qsizetype consumed = 0;
+    return RawInflatePrefix(compressed, bytes, consumed, errorText, kMaxInflatedPayload);
+}
+
+bool RawInflatePrefix(const QByteArray& compressed, QByteArray& bytes, qsizetype& consumed, QString& errorText,
+                      qsizetype maxBytes)
+{
     bytes.clear();
+    consumed = 0;
     if (compressed.isEmpty()) {
         errorText = QStringLiteral("No compressed data.");
         return false;
@@ -106,46 +114,32 @@ bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorT
     // Whole input at once is fine: a QByteArray never exceeds uInt's range here.
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     zs.avail_in = static_cast<uInt>(compressed.size());
-    // Inflated straight into the result, one bounded step at a time; the
-    // result grows only as far as the data really goes, never past the cap.
-    qsizetype used = 0;
+    char buffer[kChunk];
     int status = Z_OK;
     while (status == Z_OK) {
-        if (used == kMaxInflatedPayload) {
-            // Full: one more byte of output means the reply is too large.
-            char probe = 0;
-            zs.next_out = reinterpret_cast<Bytef*>(&probe);
-            zs.avail_out = 1;
-            status = inflate(&zs, Z_NO_FLUSH);
-            if (zs.avail_out == 0)
-                status = Z_MEM_ERROR;
-            else if (status == Z_OK)
-                status = Z_BUF_ERROR;
-            break;
-        }
-        const qsizetype step = std::min<qsizetype>(kChunk, kMaxInflatedPayload - used);
-        if (bytes.size() < used + step)
-            bytes.resize(std::min<qsizetype>(kMaxInflatedPayload, std::max(used + step, used * 2)));
-        zs.next_out = reinterpret_cast<Bytef*>(bytes.data() + used);
-        zs.avail_out = static_cast<uInt>(step);
+        zs.next_out = reinterpret_cast<Bytef*>(buffer);
+        zs.avail_out = kChunk;
         status = inflate(&zs, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        const qsizetype produced = step - static_cast<qsizetype>(zs.avail_out);
-        used += produced;
-        if (status == Z_OK && zs.avail_in == 0 && produced < step) {
+        const qsizetype produced = static_cast<qsizetype>(kChunk - zs.avail_out);
+        if (bytes.size() + produced > maxBytes) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        bytes.append(buffer, produced);
+        if (status == Z_OK && zs.avail_in == 0 && produced < static_cast<qsizetype>(kChunk)) {
             status = Z_BUF_ERROR; // input ended before the end of the stream
             break;
         }
     }
+    consumed = static_cast<qsizetype>(compressed.size() - zs.avail_in);
     inflateEnd(&zs);
-    if (status == Z_STREAM_END) {
-        bytes.truncate(used);
+    if (status == Z_STREAM_END)
         return true;
-    }
-    bytes = QByteArray();
+    bytes.clear();
     if (status == Z_MEM_ERROR)
-        errorText = QStringLiteral("The decompressed data is larger than %1 bytes.").arg(kMaxInflatedPayload);
+        errorText = QStringLiteral("The decompressed data is larger than %1 bytes.").arg(maxBytes);
     else if (status == Z_BUF_ERROR)
         errorText = QStringLiteral("The compressed data is incomplete.");
     else

@@ -23,6 +23,11 @@ QByteArray DecodeBase64(const QString& text);
 QByteArray RawDeflate(const QByteArray& bytes);
 // False with errorText for damaged, truncated or oversized data.
 bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorText);
+// The same for data that may be followed by other bytes (a checksum):
+// consumed tells how many input bytes the deflate data took; the output may
+// not grow past maxBytes.
+bool RawInflatePrefix(const QByteArray& compressed, QByteArray& bytes, qsizetype& consumed, QString& errorText,
+                      qsizetype maxBytes);
 
 // The document bytes of a packed request; false with errorText when the
 // text is not a packed request.

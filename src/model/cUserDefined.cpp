@@ -1,0 +1,755 @@
+#include "model/cUserDefined.h"
+
+#include "model/cDataFields.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "services/FormatSettings.h"
+#include "services/TextUtils.h"
+#include "services/XmlUtils.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+const std::array<QString, 7> kTypeStrings = {
+    QStringLiteral("string"), QStringLiteral("lookup"), QStringLiteral("integer"),   QStringLiteral("float"),
+    QStringLiteral("bool"),   QStringLiteral("date"),   QStringLiteral("multilookup")};
+
+// Blanks inside value texts of the text form.
+const QString kEncodedBlank = QStringLiteral("+UDFSP+");
+
+QString EncodeBlanks(const QString& text)
+{
+    QString result = text;
+    return result.replace(QLatin1Char(' '), kEncodedBlank);
+}
+
+QString DecodeBlanks(const QString& text)
+{
+    QString result = text;
+    return result.replace(kEncodedBlank, QStringLiteral(" "));
+}
+
+TRootItem* RootOf(TDataObject* object)
+{
+    TRootItem* root = object ? object->MyRoot() : nullptr;
+    return root ? root : CurrentRoot();
+}
+
+// The list types of the first direct child "listtypes": each "listtype"
+// below it, 0 for a text that is not a number.
+TListTypeSet ReadListTypes(const TXmlElement& element)
+{
+    TListTypeSet set;
+    const TXmlElement listTypes = element.FirstChildElement(QStringLiteral("listtypes"));
+    if (listTypes.isNull())
+        return set;
+    for (const TXmlElement& entry : listTypes.ElementsByTagName(QStringLiteral("listtype")))
+        set.Include(entry.Text().trimmed().toInt() & 0xFF);
+    return set;
+}
+
+// The stored form of a date value, "%.2d-%.2d-%.4d" (day, month, year, 0 for
+// a missing part), from a free date text or from the stored form itself.
+QString NormalizedPartialDateText(const QString& text)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    TDateTime exact = 0;
+    if (!text.trimmed().isEmpty() && TryStrToDate(text.trimmed(), AppFormatSettings(), exact)) {
+        int hour = 0, minute = 0, second = 0, msec = 0;
+        DecodeDateTime(exact, year, month, day, hour, minute, second, msec);
+    } else {
+        DecodeDashedDate(text, year, month, day);
+    }
+    return QString::asprintf("%.2d-%.2d-%.4d", day, month, year);
+}
+
+// Money as text: up to four decimals, no trailing zeros, the program's
+// decimal separator.
+QString CurrencyText(TCurrency value)
+{
+    QString text = QString::number(static_cast<double>(value) / 10000.0, 'f', 4);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
+}
+
+std::vector<int> ListTypeMembers(const TListTypeSet& set)
+{
+    std::vector<int> members;
+    for (int i = 0; i < 256; ++i)
+        if (set.Contains(i))
+            members.push_back(i);
+    return members;
+}
+
+} // namespace
+
+QString UserFieldTypeString(TUserFieldType type)
+{
+    return type < kTypeStrings.size() ? kTypeStrings[type] : kTypeStrings[ftString];
+}
+
+TUserFieldType UserFieldTypeFromString(const QString& typeString)
+{
+    for (std::size_t i = 0; i < kTypeStrings.size(); ++i)
+        if (kTypeStrings[i] == typeString)
+            return static_cast<TUserFieldType>(i);
+    return ftString;
+}
+
+TUserFieldType FieldTypeOfField(const TDataField* field)
+{
+    if (dynamic_cast<const TBooleanDataField*>(field))
+        return ftBool;
+    if (dynamic_cast<const TIntegerDataField*>(field))
+        return ftNumber;
+    if (dynamic_cast<const TFloatDataField*>(field))
+        return ftFloat;
+    if (const auto* lookup = dynamic_cast<const TLookupDataField*>(field))
+        return lookup->MaxSize() < 2 ? ftLookup : ftMultiLookup;
+    if (dynamic_cast<const TDateDataField*>(field))
+        return ftDate;
+    return ftString;
+}
+
+QString TypeStringOfField(const TDataField* field)
+{
+    return UserFieldTypeString(FieldTypeOfField(field));
+}
+
+QString UserYesText()
+{
+    return LangText(QStringLiteral("IDS_82"), QStringLiteral("Yes"));
+}
+
+QString UserNoText()
+{
+    return LangText(QStringLiteral("IDS_83"), QStringLiteral("No"));
+}
+
+TDateTime PartialDateExactDate(const QString& storedForm)
+{
+    int year = 0, month = 0, day = 0;
+    DecodeDashedDate(storedForm, year, month, day);
+    if (year == 0 && month == 0 && day == 0)
+        return kEmptyDate;
+    if (year == 0)
+        year = 1; // no year item
+    if (year < 0)
+        return kEmptyDate;
+    TDateTime value = 0;
+    if (!TryEncodeDateTime(year, month == 0 ? 1 : month, day == 0 ? 1 : day, 0, 0, 0, 0, value))
+        return std::floor(NowDateTime());
+    return value;
+}
+
+QString PartialDateDisplayText(const QString& storedForm)
+{
+    int year = 0, month = 0, day = 0;
+    DecodeDashedDate(storedForm, year, month, day);
+    if (year <= 0)
+        return QString();
+    const TFormatSettings& settings = AppFormatSettings();
+    const bool dayKnown = day >= 1 && day <= 31;
+    const bool monthKnown = month >= 1 && month <= 12;
+    if (dayKnown && monthKnown) {
+        TDateTime value = 0;
+        if (!TryEncodeDateTime(year, month, day, 0, 0, 0, 0, value))
+            return LangText(QStringLiteral("strkInvalidDate"), QStringLiteral("[Invalid]"));
+        return FormatDateTimeWith(settings.shortDateFormat, value, settings);
+    }
+    if (!dayKnown) {
+        if (!monthKnown)
+            return QString::number(year);
+        const QString monthName = month <= settings.longMonthNames.size() ? settings.longMonthNames.at(month - 1)
+                                                                          : QString::number(month);
+        return QStringLiteral("%1 %2").arg(monthName).arg(year);
+    }
+    return FormatDateTimeWith(settings.shortDateFormat, PartialDateExactDate(storedForm), settings);
+}
+
+// --- TUserDefinedField ---
+
+TUserDefinedField::TUserDefinedField(TDataObject* owner, TDataObject* parent, TDataField* dataField)
+    : TDataItem(owner, parent), mDataField(dataField)
+{
+    if (dataField)
+        mID = dataField->RawID();
+}
+
+QString TUserDefinedField::FieldLabel() const
+{
+    return mDataField ? mDataField->Label_() : QString();
+}
+
+void TUserDefinedField::LoadByTypeAndLabel(const QString& label, const QString& typeString, int id,
+                                           int lookupListID, const TListTypeSet& listTypes)
+{
+    TRootItem* root = RootOf(this);
+    TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+    if (!registry)
+        throw EData(QStringLiteral("A user-defined field needs an open collection."));
+    TDataField* found = nullptr;
+    for (TDataItem* item : registry->FieldList()) {
+        auto* field = static_cast<TDataField*>(item);
+        if (field && field->RawID() > kFirstUserDefinedFieldID - 1 && TypeStringOfField(field) == typeString &&
+            field->Label_() == label && field->ListTypes() == listTypes) {
+            found = field;
+            break;
+        }
+    }
+    if (!found) {
+        std::unique_ptr<TDataField> created = registry->CreateDataField(label, typeString, id, listTypes);
+        found = created.get();
+        registry->FieldList().AddDataField(std::move(created));
+    }
+    mDataField = found;
+    mID = found->RawID();
+    mLookupListID = lookupListID;
+    registry->BindUserFieldPickList(*this);
+}
+
+void TUserDefinedField::ChangeName(const QString& newName)
+{
+    if (mDataField)
+        mDataField->SetDefaultName(newName.trimmed());
+}
+
+void TUserDefinedField::AddToXMLFile(QIODevice& stream, TXMLType, bool)
+{
+    WriteXMLElement(QStringLiteral("label"), FieldLabel(), stream);
+    WriteXMLElement(QStringLiteral("type"), TypeString(), stream);
+    WriteXMLElement(QStringLiteral("id"), mDataField ? mDataField->IDStringValue() : QString(), stream);
+    WriteXMLElement(QStringLiteral("default"), mDefaultValue, stream);
+    // The text form names the index "listtype"; the element form "index".
+    WriteXMLElement(QStringLiteral("listtype"), QString::number(mIndex), stream);
+    WriteXMLLine(QStringLiteral("<listtypes>"), stream);
+    if (mDataField)
+        for (int member : ListTypeMembers(mDataField->ListTypes()))
+            WriteXMLElement(QStringLiteral("listtype"), QString::number(member), stream);
+    WriteXMLLine(QStringLiteral("</listtypes>"), stream);
+}
+
+void TUserDefinedField::AddToXMLNode(TXmlElement& element, int)
+{
+    AddXMLChildElement(element, QStringLiteral("label"), FieldLabel());
+    AddXMLChildElement(element, QStringLiteral("type"), TypeString());
+    AddXMLChildElement(element, QStringLiteral("id"), mDataField ? mDataField->IDStringValue() : QString());
+    AddXMLChildElement(element, QStringLiteral("index"), QString::number(mIndex));
+    AddXMLChildElement(element, QStringLiteral("default"), mDefaultValue);
+    TXmlElement listTypes = element.AppendChild(QStringLiteral("listtypes"));
+    if (mDataField)
+        for (int member : ListTypeMembers(mDataField->ListTypes()))
+            AddXMLChildElement(listTypes, QStringLiteral("listtype"), QString::number(member));
+}
+
+void TUserDefinedField::LoadFromXMLNode(const TXmlElement& element, bool)
+{
+    const QString label = GetXMLElementText(element, QStringLiteral("label"), true);
+    const QString type = GetXMLElementText(element, QStringLiteral("type"), true);
+    mDefaultValue = GetXMLElementText(element, QStringLiteral("default"), true);
+    LoadByTypeAndLabel(label, type, -1, -1, ReadListTypes(element));
+}
+
+// --- TUserDefinedValue ---
+
+TUserDefinedValue::TUserDefinedValue(TDataObject* owner, TDataObject* parent, TUserDefinedField* field)
+    : TDataItem(owner, parent), mField(field)
+{
+}
+
+TUserDefinedValue::~TUserDefinedValue() = default;
+
+const TUserValueData& TUserDefinedValue::Value()
+{
+    if (mMultiValueList || std::holds_alternative<TUserValueInList>(mValue)) {
+        if (mMultiValueList && mMultiValueList->Count() > 0)
+            mValue = TUserValueInList{};
+        else
+            mValue = std::monostate{};
+    }
+    return mValue;
+}
+
+void TUserDefinedValue::SetValue(const TUserValueData& value)
+{
+    mValue = value;
+    if (!std::holds_alternative<TUserValueInList>(value) && mMultiValueList)
+        mMultiValueList->Clear();
+}
+
+bool TUserDefinedValue::IsEmpty()
+{
+    const TUserValueData& value = Value();
+    if (std::holds_alternative<std::monostate>(value))
+        return true;
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->isEmpty();
+    if (const auto* item = std::get_if<TDataItem*>(&value))
+        return *item == nullptr;
+    return false;
+}
+
+void TUserDefinedValue::SetValueFromString(const QString& text)
+{
+    SetValueForType(text, mField ? mField->FieldType() : ftString);
+}
+
+void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type)
+{
+    switch (type) {
+    case ftString:
+        SetValue(text);
+        break;
+    case ftLookup:
+    case ftMultiLookup:
+        SetPersonByName(text, type == ftMultiLookup);
+        break;
+    case ftNumber: {
+        if (text.isEmpty()) {
+            SetValue(std::monostate{});
+            break;
+        }
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        SetValue(static_cast<std::int32_t>(ok ? number : -1));
+        break;
+    }
+    case ftFloat: {
+        if (text.isEmpty()) {
+            SetValue(std::monostate{});
+            break;
+        }
+        double number = 0;
+        if (!TryTextToFloat(text.trimmed(), AppFormatSettings().decimalSeparator, number))
+            number = 0;
+        SetValue(static_cast<TCurrency>(std::llround(number * 10000.0)));
+        break;
+    }
+    case ftBool: {
+        const QString lower = text.toLower();
+        SetValue(lower == QLatin1String("yes") || lower == UserYesText().toLower());
+        break;
+    }
+    case ftDate:
+        SetValue(NormalizedPartialDateText(text));
+        break;
+    }
+}
+
+void TUserDefinedValue::setValueForField(const QString& text, const QString& label, const QString& typeString,
+                                         const TListTypeSet& listTypes)
+{
+    if (!mField) {
+        TRootItem* root = RootOf(this);
+        TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+        if (!registry)
+            throw EData(QStringLiteral("A user-defined value needs an open collection."));
+        mField = registry->GetUserFieldByLabelAndType(label, typeString, listTypes);
+        if (!mField)
+            mField = registry->AddUserField(label, typeString, -1, -1, listTypes);
+    }
+    SetValueFromString(text);
+}
+
+QString TUserDefinedValue::getStringValue()
+{
+    const TUserValueData& value = Value();
+    return std::visit(
+        [this](const auto& v) -> QString {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return QString();
+            else if constexpr (std::is_same_v<T, QString>)
+                return mField && mField->FieldType() == ftDate ? PartialDateDisplayText(v) : v;
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return QString::number(v);
+            else if constexpr (std::is_same_v<T, TCurrency>)
+                return CurrencyText(v);
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? UserYesText() : UserNoText();
+            else if constexpr (std::is_same_v<T, TDataItem*>)
+                return PersonName(v);
+            else
+                return static_cast<TLookupItemRefList&>(getMultiValueAsRefList()).DisplayAll();
+        },
+        value);
+}
+
+TDataRefList& TUserDefinedValue::getMultiValueAsRefList()
+{
+    if (!mMultiValueList)
+        mMultiValueList = std::make_unique<TLookupItemRefList>(this, this, DataField() ? DataField()->RawID() : -1);
+    if (std::holds_alternative<TDataItem*>(mValue)) {
+        // A single person read before the field became a multi-value one.
+        if (TDataItem* person = std::get<TDataItem*>(mValue); person && mMultiValueList->Count() == 0)
+            mMultiValueList->Add(person);
+        mValue = TUserValueInList{};
+    }
+    return *mMultiValueList;
+}
+
+void TUserDefinedValue::ChangeUserDefinedFieldType(TUserFieldType newType)
+{
+    if (IsEmpty())
+        return;
+    const TUserFieldType oldType = mField ? mField->FieldType() : ftString;
+    const QString text = oldType == ftMultiLookup ? PersonName(LookupValue()) : getStringValue();
+    if (newType == ftMultiLookup) {
+        SetPersonByName(text, true);
+        return;
+    }
+    SetValueForType(text, newType);
+}
+
+void TUserDefinedValue::ClearValue()
+{
+    mValue = std::monostate{};
+    if (mMultiValueList)
+        mMultiValueList->Clear();
+}
+
+int TUserDefinedValue::IntegerValue()
+{
+    const auto* number = std::get_if<std::int32_t>(&Value());
+    return number ? *number : -1;
+}
+
+double TUserDefinedValue::FloatValue()
+{
+    const auto* money = std::get_if<TCurrency>(&Value());
+    return money ? static_cast<double>(*money) / 10000.0 : -1;
+}
+
+TDataItem* TUserDefinedValue::LookupValue()
+{
+    const TUserValueData& value = Value();
+    if (const auto* person = std::get_if<TDataItem*>(&value))
+        return *person;
+    if (std::holds_alternative<TUserValueInList>(value) && mMultiValueList && mMultiValueList->Count() > 0)
+        return mMultiValueList->getItem(0);
+    return nullptr;
+}
+
+std::unique_ptr<TDataItem> TUserDefinedValue::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TUserDefinedValue>(owner, parent);
+}
+
+std::unique_ptr<TDataItem> TUserDefinedValue::Copy(TDataObject* owner, TDataObject* parent, bool copyID,
+                                                   bool copyHash)
+{
+    auto copy = std::make_unique<TUserDefinedValue>(owner, parent, mField);
+    copy->CopyFrom(this, copyID, copyHash);
+    return copy;
+}
+
+void TUserDefinedValue::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
+{
+    auto* other = dynamic_cast<TUserDefinedValue*>(source);
+    if (!other || other == this)
+        return;
+    // A value has no id or hash of its own worth copying.
+    (void)copyID;
+    (void)copyHash;
+    mField = other->mField;
+    const TUserValueData& value = other->Value();
+    mValue = value;
+    if (std::holds_alternative<TUserValueInList>(value)) {
+        TDataRefList& list = getMultiValueAsRefList();
+        list.Clear();
+        list.AddList(other->mMultiValueList.get());
+    } else if (mMultiValueList) {
+        mMultiValueList->Clear();
+    }
+    mClear = other->mClear;
+}
+
+bool TUserDefinedValue::IsEqual(TDataItem* other)
+{
+    auto* value = dynamic_cast<TUserDefinedValue*>(other);
+    if (!value || !TDataItem::IsEqual(other) || value->mField != mField)
+        return false;
+    const TUserValueData& mine = Value();
+    const TUserValueData& theirs = value->Value();
+    if (mine.index() != theirs.index())
+        return false;
+    if (std::holds_alternative<TUserValueInList>(mine))
+        return mMultiValueList->IsEqual(*value->mMultiValueList);
+    return mine == theirs;
+}
+
+void TUserDefinedValue::AddElementToXMLFile(const QString& tag, TDataItem* item, QIODevice& stream,
+                                            TXMLType xmlType, bool idOnly)
+{
+    auto* value = dynamic_cast<TUserDefinedValue*>(item);
+    TDataField* field = value ? value->DataField() : nullptr;
+    if (field)
+        WriteXMLLine(QStringLiteral("<%1 fieldid=\"%2\">").arg(tag, XMLEncode(field->IDStringValue())), stream);
+    else
+        WriteXMLLine(QStringLiteral("<%1>").arg(tag), stream);
+    if (item)
+        item->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLLine(QStringLiteral("</%1>").arg(tag), stream);
+}
+
+void TUserDefinedValue::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    WriteXMLLine(QStringLiteral("<userdefinedfield>"), stream);
+    if (mField)
+        mField->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLLine(QStringLiteral("</userdefinedfield>"), stream);
+    const TUserValueData& value = Value();
+    const auto valueElement = [&stream](const QString& text) {
+        WriteXMLElement(QStringLiteral("value"), EncodeBlanks(text), stream);
+    };
+    const auto personElement = [&stream](TDataItem* person) {
+        WriteXMLAttrElement(QStringLiteral("value"), EncodeBlanks(PersonName(person)), QStringLiteral("id"),
+                            person ? person->IDString() : QString(), stream);
+    };
+    if (std::holds_alternative<TUserValueInList>(value)) {
+        WriteXMLLine(QStringLiteral("<values>"), stream);
+        for (TDataItem* person : *mMultiValueList)
+            personElement(person);
+        WriteXMLLine(QStringLiteral("</values>"), stream);
+    } else if (const auto* person = std::get_if<TDataItem*>(&value)) {
+        personElement(*person);
+    } else if (mField && mField->FieldType() == ftBool) {
+        const auto* flag = std::get_if<bool>(&value);
+        const bool yes = flag && *flag; // null counts as false
+        WriteXMLAttrElement(QStringLiteral("value"), EncodeBlanks(yes ? UserYesText() : UserNoText()),
+                            QStringLiteral("boolvalue"), yes ? QStringLiteral("1") : QStringLiteral("0"), stream);
+    } else if (const auto* text = std::get_if<QString>(&value)) {
+        valueElement(*text);
+    } else if (std::holds_alternative<std::monostate>(value)) {
+        valueElement(QString());
+    } else {
+        valueElement(getStringValue());
+    }
+}
+
+void TUserDefinedValue::AddToXMLNode(TXmlElement& element, int level)
+{
+    if (TDataField* field = DataField())
+        element.SetAttribute(QStringLiteral("fieldid"), field->IDStringValue());
+    TXmlElement definition = element.AppendChild(QStringLiteral("userdefinedfield"));
+    if (mField)
+        mField->AddToXMLNode(definition, level);
+    const TUserValueData& value = Value();
+    if (std::holds_alternative<TUserValueInList>(value)) {
+        TXmlElement values = element.AppendChild(QStringLiteral("values"));
+        for (TDataItem* person : *mMultiValueList)
+            AddXMLChildElementWithAttribute(values, QStringLiteral("value"), PersonName(person),
+                                            QStringLiteral("id"), person ? person->IDString() : QString());
+        AddPersonTreeForms(element, true);
+    } else if (const auto* person = std::get_if<TDataItem*>(&value)) {
+        AddXMLChildElementWithAttribute(element, QStringLiteral("value"), PersonName(*person), QStringLiteral("id"),
+                                        *person ? (*person)->IDString() : QString());
+        AddPersonTreeForms(element, false);
+    } else if (mField && mField->FieldType() == ftBool) {
+        const auto* flag = std::get_if<bool>(&value);
+        const bool yes = flag && *flag;
+        AddXMLChildElementWithAttribute(element, QStringLiteral("value"), yes ? UserYesText() : UserNoText(),
+                                        QStringLiteral("boolvalue"), yes ? QStringLiteral("1") : QStringLiteral("0"));
+    } else if (mField && mField->FieldType() == ftDate && !std::holds_alternative<std::monostate>(value)) {
+        const QString stored = getStoredText();
+        AddXMLChildElementWithAttribute(element, QStringLiteral("value"), stored, QStringLiteral("formattedvalue"),
+                                        PartialDateDisplayText(stored));
+    } else if (!std::holds_alternative<std::monostate>(value)) {
+        AddXMLChildElement(element, QStringLiteral("value"), getStringValue());
+    }
+}
+
+QString TUserDefinedValue::getStoredText()
+{
+    const auto* text = std::get_if<QString>(&Value());
+    return text ? *text : QString();
+}
+
+void TUserDefinedValue::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    const TXmlElement definition = element.FirstChildElement(QStringLiteral("userdefinedfield"));
+    if (definition.isNull())
+        return;
+    const QString label = GetXMLElementText(definition, QStringLiteral("label"), true).trimmed();
+    const QString type = GetXMLElementText(definition, QStringLiteral("type"), true).trimmed();
+    const TListTypeSet listTypes = ReadListTypes(definition);
+    TRootItem* root = RootOf(this);
+    TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+    if (!registry)
+        throw EData(QStringLiteral("A user-defined value needs an open collection."));
+    mField = registry->GetUserFieldByLabelAndType(label, type, listTypes);
+    if (!mField)
+        mField = registry->AddUserFieldFromXML(definition, overwrite);
+    const TXmlElement valueElement = element.FirstChildElement(QStringLiteral("value"));
+    switch (mField->FieldType()) {
+    case ftMultiLookup:
+        LoadPersonsFromXML(element.FirstChildElement(QStringLiteral("values")));
+        break;
+    case ftLookup:
+        if (!LoadPersonByIDFromXML(valueElement))
+            setValueForField(DecodeBlanks(valueElement.Text()), label, type, listTypes);
+        break;
+    case ftBool: {
+        const QString flag = valueElement.Attribute(QStringLiteral("boolvalue"));
+        if (flag.isEmpty())
+            setValueForField(valueElement.Text(), label, type, listTypes);
+        else
+            SetValue(flag == QLatin1String("1"));
+        break;
+    }
+    default:
+        setValueForField(DecodeBlanks(valueElement.Text()), label, type, listTypes);
+        break;
+    }
+}
+
+// --- TUserDefinedValuesList ---
+
+TUserDefinedValue* TUserDefinedValuesList::getItem(int index) const
+{
+    return static_cast<TUserDefinedValue*>(TDataList::getItem(index));
+}
+
+std::unique_ptr<TUserDefinedValue> TUserDefinedValuesList::CreateNew()
+{
+    return std::make_unique<TUserDefinedValue>(this, this);
+}
+
+TDataItem* TUserDefinedValuesList::AddNew()
+{
+    auto value = CreateNew();
+    TDataItem* raw = value.get();
+    AddOwned(std::move(value));
+    return raw;
+}
+
+void TUserDefinedValuesList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
+{
+    const std::vector<TXmlElement> children = element.ChildElements(itemTag);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (static_cast<std::size_t>(Count()) > i) {
+            getItem(static_cast<int>(i))->LoadFromXMLNode(children[i], overwrite);
+            continue;
+        }
+        std::unique_ptr<TUserDefinedValue> value = CreateNew();
+        value->LoadFromXMLNode(children[i], overwrite);
+        if (!ContainsEqualValue(value.get()))
+            AddOwned(std::move(value));
+    }
+}
+
+bool TUserDefinedValuesList::ContainsEqualValue(TUserDefinedValue* value)
+{
+    if (!value)
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        TUserDefinedValue* own = getItem(i);
+        if (own->Field() != value->Field())
+            continue;
+        const TUserValueData& mine = own->Value();
+        const TUserValueData& theirs = value->Value();
+        if (mine.index() != theirs.index())
+            continue;
+        if (std::holds_alternative<TUserValueInList>(mine)) {
+            if (own->getMultiValueAsRefList().IsEqual(value->getMultiValueAsRefList()))
+                return true;
+        } else if (mine == theirs) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Pick lists of person fields ---
+
+TLookupList* TUserDefinedValue::PersonList()
+{
+    TRootItem* root = RootOf(this);
+    TDataField* field = DataField();
+    return root && field ? root->LookupListFromField(field) : nullptr;
+}
+
+QString TUserDefinedValue::PersonName(TDataItem* person)
+{
+    return TLookupItem::SafeName(dynamic_cast<TLookupItem*>(person));
+}
+
+void TUserDefinedValue::SetPersonByName(const QString& name, bool multiple)
+{
+    TLookupList* list = PersonList();
+    if (!list)
+        return; // without a pick list the value stays as it was
+    TLookupItem* person = name.trimmed().isEmpty() ? nullptr : list->GetLookupItemByName(name);
+    if (!person) {
+        ClearValue();
+        return;
+    }
+    if (multiple) {
+        TDataRefList& persons = getMultiValueAsRefList();
+        persons.Clear();
+        persons.Add(person);
+        mValue = TUserValueInList{};
+    } else {
+        SetValue(static_cast<TDataItem*>(person));
+    }
+}
+
+void TUserDefinedValue::LoadPersonsFromXML(const TXmlElement& values)
+{
+    TLookupList* list = PersonList();
+    if (!list)
+        return;
+    TDataRefList& persons = getMultiValueAsRefList();
+    persons.Clear();
+    const int ownID = DataField() ? DataField()->RawID() : -1;
+    for (const TXmlElement& entry : values.ChildElements(QStringLiteral("value"))) {
+        TLookupItem* person = nullptr;
+        bool ok = false;
+        const int id = entry.Attribute(QStringLiteral("id")).toInt(&ok);
+        if (entry.HasAttribute(QStringLiteral("id")) && ok && id != ownID)
+            person = list->FindByID(id);
+        if (!person) {
+            const QString name = DecodeBlanks(entry.Text());
+            person = name.trimmed().isEmpty() ? nullptr : list->GetLookupItemByName(name);
+        }
+        if (person)
+            persons.Add(person);
+    }
+    mValue = persons.Count() > 0 ? TUserValueData(TUserValueInList{}) : TUserValueData(std::monostate{});
+}
+
+bool TUserDefinedValue::LoadPersonByIDFromXML(const TXmlElement& valueElement)
+{
+    TLookupList* list = PersonList();
+    if (!list || !valueElement.HasAttribute(QStringLiteral("id")))
+        return false;
+    bool ok = false;
+    const int id = valueElement.Attribute(QStringLiteral("id")).toInt(&ok);
+    TLookupItem* person = ok ? list->FindByID(id) : nullptr;
+    if (!person)
+        return false;
+    SetValue(static_cast<TDataItem*>(person));
+    return true;
+}
+
+void TUserDefinedValue::AddPersonTreeForms(TXmlElement& element, bool multiple)
+{
+    if (multiple) {
+        TXmlElement items = element.AppendChild(QStringLiteral("lookupitems"));
+        for (TDataItem* person : *mMultiValueList) {
+            TXmlElement child = items.AppendChild(QStringLiteral("lookupitem"));
+            TLookupItem::SafeAddToXML(dynamic_cast<TLookupItem*>(person), child, 0);
+        }
+        return;
+    }
+    TXmlElement child = element.AppendChild(QStringLiteral("lookupitem"));
+    TLookupItem::SafeAddToXML(dynamic_cast<TLookupItem*>(LookupValue()), child, 0);
+}
