@@ -432,6 +432,21 @@ QString TDataItem::GetBackImageFile()
     return QString();
 }
 
+TThumbParams TDataItem::GetThumbParams()
+{
+    return TThumbParams{}; // fast filter, 150 wide, height as wide, quality 80, aspect kept
+}
+
+QString TDataItem::GetThumbExtension()
+{
+    return QStringLiteral(".jpg");
+}
+
+QString TDataItem::SafeThumbImage()
+{
+    return GetFrontImageFile();
+}
+
 void TDataItem::GenerateSearchString()
 {
     mSearchString.clear();

@@ -7,6 +7,7 @@
 // refers to items that live elsewhere; the collection root owns every list
 // (and so every item) while the collection is open.
 #include "model/DataErrors.h"
+#include "model/ThumbParams.h"
 #include "services/DateUtils.h"
 
 #include <QString>
@@ -279,6 +280,11 @@ public:
     virtual TCollectionObject* GetCollection();
     virtual QString GetFrontImageFile();
     virtual QString GetBackImageFile();
+    // Thumbnails: the parameters, the file extension (with dot) and the
+    // source image (the front image; empty for none).
+    virtual TThumbParams GetThumbParams();
+    virtual QString GetThumbExtension();
+    virtual QString SafeThumbImage();
     // Refreshes the cached search string; the base drops the cache.
     virtual void GenerateSearchString();
     QString GetDisplayString() override;
