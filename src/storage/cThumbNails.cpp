@@ -70,15 +70,16 @@ VImage Resample(const VImage& image, int width, int height, VipsKernel kernel)
 bool FormatMatchesExtension(const QString& loader, const QString& target)
 {
     const QString ext = QFileInfo(target).suffix().toLower();
+    // Loader names are class names such as VipsForeignLoadJpegSource.
     static const std::pair<const char*, QStringList> kFormats[] = {
-        {"jpegload", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif")}},
-        {"pngload", {QStringLiteral("png")}},
-        {"gifload", {QStringLiteral("gif")}},
-        {"webpload", {QStringLiteral("webp")}},
-        {"tiffload", {QStringLiteral("tif"), QStringLiteral("tiff")}},
+        {"jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("jfif")}},
+        {"png", {QStringLiteral("png")}},
+        {"gif", {QStringLiteral("gif")}},
+        {"webp", {QStringLiteral("webp")}},
+        {"tiff", {QStringLiteral("tif"), QStringLiteral("tiff")}},
     };
     for (const auto& [prefix, extensions] : kFormats) {
-        if (loader.startsWith(QLatin1String(prefix)))
+        if (loader.contains(QLatin1String(prefix), Qt::CaseInsensitive))
             return extensions.contains(ext);
     }
     return false;
@@ -297,7 +298,7 @@ bool TThumbNailGenerator::GenerateThumb(const QString& pInputFilename, const QSt
         const QString loader = QString::fromLatin1(loaderName);
 
         int shrink = 1;
-        if (loader.startsWith(QLatin1String("jpegload")) && pThumbParams.Method == TThumbMethod::tmFastNoFilter
+        if (loader.contains(QLatin1String("jpeg"), Qt::CaseInsensitive) && pThumbParams.Method == TThumbMethod::tmFastNoFilter
             && pThumbParams.Size <= kFastShrinkMaxSize) {
             const VImage header = VImage::new_from_source(probe, "");
             shrink = ChooseShrink(header.width(), header.height());
