@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <optional>
 #include "storage/VipsInclude.h"
 
 using vips::VImage;
@@ -85,10 +86,11 @@ bool FormatMatchesExtension(const QString& loader, const QString& target)
     return false;
 }
 
-int ChooseShrink(int width, int height)
+// The largest decoder scale that keeps the picture at least minWidth by minHeight.
+int ChooseShrink(int width, int height, int minWidth, int minHeight)
 {
     for (const int shrink : {8, 4, 2}) {
-        if (width / shrink >= kReducedMinimum && height / shrink >= kReducedMinimum)
+        if (width / shrink >= minWidth && height / shrink >= minHeight)
             return shrink;
     }
     return 1;
@@ -176,33 +178,48 @@ VImage StampWatermark(VImage image, const QString& text)
     return stamped;
 }
 
-// Resampling, orientation, padding and watermark; true when the pixels changed.
-bool ProcessImage(VImage& image, const TThumbParams& params, bool alwaysResample)
-{
-    int width = params.Size;
-    int height = params.Height == -1 ? width : params.Height;
-    const int orientation = TExifOrientate::Orientation(image);
-    if (orientation >= 5 && orientation <= 8)
-        std::swap(width, height);
-    bool changed = false;
-    const VipsKernel kernel = KernelOf(params.Method);
+// The box of the parameters, turned with a picture stored a quarter turned.
+struct TBox {
+    int width;
+    int height;
+};
 
-    if (!params.keepAspectRatio && width > 0 && height > 0) {
-        image = Resample(image, width, height, kernel);
+TBox BoxOf(const TThumbParams& params, int orientation)
+{
+    TBox box{params.Size, params.Height == -1 ? params.Size : params.Height};
+    if (orientation >= 5 && orientation <= 8)
+        std::swap(box.width, box.height);
+    return box;
+}
+
+// The size a picture of w by h is resampled to; nothing when it is kept.
+std::optional<TBox> PlanResample(int w, int h, const TBox& box, const TThumbParams& params, bool alwaysResample)
+{
+    if (!params.keepAspectRatio && box.width > 0 && box.height > 0)
+        return box;
+    if (box.width == -1 || !(w > box.width || h > box.height || alwaysResample))
+        return std::nullopt; // a smaller picture is not enlarged unless asked
+    const double rx = w > 0 ? double(box.width) / w : 0.0;
+    const double ry = h > 0 ? double(box.height) / h : 0.0;
+    const TBox target = rx <= ry ? TBox{box.width, RoundEven(h * rx)} : TBox{RoundEven(w * ry), box.height};
+    if (target.width < 1 || target.height < 1)
+        return std::nullopt; // a box of no pixels is no target
+    return target;
+}
+
+// Resampling, orientation, padding and watermark; true when the pixels
+// changed. The resampling is planned on the picture's size as stored
+// (sourceWidth by sourceHeight), which a decoder that only sped up the work
+// may have shrunk already.
+bool ProcessImage(VImage& image, const TThumbParams& params, bool alwaysResample, int sourceWidth, int sourceHeight)
+{
+    const int orientation = TExifOrientate::Orientation(image);
+    const TBox box = BoxOf(params, orientation);
+    const int height = box.height;
+    bool changed = false;
+    if (const auto target = PlanResample(sourceWidth, sourceHeight, box, params, alwaysResample)) {
+        image = Resample(image, target->width, target->height, KernelOf(params.Method));
         changed = true;
-    } else if (width != -1) {
-        const int w = image.width(), h = image.height();
-        const double rx = w > 0 ? double(width) / w : 0.0;
-        const double ry = h > 0 ? double(height) / h : 0.0;
-        if (w > width || h > height || alwaysResample) {
-            const int targetW = rx <= ry ? width : RoundEven(w * ry);
-            const int targetH = rx <= ry ? RoundEven(h * rx) : height;
-            // A box of no pixels is no target.
-            if (targetW >= 1 && targetH >= 1) {
-                image = Resample(image, targetW, targetH, kernel);
-                changed = true;
-            }
-        }
     }
 
     if (orientation != 0 && orientation != 1) {
@@ -297,20 +314,38 @@ bool TThumbNailGenerator::GenerateThumb(const QString& pInputFilename, const QSt
         }
         const QString loader = QString::fromLatin1(loaderName);
 
+        const bool isJpeg = loader.contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
         int shrink = 1;
-        if (loader.contains(QLatin1String("jpeg"), Qt::CaseInsensitive) && pThumbParams.Method == TThumbMethod::tmFastNoFilter
-            && pThumbParams.Size <= kFastShrinkMaxSize) {
+        int sourceWidth = 0, sourceHeight = 0;
+        bool reduced = false;
+        if (isJpeg) {
             const VImage header = VImage::new_from_source(probe, "");
-            shrink = ChooseShrink(header.width(), header.height());
+            sourceWidth = header.width();
+            sourceHeight = header.height();
+            if (pThumbParams.Method == TThumbMethod::tmFastNoFilter && pThumbParams.Size <= kFastShrinkMaxSize) {
+                shrink = ChooseShrink(sourceWidth, sourceHeight, kReducedMinimum, kReducedMinimum);
+                reduced = shrink > 1;
+            } else if (const auto target = PlanResample(sourceWidth, sourceHeight,
+                                                        BoxOf(pThumbParams, TExifOrientate::Orientation(header)),
+                                                        pThumbParams, pAlwaysResample)) {
+                // Only for speed: the picture is resampled anyway, and a
+                // decoded picture of at least twice the target loses nothing
+                // to the filter.
+                shrink = ChooseShrink(sourceWidth, sourceHeight, 2 * target->width, 2 * target->height);
+            }
         }
         auto* options = VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
         if (shrink > 1)
             options->set("shrink", shrink);
         VImage image = VImage::new_from_source(OpenSource(pInputFilename), "", options);
+        if (!isJpeg || reduced) {
+            sourceWidth = image.width();
+            sourceHeight = image.height();
+        }
 
-        const bool changed = ProcessImage(image, pThumbParams, pAlwaysResample);
+        const bool changed = ProcessImage(image, pThumbParams, pAlwaysResample, sourceWidth, sourceHeight);
         QByteArray output;
-        if (!changed && shrink == 1 && FormatMatchesExtension(loader, pThumbFilename)) {
+        if (!changed && !reduced && FormatMatchesExtension(loader, pThumbFilename)) {
             QFile source(pInputFilename);
             if (!source.open(QIODevice::ReadOnly))
                 throw std::runtime_error(source.errorString().toStdString());
