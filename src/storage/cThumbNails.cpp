@@ -49,6 +49,15 @@ QString Text(const char* key, const char* english)
     return QString::fromUtf8(english);
 }
 
+// The progress window of a regeneration: steps, caption and message.
+void StartProgress(TProcess& process, int steps)
+{
+    process.SetMaxValue(steps);
+    process.SetCaption(Text("IDS_15", "Thumbnail Generator"));
+    process.SetMessage(Text("IDS_21", "Generating thumbnails"));
+    process.InitProcess();
+}
+
 VipsKernel KernelOf(TThumbMethod method)
 {
     switch (method) {
@@ -532,16 +541,16 @@ void TThumbProcess::DoProcess(TDataRefList* pList, const QString& pExt, TThumbMe
         params = item->GetThumbParams();
     }
     const int jobs = static_cast<int>(jobItems.size());
-    mProgress.InitProcess(jobs, Text("IDS_15", "Thumbnail Generator"), Text("IDS_21", "Generating thumbnails"));
+    StartProgress(*this, jobs);
     params.Method = pThumbMethod;
     loader.SetThumbParams(params);
     loader.Start();
-    mProgress.UpdateProgressBar(0);
-    while (!mProgress.Cancelled() && loader.HasLiveThreads() && loader.GetProgress() < jobs) {
+    UpdateProgressBar(0);
+    while (!Cancelled() && loader.HasLiveThreads() && loader.GetProgress() < jobs) {
         QThread::msleep(kPollMilliseconds);
-        mProgress.UpdateProgressBar(loader.GetProgress());
+        UpdateProgressBar(loader.GetProgress());
     }
-    if (mProgress.Cancelled())
+    if (Cancelled())
         loader.Cancel();
     loader.WaitForThreads();
     // Only a written file gets its path: a failed or cancelled job leaves
@@ -550,18 +559,18 @@ void TThumbProcess::DoProcess(TDataRefList* pList, const QString& pExt, TThumbMe
         if (loader.JobWritten(j))
             jobItems[std::size_t(j)]->SetThumbFilePath(loader.ThumbFilenames().at(j));
     }
-    mProgress.ExitProcess();
+    ExitProcess();
 }
 
 void TThumbProcess::DoProcessSingleThreaded(TDataRefList* pList, const QString& pExt, TThumbMethod pThumbMethod)
 {
     const int count = pList ? pList->GetCount() : 0;
-    mProgress.InitProcess(count, Text("IDS_15", "Thumbnail Generator"), Text("IDS_21", "Generating thumbnails"));
+    StartProgress(*this, count);
     TThumbNailGenerator generator;
-    for (int i = 0; i < count && !mProgress.Cancelled(); ++i) {
+    for (int i = 0; i < count && !Cancelled(); ++i) {
         if (TDataItem* item = pList->getItem(i))
             generator.GenerateThumbForItem(item, pExt, pThumbMethod);
-        mProgress.UpdateProgressBar(i + 1);
+        UpdateProgressBar(i + 1);
     }
-    mProgress.ExitProcess();
+    ExitProcess();
 }

@@ -3,6 +3,7 @@
 // generator that makes one, a pool of worker threads that works through a
 // list of them, and the regeneration of many items' thumbnails.
 #include "model/ThumbParams.h"
+#include "services/fProcess.h"
 
 #include <QStringList>
 #include <QThread>
@@ -95,21 +96,10 @@ private:
     std::vector<bool> mWritten;
 };
 
-// What the bulk regeneration needs of its progress window.
-class IThumbProgress {
+// Regenerates the thumbnails of many items under the progress window.
+class TThumbProcess : public TProcess {
 public:
-    virtual ~IThumbProgress() = default;
-    virtual void InitProcess(int maxValue, const QString& caption, const QString& message) = 0;
-    // Shows the value and lets the window handle its input (the Cancel button).
-    virtual void UpdateProgressBar(int value) = 0;
-    virtual bool Cancelled() const = 0;
-    virtual void ExitProcess() = 0;
-};
-
-// Regenerates the thumbnails of many items.
-class TThumbProcess {
-public:
-    explicit TThumbProcess(IThumbProgress& progress) : mProgress(progress) {}
+    explicit TThumbProcess(QObject* ownerForm) : TProcess(ownerForm) {}
 
     // On a pool of five threads, polled every 100 ms. An item's thumbnail
     // path is set once its file was written; a job that failed or was
@@ -121,7 +111,4 @@ public:
 
     static constexpr int kPoolSize = 5;
     static constexpr int kPollMilliseconds = 100;
-
-private:
-    IThumbProgress& mProgress;
 };

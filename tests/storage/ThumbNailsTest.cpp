@@ -269,25 +269,10 @@ public:
     TThumbParams GetThumbParams() override { return ComicParams(); }
 };
 
-// Records what the regeneration shows; cancels after a number of updates.
-class TRecordingProgress : public IThumbProgress {
-public:
-    int mMax = -1;
-    QString mCaption, mMessage;
-    std::vector<int> mValues;
-    int mCancelAfter = -1;
-    bool mExited = false;
-
-    void InitProcess(int maxValue, const QString& caption, const QString& message) override
-    {
-        mMax = maxValue;
-        mCaption = caption;
-        mMessage = message;
-    }
-    void UpdateProgressBar(int value) override { mValues.push_back(value); }
-    bool Cancelled() const override { return mCancelAfter >= 0 && int(mValues.size()) > mCancelAfter; }
-    void ExitProcess() override { mExited = true; }
-};
+TProcessWindowless& Form(TProcess& process)
+{
+    return static_cast<TProcessWindowless&>(process.ProgressForm());
+}
 
 class ThumbPoolTest : public ThumbNailsTest {
 protected:
@@ -390,12 +375,13 @@ TEST_F(ThumbPoolTest, ItemThumbnailPathsFollowWrittenFiles)
     for (TDataItem* item : std::initializer_list<TDataItem*>{&good, &noImage, &missing, &broken})
         list.Add(item);
 
-    TRecordingProgress progress;
-    TThumbProcess(progress).DoProcess(&list, QStringLiteral(".png"), TThumbMethod::tmHighQualityFilter);
-    EXPECT_EQ(progress.mMax, 2) << "jobs only for existing images";
-    EXPECT_EQ(progress.mCaption, QStringLiteral("Thumbnail Generator"));
-    EXPECT_EQ(progress.mMessage, QStringLiteral("Generating thumbnails"));
-    EXPECT_TRUE(progress.mExited);
+    TThumbProcess process(nullptr);
+    process.DoProcess(&list, QStringLiteral(".png"), TThumbMethod::tmHighQualityFilter);
+    EXPECT_EQ(process.MaxValue(), 2) << "jobs only for existing images";
+    EXPECT_EQ(Form(process).Caption(), QStringLiteral("Thumbnail Generator"));
+    EXPECT_EQ(Form(process).Message(), QStringLiteral("Generating thumbnails"));
+    EXPECT_FALSE(process.Running());
+    EXPECT_FALSE(Form(process).WindowVisible());
     EXPECT_EQ(good.ThumbFilePath(), ThumbnailFileName(covers[0], QStringLiteral(".png")));
     EXPECT_TRUE(QFile::exists(good.ThumbFilePath()));
     EXPECT_TRUE(good.ThumbFilePath().startsWith(ThumbnailFolder()));
@@ -406,10 +392,13 @@ TEST_F(ThumbPoolTest, ItemThumbnailPathsFollowWrittenFiles)
     // One item at a time: the same rules.
     good.SetThumbFilePath(QString());
     missing.SetThumbFilePath(QStringLiteral("old-missing"));
-    TRecordingProgress single;
-    TThumbProcess(single).DoProcessSingleThreaded(&list, QStringLiteral(".jpg"), TThumbMethod::tmFastNoFilter);
-    EXPECT_EQ(single.mMax, 4);
-    EXPECT_EQ(single.mValues.back(), 4);
+    TThumbProcess single(nullptr);
+    std::vector<int> shown;
+    single.SetUseProgressForm(false);
+    single.OnProgressChange = [&](TProcess*, int percentage) { shown.push_back(percentage); };
+    single.DoProcessSingleThreaded(&list, QStringLiteral(".jpg"), TThumbMethod::tmFastNoFilter);
+    EXPECT_EQ(single.MaxValue(), 4);
+    EXPECT_EQ(shown, (std::vector<int>{25, 50, 75, 100}));
     EXPECT_EQ(good.ThumbFilePath(), ThumbnailFileName(covers[0], QStringLiteral(".jpg")));
     EXPECT_EQ(missing.ThumbFilePath(), QStringLiteral("old-missing"));
     EXPECT_EQ(noImage.ThumbFilePath(), QString());
@@ -426,9 +415,11 @@ TEST_F(ThumbPoolTest, CancelledRegenerationKeepsPathsOfJobsNotRun)
         items.back()->SetThumbFilePath(QStringLiteral("previous"));
         list.Add(items.back().get());
     }
-    TRecordingProgress progress;
-    progress.mCancelAfter = 1; // cancelled at the first poll
-    TThumbProcess(progress).DoProcess(&list, QStringLiteral(".png"), TThumbMethod::tmHighQualityFilter);
+    TThumbProcess process(nullptr);
+    process.SetUseProgressForm(false);
+    // The user cancels as the first progress is shown.
+    process.OnProgressChange = [](TProcess* sender, int) { sender->CancelProcess(); };
+    process.DoProcess(&list, QStringLiteral(".png"), TThumbMethod::tmHighQualityFilter);
     int updated = 0;
     for (const auto& item : items) {
         if (item->ThumbFilePath() != QStringLiteral("previous")) {
@@ -437,5 +428,6 @@ TEST_F(ThumbPoolTest, CancelledRegenerationKeepsPathsOfJobsNotRun)
         }
     }
     EXPECT_LT(updated, 60);
-    EXPECT_TRUE(progress.mExited);
+    EXPECT_TRUE(process.Cancelled());
+    EXPECT_FALSE(process.Running());
 }
