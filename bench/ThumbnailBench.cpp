@@ -4,6 +4,7 @@
 //
 //   bench_thumbnails [--covers=N] [benchmark options]
 #include "storage/VipsInclude.h"
+#include "services/ImageUtils.h"
 #include "storage/cImageTools.h"
 #include "storage/cThumbNails.h"
 
@@ -25,7 +26,7 @@ const QStringList& Covers()
     static QTemporaryDir dir;
     static QStringList paths;
     if (paths.isEmpty()) {
-        EnsureImageLibrary();
+        StartImageLibrary();
         const vips::VImage noise = vips::VImage::gaussnoise(1988, 3056, vips::VImage::option()->set("sigma", 40));
         const vips::VImage xy = vips::VImage::xyz(1988, 3056);
         const vips::VImage base = (xy[0] / 8 + noise).bandjoin(xy[1] / 12 + noise).bandjoin(noise + 100);

@@ -1,6 +1,7 @@
 #include "storage/cImageTools.h"
 
 #include "services/FileUtils.h"
+#include "services/ImageUtils.h"
 #include "storage/cImageToolsJpeg.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QTemporaryFile>
 
 #include <array>
-#include <mutex>
 #include "storage/VipsInclude.h"
 
 using vips::VImage;
@@ -111,7 +111,7 @@ void TurnPixels(const QString& path, const QByteArray& data, TTurn turn)
 
 std::int32_t Turn(const QString& path, bool byTag, TTurn turn)
 {
-    EnsureImageLibrary();
+    StartImageLibrary();
     QByteArray data;
     if (!ReadFileBytes(path, data))
         return 1;
@@ -139,7 +139,7 @@ std::int32_t Turn(const QString& path, bool byTag, TTurn turn)
 // Opens the file for its header only; no pixels are decoded.
 bool ReadHeader(const QString& path, int& width, int& height, int& orientation)
 {
-    EnsureImageLibrary();
+    StartImageLibrary();
     if (!QFileInfo(path).isFile())
         return false;
     try {
@@ -159,15 +159,6 @@ bool IsQuarterTurned(int orientation)
 }
 
 } // namespace
-
-void EnsureImageLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (VIPS_INIT("inkvault") != 0)
-            vips_error_clear();
-    });
-}
 
 std::int32_t TImageTools::FlipHorizontal(const QString& pInputFilename, bool pDoEXIFFlip)
 {

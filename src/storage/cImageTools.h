@@ -10,9 +10,6 @@ namespace vips {
 class VImage;
 }
 
-// Starts the image library once per process; safe from any thread.
-void EnsureImageLibrary();
-
 class TImageTools {
 public:
     // Each works on the file in place and answers the file's camera

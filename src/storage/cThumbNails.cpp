@@ -5,6 +5,7 @@
 #include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
 #include "services/ImageFileNames.h"
+#include "services/ImageUtils.h"
 #include "storage/cImageTools.h"
 
 #include <QDir>
@@ -310,7 +311,7 @@ std::mutex& ThumbJobLock()
 bool TThumbNailGenerator::GenerateThumb(const QString& pInputFilename, const QString& pThumbFilename,
                                         const TThumbParams& pThumbParams, bool pAlwaysResample, QString* errorText)
 {
-    EnsureImageLibrary();
+    StartImageLibrary();
     QString error;
     try {
         if (!QFileInfo(pInputFilename).isFile())

@@ -3,6 +3,7 @@
 // on blue (so every turn and mirror shows), saved as JPEG (optionally with a
 // camera orientation tag) or PNG, and read back pixel by pixel.
 #include "storage/VipsInclude.h"
+#include "services/ImageUtils.h"
 #include "storage/cImageTools.h"
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ namespace ik::test {
 
 inline vips::VImage MarkedImage(int width, int height)
 {
-    EnsureImageLibrary();
+    StartImageLibrary();
     vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
                              .new_from_image(std::vector<double>{0, 0, 255})
                              .copy_memory();
@@ -27,7 +28,7 @@ inline vips::VImage MarkedImage(int width, int height)
 // A flat picture of one colour.
 inline vips::VImage FlatImage(int width, int height, std::vector<double> colour)
 {
-    EnsureImageLibrary();
+    StartImageLibrary();
     return vips::VImage::black(width, height, vips::VImage::option()->set("bands", int(colour.size())))
         .new_from_image(colour)
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));

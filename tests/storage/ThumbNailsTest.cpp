@@ -141,7 +141,7 @@ TEST_F(ThumbNailsTest, EachFilterResamplesItsOwnWay)
 {
     // A one-pixel checkerboard: the nearest pixel keeps pure black and white,
     // the triangle and Lanczos filters blend, each differently.
-    EnsureImageLibrary();
+    StartImageLibrary();
     const VImage xy = VImage::xyz(301, 301);
     const VImage checker = (((xy[0] + xy[1]) % 2) * 255).cast(VIPS_FORMAT_UCHAR);
     const QString source = PathOf(QStringLiteral("checker.png"));
