@@ -1,5 +1,6 @@
 #include "model/cDataFields.h"
 
+#include "model/cCredits.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupRefLists.h"
 
@@ -416,9 +417,18 @@ TCreditDataField::TCreditDataField(TDataObject* owner, int id, const QString& id
 
 int TCreditDataField::Compare(TDataItem* item1, TDataItem* item2)
 {
-    // The persons of the role compare once the credit classes exist; until
-    // then the role's texts, as for items without credit lists.
-    return CompareValueTexts(item1, item2);
+    TCreditList* credits1 = item1->getValueAsCreditList(this, true);
+    TCreditList* credits2 = item2->getValueAsCreditList(this, true);
+    if (!credits1 && !credits2)
+        return CompareTextLocale(item1->getValueAsStringByID(RawID(), true), item2->getValueAsStringByID(RawID(), true));
+    // The role's persons in credit order, list against list.
+    TLookupItemRefList persons1(nullptr, nullptr, RawID());
+    TLookupItemRefList persons2(nullptr, nullptr, RawID());
+    if (credits1)
+        credits1->getListForRole(RawID(), persons1);
+    if (credits2)
+        credits2->getListForRole(RawID(), persons2);
+    return TLookupItemRefList::CompareLists(&persons1, &persons2);
 }
 
 QString TCreditDataField::CreateXSLBody(TListType listType, const QString& templateType)

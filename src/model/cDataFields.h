@@ -261,24 +261,29 @@ protected:
 };
 
 // A credit role of the online reference database: its pick list also
-// searches the database (search action type and address of the suggestions).
+// searches the database (search action type and address of the suggestions)
+// and may show what each person is known for.
 class TAlmanexCreditDataField : public TImageCreditDataField {
 public:
+    // The credit-role field's arguments, then the search settings and
+    // whether the person pick list shows the known-for column.
     TAlmanexCreditDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
                             bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
-                            const TListTypeSet& listTypes, const QString& searchActionType, const QString& searchURL,
-                            int creditGroup, int sortFieldID, TFilterType filterType, int maxSize, bool editable,
-                            bool /*ignored*/, bool showKnownFor)
+                            const TListTypeSet& listTypes, int creditGroup, int sortFieldID, TFilterType filterType,
+                            int maxSize, bool editable, bool isAllField, const QString& searchActionType,
+                            const QString& searchURL, bool showKnownFor)
         : TImageCreditDataField(owner, id, idString, defaultName, inherit, defaultColumnWidth, defaultSortOrder,
-                                group, listTypes, creditGroup, sortFieldID, filterType, maxSize, editable, false),
+                                group, listTypes, creditGroup, sortFieldID, filterType, maxSize, editable, isAllField),
           mShowKnownFor(showKnownFor)
     {
         mSearchActionType = searchActionType;
         mSearchURL = searchURL;
     }
     bool ShowKnownFor() const { return mShowKnownFor; }
-    // The field ids of the extra columns of the online person pick list.
-    virtual QList<int> GetAlmanexAddColumns() const { return {1001}; }
+    // The field ids of the columns the online person pick list shows ahead
+    // of its known-for and match columns.
+    virtual QList<int> GetAlmanexAddColumns() const { return {1001}; } // the display name
+    QList<int> AlmanexAddColumns() const { return GetAlmanexAddColumns(); }
 
 private:
     bool mShowKnownFor;

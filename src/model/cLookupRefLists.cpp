@@ -1,6 +1,7 @@
 #include "model/cLookupRefLists.h"
 
 #include "model/XmlValues.h"
+#include "model/cCredits.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
@@ -224,6 +225,20 @@ void TLookupItemRefList::MergeFromXMLNode(const TXmlElement& element, const QStr
             continue;
         item->LoadFromXMLNode(child, false);
         Add(item);
+    }
+}
+
+void TLookupItemRefList::LoadFromCreditList(const TCreditList* credits)
+{
+    TLookupList* list = credits ? LookupList() : nullptr;
+    if (!list)
+        return;
+    for (TDataItem* entry : *credits) {
+        auto* credit = static_cast<TCreditItem*>(entry);
+        if (!credit || !credit->Person())
+            continue;
+        if (TLookupItem* value = list->FindByID(credit->Person()->Id()))
+            Add(value);
     }
 }
 

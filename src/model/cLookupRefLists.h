@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class TCreditList;
+
 class TLookupItemRefList : public TDataRefList {
 public:
     TLookupItemRefList(TDataObject* owner, TDataObject* parent, int lookupFieldID);
@@ -39,6 +41,9 @@ public:
     virtual void LoadLookupItemRefListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite);
     void LoadTesselLookupItemRefListFromXML(const TXmlElement& element, const QString& itemTag);
     void MergeFromXMLNode(const TXmlElement& element, const QString& itemTag);
+    // Appends, for each credit with a person, the value of this field's pick
+    // list with that person's id (none found: nothing).
+    void LoadFromCreditList(const TCreditList* credits);
     // Orders two lists value by value; a list that is a prefix of the other
     // comes first. Two nils are equal, so sorts by it stay strict weak orders.
     static int CompareLists(TLookupItemRefList* a, TLookupItemRefList* b);

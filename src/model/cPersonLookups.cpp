@@ -31,6 +31,26 @@ std::unique_ptr<TDataItem> TLoanerLookupItem::CreateNew(TDataObject* owner, TDat
     return std::make_unique<TLoanerLookupItem>(owner, parent);
 }
 
+std::unique_ptr<TDataItem> TLoanerLookupItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID,
+                                                    bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TPersonLookupItem::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TLoanerLookupItem*>(result.get())) {
+        copy->mEmail = mEmail;
+        copy->mAddress = mAddress;
+    }
+    return result;
+}
+
+void TLoanerLookupItem::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
+{
+    TPersonLookupItem::CopyFrom(source, copyID, copyHash);
+    if (auto* loaner = dynamic_cast<TLoanerLookupItem*>(source)) {
+        mEmail = loaner->mEmail;
+        mAddress = loaner->mAddress;
+    }
+}
+
 QString TLoanerLookupItem::getValueAsString(TDataField* field, bool inherit)
 {
     switch (FieldIdOf(field)) {

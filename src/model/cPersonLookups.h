@@ -15,6 +15,9 @@ public:
     void SetAddress(const QString& value) { mAddress = value; }
 
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    // Copies keep the e-mail and the address with the person's names.
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
     QString getValueAsString(TDataField* field, bool inherit) override;
     void setValueFromStringForField(TDataField* field, const QString& text) override;
     bool CanEditValue(int fieldID) override;

@@ -1,5 +1,7 @@
 #include "model/cRootItem.h"
 
+#include "model/cCredits.h"
+#include "model/cLoans.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
 #include "model/cDataFields.h"
@@ -45,7 +47,7 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
       mReadOnly(AppReadOnlySetting()),
       mFilteredItemList(std::make_unique<TDataRefList>(this, this)),
       mCheckedItems(std::make_unique<TDataRefList>(this, this)),
-      mLoanList(std::make_unique<TDataList>(this, this)),
+      mLoanList(std::make_unique<TLoanList>(this, this)),
       mCollectionList(std::make_unique<TCollectionList>(this, this)),
       mLoanerList(std::make_unique<TLoanerLookupList>(this, this)),
       mDynLetterList(std::make_unique<TSortLookupList>(this, this)),
@@ -422,6 +424,30 @@ void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
     }
 }
 
+void TRootItem::LookupItemCustom(TLookupList* list, TLookupItem* item, TDataRefList* updateItems, bool unlink)
+{
+    auto* person = dynamic_cast<TAlmanexPersonLookupItem*>(item);
+    if (!person)
+        return;
+    if (unlink)
+        person->SetAlmanexId(-1);
+    TLookupListInfo* info = list && mMetaInfo ? mMetaInfo->LookupListInfoList().getListInfoFromList(list) : nullptr;
+    if (!info || !mItemList)
+        return;
+    for (int fieldID : info->Fields()) {
+        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+        if (!field)
+            continue;
+        for (TDataItem* entry : *mItemList) {
+            if (!entry || !entry->LookupItemUsed(field, person, false, true))
+                continue;
+            if (updateItems && updateItems->IndexOf(entry) < 0)
+                updateItems->Add(entry);
+            entry->MarkCustomLists(field);
+        }
+    }
+}
+
 int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude)
 {
     if (!listInfo || !listInfo->List() || !mMetaInfo)
@@ -464,6 +490,28 @@ void TRootItem::MergeLookupLists(TRootItem* source)
         if (sourceInfo)
             info->List()->Merge(sourceInfo, source);
     }
+}
+
+bool TRootItem::HasOverdueLoans() const
+{
+    return std::any_of(mLoanList->begin(), mLoanList->end(), [](TDataItem* entry) {
+        auto* loan = dynamic_cast<TLoanInfo*>(entry);
+        return loan && loan->isOverdue();
+    });
+}
+
+std::unique_ptr<TCreditItem> TRootItem::CreateCredititemForField(TDataObject* owner, TDataObject* parent, int fieldID)
+{
+    TRootItem* open = CurrentRoot();
+    TDataField* field = open && open->mMetaInfo ? open->mMetaInfo->FieldList().getField(fieldID) : nullptr;
+    std::unique_ptr<TCreditItem> credit;
+    if (dynamic_cast<TAlmanexCreditDataField*>(field))
+        credit = std::make_unique<TAlmanexCredit>(owner, parent);
+    else if (dynamic_cast<TCreditDataField*>(field))
+        credit = std::make_unique<TCreditItem>(owner, parent);
+    if (credit)
+        credit->SetRoleID(fieldID);
+    return credit;
 }
 
 std::vector<TCamBarcodeType> TRootItem::GetWebCamReaderBarcodeTypes()

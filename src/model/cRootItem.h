@@ -19,6 +19,7 @@ class TLookupList;
 class TLookupListInfo;
 class TLoanerLookupList;
 class TSortLookupList;
+class TCreditItem;
 
 // Progress of a merge: the sender and a count (a total first, then -1 per step).
 using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
@@ -55,8 +56,9 @@ public:
     TMetaInfo* MetaInfo() const { return mMetaInfo.get(); }
     TDataRefList& FilteredItemList() const { return *mFilteredItemList; }
     TDataRefList& CheckedItems() const { return *mCheckedItems; }
-    // Every loan of every item, current and returned.
+    // Every loan of every item, current and returned (a TLoanList).
     TDataList& LoanList() const { return *mLoanList; }
+    bool HasOverdueLoans() const;
     TCollectionList& CollectionList() const { return *mCollectionList; }
     QStringList& SyncDeleteList() { return mSyncDeleteList; }
 
@@ -101,6 +103,10 @@ public:
     void ClearLookupLists();
     // Every main item that uses the value in a field of the list is modified.
     void LookupItemModified(TLookupList* list, TLookupItem* item);
+    // A person of the online reference database whose uses became the user's
+    // own: with unlink it loses its online id; every main item using it in a
+    // field of the list joins the update list and has that list marked custom.
+    void LookupItemCustom(TLookupList* list, TLookupItem* item, TDataRefList* updateItems, bool unlink);
     // Recounts the uses of the info's values; answers the number of
     // (item, field) pairs without a value.
     int RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude);
@@ -181,6 +187,11 @@ public:
     virtual void SaveRootExtensionsToStream(TCryptWriter& writer);
     virtual void FinalizeDbConversion();
     virtual void LoadKVXFields();
+
+    // A new credit of the role field's class (an online credit for a role of
+    // the online database) with that role; nil for a field that is no role.
+    virtual std::unique_ptr<TCreditItem> CreateCredititemForField(TDataObject* owner, TDataObject* parent,
+                                                                  int fieldID);
 
     // --- What every product root supplies ---
     virtual std::unique_ptr<TRootItem> CreateRootItem() = 0;

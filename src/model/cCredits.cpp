@@ -1,0 +1,730 @@
+#include "model/cCredits.h"
+
+#include "model/XmlValues.h"
+#include "model/cCryptStream.h"
+#include "model/cDataFields.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/TextUtils.h"
+#include "services/XmlUtils.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+int FieldIdOf(const TDataField* field)
+{
+    return field ? field->RawID() : -1;
+}
+
+TDataFieldList* FieldsOf(TRootItem* root)
+{
+    return root && root->MetaInfo() ? &root->MetaInfo()->FieldList() : nullptr;
+}
+
+TPersonLookupItem* AsPerson(TLookupItem* item)
+{
+    return dynamic_cast<TPersonLookupItem*>(item);
+}
+
+QString JoinedBySemicolons(const QStringList& parts)
+{
+    return parts.join(QStringLiteral("; "));
+}
+
+// The text of the direct child as an integer; -1 when missing or no number.
+int ChildInteger(const TXmlElement& element, const QString& tag)
+{
+    bool ok = false;
+    const int value = GetXMLElementText(element, tag, true).toInt(&ok);
+    return ok ? value : -1;
+}
+
+} // namespace
+
+// --- TCreditItem ---
+
+TCreditItem::TCreditItem(TDataObject* owner, TDataObject* parent) : TDataItem(owner, parent) {}
+
+TCreditItem::~TCreditItem() = default;
+
+void TCreditItem::SetPerson(TPersonLookupItem* person)
+{
+    mPerson = person;
+    if (mOwnedPerson && mOwnedPerson.get() != person)
+        mOwnedPerson.reset();
+}
+
+TRootItem* TCreditItem::CreditRoot()
+{
+    TRootItem* root = MyRoot();
+    return root ? root : CurrentRoot();
+}
+
+TDataField* TCreditItem::RoleField(TRootItem* root) const
+{
+    TDataFieldList* fields = FieldsOf(root);
+    return fields ? fields->getField(mRoleID) : nullptr;
+}
+
+QString TCreditItem::GetDisplayString()
+{
+    return mPerson ? mPerson->DisplayString() : QString();
+}
+
+std::unique_ptr<TDataItem> TCreditItem::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TCreditItem>(owner, parent);
+}
+
+std::unique_ptr<TDataItem> TCreditItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TDataItem::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TCreditItem*>(result.get())) {
+        copy->mRoleID = mRoleID;
+        copy->mPerson = mPerson;
+    }
+    return result;
+}
+
+std::unique_ptr<TDataItem> TCreditItem::FullCopy(TDataObject* owner, TDataObject* parent)
+{
+    std::unique_ptr<TDataItem> result = Copy(owner, parent, true, true);
+    auto* copy = dynamic_cast<TCreditItem*>(result.get());
+    if (copy && mPerson) {
+        std::unique_ptr<TDataItem> person = mPerson->FullCopy(nullptr, nullptr);
+        copy->mPerson = dynamic_cast<TPersonLookupItem*>(person.get());
+        copy->mOwnedPerson = std::move(person);
+    }
+    return result;
+}
+
+bool TCreditItem::IsEqual(TDataItem* other)
+{
+    auto* credit = dynamic_cast<TCreditItem*>(other);
+    return credit && credit->mRoleID == mRoleID && credit->mPerson == mPerson;
+}
+
+bool TCreditItem::IsEquivalent(TDataItem* other, int length)
+{
+    auto* credit = dynamic_cast<TCreditItem*>(other);
+    return credit && credit->mRoleID == mRoleID && IsEquivalentGrid(other, length);
+}
+
+bool TCreditItem::IsEquivalentGrid(TDataItem* other, int length)
+{
+    auto* credit = dynamic_cast<TCreditItem*>(other);
+    if (!credit)
+        return false;
+    if (mPerson == credit->mPerson)
+        return true;
+    return mPerson && credit->mPerson && mPerson->IsEquivalent(credit->mPerson, length);
+}
+
+QString TCreditItem::getValueAsString(TDataField* field, bool inherit)
+{
+    if (FieldIdOf(field) == MetaFieldID::lfRole) {
+        TDataField* role = RoleField(CurrentRoot() ? CurrentRoot() : MyRoot());
+        return role ? role->Label_() : QString();
+    }
+    return mPerson ? mPerson->getValueAsString(field, inherit) : QString();
+}
+
+void TCreditItem::setValueFromStringForField(TDataField* field, const QString& text)
+{
+    if (FieldIdOf(field) != MetaFieldID::lfRole) {
+        if (mPerson)
+            mPerson->setValueFromStringForField(field, text);
+        return;
+    }
+    TDataFieldList* fields = FieldsOf(CurrentRoot() ? CurrentRoot() : MyRoot());
+    if (!fields)
+        return;
+    for (int i = 0; i < fields->Count(); ++i) {
+        auto* role = dynamic_cast<TCreditDataField*>(fields->getItem(i));
+        if (role && role->name() == text)
+            mRoleID = role->RawID(); // the last match wins
+    }
+}
+
+bool TCreditItem::CanEditValue(int fieldID)
+{
+    if (fieldID == MetaFieldID::lfRole)
+        return true;
+    return mPerson && mPerson->CanEditValue(fieldID);
+}
+
+void TCreditItem::SaveToStream(TCryptWriter& writer)
+{
+    if (!mPerson)
+        return;
+    TDataItem::SaveToStream(writer);
+    writer.WriteInteger(static_cast<std::int32_t>(mRoleID));
+    writer.WriteInteger(static_cast<std::int32_t>(mPerson->Id()));
+}
+
+void TCreditItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TDataItem::LoadFromStream(reader, baseVersion, appVersion);
+    mRoleID = reader.ReadInteger();
+    const int personID = reader.ReadInteger();
+    SetPerson(nullptr);
+    TRootItem* root = CreditRoot();
+    TDataField* role = RoleField(root);
+    TLookupList* list = role ? root->LookupListFromField(role) : nullptr;
+    if (list)
+        SetPerson(AsPerson(list->FindByID(personID)));
+}
+
+void TCreditItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    if (xmlType != xmlMCE) {
+        TDataField* role = RoleField(CreditRoot());
+        const QString idString = role ? role->IDStringValue() : QString();
+        WriteXMLAttrElement(QStringLiteral("role"), role ? role->DefaultName() : QString(), QStringLiteral("id"),
+                            idString, stream);
+        WriteXMLElement(QStringLiteral("roleid"), idString, stream);
+    }
+    WriteXMLLine(QStringLiteral("<person>"), stream);
+    if (mPerson)
+        mPerson->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLLine(QStringLiteral("</person>"), stream);
+}
+
+void TCreditItem::AddToXMLNode(TXmlElement& element, int)
+{
+    TDataField* role = RoleField(CreditRoot());
+    const QString idString = role ? role->IDStringValue() : QString();
+    AddXMLChildElementWithAttribute(element, QStringLiteral("role"), role ? role->DefaultName() : QString(),
+                                    QStringLiteral("id"), idString);
+    AddXMLChildElement(element, QStringLiteral("roleid"), idString);
+    if (mPerson) {
+        TXmlElement person = element.AppendChild(QStringLiteral("person"));
+        mPerson->AddToXMLNode(person, 0);
+    }
+}
+
+TDataField* TCreditItem::GetRoleFieldFromXMLNode(const TXmlElement& element)
+{
+    TDataFieldList* fields = FieldsOf(CreditRoot());
+    if (!fields)
+        return nullptr;
+    const QString idString = GetXMLChildAttribute(element, QStringLiteral("role"), QStringLiteral("id"));
+    if (!idString.isEmpty())
+        return fields->FindFieldByIDString(idString);
+    return fields->FindFieldByName(GetXMLElementText(element, QStringLiteral("role"), true));
+}
+
+void TCreditItem::LoadRoleAndPersonFromXML(const TXmlElement& element, bool overwrite, bool checkExisting)
+{
+    const TXmlElement personElement = element.FirstChildElement(QStringLiteral("person"));
+    const QString name = (personElement ? GetXMLElementText(personElement, QStringLiteral("displayname"), true)
+                                        : GetXMLElementText(element, QStringLiteral("displayname"), true))
+                             .trimmed();
+    TDataField* role = GetRoleFieldFromXMLNode(element);
+    if (!role)
+        return;
+    mRoleID = role->RawID();
+    SetPerson(nullptr);
+    TRootItem* root = CreditRoot();
+    bool existed = false;
+    if (TLookupList* list = root ? root->LookupListFromField(role) : nullptr) {
+        existed = checkExisting && list->FindLookupItemByName(name) != nullptr;
+        SetPerson(AsPerson(list->GetLookupItemByName(name)));
+    }
+    if (!mPerson || !personElement)
+        return;
+    mPerson->SetUpdating(existed ? true : Updating());
+    mPerson->SetNeverOverwrite(NeverOverwrite());
+    mPerson->LoadFromXMLNode(personElement, overwrite);
+    mPerson->SetUpdating(false);
+    mPerson->SetNeverOverwrite(false);
+}
+
+void TCreditItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    LoadRoleAndPersonFromXML(element, overwrite, true);
+}
+
+void TCreditItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
+{
+    LoadRoleAndPersonFromXML(element, true, false);
+}
+
+// --- TCreditList ---
+
+TCreditList::TCreditList(TDataObject* owner, TDataObject* parent, int maxSize)
+    : TDataList(owner, parent), mMaxSize(maxSize > 0 ? maxSize : kUnlimitedCredits)
+{
+}
+
+TCreditItem* TCreditList::getItem(int index) const
+{
+    return static_cast<TCreditItem*>(TDataList::getItem(index));
+}
+
+int TCreditList::AddOwned(std::unique_ptr<TDataItem> item)
+{
+    // Every operation of the list reads its entries as credits.
+    if (!dynamic_cast<TCreditItem*>(item.get()))
+        throw EData(QStringLiteral("Only credits belong in a credit list"));
+    if (IsFull())
+        throw ECreditlistLimit();
+    return TDataList::AddOwned(std::move(item));
+}
+
+std::unique_ptr<TCreditItem> TCreditList::CreateNew()
+{
+    return std::make_unique<TCreditItem>(this, this);
+}
+
+TDataItem* TCreditList::AddNew()
+{
+    std::unique_ptr<TCreditItem> credit = CreateNew();
+    TCreditItem* raw = credit.get();
+    try {
+        Add(std::move(credit));
+    } catch (const ECreditlistLimit&) {
+        return nullptr; // Add took the refused credit and freed it
+    }
+    return raw;
+}
+
+TCreditItem* TCreditList::AddCredit(int roleID, TLookupItem* person)
+{
+    if (TCreditItem* existing = FindCreditItem(roleID, person))
+        return existing;
+    TPersonLookupItem* newPerson = AsPerson(person);
+    if (!newPerson)
+        return nullptr;
+    auto* credit = static_cast<TCreditItem*>(AddNew());
+    if (!credit)
+        return nullptr;
+    credit->SetRoleID(roleID);
+    credit->SetPerson(newPerson);
+    return credit;
+}
+
+TCreditItem* TCreditList::FindCreditItem(int roleID, TLookupItem* person)
+{
+    for (TDataItem* item : mList)
+        if (auto* credit = static_cast<TCreditItem*>(item);
+            credit && credit->RoleID() == roleID && credit->Person() == person)
+            return credit;
+    return nullptr;
+}
+
+TPersonLookupItem* TCreditList::FindFirstByID(int roleID) const
+{
+    for (TDataItem* item : mList)
+        if (auto* credit = static_cast<TCreditItem*>(item); credit && credit->RoleID() == roleID)
+            return credit->Person();
+    return nullptr;
+}
+
+int TCreditList::getCountForRole(int roleID) const
+{
+    return static_cast<int>(std::count_if(mList.begin(), mList.end(), [roleID](TDataItem* item) {
+        return item && static_cast<TCreditItem*>(item)->RoleID() == roleID;
+    }));
+}
+
+bool TCreditList::LookupItemUsed(int roleID, TLookupItem* person)
+{
+    if (!person && IsLookupFieldEmpty(roleID))
+        return true;
+    return FindCreditItem(roleID, person) != nullptr;
+}
+
+void TCreditList::IncRefCount(int roleID, int& noneCount)
+{
+    bool counted = false;
+    for (TDataItem* item : mList) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (credit && credit->RoleID() == roleID && credit->Person()) {
+            credit->Person()->IncRefCount();
+            counted = true;
+        }
+    }
+    if (!counted)
+        ++noneCount;
+}
+
+void TCreditList::setValueAsLookupItem(int roleID, TLookupItem* newPerson, TLookupItem* oldPerson,
+                                       TCreditAction action)
+{
+    switch (action) {
+    case caAdd:
+        AddCredit(roleID, newPerson);
+        break;
+    case caReplace:
+        if (TCreditItem* credit = FindCreditItem(roleID, oldPerson))
+            credit->SetPerson(AsPerson(newPerson));
+        else
+            AddCredit(roleID, newPerson);
+        break;
+    case caClear:
+        ClearRole(roleID);
+        break;
+    }
+}
+
+void TCreditList::ClearRole(int roleID)
+{
+    ExtractIf([roleID](TDataItem* item) { return item && static_cast<TCreditItem*>(item)->RoleID() == roleID; });
+}
+
+void TCreditList::ReplaceCredits(int roleID, TCreditList* other)
+{
+    if (other == this)
+        return; // the role's credits would be freed before they are copied
+    ClearRole(roleID);
+    if (!other)
+        return;
+    for (TDataItem* item : *other) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (credit && credit->RoleID() == roleID)
+            AddOwned(credit->Copy(this, this, true, true));
+    }
+}
+
+void TCreditList::ReplacePerson(int roleID, TLookupItem* oldPerson, TLookupItem* newPerson)
+{
+    if (!oldPerson || oldPerson == newPerson)
+        return;
+    const auto isOld = [roleID, oldPerson](TDataItem* item) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        return credit && credit->RoleID() == roleID && credit->Person() == oldPerson;
+    };
+    if (newPerson && FindCreditItem(roleID, newPerson)) {
+        ExtractIf(isOld);
+        return;
+    }
+    for (TDataItem* item : mList)
+        if (isOld(item))
+            static_cast<TCreditItem*>(item)->SetPerson(AsPerson(newPerson));
+}
+
+bool TCreditList::RemoveCredit(TDataItem* credit)
+{
+    return credit && Extract(credit) != nullptr;
+}
+
+void TCreditList::ExtractRole(TLookupItemRefList& refList)
+{
+    const int roleID = refList.LookupFieldID();
+    for (const std::unique_ptr<TDataItem>& item :
+         ExtractIf([roleID](TDataItem* entry) { return entry && static_cast<TCreditItem*>(entry)->RoleID() == roleID; }))
+        refList.Add(static_cast<TCreditItem*>(item.get())->Person());
+}
+
+void TCreditList::getListForRole(int, TLookupItemRefList& refList) const
+{
+    // The reference list's field decides which role is meant.
+    const int roleID = refList.LookupFieldID();
+    for (TDataItem* item : mList)
+        if (auto* credit = static_cast<TCreditItem*>(item); credit && credit->RoleID() == roleID)
+            refList.Add(credit->Person());
+}
+
+void TCreditList::AddRole(const TLookupItemRefList& refList)
+{
+    const std::vector<TDataItem*> persons(refList.begin(), refList.end());
+    for (TDataItem* person : persons)
+        AddCredit(refList.LookupFieldID(), dynamic_cast<TLookupItem*>(person));
+}
+
+QString TCreditList::DisplayAll(int roleID)
+{
+    QStringList parts;
+    for (TDataItem* item : mList)
+        if (auto* credit = static_cast<TCreditItem*>(item); credit && (roleID == -1 || credit->RoleID() == roleID))
+            parts.append(credit->DisplayString());
+    return JoinedBySemicolons(parts);
+}
+
+QString TCreditList::DisplayFull()
+{
+    return DisplayAll(-1);
+}
+
+QString TCreditList::DisplayFullName()
+{
+    // A credit that lost its person (a replace without a new one) shows nothing.
+    QStringList parts;
+    for (TDataItem* item : mList)
+        if (auto* credit = static_cast<TCreditItem*>(item); credit && credit->Person())
+            parts.append(credit->Person()->DisplayName());
+    return JoinedBySemicolons(parts);
+}
+
+QString TCreditList::GenerateSearchString()
+{
+    QString text;
+    for (TDataItem* item : mList) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (!credit)
+            continue;
+        text += credit->DisplayString();
+        if (TPersonLookupItem* person = credit->Person())
+            text += person->SortName() + person->DisplayName();
+    }
+    return text;
+}
+
+void TCreditList::UpdateCredit(TCreditItem*, TCreditItem*) {}
+
+bool TCreditList::IsEqual(TCreditList* other)
+{
+    if (!other || other->Count() != Count())
+        return false;
+    for (int i = 0; i < Count(); ++i)
+        if (!getItem(i) || !getItem(i)->IsEqual(other->getItem(i)))
+            return false;
+    return true;
+}
+
+void TCreditList::CopyTo(TCreditList* destination, bool copyID, bool copyHash)
+{
+    if (!destination || destination == this)
+        return;
+    destination->ClearAndFree();
+    for (TDataItem* item : mList)
+        if (item)
+            destination->AddOwned(item->Copy(destination->Owner(), destination, copyID, copyHash));
+}
+
+void TCreditList::Copy(TCreditList* destination)
+{
+    if (!destination || destination == this)
+        return;
+    destination->ClearAndFree();
+    destination->SetOwner(mOwner);
+    destination->SetParent(mParent);
+    for (TDataItem* item : mList)
+        if (item)
+            destination->AddOwned(item->Copy(mOwner, mParent, false, true));
+}
+
+void TCreditList::SortCredits(int roleID)
+{
+    std::vector<std::size_t> places;
+    std::vector<TCreditItem*> credits;
+    for (std::size_t i = 0; i < mList.size(); ++i)
+        if (auto* credit = static_cast<TCreditItem*>(mList[i]); credit && credit->RoleID() == roleID) {
+            places.push_back(i);
+            credits.push_back(credit);
+        }
+    if (credits.size() < 2)
+        return;
+    TRootItem* root = MyRoot() ? MyRoot() : CurrentRoot();
+    TDataFieldList* fields = FieldsOf(root);
+    TDataField* sortName = fields ? fields->getField(MetaFieldID::lfSortName) : nullptr;
+    const auto comparePersons = [sortName](TPersonLookupItem* a, TPersonLookupItem* b) {
+        if (a == b)
+            return 0;
+        if (!a || !b)
+            return a ? 1 : -1; // a credit without a person first
+        int result = sortName ? sortName->Compare(a, b) : CompareTextLocale(a->SortName(), b->SortName());
+        if (result == 0)
+            result = a->Id() < b->Id() ? -1 : (a->Id() > b->Id() ? 1 : 0);
+        return result;
+    };
+    std::stable_sort(credits.begin(), credits.end(), [&comparePersons](TCreditItem* a, TCreditItem* b) {
+        return comparePersons(a->Person(), b->Person()) < 0;
+    });
+    for (std::size_t i = 0; i < places.size(); ++i)
+        mList[places[i]] = credits[i];
+    VoidSortField();
+}
+
+void TCreditList::AddRoleToXMLFile(const QString& listTag, const QString& itemTag, QIODevice& stream,
+                                   const TByteSet& roleIDs, TXMLType xmlType, bool idOnly)
+{
+    WriteXMLLine(QStringLiteral("<%1>").arg(listTag), stream);
+    for (TDataItem* item : mList) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (credit && roleIDs.Contains(credit->RoleID()))
+            TDataItem::AddElementToXMLFile(itemTag, credit, stream, xmlType, idOnly);
+    }
+    WriteXMLLine(QStringLiteral("</%1>").arg(listTag), stream);
+}
+
+void TCreditList::LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    std::unique_ptr<TCreditItem> credit = CreateNew();
+    credit->LoadFromStream(reader, baseVersion, appVersion);
+    // A credit whose role or person this collection does not know is dropped.
+    if (credit->Person())
+        Add(std::move(credit));
+}
+
+void TCreditList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
+{
+    if (overwrite)
+        ClearAndFree();
+    for (const TXmlElement& child : element.ChildElements(itemTag)) {
+        std::unique_ptr<TCreditItem> credit = CreateNew();
+        credit->SetUpdating(Updating());
+        credit->SetNeverOverwrite(NeverOverwrite());
+        credit->LoadFromXMLNode(child, overwrite);
+        credit->SetUpdating(false);
+        credit->SetNeverOverwrite(false);
+        if (!credit->Person())
+            continue;
+        if (auto* existing = dynamic_cast<TCreditItem*>(FindEquivalent(credit.get()))) {
+            UpdateCredit(credit.get(), existing);
+            continue;
+        }
+        Add(std::move(credit));
+    }
+}
+
+// --- TAlmanexCredit ---
+
+std::unique_ptr<TDataItem> TAlmanexCredit::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TAlmanexCredit>(owner, parent);
+}
+
+std::unique_ptr<TDataItem> TAlmanexCredit::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TCreditItem::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TAlmanexCredit*>(result.get()))
+        copy->mSequence = mSequence;
+    return result;
+}
+
+bool TAlmanexCredit::IsEqual(TDataItem* other)
+{
+    auto* credit = dynamic_cast<TAlmanexCredit*>(other);
+    return credit && TCreditItem::IsEqual(other) && credit->mSequence == mSequence;
+}
+
+QString TAlmanexCredit::getValueAsString(TDataField* field, bool inherit)
+{
+    if (FieldIdOf(field) == MetaFieldID::lfSequence)
+        return QString::number(mSequence);
+    return TCreditItem::getValueAsString(field, inherit);
+}
+
+void TAlmanexCredit::SaveToStream(TCryptWriter& writer)
+{
+    if (!mPerson)
+        return;
+    TCreditItem::SaveToStream(writer);
+    writer.WriteInteger(static_cast<std::int32_t>(mSequence));
+}
+
+void TAlmanexCredit::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TCreditItem::LoadFromStream(reader, baseVersion, appVersion);
+    if (baseVersion >= 340)
+        mSequence = reader.ReadInteger();
+}
+
+void TAlmanexCredit::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    TCreditItem::AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLIntElement(QStringLiteral("sequence"), mSequence, stream);
+}
+
+void TAlmanexCredit::AddToXMLNode(TXmlElement& element, int level)
+{
+    TCreditItem::AddToXMLNode(element, level);
+    AddXMLChildElement(element, QStringLiteral("sequence"), QString::number(mSequence));
+}
+
+void TAlmanexCredit::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    TCreditItem::LoadFromXMLNode(element, overwrite);
+    mSequence = ChildInteger(element, QStringLiteral("sequence"));
+}
+
+// --- TAlmanexCreditList ---
+
+TAlmanexCredit* TAlmanexCreditList::getItem(int index) const
+{
+    return dynamic_cast<TAlmanexCredit*>(TCreditList::getItem(index));
+}
+
+std::unique_ptr<TCreditItem> TAlmanexCreditList::CreateNew()
+{
+    return std::make_unique<TAlmanexCredit>(this, this);
+}
+
+bool TAlmanexCreditList::IsCustom()
+{
+    if (mCustom == cbChecked)
+        return true;
+    auto* item = dynamic_cast<TDataItem*>(mOwner);
+    return item && !item->IsLinked();
+}
+
+void TAlmanexCreditList::SortBySequenceNumbers()
+{
+    // Plain credits copied into an online list have no sequence.
+    const auto sequence = [](TDataItem* item) {
+        auto* credit = dynamic_cast<TAlmanexCredit*>(item);
+        return credit ? credit->Sequence() : -1;
+    };
+    SortWith([&sequence](TDataItem* a, TDataItem* b) {
+        const int sa = sequence(a);
+        const int sb = sequence(b);
+        return sa < sb ? -1 : (sa > sb ? 1 : 0);
+    });
+    VoidSortField();
+}
+
+void TAlmanexCreditList::UpdateSequenceNumbers()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TAlmanexCredit* credit = getItem(i))
+            credit->SetSequence(i + 1);
+}
+
+void TAlmanexCreditList::CopyTo(TCreditList* destination, bool copyID, bool copyHash)
+{
+    TCreditList::CopyTo(destination, copyID, copyHash);
+    if (auto* online = dynamic_cast<TAlmanexCreditList*>(destination))
+        online->mCustom = mCustom;
+}
+
+bool TAlmanexCreditList::IsEqual(TCreditList* other)
+{
+    auto* online = dynamic_cast<TAlmanexCreditList*>(other);
+    return online && online->mCustom == mCustom && TCreditList::IsEqual(other);
+}
+
+void TAlmanexCreditList::SaveToStream(TCryptWriter& writer)
+{
+    TCreditList::SaveToStream(writer);
+    writer.WriteBoolean(mCustom == cbChecked);
+}
+
+void TAlmanexCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TCreditList::LoadFromStream(reader, baseVersion, appVersion);
+    if (baseVersion >= 340)
+        mCustom = reader.ReadBoolean() ? cbChecked : cbUnchecked;
+    else
+        UpdateSequenceNumbers();
+}
+
+// --- The base item's credit hooks ---
+
+TCreditList* TDataItem::getValueAsCreditList(TDataField*, bool)
+{
+    return nullptr;
+}
+
+void TDataItem::MarkCustomLists(TDataField* field)
+{
+    if (!dynamic_cast<TAlmanexCreditDataField*>(field))
+        return;
+    if (auto* list = dynamic_cast<TAlmanexCreditList*>(getValueAsCreditList(field, false)))
+        list->SetCustom(cbChecked);
+}
