@@ -98,9 +98,9 @@ std::unique_ptr<Field> Lookup(Extra... extra)
 std::unique_ptr<TAlmanexCreditDataField> AlmanexCredit(const QString& searchURL)
 {
     return std::make_unique<TAlmanexCreditDataField>(nullptr, 42, QStringLiteral("dfArtist"), QStringLiteral("Artist"),
-                                                     false, 100, 1, 0, TListTypeSet{kListTypeMain},
-                                                     QStringLiteral("creators"), searchURL, 1, -1, ftMultiple, 0, true,
-                                                     false, true);
+                                                     false, 100, 1, 0, TListTypeSet{kListTypeMain}, 1, -1,
+                                                     ftMultiple, 0, true, false, QStringLiteral("creators"), searchURL,
+                                                     true);
 }
 } // namespace
 
@@ -119,8 +119,8 @@ TEST_F(GlobalModule, LookupFormClassPrecedence)
         AlmanexCredit("https://example.com/search"),
         std::make_unique<TAlmanexCharacterLookupDataField>(
             nullptr, 49, QStringLiteral("dfCharacters"), QStringLiteral("Character"), false, 150, 1, 0,
-            TListTypeSet{kListTypeMain}, QStringLiteral("characters"), QStringLiteral("https://example.com/c"), -1, -1,
-            ftMultiple, 0, true, false, false),
+            TListTypeSet{kListTypeMain}, -1, -1, ftMultiple, 0, true, false, QStringLiteral("characters"),
+            QStringLiteral("https://example.com/c"), false),
         Lookup<TSeriesLookupDataField>(-1, ftSingle, 1, true),
     };
     using F = TItemFormClass;

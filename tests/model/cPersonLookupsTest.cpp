@@ -113,6 +113,18 @@ TEST(PersonLookupTest, LoanerRules)
     EXPECT_EQ(a.Email(), QStringLiteral("ann@example.org"));
     EXPECT_EQ(a.Address(), QStringLiteral("3 Road"));
     EXPECT_TRUE(a.CanEditValue(MetaFieldID::lfLoanEmail));
+
+    // Copies carry the e-mail and the address with the names.
+    std::unique_ptr<TDataItem> copy = a.Copy(nullptr, nullptr, false, false);
+    auto* copied = dynamic_cast<TLoanerLookupItem*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->DisplayName(), QStringLiteral("Ann"));
+    EXPECT_EQ(copied->Email(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(copied->Address(), QStringLiteral("3 Road"));
+    TLoanerLookupItem target(nullptr, nullptr);
+    target.CopyFrom(&b, false, false);
+    EXPECT_EQ(target.Address(), QStringLiteral("2 Road"));
+    EXPECT_EQ(target.Email(), QStringLiteral("ann@example.org"));
 }
 
 TEST(PersonLookupTest, OnlinePersonIdsAndNames)

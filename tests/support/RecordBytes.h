@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtEndian>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ik::test {
@@ -32,6 +33,17 @@ public:
     TRecordBytes& Bool(bool value)
     {
         return Tag(value ? TValueType::vaTrue : TValueType::vaFalse);
+    }
+    // A date-time value (days since 30 December 1899) as an IEEE double.
+    TRecordBytes& Date(double value)
+    {
+        Tag(TValueType::vaDate);
+        std::uint64_t raw = 0;
+        std::memcpy(&raw, &value, sizeof raw);
+        char bytes[8];
+        qToLittleEndian(raw, bytes);
+        mBytes.append(bytes, 8);
+        return *this;
     }
     TRecordBytes& ListBegin() { return Tag(TValueType::vaList); }
     TRecordBytes& ListEnd() { return Tag(TValueType::vaNull); }
