@@ -714,17 +714,3 @@ void TAlmanexCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, i
         UpdateSequenceNumbers();
 }
 
-// --- The base item's credit hooks ---
-
-TCreditList* TDataItem::getValueAsCreditList(TDataField*, bool)
-{
-    return nullptr;
-}
-
-void TDataItem::MarkCustomLists(TDataField* field)
-{
-    if (!dynamic_cast<TAlmanexCreditDataField*>(field))
-        return;
-    if (auto* list = dynamic_cast<TAlmanexCreditList*>(getValueAsCreditList(field, false)))
-        list->SetCustom(cbChecked);
-}

@@ -23,7 +23,6 @@ class QIODevice;
 class TCryptReader;
 class TCryptWriter;
 class TXmlElement;
-class TCreditList;
 class TRootItem;
 class TDataItem;
 class TDataField;
@@ -291,15 +290,9 @@ public:
     // How loans show the item and order by it; the base: the display string.
     virtual QString GetLoanDisplayString();
     virtual QString GetLoanSortString();
-    // --- Credits and loans (cCredits.cpp, cLoans.cpp) ---
-    // The credit list that holds the field's credits; nil in the base item.
-    virtual TCreditList* getValueAsCreditList(TDataField* field, bool inherit);
-    // For a credit field of the online reference database: the item's credit
-    // list of the field counts as edited by the user.
-    void MarkCustomLists(TDataField* field);
     // The item moves from one collection to another: its loans go to the
     // destination's loan history, their loaners to the destination's
-    // loaners of the same names.
+    // loaners of the same names (cLoans.cpp).
     void MergeLoans(TRootItem* srcRoot, TRootItem* destRoot);
     QString GetDisplayString() override;
 

@@ -1,8 +1,10 @@
 // The base item's values that are pick-list entries: the user-defined
-// person and date fields, the loaner, the generic first letter, and the
-// reference counts and merges of pick-list values.
+// person and date fields, the loaner, the generic first letter, credits
+// (through the credit list a class answers), and the reference counts and
+// merges of pick-list values.
 #include "model/cData.h"
 
+#include "model/cCredits.h"
 #include "model/cDataFields.h"
 #include "model/cLookupRefLists.h"
 #include "model/cMetaInfo.h"
@@ -191,13 +193,16 @@ bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool recurs
         return getValueAsLookupItem(field, inherit) == item;
     if (!LookupFieldOf(field))
         return false;
-    if (!IsCreditField(field)) {
+    if (IsCreditField(field)) {
+        TCreditList* credits = getValueAsCreditList(field, false);
+        if (credits && !credits->IsLookupFieldEmpty(id))
+            return credits->FindCreditItem(id, item) != nullptr;
+    } else {
         TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
         if (list && list->Count() > 0)
             return list->IndexOf(item) >= 0;
     }
-    // Credits are answered by the classes that hold credit lists; without
-    // an own value the owner answers.
+    // Without an own value the owner answers.
     TDataItem* owner = OwnerItem(mOwner);
     if (inherit && owner)
         return owner->LookupItemUsed(field, item, recurse, inherit);
@@ -207,8 +212,13 @@ bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool recurs
 void TDataItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem)
 {
     TLookupDataField* lookup = LookupFieldOf(field);
-    if (!lookup || !oldItem || oldItem == newItem || IsCreditField(field))
+    if (!lookup || !oldItem || oldItem == newItem)
         return;
+    if (IsCreditField(field)) {
+        if (TCreditList* credits = getValueAsCreditList(field, false))
+            credits->ReplacePerson(field->RawID(), oldItem, newItem);
+        return;
+    }
     if (lookup->MaxSize() == 1) {
         if (getValueAsLookupItem(field, false) == oldItem)
             setValueAsLookupItem(field, newItem, oldItem, caReplace);
@@ -263,7 +273,13 @@ void TDataItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit,
     }
     if (!LookupFieldOf(field))
         return;
-    if (!IsCreditField(field)) {
+    if (IsCreditField(field)) {
+        TCreditList* credits = getValueAsCreditList(field, false);
+        if (credits && !credits->IsLookupFieldEmpty(id)) {
+            credits->IncRefCount(id, counter);
+            return;
+        }
+    } else {
         TDataRefList* list = getValueAsLookupItemRefList(field, inherit);
         if (list && list->Count() > 0) {
             for (TDataItem* entry : *list)
@@ -305,7 +321,13 @@ void TDataItem::setLookupItemValueFromStringByID(int fieldID, const QString& nam
     setValueAsLookupItem(field, newItem, getValueAsLookupItem(field, true), caReplace);
 }
 
-void TDataItem::MarkCustomLists(TDataField*) {}
+void TDataItem::MarkCustomLists(TDataField* field)
+{
+    if (!dynamic_cast<TAlmanexCreditDataField*>(field))
+        return;
+    if (auto* credits = dynamic_cast<TAlmanexCreditList*>(getValueAsCreditList(field, false)))
+        credits->SetCustom(cbChecked);
+}
 
 TPartialDate* TDataItem::getOwnerValueAsPartialDate(TDataField* field, TPartialDate* value)
 {

@@ -1,7 +1,6 @@
 #include "model/cLoans.h"
 
 #include "model/XmlValues.h"
-#include "model/cCheckField.h"
 #include "model/cCryptStream.h"
 #include "model/cMetaInfo.h"
 #include "model/cPersonLookups.h"
@@ -286,8 +285,8 @@ TDateTime TLoanInfo::getValueAsDateTime(TDataField* field)
 int TLoanInfo::getValueAsBool(TDataField* field)
 {
     if (FieldIdOf(field) == MetaFieldID::dfIsOverdue)
-        return isOverdue() ? cbChecked : cbUnchecked;
-    return cbGrayed;
+        return isOverdue() ? kCheckChecked : kCheckUnchecked;
+    return kCheckGrayed;
 }
 
 TLookupItem* TLoanInfo::getValueAsLookupItem(TDataField* field, bool)

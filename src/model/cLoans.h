@@ -71,10 +71,11 @@ public:
     QString getValueAsString(TDataField* field, bool inherit) override;
     TDateTime getValueAsDateTime(TDataField* field) override;
     // Check state of the overdue field (0 or 1); 2 (no value) for any other.
-    int getValueAsBool(TDataField* field);
+    int getValueAsBool(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
     // Only the loaner (203) can be set.
-    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem, TCreditAction action);
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
     bool hasValueAsLookupItem(TDataField* field) override;
     bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
 

@@ -33,12 +33,6 @@ public:
     {
         return dynamic_cast<TCreditDataField*>(field) ? mCredits.get() : nullptr;
     }
-    bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override
-    {
-        if (dynamic_cast<TCreditDataField*>(field))
-            return mCredits->LookupItemUsed(field->RawID(), item);
-        return TTestItem::LookupItemUsed(field, item, recurse, inherit);
-    }
 };
 
 class TCreditTestRoot : public TTestRoot {
@@ -389,6 +383,21 @@ TEST(CreditItemTest, ItemsCompareSortAndMarkThroughTheirCredits)
     EXPECT_EQ(writer->Compare(first, first), 0);
     TTestItem* plain = root.AddItem(); // no credit list: no persons, first
     EXPECT_LT(writer->Compare(plain, first), 0);
+
+    // The base item's pick-list operations work through the credit list.
+    TPersonLookupItem* bob = root.Person(QStringLiteral("Bob"));
+    EXPECT_TRUE(first->LookupItemUsed(writer, bob, false, true));
+    EXPECT_FALSE(first->LookupItemUsed(writer, ann, false, true));
+    EXPECT_FALSE(first->LookupItemUsed(root.Field(kArtistRole), bob, false, true));
+    EXPECT_TRUE(first->LookupItemUsed(root.Field(kArtistRole), nullptr, false, true)); // no artist credited
+    int none = 0;
+    first->AddLookupRefCount(writer, true, false, false, none);
+    first->AddLookupRefCount(root.Field(kArtistRole), true, false, false, none);
+    EXPECT_EQ(bob->RefCount(), 1);
+    EXPECT_EQ(none, 1);
+    first->UpdateValueAsLookupItem(writer, bob, root.Person(QStringLiteral("Cy")));
+    EXPECT_EQ(first->mCredits->DisplayAll(kWriterRole), QStringLiteral("Cy"));
+    first->UpdateValueAsLookupItem(writer, root.Person(QStringLiteral("Cy")), bob);
 
     TPersonLookupItemRefList persons(&root, &root, kOnlineRole);
     persons.LoadFromCreditList(second->mCredits.get());

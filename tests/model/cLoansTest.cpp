@@ -132,6 +132,11 @@ TEST_F(LoanTest, ReturningAndTheItemsCurrentLoan)
     EXPECT_EQ(loan->GetTitle(), QStringLiteral("Issue 1"));
     EXPECT_EQ(loan->state(), lsOverdue);
     EXPECT_TRUE(mRoot.HasOverdueLoans());
+    // The item answers the loan fields through its current loan.
+    loan->SetNotes(QStringLiteral("on the shelf"));
+    EXPECT_EQ(item->getValueAsStringByID(MetaFieldID::dfLoanNotes, true), QStringLiteral("on the shelf"));
+    EXPECT_EQ(item->getValueAsBoolByID(MetaFieldID::dfIsOverdue), 1);
+    EXPECT_EQ(item->getValueAsDateTime(mRoot.Field(MetaFieldID::dfDueDate)), Day(2020, 1, 11));
 
     loan->Return(0);
     EXPECT_EQ(item->LoanInfo(), loan);
