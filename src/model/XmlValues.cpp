@@ -1,5 +1,7 @@
 #include "model/XmlValues.h"
 
+#include "model/cPartialDate.h"
+
 #include "services/FileUtils.h"
 #include "services/FormatSettings.h"
 #include "services/TextUtils.h"
@@ -89,6 +91,14 @@ TXmlElement AddXMLCDataElement(TXmlElement& parent, const QString& tag, const QV
 QString GetXMLElementText(const TXmlElement& node, const QString& tag, bool directChildrenOnly)
 {
     return node.FindElement(tag, directChildrenOnly).Text();
+}
+
+void LoadPartialDateFromXMLChild(const TXmlElement& node, const QString& tag, bool overwrite, TPartialDate& date)
+{
+    const TXmlElement element = node.FindElement(tag, false);
+    if (element.isNull() || !(overwrite || date.IsEmpty()))
+        return;
+    date.LoadFromXMLNode(element, overwrite);
 }
 
 QString GetXMLElementTextOrIgnore(const TXmlElement& node, const QString& tag, bool directChildrenOnly)

@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <cstdint>
 
+class TPartialDate;
+
 // Money: the amount times 10000.
 using TCurrency = std::int64_t;
 
@@ -47,6 +49,9 @@ QString GetXMLChildAttribute(const TXmlElement& node, const QString& tag, const 
 QString GetXMLAttribute(const TXmlElement& element, const QString& attributeName);
 QString GetXMLElementTextByAttribute(const TXmlElement& element, const QString& tag, const QString& attributeName,
                                      const QString& attributeValue);
+// When a descendant with the tag exists and overwrite is set or the date is
+// empty, the date reads itself from the first such element.
+void LoadPartialDateFromXMLChild(const TXmlElement& node, const QString& tag, bool overwrite, TPartialDate& date);
 // Whole Unix seconds (UTC) as a local date-time; 0 for an empty text.
 // Raises EConvertError for a text that is not a whole number.
 TDateTime GetXMLElementUnixTime(const TXmlElement& node, const QString& tag, bool directChildrenOnly);

@@ -574,6 +574,15 @@ bool TDataItem::getIsInCollection() const
     return mCollectionStatus != csWanted && mCollectionStatus != csOnOrder;
 }
 
+void TDataItem::AddToXMLNode(TXmlElement&, int) {}
+
+void TDataItem::AddToXMLFile(QIODevice&, TXMLType, bool) {}
+
+void TDataItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    LoadUserDefinedValuesFromXMLNode(element, overwrite);
+}
+
 void TDataItem::AddElementToXMLFile(const QString& tag, TDataItem* item, QIODevice& stream, TXMLType xmlType,
                                     bool idOnly)
 {

@@ -304,6 +304,11 @@ public:
     // A stored values blob that could not be read, kept as it was read so
     // that the next save writes it back; empty when the values were read.
     const QString& UserDefinedBlob() const { return mUserDefinedBlob; }
+    // The item's own XML: the base writes nothing and reads only its
+    // user-defined values; classes add their fields around these.
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
     // The values as the XML text of the record's blob; empty without values.
     QString UserDefinedValuesXMLText();
     // The "userdefinedvalues" child of the element, each "userdefinedvalue".
@@ -636,6 +641,10 @@ public:
     // A new item of the list's class, owned and appended; the base list
     // names no class and makes nothing.
     virtual TDataItem* AddNew();
+    // The entry with that name, added when missing; nil for an empty name.
+    // Pick lists answer it (partial dates take their years through it); the
+    // base list has no names and answers nil.
+    virtual TDataItem* GetLookupItemByName(const QString& /*name*/) { return nullptr; }
     void FixDuplicateIDs();
 
     void SaveToStream(TCryptWriter& writer) override;
@@ -661,8 +670,8 @@ public:
 
 // --- Sub-collections ---
 
-// One sub-collection (a tab inside one database): its record is here; its
-// XML, copy and update come with the sub-collection screens.
+// One sub-collection (a tab inside one database). Its record and list are
+// here; its XML, copy and update are in cDataCollection.cpp.
 class TCollectionObject : public TDataObject {
 public:
     TCollectionObject(TDataObject* owner, TDataObject* parent);
@@ -683,6 +692,17 @@ public:
     QString GetDisplayString() override { return mDisplayName; }
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+
+    // --- XML, copy and update ---
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    // Takes the other's sort id, name and hash; the database id stays.
+    void Update(TCollectionObject* other);
+    // A new sub-collection with this name (and this stored hash when asked);
+    // no database id or sort id.
+    std::unique_ptr<TCollectionObject> Copy(TDataObject* owner, TDataObject* parent, bool copyHash) const;
+    void CopyFrom(TCollectionObject* other, bool copyHash);
 
 private:
     int mDbId = -1;
@@ -709,6 +729,15 @@ public:
     void RenumberSortIds();
     void Move(int currentIndex, int newIndex);
     TCollectionObject* FindByID(int dbId) const;
+    // The first sub-collection whose stored hash is the hash; an empty hash
+    // matches nothing.
+    TCollectionObject* FindByHash(const QString& hash) const;
+    // The sub-collection a "collection" element of item XML names: the one
+    // with the element's hash when there is one, so repeated imports do not
+    // multiply sub-collections; else a new one read from the element. The
+    // new one keeps the database id this list gave it: an id from another
+    // file may belong to a sub-collection here already.
+    TCollectionObject* FindOrAddFromXMLNode(const TXmlElement& element, bool overwrite);
     int IndexOf(const TCollectionObject* collection) const;
     QStringList ListAll() const;
     void ClearAndFree();

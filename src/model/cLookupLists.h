@@ -55,7 +55,7 @@ public:
     // sort-name order. Nil for an empty name.
     virtual TLookupItem* AddItemByName(const QString& name, bool sort);
     // Finds the value of the trimmed name, else adds it. Nil for a blank name.
-    TLookupItem* GetLookupItemByName(const QString& name);
+    TLookupItem* GetLookupItemByName(const QString& name) override;
     // The name the online collection service gives a value.
     virtual TLookupItem* GetLookupItemByTesselName(const QString& name);
     // Always a new value, numbered "name (2)", "name (3)" ... when taken.
@@ -106,7 +106,7 @@ class TSortLookupList : public TLookupList {
 public:
     using TLookupList::TLookupList;
     TSortLookupItem* getItem(int index) const;
-    TSortLookupItem* GetLookupItemByName(const QString& name);
+    TSortLookupItem* GetLookupItemByName(const QString& name) override;
     // A list stored with plain lookup items, read into sort lookup items.
     void LoadFromLookupListStream(TCryptReader& reader, int baseVersion, int appVersion);
 
@@ -118,7 +118,7 @@ class TURLLookupList : public TLookupList {
 public:
     using TLookupList::TLookupList;
     TURLLookupItem* getItem(int index) const;
-    TURLLookupItem* GetLookupItemByName(const QString& name);
+    TURLLookupItem* GetLookupItemByName(const QString& name) override;
     // A list stored with sort lookup items, read into URL lookup items.
     void LoadFromSortLookupListStream(TCryptReader& reader, int baseVersion, int appVersion);
 
@@ -130,7 +130,7 @@ class TPersonLookupList : public TLookupList {
 public:
     using TLookupList::TLookupList;
     TPersonLookupItem* getItem(int index) const;
-    TPersonLookupItem* GetLookupItemByName(const QString& name);
+    TPersonLookupItem* GetLookupItemByName(const QString& name) override;
 
 protected:
     std::unique_ptr<TLookupItem> CreateItem() override;

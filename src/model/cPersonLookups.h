@@ -38,7 +38,7 @@ class TLoanerLookupList : public TPersonLookupList {
 public:
     using TPersonLookupList::TPersonLookupList;
     TLoanerLookupItem* getItem(int index) const;
-    TLoanerLookupItem* GetLookupItemByName(const QString& name);
+    TLoanerLookupItem* GetLookupItemByName(const QString& name) override;
 
 protected:
     std::unique_ptr<TLookupItem> CreateItem() override;
@@ -82,7 +82,7 @@ class TAlmanexPersonLookupList : public TPersonLookupList {
 public:
     using TPersonLookupList::TPersonLookupList;
     TAlmanexPersonLookupItem* getItem(int index) const;
-    TAlmanexPersonLookupItem* GetLookupItemByName(const QString& name);
+    TAlmanexPersonLookupItem* GetLookupItemByName(const QString& name) override;
     // The first person with the id, in list order; nil for a negative id.
     TAlmanexPersonLookupItem* FindLookupItemByAlmanexId(int id) const;
 

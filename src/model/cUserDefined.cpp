@@ -145,8 +145,9 @@ TDateTime PartialDateExactDate(const QString& storedForm)
     if (year < 0)
         return kEmptyDate;
     TDateTime value = 0;
+    // Parts that form no calendar date give no date, never a made-up one.
     if (!TryEncodeDateTime(year, month == 0 ? 1 : month, day == 0 ? 1 : day, 0, 0, 0, 0, value))
-        return std::floor(NowDateTime());
+        return kEmptyDate;
     return value;
 }
 
@@ -172,7 +173,10 @@ QString PartialDateDisplayText(const QString& storedForm)
                                                                           : QString::number(month);
         return QStringLiteral("%1 %2").arg(monthName).arg(year);
     }
-    return FormatDateTimeWith(settings.shortDateFormat, PartialDateExactDate(storedForm), settings);
+    const TDateTime exact = PartialDateExactDate(storedForm);
+    if (exact == kEmptyDate)
+        return LangText(QStringLiteral("strkInvalidDate"), QStringLiteral("[Invalid]"));
+    return FormatDateTimeWith(settings.shortDateFormat, exact, settings);
 }
 
 // --- TUserDefinedField ---

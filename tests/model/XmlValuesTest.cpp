@@ -1,5 +1,6 @@
 // The XML value helpers, the JSON readers and the online update rules.
 #include "model/XmlValues.h"
+#include "model/XmlFixtures.h"
 #include "support/FormatSettingsScope.h"
 #include "services/XmlUtils.h"
 
@@ -9,16 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
-
-TXmlDocument Parse(const QString& text)
-{
-    TXmlDocument doc;
-    EXPECT_TRUE(doc.LoadFromString(text)) << doc.ErrorText().toStdString();
-    return doc;
-}
-
-} // namespace
+using namespace ik::test;
 
 TEST(XmlValuesTest, ChildElementsOnlyForNonEmptyText)
 {
@@ -55,7 +47,7 @@ TEST(XmlValuesTest, CDataTextSurvivesItsOwnEndMarker)
     TXmlElement top = doc.CreateDocumentElement(QStringLiteral("comic"));
     AddXMLCDataElement(top, QStringLiteral("notes"), QStringLiteral("a ]]> b\nline"), false);
     EXPECT_TRUE(doc.ToString().contains(QStringLiteral("]]XXX")));
-    TXmlDocument reread = Parse(doc.ToString());
+    TXmlDocument reread = ParseXml(doc.ToString());
     EXPECT_EQ(GetXMLCDataElementText(reread.DocumentElement(), QStringLiteral("notes"), false),
               QStringLiteral("a ]]> b\r\nline"));
     EXPECT_TRUE(AddXMLCDataElement(top, QStringLiteral("x"), QString(), true).isNull());
@@ -67,7 +59,7 @@ TEST(XmlValuesTest, CDataTextSurvivesItsOwnEndMarker)
 
 TEST(XmlValuesTest, ReadingElementsAndAttributes)
 {
-    TXmlDocument doc = Parse(QStringLiteral(
+    TXmlDocument doc = ParseXml(QStringLiteral(
         "<comic><title lang=\"en\">Saga</title><empty/><series><title>Deep</title></series>"
         "<link type=\"a\">first</link><link type=\"b\">second</link></comic>"));
     const TXmlElement top = doc.DocumentElement();
@@ -94,12 +86,12 @@ TEST(XmlValuesTest, UnixTimeReadsBackWhatTheAddedDateWrites)
     out.open(QIODevice::ReadWrite);
     WriteAddedDateToXMLFile(added, out);
     EXPECT_DOUBLE_EQ(added, original);
-    TXmlDocument doc = Parse(StreamText(out));
+    TXmlDocument doc = ParseXml(StreamText(out));
     EXPECT_EQ(doc.DocumentElement().TagName(), QStringLiteral("addeddate"));
     const TDateTime back = GetXMLElementUnixTime(doc.DocumentElement(), QStringLiteral("timestamp"), true);
     EXPECT_NEAR(back, original, 1.0 / 86400.0);
 
-    TXmlDocument bad = Parse(QStringLiteral("<a><t>12x</t><e></e></a>"));
+    TXmlDocument bad = ParseXml(QStringLiteral("<a><t>12x</t><e></e></a>"));
     EXPECT_THROW(GetXMLElementUnixTime(bad.DocumentElement(), QStringLiteral("t"), true), EConvertError);
     EXPECT_EQ(GetXMLElementUnixTime(bad.DocumentElement(), QStringLiteral("e"), true), 0);
 }
@@ -127,7 +119,7 @@ TEST(XmlValuesTest, Prices)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseXMLPriceText(c.text, QLatin1Char('.')), c.expected) << c.text.toStdString();
-    TXmlDocument doc = Parse(QStringLiteral("<c><price>$1.25</price><eu>1,25 EUR</eu><none/></c>"));
+    TXmlDocument doc = ParseXml(QStringLiteral("<c><price>$1.25</price><eu>1,25 EUR</eu><none/></c>"));
     EXPECT_EQ(GetXMLElementPrice(doc.DocumentElement(), QStringLiteral("none"), true), 0);
     // The program's format settings give the decimal separator.
     FormatSettingsScope restore;

@@ -64,6 +64,16 @@ TEST_F(UserDefinedTest, ValuesFromText)
               QStringLiteral("1999"));
 }
 
+TEST_F(UserDefinedTest, ImpossibleDatesHaveNoExactDate)
+{
+    const QString invalid = QStringLiteral("[Invalid]");
+    for (const QString& stored : {QStringLiteral("30-02-2004"), QStringLiteral("15-13-2004")}) {
+        EXPECT_EQ(PartialDateExactDate(stored), kEmptyDate) << stored.toStdString();
+        EXPECT_EQ(PartialDateDisplayText(stored), invalid) << stored.toStdString();
+    }
+    EXPECT_EQ(PartialDateExactDate(QStringLiteral("29-02-2004")), ToTDateTime(QDate(2004, 2, 29)));
+}
+
 TEST_F(UserDefinedTest, TextFormOfADefinitionNamesItsIndexListtype)
 {
     TTestItem* item = mRoot.AddItem();
