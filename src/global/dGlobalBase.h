@@ -37,8 +37,6 @@ class TStyleSheetItem;
 class TWebBrowserControl;
 
 // --- Currency list ---
-// Note: the model's money type is also named TCurrency (an alias of a 64-bit
-// integer); a file needs only one of the two.
 class TXmlElement;
 
 class TCurrency {

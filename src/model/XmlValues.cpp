@@ -147,7 +147,7 @@ TDateTime GetXMLElementUnixTime(const TXmlElement& node, const QString& tag, boo
     return UnixUTCToDateTime(seconds);
 }
 
-TCurrency ParseXMLPriceText(const QString& source, QChar decimalSeparator)
+TMoney ParseXMLPriceText(const QString& source, QChar decimalSeparator)
 {
     QString text = source.trimmed();
     if (text.isEmpty())
@@ -187,10 +187,10 @@ TCurrency ParseXMLPriceText(const QString& source, QChar decimalSeparator)
     const double scaled = value * 10000.0;
     if (std::fabs(scaled) >= 9.2e18)
         return 0;
-    return static_cast<TCurrency>(std::llround(scaled));
+    return static_cast<TMoney>(std::llround(scaled));
 }
 
-TCurrency GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly)
+TMoney GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly)
 {
     return ParseXMLPriceText(GetXMLElementText(node, tag, directChildrenOnly), AppFormatSettings().decimalSeparator);
 }

@@ -15,7 +15,7 @@
 class TPartialDate;
 
 // Money: the amount times 10000.
-using TCurrency = std::int64_t;
+using TMoney = std::int64_t;
 
 // The marker a reader gets for a missing element: keep the current value.
 inline const QString kIgnoreValue = QStringLiteral("[<<ignorevalue>>]");
@@ -57,9 +57,9 @@ void LoadPartialDateFromXMLChild(const TXmlElement& node, const QString& tag, bo
 TDateTime GetXMLElementUnixTime(const TXmlElement& node, const QString& tag, bool directChildrenOnly);
 // A price from online text (currency signs, an entity or a code around it);
 // 0 when empty or unreadable. Never raises.
-TCurrency GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly);
+TMoney GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly);
 // The price rule on a text, with the decimal separator of the user's locale.
-TCurrency ParseXMLPriceText(const QString& text, QChar decimalSeparator);
+TMoney ParseXMLPriceText(const QString& text, QChar decimalSeparator);
 
 // "addeddate" with "timestamp" in UTC Unix seconds. A local time inside the
 // hour skipped when daylight-saving time begins moves one hour on (the

@@ -70,7 +70,7 @@ QString NormalizedPartialDateText(const QString& text)
 
 // Money as text: up to four decimals, no trailing zeros, the program's
 // decimal separator.
-QString CurrencyText(TCurrency value)
+QString CurrencyText(TMoney value)
 {
     QString text = QString::number(static_cast<double>(value) / 10000.0, 'f', 4);
     while (text.endsWith(QLatin1Char('0')))
@@ -334,7 +334,7 @@ void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type
         double number = 0;
         if (!TryTextToFloat(text.trimmed(), AppFormatSettings().decimalSeparator, number))
             number = 0;
-        SetValue(static_cast<TCurrency>(std::llround(number * 10000.0)));
+        SetValue(static_cast<TMoney>(std::llround(number * 10000.0)));
         break;
     }
     case ftBool: {
@@ -375,7 +375,7 @@ QString TUserDefinedValue::getStringValue()
                 return mField && mField->FieldType() == ftDate ? PartialDateDisplayText(v) : v;
             else if constexpr (std::is_same_v<T, std::int32_t>)
                 return QString::number(v);
-            else if constexpr (std::is_same_v<T, TCurrency>)
+            else if constexpr (std::is_same_v<T, TMoney>)
                 return CurrencyText(v);
             else if constexpr (std::is_same_v<T, bool>)
                 return v ? UserYesText() : UserNoText();
@@ -428,7 +428,7 @@ int TUserDefinedValue::IntegerValue()
 
 double TUserDefinedValue::FloatValue()
 {
-    const auto* money = std::get_if<TCurrency>(&Value());
+    const auto* money = std::get_if<TMoney>(&Value());
     return money ? static_cast<double>(*money) / 10000.0 : -1;
 }
 

@@ -83,7 +83,7 @@ struct TUserValueInList {
 // Null (no value), text (also the stored form of a date), whole number,
 // money (times 10000), yes/no, one pick-list value, or the list.
 using TUserValueData =
-    std::variant<std::monostate, QString, std::int32_t, TCurrency, bool, TDataItem*, TUserValueInList>;
+    std::variant<std::monostate, QString, std::int32_t, TMoney, bool, TDataItem*, TUserValueInList>;
 
 class TUserDefinedValue : public TDataItem {
 public:

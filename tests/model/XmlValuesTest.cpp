@@ -100,7 +100,7 @@ TEST(XmlValuesTest, Prices)
 {
     struct Case {
         QString text;
-        TCurrency expected;
+        TMoney expected;
     };
     const Case cases[] = {
         {QStringLiteral("&#36;3.99"), 39900},
@@ -115,7 +115,7 @@ TEST(XmlValuesTest, Prices)
         // Amounts a 64-bit currency cannot hold are unreadable, not wrapped.
         {QStringLiteral("12345678901234567890"), 0},
         {QStringLiteral("-12345678901234567890"), 0},
-        {QStringLiteral("900000000000000"), TCurrency(900000000000000) * 10000},
+        {QStringLiteral("900000000000000"), TMoney(900000000000000) * 10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseXMLPriceText(c.text, QLatin1Char('.')), c.expected) << c.text.toStdString();

@@ -44,7 +44,7 @@ TEST_F(UserDefinedTest, ValuesFromText)
         {QStringLiteral("integer"), QStringLiteral("12"), std::int32_t(12)},
         {QStringLiteral("integer"), QStringLiteral("twelve"), std::int32_t(-1)},
         {QStringLiteral("integer"), QString(), std::monostate{}},
-        {QStringLiteral("float"), QStringLiteral("abc"), TCurrency(0)},
+        {QStringLiteral("float"), QStringLiteral("abc"), TMoney(0)},
         {QStringLiteral("float"), QString(), std::monostate{}},
         {QStringLiteral("bool"), QStringLiteral("YES"), true},
         {QStringLiteral("bool"), UserYesText().toUpper(), true},
