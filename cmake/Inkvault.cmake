@@ -80,7 +80,9 @@ function(ik_library target folder)
   if(NOT ARG_PCH)
     set(ARG_PCH core)
   endif()
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch/pch_${ARG_PCH}.h)
+  # Named through the include path, not by absolute path, so that the
+  # generated header reads the same in every clone and ccache can share it.
+  target_precompile_headers(${target} PRIVATE <pch/pch_${ARG_PCH}.h>)
   ik_warnings(${target})
 endfunction()
 
@@ -102,7 +104,7 @@ function(ik_test target folder)
     set(pch core)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${main} ik_test_support GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch/pch_${pch}.h <gtest/gtest.h>)
+  target_precompile_headers(${target} PRIVATE <pch/pch_${pch}.h> <gtest/gtest.h>)
   ik_warnings(${target})
   set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
     INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR} ${IK_SANITIZER_ENV})
