@@ -154,6 +154,11 @@ function(ik_fuzz target source)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   ik_warnings(${target})
+  # "fuzz" builds every fuzz target and only what they need.
+  if(NOT TARGET fuzz)
+    add_custom_target(fuzz)
+  endif()
+  add_dependencies(fuzz ${target})
   # New inputs go to the build tree; the seeds in the sources stay as they are.
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${target})
   file(MAKE_DIRECTORY ${corpus})
