@@ -1,4 +1,51 @@
-# Helpers that give every library and test the same shape.
+# Helpers that give every library and test the same shape, and the build
+# options that reach every target (ccache, sanitizers, fuzzing).
+
+# ccache, when installed, so that a tree built before (or a fresh clone built
+# on a machine that built before) recompiles nothing that did not change.
+# The sloppiness lets it cache the precompiled headers and the units that use
+# them; basedir and nohashdir let clones in other folders share the entries.
+option(INKVAULT_CCACHE "Compile through ccache when it is installed" ON)
+find_program(IK_CCACHE ccache)
+find_program(IK_ENV env)
+if(INKVAULT_CCACHE AND IK_CCACHE AND IK_ENV AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${IK_ENV}
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+    CCACHE_NOHASHDIR=1
+    ${IK_CCACHE})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Clang stamps a precompiled header with its build time unless told not to.
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endif()
+
+# A Debug tree under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/test.sh --sanitize): undefined behaviour stops the process, leaks
+# fail the test. Every target, helper programs included, is instrumented.
+option(INKVAULT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# Fuzz targets (ik_fuzz) need clang's libFuzzer; they imply the sanitizers,
+# and the libraries get coverage instrumentation so the fuzzer can steer
+# through the code under test.
+option(INKVAULT_FUZZ "Build the fuzz targets (clang only; implies the sanitizers)" OFF)
+set(INKVAULT_FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs as a test")
+set(IK_SANITIZER_ENV "")
+if(INKVAULT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "INKVAULT_FUZZ needs clang (configure with CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(INKVAULT_SANITIZE OR INKVAULT_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # The tests pass their environment on to the programs they start, so these
+  # reach the program and the helper programs as well.
+  set(IK_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/sanitizers/lsan.supp:print_suppressions=0")
+endif()
 
 # Our own code builds without warnings; Qt's headers are system headers.
 function(ik_warnings target)
@@ -33,7 +80,9 @@ function(ik_library target folder)
   if(NOT ARG_PCH)
     set(ARG_PCH core)
   endif()
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch/pch_${ARG_PCH}.h)
+  # Named through the include path, not by absolute path, so that the
+  # generated header reads the same in every clone and ccache can share it.
+  target_precompile_headers(${target} PRIVATE <pch/pch_${ARG_PCH}.h>)
   ik_warnings(${target})
 endfunction()
 
@@ -55,13 +104,15 @@ function(ik_test target folder)
     set(pch core)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${main} ik_test_support GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch/pch_${pch}.h <gtest/gtest.h>)
+  target_precompile_headers(${target} PRIVATE <pch/pch_${pch}.h> <gtest/gtest.h>)
   ik_warnings(${target})
+  set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
+    INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR} ${IK_SANITIZER_ENV})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox;INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR}"
+      ENVIRONMENT "${env}"
       TIMEOUT 300)
 endfunction()
 
@@ -88,4 +139,37 @@ function(ik_program_data target)
   set(folder ${CMAKE_INSTALL_LIBDIR}/${target})
   install(TARGETS ${target} RUNTIME DESTINATION ${folder})
   install(DIRECTORY ${assets}/ DESTINATION ${folder})
+endfunction()
+
+# ik_fuzz(<target> <source> DEPS ...)
+# A libFuzzer target (only with INKVAULT_FUZZ): fed from the seed folder
+# fuzz/seeds/<target> when it exists, run for INKVAULT_FUZZ_SECONDS as a
+# test, so any crash, memory fault or undefined behaviour fails the suite.
+function(ik_fuzz target source)
+  if(NOT INKVAULT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${source})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  ik_warnings(${target})
+  # "fuzz" builds every fuzz target and only what they need.
+  if(NOT TARGET fuzz)
+    add_custom_target(fuzz)
+  endif()
+  add_dependencies(fuzz ${target})
+  # New inputs go to the build tree; the seeds in the sources stay as they are.
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${target})
+  file(MAKE_DIRECTORY ${corpus})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${target})
+  if(NOT EXISTS ${seeds})
+    set(seeds "")
+  endif()
+  add_test(NAME ${target}
+    COMMAND ${target} -max_total_time=${INKVAULT_FUZZ_SECONDS} -timeout=20 -print_final_stats=1 ${corpus} ${seeds})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${IK_SANITIZER_ENV}"
+    TIMEOUT 600
+    LABELS fuzz)
 endfunction()

@@ -11,6 +11,8 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libzip-dev libzxing-dev
   libavahi-compat-libdnssd-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev libvips-dev libvips-tools
+  # Reuses compiled objects between builds and clones (see cmake/Inkvault.cmake).
+  ccache
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
   # only recommended by the Qt packages; name them so they are always there.
   qt6-qpa-plugins

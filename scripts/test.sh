@@ -1,8 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test through ctest.
+#   scripts/test.sh [ctest arguments]             release tree, build/release
+#   scripts/test.sh --sanitize [ctest arguments]  every test in a Debug tree under
+#     AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), then
+#     the fuzz targets, built by clang in build/fuzz, each for a bounded time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh Release
-cd build/release
-ctest --output-on-failure -j"$(nproc)" "$@"
+
+# configure <dir> <cmake arguments...>: once, when the tree is new.
+configure() {
+  local dir="$1"
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  fi
+}
+
+if [ "${1:-}" != "--sanitize" ]; then
+  ./scripts/build.sh Release
+  cd build/release
+  exec ctest --output-on-failure -j"$(nproc)" "$@"
+fi
+shift
+
+configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINKVAULT_SANITIZE=ON
+cmake --build build/sanitize -j"$(nproc)"
+(cd build/sanitize && ctest --output-on-failure -j"$(nproc)" "$@")
+
+# libFuzzer comes with clang only. The tree builds no tests and no
+# precompiled headers (clang's are tied to the folder, which ccache cannot
+# share between clones); its compiles are few.
+CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DINKVAULT_FUZZ=ON \
+  -DINKVAULT_TESTS=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
+cmake --build build/fuzz -j"$(nproc)" --target fuzz
+(cd build/fuzz && ctest --output-on-failure -j"$(nproc)" "$@")
