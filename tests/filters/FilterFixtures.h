@@ -1,0 +1,227 @@
+#pragma once
+// A small collection for the filter and preset tests: a registry with a
+// field of every kind the conditions know (comic-like ids), and an item
+// class that answers its values by field id from a table, with stories as
+// sub-items.
+#include "filters/cFilterItemAccess.h"
+#include "model/cData.h"
+#include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+
+#include <QTemporaryDir>
+#include <map>
+
+namespace ik::test {
+
+// Field ids of the fixture registry (those of the comic field table where
+// one exists).
+inline constexpr int fTitle = 3;       // story title, text
+inline constexpr int fSeries = 10;     // text
+inline constexpr int fPublisher = 13;  // text
+inline constexpr int fPurchasePrice = 21;
+inline constexpr int fPurchaseDate = 25;
+inline constexpr int fPages = 40;      // integer
+inline constexpr int fISBN = 44;       // "dfISBN"
+inline constexpr int fRead = 50;       // yes/no
+inline constexpr int fFormat = 51;     // enumerated
+inline constexpr int fIssue = 112;     // integer
+inline constexpr int fQuantity = 113;
+inline constexpr int fFullTitle = 138;
+inline constexpr int fGrade = 155;
+inline constexpr int fLetter = 217;    // first letter (base field)
+
+class TFilterTestMetaInfo : public TMetaInfo {
+public:
+    explicit TFilterTestMetaInfo(TDataObject* owner) : TMetaInfo(owner)
+    {
+        InitLoanFields();
+        AddIDField();
+        const TListTypeSet both{kListTypeMain, kListTypeSection};
+        const TListTypeSet main{kListTypeMain};
+        AddField<TStringDataField>(fTitle, QStringLiteral("dfTitle"), QStringLiteral("Title"), true, 200, 1, 0,
+                                   TListTypeSet{kListTypeSection}, -1, true);
+        AddField<TStringDataField>(fSeries, QStringLiteral("dfSeries"), QStringLiteral("Series"), true, 200, 1, 0,
+                                   both, -1, true);
+        AddField<TStringDataField>(fPublisher, QStringLiteral("dfPublisher"), QStringLiteral("Publisher"), true, 120,
+                                   1, 0, main, -1, true);
+        AddField<TFloatDataField>(fPurchasePrice, QStringLiteral("dfPurchasePrice"), QStringLiteral("Purchase Price"),
+                                  false, 80, 1, 0, main, true);
+        AddField<TDateDataField>(fPurchaseDate, QStringLiteral("dfPurchaseDate"), QStringLiteral("Purchase Date"),
+                                 false, 80, 1, 0, main, true);
+        AddField<TIntegerDataField>(fPages, QStringLiteral("dfPages"), QStringLiteral("Pages"), false, 60, 1, 0,
+                                    both, true);
+        AddField<TStringDataField>(fISBN, QStringLiteral("dfISBN"), QStringLiteral("ISBN"), false, 100, 1, 0, main,
+                                   -1, true);
+        AddField<TBooleanDataField>(fRead, QStringLiteral("dfRead"), QStringLiteral("Read"), false, 40, 1, 0, main,
+                                    -1, true);
+        AddField<TEnumeratedDataField>(fFormat, QStringLiteral("dfFormat"), QStringLiteral("Format"), false, 80, 1, 0,
+                                       main, QStringList{QStringLiteral("Comic"), QStringLiteral("Trade")}, true);
+        AddField<TIntegerDataField>(fIssue, QStringLiteral("dfIssueNr"), QStringLiteral("Issue"), false, 50, 1, 0,
+                                    main, true);
+        AddField<TIntegerDataField>(fQuantity, QStringLiteral("dfQuantity"), QStringLiteral("Quantity"), false, 50, 1,
+                                    0, main, true);
+        AddField<TStringDataField>(fFullTitle, QStringLiteral("dfFullTitle"), QStringLiteral("Full Title"), false, 250,
+                                   1, 0, main, -1, true);
+        AddField<TStringDataField>(fGrade, QStringLiteral("dfGrade"), QStringLiteral("Grade"), false, 60, 1, 0, main,
+                                   -1, true);
+
+        // The registry defaults of the comic product, indexed by list type.
+        mDefaultColumnFields.resize(5);
+        mDefaultColumnFields[kListTypeMain] = {fSeries, fIssue, fFullTitle, fPublisher};
+        mDefaultColumnFields[kListTypeSection] = {fTitle};
+        mGroupFieldPresets.resize(5);
+        mGroupFieldPresets[kListTypeMain] = {{fSeries}, {fPublisher}, {fPublisher, fSeries}};
+        mGroupFieldPresets[kListTypeSection] = {{fSeries}, {fPublisher}, {fPublisher, fSeries}};
+        mDefaultSortField = fSeries;
+        mDefaultSortDirection = 1;
+        mPrefillFieldPresets = {fGrade, fQuantity, fPurchasePrice, fPurchaseDate};
+        mPrefillFields = {fGrade, fQuantity, fPurchasePrice, fPurchaseDate};
+        mDefaultPrefillFieldsName = QStringLiteral("Default prefill");
+        mQuickSearchFields = {{kFieldIndex, 0, false, false}, {fSeries, 2, false, false}};
+    }
+    QString DefaultMainGroupFields() override { return QString(); }
+};
+
+// A comic or a story of the fixture: values by field id.
+class TFilterTestItem : public TDataItem, public TFilterItemValues {
+public:
+    using TDataItem::TDataItem;
+
+    std::map<int, QString> mTexts;
+    std::map<int, int> mIntegers;
+    std::map<int, double> mFloats;
+    std::map<int, TDateTime> mDates;
+    std::map<int, int> mBools;
+    std::vector<std::unique_ptr<TFilterTestItem>> mStories;
+    TFilterTestItem* mComic = nullptr;
+    int mValueReads = 0;
+
+    TFilterTestItem& AddStory(const QString& title)
+    {
+        mStories.push_back(std::make_unique<TFilterTestItem>(nullptr, nullptr));
+        mStories.back()->mComic = this;
+        mStories.back()->mTexts[fTitle] = title;
+        return *mStories.back();
+    }
+    TListType GetListType() override { return mComic ? kListTypeSection : kListTypeMain; }
+
+    QString getValueAsString(TDataField* field, bool inherit) override
+    {
+        ++mValueReads;
+        const int id = field ? field->RawID() : -1;
+        if (auto it = mTexts.find(id); it != mTexts.end() && !it->second.isEmpty())
+            return it->second;
+        if (auto it = mIntegers.find(id); it != mIntegers.end())
+            return QString::number(it->second);
+        if (inherit && mComic && field && field->Inherit())
+            return mComic->getValueAsString(field, inherit);
+        return QString();
+    }
+    int getValueAsInteger(TDataField* field) override
+    {
+        ++mValueReads;
+        auto it = mIntegers.find(field ? field->RawID() : -1);
+        return it == mIntegers.end() ? -1 : it->second;
+    }
+    double getValueAsFloat(TDataField* field) override
+    {
+        auto it = mFloats.find(field ? field->RawID() : -1);
+        return it == mFloats.end() ? -1 : it->second;
+    }
+    TDateTime getValueAsDateTime(TDataField* field) override
+    {
+        auto it = mDates.find(field ? field->RawID() : -1);
+        return it == mDates.end() ? -693593 : it->second;
+    }
+
+    // What the conditions read beyond the base item's typed readers.
+    int FilterValueAsBool(TDataField* field) override
+    {
+        auto it = mBools.find(field ? field->RawID() : -1);
+        return it == mBools.end() ? 2 : it->second;
+    }
+    QString FilterSearchString() override
+    {
+        QStringList parts;
+        for (const auto& [id, text] : mTexts)
+            parts << text;
+        for (const auto& story : mStories)
+            parts << story->FilterSearchString();
+        return parts.join(QLatin1Char(' '));
+    }
+    bool FilterContainsText(const QString& text, bool caseSensitive) override
+    {
+        for (const auto& [id, value] : mTexts)
+            if (value.contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive))
+                return true;
+        for (const auto& story : mStories)
+            if (story->FilterContainsText(text, caseSensitive))
+                return true;
+        return false;
+    }
+    bool FilterContainsQuickSearchText(const QString& text, bool caseSensitive) override
+    {
+        return FilterSearchString().contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    }
+    bool FilterRegExp(const QString& pattern) override { return SearchStringMatches(FilterSearchString(), pattern); }
+};
+
+class TFilterTestList : public TMainDataList {
+public:
+    using TMainDataList::TMainDataList;
+};
+
+class TFilterTestRoot : public TRootItem {
+public:
+    TFilterTestRoot()
+    {
+        mItemList = std::make_unique<TFilterTestList>(this, this);
+        mMetaInfo = std::make_unique<TFilterTestMetaInfo>(this);
+        SetCurrentRoot(this);
+    }
+    ~TFilterTestRoot() override
+    {
+        if (CurrentRoot() == this)
+            SetCurrentRoot(nullptr);
+    }
+    TFilterTestItem* AddItem()
+    {
+        auto item = std::make_unique<TFilterTestItem>(this, ItemList());
+        TFilterTestItem* raw = item.get();
+        ItemList()->AddOwned(std::move(item));
+        return raw;
+    }
+    TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
+
+    TListTypeSet getListTypeSet() override { return {kListTypeMain, kListTypeSection}; }
+    QString getListTypeName(TListType listType) override
+    {
+        return listType == kListTypeSection ? QStringLiteral("story") : QStringLiteral("comic");
+    }
+    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TFilterTestRoot>(); }
+    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override
+    {
+        return std::make_unique<TFilterTestItem>(owner, parent);
+    }
+    int GetQuickSearchAnyFieldID() override { return -1; }
+    QString GetMainItemName() override { return QStringLiteral("Comic"); }
+    QString GetMainItemPlural() override { return QStringLiteral("Comics"); }
+    int getRatingField() override { return -1; }
+    int getBarcodeFieldID() override { return -1; }
+    int GetTitleFieldID() override { return fSeries; }
+    int GetFieldIDForFirstLetter() override { return fLetter; }
+    TDataList* GetYearList() override { return nullptr; }
+    int GetYearID() override { return -1; }
+    TDataField* getFrontCoverField() override { return nullptr; }
+    TDataField* getBackCoverField() override { return nullptr; }
+    TDataField* getDefaultFilterField() override { return Field(fSeries); }
+    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
+    std::vector<int> GetOrphanedImagesFields() override { return {}; }
+    std::vector<int> GetTemplateImagesFields() override { return {}; }
+    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
+    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
+    void MergeFromFile(const QString&) override {}
+};
+
+} // namespace ik::test
