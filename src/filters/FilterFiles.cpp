@@ -41,3 +41,13 @@ QString KeepDamagedFile(const QString& fileName)
         copy = fileName + QStringLiteral(".damaged%1").arg(n);
     return QFile::copy(fileName, copy) ? copy : QString();
 }
+
+void AppendCDataText(TXmlElement& element, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1String("]]>")); at >= 0; at = text.indexOf(QLatin1String("]]>"), from)) {
+        element.AppendCData(text.mid(from, at + 2 - from));
+        from = at + 2;
+    }
+    element.AppendCData(text.mid(from));
+}

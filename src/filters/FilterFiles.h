@@ -4,6 +4,7 @@
 #include <QString>
 
 class TXmlDocument;
+class TXmlElement;
 
 // The whole text of a file: a byte-order mark picks UTF-8 or UTF-16, a file
 // without one is read in the local 8-bit encoding. False when the file does
@@ -16,3 +17,6 @@ bool WriteXmlFileWithBOM(const QString& fileName, const TXmlDocument& document);
 // and ".damaged", numbered when taken) before the program writes over it;
 // returns the copy's name, empty when the copy failed.
 QString KeepDamagedFile(const QString& fileName);
+// Appends the text as CDATA; a "]]>" in it is split across two sections,
+// so that the text reads back unchanged.
+void AppendCDataText(TXmlElement& element, const QString& text);
