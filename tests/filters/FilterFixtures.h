@@ -99,7 +99,7 @@ public:
 
     TFilterTestItem& AddStory(const QString& title)
     {
-        mStories.push_back(std::make_unique<TFilterTestItem>(nullptr, nullptr));
+        mStories.push_back(std::make_unique<TFilterTestItem>(Owner(), this));
         mStories.back()->mComic = this;
         mStories.back()->mTexts[fTitle] = title;
         return *mStories.back();
