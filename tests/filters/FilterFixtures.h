@@ -11,6 +11,13 @@
 
 #include <QTemporaryDir>
 #include <map>
+#include <ostream>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace ik::test {
 
@@ -30,6 +37,7 @@ inline constexpr int fQuantity = 113;
 inline constexpr int fFullTitle = 138;
 inline constexpr int fGrade = 155;
 inline constexpr int fLetter = 217;    // first letter (base field)
+inline constexpr int fCover = 60;      // a field no condition class fits
 
 class TFilterTestMetaInfo : public TMetaInfo {
 public:
@@ -66,6 +74,9 @@ public:
         AddField<TStringDataField>(fGrade, QStringLiteral("dfGrade"), QStringLiteral("Grade"), false, 60, 1, 0, main,
                                    -1, true);
 
+        AddField<TDataField>(fCover, QStringLiteral("dfCover"), QStringLiteral("Cover"), false, 60, 1, 0, main,
+                             false);
+
         // The registry defaults of the comic product, indexed by list type.
         mDefaultColumnFields.resize(5);
         mDefaultColumnFields[kListTypeMain] = {fSeries, fIssue, fFullTitle, fPublisher};
@@ -78,7 +89,7 @@ public:
         mPrefillFieldPresets = {fGrade, fQuantity, fPurchasePrice, fPurchaseDate};
         mPrefillFields = {fGrade, fQuantity, fPurchasePrice, fPurchaseDate};
         mDefaultPrefillFieldsName = QStringLiteral("Default prefill");
-        mQuickSearchFields = {{kFieldIndex, 0, false, false}, {fSeries, 2, false, false}};
+        mQuickSearchFields = {{kFieldIndex, 0, false, false}, {fSeries, 2, false, false}, {fIssue, 4, false, false}};
     }
     QString DefaultMainGroupFields() override { return QString(); }
 };
@@ -116,13 +127,13 @@ public:
             return QString::number(it->second);
         if (inherit && mComic && field && field->Inherit())
             return mComic->getValueAsString(field, inherit);
-        return QString();
+        return TDataItem::getValueAsString(field, inherit);
     }
     int getValueAsInteger(TDataField* field) override
     {
         ++mValueReads;
         auto it = mIntegers.find(field ? field->RawID() : -1);
-        return it == mIntegers.end() ? -1 : it->second;
+        return it == mIntegers.end() ? TDataItem::getValueAsInteger(field) : it->second;
     }
     double getValueAsFloat(TDataField* field) override
     {
