@@ -4,11 +4,15 @@
 #include "filters/cFilterManager.h"
 #include "filters/cValueConditions.h"
 #include "model/cDataFields.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "platform/xml/XmlDocument.h"
 #include "filters/cFilterItemAccess.h"
 #include "services/IsbnUtils.h"
 #include "services/TextUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr const char* kTextLabelKeys[] = {"strFFEquals", "strFFNotEquals", "strF
 constexpr const char* kTextLabels[] = {"equals", "does not equal", "contains", "is less than",
                                        "is greater than", "starts with", "ends with", "matches"};
 
+constexpr const char* kTextIdentifiersLookup[] = {"lcEqual", "lcNotEqual", "lcContains", "lcLess",
+                                                  "lcMore", "lcStartsWith", "lcEndsWith", "lcRegExp"};
+const TConditionTypeNames kLookupNames{kTextIdentifiersLookup, kTextLabelKeys, kTextLabels, false};
 const TConditionTypeNames kStringNames{kTextIdentifiersString, kTextLabelKeys, kTextLabels, true};
 const TConditionTypeNames kISBNNames{kTextIdentifiersISBN, kTextLabelKeys, kTextLabels, false};
 
@@ -215,7 +222,8 @@ std::unique_ptr<TCondition> TCondition::createCondition(const QString& typeWord,
         return std::make_unique<TBoolCondition>(0, QString(), listType);
     if (word == QLatin1String("isbn"))
         return std::make_unique<TISBNCondition>(0, QString(), listType);
-    // "lookup" joins with the pick-list values.
+    if (word == QLatin1String("lookup"))
+        return std::make_unique<TLookupCondition>(0, QString(), listType);
     return nullptr;
 }
 
@@ -229,7 +237,8 @@ std::unique_ptr<TCondition> TCondition::createConditionForField(TDataField* fiel
         return std::make_unique<TBoolCondition>(id, fieldLabel, listType);
     if (field->IDStringValue() == QLatin1String("dfISBN"))
         return std::make_unique<TISBNCondition>(id, fieldLabel, listType);
-    // Pick-list fields are text fields here until the pick-list values join.
+    if (dynamic_cast<TLookupDataField*>(field))
+        return std::make_unique<TLookupCondition>(id, fieldLabel, listType);
     if (dynamic_cast<TStringDataField*>(field))
         return std::make_unique<TStringCondition>(id, fieldLabel, listType);
     if (dynamic_cast<TEnumeratedDataField*>(field))
@@ -566,4 +575,217 @@ void TISBNCondition::SetFromTreeListNode(const TFilterTreeRow& row)
 {
     mType = static_cast<TISBNConditionType>(getConditionType(kISBNNames, row.mTexts[1]));
     mISBN = row.mTexts[2];
+}
+
+// --- TLookupCondition ---
+
+namespace {
+
+TLookupList* PickListOf(TDataField* field)
+{
+    TRootItem* root = CurrentRoot();
+    return root && field ? root->LookupListFromField(field) : nullptr;
+}
+
+bool PlainDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+int IntegerOrZero(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+TLookupCondition::TLookupCondition(int fieldID, const QString& fieldLabel, int listType)
+    : TCondition(fieldID, fieldLabel, listType)
+{
+    mXMLName = QStringLiteral("lookupcondition");
+    mDataField = Field();
+}
+
+const TConditionTypeNames& TLookupCondition::Names()
+{
+    return kLookupNames;
+}
+
+const TConditionTypeNames* TLookupCondition::TypeNames() const
+{
+    return &kLookupNames;
+}
+
+void TLookupCondition::Init(TLookupConditionType type, const QString& value)
+{
+    mType = type;
+    mStringValue = value;
+}
+
+void TLookupCondition::InitWithDefaultTypeAndValue(const QString& text)
+{
+    Init(lcContains, text);
+}
+
+std::unique_ptr<TCondition> TLookupCondition::CreateNew(int fieldID, const QString& fieldLabel, int listType) const
+{
+    return std::make_unique<TLookupCondition>(fieldID, fieldLabel, listType);
+}
+
+void TLookupCondition::CopyValuesTo(TCondition& target) const
+{
+    auto& copy = static_cast<TLookupCondition&>(target);
+    copy.mType = mType;
+    copy.mStringValue = mStringValue;
+    copy.mLookupItemID = mLookupItemID;
+    copy.mLookupItem = mLookupItem;
+    copy.mDataField = mDataField;
+}
+
+void TLookupCondition::SetLookupItemID(int id)
+{
+    if (!mDataField)
+        return;
+    mLookupItemID = id;
+    TLookupList* list = PickListOf(mDataField);
+    mLookupItem = list ? list->FindByID(id) : nullptr;
+    if (mLookupItem)
+        mStringValue = mLookupItem->SortName();
+}
+
+void TLookupCondition::Prepare()
+{
+    // The field and the value are found again: the pick list may have changed.
+    mDataField = Field();
+    if (!mDataField)
+        return;
+    SetLookupItemID(mLookupItemID);
+    if (!mLookupItem && mLookupItemID != kLookupNoneID) {
+        TLookupList* list = PickListOf(mDataField);
+        TLookupItem* found = list ? list->FindSortName(mStringValue) : nullptr;
+        if (!found && list)
+            found = list->FindLookupItemByName(mStringValue);
+        if (found) {
+            mLookupItemID = found->Id();
+            mLookupItem = found;
+        } else {
+            mLookupItemID = -1;
+            mLookupItem = nullptr;
+        }
+    }
+    if (mLookupItem)
+        mStringValue = mLookupItem->SortName();
+    if (mRegExp)
+        mRegExp->ResetBudget();
+}
+
+bool TLookupCondition::PassValue(TLookupItem* value, bool caseSensitive)
+{
+    QString d = value ? value->DisplayString() : QString();
+    QString s = value ? value->SortName() : QString();
+    QString p = mStringValue;
+    if (!caseSensitive) {
+        d = LowerAZ(d);
+        s = LowerAZ(s);
+        p = LowerAZ(p);
+    }
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool numeric = (!d.isEmpty() || !p.isEmpty()) && PlainDigits(d) && PlainDigits(p);
+    switch (mType) {
+    case lcContains: return d.contains(p, cs) || s.contains(p, cs);
+    case lcLess: return numeric ? IntegerOrZero(d) < IntegerOrZero(p) : (d < p || s < p);
+    case lcMore: return numeric ? IntegerOrZero(d) > IntegerOrZero(p) : (d > p || s > p);
+    case lcStartsWith: return d.startsWith(p, cs) || s.startsWith(p, cs);
+    case lcEndsWith: return d.endsWith(p) || s.endsWith(p);
+    case lcRegExp:
+        if (!mRegExp || mRegExp->Pattern() != p)
+            mRegExp = std::make_unique<TBoundedRegExp>(p, false, true);
+        return mRegExp->Matches(d);
+    default: return true;
+    }
+}
+
+bool TLookupCondition::Pass(TDataItem* item, bool caseSensitive)
+{
+    if (!mDataField || !item)
+        return false;
+    if (mType == lcEqual || mType == lcNotEqual) {
+        const bool chosen = mLookupItem || (mType == lcEqual && mLookupItemID == kLookupNoneID);
+        if (chosen) {
+            const bool used = item->LookupItemUsed(mDataField, mLookupItem, false, true);
+            return mType == lcEqual ? used : !used;
+        }
+        QString v = FieldText(item, mFieldID);
+        QString p = mStringValue;
+        if (!caseSensitive) {
+            v = LowerAZ(v);
+            p = LowerAZ(p);
+        }
+        return mType == lcEqual ? v == p : v != p;
+    }
+    auto* lookupField = dynamic_cast<TLookupDataField*>(mDataField);
+    if (lookupField && lookupField->MaxSize() == 1)
+        return PassValue(item->getValueAsLookupItem(mDataField, true), caseSensitive);
+    // Credits are values of a multi-value list here until the credit lists
+    // with their roles and pseudonyms join.
+    TDataRefList* values = item->getValueAsLookupItemRefList(mDataField, true);
+    if (!values || values->Count() == 0)
+        return !mLookupItem && mStringValue.isEmpty();
+    for (TDataItem* value : *values)
+        if (PassValue(dynamic_cast<TLookupItem*>(value), caseSensitive))
+            return true;
+    return false;
+}
+
+QString TLookupCondition::GetDisplayString()
+{
+    const bool empty = mStringValue.isEmpty() && mLookupItemID == 0;
+    if (empty && (mType == lcEqual || mType == lcNotEqual))
+        return TextConditionDisplay(mFieldLabel, ComparisonWord(), QString(), mType == lcEqual, mType == lcNotEqual);
+    return mFieldLabel + QLatin1Char(' ') + ComparisonWord() + QStringLiteral(" '") + mStringValue + QLatin1Char('\'');
+}
+
+void TLookupCondition::AddToXMLNode(TXmlElement& element) const
+{
+    TCondition::AddToXMLNode(element);
+    const QString value = mStringValue.trimmed();
+    if (!value.isEmpty()) {
+        TXmlElement string = element.AppendChild(QStringLiteral("string"));
+        AppendCDataText(string, value);
+    }
+    element.AppendChild(QStringLiteral("lookupitemid")).AppendText(QString::number(mLookupItemID));
+}
+
+void TLookupCondition::LoadFromXMLNode(const TXmlElement& element)
+{
+    TCondition::LoadFromXMLNode(element);
+    mStringValue = element.FirstChildElement(QStringLiteral("string")).Text();
+    mDataField = Field();
+    if (mDataField)
+        SetLookupItemID(IntegerOrZero(element.FirstChildElement(QStringLiteral("lookupitemid")).Text().trimmed()));
+}
+
+void TLookupCondition::SetTreeListNodeContent(TFilterTreeRow& row)
+{
+    if (mFieldLabel.isEmpty())
+        ResolveStrings();
+    row.mTexts = {mFieldLabel, ComparisonWord(), mStringValue};
+}
+
+void TLookupCondition::SetFromTreeListNode(const TFilterTreeRow& row)
+{
+    mType = static_cast<TLookupConditionType>(getConditionType(kLookupNames, row.mTexts[1]));
+    const QString text = row.mTexts[2];
+    mStringValue = text;
+    mLookupItem = nullptr;
+    mLookupItemID = -1;
+    if (text.isEmpty())
+        return;
+    TLookupList* list = PickListOf(mDataField);
+    if (TLookupItem* found = list ? list->FindLookupItemByName(text) : nullptr) {
+        mLookupItem = found;
+        mLookupItemID = found->Id();
+    }
 }

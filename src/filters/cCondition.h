@@ -206,6 +206,60 @@ private:
     std::unique_ptr<TBoundedRegExp> mRegExp;
 };
 
+enum TLookupConditionType : std::uint8_t {
+    lcEqual, lcNotEqual, lcContains, lcLess, lcMore, lcStartsWith, lcEndsWith, lcRegExp
+};
+
+class TLookupItem;
+
+// A condition on a pick-list field: a chosen pick-list value (by id, bound
+// again in Prepare) or the text of the values.
+class TLookupCondition : public TCondition {
+public:
+    TLookupCondition(int fieldID, const QString& fieldLabel, int listType);
+
+    TLookupConditionType ConditionType() const { return mType; }
+    void SetConditionType(TLookupConditionType value) { mType = value; }
+    const QString& StringValue() const { return mStringValue; }
+    void SetStringValue(const QString& value) { mStringValue = value; }
+    int LookupItemID() const { return mLookupItemID; }
+    // With a field: the id and the value of that id in the field's pick list,
+    // whose sort name becomes the text when it exists.
+    void SetLookupItemID(int id);
+    TLookupItem* LookupItem() const { return mLookupItem; }
+    void Init(TLookupConditionType type, const QString& value);
+
+    void Prepare() override;
+    bool Pass(TDataItem* item, bool caseSensitive) override;
+    QString GetDisplayString() override;
+    std::unique_ptr<TCondition> CreateNew(int fieldID, const QString& fieldLabel, int listType) const override;
+    void AddToXMLNode(TXmlElement& element) const override;
+    void LoadFromXMLNode(const TXmlElement& element) override;
+    void SetTreeListNodeContent(TFilterTreeRow& row) override;
+    void SetFromTreeListNode(const TFilterTreeRow& row) override;
+    void InitWithDefaultTypeAndValue(const QString& text) override;
+    int ConditionTypeValue() const override { return mType; }
+    void SetConditionTypeValue(int value) override { mType = static_cast<TLookupConditionType>(value); }
+    const TConditionTypeNames* TypeNames() const override;
+    QString TypeWord() const override { return QStringLiteral("lookup"); }
+    static const TConditionTypeNames& Names();
+
+protected:
+    void CopyValuesTo(TCondition& target) const override;
+
+private:
+    bool PassValue(TLookupItem* value, bool caseSensitive);
+
+    TLookupConditionType mType = lcEqual;
+    QString mStringValue;
+    int mLookupItemID = -1;
+    // Bound in Prepare (and when the id is set): the registry's field and
+    // the chosen value, both owned by the open collection.
+    TLookupItem* mLookupItem = nullptr;
+    TDataField* mDataField = nullptr;
+    std::unique_ptr<TBoundedRegExp> mRegExp;
+};
+
 // The display string of an empty or filled text condition.
 QString TextConditionDisplay(const QString& label, const QString& word, const QString& value, bool equalType,
                              bool notEqualType);

@@ -7,6 +7,9 @@
 #include "model/cData.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
+#include "model/cLookupRefLists.h"
 #include "model/cRootItem.h"
 
 #include <QTemporaryDir>
@@ -38,6 +41,8 @@ inline constexpr int fFullTitle = 138;
 inline constexpr int fGrade = 155;
 inline constexpr int fLetter = 217;    // first letter (base field)
 inline constexpr int fCover = 60;      // a field no condition class fits
+inline constexpr int fStore = 24;      // single pick-list value (sorted list)
+inline constexpr int fGenre = 30;      // any number of pick-list values
 
 class TFilterTestMetaInfo : public TMetaInfo {
 public:
@@ -74,6 +79,10 @@ public:
         AddField<TStringDataField>(fGrade, QStringLiteral("dfGrade"), QStringLiteral("Grade"), false, 60, 1, 0, main,
                                    -1, true);
 
+        AddField<TSortLookupDataField>(fStore, QStringLiteral("dfStore"), QStringLiteral("Store"), false, 100, 1, 0,
+                                       main, -1, ftSingle, 1, true);
+        AddField<TLookupDataField>(fGenre, QStringLiteral("dfGenre"), QStringLiteral("Genre"), false, 100, 1, 0, main,
+                                   -1, ftMultiple, 0, true);
         AddField<TDataField>(fCover, QStringLiteral("dfCover"), QStringLiteral("Cover"), false, 60, 1, 0, main,
                              false);
 
@@ -104,6 +113,8 @@ public:
     std::map<int, double> mFloats;
     std::map<int, TDateTime> mDates;
     std::map<int, int> mBools;
+    std::map<int, TLookupItem*> mLookups;
+    std::map<int, std::unique_ptr<TLookupItemRefList>> mLookupLists;
     std::vector<std::unique_ptr<TFilterTestItem>> mStories;
     TFilterTestItem* mComic = nullptr;
     int mValueReads = 0;
@@ -115,6 +126,23 @@ public:
         mStories.back()->mTexts[fTitle] = title;
         return *mStories.back();
     }
+    void AddLookupValue(int fieldID, TLookupItem* value)
+    {
+        auto& list = mLookupLists[fieldID];
+        if (!list)
+            list = std::make_unique<TLookupItemRefList>(this, this, fieldID);
+        list->Add(value);
+    }
+    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override
+    {
+        auto it = mLookups.find(field ? field->RawID() : -1);
+        return it == mLookups.end() ? TDataItem::getValueAsLookupItem(field, inherit) : it->second;
+    }
+    TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override
+    {
+        auto it = mLookupLists.find(field ? field->RawID() : -1);
+        return it == mLookupLists.end() ? TDataItem::getValueAsLookupItemRefList(field, inherit) : it->second.get();
+    }
     TListType GetListType() override { return mComic ? kListTypeSection : kListTypeMain; }
 
     QString getValueAsString(TDataField* field, bool inherit) override
@@ -125,6 +153,14 @@ public:
             return it->second;
         if (auto it = mIntegers.find(id); it != mIntegers.end())
             return QString::number(it->second);
+        if (auto it = mLookups.find(id); it != mLookups.end() && it->second)
+            return it->second->DisplayString();
+        if (auto it = mLookupLists.find(id); it != mLookupLists.end()) {
+            QStringList names;
+            for (TDataItem* value : *it->second)
+                names << value->DisplayString();
+            return names.join(QStringLiteral("; "));
+        }
         if (inherit && mComic && field && field->Inherit())
             return mComic->getValueAsString(field, inherit);
         return TDataItem::getValueAsString(field, inherit);
@@ -189,6 +225,11 @@ public:
     {
         mItemList = std::make_unique<TFilterTestList>(this, this);
         mMetaInfo = std::make_unique<TFilterTestMetaInfo>(this);
+        mStores = AdoptProductList(std::make_unique<TSortLookupList>(this, this));
+        mGenres = AdoptProductList(std::make_unique<TLookupList>(this, this));
+        TLookupListInfoList& infos = MetaInfo()->LookupListInfoList();
+        infos.AddListInfo(std::make_unique<TLookupListInfo>(this, 5, QStringLiteral("Stores"), mStores, fStore, 0, -1));
+        infos.AddListInfo(std::make_unique<TLookupListInfo>(this, 6, QStringLiteral("Genres"), mGenres, fGenre, 0, -1));
         SetCurrentRoot(this);
     }
     ~TFilterTestRoot() override
@@ -204,6 +245,9 @@ public:
         return raw;
     }
     TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
+
+    TSortLookupList* mStores = nullptr;
+    TLookupList* mGenres = nullptr;
 
     TListTypeSet getListTypeSet() override { return {kListTypeMain, kListTypeSection}; }
     QString getListTypeName(TListType listType) override

@@ -252,3 +252,114 @@ TEST(ConditionTest, HighlightMarksTextOutsideTagsAndStyles)
 }
 
 } // namespace
+
+namespace {
+
+// Pick-list values for the lookup tests: stores (one per comic, sorted by
+// sort name) and genres (any number).
+struct LookupCollection : FilterCollection {
+    TLookupItem* comicShop;
+    TLookupItem* fair;
+    TLookupItem* nine;
+    TLookupItem* nineA;
+    TLookupItem* horror;
+
+    LookupCollection()
+    {
+        comicShop = root.mStores->AddItemByName(QStringLiteral("Comic Shop"), true);
+        comicShop->SetSortName(QStringLiteral("Shop, Comic"));
+        fair = root.mStores->AddItemByName(QStringLiteral("Fair"), true);
+        nine = root.mGenres->AddItemByName(QStringLiteral("9"), false);
+        nineA = root.mGenres->AddItemByName(QStringLiteral("9a"), false);
+        horror = root.mGenres->AddItemByName(QStringLiteral("Horror"), false);
+        batman->mLookups[fStore] = comicShop;
+        spider->mLookups[fStore] = fair;
+        batman->AddLookupValue(fGenre, nine);
+        spider->AddLookupValue(fGenre, nineA);
+        spider->AddLookupValue(fGenre, horror);
+    }
+    std::array<bool, 3> PassAll(TCondition& condition, bool caseSensitive = false)
+    {
+        condition.Prepare();
+        std::array<bool, 3> result{};
+        const auto comics = Comics();
+        for (std::size_t i = 0; i < comics.size(); ++i)
+            result[i] = condition.Pass(comics[i], caseSensitive);
+        return result;
+    }
+};
+
+using Passes = std::array<bool, 3>;
+
+TEST(LookupConditionTest, ChosenValuesTextsAndNumbers)
+{
+    LookupCollection c;
+    TLookupCondition store(fStore, QString(), kListTypeMain);
+    store.SetLookupItemID(c.fair->Id());
+    EXPECT_EQ(store.StringValue(), QStringLiteral("Fair"));
+    EXPECT_EQ(c.PassAll(store), (Passes{false, true, false}));
+    store.Init(lcNotEqual, QStringLiteral("Fair"));
+    EXPECT_EQ(c.PassAll(store), (Passes{true, false, true}));
+    // The "none" entry finds the comics without a store.
+    store.Init(lcEqual, QString());
+    store.SetLookupItemID(kLookupNoneID);
+    EXPECT_EQ(c.PassAll(store), (Passes{false, false, true}));
+    // Contains looks at the display and the sort name.
+    store.Init(lcContains, QStringLiteral("shop, c"));
+    store.SetLookupItemID(-1);
+    EXPECT_EQ(c.PassAll(store), (Passes{true, false, false}));
+    store.Init(lcStartsWith, QStringLiteral("shop"));
+    EXPECT_EQ(c.PassAll(store), (Passes{true, false, false}));
+
+    TLookupCondition genre(fGenre, QString(), kListTypeMain);
+    genre.Init(lcLess, QStringLiteral("10"));
+    // 9 is a number below 10; 9a is text and sorts after "10".
+    EXPECT_EQ(c.PassAll(genre), (Passes{true, false, false}));
+    genre.Init(lcRegExp, QStringLiteral("x*"));
+    EXPECT_EQ(c.PassAll(genre), (Passes{false, false, false}));
+    genre.Init(lcRegExp, QStringLiteral("o*r"));
+    EXPECT_EQ(c.PassAll(genre), (Passes{false, true, false}));
+    // A comic without values passes only a condition without value and text.
+    genre.Init(lcContains, QString());
+    EXPECT_EQ(c.PassAll(genre), (Passes{true, true, true}));
+    genre.Init(lcContains, QStringLiteral("HORR"));
+    EXPECT_EQ(c.PassAll(genre, true), (Passes{false, false, false}));
+    EXPECT_EQ(c.PassAll(genre, false), (Passes{false, true, false}));
+}
+
+TEST(LookupConditionTest, PrepareBindsTheValueAgainByIdOrText)
+{
+    LookupCollection c;
+    TLookupCondition store(fStore, QString(), kListTypeMain);
+    store.Init(lcEqual, QStringLiteral("Shop, Comic"));
+    store.Prepare();
+    EXPECT_EQ(store.LookupItem(), c.comicShop);
+    EXPECT_EQ(store.LookupItemID(), c.comicShop->Id());
+    // A value that is gone: its id is forgotten, its text kept and bound by name.
+    store.Init(lcEqual, QStringLiteral("Fair"));
+    store.SetLookupItemID(4711);
+    EXPECT_EQ(store.LookupItemID(), 4711);
+    store.Prepare();
+    EXPECT_EQ(store.LookupItem(), c.fair);
+
+    TFilterTreeRow row;
+    row.mTexts = {QString(), QStringLiteral("contains"), QStringLiteral("Comic Shop")};
+    store.SetFromTreeListNode(row);
+    EXPECT_EQ(store.LookupItem(), c.comicShop);
+    EXPECT_EQ(store.ConditionType(), lcContains);
+    row.mTexts[2].clear();
+    store.SetFromTreeListNode(row);
+    EXPECT_EQ(store.LookupItem(), nullptr);
+    EXPECT_EQ(store.LookupItemID(), -1);
+    store.ResolveStrings();
+    EXPECT_EQ(store.DisplayString(), QStringLiteral("Comic.Store contains ''"));
+
+    // Without its field the condition fails every comic.
+    TLookupCondition gone(4242, QStringLiteral("Old"), kListTypeMain);
+    gone.Init(lcContains, QString());
+    EXPECT_EQ(c.PassAll(gone), (Passes{false, false, false}));
+    EXPECT_EQ(TCondition::createConditionForField(c.root.Field(fGenre), QString(), 2)->XMLName(),
+              QStringLiteral("lookupcondition"));
+}
+
+} // namespace

@@ -66,6 +66,11 @@ TEST_F(FilterFileTest, SavedFiltersReadBackTheSame)
     pages->Init(icGreater, 20);
     pages->SetFieldID(998);
     root->AddChildNode(std::make_unique<TLeafNode>(std::move(pages)));
+    TLookupItem* fair = mCollection.root.mStores->AddItemByName(QStringLiteral("Fair"), true);
+    auto store = std::make_unique<TLookupCondition>(fStore, QString(), kListTypeMain);
+    store->Init(lcNotEqual, QString());
+    store->SetLookupItemID(fair->Id());
+    root->AddChildNode(std::make_unique<TLeafNode>(std::move(store)));
     TFilter* second = list.AddNewFilter();
     list.SetActiveMainFilter(second);
     list.SetActiveMCEFilter(first);
@@ -104,6 +109,9 @@ TEST_F(FilterFileTest, SavedFiltersReadBackTheSame)
     EXPECT_DOUBLE_EQ(LeafCondition<TFloatCondition>(filter, 2)->Float1(), 2.25);
     EXPECT_EQ(LeafCondition<TISBNCondition>(filter, 3)->ISBN(), QStringLiteral("978"));
     EXPECT_EQ(LeafCondition<TEnumCondition>(filter, 4)->Integer1(), 1);
+    EXPECT_EQ(LeafCondition<TLookupCondition>(filter, 6)->LookupItem(), fair);
+    EXPECT_EQ(LeafCondition<TLookupCondition>(filter, 6)->StringValue(), QStringLiteral("Fair"));
+    EXPECT_EQ(LeafCondition<TLookupCondition>(filter, 6)->ConditionType(), lcNotEqual);
     // A field that is gone keeps its stored label; the others get the current one.
     EXPECT_EQ(LeafCondition<TIntegerCondition>(filter, 5)->FieldLabel(), QStringLiteral("Gone"));
     EXPECT_EQ(LeafCondition<TISBNCondition>(filter, 3)->FieldLabel(), QStringLiteral("Comic.ISBN"));
