@@ -328,10 +328,21 @@ void TStringCondition::CopyValuesTo(TCondition& target) const
     copy.mStringValue = mStringValue;
 }
 
+QString TStringCondition::RegExpError() const
+{
+    if (mRegExp && !mRegExp->ErrorText().isEmpty())
+        return mRegExp->ErrorText();
+    // The quick search matches the items' search strings.
+    return IsAnywhereCondition() && mType == scRegExp ? SearchStringPatternError() : QString();
+}
+
 void TStringCondition::Prepare()
 {
+    // Every walk over the items gets a fresh matching budget.
     if (mRegExp)
         mRegExp->ResetBudget();
+    if (IsAnywhereCondition())
+        ResetSearchStringBudget();
 }
 
 void TStringCondition::ResolveStrings()

@@ -136,7 +136,7 @@ public:
     bool IsAnywhereCondition() const { return mFieldID == kAnyFieldID; }
     // The last regular expression's complaint (invalid or too slow); empty
     // when it matched normally.
-    QString RegExpError() const { return mRegExp ? mRegExp->ErrorText() : QString(); }
+    QString RegExpError() const;
 
     void Prepare() override;
     void ResolveStrings() override;

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The last search-string pattern, compiled; items are tested one after
+// another with the same pattern.
+thread_local std::unique_ptr<TBoundedRegExp> gLastSearchPattern;
+
 TFilterItemValues* ValuesOf(TDataItem* item)
 {
     return dynamic_cast<TFilterItemValues*>(item);
@@ -51,9 +55,19 @@ bool SearchStringMatches(const QString& subject, const QString& pattern)
     const bool ignoreCase = flag >= 0;
     if (ignoreCase)
         body.remove(flag, 2);
-    // Items are tested one after another with the same pattern.
-    static thread_local std::unique_ptr<TBoundedRegExp> last;
+    auto& last = gLastSearchPattern;
     if (!last || last->Pattern() != body || last->IgnoreCase() != ignoreCase)
         last = std::make_unique<TBoundedRegExp>(body, ignoreCase, false);
     return last->Matches(subject);
+}
+
+void ResetSearchStringBudget()
+{
+    if (gLastSearchPattern)
+        gLastSearchPattern->ResetBudget();
+}
+
+QString SearchStringPatternError()
+{
+    return gLastSearchPattern ? gLastSearchPattern->ErrorText() : QString();
 }

@@ -35,3 +35,7 @@ bool ItemRegExp(TDataItem* item, const QString& pattern);
 // is removed and makes the match ignore case; an empty match counts. Matching
 // work is bounded (TBoundedRegExp); the last pattern is kept compiled.
 bool SearchStringMatches(const QString& subject, const QString& pattern);
+// A fresh matching budget for the next walk over the items (the filters'
+// Prepare calls it), and the last pattern's complaint (invalid, too slow).
+void ResetSearchStringBudget();
+QString SearchStringPatternError();

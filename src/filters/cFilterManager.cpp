@@ -339,6 +339,13 @@ void TFilterManager::SetQuickSearch(int listType, const QString& text, int field
     mQuickSearchFilter = FilterWith(std::move(condition));
 }
 
+QString TFilterManager::QuickSearchMessage() const
+{
+    auto* leaf = mQuickSearchFilter ? dynamic_cast<TLeafNode*>(mQuickSearchFilter->RootNode()->getChildNode(0)) : nullptr;
+    auto* condition = leaf ? dynamic_cast<TStringCondition*>(leaf->Condition()) : nullptr;
+    return condition ? condition->RegExpError() : QString();
+}
+
 void TFilterManager::SetISBNQuickSearch(int listType, const QString& isbn, int fieldID, const QString& fieldLabel)
 {
     auto condition = std::make_unique<TISBNCondition>(fieldID, fieldLabel, listType);

@@ -106,6 +106,9 @@ public:
     // condition class fits, gives a filter that matches nothing.
     void SetQuickSearch(int listType, const QString& text, int fieldID);
     void ClearQuickSearch() { mQuickSearchFilter.reset(); }
+    // Why a "matches:" quick search finds nothing (an invalid or too slow
+    // pattern); empty otherwise. Read after a walk over the items.
+    QString QuickSearchMessage() const;
     void SetISBNQuickSearch(int listType, const QString& isbn, int fieldID, const QString& fieldLabel);
     void CreateAlphabetFilter(int listType, const QString& letter, int fieldID);
     void ClearAlphabetFilter() { mAlphabetFilter.reset(); }

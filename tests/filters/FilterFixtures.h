@@ -11,6 +11,7 @@
 #include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
 #include "model/cRootItem.h"
+#include "model/ModelFixtures.h"
 
 #include <QTemporaryDir>
 #include <map>
@@ -219,7 +220,8 @@ public:
     using TMainDataList::TMainDataList;
 };
 
-class TFilterTestRoot : public TRootItem {
+// The test product's root with the filter registry, pick lists and items.
+class TFilterTestRoot : public TTestRoot {
 public:
     TFilterTestRoot()
     {
@@ -244,7 +246,6 @@ public:
         ItemList()->AddOwned(std::move(item));
         return raw;
     }
-    TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
 
     TSortLookupList* mStores = nullptr;
     TLookupList* mGenres = nullptr;
@@ -262,21 +263,9 @@ public:
     int GetQuickSearchAnyFieldID() override { return -1; }
     QString GetMainItemName() override { return QStringLiteral("Comic"); }
     QString GetMainItemPlural() override { return QStringLiteral("Comics"); }
-    int getRatingField() override { return -1; }
-    int getBarcodeFieldID() override { return -1; }
     int GetTitleFieldID() override { return fSeries; }
     int GetFieldIDForFirstLetter() override { return fLetter; }
-    TDataList* GetYearList() override { return nullptr; }
-    int GetYearID() override { return -1; }
-    TDataField* getFrontCoverField() override { return nullptr; }
-    TDataField* getBackCoverField() override { return nullptr; }
     TDataField* getDefaultFilterField() override { return Field(fSeries); }
-    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
-    std::vector<int> GetOrphanedImagesFields() override { return {}; }
-    std::vector<int> GetTemplateImagesFields() override { return {}; }
-    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
-    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
 };
 
 } // namespace ik::test

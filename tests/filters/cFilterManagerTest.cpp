@@ -57,6 +57,11 @@ TEST(FilterManagerTest, QuickSearchOnEachFieldKind)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(QuickSearch(c, manager, QString::fromUtf8(row.text), row.fieldID), row.expected);
     }
+    // An invalid pattern finds nothing and says why.
+    QuickSearch(c, manager, QStringLiteral("matches:(a+)+$("), -1);
+    EXPECT_TRUE(manager.QuickSearchMessage().contains(QStringLiteral("Invalid regular expression")));
+    QuickSearch(c, manager, QStringLiteral("matches:man"), -1);
+    EXPECT_TRUE(manager.QuickSearchMessage().isEmpty());
     // A field the collection does not have gives no quick-search filter.
     manager.SetQuickSearch(kListTypeMain, QStringLiteral("x"), 4242);
     EXPECT_EQ(manager.QuickSearchFilter(), nullptr);
