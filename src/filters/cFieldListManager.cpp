@@ -388,6 +388,20 @@ void TFieldListManager::ClearQuickGroupFieldList()
     mQuickGroupFields.reset();
 }
 
+void TFieldListManager::RemoveField(TListType listType, const TDataField* field)
+{
+    if (!field)
+        return;
+    for (TFieldListList* presets :
+         {GetColumnFieldListList(listType), GetSortFieldListList(listType), GetGroupFieldListList(listType)})
+        for (int i = 0; presets && i < presets->Count(); ++i)
+            presets->getFieldList(i)->RemoveByField(field);
+    if (TSortFieldRefList* quick = GetQuickSortFields(listType, false); quick && quick->FindDataFieldRefByByField(field))
+        quick->ClearAndFree();
+    if (mQuickGroupFields && mQuickGroupFields->FindDataFieldRefByByField(field))
+        ClearQuickGroupFieldList();
+}
+
 // --- Menu ---
 
 void TFieldListManager::InitFieldSetMenu(TFieldSetMenu* menu, TListType listType, int use,

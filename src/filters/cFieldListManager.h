@@ -139,6 +139,11 @@ public:
     void ClearQuickGroupFieldList();
     TGroupFieldRefList* QuickGroupFields() const { return mQuickGroupFields.get(); }
 
+    // A user-defined field is deleted: its entries leave every column, sort
+    // and folder preset of the list type, a quick-sort list holding it is
+    // emptied and a quick group list holding it is cleared.
+    void RemoveField(TListType listType, const TDataField* field);
+
     void InitFieldSetMenu(TFieldSetMenu* menu, TListType listType, int use,
                           const std::function<void(int tag)>& menuItemClick,
                           const std::function<void()>& manageItemClick, int selectedImageIndex) const;

@@ -533,3 +533,18 @@ void TFilter::HighlightSearchResults(QString& html) const
 {
     mRootNode->HighlightSearchResults(html, mCaseSensitive);
 }
+
+void TFilter::RemoveConditionsOnField(const TDataField* field)
+{
+    while (TFilterNode* node = mRootNode->FindConditionNodeByField(field)) {
+        TFilterNode* parent = node->Parent();
+        mRootNode->DeleteNode(node);
+        // A parent left with one member may have been dissolved: only nodes
+        // still in the tree are looked at.
+        while (parent && parent != mRootNode.get() && mRootNode->Holds(parent) && parent->ChildCount() == 0) {
+            TFilterNode* grandParent = parent->Parent();
+            mRootNode->DeleteNode(parent);
+            parent = grandParent;
+        }
+    }
+}

@@ -182,6 +182,9 @@ public:
     bool PassSub(TDataItem* item, TDataItem* subItem) override;
     void GetListTypes(TListTypeSet& set) const;
     void HighlightSearchResults(QString& html) const;
+    // Deletes every condition on the field (a user-defined field that is
+    // deleted), and each group left empty by it, up to the root.
+    void RemoveConditionsOnField(const TDataField* field);
 
     void AddToXMLNode(TXmlElement& parent, const TFilter* activeMain, const TFilter* activeSecond,
                       const QString& elementName) const;

@@ -197,6 +197,12 @@ void TFilterList::ResolveFilterStrings()
         filter->ResolveStrings();
 }
 
+void TFilterList::RemoveConditionsOnField(const TDataField* field)
+{
+    for (const auto& filter : mFilters)
+        filter->RemoveConditionsOnField(field);
+}
+
 void TFilterList::ClearAndFree()
 {
     mActiveMainFilter = nullptr;

@@ -57,6 +57,8 @@ public:
     void setActiveMCEFilterByIdx(int index);
     void ResolveFilterStrings();
     void ClearAndFree();
+    // A user-defined field is deleted: its conditions leave every filter.
+    void RemoveConditionsOnField(const TDataField* field);
 
     // The filter file. Save reports whether the file was written. Load
     // leaves the list as it was when the file cannot be parsed (the error

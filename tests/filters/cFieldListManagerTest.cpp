@@ -223,6 +223,20 @@ TEST_F(FieldListManagerTest, ReloadingOrDeletingLeavesNoChoiceOnAFreedPreset)
     EXPECT_EQ(mManager.GetMCESortFields(kListTypeMain), nullptr);
 }
 
+TEST_F(FieldListManagerTest, RemovingAFieldCleansPresetsAndQuickLists)
+{
+    mManager.LoadFromFolder(mFolder);
+    TDataField* series = mRoot.Field(fSeries);
+    mManager.GetQuickSortFields(kListTypeMain, true)->AddSortField(series, 1);
+    mManager.SetQuickGroupFieldList(mManager.GetActiveGroupFields(kListTypeMain), kListTypeMain);
+    mManager.RemoveField(kListTypeMain, series);
+    EXPECT_EQ(FieldIDs(mManager.GetActiveColumnFields(kListTypeMain)), (std::vector<int>{fIssue, fFullTitle, fPublisher}));
+    EXPECT_EQ(mManager.GetActiveSortFields(kListTypeMain)->Count(), 0);
+    EXPECT_EQ(mManager.GetQuickSortFields(kListTypeMain, false)->Count(), 0);
+    EXPECT_EQ(mManager.QuickGroupFields(), nullptr);
+    EXPECT_EQ(FieldIDs(mManager.GetActiveColumnFields(kListTypeSection)), std::vector<int>{fTitle});
+}
+
 TEST_F(FieldListManagerTest, NamesListTypesAndFixedUses)
 {
     mManager.LoadFromFolder(mFolder);

@@ -218,6 +218,24 @@ TEST(FilterTest, CopyFindAndListTypes)
     EXPECT_THROW(copy->GetListTypes(types), ERangeError);
 }
 
+TEST(FilterTest, RemovingAFieldTakesItsConditionsAndEmptiedGroups)
+{
+    FilterCollection c;
+    TFilter filter;
+    TOperatorNode* root = filter.RootNode();
+    auto onIssue = [] {
+        auto condition = std::make_unique<TIntegerCondition>(fIssue, QString(), kListTypeMain);
+        return std::make_unique<TLeafNode>(std::move(condition));
+    };
+    root->AddChildNode(Leaf(QStringLiteral("A")));
+    root->AddChildNode(Group(otOR, Nodes(Group(otAND, Nodes(onIssue()), true))));
+    root->AddChildNode(Group(otOR, Nodes(onIssue(), Leaf(QStringLiteral("B")))));
+    filter.RemoveConditionsOnField(c.root.Field(fIssue));
+    EXPECT_EQ(root->FindConditionNodeByFieldID(fIssue), nullptr);
+    EXPECT_EQ(filter.DisplayString(), QStringLiteral("(A AND B)"));
+    ExpectParentsConsistent(*root);
+}
+
 TEST(FilterTest, FastPassUsesTheSearchString)
 {
     FilterCollection c;
