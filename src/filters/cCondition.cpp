@@ -3,6 +3,7 @@
 #include "filters/FilterFiles.h"
 #include "filters/cFilterManager.h"
 #include "filters/cValueConditions.h"
+#include "model/cCredits.h"
 #include "model/cDataFields.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
@@ -739,8 +740,25 @@ bool TLookupCondition::Pass(TDataItem* item, bool caseSensitive)
     auto* lookupField = dynamic_cast<TLookupDataField*>(mDataField);
     if (lookupField && lookupField->MaxSize() == 1)
         return PassValue(item->getValueAsLookupItem(mDataField, true), caseSensitive);
-    // Credits are values of a multi-value list here until the credit lists
-    // with their roles and pseudonyms join.
+    if (dynamic_cast<TCreditDataField*>(mDataField)) {
+        TCreditList* credits = item->getValueAsCreditList(mDataField, true);
+        if (!credits || credits->Count() == 0)
+            return !mLookupItem && mStringValue.isEmpty();
+        // The credits of this role: the person, then each of its pseudonyms.
+        for (int i = 0; i < credits->Count(); ++i) {
+            TCreditItem* credit = credits->getItem(i);
+            if (!credit || credit->RoleID() != mFieldID)
+                continue;
+            TPersonLookupItem* person = credit->Person();
+            if (PassValue(person, caseSensitive))
+                return true;
+            if (TDataRefList* pseudonyms = person ? person->getPseudonymList() : nullptr)
+                for (TDataItem* pseudonym : *pseudonyms)
+                    if (PassValue(dynamic_cast<TLookupItem*>(pseudonym), caseSensitive))
+                        return true;
+        }
+        return false;
+    }
     TDataRefList* values = item->getValueAsLookupItemRefList(mDataField, true);
     if (!values || values->Count() == 0)
         return !mLookupItem && mStringValue.isEmpty();

@@ -18,12 +18,6 @@ TFilterItemValues* ValuesOf(TDataItem* item)
 
 } // namespace
 
-int ItemValueAsBool(TDataItem* item, TDataField* field)
-{
-    TFilterItemValues* values = ValuesOf(item);
-    return values ? values->FilterValueAsBool(field) : 2;
-}
-
 QString ItemSearchString(TDataItem* item)
 {
     TFilterItemValues* values = ValuesOf(item);

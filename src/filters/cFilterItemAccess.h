@@ -1,20 +1,17 @@
 #pragma once
 // What the conditions read of an item beyond the base item's typed value
-// readers: the yes/no state of a field, the prepared search string and the
-// item's own text searches (the comic also asks its stories). Product items
-// answer these through TFilterItemValues until the base item carries the
-// same operations; every condition reads them through the functions below,
-// the one place that changes then.
+// readers: the prepared search string and the item's own text searches (the
+// comic also asks its stories). Product items answer these through
+// TFilterItemValues until the base item carries the same operations; every
+// condition reads them through the functions below, the one place that
+// changes then.
 #include <QString>
 
 class TDataItem;
-class TDataField;
 
 class TFilterItemValues {
 public:
     virtual ~TFilterItemValues() = default;
-    // A check state: 0 no, 1 yes, 2 no value.
-    virtual int FilterValueAsBool(TDataField* field) = 0;
     // The prepared search string (generated on first use).
     virtual QString FilterSearchString() = 0;
     // Any text or pick-list field, or user-defined text value, holds the text.
@@ -25,7 +22,6 @@ public:
     virtual bool FilterRegExp(const QString& pattern) = 0;
 };
 
-int ItemValueAsBool(TDataItem* item, TDataField* field);
 QString ItemSearchString(TDataItem* item);
 bool ItemContainsText(TDataItem* item, const QString& text, bool caseSensitive);
 bool ItemContainsQuickSearchText(TDataItem* item, const QString& text, bool caseSensitive);

@@ -510,7 +510,7 @@ void TBoolCondition::SetValueFromCell(const QString& text)
 
 bool TBoolCondition::PassField(TDataItem* item, TDataField* field)
 {
-    const int x = ItemValueAsBool(item, field);
+    const int x = item->getValueAsBool(field);
     return mType == bcEqual ? x == mBool1 : mType == bcNotEqual ? x != mBool1 : true;
 }
 

@@ -7,6 +7,7 @@
 #include "model/cData.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
+#include "model/cCredits.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
@@ -44,6 +45,8 @@ inline constexpr int fLetter = 217;    // first letter (base field)
 inline constexpr int fCover = 60;      // a field no condition class fits
 inline constexpr int fStore = 24;      // single pick-list value (sorted list)
 inline constexpr int fGenre = 30;      // any number of pick-list values
+inline constexpr int fWriter = 31;     // credit roles
+inline constexpr int fArtist = 32;
 
 class TFilterTestMetaInfo : public TMetaInfo {
 public:
@@ -84,6 +87,10 @@ public:
                                        main, -1, ftSingle, 1, true);
         AddField<TLookupDataField>(fGenre, QStringLiteral("dfGenre"), QStringLiteral("Genre"), false, 100, 1, 0, main,
                                    -1, ftMultiple, 0, true);
+        AddField<TCreditDataField>(fWriter, QStringLiteral("dfWriter"), QStringLiteral("Writer"), false, 100, 1, 0,
+                                   main, 1, -1, ftMultiple, 0, true, false);
+        AddField<TCreditDataField>(fArtist, QStringLiteral("dfArtist"), QStringLiteral("Artist"), false, 100, 1, 0,
+                                   main, 1, -1, ftMultiple, 0, true, false);
         AddField<TDataField>(fCover, QStringLiteral("dfCover"), QStringLiteral("Cover"), false, 60, 1, 0, main,
                              false);
 
@@ -116,6 +123,7 @@ public:
     std::map<int, int> mBools;
     std::map<int, TLookupItem*> mLookups;
     std::map<int, std::unique_ptr<TLookupItemRefList>> mLookupLists;
+    std::unique_ptr<TCreditList> mCredits;
     std::vector<std::unique_ptr<TFilterTestItem>> mStories;
     TFilterTestItem* mComic = nullptr;
     int mValueReads = 0;
@@ -144,6 +152,11 @@ public:
         auto it = mLookupLists.find(field ? field->RawID() : -1);
         return it == mLookupLists.end() ? TDataItem::getValueAsLookupItemRefList(field, inherit) : it->second.get();
     }
+    TCreditList* getValueAsCreditList(TDataField* field, bool) override
+    {
+        return dynamic_cast<TCreditDataField*>(field) ? mCredits.get() : nullptr;
+    }
+    // What the conditions read beyond the base item's typed readers.
     TListType GetListType() override { return mComic ? kListTypeSection : kListTypeMain; }
 
     QString getValueAsString(TDataField* field, bool inherit) override
@@ -183,8 +196,7 @@ public:
         return it == mDates.end() ? -693593 : it->second;
     }
 
-    // What the conditions read beyond the base item's typed readers.
-    int FilterValueAsBool(TDataField* field) override
+    int getValueAsBool(TDataField* field) override
     {
         auto it = mBools.find(field ? field->RawID() : -1);
         return it == mBools.end() ? 2 : it->second;
@@ -232,6 +244,10 @@ public:
         TLookupListInfoList& infos = MetaInfo()->LookupListInfoList();
         infos.AddListInfo(std::make_unique<TLookupListInfo>(this, 5, QStringLiteral("Stores"), mStores, fStore, 0, -1));
         infos.AddListInfo(std::make_unique<TLookupListInfo>(this, 6, QStringLiteral("Genres"), mGenres, fGenre, 0, -1));
+        mPersons = AdoptProductList(std::make_unique<TPersonLookupList>(this, this));
+        auto persons = std::make_unique<TLookupListInfo>(this, 7, QStringLiteral("Creators"), mPersons, fWriter, 0, -1);
+        persons->AddField(fArtist);
+        infos.AddListInfo(std::move(persons));
         SetCurrentRoot(this);
     }
     ~TFilterTestRoot() override
@@ -249,6 +265,7 @@ public:
 
     TSortLookupList* mStores = nullptr;
     TLookupList* mGenres = nullptr;
+    TPersonLookupList* mPersons = nullptr;
 
     TListTypeSet getListTypeSet() override { return {kListTypeMain, kListTypeSection}; }
     QString getListTypeName(TListType listType) override

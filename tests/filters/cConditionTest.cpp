@@ -363,3 +363,46 @@ TEST(LookupConditionTest, PrepareBindsTheValueAgainByIdOrText)
 }
 
 } // namespace
+
+namespace {
+
+// A person with pseudonyms, as the comic's creators have them.
+class TPseudonymPerson : public TPersonLookupItem {
+public:
+    TPseudonymPerson(TDataObject* owner, TDataObject* parent)
+        : TPersonLookupItem(owner, parent), mPseudonyms(std::make_unique<TDataRefList>(this, this))
+    {
+    }
+    TDataRefList* getPseudonymList() override { return mPseudonyms.get(); }
+    std::unique_ptr<TDataRefList> mPseudonyms;
+};
+
+TEST(LookupConditionTest, CreditsTestTheirRolePersonAndPseudonyms)
+{
+    FilterCollection c;
+    auto person = std::make_unique<TPseudonymPerson>(c.root.mPersons, c.root.mPersons);
+    person->SetDisplayName(QStringLiteral("Robert Kahn"));
+    TPseudonymPerson* bob = person.get();
+    c.root.mPersons->AddOwned(std::move(person));
+    TLookupItem* alias = c.root.mPersons->AddItemByName(QStringLiteral("Bob Kane"), false);
+    bob->mPseudonyms->Add(alias);
+    c.batman->mCredits = std::make_unique<TCreditList>(c.batman, c.batman, 0);
+    c.batman->mCredits->AddCredit(fArtist, bob);
+    c.spider->mCredits = std::make_unique<TCreditList>(c.spider, c.spider, 0);
+    c.spider->mCredits->AddCredit(fWriter, bob);
+
+    TLookupCondition artist(fArtist, QString(), kListTypeMain);
+    artist.Init(lcContains, QStringLiteral("kane"));
+    artist.SetLookupItemID(-1);
+    const auto comics = c.Comics();
+    std::array<bool, 3> result{};
+    for (std::size_t i = 0; i < comics.size(); ++i)
+        result[i] = artist.Pass(comics[i], false);
+    // Only the artist credit counts; a comic without credits fails a text.
+    EXPECT_EQ(result, (std::array<bool, 3>{true, false, false}));
+    artist.Init(lcContains, QString());
+    EXPECT_TRUE(artist.Pass(c.emile, false));
+    EXPECT_FALSE(artist.Pass(c.spider, false));
+}
+
+} // namespace
