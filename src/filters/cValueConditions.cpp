@@ -243,7 +243,8 @@ void TFloatCondition::AddToXMLNode(TXmlElement& element) const
 {
     TCondition::AddToXMLNode(element);
     // The file is shared across locales: the number in the invariant format.
-    element.AppendChild(QStringLiteral("float1")).AppendText(QString::number(mFloat1, 'g', 17));
+    element.AppendChild(QStringLiteral("float1"))
+        .AppendText(QString::number(mFloat1, 'g', QLocale::FloatingPointShortest));
 }
 
 void TFloatCondition::LoadFromXMLNode(const TXmlElement& element)

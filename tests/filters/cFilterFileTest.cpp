@@ -54,7 +54,7 @@ TEST_F(FilterFileTest, SavedFiltersReadBackTheSame)
     group->AddChildNode(std::make_unique<TLeafNode>(std::move(date)));
     root->AddChildNode(std::move(group));
     auto price = std::make_unique<TFloatCondition>(fPurchasePrice, QString(), kListTypeMain);
-    price->Init(fcGreater, 2.25);
+    price->Init(fcGreater, 0.1);
     root->AddChildNode(std::make_unique<TLeafNode>(std::move(price)));
     auto isbn = std::make_unique<TISBNCondition>(fISBN, QString(), kListTypeMain);
     isbn->Init(isbncStartsWith, QStringLiteral("978"));
@@ -81,7 +81,7 @@ TEST_F(FilterFileTest, SavedFiltersReadBackTheSame)
     ASSERT_TRUE(list.Save(Path()));
     const QByteArray bytes = Read();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    EXPECT_TRUE(bytes.contains("<float1>2.25</float1>"));
+    EXPECT_TRUE(bytes.contains("<float1>0.1</float1>"));
     EXPECT_TRUE(bytes.contains("date1=\"1899-12-29\""));
     EXPECT_TRUE(bytes.contains("function=\"isbncStartsWith\""));
 
@@ -106,7 +106,7 @@ TEST_F(FilterFileTest, SavedFiltersReadBackTheSame)
     EXPECT_EQ(readBack->ConditionType(), bcNotEqual);
     auto* dateBack = dynamic_cast<TDateCondition*>(static_cast<TLeafNode*>(groupBack->getChildNode(1))->Condition());
     EXPECT_EQ(dateBack->Date1(), kEmptyConditionDate);
-    EXPECT_DOUBLE_EQ(LeafCondition<TFloatCondition>(filter, 2)->Float1(), 2.25);
+    EXPECT_EQ(LeafCondition<TFloatCondition>(filter, 2)->Float1(), 0.1);
     EXPECT_EQ(LeafCondition<TISBNCondition>(filter, 3)->ISBN(), QStringLiteral("978"));
     EXPECT_EQ(LeafCondition<TEnumCondition>(filter, 4)->Integer1(), 1);
     EXPECT_EQ(LeafCondition<TLookupCondition>(filter, 6)->LookupItem(), fair);
