@@ -2,6 +2,8 @@
 
 #include "app/TerminationSignals.h"
 #include "app/cInstanceChecker.h"
+#include "filters/cFieldListManager.h"
+#include "filters/cFilterManager.h"
 #include "platform/shell/cShell.h"
 #include "services/ErrorDialog.h"
 #include "services/MessageDialogs.h"
@@ -75,6 +77,12 @@ int RunProgram(QApplication& app)
     InstallErrorDialog();
     CreateGlobalBackupList();
     InstallGlobalDialogs();
+    // The filter and field-set managers live for the whole run; the main
+    // window loads and saves their files.
+    auto filterManager = std::make_unique<TFilterManager>();
+    SetFilterManager(filterManager.get());
+    auto fieldListManager = std::make_unique<TFieldListManager>();
+    SetFieldListManager(fieldListManager.get());
 
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown.
@@ -109,6 +117,10 @@ int RunProgram(QApplication& app)
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
+    SetFieldListManager(nullptr);
+    fieldListManager.reset();
+    SetFilterManager(nullptr);
+    filterManager.reset();
     FreeGlobalBackupList();
     SetErrorDialogHandler(nullptr);
     SetInfoMessageHandler(nullptr);

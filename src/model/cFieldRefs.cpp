@@ -1,5 +1,33 @@
 #include "model/cFieldRefs.h"
 
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/DpiUtils.h"
+
+namespace {
+
+TDataField* OpenCollectionField(int id)
+{
+    TRootItem* root = CurrentRoot();
+    return root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(id) : nullptr;
+}
+
+TMetaInfo* OpenCollectionRegistry()
+{
+    TRootItem* root = CurrentRoot();
+    return root ? root->MetaInfo() : nullptr;
+}
+
+int IntAttribute(const TXmlElement& element, const QString& name, int defaultValue)
+{
+    bool ok = false;
+    const int value = element.Attribute(name).trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+} // namespace
+
 TDataFieldRef::TDataFieldRef(TDataObject* owner, TDataObject* parent, TDataField* field)
     : TDataItem(owner, parent), mDataField(field)
 {
@@ -36,6 +64,46 @@ std::unique_ptr<TDataItem> TColumnField::Copy(TDataObject* owner, TDataObject* p
     return result;
 }
 
+TSortField::TSortField(TDataObject* owner, TDataObject* parent, TDataField* field, int sortOrder)
+    : TDataFieldRef(owner, parent, field), mSortOrder(sortOrder)
+{
+}
+
+std::unique_ptr<TDataItem> TSortField::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TSortField>(owner, parent, nullptr, 1);
+}
+
+std::unique_ptr<TDataItem> TSortField::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TDataFieldRef::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TSortField*>(result.get()))
+        copy->mSortOrder = mSortOrder;
+    return result;
+}
+
+std::unique_ptr<TDataItem> TGroupField::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TGroupField>(owner, parent, nullptr);
+}
+
+std::unique_ptr<TDataItem> TPrefillField::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TPrefillField>(owner, parent, nullptr);
+}
+
+std::unique_ptr<TDataItem> TPrefillField::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TDataFieldRef::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TPrefillField*>(result.get())) {
+        copy->mValueText = mValueText;
+        copy->mUseNow = mUseNow;
+    }
+    return result;
+}
+
+// --- TDataFieldRefList ---
+
 TDataFieldRefList::TDataFieldRefList(TDataObject* owner, TDataObject* parent, TListType listType)
     : TDataList(owner, parent), mListType(listType)
 {
@@ -45,6 +113,68 @@ TDataFieldRef* TDataFieldRefList::getItem(int index) const
 {
     return dynamic_cast<TDataFieldRef*>(TDataList::getItem(index));
 }
+
+TDataFieldRef* TDataFieldRefList::FindDataFieldRefByByField(const TDataField* field) const
+{
+    if (!field)
+        return nullptr;
+    for (TDataItem* item : *this) {
+        auto* entry = dynamic_cast<TDataFieldRef*>(item);
+        if (entry && entry->Field() == field)
+            return entry;
+    }
+    return nullptr;
+}
+
+void TDataFieldRefList::RemoveByField(const TDataField* field)
+{
+    if (TDataFieldRef* entry = FindDataFieldRefByByField(field))
+        Extract(entry);
+}
+
+void TDataFieldRefList::AddCopiesOf(const TDataFieldRefList& other)
+{
+    const std::vector<TDataItem*> sources(other.begin(), other.end());
+    for (TDataItem* item : sources)
+        AddOwned(item->Copy(nullptr, nullptr, false, false));
+}
+
+void TDataFieldRefList::AddEntry(std::unique_ptr<TDataFieldRef> entry)
+{
+    if (entry)
+        AddOwned(std::move(entry));
+}
+
+void TDataFieldRefList::AddEntryAttributes(TDataFieldRef&, TXmlElement&) const
+{
+}
+
+void TDataFieldRefList::AddDataFieldRefListToXMLNode(TXmlElement& element) const
+{
+    for (TDataItem* item : *this) {
+        auto* entry = dynamic_cast<TDataFieldRef*>(item);
+        if (!entry || !entry->Field())
+            continue;
+        TXmlElement column = element.AppendChild(QStringLiteral("column"));
+        column.SetAttribute(QStringLiteral("id"), QString::number(entry->Field()->RawID()));
+        AddEntryAttributes(*entry, column);
+    }
+}
+
+void TDataFieldRefList::LoadDataFieldRefListFromXMLNode(const TXmlElement& element)
+{
+    const std::vector<TXmlElement> columns = element.ElementsByTagName(QStringLiteral("column"));
+    if (columns.empty())
+        return;
+    ClearAndFree();
+    for (const TXmlElement& column : columns) {
+        TDataField* field = OpenCollectionField(IntAttribute(column, QStringLiteral("id"), DefaultEntryID()));
+        if (field)
+            AddEntry(ReadEntry(field, column));
+    }
+}
+
+// --- Columns ---
 
 TColumnField* TColumnFieldRefList::getItem(int index) const
 {
@@ -59,4 +189,186 @@ TColumnField* TColumnFieldRefList::AddColumn(TDataField* field, int width)
     TColumnField* raw = column.get();
     AddOwned(std::move(column));
     return raw;
+}
+
+void TColumnFieldRefList::ResetToDefault()
+{
+    ClearAndFree();
+    TMetaInfo* registry = OpenCollectionRegistry();
+    if (!registry)
+        return;
+    if (const std::vector<int>* ids = DefaultColumnFieldIDs(*registry, mListType))
+        for (int id : *ids)
+            if (TDataField* field = registry->FieldList().getField(id))
+                AddColumn(field, field->DefaultColumnWidth());
+    if (mName.isEmpty())
+        mName = registry->mDefaultColumnFieldsName;
+}
+
+void TColumnFieldRefList::AddEntryAttributes(TDataFieldRef& entry, TXmlElement& column) const
+{
+    // Widths are stored at 96 dots per inch and scaled to the screen on reading.
+    const auto& columnEntry = static_cast<TColumnField&>(entry);
+    column.SetAttribute(QStringLiteral("width"), QString::number(UnscaleByDPI(columnEntry.ColumnWidth())));
+}
+
+std::unique_ptr<TDataFieldRef> TColumnFieldRefList::ReadEntry(TDataField* field, const TXmlElement& column)
+{
+    const int width = ScaleByDPI(IntAttribute(column, QStringLiteral("width"), 100));
+    return std::make_unique<TColumnField>(mOwner, this, field, width);
+}
+
+// --- Sort keys ---
+
+TSortField* TSortFieldRefList::getItem(int index) const
+{
+    return dynamic_cast<TSortField*>(TDataList::getItem(index));
+}
+
+TSortField* TSortFieldRefList::AddSortField(TDataField* field, int order)
+{
+    if (!field)
+        return nullptr;
+    auto entry = std::make_unique<TSortField>(mOwner, this, field, order);
+    TSortField* raw = entry.get();
+    AddOwned(std::move(entry));
+    return raw;
+}
+
+void TSortFieldRefList::ResetToDefault()
+{
+    ClearAndFree();
+    TMetaInfo* registry = OpenCollectionRegistry();
+    if (!registry)
+        return;
+    AddSortField(registry->FieldList().getField(registry->DefaultSortField()), registry->DefaultSortDirection());
+    if (mName.isEmpty())
+        mName = registry->mDefaultSortFieldsName;
+}
+
+void TSortFieldRefList::AddEntryAttributes(TDataFieldRef& entry, TXmlElement& column) const
+{
+    column.SetAttribute(QStringLiteral("order"), QString::number(static_cast<TSortField&>(entry).SortOrder()));
+}
+
+std::unique_ptr<TDataFieldRef> TSortFieldRefList::ReadEntry(TDataField* field, const TXmlElement& column)
+{
+    const int order = IntAttribute(column, QStringLiteral("order"), 1) < 0 ? -1 : 1;
+    return std::make_unique<TSortField>(mOwner, this, field, order);
+}
+
+// --- Folder levels ---
+
+TGroupField* TGroupFieldRefList::getItem(int index) const
+{
+    return dynamic_cast<TGroupField*>(TDataList::getItem(index));
+}
+
+TGroupField* TGroupFieldRefList::AddGroupField(TDataField* field)
+{
+    if (!field)
+        return nullptr;
+    auto entry = std::make_unique<TGroupField>(mOwner, this, field);
+    TGroupField* raw = entry.get();
+    AddOwned(std::move(entry));
+    return raw;
+}
+
+void TGroupFieldRefList::ResetToDefault()
+{
+    ClearAndFree();
+    TMetaInfo* registry = OpenCollectionRegistry();
+    if (!registry)
+        return;
+    const std::vector<std::vector<int>>* presets = DefaultGroupFieldPresets(*registry, mListType);
+    // The registry names its first folder preset the default only once it offers a choice of three.
+    if (presets && presets->size() >= 3)
+        for (int id : presets->front())
+            AddGroupField(registry->FieldList().getField(id));
+    if (mName.isEmpty())
+        mName = registry->mDefaultGroupFieldsName;
+}
+
+void TGroupFieldRefList::GenerateName()
+{
+    QStringList names;
+    for (TDataItem* item : *this)
+        if (auto* entry = dynamic_cast<TDataFieldRef*>(item); entry && entry->Field())
+            names << entry->Field()->name();
+    mName = names.join(QStringLiteral(" / "));
+}
+
+std::unique_ptr<TDataFieldRef> TGroupFieldRefList::ReadEntry(TDataField* field, const TXmlElement&)
+{
+    return std::make_unique<TGroupField>(mOwner, this, field);
+}
+
+// --- Pre-filled fields ---
+
+TPrefillField* TPrefillFieldRefList::getItem(int index) const
+{
+    return dynamic_cast<TPrefillField*>(TDataList::getItem(index));
+}
+
+TPrefillField* TPrefillFieldRefList::AddPrefillField(TDataField* field)
+{
+    if (!field)
+        return nullptr;
+    auto entry = std::make_unique<TPrefillField>(mOwner, this, field);
+    TPrefillField* raw = entry.get();
+    AddOwned(std::move(entry));
+    return raw;
+}
+
+void TPrefillFieldRefList::ResetToDefault()
+{
+    ClearAndFree();
+    TMetaInfo* registry = OpenCollectionRegistry();
+    if (!registry)
+        return;
+    for (int id : registry->PrefillFieldPresets())
+        AddPrefillField(registry->FieldList().getField(id));
+    if (mName.isEmpty())
+        mName = registry->mDefaultPrefillFieldsName;
+}
+
+void TPrefillFieldRefList::AddEntryAttributes(TDataFieldRef& entry, TXmlElement& column) const
+{
+    const auto& prefill = static_cast<TPrefillField&>(entry);
+    if (!prefill.ValueText().isEmpty())
+        column.AppendChild(QStringLiteral("value")).AppendText(prefill.ValueText());
+    if (dynamic_cast<TDateDataField*>(prefill.Field()))
+        column.AppendChild(QStringLiteral("usenow")).AppendText(prefill.UseNow() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+std::unique_ptr<TDataFieldRef> TPrefillFieldRefList::ReadEntry(TDataField* field, const TXmlElement& column)
+{
+    // Only fields that may be pre-filled: the registry's list, or user-defined ones.
+    TMetaInfo* registry = OpenCollectionRegistry();
+    const int id = field->RawID();
+    const bool allowed = id >= kFirstUserDefinedFieldID
+        || (registry && std::find(registry->PrefillFields().begin(), registry->PrefillFields().end(), id)
+                != registry->PrefillFields().end());
+    if (!allowed)
+        return nullptr;
+    auto entry = std::make_unique<TPrefillField>(mOwner, this, field);
+    if (TXmlElement value = column.FirstChildElement(QStringLiteral("value")))
+        entry->SetValueText(value.Text());
+    if (TXmlElement useNow = column.FirstChildElement(QStringLiteral("usenow")))
+        entry->SetUseNow(useNow.Text().trimmed() == QLatin1String("1"));
+    return entry;
+}
+
+// --- Registry defaults ---
+
+const std::vector<int>* DefaultColumnFieldIDs(TMetaInfo& metaInfo, TListType listType)
+{
+    const auto& table = metaInfo.DefaultColumnFields();
+    return listType < table.size() ? &table[listType] : nullptr;
+}
+
+const std::vector<std::vector<int>>* DefaultGroupFieldPresets(TMetaInfo& metaInfo, TListType listType)
+{
+    const auto& table = metaInfo.GroupFieldPresets();
+    return listType < table.size() ? &table[listType] : nullptr;
 }

@@ -5,6 +5,8 @@
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
 #include "model/cDataFields.h"
+#include "model/cFilterBase.h"
+
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -657,4 +659,11 @@ TListTypeSet TRootItem::getListTypeSet()
 bool TRootItem::IsValidBarcode(const QString&)
 {
     return true;
+}
+
+bool TRootItem::PassFilter(TFilterBase* filter, TDataItem* item, TDataItem* subItem)
+{
+    if (!filter || !item)
+        return true;
+    return subItem ? filter->PassSub(item, subItem) : filter->Pass(item);
 }

@@ -24,6 +24,7 @@ class TCreditItem;
 // Progress of a merge: the sender and a count (a total first, then -1 per step).
 using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
 class TKVXCustomLabelList;
+class TFilterBase;
 
 // The barcode kinds of the webcam reader.
 enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
@@ -125,6 +126,10 @@ public:
     void FindListByBarcode(const QString& barcode, TDataRefList* itemList);
     // Never true for an item without an online hash.
     bool IsInSyncDeleteList(TDataItem* item);
+
+    // True without a filter or an item; otherwise the filter's PassSub with a
+    // sub-item, else its Pass.
+    static bool PassFilter(TFilterBase* filter, TDataItem* item, TDataItem* subItem);
 
     // --- Check marks ---
     void CheckItem(TDataItem* item, bool checked);

@@ -1,0 +1,17 @@
+#pragma once
+// The abstract filter the collection root and the item walks test items
+// with; the filters themselves live in the filters library above the model.
+class TDataItem;
+
+class TFilterBase {
+public:
+    virtual ~TFilterBase() = default;
+    // Before a run of tests (binds pick-list values).
+    virtual void Prepare() = 0;
+    // Recomputes the texts of the conditions (labels).
+    virtual void ResolveStrings() = 0;
+    // Tests a main item.
+    virtual bool Pass(TDataItem* item) = 0;
+    // Tests a main item together with one of its sections.
+    virtual bool PassSub(TDataItem* item, TDataItem* subItem) = 0;
+};
