@@ -77,3 +77,14 @@ TEST_F(DetailsPageInBrowser, RenderedPageAnswersThroughJavaScript)
     EXPECT_EQ(RunScript(view, "document.getElementById('title').textContent"), " #99");
 }
 } // namespace
+
+// Only in this executable: the web engine's own page teardown deletes an
+// object through a base of another size (allocation and deletion both inside
+// libQt6WebEngineCore, under WebContentsAdapter::~WebContentsAdapter), which
+// AddressSanitizer reports as a new/delete type mismatch. Suppression files
+// cannot silence that report kind, so the check is off for this program; every
+// other check stays on.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
