@@ -306,8 +306,9 @@ void TLookupItem::CutDisplayName()
         mDisplayName.truncate(kMaxLookupDisplayNameLength);
 }
 
-void TLookupItem::AddToXMLNode(TXmlElement& element, int)
+void TLookupItem::AddToXMLNode(TXmlElement& element, int level)
 {
+    TDataItem::AddToXMLNode(element, level);
     AddChildWhenSet(element, QStringLiteral("displayname"), mDisplayName);
     AddChildWhenSet(element, QStringLiteral("templateimage"), mTemplateImagePath);
     AddChildWhenSet(element, QStringLiteral("scaledimage"), mImagePath);
@@ -315,6 +316,8 @@ void TLookupItem::AddToXMLNode(TXmlElement& element, int)
 
 void TLookupItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
+    // A value's own user-defined values travel with it, as every item's do.
+    TDataItem::LoadFromXMLNode(element, overwrite);
     if (overwrite && mDisplayName.isEmpty())
         mDisplayName = ChildText(element, QStringLiteral("displayname"));
 }
@@ -326,6 +329,7 @@ void TLookupItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
 
 void TLookupItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
 {
+    TDataItem::AddToXMLFile(stream, xmlType, idOnly);
     if (xmlType != xmlMCE)
         WriteXMLElement(QStringLiteral("id"), QString::number(Id()), stream);
     if (!idOnly)

@@ -2,6 +2,7 @@
 // generation rules, equivalence, compare, copies, XML forms and icons.
 #include "LookupFixtures.h"
 #include "model/cLookupItems.h"
+#include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/SortTitle.h"
 #include "services/WordListFile.h"
@@ -401,6 +402,27 @@ TEST(LookupItemXmlTest, ElementAndTextForms)
     EXPECT_EQ(read.URL(), QStringLiteral("http://www.site.example"));
     read.LoadFromXMLNode(root, true);
     EXPECT_EQ(read.DisplayName(), QStringLiteral("Site & Co"));
+}
+
+TEST(LookupItemXmlTest, ElementFormCarriesTheValuesOwnUserDefinedValues)
+{
+    // The value's element holds its user-defined values beside its names,
+    // as every item's does; reading the element takes both.
+    TLookupTestRoot root;
+    TSortLookupItem* source = root.mPublishers->GetLookupItemByName(QStringLiteral("Harbor Press"));
+    source->AddUserDefinedValue(QStringLiteral("Founded"), QStringLiteral("string"), TListTypeSet{kListTypeLookup})
+        ->SetValueFromString(QStringLiteral("1931"));
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(source->UserDefinedValuesXMLText()));
+    TXmlElement element = doc.DocumentElement();
+    source->AddToXMLNode(element, 0);
+
+    TSortLookupItem* read = static_cast<TSortLookupItem*>(root.mPublishers->AddNew());
+    read->LoadFromXMLNode(element, true);
+    EXPECT_EQ(read->DisplayName(), QStringLiteral("Harbor Press"));
+    TUserDefinedValue* value = read->FindUserValueByID(source->UserValues().getItem(0)->DataField()->RawID());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getStringValue(), QStringLiteral("1931"));
 }
 
 namespace {
