@@ -276,8 +276,12 @@ TColumnFieldRefList& TLookupDataField::getFieldList()
 
 void TLookupDataField::InitFieldList()
 {
+    FillFieldList(MyRoot());
+}
+
+void TLookupDataField::FillFieldList(TRootItem* root)
+{
     mFieldList->ClearAndFree();
-    TRootItem* root = MyRoot();
     if (!root || !root->MetaInfo())
         return;
     for (const TPickListColumn& column : PickListColumns())
@@ -333,6 +337,21 @@ std::vector<TPickListColumn> TImagePersonLookupDataField::PickListColumns()
 std::vector<TPickListColumn> TLoanerLookupDataField::PickListColumns()
 {
     return {{1005, 100}, {1001, 100}, {1012, 100}, {1013, 100}, {1006, 150}, {1000, 70}, {1, 70}};
+}
+
+std::vector<TPickListColumn> TAlmanexCharacterLookupDataField::PickListColumns()
+{
+    return {{1005, 100}, {2004, 100}, {2007, 100}, {1006, 150}, {1000, 70}, {1, 70}};
+}
+
+void TSeriesLookupDataField::InitFieldList()
+{
+    FillFieldList(CurrentRoot());
+}
+
+std::vector<TPickListColumn> TSeriesLookupDataField::PickListColumns()
+{
+    return {{1005, 100}, {1001, 100}, {2000, 70}, {2001, 100}, {2002, 70}, {1006, 100}, {2006, 100}, {1000, 70}, {1, 70}};
 }
 
 std::vector<TPickListColumn> TImageCreditDataField::PickListColumns()

@@ -174,6 +174,8 @@ public:
 protected:
     // The pick-list columns of the field's kind, in order.
     virtual std::vector<TPickListColumn> PickListColumns();
+    // The column list emptied and filled from the registry of the root.
+    void FillFieldList(TRootItem* root);
 
     TFilterType mFilterType;
     int mMaxSize;
@@ -294,11 +296,22 @@ class TAlmanexCharacterLookupDataField : public TAlmanexCreditDataField {
 public:
     using TAlmanexCreditDataField::TAlmanexCreditDataField;
     QList<int> GetAlmanexAddColumns() const override { return {2004, 2007}; }
+
+protected:
+    // Sort name, name, real name, web address, uses, id.
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TSeriesLookupDataField : public TSortLookupDataField {
 public:
     using TSortLookupDataField::TSortLookupDataField;
+    // The columns come from the open collection's registry.
+    void InitFieldList() override;
+
+protected:
+    // Sort name, name, issue count, frequency, complete, web address,
+    // backdrop, uses, id.
+    std::vector<TPickListColumn> PickListColumns() override;
 };
 
 class TIntegerDataField : public TDataField {

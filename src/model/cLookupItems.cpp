@@ -841,6 +841,13 @@ void TPersonLookupItem::LoadFromStream(TCryptReader& reader, int baseVersion, in
     QString firstName;
     QString lastName;
     QString prefix;
+    LoadOldPersonRecord(reader, baseVersion, appVersion, firstName, lastName, prefix);
+    SetPersonSortName(firstName, lastName, prefix);
+}
+
+void TPersonLookupItem::LoadOldPersonRecord(TCryptReader& reader, int baseVersion, int appVersion,
+                                            QString& firstName, QString& lastName, QString& prefix)
+{
     if (baseVersion >= 120) {
         TDataItem::LoadFromStream(reader, baseVersion, appVersion);
         mDisplayName = reader.ReadStringCrypted();
@@ -868,7 +875,6 @@ void TPersonLookupItem::LoadFromStream(TCryptReader& reader, int baseVersion, in
             prefix = reader.ReadStringCrypted();
         }
     }
-    SetPersonSortName(firstName, lastName, prefix);
 }
 
 void TPersonLookupItem::AddToXMLNode(TXmlElement& element, int level)

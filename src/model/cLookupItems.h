@@ -223,6 +223,11 @@ public:
     bool CanEditValue(int fieldID) override;
 
 protected:
+    // The person layouts of files before base version 340, up to the name
+    // parts, which the caller turns into names.
+    void LoadOldPersonRecord(TCryptReader& reader, int baseVersion, int appVersion, QString& firstName,
+                             QString& lastName, QString& prefix);
+
     QString mImageURL;
 };
 

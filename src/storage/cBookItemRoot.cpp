@@ -1,0 +1,210 @@
+#include "storage/cBookItemRoot.h"
+
+#include "model/cLookupRefLists.h"
+#include "services/FileUtils.h"
+#include "services/IsbnUtils.h"
+#include "services/LocalisedTexts.h"
+#include "services/cVellorPrefs.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "storage/cBookLookups.h"
+
+#include <algorithm>
+
+using namespace BookFieldID;
+
+namespace {
+
+template <typename TList> std::unique_ptr<TList> MakeList(TDataObject* root)
+{
+    return std::make_unique<TList>(root, root);
+}
+
+} // namespace
+
+TBookItemRoot::TBookItemRoot(TDataObject* owner, TDataObject* parent)
+    : TRootItem(owner, parent)
+{
+    mYearList = AdoptProductList(MakeList<TYearLookupList>(this));
+    mPrintedByList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mCountryList = AdoptProductList(MakeList<TCountryLookupList>(this));
+    mLanguageList = AdoptProductList(MakeList<TLanguageLookupList>(this));
+    mStoreList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mOwnerList = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mFrequencyList = AdoptProductList(MakeList<TFrequencyLookupList>(this));
+    mUserLookupObsolete1List = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mUserLookupObsolete2List = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mLocationList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mDynRatingList = AdoptProductList(MakeList<TSortLookupList>(this));
+    // The lists every book product shares beside these.
+    mGenreList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mFormatList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mPublisherList = AdoptProductList(MakeList<TURLLookupList>(this));
+    mTagList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mSeriesList = AdoptProductList(MakeList<TSeriesLookupList>(this));
+    mConditionList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mTranslatorListObsolete = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mCoverDesignerListObsolete = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mEditorListObsolete = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mCharactersList = AdoptProductList(MakeList<TAlmanexCharacterLookupList>(this));
+    mCreditList = AdoptProductList(MakeList<TPersonLookupList>(this));
+}
+
+TBookItemRoot::~TBookItemRoot() = default;
+
+void TBookItemRoot::ReplaceSeriesList(std::unique_ptr<TSeriesLookupList> list)
+{
+    if (list)
+        mSeriesList = AdoptProductList(std::move(list));
+}
+
+bool TBookItemRoot::shouldOverwriteSeriesBackdrop(bool overwrite, bool, const QString&,
+                                                  const QString& currentBackdrop)
+{
+    return overwrite || currentBackdrop.isEmpty();
+}
+
+void TBookItemRoot::RefreshLookupListRefCountForLookupLists(TLookupListInfo* listInfo)
+{
+    if (!listInfo || listInfo->RawID() != BookListID::Frequency || !MetaInfo())
+        return;
+    if (TDataField* frequency = MetaInfo()->FieldList().getField(lfFrequency))
+        mSeriesList->IncSubFieldRefCounts(frequency);
+}
+
+int TBookItemRoot::getRatingField()
+{
+    return dfDynRating;
+}
+
+int TBookItemRoot::getBarcodeFieldID()
+{
+    return dfISBN;
+}
+
+TDataList* TBookItemRoot::GetYearList()
+{
+    return mYearList;
+}
+
+void TBookItemRoot::InitStrings()
+{
+    TRootItem::InitStrings();
+    TSortLookupList* statuses = DynCollectionStatusList();
+    if (!statuses)
+        return;
+    statuses->ClearAndFree();
+    for (int status = 0; status < kCollectionStatusCount; ++status)
+        statuses->AddItemByName(CollectionStatusName(status), true);
+}
+
+QString TBookItemRoot::getXMLTagName(int fieldID, TListType listType)
+{
+    if (listType == kListTypeSection)
+        return fieldID == dfTitle ? QStringLiteral("title") : TRootItem::getXMLTagName(fieldID, listType);
+    if (listType != kListTypeMain)
+        return QString();
+    switch (fieldID) {
+    case dfTitle: return QStringLiteral("mainsection/title");
+    case dfTitleSort: return QStringLiteral("mainsection/titlesort");
+    case dfSubTitle: return QStringLiteral("mainsection/subtitle");
+    case dfPageCount: return QStringLiteral("mainsection/pagecount");
+    case dfMyRating: return QStringLiteral("mainsection/myrating");
+    case dfNotes: return QStringLiteral("mainsection/notes");
+    case dfPlot: return QStringLiteral("mainsection/plot");
+    case dfSeries: return QStringLiteral("mainsection/series");
+    case dfDynRating: return QStringLiteral("mainsection/dynmyrating");
+    case dfTranslator: return QStringLiteral("mainsection/credits/credit[./role[@id='dfTranslator']]");
+    case dfCoverDesigner: return QStringLiteral("mainsection/credits/credit[./role[@id='dfCoverDesigner']]");
+    case dfEditor: return QStringLiteral("mainsection/credits/credit[./role[@id='dfEditor']]");
+    case dfCharacters: return QStringLiteral("mainsection/characters/character");
+    case dfGenre: return QStringLiteral("genres/genre");
+    case dfTag: return QStringLiteral("tags/tag");
+    case dfLinks: return QStringLiteral("links/link");
+    case 62: return QStringLiteral("links/movies/link");
+    case 63: return QStringLiteral("links/images/link");
+    case 64: return QStringLiteral("links/files/link");
+    case dfCoverFront: return QStringLiteral("coverfront");
+    case dfCoverBack: return QStringLiteral("coverback");
+    case dfBackDrop: return QStringLiteral("backdropurl");
+    case dfFormat: return QStringLiteral("format");
+    case dfPublisher: return QStringLiteral("publisher");
+    case dfPrintedBy: return QStringLiteral("printedby");
+    case dfCountry: return QStringLiteral("country");
+    case dfLanguage: return QStringLiteral("language");
+    case dfStore: return QStringLiteral("store");
+    case dfOwner: return QStringLiteral("owner");
+    case dfLocation: return QStringLiteral("location");
+    case dfPurchasePrice: return QStringLiteral("purchaseprice");
+    case dfCurrentPrice: return QStringLiteral("currentprice");
+    case dfCoverPrice: return QStringLiteral("coverprice");
+    case dfPurchaseDate: return QStringLiteral("purchasedate");
+    case dfPublicationDate: return QStringLiteral("publicationdate");
+    case dfPurchaseYear: return QStringLiteral("purchasedate/year");
+    case dfPublicationYear: return QStringLiteral("publicationdate/year");
+    case dfIssueNr: return QStringLiteral("issuenr");
+    case dfISBN: return QStringLiteral("isbn");
+    case dfRare: return QStringLiteral("rare");
+    case dfLastModified: return QStringLiteral("lastmodified");
+    case dfDateAdded: return QStringLiteral("dateadded");
+    default: return TRootItem::getXMLTagName(fieldID, listType);
+    }
+}
+
+QString TBookItemRoot::getListTypeName(TListType listType)
+{
+    return listType == kListTypeSection ? QStringLiteral("contents") : TRootItem::getListTypeName(listType);
+}
+
+TListTypeSet TBookItemRoot::getListTypeSet()
+{
+    return TListTypeSet{kListTypeMain, kListTypeSection};
+}
+
+TDataField* TBookItemRoot::getFrontCoverField()
+{
+    return MetaInfo() ? MetaInfo()->FieldList().getField(dfCoverFront) : nullptr;
+}
+
+TDataField* TBookItemRoot::getBackCoverField()
+{
+    return MetaInfo() ? MetaInfo()->FieldList().getField(dfCoverBack) : nullptr;
+}
+
+TDataField* TBookItemRoot::getDefaultFilterField()
+{
+    return MetaInfo() ? MetaInfo()->FieldList().getField(dfTitle) : nullptr;
+}
+
+bool TBookItemRoot::IsValidBarcode(const QString& barcode)
+{
+    for (const QChar c : barcode)
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-') && c != QLatin1Char('X')
+            && c != QLatin1Char('x'))
+            return false;
+    return StripISBN(barcode, true).size() > 6;
+}
+
+bool TBookItemRoot::GetIsDemoDB()
+{
+    return FileName() == GetDocumentsProductFolder() + QStringLiteral("example.") + getFileExtension();
+}
+
+QString ResolveStoredImagePath(const QString& path, TBookItemRoot* root, bool* relocated)
+{
+    if (relocated)
+        *relocated = false;
+    const QString imageFolder = Prefs ? Prefs->ImageBaseFolder() : QString();
+    QString result = MakeAbsolutePath(path, imageFolder);
+    const bool resolve = (root && root->GetIsDemoDB()) || (Prefs && Prefs->ResolveImagePathsAtStart());
+    if (!resolve || result.isEmpty() || SafeFileExists(result))
+        return result;
+    // Paths of older files may use either separator.
+    const qsizetype cut = std::max(result.lastIndexOf(QLatin1Char('/')), result.lastIndexOf(QLatin1Char('\\')));
+    const QString candidate = imageFolder + result.mid(cut + 1);
+    if (SafeFileExists(candidate)) {
+        result = candidate;
+        if (relocated)
+            *relocated = true;
+    }
+    return result;
+}
