@@ -59,8 +59,8 @@ public:
     int getValueAsInteger(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
     // The frequency (2001) is the only pick-list value of a series.
-    virtual void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
-                                      TCreditAction action);
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
     void updateFileref(TDataField* field, const QString& path) override;
     bool hasValueAsLookupItem(TDataField* field) override;
     bool IsEquivalent(TDataItem* other, int length) override;
