@@ -189,6 +189,13 @@ bool TBookItemRoot::GetIsDemoDB()
     return FileName() == GetDocumentsProductFolder() + QStringLiteral("example.") + getFileExtension();
 }
 
+QString StoredFileName(const QString& path)
+{
+    // Paths of older files may use either separator.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
 QString ResolveStoredImagePath(const QString& path, TBookItemRoot* root, bool* relocated)
 {
     if (relocated)
@@ -198,9 +205,7 @@ QString ResolveStoredImagePath(const QString& path, TBookItemRoot* root, bool* r
     const bool resolve = (root && root->GetIsDemoDB()) || (Prefs && Prefs->ResolveImagePathsAtStart());
     if (!resolve || result.isEmpty() || SafeFileExists(result))
         return result;
-    // Paths of older files may use either separator.
-    const qsizetype cut = std::max(result.lastIndexOf(QLatin1Char('/')), result.lastIndexOf(QLatin1Char('\\')));
-    const QString candidate = imageFolder + result.mid(cut + 1);
+    const QString candidate = imageFolder + StoredFileName(result);
     if (SafeFileExists(candidate)) {
         result = candidate;
         if (relocated)

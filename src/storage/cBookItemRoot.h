@@ -104,3 +104,5 @@ private:
 // resolve image paths, a missing file is looked for by its name in that
 // folder. relocated tells whether that search found it.
 QString ResolveStoredImagePath(const QString& path, TBookItemRoot* root, bool* relocated = nullptr);
+// The file name of a stored path, whichever separator it uses.
+QString StoredFileName(const QString& path);

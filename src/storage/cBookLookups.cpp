@@ -593,3 +593,80 @@ void TFrequencyLookupList::Init()
                              "strkBook_Frequency_Monthly", "strkBook_Frequency_Quarterly",
                              "strkBook_Frequency_Yearly", "strkBook_Frequency_Irregular"});
 }
+
+// --- Character credits ---
+
+TAlmanexCharacterCredit::TAlmanexCharacterCredit(TDataObject* owner, TDataObject* parent)
+    : TAlmanexCredit(owner, parent)
+{
+    mRoleID = dfCharacters;
+}
+
+std::unique_ptr<TDataItem> TAlmanexCharacterCredit::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TAlmanexCharacterCredit>(owner, parent);
+}
+
+void TAlmanexCharacterCredit::AddToXMLNode(TXmlElement& element, int level)
+{
+    if (mPerson && !element.isNull())
+        mPerson->AddToXMLNode(element, level);
+    AddXMLChildElement(element, QStringLiteral("sequence"), QString::number(Sequence()));
+}
+
+void TAlmanexCharacterCredit::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    if (mPerson)
+        mPerson->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLElement(QStringLiteral("sequence"), QString::number(Sequence()), stream);
+}
+
+void TAlmanexCharacterCredit::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    mRoleID = dfCharacters;
+    bool ok = false;
+    const int sequence = DirectText(element, QStringLiteral("sequence")).trimmed().toInt(&ok);
+    SetSequence(ok ? sequence : -1);
+    auto* root = dynamic_cast<TBookItemRoot*>(MyRoot());
+    if (!root)
+        root = dynamic_cast<TBookItemRoot*>(CurrentRoot());
+    if (!root)
+        return;
+    TAlmanexCharacterLookupList* characters = root->CharactersList();
+    auto character = std::make_unique<TAlmanexCharacterLookupItem>(characters, characters);
+    character->SetDisplayName(DirectText(element, QStringLiteral("displayname")));
+    character->LoadFromXMLNode(element, overwrite);
+    if (auto* existing = dynamic_cast<TAlmanexCharacterLookupItem*>(characters->FindEquivalent(character.get()))) {
+        existing->LoadFromXMLNode(element, false);
+        SetPerson(existing);
+        return;
+    }
+    TAlmanexCharacterLookupItem* added = character.get();
+    characters->AddOwned(std::move(character));
+    SetPerson(added);
+}
+
+std::unique_ptr<TCreditItem> TAlmanexCharacterCreditList::CreateNew()
+{
+    return std::make_unique<TAlmanexCharacterCredit>(this, this);
+}
+
+void TAlmanexCharacterCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    if (baseVersion >= 340) {
+        TAlmanexCreditList::LoadFromStream(reader, baseVersion, appVersion);
+        return;
+    }
+    TRootItem* root = MyRoot();
+    TLookupList* characters = root ? root->LookupListFromFieldID(dfCharacters) : nullptr;
+    ReadBlockBegin(reader, QStringLiteral("characters"));
+    while (!reader.EndOfList()) {
+        const int id = reader.ReadInteger();
+        std::unique_ptr<TCreditItem> credit = CreateNew();
+        credit->SetRoleID(dfCharacters);
+        credit->SetPerson(characters ? dynamic_cast<TPersonLookupItem*>(characters->FindByID(id)) : nullptr);
+        Add(std::move(credit));
+    }
+    ReadBlockEnd(reader, QStringLiteral("characters"));
+    UpdateSequenceNumbers();
+}

@@ -4,6 +4,7 @@
 // backdrop), characters of the online reference database with a name and a
 // real name, and the country, language and frequency lists with their
 // localised initial values.
+#include "model/cCredits.h"
 #include "model/cPersonLookups.h"
 
 class TBookItemRoot;
@@ -162,4 +163,29 @@ class TFrequencyLookupList : public TSortLookupList {
 public:
     using TSortLookupList::TSortLookupList;
     void Init() override;
+};
+
+// A credit of a character in a section; its role is always the character
+// field (49) and its person a character.
+class TAlmanexCharacterCredit : public TAlmanexCredit {
+public:
+    TAlmanexCharacterCredit(TDataObject* owner, TDataObject* parent);
+
+    // The character's elements directly in the credit's element, then the sequence.
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    // The character named by the element: an equivalent one of the root's
+    // characters list, else a new one added to it.
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+};
+
+class TAlmanexCharacterCreditList : public TAlmanexCreditList {
+public:
+    using TAlmanexCreditList::TAlmanexCreditList;
+
+    // Files before base version 340 hold bare character ids; an unknown id
+    // gives a credit without a character.
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    std::unique_ptr<TCreditItem> CreateNew() override;
 };

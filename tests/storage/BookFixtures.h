@@ -10,7 +10,9 @@
 #include "services/cLangTable.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
+#include "storage/cBookItem.h"
 #include "storage/cBookLookups.h"
+#include "storage/cSection.h"
 
 namespace ik::test {
 
@@ -60,33 +62,30 @@ public:
         AddField<TLookupDataField>(dfPurchaseYear, QStringLiteral("dfPurchaseYear"), QStringLiteral("Purchase Year"), true, 100, 1, 3, items, -1, ftSingle, 1, true);
         for (int role : {dfTranslator, dfCoverDesigner, dfEditor})
             AddField<TCreditDataField>(role, QStringLiteral("dfCredit%1").arg(role), QStringLiteral("Credit"), true, 100, 1, 5, itemsAndSections, 0, -1, ftSingle, -1, true, false);
-        AddField<TAlmanexCharacterLookupDataField>(dfCharacters, QStringLiteral("dfCharacters"), QStringLiteral("Characters"), true, 100, 1, 0, itemsAndSections, QString(), QString(), 0, -1, ftSingle, -1, true, false, false);
+        AddField<TAlmanexCharacterLookupDataField>(dfCharacters, QStringLiteral("dfCharacters"), QStringLiteral("Characters"), true, 100, 1, 0, itemsAndSections, 0, -1, ftSingle, -1, true, false, QString(), QString(), false);
     }
     QString DefaultMainGroupFields() override { return QStringLiteral("2 5"); }
 };
 
-// An item of the test product: series, publisher and front cover.
-class TTestBookItem : public TTestItem {
+// The test product's item: a book item with a plain main section and
+// section list, as a product's constructor makes them.
+class TTestBookItem : public TBookItem {
 public:
-    using TTestItem::TTestItem;
-    TLookupItem* mSeries = nullptr;
-    TLookupItem* mPublisher = nullptr;
-    QString mCover;
-
+    TTestBookItem(TDataObject* owner, TDataObject* parent) : TBookItem(owner, parent)
+    {
+        SetSections(std::make_unique<TSection>(this, this), std::make_unique<TSectionList>(this, this));
+    }
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override
     {
         return std::make_unique<TTestBookItem>(owner, parent);
     }
-    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override
+    // A story appended to the section list.
+    TSection* AddStory(const QString& title)
     {
-        const int id = field ? field->RawID() : -1;
-        if (id == BookFieldID::dfSeries)
-            return mSeries;
-        if (id == BookFieldID::dfPublisher)
-            return mPublisher;
-        return TTestItem::getValueAsLookupItem(field, inherit);
+        auto* story = static_cast<TSection*>(SectionList()->AddNew());
+        story->SetTitle(title);
+        return story;
     }
-    QString GetFrontImageFile() override { return mCover; }
 };
 
 class TTestBookMainList : public TMainDataList {

@@ -185,17 +185,17 @@ TEST_F(BookLookupsTest, QuickSearchCardCoverLooksAtEveryItemOfTheSeries)
     TSeriesLookupItem* series = NewSeries(QStringLiteral("Owls"));
     TLookupItem* publisher = root.PublisherList()->GetLookupItemByName(QStringLiteral("Hoot Press"));
     TTestBookItem* first = root.AddItem();
-    first->mSeries = series;
-    first->mPublisher = publisher;
-    first->mCover = folder.filePath(QStringLiteral("missing.jpg"));
-    root.AddItem()->mCover = folder.filePath(QStringLiteral("other-series.jpg"));
+    first->MainSection()->SetSeries(series);
+    first->SetPublisher(dynamic_cast<TURLLookupItem*>(publisher));
+    first->SetCoverFront(folder.filePath(QStringLiteral("missing.jpg")));
+    root.AddItem()->SetCoverFront(cover);
     TTestBookItem* last = root.AddItem();
-    last->mSeries = series;
-    last->mCover = cover;
+    last->MainSection()->SetSeries(series);
+    last->SetCoverFront(cover);
 
     EXPECT_EQ(series->GetQuickSearchCardCover(), cover) << "the last item is searched too";
     EXPECT_EQ(series->GetQuickSearchCardBottomString(), "Hoot Press");
-    last->mCover.clear();
+    last->SetCoverFront(QString());
     EXPECT_TRUE(series->GetQuickSearchCardCover().isEmpty());
 }
 

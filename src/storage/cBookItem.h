@@ -1,0 +1,180 @@
+#pragma once
+// The book item: the product-independent part of every main item of a
+// collection. Covers and backdrop, the barcode, an issue number, three
+// prices, purchase and publication dates, the rare flag, the pick-list values
+// every book product has, typed links, and the sections: one main section
+// with the item's own title, series and credits, and the further sections
+// (stories). The product class derives from it and makes the sections.
+#include "model/cCheckField.h"
+#include "model/cData.h"
+
+#include <cstdint>
+
+class TPartialDate;
+class TTypedURLList;
+class TSortLookupItem;
+class TSortLookupItemRefList;
+class TURLLookupItem;
+class TPersonLookupItem;
+class TSection;
+class TSectionList;
+class TBookItemRoot;
+
+// Money: the amount times 10000; kNoPrice (-1.0000) means not set.
+using TCurrency = std::int64_t;
+inline constexpr TCurrency kNoPrice = -10000;
+// An issue number of this value means none.
+inline constexpr int kNoIssueNr = -2147483647;
+
+class TBookItem : public TDataItem {
+public:
+    // The item's root must exist: the dates take its year list.
+    TBookItem(TDataObject* owner, TDataObject* parent);
+    ~TBookItem() override;
+
+    TBookItemRoot* BookItemRoot();
+    const QString& CoverFront() const { return mCoverFront; }
+    void SetCoverFront(const QString& value) { mCoverFront = value; }
+    const QString& CoverBack() const { return mCoverBack; }
+    void SetCoverBack(const QString& value) { mCoverBack = value; }
+    const QString& ISBN() const { return mISBN; }
+    void SetISBN(const QString& value) { mISBN = value; }
+    int IssueNr() const { return mIssueNr; }
+    void SetIssueNr(int value) { mIssueNr = value; }
+    TCurrency PurchasePrice() const { return mPurchasePrice; }
+    void SetPurchasePrice(TCurrency value) { mPurchasePrice = value; }
+    TCurrency CurrentPrice() const { return mCurrentPrice; }
+    void SetCurrentPrice(TCurrency value) { mCurrentPrice = value; }
+    TCurrency CoverPrice() const { return mCoverPrice; }
+    void SetCoverPrice(TCurrency value) { mCoverPrice = value; }
+    TPartialDate& PurchaseDate() const { return *mPurchaseDate; }
+    TPartialDate& PublicationDate() const { return *mPublicationDate; }
+    TCheckBoxState Rare() const { return mRare; }
+    void SetRare(TCheckBoxState value) { mRare = value; }
+    TSortLookupItem* Format() const { return mFormat; }
+    void SetFormat(TSortLookupItem* value) { mFormat = value; }
+    TSortLookupItemRefList& Genre() const { return *mGenre; }
+    TURLLookupItem* Publisher() const { return mPublisher; }
+    void SetPublisher(TURLLookupItem* value) { mPublisher = value; }
+    TSortLookupItem* PrintedBy() const { return mPrintedBy; }
+    void SetPrintedBy(TSortLookupItem* value) { mPrintedBy = value; }
+    TSortLookupItem* Country() const { return mCountry; }
+    void SetCountry(TSortLookupItem* value) { mCountry = value; }
+    TSortLookupItem* Language() const { return mLanguage; }
+    void SetLanguage(TSortLookupItem* value) { mLanguage = value; }
+    TSortLookupItem* Store() const { return mStore; }
+    void SetStore(TSortLookupItem* value) { mStore = value; }
+    // A legacy value of old files and item XML; never written or compared.
+    TSortLookupItem* Condition() const { return mCondition; }
+    TPersonLookupItem* _Owner() const { return mOwnerPerson; }
+    void Set_Owner(TPersonLookupItem* value) { mOwnerPerson = value; }
+    TSortLookupItem* Location() const { return mLocation; }
+    void SetLocation(TSortLookupItem* value) { mLocation = value; }
+    TTypedURLList& Links() const { return *mLinks; }
+    TSortLookupItemRefList& Tag() const { return *mTag; }
+    TSection* MainSection() const { return mMainSection.get(); }
+    TSectionList* SectionList() const { return mSectionList.get(); }
+    // Every section of the item: the stories when it has any, else the main
+    // section alone.
+    TDataListBase& VirtualSectionList();
+    bool SectionEdited() const { return mSectionEdited; }
+    void SetSectionEdited(bool value) { mSectionEdited = value; }
+
+    // --- New virtual operations ---
+    virtual QString GetSortTitleString();
+    virtual QString GetSeriesSortString();
+    virtual void SetFrontImageFile(const QString& path);
+    virtual void SetBackImageFile(const QString& path);
+    virtual QString GetBackdrop();
+    virtual void SetBackdrop(const QString& path);
+    // Thumbnails of book items are PNG files.
+    virtual QString GetThumbExtension();
+    virtual QString SafeThumbfilePath();
+
+    // --- Overrides ---
+    QString GetDisplayString() override;
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    void AddDetailsToList(TDataRefList& list) override;
+    void Init() override;
+    QString GetFrontImageFile() override;
+    QString GetBackImageFile() override;
+    QString GetBarcode() override;
+    TTypedURLList* GetLinks() override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    bool IsEqual(TDataItem* other) override;
+    void ConvertPrice(double factor) override;
+    void Capitalize() override;
+    void SetSortTitle(bool changeWhenDifferent) override;
+    void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
+
+    // Values by field id.
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    int getValueAsInteger(TDataField* field) override;
+    int getValueAsBool(TDataField* field) override;
+    TDateTime getValueAsDateTime(TDataField* field) override;
+    TPartialDate* getValueAsPartialDate(TDataField* field) override;
+    double getValueAsFloat(TDataField* field) override;
+    TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
+    TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override;
+    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+    bool IsCreditlimitReached(TDataField* field) override;
+    void updateFileref(TDataField* field, const QString& path) override;
+    void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem) override;
+    void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter) override;
+    bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
+
+protected:
+    // The product's constructor gives the item its sections.
+    void SetSections(std::unique_ptr<TSection> mainSection, std::unique_ptr<TSectionList> sections);
+    // The single pick-list value of a book field (11, 13, 17, 18, 20, 24,
+    // 29, 57); false for other fields.
+    bool HasSingleLookup(int fieldID) const;
+    TLookupItem* SingleLookup(int fieldID) const;
+    void SetSingleLookup(int fieldID, TLookupItem* item);
+    TCurrency* PriceOfField(int fieldID);
+    // The purchase date for 25 and 58, the publication date for 39 and 59.
+    TPartialDate* DateOfField(int fieldID) const;
+    // The value of the pick list serving the field with that stored id.
+    TLookupItem* FindInListOfField(int fieldID, int id);
+
+    QString mCoverFront;
+    QString mCoverBack;
+    QString mBackdrop;
+    QString mISBN;
+    int mIssueNr = kNoIssueNr;
+    TCurrency mPurchasePrice = kNoPrice;
+    TCurrency mCurrentPrice = kNoPrice;
+    TCurrency mCoverPrice = kNoPrice;
+    std::unique_ptr<TPartialDate> mPurchaseDate;
+    std::unique_ptr<TPartialDate> mPublicationDate;
+    TCheckBoxState mRare = cbUnchecked;
+    TSortLookupItem* mFormat = nullptr;
+    std::unique_ptr<TSortLookupItemRefList> mGenre;
+    TURLLookupItem* mPublisher = nullptr;
+    TSortLookupItem* mPrintedBy = nullptr;
+    TSortLookupItem* mCountry = nullptr;
+    TSortLookupItem* mLanguage = nullptr;
+    TSortLookupItem* mStore = nullptr;
+    TSortLookupItem* mCondition = nullptr;
+    TPersonLookupItem* mOwnerPerson = nullptr;
+    TSortLookupItem* mLocation = nullptr;
+    std::unique_ptr<TTypedURLList> mLinks;
+    std::unique_ptr<TSortLookupItemRefList> mTag;
+    std::unique_ptr<TSection> mMainSection;
+    std::unique_ptr<TSectionList> mSectionList;
+    std::unique_ptr<TDataRefList> mMainSectionList;
+    bool mSectionEdited = false;
+};
+
+// A price as the program shows it: currency symbol and position, two
+// decimals and the separators of the program's format settings.
+QString CurrencyToText(TCurrency value);

@@ -1,0 +1,142 @@
+#pragma once
+// A section: one part of a book item with its own title and creators. Every
+// book item has one main section (the issue itself) and a list of further
+// sections (its stories). Sections are items of list type 4, so presets,
+// filters and user-defined fields address them apart from the main items;
+// the owner of a section is the book item it belongs to.
+#include "model/cData.h"
+#include "services/Capitals.h"
+
+class TAlmanexCreditList;
+class TAlmanexCharacterCreditList;
+class TPersonLookupItem;
+class TSeriesLookupItem;
+class TBookItemRoot;
+
+class TSection : public TDataItem {
+public:
+    TSection(TDataObject* owner, TDataObject* parent);
+    ~TSection() override;
+
+    const QString& Title() const { return mTitle; }
+    void SetTitle(const QString& value) { mTitle = value; }
+    const QString& TitleSort() const { return mTitleSort; }
+    void SetTitleSort(const QString& value) { mTitleSort = value; }
+    // The article split off the title; kept in memory only.
+    const QString& TitleThe() const { return mTitleThe; }
+    void SetTitleThe(const QString& value) { mTitleThe = value; }
+    const QString& SubTitle() const { return mSubTitle; }
+    void SetSubTitle(const QString& value) { mSubTitle = value; }
+    const QString& Notes() const { return mNotes; }
+    void SetNotes(const QString& value) { mNotes = value; }
+    const QString& Plot() const { return mPlot; }
+    void SetPlot(const QString& value) { mPlot = value; }
+    int MyRating() const { return mMyRating; }
+    void SetMyRating(int value) { mMyRating = value; }
+    int PageCount() const { return mPageCount; }
+    void SetPageCount(int value) { mPageCount = value; }
+    int StartPage() const { return mStartPage; }
+    void SetStartPage(int value) { mStartPage = value; }
+    const QString& UserTextObsolete1() const { return mUserTextObsolete1; }
+    const QString& UserTextObsolete2() const { return mUserTextObsolete2; }
+    TPersonLookupItem* UserLookupObsolete1() const { return mUserLookupObsolete1; }
+    TPersonLookupItem* UserLookupObsolete2() const { return mUserLookupObsolete2; }
+    TSeriesLookupItem* Series() const { return mSeries; }
+    void SetSeries(TSeriesLookupItem* value) { mSeries = value; }
+    TAlmanexCreditList& Credits() const { return *mCredits; }
+    TAlmanexCharacterCreditList& Characters() const { return *mCharacters; }
+    TBookItemRoot* BookItemRoot();
+    // The value of the root's dynamic rating list named by the rating text
+    // (with inheritance), made when missing; nil without a rating.
+    TLookupItem* DynRating();
+    QString getSectionSearchString() const { return mSearchString; }
+
+    // --- New virtual operations ---
+    // The sort title; the title when sorting on titles is on.
+    virtual QString GetSortTitleString();
+    // Empties both credit lists without freeing their entries.
+    virtual void ClearShallowCopies();
+
+    // The title of the element when it is longer than the current one.
+    void MergeFromXMLNode(const TXmlElement& element);
+    // The obsolete user fields of old files as user-defined values.
+    void ConvertUserDefinedValues();
+
+    // --- Overrides ---
+    QString GetDisplayString() override;
+    int GetImageIndexNormal() override;
+    int GetImageIndexSelected() override;
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    void Init() override;
+    TListType GetListType() override;
+    TCollectionObject* GetCollection() override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    int getValueAsInteger(TDataField* field) override;
+    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
+    TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
+    TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override;
+    TDateTime getValueAsDateTime(TDataField* field) override;
+    double getValueAsFloat(TDataField* field) override;
+    int getValueAsBool(TDataField* field) override;
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+    bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
+    bool IsCreditlimitReached(TDataField* field) override;
+    bool IsEqual(TDataItem* other) override;
+    // The owning book item's thumbnail path; empty without one.
+    virtual QString SafeThumbfilePath();
+    void Capitalize() override;
+    void SetSortTitle(bool changeWhenDifferent) override;
+    void Modify() override;
+
+protected:
+    // The book item this section belongs to; nil for a loose section.
+    TDataItem* OwnerItem() const;
+    // The text of the rating field (27) with inheritance.
+    QString RatingText();
+
+    QString mTitle;
+    QString mTitleSort;
+    QString mTitleThe;
+    QString mSubTitle;
+    QString mNotes;
+    QString mPlot;
+    int mMyRating = 0;
+    int mPageCount = -1;
+    int mStartPage = 0;
+    QString mUserTextObsolete1;
+    QString mUserTextObsolete2;
+    TPersonLookupItem* mUserLookupObsolete1 = nullptr;
+    TPersonLookupItem* mUserLookupObsolete2 = nullptr;
+    TSeriesLookupItem* mSeries = nullptr;
+    std::unique_ptr<TAlmanexCharacterCreditList> mCharacters;
+    std::unique_ptr<TAlmanexCreditList> mCredits;
+};
+
+// An item's sections; owns them. New entries are plain sections; a product
+// list makes its own class.
+class TSectionList : public TDataList {
+public:
+    using TDataList::TDataList;
+    TSection* getItem(int index) const;
+    TDataItem* AddNew() override;
+};
+
+// Whether titles sort on the title rather than the sort title (sorting on
+// sort titles off and sort names not shown in the tree).
+bool SortOnTitlesSetting();
+// The capitalisation style of the settings; the default without settings.
+TCapitalization CapitalizationSetting();
+// "userdefinedvalues" with the item's values valid for its list type, when
+// there is at least one.
+void AddUserValuesToXMLNode(TDataItem& item, TXmlElement& element, int level);
