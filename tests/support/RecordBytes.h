@@ -46,6 +46,8 @@ public:
         return *this;
     }
     TRecordBytes& ListBegin() { return Tag(TValueType::vaList); }
+    // A Float value as the writer stores it (80-bit extended).
+    TRecordBytes& Float(double value) { return Written([value](TCryptWriter& w) { w.WriteFloat(value); }); }
     TRecordBytes& ListEnd() { return Tag(TValueType::vaNull); }
     // A plain (unencoded) string value.
     TRecordBytes& Plain(const QString& text)
@@ -90,6 +92,18 @@ public:
     const QByteArray& Bytes() const { return mBytes; }
 
 private:
+    template <typename TWrite> TRecordBytes& Written(TWrite&& write)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        {
+            TCryptWriter writer(buffer);
+            write(writer);
+            writer.FlushBuffer();
+        }
+        mBytes.append(buffer.data());
+        return *this;
+    }
     TRecordBytes& Tag(TValueType tag)
     {
         mBytes.append(static_cast<char>(tag));
