@@ -27,17 +27,24 @@ void TKVXCustomLabel::LoadFromXMLNode(const TXmlElement& element, bool)
 }
 
 TKVXCustomLabelList::TKVXCustomLabelList(TDataObject* owner, TDataObject* parent)
-    : TDataList(owner, parent)
+    : TLookupList(owner, parent)
 {
-}
-
-TDataItem* TKVXCustomLabelList::AddNew()
-{
-    const int index = AddOwned(std::make_unique<TKVXCustomLabel>(this, this));
-    return getItem(index);
 }
 
 TKVXCustomLabel* TKVXCustomLabelList::getLabel(int index) const
 {
     return static_cast<TKVXCustomLabel*>(getItem(index));
+}
+
+TKVXCustomLabel* TKVXCustomLabelList::FindByIndentifier(const QString& identifier) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (TKVXCustomLabel* label = getLabel(i); label->mLabelIdentifier == identifier)
+            return label;
+    return nullptr;
+}
+
+std::unique_ptr<TLookupItem> TKVXCustomLabelList::CreateItem()
+{
+    return std::make_unique<TKVXCustomLabel>(this, this);
 }

@@ -57,6 +57,30 @@ void TBookItemRoot::ReplaceSeriesList(std::unique_ptr<TSeriesLookupList> list)
         mSeriesList = AdoptProductList(std::move(list));
 }
 
+void TBookItemRoot::ReplaceGenreList(std::unique_ptr<TSortLookupList> list)
+{
+    if (list)
+        mGenreList = AdoptProductList(std::move(list));
+}
+
+void TBookItemRoot::ReplaceFormatList(std::unique_ptr<TSortLookupList> list)
+{
+    if (list)
+        mFormatList = AdoptProductList(std::move(list));
+}
+
+void TBookItemRoot::ReplacePublisherList(std::unique_ptr<TURLLookupList> list)
+{
+    if (list)
+        mPublisherList = AdoptProductList(std::move(list));
+}
+
+void TBookItemRoot::ReplaceTagList(std::unique_ptr<TSortLookupList> list)
+{
+    if (list)
+        mTagList = AdoptProductList(std::move(list));
+}
+
 bool TBookItemRoot::shouldOverwriteSeriesBackdrop(bool overwrite, bool, const QString&,
                                                   const QString& currentBackdrop)
 {

@@ -73,6 +73,12 @@ protected:
     // before the registry refers to it; the old, empty list stays with the
     // root's other lists until the root goes.
     void ReplaceSeriesList(std::unique_ptr<TSeriesLookupList> list);
+    // The same for a product's own classes of the genre, format, publisher
+    // and tag lists (lists with default contents of the product).
+    void ReplaceGenreList(std::unique_ptr<TSortLookupList> list);
+    void ReplaceFormatList(std::unique_ptr<TSortLookupList> list);
+    void ReplacePublisherList(std::unique_ptr<TURLLookupList> list);
+    void ReplaceTagList(std::unique_ptr<TSortLookupList> list);
 
 private:
     TYearLookupList* mYearList = nullptr;

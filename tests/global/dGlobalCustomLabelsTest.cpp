@@ -108,7 +108,7 @@ TEST_F(CustomLabels, GoodReplyFillsListFileAndRefreshTime)
     EXPECT_FALSE(module->CustomLabelRefreshRunning());
     ASSERT_EQ(Labels().Count(), 3);
     EXPECT_EQ(Labels().getLabel(0)->mLabelIdentifier, "SIG");
-    EXPECT_EQ(Labels().getLabel(0)->mDisplayName, "Signature Series");
+    EXPECT_EQ(Labels().getLabel(0)->DisplayName(), "Signature Series");
     EXPECT_EQ(Labels().getLabel(0)->mRank, 1);
     EXPECT_EQ(Labels().getLabel(0)->mImageUrl, "https://labels.test/sig.png");
     EXPECT_EQ(Labels().getLabel(1)->mRank, -1); // no rank

@@ -1,0 +1,216 @@
+#include "comic/cComicRoot.h"
+
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicLookups.h"
+#include "comic/cComicMetaInfo.h"
+#include "model/cCryptStream.h"
+#include "model/cKVXCustomLabel.h"
+#include "model/cLookupRefLists.h"
+#include "model/cPersonLookups.h"
+#include "services/LocalisedTexts.h"
+
+namespace {
+
+template <typename TList> std::unique_ptr<TList> MakeList(TDataObject* root)
+{
+    return std::make_unique<TList>(root, root);
+}
+
+QString YesText()
+{
+    return LangText(QStringLiteral("IDS_82"), QStringLiteral("Yes"));
+}
+
+QString NoText()
+{
+    return LangText(QStringLiteral("IDS_83"), QStringLiteral("No"));
+}
+
+// File versions at which lists joined or left the pick-list block.
+constexpr int kLastPerRoleListsVersion = 310;
+constexpr int kFirstEditionsVersion = 110;
+constexpr int kFirstSeparatorsVersion = 120;
+constexpr int kLastConditionsVersion = 1930;
+constexpr int kFirstObsoleteUserListsFreeBase = 240;
+constexpr int kFirstTagsVersion = 400;
+constexpr int kFirstGradingListsVersion = 1931;
+constexpr int kFirstKeyCategoriesVersion = 2211;
+
+} // namespace
+
+TComicRoot::TComicRoot(TDataObject* owner, TDataObject* parent)
+    : TBookItemRoot(owner, parent)
+{
+    mAgeList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mSeriesGroupList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mColorList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mEditionList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mGradingCompanyList = AdoptProductList(MakeList<TGradingCompanyLookupList>(this));
+    ReplacePublisherList(MakeList<TComicPublisherLookupList>(this));
+    ReplaceGenreList(MakeList<TComicGenreLookupList>(this));
+    ReplaceFormatList(MakeList<TComicFormatLookupList>(this));
+    ReplaceTagList(MakeList<TComicTagLookupList>(this));
+    mDynSerieLetterList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mCrossoverList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mStoryArcList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mImprintList = AdoptProductList(MakeList<TComicImprintLookupList>(this));
+    mSignedByList = AdoptProductList(MakeList<TPersonLookupList>(this));
+    mDynGradeList = AdoptProductList(MakeList<TGradeLookupList>(this));
+    mDynKeyComicList = AdoptProductList(MakeList<TKeyLookupList>(this));
+    mDynSlabbedList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mDynSignedList = AdoptProductList(MakeList<TSortLookupList>(this));
+    AddYesNoValues();
+    mKeyCategoryList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mDynLabelTypeList = AdoptProductList(MakeList<TSortLookupList>(this));
+    mCustomLabelList = AdoptProductList(MakeList<TKVXCustomLabelList>(this));
+    mDynPageQualityList = AdoptProductList(MakeList<TSortLookupList>(this));
+    ReplaceSeriesList(MakeList<TComicSeriesLookupList>(this));
+
+    mMetaInfo = std::make_unique<TComicMetaInfo>(this);
+    SetFirstLetterFieldID(BookFieldID::dfSeries);
+    Init();
+}
+
+TComicRoot::~TComicRoot() = default;
+
+TComicSeriesLookupList* TComicRoot::ComicSeriesList() const
+{
+    return static_cast<TComicSeriesLookupList*>(SeriesList());
+}
+
+void TComicRoot::AddYesNoValues()
+{
+    mDynSlabbedList->AddItemByName(YesText(), false);
+    mDynSlabbedList->AddItemByName(NoText(), false);
+    mDynSignedList->GetLookupItemByName(YesText());
+    mDynSignedList->GetLookupItemByName(NoText());
+}
+
+void TComicRoot::ResetLookupLists()
+{
+    TBookItemRoot::ResetLookupLists();
+    LoadLookupListImages();
+    AddYesNoValues();
+}
+
+void TComicRoot::InitStrings()
+{
+    TBookItemRoot::InitStrings();
+    mDynGradeList->ClearAndFree();
+    mDynGradeList->Init();
+    mDynLabelTypeList->ClearAndFree();
+    for (int row = 0; row < kLabelTypeCount; ++row)
+        mDynLabelTypeList->AddItemByName(LabelTypeName(row), true);
+    mDynPageQualityList->ClearAndFree();
+    for (int row = 0; row < kPageQualityCount; ++row)
+        mDynPageQualityList->AddItemByName(PageQualityName(row), true);
+}
+
+void TComicRoot::SaveLookupListsToStream(TCryptWriter& writer)
+{
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i) {
+        TLookupListInfo* info = infos.getItem(i);
+        if (!info->IsDynamic() && info->RawID() < kFirstUserDefinedFieldID && info->List())
+            info->List()->SaveToStream(writer);
+    }
+}
+
+TPersonLookupList* TComicRoot::ReadExtraPersonList(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TPersonLookupList* list = AdoptProductList(MakeList<TPersonLookupList>(this));
+    list->LoadFromStream(reader, baseVersion, appVersion);
+    return list;
+}
+
+void TComicRoot::LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    const auto read = [&](TLookupList* list) { list->LoadFromStream(reader, baseVersion, appVersion); };
+    const bool perRoleLists = appVersion <= kLastPerRoleListsVersion;
+
+    read(LoanerList());
+    read(YearList());
+    read(GenreList());
+    read(CharactersList());
+    read(FrequencyList());
+    read(SeriesList());
+    read(FormatList());
+    read(PublisherList());
+    read(PrintedByList());
+    read(CountryList());
+    if (perRoleLists) {
+        read(TranslatorListObsolete());
+        read(CoverDesignerListObsolete());
+        read(EditorListObsolete());
+    }
+    read(LanguageList());
+    read(StoreList());
+    if (appVersion <= kLastConditionsVersion)
+        read(ConditionList());
+    read(OwnerList());
+    if (baseVersion < kFirstObsoleteUserListsFreeBase) {
+        read(UserLookupObsolete1List());
+        read(UserLookupObsolete2List());
+    }
+    read(LocationList());
+    if (appVersion > kLastPerRoleListsVersion)
+        read(CreditList());
+    if (appVersion >= kFirstTagsVersion)
+        read(TagList());
+    if (perRoleLists)
+        for (int role = 0; role < 6; ++role) // artists, inkers, colorists, letterers, pencilers, writers
+            mObsoleteRoleLists.push_back(ReadExtraPersonList(reader, baseVersion, appVersion));
+    read(mAgeList);
+    read(mColorList);
+    read(mSeriesGroupList);
+    if (appVersion >= kFirstEditionsVersion)
+        read(mEditionList);
+    if (appVersion >= kFirstSeparatorsVersion && perRoleLists)
+        mObsoleteRoleLists.push_back(ReadExtraPersonList(reader, baseVersion, appVersion));
+    if (appVersion >= kFirstTagsVersion) {
+        read(mCrossoverList);
+        read(mStoryArcList);
+        read(mImprintList);
+    }
+    if (appVersion >= kFirstGradingListsVersion) {
+        read(mSignedByList);
+        read(mGradingCompanyList);
+    }
+    if (appVersion >= kFirstKeyCategoriesVersion)
+        read(mKeyCategoryList);
+    LoadLookupListImages();
+}
+
+void TComicRoot::LoadLookupListImages()
+{
+    LoadImagesPublisherList(PublisherList());
+    LoadImagesImprintList(mImprintList);
+}
+
+void TComicRoot::LoadImagesPublisherList(TLookupList* publishers)
+{
+    if (!publishers)
+        return;
+    for (int i = 0; i < publishers->Count(); ++i) {
+        TLookupItem* item = publishers->getItem(i);
+        QString keyword;
+        if (item->ImagePath().isEmpty() || item->TemplateImagePath().isEmpty())
+            keyword = PublisherLogoKeyword(item->GetSortName());
+        ResolveLogoImages(item, keyword, PublisherLogoKeywords());
+    }
+}
+
+void TComicRoot::LoadImagesImprintList(TLookupList* imprints)
+{
+    if (!imprints)
+        return;
+    for (int i = 0; i < imprints->Count(); ++i) {
+        TLookupItem* item = imprints->getItem(i);
+        QString keyword;
+        if (item->ImagePath().isEmpty() || item->TemplateImagePath().isEmpty())
+            keyword = ImprintLogoKeyword(item->GetSortName());
+        ResolveLogoImages(item, keyword, ImprintLogoKeywords());
+    }
+}
+
+void TComicRoot::ResolveLogoImages(TLookupItem*, const QString&, const QStringList&) {}

@@ -1,0 +1,101 @@
+#pragma once
+// The collection root of a comic collection: the book root with the comic
+// pick lists and their default contents, the block of pick lists in the
+// collection file for every file version, the publisher and imprint logos
+// and the rebuild of the language-dependent lists.
+#include "storage/cBookItemRoot.h"
+
+#include <vector>
+
+class TSortLookupList;
+class TPersonLookupList;
+class TLookupList;
+class TGradeLookupList;
+class TKeyLookupList;
+class TComicSeriesLookupList;
+class TKVXCustomLabelList;
+class TCryptReader;
+class TCryptWriter;
+
+class TComicRoot : public TBookItemRoot {
+public:
+    // Creates the comic pick lists, the registry, and fills every list with
+    // its default contents.
+    TComicRoot(TDataObject* owner = nullptr, TDataObject* parent = nullptr);
+    ~TComicRoot() override;
+
+    TSortLookupList* AgeList() const { return mAgeList; }
+    TSortLookupList* ColorList() const { return mColorList; }
+    TSortLookupList* SeriesGroupList() const { return mSeriesGroupList; }
+    TSortLookupList* EditionList() const { return mEditionList; }
+    TSortLookupList* CrossoverList() const { return mCrossoverList; }
+    TSortLookupList* StoryArcList() const { return mStoryArcList; }
+    TSortLookupList* ImprintList() const { return mImprintList; }
+    TPersonLookupList* SignedByList() const { return mSignedByList; }
+    TSortLookupList* GradingCompanyList() const { return mGradingCompanyList; }
+    TSortLookupList* KeyCategoryList() const { return mKeyCategoryList; }
+    TSortLookupList* DynSerieLetterList() const { return mDynSerieLetterList; }
+    TGradeLookupList* DynGradeList() const { return mDynGradeList; }
+    TKeyLookupList* DynKeyComicList() const { return mDynKeyComicList; }
+    TSortLookupList* DynSlabbedList() const { return mDynSlabbedList; }
+    TSortLookupList* DynSignedList() const { return mDynSignedList; }
+    TSortLookupList* DynLabelTypeList() const { return mDynLabelTypeList; }
+    TKVXCustomLabelList* CustomLabelList() const { return mCustomLabelList; }
+    TSortLookupList* DynPageQualityList() const { return mDynPageQualityList; }
+    TComicSeriesLookupList* ComicSeriesList() const;
+    TKVXCustomLabelList* GetCustomLabelList() override { return mCustomLabelList; }
+    // The per-role person lists of files up to application version 310, in
+    // the order read (artists, inkers, colorists, letterers, pencilers,
+    // writers, separators), kept for the conversion of such files.
+    const std::vector<TPersonLookupList*>& ObsoleteRoleLists() const { return mObsoleteRoleLists; }
+
+    // The block of pick lists in the collection file: every stored list of
+    // the registry (not dynamic, id below 100000) in registry order.
+    void SaveLookupListsToStream(TCryptWriter& writer);
+    // Reads the block of any accepted file version in its fixed order, then
+    // finds the publisher and imprint logos.
+    void LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+
+    // The book root's step, then grades, label types and page qualities of
+    // the current language.
+    void InitStrings() override;
+    // Fills a missing image or template image of every publisher or imprint
+    // from the icon named by its keyword.
+    void LoadImagesPublisherList(TLookupList* publishers);
+    void LoadImagesImprintList(TLookupList* imprints);
+    void LoadLookupListImages() override;
+
+protected:
+    // Every list back to its defaults, the logos again, and the yes/no
+    // values of the slabbed and signed lists.
+    void ResetLookupLists() override;
+    // Fills a missing image path of the value from the keyword's icon files;
+    // the template icon folder's lookup belongs to the generic root.
+    virtual void ResolveLogoImages(TLookupItem* item, const QString& keyword, const QStringList& keywords);
+
+private:
+    void AddYesNoValues();
+    // A per-role person list or an obsolete list read for conversion: kept
+    // with the root's other lists until the root goes.
+    TPersonLookupList* ReadExtraPersonList(TCryptReader& reader, int baseVersion, int appVersion);
+
+    TSortLookupList* mAgeList = nullptr;
+    TSortLookupList* mSeriesGroupList = nullptr;
+    TSortLookupList* mColorList = nullptr;
+    TSortLookupList* mEditionList = nullptr;
+    TSortLookupList* mGradingCompanyList = nullptr;
+    TSortLookupList* mDynSerieLetterList = nullptr;
+    TSortLookupList* mCrossoverList = nullptr;
+    TSortLookupList* mStoryArcList = nullptr;
+    TSortLookupList* mImprintList = nullptr;
+    TPersonLookupList* mSignedByList = nullptr;
+    TGradeLookupList* mDynGradeList = nullptr;
+    TKeyLookupList* mDynKeyComicList = nullptr;
+    TSortLookupList* mDynSlabbedList = nullptr;
+    TSortLookupList* mDynSignedList = nullptr;
+    TSortLookupList* mKeyCategoryList = nullptr;
+    TSortLookupList* mDynLabelTypeList = nullptr;
+    TKVXCustomLabelList* mCustomLabelList = nullptr;
+    TSortLookupList* mDynPageQualityList = nullptr;
+    std::vector<TPersonLookupList*> mObsoleteRoleLists;
+};
