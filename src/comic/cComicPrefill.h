@@ -1,0 +1,30 @@
+#pragma once
+// The comic's pre-fill rule for the purchase price: a typed value, or the
+// new comic's cover price less a discount in percent. The purchase-price
+// holder of the pre-fill settings keeps these three parts.
+#include "model/cCheckField.h"
+
+#include <QString>
+#include <cstdint>
+
+class TDataItem;
+
+struct TPurchasePricePrefill {
+    QString value;                            // a typed purchase price, used as it is
+    TCheckBoxState useCoverPrice = cbGrayed;  // checked: take the cover price
+    double discount = 0;                      // percent off the cover price
+};
+
+// The discount text of stored pre-fill settings in the program's number
+// format. A missing or malformed text gives no discount, with a log line:
+// one bad holder must not lose the user's other pre-fill settings.
+double ReadCoverPriceDiscount(const QString& text);
+// The discount as stored: the percentage in the program's number format.
+QString CoverPriceDiscountText(double discount);
+// The cover price (money times 10000) less the discount, rounded to whole
+// money units of 1/10000, as text with two decimals in the program's format.
+QString DiscountedCoverPriceText(std::int64_t coverPrice, double discount);
+// Puts the rule into a new item: the typed value when there is one, else
+// with the cover price checked the discounted cover price when the item has
+// a cover price above 0. False when the purchase price was left untouched.
+bool ApplyPurchasePricePrefill(TDataItem& item, const TPurchasePricePrefill& prefill);

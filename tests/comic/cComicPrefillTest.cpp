@@ -1,0 +1,90 @@
+// The purchase-price pre-fill: a typed value, the discounted cover price,
+// and stored discounts that cannot be read.
+#include "ComicFixtures.h"
+#include "comic/cComicPrefill.h"
+#include "support/FormatSettingsScope.h"
+
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+// A new comic with a cover price that records what is set by text.
+class TPricedItem : public TTestItem {
+public:
+    using TTestItem::TTestItem;
+    double mCoverPrice = -1;
+    std::vector<std::pair<int, QString>> mSet;
+
+    double getValueAsFloat(TDataField* field) override
+    {
+        return field && field->RawID() == BookFieldID::dfCoverPrice ? mCoverPrice : TTestItem::getValueAsFloat(field);
+    }
+    void setValueFromStringForField(TDataField* field, const QString& text) override
+    {
+        mSet.emplace_back(field ? field->RawID() : -1, text);
+    }
+};
+
+class ComicPrefillTest : public ::testing::Test {
+protected:
+    ComicPrefillTest() { AppFormatSettings().decimalSeparator = QLatin1Char('.'); }
+
+    FormatSettingsScope formats;
+    TComicTexts texts;
+    TTestComicRoot root;
+    TPricedItem item{&root, root.ItemList()};
+};
+
+TEST_F(ComicPrefillTest, CheckedCoverPriceLessTheDiscountBecomesThePurchasePrice)
+{
+    const struct {
+        double cover;
+        double discount;
+        const char* expected;
+    } cases[] = {{4.99, 10, "4.49"}, {4.99, 0, "4.99"}, {4.99, -5, "4.99"}, {100, 33.3333, "66.67"}, {0.01, 50, "0.01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        item.mSet.clear();
+        item.mCoverPrice = c.cover;
+        EXPECT_TRUE(ApplyPurchasePricePrefill(item, {QString(), cbChecked, c.discount}));
+        ASSERT_EQ(item.mSet.size(), 1u);
+        EXPECT_EQ(item.mSet[0].first, BookFieldID::dfPurchasePrice);
+        EXPECT_EQ(item.mSet[0].second, c.expected);
+    }
+    AppFormatSettings().decimalSeparator = QLatin1Char(',');
+    item.mSet.clear();
+    item.mCoverPrice = 4.99;
+    ApplyPurchasePricePrefill(item, {QString(), cbChecked, 10});
+    EXPECT_EQ(item.mSet.at(0).second, "4,49");
+}
+
+TEST_F(ComicPrefillTest, TypedValueWinsAndOtherwiseNothingIsTouched)
+{
+    item.mCoverPrice = 3;
+    EXPECT_TRUE(ApplyPurchasePricePrefill(item, {QStringLiteral("2.50"), cbChecked, 10}));
+    EXPECT_EQ(item.mSet.at(0).second, "2.50");
+    item.mSet.clear();
+    EXPECT_FALSE(ApplyPurchasePricePrefill(item, {QString(), cbGrayed, 10}));
+    EXPECT_FALSE(ApplyPurchasePricePrefill(item, {QString(), cbUnchecked, 10}));
+    item.mCoverPrice = -1; // no cover price
+    EXPECT_FALSE(ApplyPurchasePricePrefill(item, {QString(), cbChecked, 10}));
+    item.mCoverPrice = 0;
+    EXPECT_FALSE(ApplyPurchasePricePrefill(item, {QString(), cbChecked, 10}));
+    EXPECT_TRUE(item.mSet.empty());
+}
+
+TEST_F(ComicPrefillTest, UnreadableDiscountMeansNoDiscount)
+{
+    EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount("12.5"), 12.5);
+    EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount(" 7 "), 7);
+    for (const char* bad : {"", "ten", "1.2.3", "nan"})
+        EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount(bad), 0) << bad;
+    EXPECT_EQ(ReadCoverPriceDiscount(CoverPriceDiscountText(12.5)), 12.5);
+    AppFormatSettings().decimalSeparator = QLatin1Char(',');
+    EXPECT_EQ(CoverPriceDiscountText(12.5), "12,5");
+    EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount("12,5"), 12.5);
+}
+
+} // namespace
