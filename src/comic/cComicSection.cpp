@@ -1,0 +1,363 @@
+#include "comic/cComicSection.h"
+
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicRoot.h"
+#include "model/XmlValues.h"
+#include "model/cCredits.h"
+#include "model/cCryptStream.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
+#include "model/cUserDefined.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/XmlUtils.h"
+
+#include <algorithm>
+#include "services/cComicPrefs.h"
+#include "storage/cBookItem.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "storage/cBookLookups.h"
+
+using namespace BookFieldID;
+using namespace ComicFieldID;
+
+namespace {
+
+int FieldIdOf(const TDataField* field)
+{
+    return field ? field->RawID() : -1;
+}
+
+// The creator roles in the order an update takes them.
+constexpr int kCreatorUpdateOrder[] = {dfArtist,         dfInker,     dfColorist,  dfLetterer, dfPenciler,
+                                       dfSeparator,      dfCoverInker, dfCoverColorist, dfCoverPenciler,
+                                       dfCoverSeparator, dfWriter,    dfPlotter,   dfScripter, dfLayouts,
+                                       dfPainter,        dfEditorInChief, dfUserRole1, dfUserRole2, dfUserRole3,
+                                       dfCoverPainter};
+
+// The file version from which sections hold more than their colour.
+constexpr int kFirstIssueFieldsVersion = 1551;
+
+// The separator the search texts are joined with: a backslash and "n".
+const QString kSearchSeparator = QStringLiteral("\\n");
+
+// The string forms of the item's user-defined values, each with a line break.
+QString UserValuesSearchText(TDataItem& item)
+{
+    QString text;
+    for (TDataItem* value : item.UserValues())
+        if (auto* userValue = dynamic_cast<TUserDefinedValue*>(value))
+            text += userValue->getStringValue() + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
+TComicSection::TComicSection(TDataObject* owner, TDataObject* parent)
+    : TSection(owner, parent)
+{
+    TComicSection::Init();
+}
+
+void TComicSection::Init()
+{
+    TSection::Init();
+    mColor = nullptr;
+    mIssueNr = kNoIssueNr;
+}
+
+bool TComicSection::IsCreatorField(int fieldID)
+{
+    return std::find(std::begin(kCreatorUpdateOrder), std::end(kCreatorUpdateOrder), fieldID)
+           != std::end(kCreatorUpdateOrder);
+}
+
+TComicRoot* TComicSection::ComicRoot()
+{
+    return dynamic_cast<TComicRoot*>(MyRoot());
+}
+
+QString TComicSection::Issue() const
+{
+    if (mIssueNr == kNoIssueNr)
+        return mIssueExt;
+    if (mIssueExt.isEmpty())
+        return QString::number(mIssueNr);
+    const TIssueDisplay display = ComicPrefs ? ComicPrefs->IssueDisplay() : idNormal;
+    switch (display) {
+    case idSpace: return QStringLiteral("%1 %2").arg(mIssueNr).arg(mIssueExt);
+    case idDash: return QStringLiteral("%1-%2").arg(mIssueNr).arg(mIssueExt);
+    case idSlash: return QStringLiteral("%1/%2").arg(mIssueNr).arg(mIssueExt);
+    default: return QString::number(mIssueNr) + mIssueExt;
+    }
+}
+
+TSection* TComicSection::ComicMainSection() const
+{
+    auto* comic = dynamic_cast<TBookItem*>(OwnerItem());
+    return comic ? comic->MainSection() : nullptr;
+}
+
+// --- Record ---
+
+void TComicSection::SaveToStream(TCryptWriter& writer)
+{
+    TSection::SaveToStream(writer);
+    writer.WriteInteger(static_cast<std::int32_t>(TLookupItem::SafeID(mColor)));
+    writer.WriteInteger(static_cast<std::int32_t>(mIssueNr));
+    writer.WriteStringCrypted(mIssueExt);
+    writer.WriteInteger(static_cast<std::int32_t>(mQZComicID));
+    writer.WriteStringCrypted(mFrontCover);
+}
+
+void TComicSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    TSection::LoadFromStream(reader, baseVersion, appVersion);
+    const int colorID = reader.ReadInteger();
+    TComicRoot* root = ComicRoot();
+    mColor = root ? dynamic_cast<TSortLookupItem*>(root->ColorList()->FindByID(colorID)) : nullptr;
+    if (appVersion < kFirstIssueFieldsVersion)
+        return;
+    mIssueNr = reader.ReadInteger();
+    mIssueExt = reader.ReadStringCrypted();
+    mQZComicID = reader.ReadInteger();
+    mFrontCover = reader.ReadStringCrypted();
+}
+
+// --- XML ---
+
+void TComicSection::AddToXMLNode(TXmlElement& element, int level)
+{
+    TSection::AddToXMLNode(element, level);
+    const auto text = [this](int fieldID) { return getValueAsStringByID(fieldID, true); };
+    if (mColor) {
+        TXmlElement color = element.AppendChild(QStringLiteral("color"));
+        mColor->AddToXMLNode(color, level + 1);
+    }
+    AddXMLChildElement(element, QStringLiteral("issuenr"), text(dfIssueNr));
+    AddXMLChildElement(element, QStringLiteral("issueext"), text(dfIssueExt));
+    AddXMLChildElement(element, QStringLiteral("issue"), text(dfIssue));
+    if (!mFrontCover.isEmpty())
+        AddXMLChildElement(element, QStringLiteral("coverfront"), EscapeURLChars(text(dfCoverFront)));
+    AddXMLChildElement(element, QStringLiteral("qzcomicid"), text(dfQZComicID));
+}
+
+// --- Copies and updates ---
+
+std::unique_ptr<TDataItem> TComicSection::CreateNew(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TComicSection>(owner, parent);
+}
+
+void TComicSection::CopyComicFields(const TComicSection& source)
+{
+    mColor = source.mColor;
+    mIssueExt = source.mIssueExt;
+    mIssueNr = source.mIssueNr;
+    mFrontCover = source.mFrontCover;
+}
+
+std::unique_ptr<TDataItem> TComicSection::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
+{
+    std::unique_ptr<TDataItem> result = TSection::Copy(owner, parent, copyID, copyHash);
+    if (auto* copy = dynamic_cast<TComicSection*>(result.get())) {
+        copy->CopyComicFields(*this);
+        copy->mQZComicID = mQZComicID;
+    }
+    return result;
+}
+
+void TComicSection::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
+{
+    TSection::CopyFrom(source, copyID, copyHash);
+    auto* section = dynamic_cast<TComicSection*>(source);
+    if (!section)
+        return;
+    CopyComicFields(*section);
+    if (copyHash)
+        mQZComicID = section->mQZComicID;
+}
+
+void TComicSection::Update(TDataItem* source, const TIDSet& clearIDs)
+{
+    TSection::Update(source, clearIDs);
+    auto* section = dynamic_cast<TComicSection*>(source);
+    if (clearIDs.Contains(dfColor))
+        mColor = nullptr;
+    else if (section && section->mColor)
+        mColor = section->mColor;
+    if (!section)
+        return;
+    for (int role : kCreatorUpdateOrder) {
+        if (clearIDs.Contains(role))
+            Credits().ClearRole(role);
+        else if (section->Credits().getCountForRole(role) > 0)
+            Credits().ReplaceCredits(role, &section->Credits());
+    }
+}
+
+bool TComicSection::IsEqual(TDataItem* other)
+{
+    auto* section = dynamic_cast<TComicSection*>(other);
+    return section && TSection::IsEqual(other) && mColor == section->mColor && mIssueExt == section->mIssueExt
+           && mIssueNr == section->mIssueNr && mFrontCover == section->mFrontCover
+           && mQZComicID == section->mQZComicID;
+}
+
+// --- Search ---
+
+void TComicSection::GenerateSearchString()
+{
+    const QStringList parts{Title(),
+                            SubTitle(),
+                            Plot(),
+                            Notes(),
+                            TLookupItem::GenerateSearchStringForLookupItem(Series()),
+                            Credits().DisplayFull(),
+                            Characters().DisplayFull(),
+                            UserValuesSearchText(*this)};
+    QString text;
+    for (const QString& part : parts)
+        text += part + kSearchSeparator;
+    mSearchString = text;
+}
+
+QString TComicSection::getSearchString()
+{
+    if (mSearchString.isEmpty())
+        GenerateSearchString();
+    TDataItem* comic = OwnerItem();
+    if (!comic)
+        return mSearchString;
+    if (comic->SearchString().isEmpty())
+        comic->GenerateSearchString();
+    return mSearchString + kSearchSeparator + comic->SearchString() + kSearchSeparator;
+}
+
+// --- Values by field id ---
+
+QString TComicSection::getValueAsString(TDataField* field, bool inherit)
+{
+    const int id = FieldIdOf(field);
+    QString result;
+    TSection* main = nullptr;
+    switch (id) {
+    case dfCoverFront: result = mFrontCover; break;
+    case dfIssueNr: result = mIssueNr == kNoIssueNr ? QString() : QString::number(mIssueNr); break;
+    case dfAllCredits: result = Credits().DisplayAll(-1); break;
+    case dfComicTitle: result = (main = ComicMainSection()) ? main->Title() : QString(); break;
+    case dfComicSubtitle: result = (main = ComicMainSection()) ? main->SubTitle() : QString(); break;
+    case dfComicPlot: result = (main = ComicMainSection()) ? main->Plot() : QString(); break;
+    case dfComicPagecount:
+        result = (main = ComicMainSection()) ? QString::number(main->PageCount()) : QString();
+        break;
+    case dfComicID: result = OwnerItem() ? QString::number(OwnerItem()->Id()) : QString(); break;
+    case dfColor: result = TLookupItem::SafeName(mColor); break;
+    case dfIssueExt: result = mIssueExt; break;
+    case dfIssue: result = Issue(); break;
+    case dfQZComicID: result = QString::number(mQZComicID); break;
+    default:
+        if (IsCreatorField(id)) {
+            result = Credits().DisplayAll(id);
+            break;
+        }
+        return TSection::getValueAsString(field, inherit);
+    }
+    return inherit ? getOwnerValueAsString(field, result) : result;
+}
+
+int TComicSection::getValueAsInteger(TDataField* field)
+{
+    TSection* main = nullptr;
+    switch (FieldIdOf(field)) {
+    case dfIssueNr: return getOwnerValueAsInteger(field, mIssueNr);
+    case dfQZComicID: return getOwnerValueAsInteger(field, mQZComicID);
+    case dfComicPagecount: return getOwnerValueAsInteger(field, (main = ComicMainSection()) ? main->PageCount() : -1);
+    case dfComicID: return getOwnerValueAsInteger(field, OwnerItem() ? OwnerItem()->Id() : -1);
+    default: return TSection::getValueAsInteger(field);
+    }
+}
+
+TLookupItem* TComicSection::getValueAsLookupItem(TDataField* field, bool inherit)
+{
+    const int id = FieldIdOf(field);
+    TLookupItem* result = nullptr;
+    if (id == dfColor)
+        result = mColor;
+    else if (IsCreatorField(id))
+        result = Credits().FindFirstByID(id);
+    else
+        return TSection::getValueAsLookupItem(field, inherit);
+    return inherit ? getOwnerValueAsLookupItem(field, result) : result;
+}
+
+TCreditList* TComicSection::getValueAsCreditList(TDataField* field, bool inherit)
+{
+    const int id = FieldIdOf(field);
+    if (!IsCreatorField(id))
+        return TSection::getValueAsCreditList(field, inherit);
+    TCreditList* result = Credits().getCountForRole(id) > 0 ? &Credits() : nullptr;
+    return inherit ? getOwnerValueAsCreditList(field, result) : result;
+}
+
+void TComicSection::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                                         TCreditAction action)
+{
+    const int id = FieldIdOf(field);
+    if (id == dfColor)
+        mColor = dynamic_cast<TSortLookupItem*>(newItem);
+    else if (IsCreatorField(id))
+        Credits().setValueAsLookupItem(id, newItem, oldItem, action);
+    else
+        TSection::setValueAsLookupItem(field, newItem, oldItem, action);
+}
+
+void TComicSection::setValueFromStringForField(TDataField* field, const QString& text)
+{
+    if (FieldIdOf(field) == dfColor)
+        setLookupItemValueFromStringByID(dfColor, text);
+    else
+        TSection::setValueFromStringForField(field, text);
+}
+
+bool TComicSection::CanEditValue(int fieldID)
+{
+    return fieldID == dfColor || IsCreatorField(fieldID) || TSection::CanEditValue(fieldID);
+}
+
+bool TComicSection::IsCreditlimitReached(TDataField* field)
+{
+    return IsCreatorField(FieldIdOf(field)) ? Credits().IsFull() : TSection::IsCreditlimitReached(field);
+}
+
+void TComicSection::updateFileref(TDataField* field, const QString& path)
+{
+    TSection::updateFileref(field, path);
+    if (FieldIdOf(field) == dfCoverFront)
+        mFrontCover = path;
+}
+
+void TComicSection::removeCredit(TDataField* field, TDataItem* credit)
+{
+    TSection::removeCredit(field, credit);
+    if (!credit)
+        return;
+    Credits().ExtractIf([credit](TDataItem* item) {
+        auto* entry = dynamic_cast<TCreditItem*>(item);
+        return entry && static_cast<TDataItem*>(entry->Person()) == credit;
+    });
+}
+
+// --- TComicSectionList ---
+
+TComicSection* TComicSectionList::getItem(int index) const
+{
+    return static_cast<TComicSection*>(TSectionList::getItem(index));
+}
+
+TDataItem* TComicSectionList::AddNew()
+{
+    auto section = std::make_unique<TComicSection>(mOwner, this);
+    TDataItem* raw = section.get();
+    AddOwned(std::move(section));
+    return raw;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A section of a comic: the book section with a colour, an issue number and
+// extension, an own front cover and the online database's comic id. Its
+// credit list also holds the twenty comic creator roles.
+#include "storage/cSection.h"
+
+class TComicRoot;
+class TSortLookupItem;
+
+class TComicSection : public TSection {
+public:
+    TComicSection(TDataObject* owner, TDataObject* parent);
+
+    TSortLookupItem* Color() const { return mColor; }
+    void SetColor(TSortLookupItem* value) { mColor = value; }
+    const QString& IssueExt() const { return mIssueExt; }
+    void SetIssueExt(const QString& value) { mIssueExt = value; }
+    int IssueNr() const { return mIssueNr; }
+    void SetIssueNr(int value) { mIssueNr = value; }
+    const QString& FrontCover() const { return mFrontCover; }
+    void SetFrontCover(const QString& value) { mFrontCover = value; }
+    int QZComicID() const { return mQZComicID; }
+    void SetQZComicID(int value) { mQZComicID = value; }
+    TComicRoot* ComicRoot();
+    // The issue number and extension joined as the settings' issue display says.
+    QString Issue() const;
+
+    // Whether the id is one of the twenty comic creator roles.
+    static bool IsCreatorField(int fieldID);
+
+    // After the section record: colour id, then (from application version
+    // 1551) issue number, extension, online comic id and front cover.
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    void Init() override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    // Title, subtitle, plot, notes, series, credits, characters and the
+    // user-defined values, each followed by the two characters "\n".
+    void GenerateSearchString() override;
+    // The section's search text, then its comic's, with the same separator.
+    QString getSearchString();
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    int getValueAsInteger(TDataField* field) override;
+    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
+    TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+    bool IsCreditlimitReached(TDataField* field) override;
+    void updateFileref(TDataField* field, const QString& path) override;
+    void removeCredit(TDataField* field, TDataItem* credit) override;
+    bool IsEqual(TDataItem* other) override;
+
+private:
+    void CopyComicFields(const TComicSection& source);
+    // The owning comic's main section; nil for a loose section.
+    TSection* ComicMainSection() const;
+
+    TSortLookupItem* mColor = nullptr;
+    QString mIssueExt;
+    int mIssueNr;
+    QString mFrontCover;
+    int mQZComicID = 0;
+};
+
+class TComicSectionList : public TSectionList {
+public:
+    using TSectionList::TSectionList;
+    TComicSection* getItem(int index) const;
+    TDataItem* AddNew() override;
+};
