@@ -333,10 +333,31 @@ void TDataItem::MarkDirtyAndModify()
     Modify();
 }
 
+namespace {
+
+// User-defined values in the order of their fields' indices, so that two
+// items holding the same values compare equal whatever order they were set in.
+void SortUserValuesByFieldIndex(TDataList& values)
+{
+    values.SortCustomList([](TDataItem* a, TDataItem* b) {
+        const auto index = [](TDataItem* item) {
+            auto* value = static_cast<TUserDefinedValue*>(item);
+            return value && value->Field() ? value->Field()->index() : -1;
+        };
+        const int ia = index(a);
+        const int ib = index(b);
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+    });
+}
+
+} // namespace
+
 bool TDataItem::IsEqual(TDataItem* other)
 {
     if (!other)
         return false;
+    SortUserValuesByFieldIndex(*mUserDefinedValues);
+    SortUserValuesByFieldIndex(*other->mUserDefinedValues);
     return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
            mThumbFilePath == other->mThumbFilePath && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
            GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
@@ -362,6 +383,20 @@ QString TDataItem::GetTesselHash()
 void TDataItem::SetDefaults()
 {
     SetCollectionStatus(csInCollection);
+    // Each user-defined field with a default gives the item its value.
+    TMetaInfo* registry = Registry();
+    if (!registry)
+        return;
+    const TDataList& definitions = registry->UserFieldList();
+    for (int i = 0; i < definitions.Count(); ++i) {
+        auto* definition = static_cast<TUserDefinedField*>(definitions.getItem(i));
+        TDataField* field = definition ? definition->DataField() : nullptr;
+        if (!field || definition->DefaultValue().isEmpty())
+            continue;
+        TUserDefinedValue* value = AddUserDefinedValue(field->Label_(), definition->TypeString(), field->ListTypes());
+        if (value)
+            value->SetValueFromString(definition->DefaultValue());
+    }
 }
 
 bool TDataItem::IsEditable()

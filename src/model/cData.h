@@ -39,6 +39,8 @@ class TCreditList;
 class TPartialDate;
 class TUserDefinedValue;
 class TUserDefinedValuesList;
+class TTreeList;
+class TTreeNode;
 
 // --- Shared types ---
 
@@ -159,6 +161,10 @@ public:
     virtual void LoadFromStringList(const QStringList& list);
     virtual void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly);
     virtual void AddDetailsToList(TDataRefList& list);
+    // Tree display: image column 0 of the node is ImageIndexNormal; the
+    // details of an object below a tree view's node are the class's own.
+    virtual void AddImagesToNode(TTreeNode& node);
+    virtual void AddDetailsToTree(TTreeNode* parentNode);
 
 protected:
     [[noreturn]] static void AbstractError();
@@ -314,6 +320,29 @@ public:
     // The "userdefinedvalues" child of the element, each "userdefinedvalue".
     void LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite);
 
+    // ===== Item XML and tree display (cDataItemXml.cpp) =====
+    // The document a template is rendered from: AddToXMLNode at level 0.
+    virtual void RenderTemplateXML(TXmlElement& element);
+    // The online collection service's fields: cover files, their sizes and
+    // the update sequence number (-1 when missing or not a number).
+    virtual void LoadTesselFieldsFromXMLNode(const TXmlElement& element);
+    virtual void LinkFromXMLNode(const TXmlElement& element);
+    virtual void GetFieldsFromIDString(const QString& idString);
+    // "loans" with one "loan" per loan of the item, all of them.
+    void AddLoansToXml(QIODevice& stream, TXMLType xmlType, bool idOnly);
+    // Each "loan" of the first "loans" below the element becomes a loan of
+    // the root's loan list attached to this item.
+    void LoadLoansFromXml(const TXmlElement& element);
+    // "collection" with the sub-collection's elements; nothing without one.
+    void AddCollectionToXml(QIODevice& stream, TXMLType xmlType, bool idOnly);
+    // The sub-collection a "collection" element below the element names.
+    void LoadCollectionFromXml(const TXmlElement& element, bool overwrite);
+    // A node for the item below the parent node, or below the tree list's
+    // root without one; nil when the tree list has no root.
+    virtual TTreeNode* AddToTreeList(TTreeList& treeList, TTreeNode* parentNode);
+    void AddImagesToNode(TTreeNode& node) override;
+    void AddDetailsToTree(TTreeNode* parentNode) override;
+
     // ===== Values by field id =====
     // The base item answers its own fields, the current loan's fields, the
     // generic first letter and every user-defined field; product classes
@@ -403,6 +432,9 @@ public:
     void RemoveUserDefinedValues(const TDataListBase& userFields);
     void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
     void ChangeFieldType(std::uint8_t newType, int fieldID);
+    // The item moves into another collection: each value takes the
+    // destination's definition of the same label, type and list types.
+    void MergeUserDefinedFields(TRootItem* destRoot);
 
     // --- Non-virtual operations ---
     void MarkDirtyAndModify();

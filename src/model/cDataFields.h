@@ -34,6 +34,7 @@ public:
     const QString& IDStringValue() const { return mIDString; }
     const QString& UserName() const { return mUserName; }
     bool Inherit() const { return mInherit; }
+    void SetInherit(bool value) { mInherit = value; }
     int DefaultColumnWidth() const { return mDefaultColumnWidth; }
     int DefaultSortOrder() const { return mDefaultSortOrder; }
     const TListTypeSet& ListTypes() const { return mListTypes; }

@@ -112,8 +112,17 @@ void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVe
 void TDataItem::LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     const TXmlElement values = element.FindElement(QStringLiteral("userdefinedvalues"), true);
-    if (!values.isNull())
-        UserValues().LoadDataListFromXMLNode(values, QStringLiteral("userdefinedvalue"), overwrite);
+    if (values.isNull())
+        return;
+    // The list reads as the item does (an update or a plain read); its flag
+    // is cleared again whatever happens.
+    TUserDefinedValuesList& list = UserValues();
+    struct TUpdatingScope {
+        TDataObject& object;
+        ~TUpdatingScope() { object.SetUpdating(false); }
+    } scope{list};
+    list.SetUpdating(Updating());
+    list.LoadDataListFromXMLNode(values, QStringLiteral("userdefinedvalue"), overwrite);
 }
 
 void TDataItem::LoadBitmapFromStream(TCryptReader& reader)

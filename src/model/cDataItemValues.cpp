@@ -565,3 +565,21 @@ void TDataItem::UpdateUserDefinedValues(TDataItem& source)
         return !value || value->IsEmpty() || value->getStringValue().isEmpty();
     });
 }
+
+void TDataItem::MergeUserDefinedFields(TRootItem* destRoot)
+{
+    TMetaInfo* destination = destRoot ? destRoot->MetaInfo() : nullptr;
+    if (!destination)
+        return;
+    const TUserDefinedValuesList& values = UserValues();
+    for (int i = 0; i < values.Count(); ++i) {
+        TUserDefinedValue* value = values.getItem(i);
+        TDataField* field = value ? value->DataField() : nullptr;
+        if (!field)
+            continue;
+        TUserDefinedField* target =
+            destination->GetUserFieldByLabelAndType(field->Label_(), value->Field()->TypeString(), field->ListTypes());
+        if (target)
+            value->SetField(target);
+    }
+}

@@ -81,7 +81,7 @@ public:
     void updateFileref(TDataField* field, const QString& path) override;
 
     // The online collection service's fields: the element form with overwrite.
-    virtual void LoadTesselFieldsFromXMLNode(const TXmlElement& element);
+    void LoadTesselFieldsFromXMLNode(const TXmlElement& element) override;
     // Quick search: the display string, no bottom line, the image as cover.
     virtual QString GetQuickInstantSearchString();
     virtual QString GetQuickSearchCardTitleString();

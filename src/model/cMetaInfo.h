@@ -145,6 +145,9 @@ public:
                                                const TListTypeSet& listTypes);
     // The pick list a person or yes/no field gets when its definition binds.
     virtual void BindUserFieldPickList(TUserDefinedField& definition);
+    // Takes a user-defined field out of the field list; it is kept until the
+    // registry goes, as presets and filters may still name it.
+    void RetireUserField(int fieldID);
 
     // The three registry blocks of the collection file: the user's field
     // renames, the user-defined pick lists and the user-defined fields. A

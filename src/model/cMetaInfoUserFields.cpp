@@ -291,6 +291,14 @@ void TMetaInfo::BindUserFieldPickList(TUserDefinedField& definition)
     }
 }
 
+void TMetaInfo::RetireUserField(int fieldID)
+{
+    if (fieldID < kFirstUserDefinedFieldID)
+        return;
+    for (auto& field : mFieldList->ExtractIf([fieldID](TDataItem* item) { return item && item->RawID() == fieldID; }))
+        mRetiredFields.push_back(std::move(field));
+}
+
 void TMetaInfo::AddFieldToYearPickList(int fieldID)
 {
     TRootItem* root = MyRoot();

@@ -226,6 +226,116 @@ void TUserDefinedField::ChangeName(const QString& newName)
         mDataField->SetDefaultName(newName.trimmed());
 }
 
+// --- Field-set removers ---
+
+namespace {
+
+struct TRegisteredRemover {
+    int handle;
+    TFieldSetRemover remover;
+};
+
+std::vector<TRegisteredRemover>& FieldSetRemovers()
+{
+    static std::vector<TRegisteredRemover> removers;
+    return removers;
+}
+
+bool IsPersonType(TUserFieldType type)
+{
+    return type == ftLookup || type == ftMultiLookup;
+}
+
+} // namespace
+
+int AddFieldSetRemover(TFieldSetRemover remover)
+{
+    static int lastHandle = 0;
+    FieldSetRemovers().push_back({++lastHandle, std::move(remover)});
+    return lastHandle;
+}
+
+void RemoveFieldSetRemover(int handle)
+{
+    std::erase_if(FieldSetRemovers(), [handle](const TRegisteredRemover& entry) { return entry.handle == handle; });
+}
+
+// --- Changing and removing definitions ---
+
+void TUserDefinedField::ChangeListTypes(const TListTypeSet& newListTypes)
+{
+    if (!mDataField)
+        return;
+    for (int listType : ListTypeMembers(mDataField->ListTypes()))
+        if (!newListTypes.Contains(listType))
+            RemoveFromFieldSets(static_cast<TListType>(listType));
+    mDataField->SetListTypes(newListTypes);
+    mDataField->SetInherit(ListTypeMembers(newListTypes).size() > 1);
+}
+
+void TUserDefinedField::RemoveFromFieldSets(TListType listType)
+{
+    if (!mDataField)
+        return;
+    // A copy: a remover may register or unregister others while it runs.
+    const std::vector<TRegisteredRemover> removers = FieldSetRemovers();
+    for (const TRegisteredRemover& entry : removers)
+        if (entry.remover)
+            entry.remover(*this, listType);
+}
+
+void TUserDefinedField::RemoveDataField(bool removePickList)
+{
+    if (!mDataField)
+        return;
+    for (int listType : ListTypeMembers(mDataField->ListTypes()))
+        RemoveFromFieldSets(static_cast<TListType>(listType));
+    TRootItem* root = RootOf(this);
+    TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+    const int fieldID = mDataField->RawID();
+    const TUserFieldType type = FieldType();
+    mDataField = nullptr;
+    if (!registry)
+        return;
+    TLookupListInfoList& infos = registry->LookupListInfoList();
+    if (type == ftDate) {
+        TRootItem* current = CurrentRoot() ? CurrentRoot() : root;
+        if (TLookupListInfo* yearInfo = infos.getListInfoFromFieldID(current->GetYearID()))
+            yearInfo->RemoveField(fieldID);
+    } else if (removePickList && IsPersonType(type)) {
+        // The info owns the pick list, which owns its persons.
+        if (TLookupListInfo* info = infos.getListInfoFromFieldID(fieldID))
+            infos.Extract(info);
+        mLookupListID = 0;
+    }
+    if (type == ftBool) {
+        const int companionID = fieldID + kYesNoCompanionOffset;
+        if (TDataItem* info = infos.FindByID(companionID))
+            infos.Extract(info);
+        mLookupListID = 0;
+        registry->RetireUserField(companionID);
+    }
+    registry->RetireUserField(fieldID);
+}
+
+void TUserDefinedField::ChangeUserDefinedFieldType(TUserFieldType newType)
+{
+    TRootItem* root = RootOf(this);
+    if (!mDataField || !root)
+        return;
+    const QString label = mDataField->Label_();
+    const TListTypeSet listTypes = mDataField->ListTypes();
+    const int oldID = mDataField->RawID();
+    const bool keepPickList = IsPersonType(FieldType()) && IsPersonType(newType);
+    RemoveDataField(!keepPickList);
+    const int newID = root->GetNextUserDefinedID();
+    LoadByTypeAndLabel(label, UserFieldTypeString(newType), newID, mLookupListID, listTypes);
+    // The kept pick list no longer serves the old field, which is gone.
+    if (keepPickList && root->MetaInfo())
+        if (TLookupListInfo* info = root->MetaInfo()->LookupListInfoList().getListInfoFromFieldID(RawID()))
+            info->RemoveField(oldID);
+}
+
 void TUserDefinedField::AddToXMLFile(QIODevice& stream, TXMLType, bool)
 {
     WriteXMLElement(QStringLiteral("label"), FieldLabel(), stream);
@@ -254,8 +364,9 @@ void TUserDefinedField::AddToXMLNode(TXmlElement& element, int)
             AddXMLChildElement(listTypes, QStringLiteral("listtype"), QString::number(member));
 }
 
-void TUserDefinedField::LoadFromXMLNode(const TXmlElement& element, bool)
+void TUserDefinedField::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
+    TDataItem::LoadFromXMLNode(element, overwrite);
     const QString label = GetXMLElementText(element, QStringLiteral("label"), true);
     const QString type = GetXMLElementText(element, QStringLiteral("type"), true);
     mDefaultValue = GetXMLElementText(element, QStringLiteral("default"), true);
@@ -389,8 +500,16 @@ QString TUserDefinedValue::getStringValue()
 
 TDataRefList& TUserDefinedValue::getMultiValueAsRefList()
 {
+    const int fieldID = DataField() ? DataField()->RawID() : -1;
+    if (mMultiValueList && fieldID != -1 && static_cast<TLookupItemRefList&>(*mMultiValueList).LookupFieldID() != fieldID) {
+        // The value's field changed (a new type, another collection): the
+        // persons stay, listed under the field's new id.
+        std::unique_ptr<TDataRefList> persons = std::move(mMultiValueList);
+        mMultiValueList = std::make_unique<TLookupItemRefList>(this, this, fieldID);
+        mMultiValueList->AddList(persons.get());
+    }
     if (!mMultiValueList)
-        mMultiValueList = std::make_unique<TLookupItemRefList>(this, this, DataField() ? DataField()->RawID() : -1);
+        mMultiValueList = std::make_unique<TLookupItemRefList>(this, this, fieldID);
     if (std::holds_alternative<TDataItem*>(mValue)) {
         // A single person read before the field became a multi-value one.
         if (TDataItem* person = std::get<TDataItem*>(mValue); person && mMultiValueList->Count() == 0)
@@ -579,6 +698,7 @@ QString TUserDefinedValue::getStoredText()
 
 void TUserDefinedValue::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
+    TDataItem::LoadFromXMLNode(element, overwrite);
     const TXmlElement definition = element.FirstChildElement(QStringLiteral("userdefinedfield"));
     if (definition.isNull())
         return;
@@ -589,9 +709,14 @@ void TUserDefinedValue::LoadFromXMLNode(const TXmlElement& element, bool overwri
     TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
     if (!registry)
         throw EData(QStringLiteral("A user-defined value needs an open collection."));
-    mField = registry->GetUserFieldByLabelAndType(label, type, listTypes);
-    if (!mField)
-        mField = registry->AddUserFieldFromXML(definition, overwrite);
+    TUserDefinedField* field = registry->GetUserFieldByLabelAndType(label, type, listTypes);
+    if (!field)
+        field = registry->AddUserFieldFromXML(definition, overwrite);
+    // Without overwrite a value already set for this field stays.
+    const bool keep = !overwrite && field == mField && !IsEmpty();
+    mField = field;
+    if (keep)
+        return;
     const TXmlElement valueElement = element.FirstChildElement(QStringLiteral("value"));
     switch (mField->FieldType()) {
     case ftMultiLookup:
@@ -637,17 +762,37 @@ TDataItem* TUserDefinedValuesList::AddNew()
 
 void TUserDefinedValuesList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
 {
-    const std::vector<TXmlElement> children = element.ChildElements(itemTag);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (static_cast<std::size_t>(Count()) > i) {
-            getItem(static_cast<int>(i))->LoadFromXMLNode(children[i], overwrite);
+    for (const TXmlElement& child : element.ChildElements(itemTag)) {
+        // An element updates the value of its own field where it stands; by
+        // position it could overwrite another field's value and leave two
+        // values of one field.
+        if (TUserDefinedValue* own = ValueOfElementField(child)) {
+            own->LoadFromXMLNode(child, overwrite);
             continue;
         }
         std::unique_ptr<TUserDefinedValue> value = CreateNew();
-        value->LoadFromXMLNode(children[i], overwrite);
+        value->LoadFromXMLNode(child, overwrite);
         if (!ContainsEqualValue(value.get()))
             AddOwned(std::move(value));
     }
+}
+
+TUserDefinedValue* TUserDefinedValuesList::ValueOfElementField(const TXmlElement& element)
+{
+    const TXmlElement definition = element.FirstChildElement(QStringLiteral("userdefinedfield"));
+    TRootItem* root = RootOf(this);
+    TMetaInfo* registry = root ? root->MetaInfo() : nullptr;
+    if (definition.isNull() || !registry)
+        return nullptr;
+    TUserDefinedField* field = registry->GetUserFieldByLabelAndType(
+        GetXMLElementText(definition, QStringLiteral("label"), true).trimmed(),
+        GetXMLElementText(definition, QStringLiteral("type"), true).trimmed(), ReadListTypes(definition));
+    if (!field)
+        return nullptr;
+    for (int i = 0; i < Count(); ++i)
+        if (getItem(i) && getItem(i)->Field() == field)
+            return getItem(i);
+    return nullptr;
 }
 
 bool TUserDefinedValuesList::ContainsEqualValue(TUserDefinedValue* value)

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -63,6 +64,23 @@ public:
     void LoadByTypeAndLabel(const QString& label, const QString& typeString, int id, int lookupListID,
                             const TListTypeSet& listTypes);
     void ChangeName(const QString& newName);
+    // The field leaves the field sets and filters of every list type the new
+    // set lacks; it inherits exactly when more than one list type remains.
+    void ChangeListTypes(const TListTypeSet& newListTypes);
+    // Takes the field out of every column, sort and group set and every
+    // filter of the list type, through the removers the field-set and
+    // filter managers registered (AddFieldSetRemover).
+    void RemoveFromFieldSets(TListType listType);
+    // Takes the data field out of the field sets, the year list, the
+    // registry and, when asked, frees its own pick list; a yes/no field's
+    // companion goes too. The caller then takes the definition out of the
+    // registry's user-field list.
+    void RemoveDataField(bool removePickList);
+    // The field gets a new data field of the new type under a new id, with
+    // the same label and list types; a person pick list stays only between
+    // the two person types. The caller converts the items' values first,
+    // while they still know the old type.
+    void ChangeUserDefinedFieldType(TUserFieldType newType);
 
     // The text form (inside a value's XML text) and the element form.
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
@@ -74,6 +92,14 @@ private:
     int mLookupListID = -1;
     QString mDefaultValue;
 };
+
+// What the field-set and filter managers do when a user-defined field
+// leaves a list type: drop it from their column, sort and group sets and
+// their filters. They live above the model and register here.
+using TFieldSetRemover = std::function<void(TUserDefinedField& definition, TListType listType)>;
+// Returns the handle that RemoveFieldSetRemover takes.
+int AddFieldSetRemover(TFieldSetRemover remover);
+void RemoveFieldSetRemover(int handle);
 
 // Persons of a multi-value field stand in the value's reference list; the
 // value itself then only says that the list holds it.
@@ -160,8 +186,14 @@ public:
     TUserDefinedValue* getItem(int index) const;
     TDataItem* AddNew() override;
     std::unique_ptr<TUserDefinedValue> CreateNew();
-    // The i-th element updates the i-th value in place; further elements
-    // append new values unless an equal one is already there.
+    // An element of a field the list holds a value of updates that value in
+    // place; any other element appends a new value unless an equal one is
+    // already there.
     void LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite) override;
     bool ContainsEqualValue(TUserDefinedValue* value);
+
+private:
+    // The list's value of the field an element's definition names; nil when
+    // the collection or the list has none.
+    TUserDefinedValue* ValueOfElementField(const TXmlElement& element);
 };

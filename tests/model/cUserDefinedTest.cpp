@@ -2,6 +2,7 @@
 // text, the text XML form and reading it back into a collection that may
 // not know the field yet.
 #include "model/ModelFixtures.h"
+#include "model/cLookupRefLists.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -135,4 +136,175 @@ TEST_F(UserDefinedTest, ReadingAListUpdatesInPlaceAndSkipsEqualValues)
     TTestItem* empty = mRoot.AddItem();
     CopyThroughXML(*twins, *empty);
     EXPECT_EQ(empty->UserValues().Count(), 1);
+}
+
+namespace {
+
+// Records what the field-set and filter managers are asked to drop.
+class RemoverLog {
+public:
+    RemoverLog()
+        : mHandle(AddFieldSetRemover([this](TUserDefinedField& definition, TListType listType) {
+              mCalls.emplace_back(definition.DataField() ? definition.DataField()->RawID() : -1, listType);
+          }))
+    {
+    }
+    ~RemoverLog() { RemoveFieldSetRemover(mHandle); }
+    std::vector<std::pair<int, int>> mCalls;
+
+private:
+    int mHandle;
+};
+
+TUserDefinedField* Definition(TTestRoot& root, const QString& label, const QString& type, const TListTypeSet& types)
+{
+    return root.MetaInfo()->AddUserField(label, type, -1, -1, types);
+}
+
+} // namespace
+
+TEST_F(UserDefinedTest, EveryTypeChangeGivesANewIdAndKeepsPersonsOnlyBetweenPersonTypes)
+{
+    struct Case {
+        QString from;
+        TUserFieldType to;
+        bool pickListStays;
+    };
+    const Case cases[] = {
+        {QStringLiteral("lookup"), ftMultiLookup, true},
+        {QStringLiteral("multilookup"), ftLookup, true},
+        {QStringLiteral("lookup"), ftString, false},
+        {QStringLiteral("string"), ftLookup, false},
+        {QStringLiteral("bool"), ftNumber, false},
+        {QStringLiteral("date"), ftString, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + QLatin1Char('>') + UserFieldTypeString(c.to)).toStdString());
+        TTestRoot root;
+        TUserDefinedField* definition = Definition(root, QStringLiteral("Who"), c.from, TListTypeSet{kListTypeMain});
+        const int oldID = definition->RawID();
+        TLookupList* oldList = root.LookupListFromField(definition->DataField());
+        if (oldList)
+            oldList->GetLookupItemByName(QStringLiteral("Ann Lee"));
+        const int infosBefore = root.MetaInfo()->LookupListInfoList().Count();
+
+        definition->ChangeUserDefinedFieldType(c.to);
+
+        ASSERT_NE(definition->DataField(), nullptr);
+        EXPECT_EQ(definition->FieldType(), c.to);
+        EXPECT_GT(definition->RawID(), oldID);
+        EXPECT_EQ(definition->FieldLabel(), QStringLiteral("Who"));
+        EXPECT_EQ(root.Field(oldID), nullptr);
+        EXPECT_EQ(root.Field(definition->RawID()), definition->DataField());
+        TLookupList* newList = root.LookupListFromField(definition->DataField());
+        if (c.pickListStays) {
+            EXPECT_EQ(newList, oldList);
+            EXPECT_EQ(root.MetaInfo()->LookupListInfoList().Count(), infosBefore);
+            EXPECT_NE(newList->FindLookupItemByName(QStringLiteral("Ann Lee")), nullptr);
+        } else if (c.from == QLatin1String("lookup") || c.from == QLatin1String("bool")) {
+            // The old pick list (a yes/no field's computed one) is gone.
+            EXPECT_EQ(root.LookupListFromFieldID(oldID), nullptr);
+            EXPECT_EQ(root.LookupListFromFieldID(oldID + kYesNoCompanionOffset), nullptr);
+            EXPECT_EQ(root.Field(oldID + kYesNoCompanionOffset), nullptr);
+        }
+        if (c.to == ftLookup && !c.pickListStays) {
+            ASSERT_NE(newList, nullptr); // a person type gets its own
+            EXPECT_EQ(newList->Count(), 0);
+        }
+    }
+}
+
+TEST_F(UserDefinedTest, ChangingListTypesLeavesTheSetsOfTheListTypesLost)
+{
+    RemoverLog log;
+    TUserDefinedField* definition = Definition(mRoot, QStringLiteral("Shelf"), QStringLiteral("string"),
+                                               TListTypeSet{kListTypeMain, kListTypeSection});
+    const int id = definition->RawID();
+    EXPECT_TRUE(definition->DataField()->Inherit());
+
+    definition->ChangeListTypes(TListTypeSet{kListTypeMain});
+    EXPECT_EQ(log.mCalls, (std::vector<std::pair<int, int>>{{id, kListTypeSection}}));
+    EXPECT_EQ(definition->DataField()->ListTypes(), TListTypeSet{kListTypeMain});
+    EXPECT_FALSE(definition->DataField()->Inherit());
+
+    log.mCalls.clear();
+    definition->ChangeListTypes(TListTypeSet{kListTypeMain, kListTypeSection});
+    EXPECT_TRUE(log.mCalls.empty());
+    EXPECT_TRUE(definition->DataField()->Inherit());
+}
+
+TEST_F(UserDefinedTest, RemovingTheDataFieldTakesItOutEverywhere)
+{
+    for (const bool removePickList : {false, true}) {
+        SCOPED_TRACE(removePickList ? "with pick list" : "without pick list");
+        TTestRoot root;
+        RemoverLog log;
+        TUserDefinedField* definition = Definition(root, QStringLiteral("Signed"), QStringLiteral("multilookup"),
+                                                   TListTypeSet{kListTypeMain, kListTypeSection});
+        const int id = definition->RawID();
+        const int listID = definition->LookupListID();
+        definition->RemoveDataField(removePickList);
+        EXPECT_EQ(definition->DataField(), nullptr);
+        EXPECT_EQ(root.Field(id), nullptr);
+        EXPECT_EQ(log.mCalls, (std::vector<std::pair<int, int>>{{id, kListTypeMain}, {id, kListTypeSection}}));
+        EXPECT_EQ(root.MetaInfo()->LookupListInfoList().FindByID(listID) == nullptr, removePickList);
+        EXPECT_EQ(definition->LookupListID(), removePickList ? 0 : listID);
+    }
+}
+
+TEST_F(UserDefinedTest, MergedItemsTakeTheDestinationsFields)
+{
+    TTestItem* item = mRoot.AddItem();
+    Value(*item, QStringLiteral("Shelf"), QStringLiteral("string"), QStringLiteral("A"));
+    TUserDefinedValue* owners = Value(*item, QStringLiteral("Owners"), QStringLiteral("multilookup"),
+                                      QStringLiteral("Ann"));
+
+    TTestRoot destination;
+    // Other ids in the destination: an unrelated field comes first.
+    Definition(destination, QStringLiteral("Other"), QStringLiteral("integer"), TListTypeSet{kListTypeMain});
+    TUserDefinedField* shelf =
+        Definition(destination, QStringLiteral("Shelf"), QStringLiteral("string"), TListTypeSet{kListTypeMain});
+    TUserDefinedField* ownersField =
+        Definition(destination, QStringLiteral("Owners"), QStringLiteral("multilookup"), TListTypeSet{kListTypeMain});
+    ASSERT_NE(ownersField->RawID(), owners->DataField()->RawID());
+
+    item->MergeUserDefinedFields(&destination);
+    EXPECT_EQ(item->UserValues().getItem(0)->Field(), shelf);
+    EXPECT_EQ(owners->Field(), ownersField);
+    auto& persons = static_cast<TLookupItemRefList&>(owners->getMultiValueAsRefList());
+    EXPECT_EQ(persons.LookupFieldID(), ownersField->RawID());
+    EXPECT_EQ(persons.DisplayAll(), QStringLiteral("Ann"));
+}
+
+TEST_F(UserDefinedTest, ItemsCompareTheirValuesInFieldOrder)
+{
+    TTestItem* first = mRoot.AddItem();
+    Value(*first, QStringLiteral("Shelf"), QStringLiteral("string"), QStringLiteral("A"));
+    Value(*first, QStringLiteral("Count"), QStringLiteral("integer"), QStringLiteral("3"));
+    TTestItem* second = mRoot.AddItem();
+    Value(*second, QStringLiteral("Count"), QStringLiteral("integer"), QStringLiteral("3"));
+    Value(*second, QStringLiteral("Shelf"), QStringLiteral("string"), QStringLiteral("A"));
+    EXPECT_TRUE(first->IsEqual(second));
+    EXPECT_TRUE(second->IsEqual(first));
+
+    Value(*second, QStringLiteral("Count"), QStringLiteral("integer"), QStringLiteral("4"));
+    EXPECT_FALSE(first->IsEqual(second));
+}
+
+TEST_F(UserDefinedTest, NewItemsTakeTheFieldsDefaults)
+{
+    Definition(mRoot, QStringLiteral("Shelf"), QStringLiteral("string"), TListTypeSet{kListTypeMain})
+        ->SetDefaultValue(QStringLiteral("Top shelf"));
+    Definition(mRoot, QStringLiteral("Read"), QStringLiteral("bool"), TListTypeSet{kListTypeMain})
+        ->SetDefaultValue(QStringLiteral("Yes"));
+    Definition(mRoot, QStringLiteral("Count"), QStringLiteral("integer"), TListTypeSet{kListTypeMain});
+    TTestItem* item = mRoot.AddItem();
+    item->SetDefaults();
+    EXPECT_EQ(item->CollectionStatus(), csInCollection);
+    ASSERT_EQ(item->UserValues().Count(), 2);
+    EXPECT_EQ(item->UserValues().getItem(0)->getStringValue(), QStringLiteral("Top shelf"));
+    EXPECT_EQ(item->UserValues().getItem(1)->Value(), TUserValueData(true));
+    // Defaults again add nothing more.
+    item->SetDefaults();
+    EXPECT_EQ(item->UserValues().Count(), 2);
 }

@@ -1,0 +1,124 @@
+// The base item's XML in both shapes (text lines and document), the
+// online collection service's fields, the XML of the item's loans and
+// sub-collection, and how items show themselves in trees.
+#include "model/XmlValues.h"
+#include "model/cData.h"
+#include "model/cRootItem.h"
+#include "model/cTreeNodes.h"
+#include "services/XmlUtils.h"
+
+namespace {
+
+const QString kLoansTag = QStringLiteral("loans");
+const QString kLoanTag = QStringLiteral("loan");
+const QString kCollectionTag = QStringLiteral("collection");
+
+// The integer text of a direct child; the fallback when it is missing or
+// not a number.
+int ChildInteger(const TXmlElement& element, const QString& tag, int fallback)
+{
+    bool ok = false;
+    const int value = GetXMLElementText(element, tag, true).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+// --- Tree display of every object ---
+
+void TDataObject::AddImagesToNode(TTreeNode& node)
+{
+    node.SetImageIndex(0, ImageIndexNormal());
+}
+
+void TDataObject::AddDetailsToTree(TTreeNode*)
+{
+    AbstractError();
+}
+
+// --- The item's XML ---
+
+void TDataItem::RenderTemplateXML(TXmlElement& element)
+{
+    AddToXMLNode(element, 0);
+}
+
+void TDataItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
+{
+    mUserFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesize"), 0);
+    mUserBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesize"), 0);
+    mDefaultFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesizedefault"), 0);
+    mDefaultBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesizedefault"), 0);
+    mUserFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfront"), true);
+    mUserBackCoverFile = GetXMLElementText(element, QStringLiteral("coverback"), true);
+    mDefaultFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfrontdefault"), true);
+    mDefaultBackCoverFile = GetXMLElementText(element, QStringLiteral("coverbackdefault"), true);
+    mUSN = ChildInteger(element, QStringLiteral("usn"), -1);
+}
+
+void TDataItem::LinkFromXMLNode(const TXmlElement&) {}
+
+void TDataItem::GetFieldsFromIDString(const QString&) {}
+
+void TDataItem::AddLoansToXml(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    TDataListBase::AddElementToXMLFile(kLoansTag, kLoanTag, mLoanList.get(), stream, xmlType, -1, idOnly);
+}
+
+void TDataItem::LoadLoansFromXml(const TXmlElement& element)
+{
+    const TXmlElement loans = element.FindElement(kLoansTag, false);
+    TRootItem* root = MyRoot();
+    if (loans.isNull() || !root)
+        return;
+    for (const TXmlElement& entry : loans.ChildElements(kLoanTag)) {
+        // The root's loan list makes loans of the collection's loan class.
+        TDataItem* loan = root->LoanList().AddNew();
+        if (!loan)
+            return;
+        loan->LoadTesselFieldsFromXMLNode(entry);
+        AddLoan(loan);
+    }
+}
+
+void TDataItem::AddCollectionToXml(QIODevice& stream, TXMLType xmlType, bool idOnly)
+{
+    if (!mCollection)
+        return;
+    WriteXMLLine(QStringLiteral("<%1>").arg(kCollectionTag), stream);
+    mCollection->AddToXMLFile(stream, xmlType, idOnly);
+    WriteXMLLine(QStringLiteral("</%1>").arg(kCollectionTag), stream);
+}
+
+void TDataItem::LoadCollectionFromXml(const TXmlElement& element, bool overwrite)
+{
+    const TXmlElement collection = element.FindElement(kCollectionTag, false);
+    TRootItem* root = MyRoot();
+    if (collection.isNull() || !root)
+        return;
+    // An import of the same items again finds the sub-collection by its hash
+    // instead of adding one more each time.
+    SetCollection(root->CollectionList().FindOrAddFromXMLNode(collection, overwrite));
+}
+
+// --- Tree display of items ---
+
+TTreeNode* TDataItem::AddToTreeList(TTreeList& treeList, TTreeNode* parentNode)
+{
+    TTreeNode* parent = parentNode ? parentNode : treeList.Root();
+    if (!parent)
+        return nullptr;
+    TTreeNode* node = parent->AddChild();
+    node->SetData(this);
+    AddImagesToNode(*node);
+    return node;
+}
+
+void TDataItem::AddImagesToNode(TTreeNode& node)
+{
+    TDataObject::AddImagesToNode(node);
+    node.SetImageIndex(0, ImageIndexNormal());
+    node.SetImageIndex(1, ImageIndexSelected());
+}
+
+void TDataItem::AddDetailsToTree(TTreeNode*) {}
