@@ -2,6 +2,7 @@
 // shapes, with and without overwrite; the online service's fields; the
 // loans and sub-collection elements; the item's node in a tree list.
 #include "model/ModelFixtures.h"
+#include "model/cLoans.h"
 #include "model/cLookupLists.h"
 #include "model/cTreeNodes.h"
 #include "model/cUserDefined.h"
@@ -229,6 +230,39 @@ TEST_F(DataItemXmlTest, LoansListEveryLoanAndNilElementsWriteOnlyTheirTags)
     nil.open(QIODevice::ReadWrite);
     TDataItem::AddElementToXMLFile(QStringLiteral("comic"), nullptr, nil, xmlMCE, false);
     EXPECT_EQ(StreamText(nil), QStringLiteral("<comic>\r\n</comic>\r\n"));
+}
+
+TEST_F(DataItemXmlTest, LoansReadBackAsLoansOfTheRootAttachedToTheItem)
+{
+    TTestItem* lent = mRoot.AddItem(QStringLiteral("Saga"));
+    for (const QString& note : {QStringLiteral("first \u00E9"), QStringLiteral("second ]]>")}) {
+        auto* loan = static_cast<TLoanInfo*>(mRoot.LoanList().AddNew());
+        loan->SetNotes(note);
+        lent->AddLoan(loan);
+    }
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    lent->AddLoansToXml(out, xmlTessel, false);
+
+    TTestRoot other;
+    TTestItem* item = other.AddItem();
+    item->SetDirty(false);
+    TXmlDocument document;
+    ASSERT_TRUE(document.LoadFromString(QStringLiteral("<item><wrap>%1</wrap></item>").arg(StreamText(out))));
+    item->LoadLoansFromXml(document.DocumentElement());
+    ASSERT_EQ(item->LoanList().Count(), 2);
+    EXPECT_EQ(other.LoanList().Count(), 2);
+    auto* second = static_cast<TLoanInfo*>(item->LoanList().getItem(1));
+    EXPECT_EQ(item->LoanInfo(), second);
+    EXPECT_EQ(static_cast<TLoanInfo*>(item->LoanList().getItem(0))->Notes(), QStringLiteral("first \u00E9"));
+    EXPECT_EQ(second->Notes(), QStringLiteral("second ]]>"));
+    EXPECT_EQ(second->Item(), item);
+    EXPECT_TRUE(item->Dirty());
+
+    // No "loans" element: nothing changes.
+    ASSERT_TRUE(document.LoadFromString(QStringLiteral("<item><loan/></item>")));
+    item->LoadLoansFromXml(document.DocumentElement());
+    EXPECT_EQ(item->LoanList().Count(), 2);
 }
 
 TEST_F(DataItemXmlTest, RepeatedImportsOfOneCollectionElementShareOneSubCollection)
