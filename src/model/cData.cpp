@@ -393,8 +393,10 @@ void TDataItem::SetDefaults()
         TDataField* field = definition ? definition->DataField() : nullptr;
         if (!field || definition->DefaultValue().isEmpty())
             continue;
+        // A default fills an empty value only: items that get their defaults
+        // again (an existing item an add run moves) keep what they hold.
         TUserDefinedValue* value = AddUserDefinedValue(field->Label_(), definition->TypeString(), field->ListTypes());
-        if (value)
+        if (value && value->IsEmpty())
             value->SetValueFromString(definition->DefaultValue());
     }
 }

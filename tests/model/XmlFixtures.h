@@ -1,5 +1,6 @@
 #pragma once
 // XML documents for tests of the model's XML forms.
+#include "model/cData.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/XmlUtils.h"
 
@@ -20,6 +21,14 @@ inline TXmlDocument ParseXml(const QString& text)
 inline TXmlDocument ParseXmlStream(QIODevice& stream)
 {
     return ParseXml(StreamText(stream));
+}
+
+// The item's user-defined values read into another item through the text
+// form that the item record stores.
+inline void CopyValuesThroughTextForm(TDataItem& from, TDataItem& to, bool overwrite)
+{
+    const TXmlDocument document = ParseXml(from.UserDefinedValuesXMLText());
+    to.LoadUserDefinedValuesFromXMLNode(document.DocumentElement(), overwrite);
 }
 
 } // namespace ik::test

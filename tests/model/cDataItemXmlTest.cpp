@@ -2,6 +2,7 @@
 // shapes, with and without overwrite; the online service's fields; the
 // loans and sub-collection elements; the item's node in a tree list.
 #include "model/ModelFixtures.h"
+#include "model/XmlFixtures.h"
 #include "model/cLoans.h"
 #include "model/cLookupLists.h"
 #include "model/cTreeNodes.h"
@@ -92,15 +93,8 @@ protected:
         TXmlDocument written;
         TXmlElement element = written.CreateDocumentElement(QStringLiteral("item"));
         from.AddToXMLNode(element, 0);
-        TXmlDocument read;
-        ASSERT_TRUE(read.LoadFromString(written.ToString()));
+        const TXmlDocument read = ParseXml(written.ToString());
         to.LoadFromXMLNode(read.DocumentElement(), overwrite);
-    }
-    static void ThroughTextForm(TDataItem& from, TDataItem& to, bool overwrite)
-    {
-        TXmlDocument read;
-        ASSERT_TRUE(read.LoadFromString(from.UserDefinedValuesXMLText()));
-        to.LoadUserDefinedValuesFromXMLNode(read.DocumentElement(), overwrite);
     }
 
     TTestRoot mRoot;
@@ -129,14 +123,14 @@ TEST_F(DataItemXmlTest, EveryKindOfValueSurvivesBothShapesIntoACollectionWithout
         other.SetNextID(1000);
         TValuesItem* copy = AddItem(other);
         if (textForm)
-            ThroughTextForm(*item, *copy, true);
+            CopyValuesThroughTextForm(*item, *copy, true);
         else
             ThroughElementForm(*item, *copy, true);
         EXPECT_EQ(Texts(*copy), expected);
         EXPECT_EQ(other.MetaInfo()->UserFieldList().Count(), static_cast<int>(std::size(kKinds)));
         // Read again into the same item: every value is updated in place.
         if (textForm)
-            ThroughTextForm(*item, *copy, true);
+            CopyValuesThroughTextForm(*item, *copy, true);
         else
             ThroughElementForm(*item, *copy, true);
         EXPECT_EQ(copy->UserValues().Count(), static_cast<int>(std::size(kKinds)));
@@ -169,7 +163,7 @@ TEST_F(DataItemXmlTest, ValuesInAnotherOrderUpdateTheirOwnFields)
     TValuesItem* target = AddItem(mRoot);
     Set(*target, kKinds[0], QStringLiteral("old"));
     Set(*target, kKinds[3], QStringLiteral("1.5"));
-    ThroughTextForm(*source, *target, true);
+    CopyValuesThroughTextForm(*source, *target, true);
     const std::map<QString, QString> expected = {{QStringLiteral("Note"), QStringLiteral("new")},
                                                  {QStringLiteral("Paid"), QStringLiteral("1.5")},
                                                  {QStringLiteral("Count"), QStringLiteral("5")}};

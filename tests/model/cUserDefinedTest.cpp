@@ -2,6 +2,7 @@
 // text, the text XML form and reading it back into a collection that may
 // not know the field yet.
 #include "model/ModelFixtures.h"
+#include "model/XmlFixtures.h"
 #include "model/cLookupRefLists.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
@@ -21,12 +22,7 @@ protected:
         return value;
     }
     // The item's values read into another item through the XML text form.
-    static void CopyThroughXML(TDataItem& from, TDataItem& to)
-    {
-        TXmlDocument document;
-        ASSERT_TRUE(document.LoadFromString(from.UserDefinedValuesXMLText()));
-        to.LoadUserDefinedValuesFromXMLNode(document.DocumentElement(), true);
-    }
+    static void CopyThroughXML(TDataItem& from, TDataItem& to) { CopyValuesThroughTextForm(from, to, true); }
 
     TTestRoot mRoot;
 };
@@ -304,7 +300,9 @@ TEST_F(UserDefinedTest, NewItemsTakeTheFieldsDefaults)
     ASSERT_EQ(item->UserValues().Count(), 2);
     EXPECT_EQ(item->UserValues().getItem(0)->getStringValue(), QStringLiteral("Top shelf"));
     EXPECT_EQ(item->UserValues().getItem(1)->Value(), TUserValueData(true));
-    // Defaults again add nothing more.
+    // Defaults again add nothing more and replace no value the item holds.
+    Value(*item, QStringLiteral("Shelf"), QStringLiteral("string"), QStringLiteral("Mine"));
     item->SetDefaults();
     EXPECT_EQ(item->UserValues().Count(), 2);
+    EXPECT_EQ(item->UserValues().getItem(0)->getStringValue(), QStringLiteral("Mine"));
 }
