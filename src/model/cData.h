@@ -161,10 +161,14 @@ public:
     virtual void LoadFromStringList(const QStringList& list);
     virtual void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly);
     virtual void AddDetailsToList(TDataRefList& list);
-    // Tree display: image column 0 of the node is ImageIndexNormal; the
-    // details of an object below a tree view's node are the class's own.
+    // Tree display. AddToTree hangs a node below the parent node (the tree's
+    // root without one; nil when there is neither) with the tree display
+    // string as caption, the object as data and images 0 and 1 the normal
+    // and selected ones. AddImagesToNode sets image column 0 to
+    // ImageIndexNormal. The details below a node are each class's own.
+    virtual TTreeNode* AddToTree(TTreeList& tree, TTreeNode* parentNode);
     virtual void AddImagesToNode(TTreeNode& node);
-    virtual void AddDetailsToTree(TTreeNode* parentNode);
+    virtual void AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode);
 
 protected:
     [[noreturn]] static void AbstractError();
@@ -341,7 +345,7 @@ public:
     // root without one; nil when the tree list has no root.
     virtual TTreeNode* AddToTreeList(TTreeList& treeList, TTreeNode* parentNode);
     void AddImagesToNode(TTreeNode& node) override;
-    void AddDetailsToTree(TTreeNode* parentNode) override;
+    void AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode) override;
 
     // ===== Values by field id =====
     // The base item answers its own fields, the current loan's fields, the
@@ -571,6 +575,10 @@ public:
     void Exchange(int index1, int index2);
     int IndexOf(const TDataItem* item) const;
     void AddDetailsToList(TDataRefList& list) override;
+    // A list has no node of its own; its details are its items' nodes, and
+    // a given parent node shows children exactly when the list has items.
+    TTreeNode* AddToTree(TTreeList& tree, TTreeNode* parentNode) override;
+    void AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode) override;
     bool IsEqual(const TDataListBase& other) const;
     TDataItem* FindEquivalent(TDataItem* item) const;
     int FindIndexByID(int id) const;

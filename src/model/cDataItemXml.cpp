@@ -26,14 +26,41 @@ int ChildInteger(const TXmlElement& element, const QString& tag, int fallback)
 
 // --- Tree display of every object ---
 
+TTreeNode* TDataObject::AddToTree(TTreeList& tree, TTreeNode* parentNode)
+{
+    TTreeNode* parent = parentNode ? parentNode : tree.Root();
+    if (!parent)
+        return nullptr;
+    TTreeNode* node = parent->AddChild();
+    node->SetText(TreeDisplayString());
+    node->SetData(this);
+    node->SetImageIndex(0, ImageIndexNormal());
+    node->SetImageIndex(1, ImageIndexSelected());
+    return node;
+}
+
 void TDataObject::AddImagesToNode(TTreeNode& node)
 {
     node.SetImageIndex(0, ImageIndexNormal());
 }
 
-void TDataObject::AddDetailsToTree(TTreeNode*)
+void TDataObject::AddDetailsToTree(TTreeList&, TTreeNode*)
 {
     AbstractError();
+}
+
+TTreeNode* TDataListBase::AddToTree(TTreeList&, TTreeNode*)
+{
+    return nullptr;
+}
+
+void TDataListBase::AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode)
+{
+    for (TDataItem* item : mList)
+        if (item)
+            item->AddToTree(tree, parentNode);
+    if (parentNode)
+        parentNode->SetHasChildren(!mList.empty());
 }
 
 // --- The item's XML ---
@@ -121,4 +148,4 @@ void TDataItem::AddImagesToNode(TTreeNode& node)
     node.SetImageIndex(1, ImageIndexSelected());
 }
 
-void TDataItem::AddDetailsToTree(TTreeNode*) {}
+void TDataItem::AddDetailsToTree(TTreeList&, TTreeNode*) {}

@@ -5,6 +5,7 @@
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
+#include "model/cTreeNodes.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/FileUtils.h"
 #include "services/SortTitle.h"
@@ -334,6 +335,22 @@ void TLookupItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
         WriteXMLElement(QStringLiteral("id"), QString::number(Id()), stream);
     if (!idOnly)
         WriteXMLElement(QStringLiteral("displayname"), mDisplayName, stream);
+}
+
+TTreeNode* TLookupItem::AddToTree(TTreeList& tree, TTreeNode* parentNode)
+{
+    TTreeNode* node = TDataItem::AddToTree(tree, parentNode);
+    if (node)
+        node->SetHasChildren(true);
+    return node;
+}
+
+TTreeNode* TLookupItem::AddToTreeList(TTreeList& treeList, TTreeNode* parentNode)
+{
+    TTreeNode* node = TDataItem::AddToTreeList(treeList, parentNode);
+    if (node)
+        node->SetHasChildren(true);
+    return node;
 }
 
 std::unique_ptr<TDataItem> TLookupItem::CreateNew(TDataObject* owner, TDataObject* parent)

@@ -68,6 +68,9 @@ public:
     void AddToXMLNode(TXmlElement& element, int level) override;
     void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    // The base node, shown with an expand button for the items that use the value.
+    TTreeNode* AddToTree(TTreeList& tree, TTreeNode* parentNode) override;
+    TTreeNode* AddToTreeList(TTreeList& treeList, TTreeNode* parentNode) override;
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
     std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
     void CopyFrom(TDataItem* source, bool copyID, bool copyHash) override;

@@ -178,7 +178,7 @@ public:
     void AddToXMLNode(TXmlElement&, int) override {}
     void LoadFromXMLNode(const TXmlElement&, bool) override {}
     void AddToXMLFile(QIODevice&, TXMLType, bool) override {}
-    void AddDetailsToTree(TTreeNode*) override {}
+    void AddDetailsToTree(TTreeList&, TTreeNode*) override {}
 
 protected:
     template <typename TField, typename... TArgs> TField* AddField(TArgs&&... args)

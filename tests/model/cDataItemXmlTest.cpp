@@ -4,6 +4,7 @@
 #include "model/ModelFixtures.h"
 #include "model/XmlFixtures.h"
 #include "model/cLoans.h"
+#include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "model/cTreeNodes.h"
 #include "model/cUserDefined.h"
@@ -315,4 +316,31 @@ TEST_F(DataItemXmlTest, TreeListNodesHangBelowTheParentOrTheRoot)
 
     TTreeList rootless(false);
     EXPECT_EQ(item->AddToTreeList(rootless, nullptr), nullptr);
+    EXPECT_EQ(item->AddToTree(rootless, nullptr), nullptr);
+
+    // A pick-list value always offers to expand into the items using it.
+    TLookupItem value(&mRoot, &mRoot);
+    EXPECT_TRUE(value.AddToTreeList(tree, nullptr)->HasChildren());
+    EXPECT_FALSE(item->AddToTreeList(tree, nullptr)->HasChildren());
+}
+
+TEST_F(DataItemXmlTest, TreeViewsShowTheListsItemsByTheirTreeDisplayStrings)
+{
+    TTestItem* saga = mRoot.AddItem(QStringLiteral("Saga"));
+    mRoot.AddItem(QString(300, QLatin1Char('x')));
+    TTreeList tree;
+    TTreeNode* parent = tree.Root()->AddChild();
+    mRoot.ItemList()->AddDetailsToTree(tree, parent);
+    ASSERT_EQ(parent->Count(), 2);
+    EXPECT_TRUE(parent->HasChildren());
+    EXPECT_EQ(parent->Child(0)->Text(), QStringLiteral("Saga"));
+    EXPECT_EQ(parent->Child(0)->Data(), saga);
+    EXPECT_EQ(parent->Child(0)->ImageIndex(1), saga->ImageIndexSelected());
+    EXPECT_EQ(parent->Child(1)->Text(), QString(250, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(mRoot.ItemList()->AddToTree(tree, parent), nullptr);
+
+    TTreeNode* empty = tree.Root()->AddChild();
+    TTestList none(&mRoot, &mRoot);
+    none.AddDetailsToTree(tree, empty);
+    EXPECT_FALSE(empty->HasChildren());
 }
