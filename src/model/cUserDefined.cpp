@@ -501,7 +501,8 @@ QString TUserDefinedValue::getStringValue()
 TDataRefList& TUserDefinedValue::getMultiValueAsRefList()
 {
     const int fieldID = DataField() ? DataField()->RawID() : -1;
-    if (mMultiValueList && fieldID != -1 && static_cast<TLookupItemRefList&>(*mMultiValueList).LookupFieldID() != fieldID) {
+    const auto* current = static_cast<const TLookupItemRefList*>(mMultiValueList.get());
+    if (current && fieldID != -1 && current->LookupFieldID() != fieldID) {
         // The value's field changed (a new type, another collection): the
         // persons stay, listed under the field's new id.
         std::unique_ptr<TDataRefList> persons = std::move(mMultiValueList);

@@ -52,7 +52,8 @@ struct TKind {
 
 // Every kind of value, with texts that XML must carry unchanged.
 const TKind kKinds[] = {
-    {QStringLiteral("Note"), QStringLiteral("string"), QStringLiteral("Gr\u00FC\u00DFe <&> ]]> \u6771\u4EAC  two blanks")},
+    {QStringLiteral("Note"), QStringLiteral("string"),
+     QStringLiteral("Gr\u00FC\u00DFe <&> ]]> \u6771\u4EAC  two blanks")},
     {QStringLiteral("Empty"), QStringLiteral("string"), QString()},
     {QStringLiteral("Count"), QStringLiteral("integer"), QStringLiteral("-42")},
     {QStringLiteral("Paid"), QStringLiteral("float"), QStringLiteral("12.5")},
@@ -150,7 +151,8 @@ TEST_F(DataItemXmlTest, OverwriteDecidesWhetherValuesAlreadySetStay)
         Set(*target, kKinds[0], QStringLiteral("mine"));
         ThroughElementForm(*source, *target, overwrite);
         ASSERT_EQ(target->UserValues().Count(), 2);
-        EXPECT_EQ(Texts(*target).at(QStringLiteral("Note")), overwrite ? QStringLiteral("from the file") : QStringLiteral("mine"));
+        EXPECT_EQ(Texts(*target).at(QStringLiteral("Note")),
+                  overwrite ? QStringLiteral("from the file") : QStringLiteral("mine"));
         // A field the item had no value of is taken either way.
         EXPECT_EQ(Texts(*target).at(QStringLiteral("Count")), QStringLiteral("7"));
     }
