@@ -2,6 +2,7 @@
 
 #include "filters/FilterFiles.h"
 #include "model/cMetaInfo.h"
+#include "model/cFieldSetRemovers.h"
 #include "model/cRootItem.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/Logger.h"
@@ -105,8 +106,16 @@ void TFieldListList::Move(int currentIndex, int newIndex)
 
 // --- TFieldListManager: set-up ---
 
-TFieldListManager::TFieldListManager() = default;
-TFieldListManager::~TFieldListManager() = default;
+TFieldListManager::TFieldListManager()
+    : mUserFieldRemover(
+          AddFieldSetRemover([this](TDataField& field, TListType listType) { RemoveField(listType, &field); }))
+{
+}
+
+TFieldListManager::~TFieldListManager()
+{
+    RemoveFieldSetRemover(mUserFieldRemover);
+}
 
 void TFieldListManager::Initialize(const TListTypeSet& listTypeSet)
 {

@@ -182,6 +182,9 @@ private:
                    const TFieldListList& presets, TListType listType, const std::vector<int>& choices) const;
     std::unique_ptr<TDataFieldRefList> DefaultPreset(TListType listType, int use) const;
 
+    // A user-defined field leaving a list type leaves its presets and quick
+    // lists of that type (RemoveField): the handle of that registration.
+    int mUserFieldRemover = 0;
     bool mInitialized = false;
     TListTypeSet mListTypeSet;
     std::vector<TListType> mListTypeArray;

@@ -2,6 +2,7 @@
 
 #include "filters/cValueConditions.h"
 #include "model/cDataFields.h"
+#include "model/cFieldSetRemovers.h"
 #include "model/cRootItem.h"
 #include "services/cVellorPrefs.h"
 
@@ -246,8 +247,38 @@ QString TFilterList::GetLabelForField(TDataField* field, int listType, bool addL
 
 // --- TFilterManager ---
 
-TFilterManager::TFilterManager() : mFilterList(std::make_unique<TFilterList>()) {}
-TFilterManager::~TFilterManager() = default;
+TFilterManager::TFilterManager()
+    : mUserFieldRemover(AddFieldSetRemover(
+          [this](TDataField& field, TListType listType) { RemoveUserField(field, listType); })),
+      mFilterList(std::make_unique<TFilterList>())
+{
+}
+
+TFilterManager::~TFilterManager()
+{
+    RemoveFieldSetRemover(mUserFieldRemover);
+}
+
+void TFilterManager::RemoveUserField(TDataField& field, TListType listType)
+{
+    const auto ofListType = [listType](const TFilter* filter) {
+        TListTypeSet types;
+        try {
+            filter->GetListTypes(types);
+        } catch (const EAppError&) {
+            return true; // a filter of unreadable list types keeps no condition on the field either
+        }
+        return types.Contains(listType);
+    };
+    for (int i = 0; i < mFilterList->Count(); ++i)
+        if (TFilter* filter = mFilterList->getFilter(i); ofListType(filter))
+            filter->RemoveConditionsOnField(&field);
+    if (mQuickSearchFilter && ofListType(mQuickSearchFilter.get())) {
+        mQuickSearchFilter->RemoveConditionsOnField(&field);
+        if (mQuickSearchFilter->RootNode()->ChildCount() == 0)
+            ClearQuickSearch();
+    }
+}
 
 void TFilterManager::SetActiveMainFilter(TFilter* filter)
 {

@@ -135,6 +135,10 @@ public:
     std::unique_ptr<TFilterChain> getFilterChain() const;
 
 private:
+    // A user-defined field leaving a list type leaves the saved filters and
+    // the quick search of that type; a quick search left empty is cleared.
+    void RemoveUserField(TDataField& field, TListType listType);
+    int mUserFieldRemover = 0;
     std::unique_ptr<TFilterList> mFilterList;
     std::unique_ptr<TFilter> mQuickSearchFilter;
     std::unique_ptr<TFilter> mAlphabetFilter;

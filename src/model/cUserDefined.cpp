@@ -277,11 +277,18 @@ void TUserDefinedField::RemoveFromFieldSets(TListType listType)
 {
     if (!mDataField)
         return;
+    // A yes/no field groups and filters through its computed companion too.
+    std::vector<TDataField*> fields = {mDataField};
+    TRootItem* root = RootOf(this);
+    if (FieldType() == ftBool && root && root->MetaInfo())
+        if (TDataField* companion = root->MetaInfo()->FieldList().getField(mDataField->RawID() + kYesNoCompanionOffset))
+            fields.push_back(companion);
     // A copy: a remover may register or unregister others while it runs.
     const std::vector<TRegisteredRemover> removers = FieldSetRemovers();
-    for (const TRegisteredRemover& entry : removers)
-        if (entry.remover)
-            entry.remover(*this, listType);
+    for (TDataField* field : fields)
+        for (const TRegisteredRemover& entry : removers)
+            if (entry.remover)
+                entry.remover(*field, listType);
 }
 
 void TUserDefinedField::RemoveDataField(bool removePickList)

@@ -6,10 +6,10 @@
 // the item record.
 #include "model/XmlValues.h"
 #include "model/cData.h"
+#include "model/cFieldSetRemovers.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <variant>
 
@@ -67,9 +67,9 @@ public:
     // The field leaves the field sets and filters of every list type the new
     // set lacks; it inherits exactly when more than one list type remains.
     void ChangeListTypes(const TListTypeSet& newListTypes);
-    // Takes the field out of every column, sort and group set and every
-    // filter of the list type, through the removers the field-set and
-    // filter managers registered (AddFieldSetRemover).
+    // Takes the field (and a yes/no field's computed companion) out of
+    // every column, sort and group set and every filter of the list type,
+    // through the removers the field-set and filter managers registered.
     void RemoveFromFieldSets(TListType listType);
     // Takes the data field out of the field sets, the year list, the
     // registry and, when asked, frees its own pick list; a yes/no field's
@@ -92,14 +92,6 @@ private:
     int mLookupListID = -1;
     QString mDefaultValue;
 };
-
-// What the field-set and filter managers do when a user-defined field
-// leaves a list type: drop it from their column, sort and group sets and
-// their filters. They live above the model and register here.
-using TFieldSetRemover = std::function<void(TUserDefinedField& definition, TListType listType)>;
-// Returns the handle that RemoveFieldSetRemover takes.
-int AddFieldSetRemover(TFieldSetRemover remover);
-void RemoveFieldSetRemover(int handle);
 
 // Persons of a multi-value field stand in the value's reference list; the
 // value itself then only says that the list holds it.

@@ -1,6 +1,7 @@
 #include "filters/cFieldListManager.h"
 
 #include "filters/FilterFixtures.h"
+#include "filters/UserFieldSteps.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -260,3 +261,25 @@ TEST_F(FieldListManagerTest, NamesListTypesAndFixedUses)
 }
 
 } // namespace
+
+TEST_F(FieldListManagerTest, AUserFieldLeavesThePresetsOfTheListTypesItLoses)
+{
+    mManager.LoadFromFolder(mFolder);
+    TDataField* shelf =
+        AddUserField(mRoot, QStringLiteral("Shelf"), QStringLiteral("string"), {kListTypeMain, kListTypeSection});
+    const int shelfID = shelf->RawID();
+    auto* mainColumns = static_cast<TColumnFieldRefList*>(mManager.GetActiveColumnFields(kListTypeMain));
+    auto* sectionColumns = static_cast<TColumnFieldRefList*>(mManager.GetActiveColumnFields(kListTypeSection));
+    mainColumns->AddColumn(shelf, 80);
+    sectionColumns->AddColumn(shelf, 80);
+    mManager.GetQuickSortFields(kListTypeSection, true)->AddSortField(shelf, 1);
+
+    ChangeUserFieldListTypes(mRoot, shelfID, {kListTypeMain});
+    EXPECT_EQ(FieldIDs(sectionColumns), std::vector<int>{fTitle});
+    EXPECT_EQ(mManager.GetQuickSortFields(kListTypeSection, false)->Count(), 0);
+    EXPECT_EQ(FieldIDs(mainColumns).back(), shelfID);
+
+    // Removing the field takes it out of every list type it still has.
+    RemoveUserFieldDataField(mRoot, shelfID);
+    EXPECT_EQ(FieldIDs(mainColumns), (std::vector<int>{fSeries, fIssue, fFullTitle, fPublisher}));
+}

@@ -2,6 +2,7 @@
 
 #include "filters/FilterCollection.h"
 #include "filters/cValueConditions.h"
+#include "filters/UserFieldSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -151,3 +152,28 @@ TEST(FilterManagerTest, SavedFilterListOperations)
 }
 
 } // namespace
+
+TEST(FilterManagerTest, AUserFieldLeavesTheFiltersOfTheListTypesItLoses)
+{
+    FilterCollection c;
+    TFilterManager manager;
+    TDataField* rank =
+        AddUserField(c.root, QStringLiteral("Rank"), QStringLiteral("integer"), {kListTypeMain, kListTypeSection});
+    const auto onRank = [&](int listType) {
+        return std::make_unique<TLeafNode>(std::make_unique<TIntegerCondition>(rank->RawID(), QString(), listType));
+    };
+    TFilter* sections = manager.FilterList()->AddNewFilter();
+    sections->RootNode()->AddChildNode(onRank(kListTypeSection));
+    sections->RootNode()->AddChildNode(
+        std::make_unique<TLeafNode>(std::make_unique<TIntegerCondition>(fIssue, QString(), kListTypeSection)));
+    TFilter* comics = manager.FilterList()->AddNewFilter();
+    comics->RootNode()->AddChildNode(onRank(kListTypeMain));
+    manager.SetQuickSearch(kListTypeSection, QStringLiteral("3"), rank->RawID());
+    ASSERT_NE(manager.QuickSearchFilter(), nullptr);
+
+    ChangeUserFieldListTypes(c.root, rank->RawID(), {kListTypeMain});
+    EXPECT_EQ(sections->RootNode()->FindConditionNodeByFieldID(rank->RawID()), nullptr);
+    EXPECT_EQ(sections->RootNode()->ChildCount(), 1);
+    EXPECT_NE(comics->RootNode()->FindConditionNodeByFieldID(rank->RawID()), nullptr);
+    EXPECT_EQ(manager.QuickSearchFilter(), nullptr); // left empty, so cleared
+}

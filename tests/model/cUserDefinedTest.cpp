@@ -140,9 +140,8 @@ namespace {
 class RemoverLog {
 public:
     RemoverLog()
-        : mHandle(AddFieldSetRemover([this](TUserDefinedField& definition, TListType listType) {
-              mCalls.emplace_back(definition.DataField() ? definition.DataField()->RawID() : -1, listType);
-          }))
+        : mHandle(AddFieldSetRemover(
+              [this](TDataField& field, TListType listType) { mCalls.emplace_back(field.RawID(), listType); }))
     {
     }
     ~RemoverLog() { RemoveFieldSetRemover(mHandle); }
