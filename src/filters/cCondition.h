@@ -4,6 +4,7 @@
 // editor forms, factories); the text conditions follow here, the value,
 // alphabet and collection conditions are in cValueConditions.h.
 #include "filters/cFilterTreeList.h"
+#include "model/XmlValues.h"
 #include "model/cData.h"
 #include "services/BoundedRegExp.h"
 
@@ -24,11 +25,6 @@ struct TConditionTypeNames {
     bool trimLabels = false;
 };
 
-// A text that could not be read as a number or a date.
-class EConvertError : public EAppError {
-public:
-    using EAppError::EAppError;
-};
 
 // A list type outside 0..255 (only an edited filter file can hold one).
 class ERangeError : public EAppError {

@@ -1,7 +1,5 @@
 #pragma once
-// Steps on user-defined fields for the filter tests. They live in a file of
-// their own because the filters' conditions and the model's XML values both
-// name an error class EConvertError, so no file can include both headers.
+// Steps on user-defined fields for the filter tests.
 #include "model/cData.h"
 
 class TRootItem;
