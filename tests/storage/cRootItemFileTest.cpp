@@ -178,6 +178,23 @@ TEST_F(RootItemFileTest, AnOlderFileIsKeptAsAConversionCopyAndRewritten)
     EXPECT_EQ(mInfos.size(), 1);
 }
 
+TEST_F(RootItemFileTest, AConversionThatCannotKeepItsCopyFailsAndLeavesTheFile)
+{
+    TFileContent content;
+    content.app = 2300;
+    const QByteArray original = content.Bytes();
+    WriteFile(Collection(), original);
+    // A folder where the copy should go: the copy cannot be made.
+    ASSERT_TRUE(QDir().mkpath(Prefs->CopiedFilename(Collection(), 340, 2300)));
+
+    EXPECT_FALSE(Load(Collection()));
+    ASSERT_EQ(mErrors.size(), 1);
+    EXPECT_TRUE(mErrors[0].contains(QStringLiteral("cannot copy"))) << mErrors[0].toStdString();
+    EXPECT_EQ(ReadFile(Collection()), original);
+    EXPECT_EQ(mRoot.ItemList()->Count(), 0);
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
 TEST_F(RootItemFileTest, ATruncatedFileKeepsTheItemsReadAndIsNeverSavedOver)
 {
     const QByteArray full = SaveItems(3);
@@ -264,6 +281,7 @@ TEST_F(RootItemFileTest, AFailedSaveLeavesThePreviousFileWhole)
         const char* name;
         std::function<void(TFileRoot&)> prepare;
         std::function<bool(TFileRoot&)> save;
+        const char* expected;
     };
     const std::vector<TCase> cases = {
         {"disk full half-way",
@@ -274,17 +292,20 @@ TEST_F(RootItemFileTest, AFailedSaveLeavesThePreviousFileWhole)
          [this](TFileRoot& root) {
              TFileSizeLimit limit(64 * 1024);
              return SaveToFile(root, Collection());
-         }},
+         },
+         "diskspace"},
         {"an item refuses to be stored",
          [](TFileRoot& root) {
              for (int i = 0; i < 5000; ++i)
                  root.AddItem(QStringLiteral("Stored before the refusal %1").arg(i));
              root.ItemList()->AddOwned(std::make_unique<TRefusingItem>(&root, root.ItemList()));
          },
-         [this](TFileRoot& root) { return SaveToFile(root, Collection()); }},
+         [this](TFileRoot& root) { return SaveToFile(root, Collection()); },
+         "This item cannot be stored."},
         {"the folder is a file",
          [](TFileRoot& root) { root.AddItem(QStringLiteral("x")); },
-         [this](TFileRoot& root) { return SaveToFile(root, Collection() + QStringLiteral("/inner.ikv")); }},
+         [this](TFileRoot& root) { return SaveToFile(root, Collection() + QStringLiteral("/inner.ikv")); },
+         "diskspace"},
     };
     const QByteArray before = SaveItems(2, QStringLiteral("Old "));
     for (const TCase& c : cases) {
@@ -295,7 +316,8 @@ TEST_F(RootItemFileTest, AFailedSaveLeavesThePreviousFileWhole)
         root.SetTimeStamp(1234.5);
         c.prepare(root);
         EXPECT_FALSE(c.save(root));
-        EXPECT_EQ(mErrors.size(), 1);
+        ASSERT_EQ(mErrors.size(), 1);
+        EXPECT_TRUE(mErrors[0].contains(QString::fromLatin1(c.expected))) << mErrors[0].toStdString();
         EXPECT_EQ(ReadFile(Collection()), before);
         EXPECT_EQ(DataFiles(), QStringList{QStringLiteral("Comics.ikv")});
         EXPECT_EQ(root.FileName(), QStringLiteral("/elsewhere/Old.ikv"));
