@@ -21,9 +21,10 @@ QString NotCollectionFileText()
 QString OtherProductText(const QString& ownApp, const QString& fileApp)
 {
     // The language text names the two application strings in this order.
-    return LangText(QStringLiteral("IDS_46"),
-                    QStringLiteral("This file is not a %1 database: it belongs to the %2 program and opens there."))
-        .arg(ownApp, fileApp);
+    const QString pattern = LangText(
+        QStringLiteral("IDS_46"),
+        QStringLiteral("This file is not a %s database: it belongs to the %s program and opens there."));
+    return FormatMessageTemplate(pattern, {ownApp, fileApp});
 }
 
 QString NewerFileText(const QString& fileName)

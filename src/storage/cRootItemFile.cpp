@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <filesystem>
 #include <system_error>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -52,8 +53,8 @@ QString ErrorText(const std::exception& e)
 bool CopyOverwriting(const QString& source, const QString& destination, QString& error)
 {
     std::error_code ec;
-    fs::copy_file(fs::path(source.toStdString()), fs::path(destination.toStdString()),
-                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(fs::path(QFile::encodeName(source).toStdString()),
+                  fs::path(QFile::encodeName(destination).toStdString()), fs::copy_options::overwrite_existing, ec);
     if (!ec)
         return true;
     error = QString::fromLocal8Bit(ec.message().c_str());
@@ -166,6 +167,9 @@ void FailLoad(TRootItem& root, const QString& fileName, const QString& message)
 bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
                   int& dbVersionAppOld, bool& generateThumbs)
 {
+    dbVersionOld = 0;
+    dbVersionAppOld = 0;
+    generateThumbs = false;
     root.ClearAndFree();
     if (!SafeFileExists(fileName)) {
         // An empty name is a new collection, not an error.
@@ -215,6 +219,16 @@ bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int
 
 namespace {
 
+// The rename that replaced the file is on disk only once its folder is.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Writes the whole collection into a temporary file beside the target, puts
 // it on disk and then in the target's place in one rename.
 void WriteCollectionFile(TRootItem& root, const QString& fileName)
@@ -236,6 +250,7 @@ void WriteCollectionFile(TRootItem& root, const QString& fileName)
         throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
     if (!file.commit())
         throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
+    SyncFolder(QFileInfo(fileName).absolutePath());
 }
 
 } // namespace
