@@ -4,6 +4,7 @@
 #include "model/CollectionFileFixtures.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
+#include "model/cPersonLookups.h"
 
 #include <gtest/gtest.h>
 #include <functional>
