@@ -57,9 +57,42 @@ public:
     }
 };
 
+// An item stored as the products store theirs: the base record (with the
+// user-defined values), then its own value.
+class TFileItem : public TTestItem {
+public:
+    using TTestItem::TTestItem;
+    void SaveToStream(TCryptWriter& writer) override
+    {
+        TDataItem::SaveToStream(writer);
+        writer.WriteStringCrypted(mTitle);
+    }
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override
+    {
+        TDataItem::LoadFromStream(reader, baseVersion, appVersion);
+        mTitle = reader.ReadStringCrypted();
+    }
+};
+
+class TFileItemList : public TMainDataList {
+public:
+    using TMainDataList::TMainDataList;
+    TDataItem* AddNew() override
+    {
+        auto item = std::make_unique<TFileItem>(mOwner, this);
+        TDataItem* raw = item.get();
+        AddOwned(std::move(item));
+        return raw;
+    }
+};
+
 class TFileRoot : public TTestRoot {
 public:
-    TFileRoot() { SetLoanList(std::make_unique<TTestLoanList>(this, this)); }
+    TFileRoot()
+    {
+        mItemList = std::make_unique<TFileItemList>(this, this);
+        SetLoanList(std::make_unique<TTestLoanList>(this, this));
+    }
     QString GetAppStr() override { return QStringLiteral("Comic"); }
     int GetAppDbVersion() override { return kFileAppVersion; }
     QString GetProgramName() override { return QStringLiteral("Inkvault"); }
@@ -160,7 +193,7 @@ struct TFileContent {
         add([&](TRecordBytes& r) {
             r.ListBegin();
             for (const TItem& item : items)
-                r.Int(item.id).Str(item.title);
+                r.BaseRecord(item.id).Str(item.title);
             r.ListEnd();
             if (b == 110 || b == 120)
                 r.Int(40);
