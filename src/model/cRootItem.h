@@ -269,9 +269,6 @@ public:
     virtual void MergeFromFile(const QString& fileName) = 0;
 
 protected:
-    // A product root puts the list of its own loan class in place.
-    void SetLoanList(std::unique_ptr<TDataList> list) { mLoanList = std::move(list); }
-
     // Init, and after emptying Reset, of every pick list of the registry.
     virtual void InitLookupLists();
     virtual void ResetLookupLists();

@@ -1,9 +1,9 @@
 #pragma once
 // A product root that stores itself in collection files like the comic one
-// ("Comic", application version 2341, wide strings), a loan class of its
-// own, and hand-built files of any version laid out block by block as the
+// ("Comic", application version 2341, wide strings), and hand-built files of any version laid out block by block as the
 // reader takes them.
 #include "model/ModelFixtures.h"
+#include "model/cLoans.h"
 #include "support/RecordBytes.h"
 
 #include <QBuffer>
@@ -14,48 +14,6 @@
 namespace ik::test {
 
 inline constexpr int kFileAppVersion = 2341;
-
-class TTestLoan : public TDataItem, public TLoanLink {
-public:
-    using TDataItem::TDataItem;
-    int mItemID = -1;
-    double mReturnDate = 0;
-    TDataItem* mItem = nullptr;
-
-    void SetLoanItem(TDataItem* item) override
-    {
-        mItem = item;
-        mItemID = item->RawID();
-    }
-    void SetLoanItemID(int id) override { mItemID = id; }
-    int LoanItemID() const override { return mItemID; }
-    double LoanReturnDate() const override { return mReturnDate; }
-    // A record of the test product: loan id, item id, return date.
-    void SaveToStream(TCryptWriter& writer) override
-    {
-        writer.WriteInteger(static_cast<std::int32_t>(Id()));
-        writer.WriteInteger(static_cast<std::int32_t>(mItemID));
-        writer.WriteDate(mReturnDate);
-    }
-    void LoadFromStream(TCryptReader& reader, int, int) override
-    {
-        LoadIDFromStream(reader);
-        mItemID = reader.ReadInteger();
-        mReturnDate = reader.ReadDate();
-    }
-};
-
-class TTestLoanList : public TDataList {
-public:
-    using TDataList::TDataList;
-    TDataItem* AddNew() override
-    {
-        auto loan = std::make_unique<TTestLoan>(mOwner, this);
-        TDataItem* raw = loan.get();
-        AddOwned(std::move(loan));
-        return raw;
-    }
-};
 
 // An item stored as the products store theirs: the base record (with the
 // user-defined values), then its own value.
@@ -91,17 +49,16 @@ public:
     TFileRoot()
     {
         mItemList = std::make_unique<TFileItemList>(this, this);
-        SetLoanList(std::make_unique<TTestLoanList>(this, this));
     }
     QString GetAppStr() override { return QStringLiteral("Comic"); }
     int GetAppDbVersion() override { return kFileAppVersion; }
     QString GetProgramName() override { return QStringLiteral("Inkvault"); }
 
-    TTestLoan* AddLoan(TDataItem* item, double returnDate)
+    TLoanInfo* AddLoan(TDataItem* item, double returnDate)
     {
-        auto* loan = static_cast<TTestLoan*>(LoanList().AddNew());
-        loan->mItemID = item->Id();
-        loan->mReturnDate = returnDate;
+        auto* loan = static_cast<TLoanInfo*>(LoanList().AddNew());
+        loan->SetItem(item);
+        loan->Return(returnDate);
         return loan;
     }
 };
@@ -201,8 +158,11 @@ struct TFileContent {
                 r.Int(nextIndex);
             if (b > 129) {
                 r.ListBegin();
-                for (const TLoan& loan : loans)
-                    r.Int(loan.id).Int(loan.itemID).Int(loan.returnDate);
+                for (const TLoan& loan : loans) {
+                    // Loan date, return date, days, no loaner, no note.
+                    r.BaseRecord(loan.id).Int(loan.itemID).Int(40000).Int(loan.returnDate).Int(0).Int(-1);
+                    r.Str(QString());
+                }
                 r.ListEnd();
             }
         });

@@ -98,7 +98,7 @@ TEST_F(RootItemStreamTest, EveryBlockComesBackFromASavedFile)
     EXPECT_EQ(item->mTitle, QStringLiteral("Ünïcode ☃"));
     EXPECT_EQ(item->LoanList().Count(), 2);
     ASSERT_NE(item->LoanInfo(), nullptr);
-    EXPECT_EQ(static_cast<TTestLoan*>(item->LoanInfo())->mReturnDate, 0);
+    EXPECT_EQ(static_cast<TLoanInfo*>(item->LoanInfo())->ReturnDate(), 0);
     EXPECT_EQ(copy.LoanList().Count(), 2);
     ASSERT_EQ(copy.LoanerList()->Count(), 1);
     EXPECT_EQ(copy.LoanerList()->getItem(0)->DisplayString(), QStringLiteral("Ann"));
@@ -260,8 +260,8 @@ TEST_F(RootItemStreamTest, LoansFindTheirItemsOrGo)
     ASSERT_TRUE(alpha && beta);
     EXPECT_EQ(alpha->LoanList().Count(), 2);
     ASSERT_NE(alpha->LoanInfo(), nullptr);
-    EXPECT_EQ(static_cast<TTestLoan*>(alpha->LoanInfo())->RawID(), 1);
-    EXPECT_EQ(static_cast<TTestLoan*>(alpha->LoanInfo())->mItem, alpha);
+    EXPECT_EQ(alpha->LoanInfo()->RawID(), 1);
+    EXPECT_EQ(static_cast<TLoanInfo*>(alpha->LoanInfo())->Item(), alpha);
     EXPECT_EQ(beta->LoanList().Count(), 1);
     EXPECT_EQ(beta->LoanInfo(), nullptr); // returned
 }
