@@ -9,6 +9,7 @@
 #include "storage/cKVXBackup.h"
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,17 +56,6 @@ protected:
     QString LockName() const { return TLockFile::GetLockFileName(Collection()); }
     QStringList DataFiles() const { return QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden); }
 
-    static void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(bytes);
-    }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     bool Load(const QString& fileName, bool makeBackup = false)
     {
         return LoadFromFile(mRoot, fileName, makeBackup, mBaseOld, mAppOld, mThumbs);
