@@ -144,15 +144,19 @@ function(ik_program_data target)
   install(DIRECTORY ${assets}/ DESTINATION ${folder})
 endfunction()
 
-# ik_fuzz(<target> <source> DEPS ...)
+# ik_fuzz(<target> <source> [SECONDS n] DEPS ...)
 # A libFuzzer target (only with INKVAULT_FUZZ): fed from the seed folder
-# fuzz/seeds/<target> when it exists, run for INKVAULT_FUZZ_SECONDS as a
-# test, so any crash, memory fault or undefined behaviour fails the suite.
+# fuzz/seeds/<target> when it exists, run for n seconds (INKVAULT_FUZZ_SECONDS
+# unless given) as a test, so any crash, memory fault or undefined behaviour
+# fails the suite.
 function(ik_fuzz target source)
   if(NOT INKVAULT_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS" "DEPS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS ${INKVAULT_FUZZ_SECONDS})
+  endif()
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
@@ -170,7 +174,7 @@ function(ik_fuzz target source)
     set(seeds "")
   endif()
   add_test(NAME ${target}
-    COMMAND ${target} -max_total_time=${INKVAULT_FUZZ_SECONDS} -timeout=20 -print_final_stats=1 ${corpus} ${seeds})
+    COMMAND ${target} -max_total_time=${ARG_SECONDS} -timeout=20 -print_final_stats=1 ${corpus} ${seeds})
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${IK_SANITIZER_ENV}"
     TIMEOUT 600

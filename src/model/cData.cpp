@@ -1121,7 +1121,13 @@ void TDataList::LoadItemFromStream(TCryptReader& reader, int baseVersion, int ap
     TDataItem* item = AddNew();
     if (!item)
         throw EDataRead(QStringLiteral("This list cannot hold stored items"));
-    item->LoadFromStream(reader, baseVersion, appVersion);
+    try {
+        item->LoadFromStream(reader, baseVersion, appVersion);
+    } catch (...) {
+        // A record cut off part-way is no item: a recovery keeps only whole ones.
+        Extract(item);
+        throw;
+    }
     item->GenerateSearchString();
 }
 

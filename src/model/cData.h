@@ -188,6 +188,10 @@ public:
     // The lent item (the loan also keeps its id).
     virtual void SetLoanItem(TDataItem* item) = 0;
     virtual void SetLoanItemID(int id) = 0;
+    // The id of the lent item as stored with the loan.
+    virtual int LoanItemID() const = 0;
+    // 0 while the item is still out.
+    virtual double LoanReturnDate() const = 0;
 };
 
 // --- TDataItem ---

@@ -60,6 +60,8 @@ public:
     // What the item tells its loans.
     void SetLoanItem(TDataItem* item) override { SetItem(item); }
     void SetLoanItemID(int id) override { mItemID = id; }
+    int LoanItemID() const override { return mItemID; }
+    double LoanReturnDate() const override { return mReturnDate; }
 
     QString GetTesselHash() override;
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;

@@ -527,7 +527,7 @@ void TRootItem::LoadRootExtensionsFromStream(TCryptReader&, int, int) {}
 
 void TRootItem::SaveRootExtensionsToStream(TCryptWriter&) {}
 
-void TRootItem::FinalizeDbConversion() {}
+void TRootItem::FinalizeDbConversion(int, int) {}
 
 void TRootItem::LoadKVXFields() {}
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 class TXmlElement;
+class TCryptReader;
+class TCryptWriter;
 class TLookupItem;
 class TLookupList;
 class TLookupListInfo;
@@ -25,6 +27,19 @@ class TCreditItem;
 using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
 class TKVXCustomLabelList;
 class TFilterBase;
+
+// The text that starts every collection file of this program family: a
+// plain string of exactly 14 ASCII characters.
+inline constexpr char kCollectionFileBrand[] = "Inkvault-Files";
+static_assert(sizeof(kCollectionFileBrand) == 15, "the brand text has 14 characters");
+static_assert([] {
+    for (char c : kCollectionFileBrand)
+        if (static_cast<unsigned char>(c) > 127)
+            return false;
+    return true;
+}(), "the brand text is ASCII");
+// The framework's version of the collection file as this program writes it.
+inline constexpr int kCollectionFileBaseVersion = 340;
 
 // The barcode kinds of the webcam reader.
 enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
@@ -190,13 +205,39 @@ public:
     virtual void LoadLookupListImages();
     virtual void LoadRootExtensionsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
     virtual void SaveRootExtensionsToStream(TCryptWriter& writer);
-    virtual void FinalizeDbConversion();
+    virtual void FinalizeDbConversion(int baseVersion, int appVersion);
     virtual void LoadKVXFields();
 
     // A new credit of the role field's class (an online credit for a role of
     // the online database) with that role; nil for a field that is no role.
     virtual std::unique_ptr<TCreditItem> CreateCredititemForField(TDataObject* owner, TDataObject* parent,
                                                                   int fieldID);
+
+    // --- The collection file over an open value stream ---
+    // Reads the whole file into the emptied root, block by block with the
+    // version gates of every accepted older file. Raises EData for a file of
+    // another kind, another product or a newer program, EFileTooOld for one
+    // this program no longer reads, and EDataRead ("Read Error" with what
+    // failed) for a damaged one; what was read stays in the root.
+    struct TLoadResult {
+        bool converted = false;
+        bool generateThumbs = false;
+        int baseVersion = 0;
+        int appVersion = 0;
+    };
+    virtual void LoadRootFromStream(TCryptReader& reader, TLoadResult& result);
+    // Writes the whole file. EData passes, a stream failure becomes
+    // EDataWrite ("Write Error"); any other failure answers false.
+    virtual bool SaveRootToStream(TCryptWriter& writer);
+    void LoadSyncDeleteListFromStream(TCryptReader& reader);
+    void SaveSyncDeleteListToStream(TCryptWriter& writer);
+    // Every lookup list of the registry that is stored, in the registry's order.
+    virtual void SaveLookupListsToStream(TCryptWriter& writer);
+    virtual void LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    // Ties each loan read to its item; a loan of no item is dropped.
+    void LinkLoansToItems();
+    // The image block that files of base versions 150 to 169 end with.
+    virtual void SkipObsoleteBitmap(TCryptReader& reader);
 
     // --- What every product root supplies ---
     virtual std::unique_ptr<TRootItem> CreateRootItem() = 0;

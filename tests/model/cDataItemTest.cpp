@@ -20,6 +20,8 @@ public:
         mItemID = item->RawID();
     }
     void SetLoanItemID(int id) override { mItemID = id; }
+    int LoanItemID() const override { return mItemID; }
+    double LoanReturnDate() const override { return 0; }
 };
 
 class DataItemTest : public ::testing::Test {

@@ -7,12 +7,16 @@
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "storage/cKVXBackup.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+
+using ik::test::ReadFile;
+using ik::test::WriteFile;
 
 namespace {
 
@@ -58,17 +62,6 @@ protected:
     QString CopyName(TDateTime stamp) const { return TKVXBackup::BackupFileNameFor(BackupFolder(), Collection(), stamp); }
     QString Guid() { return mRoot.DBGuid(); }
 
-    static void WriteFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(bytes);
-    }
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     struct TIndexEntry {
         QString guid;
         QString file;

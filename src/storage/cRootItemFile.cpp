@@ -1,0 +1,301 @@
+#include "storage/cRootItemFile.h"
+
+#include "model/cCryptStream.h"
+#include "model/cRootItem.h"
+#include "services/DateUtils.h"
+#include "services/ErrorDialog.h"
+#include "services/FileUtils.h"
+#include "services/Logger.h"
+#include "services/MessageDialogs.h"
+#include "services/cVellorPrefs.h"
+#include "storage/cKVXBackup.h"
+#include "storage/cLockFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A language text with its English fallback, with "%d" places read as "%s".
+QString Template(const char* key, const char* english)
+{
+    QString text = LangText(QString::fromLatin1(key), QString::fromUtf8(english));
+    return text.replace(QLatin1String("%d"), QLatin1String("%s"));
+}
+
+QString Formatted(const char* key, const char* english, std::initializer_list<QString> arguments)
+{
+    return FormatMessageTemplate(Template(key, english), arguments);
+}
+
+void LogFileStep(const QString& text)
+{
+    LogMessage(text, false, kLogStep, CurrentLogLevel());
+}
+
+QString ErrorText(const std::exception& e)
+{
+    if (const auto* app = dynamic_cast<const EAppError*>(&e))
+        return app->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Copies over an existing destination; false with the system's text.
+bool CopyOverwriting(const QString& source, const QString& destination, QString& error)
+{
+    std::error_code ec;
+    fs::copy_file(fs::path(QFile::encodeName(source).toStdString()),
+                  fs::path(QFile::encodeName(destination).toStdString()), fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        return true;
+    error = QString::fromLocal8Bit(ec.message().c_str());
+    return false;
+}
+
+// The automatic backup list runs at the end of every load attempt.
+struct TBackupListAtEnd {
+    ~TBackupListAtEnd()
+    {
+        if (TKVXBackupList* list = KVXBackupList())
+            list->InitAndBackup();
+    }
+};
+
+// The copy of an older file kept before it is saved in the current format.
+QString KeepConversionCopy(const QString& fileName, int baseVersion, int appVersion)
+{
+    if (!Prefs)
+        throw EAppError(QStringLiteral("No settings: the original collection could not be kept before converting it."));
+    const QString copy = Prefs->CopiedFilename(fileName, baseVersion, appVersion);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QString error;
+    if (!CopyOverwriting(fileName, copy, error))
+        throw EAppError(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"), {fileName, copy, error}));
+    return copy;
+}
+
+// The converted file is written back in the current format after a copy of
+// the original was kept; a failed save leaves the original file whole.
+void ConvertLoadedFile(TRootItem& root, const QString& fileName, const TRootItem::TLoadResult& versions)
+{
+    const QString copy = KeepConversionCopy(fileName, versions.baseVersion, versions.appVersion);
+    // A read-only collection writes nothing, so nothing was converted to tell of.
+    if (!SaveToFile(root, fileName) || root.ModeReadOnly())
+        return;
+    ShowInfoMessage(Formatted("strkShr_LoadFromFile_Converted",
+                              "The collection \"%s\" has been successfully converted from an older version of "
+                              "%s.\\nThe original collection has been saved as \"%s\".",
+                              {fileName, root.GetProgramName(), copy}));
+}
+
+void MakeLoadBackup(const QString& fileName)
+{
+    if (!Prefs)
+        return;
+    const QString folder = Prefs->BackupFolder();
+    if (!SafeDirectoryExists(folder)) {
+        const QString fallback = GetDocumentsProductFolder() + QStringLiteral("Backup/");
+        QDir().mkpath(fallback);
+        ShowInfoMessage(Formatted("strkShr_LoadFromFile_BackupFolderMissing",
+                                  "Backup folder %s not found.\\nUsed %s instead.", {folder, fallback}));
+    }
+    const QString backup = Prefs->BackupFilename(fileName);
+    QString error;
+    if (!CopyOverwriting(fileName, backup, error)) {
+        ShowInfoMessage(LangText(QStringLiteral("IDS_41"), QStringLiteral("Failed to create backup:")) +
+                        QStringLiteral("\r\n") + error);
+        return;
+    }
+    MakeFileWritable(backup);
+}
+
+// What can be kept of a damaged file: the items read stay, or the user takes
+// the automatic backup instead. Either way the root has no file name, so the
+// damaged file is never saved over.
+void RecoverFromReadError(TRootItem& root, const QString& fileName, const EDataRead& error, int& dbVersionOld,
+                          int& dbVersionAppOld, bool& generateThumbs)
+{
+    LogMessage(QStringLiteral("Reading %1 failed: %2").arg(fileName, error.message()), false, kLogError,
+               CurrentLogLevel());
+    const QString backup = Prefs ? Prefs->BackupFilename(fileName) : QString();
+    const bool hasBackup = !backup.isEmpty() && SafeFileExists(backup);
+    CloseLockFile(root, fileName);
+    const QString count = QString::number(root.ItemList() ? root.ItemList()->Count() : 0);
+    if (hasBackup) {
+        const QString stamp = QLocale().toString(QFileInfo(backup).lastModified(), QLocale::ShortFormat);
+        const QString question =
+            Formatted("strkShr_LoadFromFile_Backup",
+                      "Error reading from file %s.\\n%d items can be recovered from the corrupted file.\\nWould you "
+                      "like to restore the automatic backup of this file created on %s ?",
+                      {fileName, count, stamp});
+        if (AskYesNo(question + QStringLiteral("\r\n\r\n") + error.message()) == mrYes) {
+            LoadFromFile(root, backup, false, dbVersionOld, dbVersionAppOld, generateThumbs);
+            // The backup's own registration goes: the root no longer names it.
+            CloseLockFile(root, backup);
+        }
+    } else {
+        ShowErrorDialog(Formatted("strkShr_LoadFromFile_Corrupted",
+                                  "Error reading from file %s.\\n%d items have been recovered from the corrupted "
+                                  "file.\\nChoose \"File | Save\" from the menu to save the %d remaining items as a "
+                                  "new file.",
+                                  {fileName, count, count}) +
+                        QStringLiteral("\r\n\r\n") + error.message());
+    }
+    root.SetFileName(QString());
+}
+
+void FailLoad(TRootItem& root, const QString& fileName, const QString& message)
+{
+    LogMessage(QStringLiteral("Loading %1 failed: %2").arg(fileName, message), false, kLogError, CurrentLogLevel());
+    root.SetFileName(QString());
+    ShowErrorDialog(message);
+    CloseLockFile(root, fileName);
+    root.ClearAndFree();
+}
+
+} // namespace
+
+bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
+                  int& dbVersionAppOld, bool& generateThumbs)
+{
+    dbVersionOld = 0;
+    dbVersionAppOld = 0;
+    generateThumbs = false;
+    root.ClearAndFree();
+    if (!SafeFileExists(fileName)) {
+        // An empty name is a new collection, not an error.
+        if (!fileName.isEmpty())
+            ShowErrorDialog(Formatted("IDS_40", "File %s not found.", {fileName}));
+        return false;
+    }
+    if (!OpenLockFile(root, fileName)) {
+        generateThumbs = false;
+        return false;
+    }
+    TBackupListAtEnd backupsAtEnd;
+    LogFileStep(QStringLiteral("Load collection file %1").arg(fileName));
+    try {
+        root.SetTimeStamp(ToTDateTime(QFileInfo(fileName).lastModified()));
+        TRootItem::TLoadResult versions;
+        {
+            QFile file(fileName);
+            if (!file.open(QIODevice::ReadOnly)) {
+                ShowInfoMessage(Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found",
+                                          {fileName}));
+                CloseLockFile(root, fileName);
+                root.ClearAndFree();
+                return false;
+            }
+            root.SetFileName(fileName);
+            TCryptReader reader(file);
+            root.LoadRootFromStream(reader, versions);
+        }
+        dbVersionOld = versions.baseVersion;
+        dbVersionAppOld = versions.appVersion;
+        generateThumbs = versions.generateThumbs;
+        TRootItem* current = CurrentRoot();
+        if (versions.converted && current && current->GetAppStr() == root.GetAppStr())
+            ConvertLoadedFile(root, fileName, versions);
+        if (makeBackup)
+            MakeLoadBackup(fileName);
+        return true;
+    } catch (const EDataRead& e) {
+        RecoverFromReadError(root, fileName, e, dbVersionOld, dbVersionAppOld, generateThumbs);
+        return true;
+    } catch (const std::exception& e) {
+        FailLoad(root, fileName, ErrorText(e));
+        return false;
+    }
+}
+
+namespace {
+
+// The rename that replaced the file is on disk only once its folder is.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes the whole collection into a temporary file beside the target, puts
+// it on disk and then in the target's place in one rename.
+void WriteCollectionFile(TRootItem& root, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
+    {
+        TCryptWriter writer(file);
+        if (!root.SaveRootToStream(writer))
+            throw EDataWrite(QStringLiteral("Error writing to file stream"));
+        try {
+            writer.FlushBuffer();
+        } catch (const EWriteError&) {
+            throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
+        }
+    }
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
+    if (!file.commit())
+        throw EDataWrite(QStringLiteral("Write Error: %1").arg(file.errorString()));
+    SyncFolder(QFileInfo(fileName).absolutePath());
+}
+
+} // namespace
+
+bool SaveToFile(TRootItem& root, const QString& fileName)
+{
+    if (root.ModeReadOnly())
+        return true;
+    LogFileStep(QStringLiteral("Save collection file %1").arg(fileName));
+    try {
+        WriteCollectionFile(root, fileName);
+        root.SetFileName(fileName);
+        root.SetTimeStamp(NowDateTime());
+        return true;
+    } catch (const EDataWrite& e) {
+        LogMessage(QStringLiteral("Saving %1 failed: %2").arg(fileName, e.message()), false, kLogError,
+                   CurrentLogLevel());
+        // Failed, whatever the message suggests: the caller must not take
+        // the collection for saved.
+        ShowErrorDialog(Formatted("IDS_42",
+                                  "Error writing to file %s.%sThis is probably caused by a diskspace problem.%sChoose "
+                                  "\"File | Save As\" from the menu to save your data to a different location.",
+                                  {fileName, QStringLiteral("\r\n"), QStringLiteral("\r\n")}) +
+                        QStringLiteral("\r\n\r\n") + e.message());
+        return false;
+    } catch (const std::exception& e) {
+        LogMessage(QStringLiteral("Saving %1 failed: %2").arg(fileName, ErrorText(e)), false, kLogError,
+                   CurrentLogLevel());
+        ShowErrorDialog(ErrorText(e));
+        return false;
+    }
+}
+
+bool SaveToNewFile(TRootItem& root, const QString& fileName)
+{
+    if (root.ModeReadOnly())
+        return SaveToFile(root, fileName);
+    const QString oldName = root.FileName();
+    if (!SaveToFile(root, fileName))
+        return false;
+    if (oldName != fileName) {
+        CloseLockFile(root, oldName);
+        OpenLockFile(root, fileName);
+        if (TKVXBackupList* list = KVXBackupList())
+            list->CreateBackup();
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The root's two file operations: loading a collection file (with the lock
+// file, the conversion of older files, the backup copy and the recovery of a
+// damaged file) and saving it (into a temporary file beside the collection
+// that replaces the old file only once it is complete and on disk).
+#include <QString>
+
+class TRootItem;
+
+// Loads the file into the root. makeBackup asks for the backup copy after a
+// good load. The out values are the file's versions and whether thumbnails
+// should be offered. True also after a damaged file was recovered as far as
+// it could be (the root then has no file name); false when nothing was
+// loaded (the root is then empty). Every failure was shown to the user.
+bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
+                  int& dbVersionAppOld, bool& generateThumbs);
+
+// Saves the root to the file. True when the file now holds the collection, or
+// when the collection is read-only and nothing was to be written. False after
+// any failure, which was shown to the user; the previous file is then whole
+// and the root's file name and time stamp are unchanged.
+bool SaveToFile(TRootItem& root, const QString& fileName);
+
+// Saving under a new name: the save, then the lock registration moves from
+// the old name to the new one and the first backup copy of the new file is
+// made. False when the save failed (nothing else is done then).
+bool SaveToNewFile(TRootItem& root, const QString& fileName);
