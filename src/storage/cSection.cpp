@@ -572,14 +572,14 @@ void TSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     if (overwrite || mStartPage == 0)
         mStartPage = TextToInt(DirectText(element, QStringLiteral("startpage")));
     const TListTypeSet items{kListTypeMain};
-    for (const QString tag : {QStringLiteral("usertext1"), QStringLiteral("usertext2")}) {
+    for (const QString& tag : {QStringLiteral("usertext1"), QStringLiteral("usertext2")}) {
         const QString value = DirectText(element, tag);
         if (value.isEmpty())
             continue;
         if (TUserDefinedValue* userValue = AddUserDefinedValue(tag, QStringLiteral("string"), items))
             userValue->SetValueFromString(value);
     }
-    for (const QString tag : {QStringLiteral("userlookup1"), QStringLiteral("userlookup2")}) {
+    for (const QString& tag : {QStringLiteral("userlookup1"), QStringLiteral("userlookup2")}) {
         const TXmlElement child = element.FirstChildElement(tag);
         const QString value = child.isNull() ? QString() : DirectText(child, QStringLiteral("displayname"));
         if (value.isEmpty())
