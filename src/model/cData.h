@@ -437,9 +437,10 @@ public:
     // for fields the item has no value of. The caller owns the list.
     std::unique_ptr<TDataRefList> getInheritedUserDefinedValues(TListType listType);
     // Frees the item's values of the listed definitions.
-    void RemoveUserDefinedValues(const TDataListBase& userFields);
-    void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
-    void ChangeFieldType(std::uint8_t newType, int fieldID);
+    // Virtual: an item with parts (sections) passes these on to them.
+    virtual void RemoveUserDefinedValues(const TDataListBase& userFields);
+    virtual void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
+    virtual void ChangeFieldType(std::uint8_t newType, int fieldID);
     // The item moves into another collection: each value takes the
     // destination's definition of the same label, type and list types.
     void MergeUserDefinedFields(TRootItem* destRoot);

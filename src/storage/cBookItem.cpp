@@ -204,6 +204,27 @@ void TBookItem::SetSortTitle(bool changeWhenDifferent)
             section->SetSortTitle(changeWhenDifferent);
 }
 
+void TBookItem::RemoveUserDefinedValues(const TDataListBase& userFields)
+{
+    TDataItem::RemoveUserDefinedValues(userFields);
+    for (TDataItem* section : VirtualSectionList())
+        section->RemoveUserDefinedValues(userFields);
+}
+
+void TBookItem::ChangeListType(const TListTypeSet& newListTypes, int fieldID)
+{
+    TDataItem::ChangeListType(newListTypes, fieldID);
+    for (TDataItem* section : VirtualSectionList())
+        section->ChangeListType(newListTypes, fieldID);
+}
+
+void TBookItem::ChangeFieldType(std::uint8_t newType, int fieldID)
+{
+    TDataItem::ChangeFieldType(newType, fieldID);
+    for (TDataItem* section : VirtualSectionList())
+        section->ChangeFieldType(newType, fieldID);
+}
+
 // --- Single pick-list values ---
 
 bool TBookItem::HasSingleLookup(int fieldID) const

@@ -111,6 +111,10 @@ public:
     void Capitalize() override;
     void SetSortTitle(bool changeWhenDifferent) override;
     void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
+    // The item's own values, then those of every section.
+    void RemoveUserDefinedValues(const TDataListBase& userFields) override;
+    void ChangeListType(const TListTypeSet& newListTypes, int fieldID) override;
+    void ChangeFieldType(std::uint8_t newType, int fieldID) override;
 
     // Values by field id.
     QString getValueAsString(TDataField* field, bool inherit) override;

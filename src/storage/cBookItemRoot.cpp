@@ -95,6 +95,14 @@ void TBookItemRoot::RefreshLookupListRefCountForLookupLists(TLookupListInfo* lis
         mSeriesList->IncSubFieldRefCounts(frequency);
 }
 
+std::unique_ptr<TCreditItem> TBookItemRoot::CreateCredititemForField(TDataObject* owner, TDataObject* parent,
+                                                                    int fieldID)
+{
+    if (fieldID == dfCharacters)
+        return std::make_unique<TAlmanexCharacterCredit>(owner, parent);
+    return TRootItem::CreateCredititemForField(owner, parent, fieldID);
+}
+
 int TBookItemRoot::getRatingField()
 {
     return dfDynRating;

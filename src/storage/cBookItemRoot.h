@@ -51,6 +51,9 @@ public:
     // The frequency list counts the uses its values get from the series.
     virtual void RefreshLookupListRefCountForLookupLists(TLookupListInfo* listInfo);
 
+    // Character credits for the character field (49).
+    std::unique_ptr<TCreditItem> CreateCredititemForField(TDataObject* owner, TDataObject* parent,
+                                                          int fieldID) override;
     int getRatingField() override;
     int getBarcodeFieldID() override;
     TDataList* GetYearList() override;

@@ -123,9 +123,11 @@ QString TBookItem::getValueAsString(TDataField* field, bool inherit)
 int TBookItem::getValueAsInteger(TDataField* field)
 {
     switch (const int id = FieldIdOf(field)) {
-    case dfPageCount:
-    case dfMyRating:
-    case dfStartPage: return mMainSection ? mMainSection->getValueAsInteger(field) : 0;
+    // The main section's own values: asking the section would ask this item
+    // back for a value it does not hold.
+    case dfPageCount: return mMainSection ? mMainSection->PageCount() : -1;
+    case dfMyRating: return mMainSection ? mMainSection->MyRating() : 0;
+    case dfStartPage: return mMainSection ? mMainSection->StartPage() : 0;
     case dfIssueNr: return mIssueNr;
     case dfPublicationYear: {
         bool ok = false;

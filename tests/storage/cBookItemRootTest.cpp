@@ -58,6 +58,10 @@ TEST_F(BookRootTest, ProductFieldsOfTheBookLayer)
     EXPECT_TRUE(root.shouldOverwriteSeriesBackdrop(true, false, "n", "old"));
     EXPECT_TRUE(root.shouldOverwriteSeriesBackdrop(false, false, "n", ""));
     EXPECT_FALSE(root.shouldOverwriteSeriesBackdrop(false, true, "n", "old"));
+    const std::unique_ptr<TCreditItem> character = root.CreateCredititemForField(&root, &root, dfCharacters);
+    EXPECT_NE(dynamic_cast<TAlmanexCharacterCredit*>(character.get()), nullptr);
+    EXPECT_EQ(character->RoleID(), dfCharacters);
+    EXPECT_EQ(dynamic_cast<TAlmanexCharacterCredit*>(root.CreateCredititemForField(&root, &root, dfEditor).get()), nullptr);
 }
 
 TEST_F(BookRootTest, CollectionStatusListHoldsTheSixNamesSorted)
