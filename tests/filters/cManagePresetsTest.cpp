@@ -63,6 +63,25 @@ TEST_F(ManagePresetsTest, MovedOrderIsSavedAndGivesTheReplacementOfALaterRemoval
     EXPECT_EQ(mManager.GetActiveColumnFields(kListTypeMain), narrow);
 }
 
+TEST_F(ManagePresetsTest, ARemovedFolderPresetLeavesNoChoiceOrQuickGroupOnIt)
+{
+    TDataFieldRefList* stores = AddPreset(kListTypeMain, ftGroup, QStringLiteral("Store"), {fStore});
+    mManager.SetActiveGroupFields(kListTypeMain, stores);
+    mManager.SetQuickGroupFieldList(stores, kListTypeMain);
+    TManagePresetsModel model(mManager, kListTypeMain, ftGroup);
+    model.Fill();
+    const int index = mManager.GetGroupFieldListList(kListTypeMain)->getFieldListIndex(stores);
+    ASSERT_TRUE(model.Remove(index));
+    TDataFieldRefList* first = model.Preset(0);
+    model.Save();
+    EXPECT_LT(mManager.GetGroupFieldListList(kListTypeMain)->getFieldListIndex(stores), 0);
+    TDataFieldRefList* active = mManager.GetActiveGroupFields(kListTypeMain);
+    EXPECT_TRUE(active == first || active == mManager.QuickGroupFields());
+    // The quick group list holds its own copies, still readable after the
+    // preset was freed.
+    EXPECT_EQ(FieldIDs(mManager.QuickGroupFields()), std::vector<int>{fStore});
+}
+
 TEST_F(ManagePresetsTest, MovesAndRemovalsOutsideTheCardsAreIgnored)
 {
     AddPreset(kListTypeMain, ftColumns, QStringLiteral("Wide"), {fSeries});
