@@ -464,6 +464,7 @@ int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude
             if (item)
                 item->AddLookupRefCount(field, true, false, exclude, noValueCount);
     }
+    RefreshLookupListRefCountForLookupLists(listInfo);
     return noValueCount;
 }
 
