@@ -63,23 +63,41 @@ void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList)
     }
 }
 
-void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)
+namespace {
+
+// Marks modified every item (or only the first) that uses the value in a
+// field of the pick list.
+void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* list, TLookupItem* item,
+                      bool firstOnly)
 {
-    if (!list || !mMetaInfo || !mItemList)
+    if (!list || !metaInfo || !items)
         return;
-    TLookupListInfo* info = mMetaInfo->LookupListInfoList().getListInfoFromList(list);
+    TLookupListInfo* info = metaInfo->LookupListInfoList().getListInfoFromList(list);
     if (!info)
         return;
     for (int fieldID : info->Fields()) {
-        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+        TDataField* field = metaInfo->FieldList().getField(fieldID);
         if (!field)
             continue;
-        for (TDataItem* entry : *mItemList)
+        for (TDataItem* entry : *items)
             if (entry && entry->LookupItemUsed(field, item, false, true)) {
                 entry->Modify();
-                return;
+                if (firstOnly)
+                    return;
             }
     }
+}
+
+} // namespace
+
+void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
+{
+    ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, false);
+}
+
+void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)
+{
+    ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, true);
 }
 
 void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,

@@ -72,6 +72,17 @@ TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
     EXPECT_TRUE(root.LookupItemUsed(root.mGenres, genre));
     EXPECT_FALSE(root.LookupItemUsed(nullptr, used));
 
+    // Modifying a value touches the first item that uses it, or all of them.
+    TLookupTestItem* second = root.AddLookupItem(QStringLiteral("Two"));
+    second->mPublisher = used;
+    item->SetDirty(false);
+    second->SetDirty(false);
+    root.LookupItemModifiedSingle(root.mPublishers, used);
+    EXPECT_TRUE(item->Dirty());
+    EXPECT_FALSE(second->Dirty());
+    root.LookupItemModified(root.mPublishers, used);
+    EXPECT_TRUE(second->Dirty());
+
     root.RemoveUnusedLookupItems(root.ItemList());
     ASSERT_EQ(root.mPublishers->Count(), 1);
     EXPECT_EQ(root.mPublishers->getItem(0), used);
@@ -83,7 +94,7 @@ TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
     root.RemoveUnusedLookupItems(&none);
     EXPECT_EQ(root.mPublishers->Count(), 0);
     EXPECT_EQ(root.mGenres->Count(), 0);
-    item->mPublisher = nullptr;
+    item->mPublisher = second->mPublisher = nullptr;
     item->mGenres->Clear();
 }
 
