@@ -409,23 +409,6 @@ TLookupList* TRootItem::LookupListFromField(TDataField* field)
     return field ? LookupListFromFieldID(field->RawID()) : nullptr;
 }
 
-void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
-{
-    if (!list || !mMetaInfo || !mItemList)
-        return;
-    TLookupListInfo* info = mMetaInfo->LookupListInfoList().getListInfoFromList(list);
-    if (!info)
-        return;
-    for (int fieldID : info->Fields()) {
-        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
-        if (!field)
-            continue;
-        for (TDataItem* entry : *mItemList)
-            if (entry && entry->LookupItemUsed(field, item, false, true))
-                entry->Modify();
-    }
-}
-
 void TRootItem::LookupItemCustom(TLookupList* list, TLookupItem* item, TDataRefList* updateItems, bool unlink)
 {
     auto* person = dynamic_cast<TAlmanexPersonLookupItem*>(item);
@@ -464,6 +447,7 @@ int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude
             if (item)
                 item->AddLookupRefCount(field, true, false, exclude, noValueCount);
     }
+    RefreshLookupListRefCountForLookupLists(listInfo);
     return noValueCount;
 }
 

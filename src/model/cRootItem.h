@@ -27,6 +27,8 @@ class TCreditItem;
 using TMergeProgressCallback = std::function<void(TDataObject* sender, int count)>;
 class TKVXCustomLabelList;
 class TFilterBase;
+class QObject;
+struct TImportSettings;
 
 // The text that starts every collection file of this program family: a
 // plain string of exactly 14 ASCII characters.
@@ -126,6 +128,58 @@ public:
     // Recounts the uses of the info's values; answers the number of
     // (item, field) pairs without a value.
     int RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude);
+    // Whether an item of the list (ItemList by default) uses the value in a
+    // field of the pick list.
+    bool LookupItemUsed(TLookupList* list, TLookupItem* item);
+    bool LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBase* itemList);
+    // Removes from every pick list the values no item of the list uses.
+    void RemoveUnusedLookupItems(TDataListBase* itemList);
+    // As LookupItemModified, stopping after the first item that uses it.
+    void LookupItemModifiedSingle(TLookupList* list, TLookupItem* item);
+    // Recounts the uses of the field's values over the items that pass the
+    // active filters, the group and extra filter (either may be nil) and
+    // whose collection status is in the set (bit per status).
+    virtual void RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                            TByteSet collectionStatusFilter, bool exclude, int& noneRefCount);
+    // Over every item of the open collection, unfiltered.
+    static void RefreshLookupFieldRefCount(TDataField* field);
+    // Product roots add the uses of values inside other pick lists.
+    virtual void RefreshLookupListRefCountForLookupLists(TLookupListInfo*) {}
+    // The saved filters that are active; the product root that can reach the
+    // filter manager answers them (the base has none).
+    virtual std::vector<TFilterBase*> GetActiveFilters() { return {}; }
+
+    // --- Delimited text import ---
+    // One item per line up to maxItems (-1: no limit). False when the file
+    // is missing or a read fails; the items made so far stay.
+    virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty);
+    bool MergeFromTextFile(const TImportSettings& settings, bool markDirty);
+
+    // --- Template and icon images of pick-list values ---
+    using TTemplateIconResolver =
+        std::function<void(const QString& keyword, QString& templateImage, QString& iconImage)>;
+    // The images of a keyword in the pick-list images folder.
+    void GetTemplateIconImageFromKeyword(const QString& keyword, QString& templateImage, QString& iconImage);
+    // The root's own resolver, GetTemplateIconImageFromKeyword.
+    TTemplateIconResolver TemplateIconResolver();
+    static void ResolveTemplateIconImagePaths(const QStringList& keywords, const QString& keyword,
+                                              QString& templatePath, QString& iconPath,
+                                              const TTemplateIconResolver& resolver);
+    void ResolveTemplateIconImages(const QStringList& keywords, const QString& keyword, TLookupItem* item,
+                                   const TTemplateIconResolver& resolver);
+    static void GetTemplateIconImagePathsFromKeywords(const QStringList& keywords, QStringList& templatePaths,
+                                                      QStringList& iconPaths, const TTemplateIconResolver& resolver);
+
+    // --- Maintenance ---
+    // Flags the covers worth uploading of every item, with progress.
+    void DoAutoFlagCovers(QObject* ownerForm);
+    // Flags every cover that has a file.
+    void DoFlagAllCovers(QObject* ownerForm);
+    void RepairThumbnails();
+    QString HelpFileName();
+    // Whether this is the example collection in the documents product folder.
+    bool IsDemoDB();
+
     // Joins the built-in pick lists of another loaded collection into these.
     virtual void MergeLookupLists(TRootItem* source);
     const TMergeProgressCallback& OnMergeProgressSub() const { return mMergeProgressSub; }

@@ -1,0 +1,370 @@
+// The root's operations across all items that leave the collection's
+// structure alone: uses and reference counts of pick-list values, the
+// delimited-text import, the images of pick-list values, cover flags,
+// thumbnail repair and the derived help and example-file properties.
+#include "model/cDataFields.h"
+#include "model/cFilterBase.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
+#include "model/cLookupRefLists.h"
+#include "model/cRootItem.h"
+#include "services/FileUtils.h"
+#include "services/ImportSettings.h"
+#include "services/MessageDialogs.h"
+#include "services/TextUtils.h"
+#include "services/cVellorPrefs.h"
+#include "services/fProcess.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringConverter>
+#include <QTextStream>
+
+// ----- Pick-list value uses -----
+
+bool TRootItem::LookupItemUsed(TLookupList* list, TLookupItem* item)
+{
+    return LookupItemUsed(list, item, mItemList.get());
+}
+
+bool TRootItem::LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBase* itemList)
+{
+    if (!list || !itemList || !mMetaInfo)
+        return false;
+    TLookupListInfo* info = mMetaInfo->LookupListInfoList().getListInfoFromList(list);
+    if (!info)
+        return false;
+    for (int fieldID : info->Fields()) {
+        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+        if (!field)
+            continue;
+        for (TDataItem* entry : *itemList)
+            if (entry && entry->LookupItemUsed(field, item, true, false))
+                return true;
+    }
+    return false;
+}
+
+void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList)
+{
+    if (!mMetaInfo)
+        return;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i) {
+        TLookupList* list = infos.getItem(i)->List();
+        if (!list)
+            continue;
+        // From the last to the first, so removing keeps the indexes ahead valid.
+        for (int j = list->Count() - 1; j >= 0; --j) {
+            TLookupItem* value = list->getItem(j);
+            if (!itemList || !LookupItemUsed(list, value, itemList))
+                list->ExtractByIndex(j);
+        }
+    }
+}
+
+namespace {
+
+// Marks modified every item (or only the first) that uses the value in a
+// field of the pick list.
+void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* list, TLookupItem* item,
+                      bool firstOnly)
+{
+    if (!list || !metaInfo || !items)
+        return;
+    TLookupListInfo* info = metaInfo->LookupListInfoList().getListInfoFromList(list);
+    if (!info)
+        return;
+    for (int fieldID : info->Fields()) {
+        TDataField* field = metaInfo->FieldList().getField(fieldID);
+        if (!field)
+            continue;
+        for (TDataItem* entry : *items)
+            if (entry && entry->LookupItemUsed(field, item, false, true)) {
+                entry->Modify();
+                if (firstOnly)
+                    return;
+            }
+    }
+}
+
+} // namespace
+
+void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
+{
+    ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, false);
+}
+
+void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)
+{
+    ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, true);
+}
+
+void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                           TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
+{
+    noneRefCount = 0;
+    if (!field)
+        return;
+    if (TLookupList* list = LookupListFromField(field))
+        list->InitRefCount();
+    std::vector<TFilterBase*> chain = GetActiveFilters();
+    if (groupFilter)
+        chain.push_back(groupFilter);
+    for (TFilterBase* entry : chain)
+        entry->Prepare();
+    if (filter)
+        filter->Prepare();
+    if (!mItemList)
+        return;
+    for (TDataItem* item : *mItemList) {
+        if (!item)
+            continue;
+        bool passes = true;
+        for (TFilterBase* entry : chain)
+            if (!entry->Pass(item)) {
+                passes = false;
+                break;
+            }
+        if (!passes || (filter && !filter->Pass(item)) || !collectionStatusFilter.Contains(item->CollectionStatus()))
+            continue;
+        item->AddLookupRefCount(field, false, true, exclude, noneRefCount);
+    }
+}
+
+void TRootItem::RefreshLookupFieldRefCount(TDataField* field)
+{
+    TRootItem* root = CurrentRoot();
+    if (!root)
+        return;
+    int dropped = 0;
+    const TByteSet allStatuses{csUndefined, csNotInCollection, csWanted, csInCollection, csForSale, csOnOrder, csSold};
+    root->RefreshLookupFieldRefCount(field, nullptr, nullptr, allStatuses, false, dropped);
+}
+
+// ----- Delimited text import -----
+
+bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty)
+{
+    if (!QFileInfo::exists(settings.mFileName) || !mItemList)
+        return false;
+    QFile file(settings.mFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowInfoMessage(file.errorString());
+        return false;
+    }
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    const QChar qualifier = settings.mQualifier.isEmpty() ? QChar(u'"') : settings.mQualifier.at(0);
+    int made = 0;
+    while (!in.atEnd() && (maxItems < 0 || made < maxItems)) {
+        const QString line = in.readLine();
+        if (in.status() != QTextStream::Ok) {
+            ShowInfoMessage(file.errorString());
+            return false;
+        }
+        QStringList fields;
+        int position = 1;
+        while (position >= 1 && position <= line.length()) {
+            QString field;
+            SplitDelimitedField(field, line, settings.mDelimiter, position, qualifier);
+            if (!settings.mQualifier.isEmpty())
+                field = TrimChars(field, qualifier);
+            fields.append(field);
+        }
+        TDataItem* item = mItemList->AddNew();
+        if (!item)
+            return false;
+        ++made;
+        try {
+            item->SetDefaults();
+            mItemList->SetItemIndex(item);
+            AllocateIndex();
+            if (markDirty)
+                item->MarkDirtyAndModify();
+            item->LoadFromStringList(fields);
+        } catch (const EAppError& e) {
+            mItemList->Extract(item);
+            --made;
+            ShowInfoMessage(e.message());
+        } catch (const std::exception& e) {
+            // One unreadable line is reported and skipped; the half-filled
+            // item would be junk in the collection, so it goes again.
+            mItemList->Extract(item);
+            --made;
+            ShowInfoMessage(QString::fromUtf8(e.what()));
+        }
+    }
+    return true;
+}
+
+bool TRootItem::MergeFromTextFile(const TImportSettings& settings, bool markDirty)
+{
+    return LoadFromTextFile(settings, -1, markDirty);
+}
+
+// ----- Images of pick-list values -----
+
+namespace {
+
+QString LookupItemImagesFolder()
+{
+    return Prefs ? Prefs->LookupItemImagesFolder() : QString();
+}
+
+// The file of that name in the pick-list images folder, when it exists there.
+void TakeFromImagesFolder(QString& path)
+{
+    if (path.isEmpty() || SafeFileExists(path))
+        return;
+    const QString moved = LookupItemImagesFolder() + QFileInfo(path).fileName();
+    if (SafeFileExists(moved))
+        path = moved;
+}
+
+} // namespace
+
+void TRootItem::GetTemplateIconImageFromKeyword(const QString& keyword, QString& templateImage, QString& iconImage)
+{
+    const QString folder = LookupItemImagesFolder();
+    templateImage = folder + keyword + QStringLiteral("24.jpg");
+    iconImage = folder + keyword + QStringLiteral("16.png");
+    if (!SafeFileExists(iconImage))
+        iconImage = folder + keyword + QStringLiteral("16.jpg");
+}
+
+TRootItem::TTemplateIconResolver TRootItem::TemplateIconResolver()
+{
+    return [this](const QString& keyword, QString& templateImage, QString& iconImage) {
+        GetTemplateIconImageFromKeyword(keyword, templateImage, iconImage);
+    };
+}
+
+void TRootItem::ResolveTemplateIconImagePaths(const QStringList& keywords, const QString& keyword,
+                                              QString& templatePath, QString& iconPath,
+                                              const TTemplateIconResolver& resolver)
+{
+    for (const QString& entry : keywords)
+        if (entry == keyword)
+            resolver(keyword, templatePath, iconPath);
+}
+
+void TRootItem::ResolveTemplateIconImages(const QStringList& keywords, const QString& keyword, TLookupItem* item,
+                                          const TTemplateIconResolver& resolver)
+{
+    if (!item)
+        return;
+    if (!keyword.isEmpty() && (item->TemplateImagePath().isEmpty() || item->ImagePath().isEmpty())) {
+        QString templatePath;
+        QString iconPath;
+        ResolveTemplateIconImagePaths(keywords, keyword, templatePath, iconPath, resolver);
+        if (!iconPath.isEmpty() && item->ImagePath().isEmpty() && SafeFileExists(iconPath))
+            item->SetImagePath(iconPath);
+        if (!templatePath.isEmpty() && item->TemplateImagePath().isEmpty() && SafeFileExists(templatePath))
+            item->SetTemplateImagePath(templatePath);
+    }
+    QString imagePath = item->ImagePath();
+    TakeFromImagesFolder(imagePath);
+    if (imagePath != item->ImagePath())
+        item->SetImagePath(imagePath);
+    QString templatePath = item->TemplateImagePath();
+    TakeFromImagesFolder(templatePath);
+    if (templatePath != item->TemplateImagePath())
+        item->SetTemplateImagePath(templatePath);
+}
+
+void TRootItem::GetTemplateIconImagePathsFromKeywords(const QStringList& keywords, QStringList& templatePaths,
+                                                      QStringList& iconPaths, const TTemplateIconResolver& resolver)
+{
+    for (const QString& keyword : keywords) {
+        QString templatePath;
+        QString iconPath;
+        resolver(keyword, templatePath, iconPath);
+        if (!templatePath.isEmpty())
+            templatePaths.append(templatePath);
+        if (!iconPath.isEmpty())
+            iconPaths.append(iconPath);
+    }
+}
+
+// ----- Maintenance -----
+
+namespace {
+
+// Runs one step per item in a progress window without a cancel button. The
+// window closes as soon as the last item is done: waiting on the window's
+// thread would only freeze the program.
+void ForEachItemWithProgress(TMainDataList* items, QObject* ownerForm, const QString& message,
+                             const std::function<void(TDataItem*)>& step)
+{
+    TProcess process(ownerForm);
+    process.HideCancelButton();
+    process.SetCaption(LangText(QStringLiteral("strAutoCoverMessage"), QStringLiteral("Flagging covers")));
+    process.SetMessage(message);
+    process.SetMaxValue(items ? items->Count() : 0);
+    TProcessRun run(process);
+    if (!items)
+        return;
+    for (TDataItem* item : *items) {
+        if (item)
+            step(item);
+        process.StepProgress();
+    }
+}
+
+} // namespace
+
+void TRootItem::DoAutoFlagCovers(QObject* ownerForm)
+{
+    ForEachItemWithProgress(mItemList.get(), ownerForm,
+                            LangText(QStringLiteral("strAutoCoverFlagCaption"),
+                                     QStringLiteral("Flagging the covers worth uploading...")),
+                            [](TDataItem* item) {
+                                if (!item->ShouldUploadUserFrontCover())
+                                    item->FlagUserFrontCover();
+                                if (!item->ShouldUploadUserBackCover())
+                                    item->FlagUserBackCover();
+                                item->FlagBoxsetCovers();
+                            });
+}
+
+void TRootItem::DoFlagAllCovers(QObject* ownerForm)
+{
+    ForEachItemWithProgress(mItemList.get(), ownerForm,
+                            LangText(QStringLiteral("strAllCoverFlagCaption"),
+                                     QStringLiteral("Flagging all covers for upload...")),
+                            [](TDataItem* item) {
+                                if (!item->ShouldUploadUserFrontCover() && SafeFileExists(item->GetFrontImageFile())) {
+                                    item->SetShouldUploadUserFrontCover(true);
+                                    item->MarkDirtyAndModify();
+                                }
+                                if (!item->ShouldUploadUserBackCover() && SafeFileExists(item->GetBackImageFile())) {
+                                    item->SetShouldUploadUserBackCover(true);
+                                    item->MarkDirtyAndModify();
+                                }
+                                item->ForceFlagBoxsetCovers();
+                            });
+}
+
+void TRootItem::RepairThumbnails()
+{
+    if (!mItemList)
+        return;
+    for (TDataItem* item : *mItemList)
+        if (item)
+            item->CreateThumbnail();
+}
+
+QString TRootItem::HelpFileName()
+{
+    const QString language = Prefs ? Prefs->LanguageCode() : QStringLiteral("en");
+    const QString localised = GetExeFolder() + QStringLiteral("Docs/manual_%1.chm").arg(language);
+    if (QFileInfo::exists(localised))
+        return localised;
+    return GetExeFolder() + QStringLiteral("Docs/manual_en.chm");
+}
+
+bool TRootItem::IsDemoDB()
+{
+    return FileName() == GetDocumentsProductFolder() + QStringLiteral("example.") + getFileExtension();
+}
