@@ -126,16 +126,6 @@ int TSeriesLookupItem::GetImageIndexSelected()
     return index;
 }
 
-QString TSeriesLookupItem::GetQuickInstantSearchString()
-{
-    return GetDisplayString();
-}
-
-QString TSeriesLookupItem::GetQuickSearchCardTitleString()
-{
-    return GetDisplayString();
-}
-
 QString TSeriesLookupItem::GetQuickSearchCardBottomString()
 {
     return mQuickSearchPublisher;

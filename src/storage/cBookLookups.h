@@ -48,8 +48,6 @@ public:
     void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
     void Init() override;
-    QString GetQuickInstantSearchString() override;
-    QString GetQuickSearchCardTitleString() override;
     QString GetQuickSearchCardBottomString() override;
     // The front cover of the first item of the series that has one on disk;
     // on the way the publisher of the first item becomes the card's bottom line.
