@@ -4,6 +4,8 @@
 #include "model/cDataFields.h"
 #include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
+#include "model/cPrefill.h"
+#include "model/cQuickSearchCover.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/TextUtils.h"
@@ -117,6 +119,11 @@ bool AutoIncIndexSetting()
     return Prefs && Prefs->AutoIncIndex();
 }
 
+bool PrefillNewItemsSetting()
+{
+    return Prefs && (Prefs->ShowPrefill() || Prefs->PrefillWhenNotShown());
+}
+
 bool ShowPersonLookupSortNamesSetting()
 {
     return Prefs && Prefs->ShowPersonLookupSortNames();
@@ -211,7 +218,11 @@ TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
     TDataItem::Init();
 }
 
-TDataItem::~TDataItem() = default;
+TDataItem::~TDataItem()
+{
+    // A cover load still running ends before anything of the item goes.
+    ReleaseQuickSearchCoverThread();
+}
 
 void TDataItem::Init()
 {
@@ -384,20 +395,28 @@ void TDataItem::SetDefaults()
 {
     SetCollectionStatus(csInCollection);
     // Each user-defined field with a default gives the item its value.
-    TMetaInfo* registry = Registry();
-    if (!registry)
-        return;
-    const TDataList& definitions = registry->UserFieldList();
-    for (int i = 0; i < definitions.Count(); ++i) {
-        auto* definition = static_cast<TUserDefinedField*>(definitions.getItem(i));
-        TDataField* field = definition ? definition->DataField() : nullptr;
-        if (!field || definition->DefaultValue().isEmpty())
-            continue;
-        // A default fills an empty value only: items that get their defaults
-        // again (an existing item an add run moves) keep what they hold.
-        TUserDefinedValue* value = AddUserDefinedValue(field->Label_(), definition->TypeString(), field->ListTypes());
-        if (value && value->IsEmpty())
-            value->SetValueFromString(definition->DefaultValue());
+    if (TMetaInfo* registry = Registry()) {
+        const TDataList& definitions = registry->UserFieldList();
+        for (int i = 0; i < definitions.Count(); ++i) {
+            auto* definition = static_cast<TUserDefinedField*>(definitions.getItem(i));
+            TDataField* field = definition ? definition->DataField() : nullptr;
+            if (!field || definition->DefaultValue().isEmpty())
+                continue;
+            // A default fills an empty value only: items that get their defaults
+            // again (an existing item an add run moves) keep what they hold.
+            TUserDefinedValue* value =
+                AddUserDefinedValue(field->Label_(), definition->TypeString(), field->ListTypes());
+            if (value && value->IsEmpty())
+                value->SetValueFromString(definition->DefaultValue());
+        }
+    }
+    // The pre-fill of new items, whether or not its screen is shown.
+    if (PrefillNewItemsSetting()) {
+        TRootItem* root = MyRoot();
+        if (!root)
+            root = CurrentRoot();
+        if (root && root->AddAutoFields())
+            root->AddAutoFields()->Apply(this);
     }
 }
 
@@ -488,15 +507,6 @@ QString TDataItem::GetThumbExtension()
     return QStringLiteral(".jpg");
 }
 
-QString TDataItem::SafeThumbImage()
-{
-    return GetFrontImageFile();
-}
-
-void TDataItem::GenerateSearchString()
-{
-    mSearchString.clear();
-}
 
 QString TDataItem::GetDisplayString()
 {

@@ -10,8 +10,10 @@
 #include "model/ThumbParams.h"
 #include "services/DateUtils.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,8 @@ class TUserDefinedValue;
 class TUserDefinedValuesList;
 class TTreeList;
 class TTreeNode;
+class TQuickSearchCoverLoadThread;
+class QObject;
 
 // --- Shared types ---
 
@@ -307,11 +311,13 @@ public:
     // generator overrides it.
     virtual void CreateThumbnail() {}
     // Thumbnails: the parameters, the file extension (with dot) and the
-    // source image (the front image; empty for none).
+    // source image (the front image, else an existing preview art file;
+    // empty for none).
     virtual TThumbParams GetThumbParams();
     virtual QString GetThumbExtension();
     virtual QString SafeThumbImage();
-    // Refreshes the cached search string; the base drops the cache.
+    // Rebuilds the cached search string: index and id, each followed by a
+    // backslash and "n"; product classes add their values.
     virtual void GenerateSearchString();
     // How loans show the item and order by it; the base: the display string.
     virtual QString GetLoanDisplayString();
@@ -320,6 +326,93 @@ public:
     // destination's loan history, their loaners to the destination's
     // loaners of the same names (cLoans.cpp).
     void MergeLoans(TRootItem* srcRoot, TRootItem* destRoot);
+
+    // ===== Item images and covers =====
+    // The pictures; the base item has none and ignores what is set.
+    virtual void SetFrontImageFile(const QString& value);
+    virtual void SetBackImageFile(const QString& value);
+    virtual QString GetPreviewArtFile();
+    virtual void SetPreviewArtFile(const QString& value);
+    virtual QString GetBackdrop();
+    virtual void SetBackdrop(const QString& value);
+    virtual QString GetBackdropUrl();
+    virtual QString GetFrontCover();
+    virtual QString GetUserFrontCoverFile();
+    virtual void SetUserFrontCoverFile(const QString& value);
+    virtual QString GetUserBackCoverFile();
+    virtual void SetUserBackCoverFile(const QString& value);
+    QString FrontImageFile() { return GetFrontImageFile(); }
+    QString BackImageFile() { return GetBackImageFile(); }
+    QString PreviewArtFile() { return GetPreviewArtFile(); }
+    QString FrontCover() { return GetFrontCover(); }
+    // The cloud service's upload flags: the base clears them; classes with
+    // covers set them when the user's cover differs from the service's.
+    virtual void FlagUserFrontCover();
+    virtual void FlagUserBackCover();
+    virtual void FlagBoxsetCovers();
+    virtual void ForceFlagBoxsetCovers();
+    // The non-empty values of the fields (inherited), then the addresses of
+    // the item's "Image" and "Other Image" links.
+    virtual void GetImagePaths(const std::vector<int>& fieldIDs, QStringList& list);
+    virtual void GetPopupImagePaths(const std::vector<int>& fieldIDs, QStringList& list);
+    void GetImagePathsLocalImages(TTypedURLList* links, QStringList& list);
+    // The thumbnail of the front image, through the collection's image
+    // services; false when none was written or no services are installed.
+    virtual bool CreateThumbnail();
+    // Never empty: the thumbnail, else the shipped picture for an item with
+    // or without a front image.
+    virtual QString SafeThumbfilePath();
+    // The front cover when the file exists, else the shipped large picture.
+    virtual QString SafeFrontCoverPath();
+    // A picture path read from imported XML, as stored: file URLs become
+    // paths; during an XML import with pictures the file is copied into the
+    // current image folder (raises when the copy fails).
+    QString ProcessImage(const QString& filePath, const QString& postfix);
+    bool UploadCoverToTessel(QObject* form, QString& errorText);
+
+    // ===== Search strings and quick-search cards =====
+    // The cached search string, built on first use.
+    QString getSearchString();
+    // A string or lookup field's value (inherited), then the string and
+    // lookup user-defined values, contain the text.
+    virtual bool ContainsText(const QString& text, bool caseSensitive);
+    // The search string matches the pattern; "/i" in it asks for any case.
+    virtual bool RegExp(const QString& pattern);
+    // The search string contains the text, also with accents folded away.
+    virtual bool ContainsQuickSearchText(const QString& text, bool caseSensitive);
+    // Appends each user-defined value's text followed by a backslash and "n".
+    void GenerateUserDefinedValuesSearchString(QString& result);
+    virtual QString GetQuickInstantSearchString();
+    virtual QString GetQuickSearchCardTitleString();
+    virtual QString GetQuickSearchCardBottomString();
+    virtual QString GetQuickSearchCardCover();
+    virtual QString getTitleValue();
+    QString QuickInstantSearchString() { return GetQuickInstantSearchString(); }
+    QString QuickSearchCardTitleString() { return GetQuickSearchCardTitleString(); }
+    QString QuickSearchCardBottomString() { return GetQuickSearchCardBottomString(); }
+    QString QuickSearchCardCover() { return GetQuickSearchCardCover(); }
+
+    // ===== The quick-search card's cover, loaded on a thread =====
+    // What the cover thread runs: made on the graphical thread, it holds its
+    // own copies of what it reads and never touches the item. It may stop
+    // early once the flag is set.
+    using TQuickSearchCoverJob = std::function<QByteArray(const std::atomic<bool>& aborted)>;
+    // Stops and frees a cover load the item still runs, then starts a new one.
+    virtual void LoadQuickSearchCardImage();
+    // The job of the cover load: the base reads the file of the card's cover.
+    virtual TQuickSearchCoverJob LoadQuickSearchCoverImageData();
+    // Classes that download covers stop their transfer.
+    virtual void AbortQuickSearchCoverLoad();
+    virtual void CancelQuickSearchCoverLoad();
+    // Tells the main window a card cover is ready (index + 1; 0 for none).
+    void ProcessQuickSearchCoverImageDataString();
+    // The cover thread's result, handed over on the graphical thread.
+    void SetQuickSearchCoverImageDataString(const QByteArray& data);
+    const QByteArray& QuickSearchCoverImageDataString() const { return mQuickSearchCoverImageDataString; }
+    bool QuickSearchCoverLoadCancelled() const { return mQuickSearchCoverLoadCancelled; }
+    bool LoadingQuickSearchCover() const { return mLoadingQuickSearchCover; }
+    void SetLoadingQuickSearchCover(bool value) { mLoadingQuickSearchCover = value; }
+    TQuickSearchCoverLoadThread* QuickSearchCoverThread() const { return mQuickSearchCoverThread.get(); }
     QString GetDisplayString() override;
 
     // ===== The base record in the collection file =====
@@ -481,6 +574,9 @@ public:
                                     bool idOnly);
 
 protected:
+    // Aborts the item's cover load, waits for its thread and frees it.
+    void ReleaseQuickSearchCoverThread();
+
     void CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCollectionObject* collection);
     // Reads the id that begins every stored record (a hostile id is a read
     // error) and raises the root's next id past it.
@@ -549,6 +645,10 @@ protected:
     std::unique_ptr<TDataList> mUserDefinedValues;
     QString mUserDefinedBlob;
     TCollectionObject* mCollection = nullptr;
+    std::unique_ptr<TQuickSearchCoverLoadThread> mQuickSearchCoverThread;
+    QByteArray mQuickSearchCoverImageDataString;
+    bool mQuickSearchCoverLoadCancelled = false;
+    bool mLoadingQuickSearchCover = false;
 };
 
 // --- Lists ---
@@ -826,3 +926,9 @@ QString LangText(const QString& key, const QString& english = QString());
 // Settings the model reads; each is off while no settings object exists.
 bool AutoIncIndexSetting();
 bool ShowPersonLookupSortNamesSetting();
+// Whether new items get the pre-fill (shown on adding, or filled without the screen).
+bool PrefillNewItemsSetting();
+// The images folder of the XML import that is running (empty when none is);
+// the import sets it while it reads items with their pictures.
+void SetXMLImportImagesFolder(const QString& folder);
+QString XMLImportImagesFolder();

@@ -1,17 +1,15 @@
 #include "model/cFieldRefs.h"
 
 #include "model/cMetaInfo.h"
+#include "model/cPrefill.h"
 #include "model/cRootItem.h"
+#include "platform/registry/Registry.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/DpiUtils.h"
 
-namespace {
+#include <algorithm>
 
-TDataField* OpenCollectionField(int id)
-{
-    TRootItem* root = CurrentRoot();
-    return root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(id) : nullptr;
-}
+namespace {
 
 TMetaInfo* OpenCollectionRegistry()
 {
@@ -24,6 +22,26 @@ int IntAttribute(const TXmlElement& element, const QString& name, int defaultVal
     bool ok = false;
     const int value = element.Attribute(name).trimmed().toInt(&ok);
     return ok ? value : defaultValue;
+}
+
+QString EntryKey(const QString& section, int index)
+{
+    return section + QLatin1Char('\\') + QString::number(index);
+}
+
+const QString kCount = QStringLiteral("Count");
+const QString kField = QStringLiteral("Field");
+const QString kWidth = QStringLiteral("Width");
+const QString kOrder = QStringLiteral("Order");
+
+// The automatic-field maker of the root the field belongs to, else of the
+// open collection.
+TAddAutoFields* AutoFieldsFor(TDataField* field)
+{
+    TRootItem* root = field ? field->MyRoot() : nullptr;
+    if (!root)
+        root = CurrentRoot();
+    return root ? root->AddAutoFields() : nullptr;
 }
 
 } // namespace
@@ -87,6 +105,40 @@ std::unique_ptr<TDataItem> TGroupField::CreateNew(TDataObject* owner, TDataObjec
     return std::make_unique<TGroupField>(owner, parent, nullptr);
 }
 
+// --- Pre-fill entries ---
+
+TPrefillField::TPrefillField(TDataObject* owner, TDataObject* parent, TDataField* field)
+    : TDataFieldRef(owner, parent, field)
+{
+    if (TAddAutoFields* maker = AutoFieldsFor(field))
+        mFieldData = maker->CreateAutoField(field);
+}
+
+TPrefillField::~TPrefillField() = default;
+
+QString TPrefillField::ValueText() const
+{
+    return mFieldData ? mFieldData->mValue : QString();
+}
+
+void TPrefillField::SetValueText(const QString& value)
+{
+    if (mFieldData)
+        mFieldData->mValue = value;
+}
+
+bool TPrefillField::UseNow() const
+{
+    const auto* date = dynamic_cast<const TAddAutoDateField*>(mFieldData.get());
+    return date && date->mUseNow == kCheckChecked;
+}
+
+void TPrefillField::SetUseNow(bool value)
+{
+    if (auto* date = dynamic_cast<TAddAutoDateField*>(mFieldData.get()))
+        date->mUseNow = value ? kCheckChecked : kCheckUnchecked;
+}
+
 std::unique_ptr<TDataItem> TPrefillField::CreateNew(TDataObject* owner, TDataObject* parent)
 {
     return std::make_unique<TPrefillField>(owner, parent, nullptr);
@@ -95,9 +147,13 @@ std::unique_ptr<TDataItem> TPrefillField::CreateNew(TDataObject* owner, TDataObj
 std::unique_ptr<TDataItem> TPrefillField::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
 {
     std::unique_ptr<TDataItem> result = TDataFieldRef::Copy(owner, parent, copyID, copyHash);
-    if (auto* copy = dynamic_cast<TPrefillField*>(result.get())) {
-        copy->mValueText = mValueText;
-        copy->mUseNow = mUseNow;
+    auto* copy = dynamic_cast<TPrefillField*>(result.get());
+    if (copy && mFieldData) {
+        if (!copy->mFieldData)
+            if (TAddAutoFields* maker = AutoFieldsFor(mDataField))
+                copy->mFieldData = maker->CreateAutoField(mDataField);
+        if (copy->mFieldData)
+            mFieldData->CopyTo(*copy->mFieldData);
     }
     return result;
 }
@@ -114,16 +170,25 @@ TDataFieldRef* TDataFieldRefList::getItem(int index) const
     return dynamic_cast<TDataFieldRef*>(TDataList::getItem(index));
 }
 
-TDataFieldRef* TDataFieldRefList::FindDataFieldRefByByField(const TDataField* field) const
+int TDataFieldRefList::AddDataFieldRef(std::unique_ptr<TDataFieldRef> entry)
+{
+    return entry ? AddOwned(std::move(entry)) : -1;
+}
+
+int TDataFieldRefList::FindIndexByField(const TDataField* field) const
 {
     if (!field)
-        return nullptr;
-    for (TDataItem* item : *this) {
-        auto* entry = dynamic_cast<TDataFieldRef*>(item);
-        if (entry && entry->Field() == field)
-            return entry;
-    }
-    return nullptr;
+        return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (const TDataFieldRef* entry = getItem(i); entry && entry->Field() == field)
+            return i;
+    return -1;
+}
+
+TDataFieldRef* TDataFieldRefList::FindDataFieldRefByByField(const TDataField* field) const
+{
+    const int index = FindIndexByField(field);
+    return index < 0 ? nullptr : getItem(index);
 }
 
 void TDataFieldRefList::RemoveByField(const TDataField* field)
@@ -143,6 +208,52 @@ void TDataFieldRefList::AddEntry(std::unique_ptr<TDataFieldRef> entry)
 {
     if (entry)
         AddOwned(std::move(entry));
+}
+
+TDataField* TDataFieldRefList::RegistryField(int id) const
+{
+    TMetaInfo* registry = OpenCollectionRegistry();
+    return registry ? registry->FieldList().getField(id) : nullptr;
+}
+
+QString TDataFieldRefList::GetDisplayString()
+{
+    QStringList names;
+    for (TDataItem* item : *this)
+        if (auto* entry = dynamic_cast<TDataFieldRef*>(item); entry && entry->Field())
+            names << entry->Field()->name();
+    return names.join(QStringLiteral("; "));
+}
+
+void TDataFieldRefList::Load(TRegistryIniFile& registry, const QString& section)
+{
+    ClearAndFree();
+    const int count = registry.ReadInteger(section, kCount, 0);
+    if (count <= 0) {
+        if (DefaultsForEmptySection())
+            ResetToDefault();
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString key = EntryKey(section, i);
+        // Fields removed since (user-defined ones) are dropped; the rest keep their order.
+        if (TDataField* field = RegistryField(registry.ReadInteger(key, kField, 1)))
+            AddEntry(ReadRegistryEntry(field, registry, key));
+    }
+}
+
+void TDataFieldRefList::Save(TRegistryIniFile& registry, const QString& section)
+{
+    int index = 0;
+    for (TDataItem* item : *this) {
+        auto* entry = dynamic_cast<TDataFieldRef*>(item);
+        const QString key = EntryKey(section, index++);
+        registry.WriteInteger(key, kField, entry && entry->Field() ? entry->Field()->RawID() : -1);
+        if (entry)
+            WriteRegistryEntry(*entry, registry, key);
+    }
+    // Keys of a longer earlier list stay behind; the count leaves them unread.
+    registry.WriteInteger(section, kCount, Count());
 }
 
 void TDataFieldRefList::AddEntryAttributes(TDataFieldRef&, TXmlElement&) const
@@ -167,11 +278,9 @@ void TDataFieldRefList::LoadDataFieldRefListFromXMLNode(const TXmlElement& eleme
     if (columns.empty())
         return;
     ClearAndFree();
-    for (const TXmlElement& column : columns) {
-        TDataField* field = OpenCollectionField(IntAttribute(column, QStringLiteral("id"), DefaultEntryID()));
-        if (field)
+    for (const TXmlElement& column : columns)
+        if (TDataField* field = RegistryField(IntAttribute(column, QStringLiteral("id"), DefaultEntryID())))
             AddEntry(ReadEntry(field, column));
-    }
 }
 
 // --- Columns ---
@@ -218,6 +327,17 @@ std::unique_ptr<TDataFieldRef> TColumnFieldRefList::ReadEntry(TDataField* field,
     return std::make_unique<TColumnField>(mOwner, this, field, width);
 }
 
+std::unique_ptr<TDataFieldRef> TColumnFieldRefList::ReadRegistryEntry(TDataField* field, TRegistryIniFile& registry,
+                                                                      const QString& key)
+{
+    return std::make_unique<TColumnField>(mOwner, this, field, registry.ReadInteger(key, kWidth, 100));
+}
+
+void TColumnFieldRefList::WriteRegistryEntry(TDataFieldRef& entry, TRegistryIniFile& registry, const QString& key)
+{
+    registry.WriteInteger(key, kWidth, static_cast<TColumnField&>(entry).ColumnWidth());
+}
+
 // --- Sort keys ---
 
 TSortField* TSortFieldRefList::getItem(int index) const
@@ -246,6 +366,20 @@ void TSortFieldRefList::ResetToDefault()
         mName = registry->mDefaultSortFieldsName;
 }
 
+QString TSortFieldRefList::GetDisplayString()
+{
+    QStringList names;
+    for (TDataItem* item : *this)
+        if (auto* entry = dynamic_cast<TSortField*>(item); entry && entry->Field())
+            names << (entry->SortOrder() == -1 ? QStringLiteral("~") : QString()) + entry->Field()->name();
+    return names.join(QStringLiteral("; "));
+}
+
+void TSortFieldRefList::GenerateName()
+{
+    mName = GetDisplayString();
+}
+
 void TSortFieldRefList::AddEntryAttributes(TDataFieldRef& entry, TXmlElement& column) const
 {
     column.SetAttribute(QStringLiteral("order"), QString::number(static_cast<TSortField&>(entry).SortOrder()));
@@ -255,6 +389,18 @@ std::unique_ptr<TDataFieldRef> TSortFieldRefList::ReadEntry(TDataField* field, c
 {
     const int order = IntAttribute(column, QStringLiteral("order"), 1) < 0 ? -1 : 1;
     return std::make_unique<TSortField>(mOwner, this, field, order);
+}
+
+std::unique_ptr<TDataFieldRef> TSortFieldRefList::ReadRegistryEntry(TDataField* field, TRegistryIniFile& registry,
+                                                                    const QString& key)
+{
+    const int order = registry.ReadInteger(key, kOrder, 1) < 0 ? -1 : 1;
+    return std::make_unique<TSortField>(mOwner, this, field, order);
+}
+
+void TSortFieldRefList::WriteRegistryEntry(TDataFieldRef& entry, TRegistryIniFile& registry, const QString& key)
+{
+    registry.WriteInteger(key, kOrder, static_cast<TSortField&>(entry).SortOrder());
 }
 
 // --- Folder levels ---
@@ -298,7 +444,20 @@ void TGroupFieldRefList::GenerateName()
     mName = names.join(QStringLiteral(" / "));
 }
 
+void TGroupFieldRefList::AddCopies(const TDataFieldRefList& other)
+{
+    const std::vector<TDataItem*> sources(other.begin(), other.end());
+    for (TDataItem* item : sources)
+        AddOwned(item->Copy(this, this, false, true));
+}
+
 std::unique_ptr<TDataFieldRef> TGroupFieldRefList::ReadEntry(TDataField* field, const TXmlElement&)
+{
+    return std::make_unique<TGroupField>(mOwner, this, field);
+}
+
+std::unique_ptr<TDataFieldRef> TGroupFieldRefList::ReadRegistryEntry(TDataField* field, TRegistryIniFile&,
+                                                                     const QString&)
 {
     return std::make_unique<TGroupField>(mOwner, this, field);
 }
@@ -320,6 +479,15 @@ TPrefillField* TPrefillFieldRefList::AddPrefillField(TDataField* field)
     return raw;
 }
 
+TPrefillField* TPrefillFieldRefList::FindPrefillFieldByFieldID(int fieldID) const
+{
+    for (TDataItem* item : *this)
+        if (auto* entry = dynamic_cast<TPrefillField*>(item); entry && entry->Field() &&
+                                                              entry->Field()->RawID() == fieldID)
+            return entry;
+    return nullptr;
+}
+
 void TPrefillFieldRefList::ResetToDefault()
 {
     ClearAndFree();
@@ -334,11 +502,8 @@ void TPrefillFieldRefList::ResetToDefault()
 
 void TPrefillFieldRefList::AddEntryAttributes(TDataFieldRef& entry, TXmlElement& column) const
 {
-    const auto& prefill = static_cast<TPrefillField&>(entry);
-    if (!prefill.ValueText().isEmpty())
-        column.AppendChild(QStringLiteral("value")).AppendText(prefill.ValueText());
-    if (dynamic_cast<TDateDataField*>(prefill.Field()))
-        column.AppendChild(QStringLiteral("usenow")).AppendText(prefill.UseNow() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (TAddAutoField* holder = static_cast<TPrefillField&>(entry).FieldData())
+        holder->AddToXmlNode(column);
 }
 
 std::unique_ptr<TDataFieldRef> TPrefillFieldRefList::ReadEntry(TDataField* field, const TXmlElement& column)
@@ -346,16 +511,14 @@ std::unique_ptr<TDataFieldRef> TPrefillFieldRefList::ReadEntry(TDataField* field
     // Only fields that may be pre-filled: the registry's list, or user-defined ones.
     TMetaInfo* registry = OpenCollectionRegistry();
     const int id = field->RawID();
-    const bool allowed = id >= kFirstUserDefinedFieldID
-        || (registry && std::find(registry->PrefillFields().begin(), registry->PrefillFields().end(), id)
-                != registry->PrefillFields().end());
+    const bool allowed = id > 99999 || (registry && std::find(registry->PrefillFields().begin(),
+                                                              registry->PrefillFields().end(),
+                                                              id) != registry->PrefillFields().end());
     if (!allowed)
         return nullptr;
     auto entry = std::make_unique<TPrefillField>(mOwner, this, field);
-    if (TXmlElement value = column.FirstChildElement(QStringLiteral("value")))
-        entry->SetValueText(value.Text());
-    if (TXmlElement useNow = column.FirstChildElement(QStringLiteral("usenow")))
-        entry->SetUseNow(useNow.Text().trimmed() == QLatin1String("1"));
+    if (TAddAutoField* holder = entry->FieldData())
+        holder->LoadFromXmlNode(column);
     return entry;
 }
 

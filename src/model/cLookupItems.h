@@ -86,12 +86,12 @@ public:
     // The online collection service's fields: the element form with overwrite.
     void LoadTesselFieldsFromXMLNode(const TXmlElement& element) override;
     // Quick search: the display string, no bottom line, the image as cover.
-    virtual QString GetQuickInstantSearchString();
-    virtual QString GetQuickSearchCardTitleString();
-    virtual QString GetQuickSearchCardBottomString();
-    virtual QString GetQuickSearchCardCover();
+    QString GetQuickInstantSearchString() override;
+    QString GetQuickSearchCardTitleString() override;
+    QString GetQuickSearchCardBottomString() override;
+    QString GetQuickSearchCardCover() override;
     // The picture views show where they expect a cover thumbnail.
-    virtual QString SafeThumbfilePath();
+    QString SafeThumbfilePath() override;
 
     // --- Class operations that accept nil ---
     static int SafeID(TLookupItem* item);

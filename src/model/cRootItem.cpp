@@ -6,7 +6,8 @@
 #include "model/cPersonLookups.h"
 #include "model/cDataFields.h"
 #include "model/cFilterBase.h"
-
+#include "model/cItemServices.h"
+#include "model/cPrefill.h"
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -53,7 +54,8 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
       mCollectionList(std::make_unique<TCollectionList>(this, this)),
       mLoanerList(std::make_unique<TLoanerLookupList>(this, this)),
       mDynLetterList(std::make_unique<TSortLookupList>(this, this)),
-      mDynCollectionStatusList(std::make_unique<TSortLookupList>(this, this))
+      mDynCollectionStatusList(std::make_unique<TSortLookupList>(this, this)),
+      mAddAutoFields(std::make_unique<TAddAutoFields>())
 {
 }
 
@@ -650,4 +652,29 @@ bool TRootItem::PassFilter(TFilterBase* filter, TDataItem* item, TDataItem* subI
     if (!filter || !item)
         return true;
     return subItem ? filter->PassSub(item, subItem) : filter->Pass(item);
+}
+
+// --- Pre-fill, quick search and the services of the layers above ---
+
+void TRootItem::SetAddAutoFields(std::unique_ptr<TAddAutoFields> value)
+{
+    mAddAutoFields = std::move(value);
+}
+
+void TRootItem::SetImageServices(std::unique_ptr<TItemImageServices> services)
+{
+    mImageServices = std::move(services);
+}
+
+TDataListBase* TRootItem::GetQuickSearchList()
+{
+    TRootItem* current = CurrentRoot();
+    const int fieldID = Prefs ? Prefs->QuickSearchFieldID() : -1;
+    if (current && fieldID >= 0 && current->MetaInfo()) {
+        TDataField* field = current->MetaInfo()->FieldList().getField(fieldID);
+        if (dynamic_cast<TLookupDataField*>(field))
+            if (TLookupList* list = current->LookupListFromField(field))
+                return list;
+    }
+    return mFilteredItemList.get();
 }

@@ -29,6 +29,9 @@ class TKVXCustomLabelList;
 class TFilterBase;
 class QObject;
 struct TImportSettings;
+class TAddAutoFields;
+class TPrefillFieldRefList;
+class TItemImageServices;
 
 // The text that starts every collection file of this program family: a
 // plain string of exactly 14 ASCII characters.
@@ -219,6 +222,24 @@ public:
     TCollectionObject* DefaultCollection();
     TCollectionObject* ActiveCollection();
 
+    // --- Pre-fill, quick search and the services of the layers above ---
+    // The maker of new items' automatic fields; product roots may replace it.
+    TAddAutoFields* AddAutoFields() const { return mAddAutoFields.get(); }
+    void SetAddAutoFields(std::unique_ptr<TAddAutoFields> value);
+    // The current pre-fill set comes from the field-set manager above the
+    // model, which installs its source; nil without one.
+    using TPrefillSetSource = std::function<TPrefillFieldRefList*()>;
+    void SetPrefillSetSource(TPrefillSetSource source) { mPrefillSetSource = std::move(source); }
+    TPrefillFieldRefList* CurrentPrefillSet() const { return mPrefillSetSource ? mPrefillSetSource() : nullptr; }
+    // Thumbnails and cover uploads; nil until a layer above installs them.
+    TItemImageServices* ImageServices() const { return mImageServices.get(); }
+    void SetImageServices(std::unique_ptr<TItemImageServices> services);
+    // What quick search offers: the pick list of the settings' quick-search
+    // field when that is a lookup field of the open collection, else the
+    // filtered items.
+    TDataListBase* QuickSearchList() { return GetQuickSearchList(); }
+    virtual TDataListBase* GetQuickSearchList();
+
     // --- Virtual operations ---
     TRootItem* GetMyRoot() override { return this; }
     QString GetDisplayString() override;
@@ -367,6 +388,9 @@ private:
     std::unique_ptr<TSortLookupList> mDynLetterList;
     std::unique_ptr<TSortLookupList> mDynCollectionStatusList;
     TMergeProgressCallback mMergeProgressSub;
+    std::unique_ptr<TAddAutoFields> mAddAutoFields;
+    TPrefillSetSource mPrefillSetSource;
+    std::unique_ptr<TItemImageServices> mImageServices;
 };
 
 // The root of the open collection; null before one exists. The main window
