@@ -2,6 +2,7 @@
 
 #include "model/cDataFields.h"
 #include "model/cLookupItems.h"
+#include "model/cRootItem.h"
 #include "platform/http/HttpClient.h"
 #include "platform/net/InternetConnection.h"
 #include "platform/xml/XmlDocument.h"
@@ -692,4 +693,18 @@ void TdmGlobalBase::CancelHTTP(THttpClient* client)
 {
     if (client)
         client->Interrupt();
+}
+
+// --- Image services of items ---
+
+bool TGlobalImageServices::UploadCover(TDataItem* item, QObject* form, QString& errorText)
+{
+    if (!dmGlobal)
+        return TStorageImageServices::UploadCover(item, form, errorText);
+    return dmGlobal->UploadCoverToTessel(item, form, errorText);
+}
+
+void InstallGlobalImageServices(TRootItem& root)
+{
+    root.SetImageServices(std::make_unique<TGlobalImageServices>());
 }

@@ -12,6 +12,7 @@
 // run windowless. Information messages go through MessageDialogs.
 #include "model/cData.h"
 #include "services/cLangTable.h"
+#include "storage/cThumbNails.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -272,3 +273,13 @@ private:
 
 // The global data module; null before the main window creates it.
 extern TdmGlobalBase* dmGlobal;
+
+// The image services of items with the global module's cover upload; the
+// thumbnails come from the storage layer. Installed on each opened
+// collection's root.
+
+class TGlobalImageServices : public TStorageImageServices {
+public:
+    bool UploadCover(TDataItem* item, QObject* form, QString& errorText) override;
+};
+void InstallGlobalImageServices(TRootItem& root);

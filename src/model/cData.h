@@ -44,6 +44,7 @@ class TUserDefinedValuesList;
 class TTreeList;
 class TTreeNode;
 class TQuickSearchCoverLoadThread;
+class TSortFieldRefList;
 class QObject;
 
 // --- Shared types ---
@@ -704,6 +705,8 @@ public:
     // Every sort orders a copy of the list and takes it only when the sort
     // finished: a compare that raises leaves the list as it was.
     virtual void Sort(const TSortKeys* keys);
+    // The multi-field sort by a sort-field list, most significant first; nil does nothing.
+    void Sort(const TSortFieldRefList* fields);
     virtual void SortOnField(TDataField* field, int order);
     virtual void RefreshCacheFields(TDataField* field);
     // Whether the list's items hold values of the lookup field (the first

@@ -12,6 +12,12 @@
 
 class TRegistryIniFile;
 class TColumnFieldRefList;
+class TLookupList;
+
+// How a field conversion treats the two values: copy and move fill an empty
+// destination, the override modes replace it, the move modes then clear the
+// source, swap exchanges the two.
+enum TConvertType : std::uint8_t { cnCopy = 0, cnMove = 1, cnMoveOverride = 2, cnCopyOverride = 3, cnSwap = 4 };
 
 // One column of a pick list: a field id and its width.
 struct TPickListColumn {
@@ -72,7 +78,23 @@ public:
     void LoadFromRegistry(TRegistryIniFile& registry);
     void SaveToRegistry(TRegistryIniFile& registry) const;
 
+    // Field conversion: moves, copies or swaps this field's value of the
+    // item into the destination field, each field class for its own kind
+    // of value. A move clears the source only where the destination was
+    // written, so no value is lost. Raises EData where a class has no rule.
+    virtual void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode);
+    // Writes a value that travels as text into the destination; true when
+    // the destination was written.
+    bool ApplyConvertedValue(TDataItem* item, TDataField* destination, const QString& text, TConvertType mode);
+    // The list's entry of the entry's display name, found or added, with the
+    // entry's sort name and details where the classes allow; nil for nil.
+    static TLookupItem* MatchLookupItem(TLookupList* list, TLookupItem* entry);
+
 protected:
+    // The source's text with this field's label line in front, for a
+    // long-text destination that adds labels.
+    QString WithLabelPrefix(TDataField* destination, const QString& text) const;
+
     // The element path of the field's value for the list type, from the root.
     QString XmlTag(TListType listType);
     // The two items' texts of this field (with inheritance), locale-aware
@@ -97,6 +119,7 @@ protected:
 
 class TStringDataField : public TDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     TStringDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
                      int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
                      int sortFieldID, bool editable);
@@ -130,6 +153,7 @@ private:
 
 class TBooleanDataField : public TStringDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     using TStringDataField::TStringDataField;
 };
 
@@ -141,6 +165,8 @@ public:
 
 class TDescriptiveURLDataField : public TStringDataField {
 public:
+    // The link-with-description field takes no part in conversions.
+    void ConvertField(TDataItem*, TDataField*, TConvertType) override {}
     TDescriptiveURLDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName,
                              bool inherit, int defaultColumnWidth, int defaultSortOrder, int group,
                              const TListTypeSet& listTypes, int sortFieldID, bool editable);
@@ -150,6 +176,7 @@ public:
 // A field whose values are pick-list entries: one (maximum size 1) or a list.
 class TLookupDataField : public TStringDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     TLookupDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
                      int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
                      int sortFieldID, TFilterType filterType, int maxSize, bool editable);
@@ -241,6 +268,7 @@ protected:
 
 class TCreditDataField : public TPersonLookupDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     TCreditDataField(TDataObject* owner, int id, const QString& idString, const QString& defaultName, bool inherit,
                      int defaultColumnWidth, int defaultSortOrder, int group, const TListTypeSet& listTypes,
                      int creditGroup, int sortFieldID, TFilterType filterType, int maxSize, bool editable,
@@ -317,6 +345,7 @@ protected:
 
 class TIntegerDataField : public TDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     using TDataField::TDataField;
     int Compare(TDataItem* item1, TDataItem* item2) override;
 };
@@ -337,6 +366,7 @@ private:
 
 class TDateDataField : public TDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     using TDataField::TDataField;
     int Compare(TDataItem* item1, TDataItem* item2) override;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
@@ -344,6 +374,7 @@ public:
 
 class TFloatDataField : public TDataField {
 public:
+    void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     using TDataField::TDataField;
     int Compare(TDataItem* item1, TDataItem* item2) override;
 };

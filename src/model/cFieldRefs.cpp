@@ -535,3 +535,16 @@ const std::vector<std::vector<int>>* DefaultGroupFieldPresets(TMetaInfo& metaInf
     const auto& table = metaInfo.GroupFieldPresets();
     return listType < table.size() ? &table[listType] : nullptr;
 }
+
+// --- Sorting a list by a sort-field list ---
+
+void TDataListBase::Sort(const TSortFieldRefList* fields)
+{
+    if (!fields)
+        return;
+    TSortKeys keys;
+    for (TDataItem* item : *fields)
+        if (auto* entry = dynamic_cast<TSortField*>(item); entry && entry->Field())
+            keys.push_back(TSortKey{entry->Field(), entry->SortOrder()});
+    Sort(&keys);
+}

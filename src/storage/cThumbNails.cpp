@@ -1,6 +1,7 @@
 #include "storage/cThumbNails.h"
 
 #include "model/cData.h"
+#include "model/cRootItem.h"
 #include "services/FileUtils.h"
 #include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
@@ -574,4 +575,23 @@ void TThumbProcess::DoProcessSingleThreaded(TDataRefList* pList, const QString& 
         UpdateProgressBar(i + 1);
     }
     ExitProcess();
+}
+
+// --- Image services of items ---
+
+bool TStorageImageServices::CreateThumbnail(TDataItem* item, const QString& extension, TThumbMethod method)
+{
+    TThumbNailGenerator generator;
+    return generator.GenerateThumbForItem(item, extension, method);
+}
+
+bool TStorageImageServices::UploadCover(TDataItem*, QObject*, QString& errorText)
+{
+    errorText = LangText(QStringLiteral("strNoCoverUpload"), QStringLiteral("Covers cannot be uploaded here."));
+    return false;
+}
+
+void InstallStorageImageServices(TRootItem& root)
+{
+    root.SetImageServices(std::make_unique<TStorageImageServices>());
 }

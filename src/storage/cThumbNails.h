@@ -3,6 +3,7 @@
 // generator that makes one, a pool of worker threads that works through a
 // list of them, and the regeneration of many items' thumbnails.
 #include "model/ThumbParams.h"
+#include "model/cItemServices.h"
 #include "services/fProcess.h"
 
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class TDataItem;
+class TRootItem;
 class TDataRefList;
 class TMTThumbNailLoader;
 
@@ -112,3 +114,15 @@ public:
     static constexpr int kPoolSize = 5;
     static constexpr int kPollMilliseconds = 100;
 };
+
+// The storage layer's image services for items: thumbnails from the
+// generator above. Cover uploads need the global data module, which derives
+// from this; here they report that they cannot run.
+class TStorageImageServices : public TItemImageServices {
+public:
+    bool CreateThumbnail(TDataItem* item, const QString& extension, TThumbMethod method) override;
+    bool UploadCover(TDataItem* item, QObject* form, QString& errorText) override;
+};
+
+// Installs the storage layer's image services on the collection root.
+void InstallStorageImageServices(TRootItem& root);
