@@ -73,6 +73,8 @@ QString AppendedLongText(const QString& old, const QString& text)
 
 void ClearPickListSource(TDataItem* item, TDataField* source)
 {
+    if (TDataRefList* values = item->getValueAsLookupItemRefList(source, false))
+        values->Clear();
     if (source->IsDynamic())
         item->setValueFromStringForField(source, QString());
     else
