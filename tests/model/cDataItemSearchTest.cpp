@@ -327,3 +327,17 @@ TEST_F(ItemSearchTest, ThumbnailsAndUploadsGoThroughTheInstalledServices)
     EXPECT_EQ(params.JpegQuality, 80);
     EXPECT_TRUE(params.keepAspectRatio && params.dropShadow);
 }
+
+TEST_F(ItemSearchTest, QuickSearchListFollowsTheQuickSearchField)
+{
+    GlobalPrefsScope prefs;
+    TDataField* publisher =
+        mRoot.MetaInfo()->AddUserField("Publisher", "lookup", -1, -1, {kListTypeMain})->DataField();
+    Prefs->SetQuickSearchFieldID(publisher->RawID());
+    EXPECT_EQ(mRoot.QuickSearchList(), mRoot.LookupListFromField(publisher));
+    EXPECT_NE(mRoot.QuickSearchList(), nullptr);
+    Prefs->SetQuickSearchFieldID(kTitleFieldID);
+    EXPECT_EQ(mRoot.QuickSearchList(), &mRoot.FilteredItemList());
+    Prefs->SetQuickSearchFieldID(-1);
+    EXPECT_EQ(mRoot.QuickSearchList(), &mRoot.FilteredItemList());
+}
