@@ -680,3 +680,11 @@ void TFieldListManager::WriteFile(const QString& fileName, const QString& rootNa
         }
     WriteXmlFileWithBOM(fileName, document);
 }
+
+void InstallPrefillSetSource(TRootItem& root)
+{
+    root.SetPrefillSetSource([]() -> TPrefillFieldRefList* {
+        TFieldListManager* manager = FieldListManager();
+        return manager ? dynamic_cast<TPrefillFieldRefList*>(manager->GetPreffilFields()) : nullptr;
+    });
+}

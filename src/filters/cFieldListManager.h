@@ -201,3 +201,8 @@ private:
 // The program's field-set manager; null outside the program's run.
 TFieldListManager* FieldListManager();
 void SetFieldListManager(TFieldListManager* manager);
+
+class TRootItem;
+// Gives the collection root the manager's current pre-fill set as the set
+// new items are filled from (whichever manager is current when one is made).
+void InstallPrefillSetSource(TRootItem& root);

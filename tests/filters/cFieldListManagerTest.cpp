@@ -283,3 +283,15 @@ TEST_F(FieldListManagerTest, AUserFieldLeavesThePresetsOfTheListTypesItLoses)
     RemoveUserFieldDataField(mRoot, shelfID);
     EXPECT_EQ(FieldIDs(mainColumns), (std::vector<int>{fSeries, fIssue, fFullTitle, fPublisher}));
 }
+
+TEST_F(FieldListManagerTest, NewItemsOfTheRootAreFilledFromTheCurrentPrefillSet)
+{
+    TFieldListManager* saved = FieldListManager();
+    SetFieldListManager(nullptr);
+    EXPECT_EQ(mRoot.CurrentPrefillSet(), nullptr);
+    InstallPrefillSetSource(mRoot);
+    EXPECT_EQ(mRoot.CurrentPrefillSet(), nullptr); // no manager is current
+    SetFieldListManager(&mManager);
+    EXPECT_EQ(mRoot.CurrentPrefillSet(), mManager.GetPreffilFields());
+    SetFieldListManager(saved);
+}
