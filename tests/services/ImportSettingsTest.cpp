@@ -1,12 +1,11 @@
 // The example header line of a text import: qualifiers first, then delimiters.
-#include "model/cImportSettings.h"
+#include "services/ImportSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class TFieldNamesImportSettings : public TImportSettings {
-public:
+struct TFieldNamesImportSettings : TImportSettings {
     QString getImportFormat() override { return QStringLiteral("%qSeries%q%d%qIssue%q%d%qTitle%q"); }
 };
 
