@@ -488,15 +488,6 @@ QString TDataItem::GetBackImageFile()
     return QString();
 }
 
-void TDataItem::GetImagePaths(const std::vector<int>& fieldIDs, QStringList& paths)
-{
-    for (int fieldID : fieldIDs) {
-        const QString path = getValueAsStringByID(fieldID, false);
-        if (!path.isEmpty())
-            paths.append(path);
-    }
-}
-
 TThumbParams TDataItem::GetThumbParams()
 {
     return TThumbParams{}; // fast filter, 150 wide, height as wide, quality 80, aspect kept

@@ -299,18 +299,6 @@ public:
     virtual TCollectionObject* GetCollection();
     virtual QString GetFrontImageFile();
     virtual QString GetBackImageFile();
-    // Adds the non-empty values of the fields (image paths) to the list;
-    // product items add the paths of their sections too.
-    virtual void GetImagePaths(const std::vector<int>& fieldIDs, QStringList& paths);
-    // Cover-upload flags; the base has no covers of its own to judge, so
-    // these change nothing until a product item overrides them.
-    virtual void FlagUserFrontCover() {}
-    virtual void FlagUserBackCover() {}
-    virtual void FlagBoxsetCovers() {}
-    virtual void ForceFlagBoxsetCovers() {}
-    // Makes the item's thumbnail again; the layer that owns the thumbnail
-    // generator overrides it.
-    virtual void CreateThumbnail() {}
     // Thumbnails: the parameters, the file extension (with dot) and the
     // source image (the front image, else an existing preview art file;
     // empty for none).
