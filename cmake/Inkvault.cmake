@@ -108,9 +108,9 @@ function(ik_test target folder)
   ik_warnings(${target})
   set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
     INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR} ${IK_SANITIZER_ENV})
-  # Test discovery flattens the property list once more: escaped separators
-  # keep every variable inside the one ENVIRONMENT value.
-  string(REPLACE ";" "\\;" env "${env}")
+  # Test discovery hands only the first of these variables to the tests, so
+  # the test mains set the others themselves and scripts/test.sh exports the
+  # sanitizer options; the list stays here for running a test by hand.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -25,6 +25,11 @@ fi
 shift
 
 configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DINKVAULT_SANITIZE=ON
+# Exported here rather than through each test's properties: every test and
+# every program a test starts inherits them.
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
 cmake --build build/sanitize -j"$(nproc)"
 (cd build/sanitize && ctest --output-on-failure -j"$(nproc)" "$@")
 
