@@ -180,7 +180,7 @@ public:
     void ResolveStrings() override;
     bool Pass(TDataItem* item) override;
     bool PassSub(TDataItem* item, TDataItem* subItem) override;
-    void GetListTypes(TListTypeSet& set) const;
+    void GetListTypes(TListTypeSet& set) const override;
     void HighlightSearchResults(QString& html) const;
     // Deletes every condition on the field (a user-defined field that is
     // deleted), and each group left empty by it, up to the root.

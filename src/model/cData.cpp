@@ -344,11 +344,7 @@ void TDataItem::MarkDirtyAndModify()
     Modify();
 }
 
-namespace {
-
-// User-defined values in the order of their fields' indices, so that two
-// items holding the same values compare equal whatever order they were set in.
-void SortUserValuesByFieldIndex(TDataList& values)
+void SortUserValuesByFieldIndex(TDataListBase& values)
 {
     values.SortCustomList([](TDataItem* a, TDataItem* b) {
         const auto index = [](TDataItem* item) {
@@ -360,8 +356,6 @@ void SortUserValuesByFieldIndex(TDataList& values)
         return ia < ib ? -1 : (ia > ib ? 1 : 0);
     });
 }
-
-} // namespace
 
 bool TDataItem::IsEqual(TDataItem* other)
 {

@@ -2,6 +2,7 @@
 // The abstract filter the collection root and the item walks test items
 // with; the filters themselves live in the filters library above the model.
 class TDataItem;
+class TByteSet;
 
 class TFilterBase {
 public:
@@ -14,4 +15,7 @@ public:
     virtual bool Pass(TDataItem* item) = 0;
     // Tests a main item together with one of its sections.
     virtual bool PassSub(TDataItem* item, TDataItem* subItem) = 0;
+    // The list types the filter's conditions look at (sections among them);
+    // a filter without conditions leaves the set as it was given.
+    virtual void GetListTypes(TByteSet& set) const { (void)set; }
 };

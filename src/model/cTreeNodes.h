@@ -52,11 +52,16 @@ public:
         mImages[static_cast<std::size_t>(column)] = index;
     }
 
+    // The state image shown before the node's caption; -1 for none.
+    int StateIndex() const { return mStateIndex; }
+    void SetStateIndex(int index) { mStateIndex = index; }
+
 private:
     TTreeNode* mParent = nullptr;
     TDataObject* mData = nullptr;
     QString mText;
     bool mHasChildren = false;
+    int mStateIndex = -1;
     std::vector<int> mImages;
     std::vector<std::unique_ptr<TTreeNode>> mChildren;
 };

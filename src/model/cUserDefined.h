@@ -189,3 +189,7 @@ private:
     // the collection or the list has none.
     TUserDefinedValue* ValueOfElementField(const TXmlElement& element);
 };
+
+// User-defined values in the order of their fields' indices: the order in
+// which they are compared and written, whatever order they were set in.
+void SortUserValuesByFieldIndex(TDataListBase& values);

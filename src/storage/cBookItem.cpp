@@ -3,6 +3,7 @@
 #include "model/cCryptStream.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
+#include "model/cTreeNodes.h"
 #include "model/cURLItem.h"
 #include "model/cUserDefined.h"
 #include "services/Capitals.h"
@@ -115,6 +116,40 @@ void TBookItem::AddDetailsToList(TDataRefList& list)
         mSectionList->AddDetailsToList(list);
 }
 
+// The status images of the shared image list, by collection status.
+void TBookItem::SetCollectionIndicator(TTreeNode* node)
+{
+    if (!node || !Prefs || !Prefs->ShowInCollectionIndicator())
+        return;
+    switch (mCollectionStatus) {
+    case csNotInCollection: node->SetStateIndex(2); break;
+    case csWanted: node->SetStateIndex(3); break;
+    case csInCollection: node->SetStateIndex(1); break;
+    case csForSale: node->SetStateIndex(4); break;
+    case csOnOrder: node->SetStateIndex(5); break;
+    case csSold: node->SetStateIndex(6); break;
+    default: node->SetStateIndex(-1); break;
+    }
+}
+
+TTreeNode* TBookItem::AddToTree(TTreeList& tree, TTreeNode* parentNode)
+{
+    TTreeNode* node = TDataItem::AddToTree(tree, parentNode);
+    SetCollectionIndicator(node);
+    if (node)
+        node->SetHasChildren(false);
+    return node;
+}
+
+TTreeNode* TBookItem::AddToTreeList(TTreeList& treeList, TTreeNode* parentNode)
+{
+    TTreeNode* node = TDataItem::AddToTreeList(treeList, parentNode);
+    SetCollectionIndicator(node);
+    if (node)
+        node->SetHasChildren(false);
+    return node;
+}
+
 QString TBookItem::GetFrontImageFile()
 {
     return mCoverFront;
@@ -223,6 +258,39 @@ void TBookItem::ChangeFieldType(std::uint8_t newType, int fieldID)
     TDataItem::ChangeFieldType(newType, fieldID);
     for (TDataItem* section : VirtualSectionList())
         section->ChangeFieldType(newType, fieldID);
+}
+
+bool TBookItem::ContainsText(const QString& text, bool caseSensitive)
+{
+    if (TDataItem::ContainsText(text, caseSensitive))
+        return true;
+    if (mSectionList)
+        for (TDataItem* section : *mSectionList)
+            if (section->ContainsText(text, caseSensitive))
+                return true;
+    return false;
+}
+
+bool TBookItem::RegExp(const QString& pattern)
+{
+    if (TDataItem::RegExp(pattern))
+        return true;
+    if (mSectionList)
+        for (TDataItem* section : *mSectionList)
+            if (section->RegExp(pattern))
+                return true;
+    return false;
+}
+
+bool TBookItem::ContainsQuickSearchText(const QString& text, bool caseSensitive)
+{
+    if (TDataItem::ContainsQuickSearchText(text, caseSensitive))
+        return true;
+    if (mSectionList)
+        for (TDataItem* section : *mSectionList)
+            if (section->ContainsQuickSearchText(text, caseSensitive))
+                return true;
+    return false;
 }
 
 // --- Single pick-list values ---
@@ -346,8 +414,11 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     TBookItemRoot* root = dynamic_cast<TBookItemRoot*>(CurrentRoot());
     bool relocated = false;
     mCoverFront = ResolveStoredImagePath(reader.ReadStringCrypted(), root, &relocated);
-    // The example collection's thumbnail is made again from the relocated cover.
+    // The example collection's thumbnail is made at once from the relocated
+    // cover; the stored thumbnail path is then read but not taken.
     const bool ignoreThumbnail = relocated && root && root->GetIsDemoDB();
+    if (ignoreThumbnail)
+        CreateThumbnail();
     mCoverBack = ResolveStoredImagePath(reader.ReadStringCrypted(), root);
 
     if (appVersion >= 220)
@@ -386,11 +457,9 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
                 mThumbFilePath = !candidate.isEmpty() && SafeFileExists(candidate) ? candidate : QString();
             }
         }
-    } else {
+    } else if (!ignoreThumbnail) {
         mThumbFilePath.clear();
     }
-    if (ignoreThumbnail)
-        mThumbFilePath.clear();
 
     mMainSection->LoadFromStream(reader, baseVersion, appVersion);
     if (baseVersion < 240) {
@@ -505,9 +574,14 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
         mLinks->ClearAndFree();
         mLinks->AddCopies(item->mLinks.get(), mLinks.get(), mLinks.get(), true, true);
     }
-    // The thumbnail follows the front cover; it is made again by the
-    // thumbnail generator once the cover changed.
-    text(dfCoverFront, mCoverFront, item->mCoverFront);
+    // The thumbnail follows the front cover: cleared or taken, it is made again.
+    if (clearIDs.Contains(dfCoverFront)) {
+        mCoverFront.clear();
+        CreateThumbnail();
+    } else if (!item->mCoverFront.isEmpty()) {
+        mCoverFront = item->mCoverFront;
+        CreateThumbnail();
+    }
     text(dfCoverBack, mCoverBack, item->mCoverBack);
     text(dfBackDrop, mBackdrop, item->mBackdrop);
     for (int fieldID : {dfFormat, dfPublisher, dfPrintedBy, dfCountry, dfLanguage, dfStore})

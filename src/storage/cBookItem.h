@@ -83,15 +83,15 @@ public:
     // --- New virtual operations ---
     virtual QString GetSortTitleString();
     virtual QString GetSeriesSortString();
-    virtual void SetFrontImageFile(const QString& path);
-    virtual void SetBackImageFile(const QString& path);
-    virtual QString GetBackdrop();
-    virtual void SetBackdrop(const QString& path);
-    // Thumbnails of book items are PNG files.
-    virtual QString GetThumbExtension();
-    virtual QString SafeThumbfilePath();
 
     // --- Overrides ---
+    void SetFrontImageFile(const QString& path) override;
+    void SetBackImageFile(const QString& path) override;
+    QString GetBackdrop() override;
+    void SetBackdrop(const QString& path) override;
+    // Thumbnails of book items are PNG files.
+    QString GetThumbExtension() override;
+    QString SafeThumbfilePath() override;
     QString GetDisplayString() override;
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
@@ -99,6 +99,10 @@ public:
     void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
     void AddDetailsToList(TDataRefList& list) override;
+    // The node shows the collection status as its state image when the
+    // setting asks for it; an item node never has children.
+    TTreeNode* AddToTree(TTreeList& tree, TTreeNode* parentNode) override;
+    TTreeNode* AddToTreeList(TTreeList& treeList, TTreeNode* parentNode) override;
     void Init() override;
     QString GetFrontImageFile() override;
     QString GetBackImageFile() override;
@@ -115,6 +119,10 @@ public:
     void RemoveUserDefinedValues(const TDataListBase& userFields) override;
     void ChangeListType(const TListTypeSet& newListTypes, int fieldID) override;
     void ChangeFieldType(std::uint8_t newType, int fieldID) override;
+    // The item's own test first, then each story until one matches.
+    bool ContainsText(const QString& text, bool caseSensitive) override;
+    bool RegExp(const QString& pattern) override;
+    bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override;
 
     // Values by field id.
     QString getValueAsString(TDataField* field, bool inherit) override;
@@ -149,6 +157,8 @@ protected:
     TPartialDate* DateOfField(int fieldID) const;
     // The value of the pick list serving the field with that stored id.
     TLookupItem* FindInListOfField(int fieldID, int id);
+    // The state image of the collection status; -1 for none.
+    void SetCollectionIndicator(TTreeNode* node);
 
     QString mCoverFront;
     QString mCoverBack;

@@ -1,10 +1,12 @@
 #include "storage/cBookItemRoot.h"
 
+#include "model/cFilterBase.h"
 #include "model/cLookupRefLists.h"
 #include "services/FileUtils.h"
 #include "services/IsbnUtils.h"
 #include "services/LocalisedTexts.h"
 #include "services/cVellorPrefs.h"
+#include "storage/cBookItem.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookLookups.h"
 
@@ -17,6 +19,22 @@ namespace {
 template <typename TList> std::unique_ptr<TList> MakeList(TDataObject* root)
 {
     return std::make_unique<TList>(root, root);
+}
+
+// Every filter of the chain passes the item, with the section when given.
+bool PassesChain(const std::vector<TFilterBase*>& chain, TDataItem* item, TDataItem* section)
+{
+    for (TFilterBase* filter : chain)
+        if (!(section ? filter->PassSub(item, section) : filter->Pass(item)))
+            return false;
+    return true;
+}
+
+// The sections a count walks: the stories, else the main section alone.
+TDataListBase* SectionsOf(TDataItem* item)
+{
+    auto* book = dynamic_cast<TBookItem*>(item);
+    return book && book->MainSection() ? &book->VirtualSectionList() : nullptr;
 }
 
 } // namespace
@@ -93,6 +111,75 @@ void TBookItemRoot::RefreshLookupListRefCountForLookupLists(TLookupListInfo* lis
         return;
     if (TDataField* frequency = MetaInfo()->FieldList().getField(lfFrequency))
         mSeriesList->IncSubFieldRefCounts(frequency);
+}
+
+void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                               TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
+{
+    TListTypeSet listTypes;
+    if (filter)
+        filter->GetListTypes(listTypes);
+    std::vector<TFilterBase*> chain = GetActiveFilters();
+    if (groupFilter)
+        chain.push_back(groupFilter);
+    for (TFilterBase* entry : chain)
+        entry->Prepare();
+    if (filter)
+        filter->Prepare();
+    noneRefCount = 0;
+    if (!field)
+        return;
+    if (TLookupList* list = LookupListFromField(field))
+        list->InitRefCount();
+    if (!ItemList())
+        return;
+    const bool bySection = listTypes.Contains(kListTypeSection);
+    for (TDataItem* item : *ItemList()) {
+        if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
+            continue;
+        TDataListBase* sections = bySection ? SectionsOf(item) : nullptr;
+        if (sections) {
+            // One passing section is enough; the item counts once.
+            for (TDataItem* section : *sections)
+                if (PassFilter(filter, item, section) && PassesChain(chain, item, section)) {
+                    item->AddLookupRefCount(field, false, true, exclude, noneRefCount);
+                    break;
+                }
+        } else if (PassFilter(filter, item, nullptr) && PassesChain(chain, item, nullptr)) {
+            item->AddLookupRefCount(field, false, true, exclude, noneRefCount);
+        }
+    }
+}
+
+void TBookItemRoot::RefreshLookupRefCountForSections(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                                     TByteSet collectionStatusFilter, int& noneRefCount)
+{
+    if (groupFilter)
+        groupFilter->Prepare();
+    if (filter)
+        filter->Prepare();
+    // The group filter is tested on its own here, not as part of the chain.
+    const std::vector<TFilterBase*> chain = GetActiveFilters();
+    for (TFilterBase* entry : chain)
+        entry->Prepare();
+    noneRefCount = 0;
+    if (!field)
+        return;
+    if (TLookupList* list = LookupListFromField(field))
+        list->InitRefCount();
+    if (!ItemList())
+        return;
+    for (TDataItem* item : *ItemList()) {
+        if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
+            continue;
+        TDataListBase* sections = SectionsOf(item);
+        if (!sections)
+            continue;
+        for (TDataItem* section : *sections)
+            if (PassFilter(filter, item, section) && PassFilter(groupFilter, item, section)
+                && PassesChain(chain, item, section))
+                section->AddLookupRefCount(field, false, true, false, noneRefCount);
+    }
 }
 
 std::unique_ptr<TCreditItem> TBookItemRoot::CreateCredititemForField(TDataObject* owner, TDataObject* parent,

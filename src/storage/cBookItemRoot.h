@@ -49,7 +49,16 @@ public:
     virtual bool shouldOverwriteSeriesBackdrop(bool overwrite, bool updating, const QString& newValue,
                                                const QString& currentBackdrop);
     // The frequency list counts the uses its values get from the series.
-    virtual void RefreshLookupListRefCountForLookupLists(TLookupListInfo* listInfo);
+    void RefreshLookupListRefCountForLookupLists(TLookupListInfo* listInfo) override;
+    using TRootItem::RefreshLookupFieldRefCount;
+    // Counts over the items: an item whose filter looks at sections counts
+    // once when any of its sections passes, with its own values.
+    void RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                    TByteSet collectionStatusFilter, bool exclude, int& noneRefCount) override;
+    // Counts over the sections: every section that passes the filters adds
+    // its own values.
+    void RefreshLookupRefCountForSections(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
+                                          TByteSet collectionStatusFilter, int& noneRefCount);
 
     // Character credits for the character field (49).
     std::unique_ptr<TCreditItem> CreateCredititemForField(TDataObject* owner, TDataObject* parent,

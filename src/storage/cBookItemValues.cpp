@@ -307,7 +307,10 @@ bool TBookItem::IsCreditlimitReached(TDataField* field)
 void TBookItem::updateFileref(TDataField* field, const QString& path)
 {
     switch (FieldIdOf(field)) {
-    case dfCoverFront: mCoverFront = path; break;
+    case dfCoverFront:
+        mCoverFront = path;
+        CreateThumbnail();
+        break;
     case dfCoverBack: mCoverBack = path; break;
     case dfBackDrop: mBackdrop = path; break;
     default: break;

@@ -141,13 +141,16 @@ QString TSeriesLookupItem::GetQuickSearchCardCover()
     TDataField* publisher = root->MetaInfo()->FieldList().getField(dfPublisher);
     if (!series)
         return QString();
-    // Every item is visited, the last one included.
+    // Every item is visited, the last one included, until the card's load
+    // is cancelled.
     for (TDataItem* item : *root->ItemList()) {
+        if (QuickSearchCoverLoadCancelled())
+            break;
         if (!item || item->getValueAsLookupItem(series, false) != this)
             continue;
         if (mQuickSearchPublisher.isEmpty() && publisher)
             mQuickSearchPublisher = TLookupItem::SafeName(item->getValueAsLookupItem(publisher, false));
-        const QString cover = item->GetFrontImageFile();
+        const QString cover = item->GetFrontCover();
         if (!cover.isEmpty() && SafeFileExists(cover))
             return cover;
     }

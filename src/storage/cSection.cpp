@@ -62,6 +62,7 @@ void AddUserValuesToXMLNode(TDataItem& item, TXmlElement& element, int level)
     const std::unique_ptr<TDataRefList> values = item.getInheritedUserDefinedValues(item.GetListType());
     if (!values || values->Count() == 0)
         return;
+    SortUserValuesByFieldIndex(*values);
     TXmlElement list = element.AppendChild(QStringLiteral("userdefinedvalues"));
     values->AddRefListToXMLNode(list, QStringLiteral("userdefinedvalue"), level);
 }

@@ -1,6 +1,7 @@
 // The book root: its pick lists, barcodes, XML paths of fields, list types,
 // the collection-status list and stored image paths.
 #include "BookFixtures.h"
+#include "model/cFilterBase.h"
 #include "services/FileUtils.h"
 #include "services/cComicPrefs.h"
 #include "support/GlobalPrefsScope.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -109,6 +111,116 @@ TEST_F(BookRootTest, StoredImagePathsAreResolvedAgainstTheImageFolder)
     EXPECT_EQ(ResolveStoredImagePath(QStringLiteral("/gone/owl.jpg"), &root, &relocated), folder + "owl.jpg");
     root.SetFileName(QStringLiteral("/elsewhere/example.") + root.getFileExtension());
     EXPECT_FALSE(root.GetIsDemoDB());
+}
+
+// Passes what has a title starting with its prefix: a section by its own
+// title, a main item by the item's.
+class TTitleFilter : public TFilterBase {
+public:
+    TTitleFilter(QString prefix, TListTypeSet listTypes) : mPrefix(std::move(prefix)), mListTypes(listTypes) {}
+    void Prepare() override { ++mPrepared; }
+    void ResolveStrings() override {}
+    bool Pass(TDataItem* item) override { return item->DisplayString().startsWith(mPrefix); }
+    bool PassSub(TDataItem*, TDataItem* section) override { return section->DisplayString().startsWith(mPrefix); }
+    void GetListTypes(TByteSet& set) const override { set = mListTypes; }
+    int mPrepared = 0;
+
+private:
+    QString mPrefix;
+    TListTypeSet mListTypes;
+};
+
+// A root whose active filters the test sets.
+class TFilteredBookRoot : public TTestBookRoot {
+public:
+    std::vector<TFilterBase*> GetActiveFilters() override { return mActive; }
+    std::vector<TFilterBase*> mActive;
+};
+
+class BookRootCountTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetCurrentRoot(&root);
+        // An issue with three "x" stories, an issue without stories whose
+        // title is an "x", a wanted issue and an issue of "y" stories.
+        TTestBookItem* stories = NewItem(QStringLiteral("Main"), QStringLiteral("main"), csInCollection);
+        for (const char* series : {"A", "A", "B"})
+            stories->AddStory(QStringLiteral("x story"))->SetSeries(Series(series));
+        NewItem(QStringLiteral("Lone"), QStringLiteral("x lone"), csInCollection);
+        NewItem(QStringLiteral("Wanted"), QStringLiteral("x wanted"), csWanted)->AddStory(QStringLiteral("x"))->SetSeries(Series("A"));
+        NewItem(QStringLiteral("Why"), QStringLiteral("y"), csInCollection)->AddStory(QStringLiteral("y"))->SetSeries(Series("B"));
+    }
+    void TearDown() override { SetCurrentRoot(nullptr); }
+    TSeriesLookupItem* Series(const char* name) { return root.SeriesList()->GetLookupItemByName(QString::fromLatin1(name)); }
+    TTestBookItem* NewItem(const QString& series, const QString& title, TCollectionStatus status)
+    {
+        TTestBookItem* item = root.AddItem();
+        item->MainSection()->SetTitle(title);
+        item->MainSection()->SetSeries(Series(series.toLatin1().constData()));
+        item->SetCollectionStatus(status);
+        return item;
+    }
+    // The reference counts of the series, by name.
+    std::map<QString, int> Counts()
+    {
+        std::map<QString, int> counts;
+        for (int i = 0; i < root.SeriesList()->Count(); ++i)
+            if (TLookupItem* series = root.SeriesList()->getItem(i); series->RefCount() > 0)
+                counts[series->DisplayName()] = series->RefCount();
+        return counts;
+    }
+
+    TBookTexts texts;
+    TFilteredBookRoot root;
+    const TByteSet owned{csInCollection};
+};
+
+TEST_F(BookRootCountTest, AnItemCountsOnceWhenAnyOfItsSectionsPasses)
+{
+    TTitleFilter stories(QStringLiteral("x"), {kListTypeSection});
+    int none = -1;
+    root.RefreshLookupFieldRefCount(root.Field(dfSeries), nullptr, &stories, owned, false, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Main", 1}, {"Lone", 1}}))
+        << "the item's own series, once for three passing stories; the wanted issue is left out";
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(stories.mPrepared, 1);
+
+    TTitleFilter items(QStringLiteral("x"), {kListTypeMain});
+    root.RefreshLookupFieldRefCount(root.Field(dfSeries), nullptr, &items, owned, false, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Lone", 1}})) << "without sections the item's title decides";
+
+    root.RefreshLookupFieldRefCount(root.Field(dfSeries), nullptr, nullptr, TByteSet{csWanted}, false, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Wanted", 1}}));
+}
+
+TEST_F(BookRootCountTest, SectionCountsFollowEditsThroughTheSections)
+{
+    TTitleFilter stories(QStringLiteral("x"), {kListTypeSection});
+    int none = -1;
+    root.RefreshLookupRefCountForSections(root.Field(dfSeries), nullptr, &stories, owned, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"A", 2}, {"B", 1}, {"Lone", 1}}))
+        << "each passing story, and the main section of an item without stories";
+    EXPECT_EQ(none, 0);
+
+    // A story moved to another series through the section's values.
+    TTestBookItem* first = static_cast<TTestBookItem*>(root.ItemList()->getItem(0));
+    TSection* third = first->SectionList()->getItem(2);
+    third->setValueAsLookupItem(root.Field(dfSeries), Series("A"), Series("B"), caReplace);
+    first->SectionList()->getItem(0)->setValueAsLookupItem(root.Field(dfSeries), nullptr, Series("A"), caReplace);
+    root.RefreshLookupRefCountForSections(root.Field(dfSeries), nullptr, &stories, owned, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"A", 2}, {"Lone", 1}, {"Main", 1}}))
+        << "a story without a series shows the issue's";
+
+    // The group filter and the active filters each must pass the story too.
+    TTitleFilter lone(QStringLiteral("x l"), {kListTypeSection});
+    root.RefreshLookupRefCountForSections(root.Field(dfSeries), &lone, &stories, owned, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Lone", 1}}));
+    root.mActive = {&lone};
+    root.RefreshLookupRefCountForSections(root.Field(dfSeries), nullptr, nullptr, owned, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Lone", 1}}));
+    root.RefreshLookupFieldRefCount(root.Field(dfSeries), nullptr, &stories, owned, false, none);
+    EXPECT_EQ(Counts(), (std::map<QString, int>{{"Lone", 1}})) << "the active filters join the chain";
 }
 
 } // namespace

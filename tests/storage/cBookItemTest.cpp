@@ -6,18 +6,41 @@
 #include "model/cCredits.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
+#include "model/cItemServices.h"
+#include "model/cTreeNodes.h"
 #include "model/cURLItem.h"
+#include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
+#include "services/FileUtils.h"
 #include "services/FormatSettings.h"
+#include "services/cVellorPrefs.h"
 #include "support/FormatSettingsScope.h"
+#include "support/GlobalPrefsScope.h"
 #include "support/RecordBytes.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
 using namespace BookFieldID;
 
 namespace {
+
+// Records the thumbnails items ask for.
+class TThumbnailRequests : public TItemImageServices {
+public:
+    explicit TThumbnailRequests(std::vector<QString>* covers) : mCovers(covers) {}
+    bool CreateThumbnail(TDataItem* item, const QString& extension, TThumbMethod) override
+    {
+        mCovers->push_back(item->GetFrontImageFile() + QLatin1Char('|') + extension);
+        return true;
+    }
+    bool UploadCover(TDataItem*, QObject*, QString&) override { return false; }
+
+private:
+    std::vector<QString>* mCovers;
+};
 
 class BookItemTest : public ::testing::Test {
 protected:
@@ -325,6 +348,111 @@ TEST_F(BookItemTest, CopyUpdateAndSectionViews)
     plain->SetSortTitle(false);
     EXPECT_EQ(plain->GetSortTitleString(), "Owl");
     EXPECT_EQ(plain->SectionList()->getItem(0)->TitleSort(), "Lark");
+}
+
+TEST_F(BookItemTest, SearchesLookInsideTheStoriesAfterTheItem)
+{
+    TTestBookItem* item = root.AddItem();
+    item->MainSection()->SetTitle(QStringLiteral("Nuit blanche"));
+    item->SetIndex(5);
+    item->AddStory(QStringLiteral("Alouette"))->SetIndex(913);
+    item->AddStory(QStringLiteral("Hibou"));
+    EXPECT_TRUE(item->ContainsText(QStringLiteral("nuit"), false)) << "the item's own title";
+    EXPECT_TRUE(item->ContainsText(QStringLiteral("hibou"), false)) << "the second story";
+    EXPECT_FALSE(item->ContainsText(QStringLiteral("hibou"), true));
+    EXPECT_FALSE(item->ContainsText(QStringLiteral("corbeau"), false));
+    EXPECT_TRUE(item->RegExp(QStringLiteral("^913\\\\n"))) << "a story's search string";
+    EXPECT_FALSE(item->RegExp(QStringLiteral("^914")));
+    EXPECT_TRUE(item->ContainsQuickSearchText(QStringLiteral("913"), false));
+    EXPECT_FALSE(item->ContainsQuickSearchText(QStringLiteral("914"), false));
+}
+
+TEST_F(BookItemTest, UserValuesAreWrittenInFieldOrder)
+{
+    TMetaInfo* registry = root.MetaInfo();
+    TDataField* first = registry->AddUserField("First", "string", -1, -1, {kListTypeMain, kListTypeSection})->DataField();
+    TDataField* second = registry->AddUserField("Second", "string", -1, -1, {kListTypeMain, kListTypeSection})->DataField();
+    TTestBookItem* item = root.AddItem();
+    item->setValueFromStringForField(second, QStringLiteral("two"));
+    item->setValueFromStringForField(first, QStringLiteral("one"));
+    TSection* story = item->AddStory(QStringLiteral("Story"));
+    story->setValueFromStringForField(second, QStringLiteral("story two"));
+
+    const auto written = [](TDataItem& object) {
+        TXmlDocument doc;
+        TXmlElement element = doc.CreateDocumentElement(QStringLiteral("x"));
+        object.AddToXMLNode(element, 0);
+        QStringList values;
+        const TXmlElement list = element.FindElement(QStringLiteral("userdefinedvalues"), true);
+        for (const TXmlElement& value : list.ChildElements(QStringLiteral("userdefinedvalue")))
+            values << GetXMLElementText(value, QStringLiteral("value"), true);
+        return values;
+    };
+    EXPECT_EQ(written(*item), (QStringList{"one", "two"}));
+    EXPECT_EQ(written(*story), (QStringList{"one", "story two"})) << "own and inherited values in field order";
+}
+
+TEST_F(BookItemTest, ThumbnailFollowsTheFrontCover)
+{
+    std::vector<QString> requests;
+    root.SetImageServices(std::make_unique<TThumbnailRequests>(&requests));
+    TTestBookItem* item = root.AddItem();
+    TTestBookItem* source = root.AddItem();
+    source->SetCoverFront(QStringLiteral("/c/new.jpg"));
+    item->Update(source, TIDSet{});
+    item->Update(root.AddItem(), TIDSet{});
+    item->updateFileref(Field(dfCoverBack), QStringLiteral("/c/back.jpg"));
+    item->updateFileref(Field(dfCoverFront), QStringLiteral("/c/moved.jpg"));
+    item->Update(source, TIDSet{dfCoverFront});
+    EXPECT_EQ(requests, (std::vector<QString>{"/c/new.jpg|.png", "/c/moved.jpg|.png", "|.png"}))
+        << "taken, moved and cleared covers make the thumbnail again; no cover or the back cover do not";
+}
+
+TEST_F(BookItemTest, ExampleCollectionRelocatesTheCoverAndMakesItsThumbnail)
+{
+    GlobalPrefsScope prefs;
+    QTemporaryDir images;
+    const QString folder = images.path() + QLatin1Char('/');
+    Prefs->SetImageBaseFolder(folder);
+    QFile cover(folder + QStringLiteral("owl.jpg"));
+    ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+    cover.close();
+    root.SetFileName(GetDocumentsProductFolder() + QStringLiteral("example.") + root.getFileExtension());
+    std::vector<QString> requests;
+    root.SetImageServices(std::make_unique<TThumbnailRequests>(&requests));
+
+    TTestBookItem* item = root.AddItem();
+    item->SetCoverFront(QStringLiteral("/gone/owl.jpg"));
+    item->SetThumbFilePath(QStringLiteral("/thumbs/stale.png"));
+    const QByteArray bytes = WrittenBytes([&](TCryptWriter& writer) { item->SaveToStream(writer); });
+    TTestBookItem* back = root.AddItem();
+    TRecordReader in(bytes, 340, 2341);
+    back->LoadFromStream(*in.reader, 340, 2341);
+    EXPECT_EQ(back->CoverFront(), folder + "owl.jpg");
+    EXPECT_EQ(requests, std::vector<QString>{folder + "owl.jpg|.png"});
+    EXPECT_NE(back->ThumbFilePath(), "/thumbs/stale.png") << "the stored thumbnail path is skipped";
+}
+
+TEST_F(BookItemTest, TreeNodeShowsTheCollectionStatus)
+{
+    GlobalPrefsScope prefs;
+    TTestBookItem* item = root.AddItem();
+    item->AddStory(QStringLiteral("a"));
+    const std::pair<TCollectionStatus, int> cases[] = {
+        {csNotInCollection, 2}, {csWanted, 3}, {csInCollection, 1}, {csForSale, 4},
+        {csOnOrder, 5},         {csSold, 6},   {csUndefined, -1},
+    };
+    for (const auto& [status, image] : cases) {
+        item->SetCollectionStatus(status);
+        Prefs->SetShowInCollectionIndicator(true);
+        TTreeList tree;
+        TTreeNode* node = item->AddToTree(tree, nullptr);
+        EXPECT_EQ(node->StateIndex(), image) << static_cast<int>(status);
+        EXPECT_FALSE(node->HasChildren());
+        EXPECT_EQ(item->AddToTreeList(tree, nullptr)->StateIndex(), image);
+        Prefs->SetShowInCollectionIndicator(false);
+        EXPECT_EQ(item->AddToTree(tree, nullptr)->StateIndex(), -1) << "the setting is off";
+    }
 }
 
 } // namespace

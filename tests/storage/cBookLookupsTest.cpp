@@ -7,8 +7,11 @@
 #include "platform/xml/XmlDocument.h"
 #include "support/RecordBytes.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,6 +198,19 @@ TEST_F(BookLookupsTest, QuickSearchCardCoverLooksAtEveryItemOfTheSeries)
 
     EXPECT_EQ(series->GetQuickSearchCardCover(), cover) << "the last item is searched too";
     EXPECT_EQ(series->GetQuickSearchCardBottomString(), "Hoot Press");
+    // The card's cover is loaded in the background from that file.
+    series->LoadQuickSearchCardImage();
+    QElapsedTimer timer;
+    timer.start();
+    while (series->QuickSearchCoverImageDataString().isEmpty() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(series->QuickSearchCoverImageDataString(), QByteArray("x"));
+    series->CancelQuickSearchCoverLoad();
+    EXPECT_TRUE(series->GetQuickSearchCardCover().isEmpty()) << "a cancelled load stops the search";
+    series->LoadQuickSearchCardImage();
+    EXPECT_FALSE(series->QuickSearchCoverLoadCancelled()) << "a new load starts uncancelled";
     last->SetCoverFront(QString());
     EXPECT_TRUE(series->GetQuickSearchCardCover().isEmpty());
 }
