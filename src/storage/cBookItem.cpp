@@ -195,11 +195,6 @@ QString TBookItem::GetThumbExtension()
     return QStringLiteral(".png");
 }
 
-QString TBookItem::SafeThumbfilePath()
-{
-    return mThumbFilePath;
-}
-
 QString TBookItem::GetSortTitleString()
 {
     if (!mMainSection)
@@ -260,37 +255,30 @@ void TBookItem::ChangeFieldType(std::uint8_t newType, int fieldID)
         section->ChangeFieldType(newType, fieldID);
 }
 
-bool TBookItem::ContainsText(const QString& text, bool caseSensitive)
+bool TBookItem::AnyStory(const std::function<bool(TDataItem*)>& test) const
 {
-    if (TDataItem::ContainsText(text, caseSensitive))
-        return true;
     if (mSectionList)
         for (TDataItem* section : *mSectionList)
-            if (section->ContainsText(text, caseSensitive))
+            if (test(section))
                 return true;
     return false;
+}
+
+bool TBookItem::ContainsText(const QString& text, bool caseSensitive)
+{
+    return TDataItem::ContainsText(text, caseSensitive)
+           || AnyStory([&](TDataItem* story) { return story->ContainsText(text, caseSensitive); });
 }
 
 bool TBookItem::RegExp(const QString& pattern)
 {
-    if (TDataItem::RegExp(pattern))
-        return true;
-    if (mSectionList)
-        for (TDataItem* section : *mSectionList)
-            if (section->RegExp(pattern))
-                return true;
-    return false;
+    return TDataItem::RegExp(pattern) || AnyStory([&](TDataItem* story) { return story->RegExp(pattern); });
 }
 
 bool TBookItem::ContainsQuickSearchText(const QString& text, bool caseSensitive)
 {
-    if (TDataItem::ContainsQuickSearchText(text, caseSensitive))
-        return true;
-    if (mSectionList)
-        for (TDataItem* section : *mSectionList)
-            if (section->ContainsQuickSearchText(text, caseSensitive))
-                return true;
-    return false;
+    return TDataItem::ContainsQuickSearchText(text, caseSensitive)
+           || AnyStory([&](TDataItem* story) { return story->ContainsQuickSearchText(text, caseSensitive); });
 }
 
 // --- Single pick-list values ---

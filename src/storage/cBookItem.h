@@ -9,6 +9,7 @@
 #include "model/cData.h"
 
 #include <cstdint>
+#include <functional>
 
 class TPartialDate;
 class TTypedURLList;
@@ -91,7 +92,6 @@ public:
     void SetBackdrop(const QString& path) override;
     // Thumbnails of book items are PNG files.
     QString GetThumbExtension() override;
-    QString SafeThumbfilePath() override;
     QString GetDisplayString() override;
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
@@ -159,6 +159,8 @@ protected:
     TLookupItem* FindInListOfField(int fieldID, int id);
     // The state image of the collection status; -1 for none.
     void SetCollectionIndicator(TTreeNode* node);
+    // Whether the test holds for one of the stories, tried in order.
+    bool AnyStory(const std::function<bool(TDataItem*)>& test) const;
 
     QString mCoverFront;
     QString mCoverBack;

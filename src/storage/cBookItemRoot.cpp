@@ -30,6 +30,18 @@ bool PassesChain(const std::vector<TFilterBase*>& chain, TDataItem* item, TDataI
     return true;
 }
 
+// Sets the counts of the field's pick list and the none count to 0; false
+// when there is nothing to count.
+bool ResetRefCounts(TRootItem& root, TDataField* field, int& noneRefCount)
+{
+    noneRefCount = 0;
+    if (!field)
+        return false;
+    if (TLookupList* list = root.LookupListFromField(field))
+        list->InitRefCount();
+    return root.ItemList() != nullptr;
+}
+
 // The sections a count walks: the stories, else the main section alone.
 TDataListBase* SectionsOf(TDataItem* item)
 {
@@ -126,12 +138,7 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
         entry->Prepare();
     if (filter)
         filter->Prepare();
-    noneRefCount = 0;
-    if (!field)
-        return;
-    if (TLookupList* list = LookupListFromField(field))
-        list->InitRefCount();
-    if (!ItemList())
+    if (!ResetRefCounts(*this, field, noneRefCount))
         return;
     const bool bySection = listTypes.Contains(kListTypeSection);
     for (TDataItem* item : *ItemList()) {
@@ -162,12 +169,7 @@ void TBookItemRoot::RefreshLookupRefCountForSections(TDataField* field, TFilterB
     const std::vector<TFilterBase*> chain = GetActiveFilters();
     for (TFilterBase* entry : chain)
         entry->Prepare();
-    noneRefCount = 0;
-    if (!field)
-        return;
-    if (TLookupList* list = LookupListFromField(field))
-        list->InitRefCount();
-    if (!ItemList())
+    if (!ResetRefCounts(*this, field, noneRefCount))
         return;
     for (TDataItem* item : *ItemList()) {
         if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))

@@ -408,6 +408,17 @@ TEST_F(BookItemTest, ThumbnailFollowsTheFrontCover)
         << "taken, moved and cleared covers make the thumbnail again; no cover or the back cover do not";
 }
 
+TEST_F(BookItemTest, StoriesShowTheThumbnailOfTheirItem)
+{
+    TTestBookItem* item = root.AddItem();
+    TSection* story = item->AddStory(QStringLiteral("a"));
+    const QString placeholder = item->SafeThumbfilePath();
+    EXPECT_FALSE(placeholder.isEmpty()) << "an item without a thumbnail shows the program's picture";
+    EXPECT_EQ(story->SafeThumbfilePath(), placeholder);
+    item->SetThumbFilePath(QStringLiteral("/thumbs/t.png"));
+    EXPECT_EQ(story->SafeThumbfilePath(), "/thumbs/t.png");
+}
+
 TEST_F(BookItemTest, ExampleCollectionRelocatesTheCoverAndMakesItsThumbnail)
 {
     GlobalPrefsScope prefs;
