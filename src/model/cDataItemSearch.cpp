@@ -8,6 +8,7 @@
 #include "model/cQuickSearchCover.h"
 #include "model/cRootItem.h"
 #include "model/cUserDefined.h"
+#include "services/BoundedRegExp.h"
 #include "services/FileUtils.h"
 #include "services/ImageUtils.h"
 #include "services/TextUtils.h"
@@ -110,16 +111,9 @@ bool TDataItem::ContainsText(const QString& text, bool caseSensitive)
 
 bool TDataItem::RegExp(const QString& pattern)
 {
-    QString expression = pattern;
-    QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
-    const qsizetype ignoreCase = expression.indexOf(QStringLiteral("/i"));
-    if (ignoreCase >= 0) {
-        expression.remove(ignoreCase, 2);
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    const QRegularExpression regExp(expression, options);
-    // A pattern that does not compile matches nothing.
-    return regExp.isValid() && regExp.match(getSearchString()).hasMatch();
+    // Bounded: a pattern typed by the user never hangs a walk over the items;
+    // one that does not compile matches nothing.
+    return SearchStringMatches(getSearchString(), pattern);
 }
 
 bool TDataItem::ContainsQuickSearchText(const QString& text, bool caseSensitive)

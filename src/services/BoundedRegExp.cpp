@@ -1,5 +1,7 @@
 #include "services/BoundedRegExp.h"
 
+#include <memory>
+
 #include "services/Logger.h"
 
 namespace {
@@ -60,4 +62,34 @@ void TBoundedRegExp::ResetBudget() const
         mExhausted = false;
         mError.clear();
     }
+}
+
+namespace {
+
+thread_local std::unique_ptr<TBoundedRegExp> gLastSearchPattern;
+
+} // namespace
+
+bool SearchStringMatches(const QString& subject, const QString& pattern)
+{
+    QString body = pattern;
+    const qsizetype flag = body.indexOf(QLatin1String("/i"));
+    const bool ignoreCase = flag >= 0;
+    if (ignoreCase)
+        body.remove(flag, 2);
+    auto& last = gLastSearchPattern;
+    if (!last || last->Pattern() != body || last->IgnoreCase() != ignoreCase)
+        last = std::make_unique<TBoundedRegExp>(body, ignoreCase, false);
+    return last->Matches(subject);
+}
+
+void ResetSearchStringBudget()
+{
+    if (gLastSearchPattern)
+        gLastSearchPattern->ResetBudget();
+}
+
+QString SearchStringPatternError()
+{
+    return gLastSearchPattern ? gLastSearchPattern->ErrorText() : QString();
 }

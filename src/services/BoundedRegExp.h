@@ -47,3 +47,13 @@ private:
     mutable qint64 mSpentNs = 0;
     mutable bool mExhausted = false;
 };
+
+// Whether a search-string pattern matches anywhere in a subject: the first
+// "/i" is removed and makes the match ignore case; an empty match counts.
+// The last pattern is kept compiled, since the items of a walk are tested one
+// after another with the same pattern.
+bool SearchStringMatches(const QString& subject, const QString& pattern);
+// A fresh matching budget for the next walk over the items, and the last
+// pattern's complaint (invalid, too slow).
+void ResetSearchStringBudget();
+QString SearchStringPatternError();

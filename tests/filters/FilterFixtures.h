@@ -112,7 +112,7 @@ public:
 };
 
 // A comic or a story of the fixture: values by field id.
-class TFilterTestItem : public TDataItem, public TFilterItemValues {
+class TFilterTestItem : public TDataItem {
 public:
     using TDataItem::TDataItem;
 
@@ -201,30 +201,39 @@ public:
         auto it = mBools.find(field ? field->RawID() : -1);
         return it == mBools.end() ? 2 : it->second;
     }
-    QString FilterSearchString() override
+    // The search string is built afresh on each read: tests change values
+    // between filter runs.
+    void GenerateSearchString() override
     {
         QStringList parts;
         for (const auto& [id, text] : mTexts)
             parts << text;
-        for (const auto& story : mStories)
-            parts << story->FilterSearchString();
-        return parts.join(QLatin1Char(' '));
+        for (const auto& story : mStories) {
+            story->GenerateSearchString();
+            parts << story->mSearchString;
+        }
+        mSearchString = parts.join(QLatin1Char(' '));
     }
-    bool FilterContainsText(const QString& text, bool caseSensitive) override
+    QString FreshSearchString()
+    {
+        GenerateSearchString();
+        return mSearchString;
+    }
+    bool ContainsText(const QString& text, bool caseSensitive) override
     {
         for (const auto& [id, value] : mTexts)
             if (value.contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive))
                 return true;
         for (const auto& story : mStories)
-            if (story->FilterContainsText(text, caseSensitive))
+            if (story->ContainsText(text, caseSensitive))
                 return true;
         return false;
     }
-    bool FilterContainsQuickSearchText(const QString& text, bool caseSensitive) override
+    bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override
     {
-        return FilterSearchString().contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        return FreshSearchString().contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
     }
-    bool FilterRegExp(const QString& pattern) override { return SearchStringMatches(FilterSearchString(), pattern); }
+    bool RegExp(const QString& pattern) override { return SearchStringMatches(FreshSearchString(), pattern); }
 };
 
 class TFilterTestList : public TMainDataList {

@@ -7,6 +7,7 @@
 #include "model/cQuickSearchCover.h"
 #include "model/cURLItem.h"
 #include "model/cUserDefined.h"
+#include "services/BoundedRegExp.h"
 #include "services/FileUtils.h"
 #include "services/UserMessages.h"
 #include "services/cVellorPrefs.h"
@@ -120,6 +121,16 @@ TEST_F(ItemSearchTest, RegularExpressionsAndQuickSearch)
     EXPECT_FALSE(item->RegExp(QStringLiteral("abc")));
     EXPECT_TRUE(item->RegExp(QStringLiteral("^\\d+\\\\n")));
     EXPECT_FALSE(item->RegExp(QStringLiteral("(unclosed")));
+    EXPECT_FALSE(SearchStringPatternError().isEmpty()) << "the invalid pattern says why";
+
+    // A catastrophic pattern over a long search string gives up as no match
+    // instead of hanging the walk.
+    auto slow = NewItem(QString(40, QLatin1Char('a')) + QLatin1Char('!'));
+    QElapsedTimer timer;
+    timer.start();
+    ResetSearchStringBudget();
+    EXPECT_FALSE(slow->RegExp(QStringLiteral("(a+)+b")));
+    EXPECT_LT(timer.elapsed(), 5000);
 
     EXPECT_TRUE(item->ContainsQuickSearchText(QStringLiteral("cafe"), false));
     EXPECT_TRUE(item->ContainsQuickSearchText(QStringLiteral("Cafe"), true));
