@@ -5,7 +5,9 @@
 #include "ui/common/cFormPlacement.h"
 #include "ui/filters/fSelectKVXFields.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +20,20 @@ namespace {
 QString PlacementKey()
 {
     return Prefs ? Prefs->RegistryRoot() : QString();
+}
+
+// Images of the window's icon strip.
+constexpr int kGripImage = 0;
+constexpr int kRemoveImage = 1;
+constexpr int kEditImage = 2;
+
+// A strip image on a card button; the glyph stays without one.
+void SetStripImage(QAbstractButton* button, const TImageList& images, int index)
+{
+    if (index >= images.images.size())
+        return;
+    button->setIcon(QIcon(images.images.at(index)));
+    button->setText(QString());
 }
 
 bool OpenChooser(QWidget* owner, TDataFieldRefList* preset, TListType listType, int use)
@@ -100,6 +116,9 @@ void TfmManagePresets::showEvent(QShowEvent* event)
 {
     if (!mShown) {
         mShown = true;
+        if (TAppSkins::SetSkinIcons(TAppSkins::IconsFolder() + QStringLiteral("managepresets-icons-16x16"), mImages,
+                                    nullptr))
+            FillCards();
         ApplySkin();
         if (!PlacementKey().isEmpty())
             TFormPlacement::RestorePlacement(this, PlacementKey());
@@ -145,6 +164,8 @@ QWidget* TfmManagePresets::MakeCard(int index, TDataFieldRefList* preset)
     row->setContentsMargins(4, 2, 4, 2);
     auto* grip = new QLabel(QStringLiteral("\u2261"), card);
     grip->setObjectName(QStringLiteral("cxSelectedFieldsViewGrip"));
+    if (mImages.images.size() > kGripImage)
+        grip->setPixmap(mImages.images.at(kGripImage));
     auto* caption = new QLabel(preset->name(), card);
     caption->setObjectName(QStringLiteral("cxSelectedFieldsViewCaption"));
     auto* edit = new QPushButton(QStringLiteral("\u270E"), card);
@@ -153,6 +174,8 @@ QWidget* TfmManagePresets::MakeCard(int index, TDataFieldRefList* preset)
     auto* remove = new QPushButton(QStringLiteral("\u2715"), card);
     remove->setObjectName(QStringLiteral("cxSelectedFieldsViewItemRemove"));
     remove->setFlat(true);
+    SetStripImage(edit, mImages, kEditImage);
+    SetStripImage(remove, mImages, kRemoveImage);
     row->addWidget(grip);
     row->addWidget(caption, 1);
     row->addWidget(edit);

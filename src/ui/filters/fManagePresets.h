@@ -4,6 +4,7 @@
 // removals take effect on Save; edits and new presets as soon as the field
 // chooser saves them.
 #include "filters/cManagePresets.h"
+#include "ui/common/cAppSkins.h"
 
 #include <QDialog>
 #include <functional>
@@ -56,6 +57,7 @@ private:
     void btOKClick();
 
     TManagePresetsModel mModel;
+    TImageList mImages;
     TEditPreset mEditPreset;
     int mSelectedIdx = -1;
     bool mIgnoreEvents = false;

@@ -3,12 +3,16 @@
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
+#include "platform/registry/Registry.h"
+#include "services/DpiUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cFormPlacement.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +32,24 @@ QString PlacementKey()
 }
 
 constexpr int kFieldIDRole = Qt::UserRole + 1;
+// The width of the available fields is kept under the form's name.
+const QString kPanelSection = QStringLiteral("fmSelectKVXFields\\pnAvailableFields");
+
+// The caption of the group of user-defined fields, as the user set it.
+QString UserDefinedTitle()
+{
+    return Prefs ? Prefs->UserDefinedTitle() : QStringLiteral("User Defined");
+}
+
+// An image of the window's strip on a card button; the glyph stays when the
+// strip has no such image.
+void SetStripImage(QAbstractButton* button, const TImageList& images, int index)
+{
+    if (index < 0 || index >= images.images.size())
+        return;
+    button->setIcon(QIcon(images.images.at(index)));
+    button->setText(QString());
+}
 
 } // namespace
 
@@ -38,6 +60,7 @@ TfmSelectKVXFields::TfmSelectKVXFields(TFieldListManager& manager, TListType lis
     setWindowTitle(QStringLiteral("Select Fields"));
     auto* layout = new QVBoxLayout(this);
     auto* splitter = new QSplitter(this);
+    mSplitter = splitter;
     layout->addWidget(splitter, 1);
 
     auto* available = new QWidget(splitter);
@@ -70,7 +93,11 @@ TfmSelectKVXFields::TfmSelectKVXFields(TFieldListManager& manager, TListType lis
     mCards->setDragDropMode(QAbstractItemView::InternalMove);
     selectedLayout->addWidget(mTitlePanel);
     selectedLayout->addWidget(mCards, 1);
-    splitter->setSizes({275, 325});
+    // Neither side is sized below 100 pixels.
+    available->setMinimumWidth(ScaleByDPI(100));
+    selected->setMinimumWidth(ScaleByDPI(100));
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({ScaleByDPI(275), ScaleByDPI(325)});
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch();
@@ -211,11 +238,15 @@ void TfmSelectKVXFields::showEvent(QShowEvent* event)
 {
     if (!mShown) {
         mShown = true;
+        if (TAppSkins::SetSkinIcons(TAppSkins::IconsFolder() + QStringLiteral("selectfields-icons-16x16"), mImages,
+                                    nullptr))
+            BuildCards();
         const bool dark = TAppSkins::GetSkinType() == kSkinDark;
         mCards->setStyleSheet(QStringLiteral("QListWidget { background: %1; } QListWidget::item { background: #eaeaea; }")
                                   .arg(dark ? QStringLiteral("#414141") : QStringLiteral("white")));
         if (!PlacementKey().isEmpty())
             TFormPlacement::RestorePlacement(this, PlacementKey());
+        RestorePanelWidth();
         mQuickSearch->setFocus();
     }
     QDialog::showEvent(event);
@@ -225,7 +256,27 @@ void TfmSelectKVXFields::done(int result)
 {
     if (!PlacementKey().isEmpty())
         TFormPlacement::SavePlacement(this, PlacementKey());
+    if (Prefs)
+        Prefs->Ini().WriteInteger(kPanelSection, QStringLiteral("Width"), mSplitter->sizes().value(0));
     QDialog::done(result);
+}
+
+int TfmSelectKVXFields::AvailableFieldsWidth() const
+{
+    return mSplitter->sizes().value(0);
+}
+
+void TfmSelectKVXFields::RestorePanelWidth()
+{
+    const int fallback = ScaleByDPI(275);
+    const int stored = Prefs ? Prefs->Ini().ReadInteger(kPanelSection, QStringLiteral("Width"), fallback) : fallback;
+    // The panel keeps between 100 and the window's width less 100.
+    const QList<int> sizes = mSplitter->sizes();
+    const int shown = sizes.value(0) + sizes.value(1);
+    const int total = shown > 0 ? shown : width();
+    const int low = ScaleByDPI(100);
+    const int wanted = std::clamp(stored, low, std::max(low, total - low));
+    mSplitter->setSizes({wanted, std::max(0, total - wanted)});
 }
 
 QTreeWidgetItem* TfmSelectKVXFields::RowOf(int fieldID) const
@@ -253,7 +304,7 @@ void TfmSelectKVXFields::BuildTree()
         std::vector<QTreeWidgetItem*> rows;
         for (int g = 0; g < groups.size(); ++g) {
             auto* row = new QTreeWidgetItem();
-            row->setText(0, g == userGroup ? QStringLiteral("User Defined") : groups.at(g));
+            row->setText(0, g == userGroup ? UserDefinedTitle() : groups.at(g));
             row->setBackground(0, groupColour);
             row->setForeground(0, groupText);
             row->setFlags(Qt::ItemIsEnabled);
@@ -288,6 +339,8 @@ QWidget* TfmSelectKVXFields::MakeCard(int index, const TDataFieldRef* entry)
     row->setContentsMargins(4, 2, 4, 2);
     auto* grip = new QLabel(QStringLiteral("\u2261"), card);
     grip->setObjectName(QStringLiteral("cxSelectedFieldsViewGrip"));
+    if (mImages.images.size() > kGripImage)
+        grip->setPixmap(mImages.images.at(kGripImage));
     auto* caption = new QLabel(TSelectFieldsModel::Caption(entry->Field()), card);
     caption->setObjectName(QStringLiteral("cxSelectedFieldsViewCaption"));
     row->addWidget(grip);
@@ -299,6 +352,7 @@ QWidget* TfmSelectKVXFields::MakeCard(int index, const TDataFieldRef* entry)
                                           card);
         direction->setObjectName(QStringLiteral("cxSelectedFieldsViewItemDirection"));
         direction->setFlat(true);
+        SetStripImage(direction, mImages, sort && sort->SortOrder() == -1 ? kDescendingImage : kAscendingImage);
         row->addWidget(direction);
         connect(direction, &QPushButton::clicked, this,
                 [this, index] { QTimer::singleShot(0, this, [this, index] { UpdateSortOrderList(index); }); });
@@ -306,6 +360,7 @@ QWidget* TfmSelectKVXFields::MakeCard(int index, const TDataFieldRef* entry)
     auto* remove = new QPushButton(QStringLiteral("\u2715"), card);
     remove->setObjectName(QStringLiteral("cxSelectedFieldsViewItemRemove"));
     remove->setFlat(true);
+    SetStripImage(remove, mImages, kRemoveImage);
     row->addWidget(remove);
     connect(remove, &QPushButton::clicked, this,
             [this, index] { QTimer::singleShot(0, this, [this, index] { RemoveFieldMsg(index); }); });

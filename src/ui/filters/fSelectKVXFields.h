@@ -3,6 +3,7 @@
 // left, the chosen ones as reorderable cards on the right, and Save into the
 // preset found by the name the window was opened with.
 #include "filters/cSelectFields.h"
+#include "ui/common/cAppSkins.h"
 
 #include <QDialog>
 #include <memory>
@@ -10,6 +11,7 @@
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -42,6 +44,8 @@ public:
     QTreeWidgetItem* RowOf(int fieldID) const;
     QPushButton* CardButton(int index, const QString& objectName) const;
 
+    int AvailableFieldsWidth() const;
+
     void RemoveFieldMsg(int index);
     void UpdateSortOrderList(int index);
     void DropCard(int from, int to);
@@ -52,6 +56,7 @@ protected:
 
 private:
     void SetTitle(const QString& extraTitle);
+    void RestorePanelWidth();
     void BuildTree();
     void BuildCards();
     QWidget* MakeCard(int index, const TDataFieldRef* entry);
@@ -59,12 +64,20 @@ private:
     void QuickSearchEdited(const QString& text);
     void btOKClick();
 
+    // Images of the icon strip the cards use.
+    static constexpr int kGripImage = 2;
+    static constexpr int kRemoveImage = 3;
+    static constexpr int kAscendingImage = 4;
+    static constexpr int kDescendingImage = 5;
+
     TSelectFieldsModel mModel;
+    TImageList mImages;
     QString mExitMessage;
     QString mPreviousSearch;
     int mSelectedFieldRefIdx = -1;
     bool mIgnoreEvents = false;
     bool mShown = false;
+    QSplitter* mSplitter = nullptr;
     QWidget* mTitlePanel = nullptr;
     QLineEdit* mQuickSearch = nullptr;
     QTreeWidget* mTree = nullptr;

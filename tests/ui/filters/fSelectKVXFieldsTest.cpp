@@ -1,7 +1,10 @@
 #include "ui/filters/fSelectKVXFields.h"
 
 #include "filters/PresetFixtures.h"
+#include "model/cUserDefined.h"
+#include "platform/registry/Registry.h"
 #include "services/MessageDialogs.h"
+#include "services/cComicPrefs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -141,6 +144,41 @@ TEST_F(SelectFieldsWindowTest, QuickSearchAndRemovingTheLastCard)
     EXPECT_FALSE(form.SaveButton()->isEnabled());
     form.CancelButton()->click();
     EXPECT_EQ(FieldIDs(preset), std::vector<int>{fSeries});
+}
+
+TEST_F(SelectFieldsWindowTest, UserFieldsShowUnderTheTitleTheUserGaveThemAndThePanelWidthIsKept)
+{
+    QTemporaryDir dir;
+    TRegistryHive hive(dir.filePath(QStringLiteral("registry.ini")));
+    TComicPrefs prefs(hive);
+    prefs.SetUserDefinedTitle(QStringLiteral("My Fields"));
+    Prefs = &prefs;
+    TDataField* shelf = mRoot.MetaInfo()
+                            ->AddUserField(QStringLiteral("Shelf"), QStringLiteral("string"), -1, -1, {kListTypeMain})
+                            ->DataField();
+    {
+        TfmSelectKVXFields form(mManager, kListTypeMain, ftColumns);
+        form.Prepare(nullptr, QString(), true, QString());
+        form.resize(700, 400);
+        form.show();
+        QTreeWidgetItem* row = form.RowOf(shelf->RawID());
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->parent()->text(0), QStringLiteral("My Fields"));
+        EXPECT_GE(form.AvailableFieldsWidth(), 100);
+        form.CancelButton()->click();
+    }
+    prefs.Ini().WriteInteger(QStringLiteral("fmSelectKVXFields\\pnAvailableFields"), QStringLiteral("Width"), 321);
+    {
+        TfmSelectKVXFields form(mManager, kListTypeMain, ftColumns);
+        form.Prepare(nullptr, QString(), true, QString());
+        form.resize(700, 400);
+        form.show();
+        EXPECT_EQ(form.AvailableFieldsWidth(), 321);
+        form.CancelButton()->click();
+    }
+    EXPECT_EQ(prefs.Ini().ReadInteger(QStringLiteral("fmSelectKVXFields\\pnAvailableFields"), QStringLiteral("Width"), 0),
+              321);
+    Prefs = nullptr;
 }
 
 } // namespace
