@@ -59,6 +59,131 @@ constexpr int kCreditEditorOrder[] = {dfWriter,        dfArtist,     dfPenciler,
                                       dfCoverColorist, dfCoverSeparator, dfTranslator, dfEditor,     dfEditorInChief,
                                       dfUserRole1,     dfUserRole2,  dfUserRole3};
 
+// Where a name's text comes from: the comic module's texts (then the shared
+// table), the book module's texts, or the shared table alone.
+enum class TTextSource { Comic, Book, Shared };
+
+struct TLocalizedName {
+    int fieldID;
+    TTextSource source;
+    const char* key;
+    const char* english;
+};
+
+QString TextOf(TTextSource source, const char* key, const char* english)
+{
+    switch (source) {
+    case TTextSource::Book: return BookName(key);
+    case TTextSource::Shared: return LangText(QString::fromLatin1(key), QString::fromLatin1(english));
+    case TTextSource::Comic: break;
+    }
+    return Name(key, english);
+}
+
+constexpr TTextSource C = TTextSource::Comic;
+constexpr TTextSource B = TTextSource::Book;
+constexpr TTextSource S = TTextSource::Shared;
+
+// The comic fields named again after a language change. Most take the key
+// they were made with; 151, 156, 157 and 167 to 169 take another from then
+// on. Fields not listed keep the names they were made with.
+constexpr TLocalizedName kLocalizedComicNames[] = {
+    {dfComicTitle, C, "strkComic_MetaInfo_ComicTitle", "Comic Title"},
+    {dfComicSubtitle, C, "strkComic_MetaInfo_ComicSubtitle", "Comic Subtitle"},
+    {dfComicPlot, C, "strkComic_MetaInfo_ComicPlot", "Comic Plot"},
+    {dfComicPagecount, C, "strkComic_MetaInfo_ComicPagecount", "Comic Pages"},
+    {dfComicID, C, "strkComic_MetaInfo_ComicID", "Comic ID"},
+    {dfAge, C, "strkComic_MetaInfo_Age", "Age"},
+    {dfSeriesGroup, C, "strkComic_MetaInfo_SeriesGroup", "Series Group"},
+    {dfColor, C, "strkComic_MetaInfo_Color", "Color"},
+    {dfEdition, C, "strkComic_MetaInfo_Edition", "Edition"},
+    {dfArtist, B, "strkBook_MetaInfo_Artist", ""},
+    {dfInker, B, "strkBook_MetaInfo_Inker", ""},
+    {dfColorist, B, "strkBook_MetaInfo_Colorist", ""},
+    {dfLetterer, B, "strkBook_MetaInfo_Letterer", ""},
+    {dfPenciler, B, "strkBook_MetaInfo_Penciler", ""},
+    {dfWriter, B, "strkBook_MetaInfo_Writer", ""},
+    {dfSeparator, C, "strkComic_MetaInfo_Separator", "Separator"},
+    {dfCoverInker, C, "strkComic_MetaInfo_CoverInker", "Cover Inker"},
+    {dfCoverColorist, C, "strkComic_MetaInfo_CoverColorist", "Cover Colorist"},
+    {dfCoverPenciler, C, "strkComic_MetaInfo_CoverPenciler", "Cover Penciler"},
+    {dfCoverSeparator, C, "strkComic_MetaInfo_CoverSeparator", "Cover Separator"},
+    {dfPlotter, C, "strkComic_MetaInfo_Plotter", "Plotter"},
+    {dfScripter, C, "strkComic_MetaInfo_Scripter", "Scripter"},
+    {dfLayouts, C, "strkComic_MetaInfo_Layouts", "Layouts"},
+    {dfPainter, C, "strkComic_MetaInfo_Painter", "Painter"},
+    {dfEditorInChief, C, "strkComic_MetaInfo_EditorInChief", "Editor in Chief"},
+    {dfUserRole1, C, "strkComic_MetaInfo_UserRole1", "User Role 1"},
+    {dfUserRole2, C, "strkComic_MetaInfo_UserRole2", "User Role 2"},
+    {dfUserRole3, C, "strkComic_MetaInfo_UserRole3", "User Role 3"},
+    {dfCoverPainter, C, "strCoverPainter", "Cover Painter"},
+    {dfIssueExt, C, "strkComic_MetaInfo_IssueExt", "Issue Ext"},
+    {dfIssue, C, "strkComic_MetaInfo_Issue", "Issue"},
+    {dfQuantity, C, "strkComic_MetaInfo_Quantity", "Quantity"},
+    {BookFieldID::dfLastModified, S, "IDS_140", "Last Modified"},
+    {BookFieldID::dfDateAdded, C, "strDateAdded", "Date Added"},
+    {BookFieldID::dfThumbFilePath, S, "IDS_142", "Thumbnail"},
+    {dfCrossover, C, "strCrossover", "Crossover"},
+    {dfStoryArc, C, "strStoryArc", "Story Arc"},
+    {dfImprint, C, "strImprint", "Imprint"},
+    {dfGraderNotes, C, "strGraderNotes", "Grader Notes"},
+    {dfGradingcompany, C, "strGradingCompany", "Grading Company"},
+    {dfKeyComic, C, "strKeyComic", "Key Comic"},
+    {dfKeyComicReason, C, "strKeyComicReason", "Key Reason"},
+    {dfSignedBy, C, "strSignedBy", "Signed By"},
+    {dfGrade, C, "strGrade", "Grade"},
+    {dfSubmissionDate, C, "strSubmissionDate", "Submission Date"},
+    {dfSubmissionYear, C, "strSubmissionYear", "Submission Year"},
+    {dfReleaseDate, C, "strReleaseDate", "Release Date"},
+    {dfReleaseYear, C, "strReleaseYear", "Release Year"},
+    {dfFullTitle, C, "strFullTitle", "Full Title"},
+    {dfAllCredits, C, "strAllCreators", "All Creators"},
+    {dfReadingDate, C, "kComic_MetaInfo_ReadingDate", "Reading Date"},
+    {dfReadingYear, C, "kComic_MetaInfo_ReadingYear", "Reading Year"},
+    {dfReadIt, C, "kComic_MetaInfo_Readit", "Read It"},
+    {dfReadTimes, C, "kComic_MetaInfo_ReadTimes", "Read Times"},
+    {dfSoldPrice, C, "strSoldPrice", "Sold Price"},
+    {dfCertNumber, C, "strCertNumber", "Cert Number"},
+    {dfBaggedDate, C, "strBaggedDate", "Bagged Date"},
+    {dfBaggedYear, C, "strBaggedYear", "Bagged Year"},
+    {dfSoldDate, C, "strSoldDate", "Sold Date"},
+    {dfSoldYear, C, "strSoldYear", "Sold Year"},
+    {dfCovrPrice, C, "strCovrPrice", "Value Ribbon"},
+    {dfValue, C, "strValueField", "Value"},
+    {dfCovrPriceValue, C, "strCovrPriceValue", "CovrPrice Value"},
+    {dfQZComicID, C, "strkComic_MetaInfo_QZComicID", "QZOnline Comic ID"},
+    {dfQZComicLastReceivedRevision, C, "strkComic_MetaInfo_QZComicLastReceivedVersion", "QZOnline Comic Last Received Revision"},
+    {dfQZSeriesID, C, "strBook_MetaInfo_KvxSeriesID", "QZOnline Series ID"},
+    {dfImageLinks, C, "strImageLinks", "Image Links"},
+    {dfOtherLinks, C, "strFileLinks", "File Links"},
+    {dfDynSerieLetter, C, "strkComic_MetaInfo_SerieLetter", "Series Letter"},
+    {dfWraparoundCover, C, "strkComic_MetaInfo_WraparoundCover", "Wraparound Cover"},
+    {dfPreviewArt, C, "strPreviewArt", "Preview Art"},
+    {dfTPB, C, "strTradePaperBack", "Trade Paperback"},
+    {dfDynGrade, C, "strGrade", "Grade"},
+    {dfDynKeyComic, C, "strKeyComic", "Key Comic"},
+    {dfDynSlabbed, C, "strSlabbed", "Slabbed"},
+};
+
+// The comic pick lists named again, found by a field they serve. The year
+// list keeps the book's name whatever its comic year fields are called.
+constexpr TLocalizedName kLocalizedComicListNames[] = {
+    {dfAge, C, "strkComic_MetaInfo_Age", "Age"},
+    {dfColor, C, "strkComic_MetaInfo_Color", "Color"},
+    {dfSeriesGroup, C, "strkComic_MetaInfo_SeriesGroup", "Series Group"},
+    {dfEdition, C, "strkComic_MetaInfo_Edition", "Edition"},
+    {dfDynSerieLetter, C, "strkComic_MetaInfo_SerieLetter", "Series Letter"},
+    {dfCrossover, C, "strCrossover", "Crossover"},
+    {dfStoryArc, C, "strStoryArc", "Story Arc"},
+    {dfImprint, C, "strImprint", "Imprint"},
+    {dfDynGrade, C, "strGrade", "Grade"},
+    {dfKeyCategory, C, "strKeyCatgeory", "Key Category"},
+};
+
+// The pick lists of the two person fields of files before base version 240.
+constexpr int kUserLookupObsolete1ListID = 27;
+constexpr int kUserLookupObsolete2ListID = 28;
+
 } // namespace
 
 TComicMetaInfo::TComicMetaInfo(TDataObject* owner)
@@ -312,4 +437,98 @@ void TComicMetaInfo::GetCreditList(TDataRefList& list)
 QString TComicMetaInfo::DefaultMainGroupFields()
 {
     return QStringLiteral("%1 %2 %3 %4").arg(2).arg(5).arg(25).arg(31);
+}
+
+// --- Names after a language change ---
+
+void TComicMetaInfo::Localize()
+{
+    TBookItemMetaInfo::Localize();
+    LocalizeComicFields();
+    // Appended in the order Init made them, behind the book groups.
+    mFieldGroupList.append(Name("strkComic_MetaInfoGroup_Value", "Value"));
+    mFieldGroupList.append(Name("strkComic_MetaInfoGroup_Comic", "Comic"));
+    AddIDGroup();
+    LocalizeComicPickLists();
+}
+
+void TComicMetaInfo::LocalizeComicFields()
+{
+    for (const TLocalizedName& entry : kLocalizedComicNames)
+        if (TDataField* field = mFieldList->getField(entry.fieldID))
+            field->SetDefaultName(TextOf(entry.source, entry.key, entry.english));
+
+    const auto describe = [this](int fieldID, const QStringList& names) {
+        if (auto* field = dynamic_cast<TEnumeratedDataField*>(mFieldList->getField(fieldID)))
+            field->UpdateDescriptions(names);
+    };
+    describe(dfGrade, Descriptions(GradeName, kGradeCount));
+    describe(dfKeyComic, Descriptions(KeyComicName, kKeyComicCount));
+    describe(dfLabelType, Descriptions(LabelTypeName, kLabelTypeCount));
+    describe(dfPageQuality, Descriptions(PageQualityName, kPageQualityCount));
+
+    if (TDataField* field = mFieldList->getField(lfIgnoreMissing))
+        field->SetDefaultName(Name("strIgnoreMissing", "Ignore Missing"));
+}
+
+void TComicMetaInfo::LocalizeComicPickLists()
+{
+    for (const TLocalizedName& entry : kLocalizedComicListNames)
+        if (TLookupListInfo* info = mLookupListInfoList->getListInfoFromFieldID(entry.fieldID))
+            info->SetDefaultName(TextOf(entry.source, entry.key, entry.english));
+}
+
+// --- The user fields of old collection files ---
+
+void TComicMetaInfo::AddOldUserDefinedFieldsToFieldList()
+{
+    const TListTypeSet items{kListTypeMain};
+    // A read that stopped on a data error leaves them; they are made once.
+    const auto missing = [this](int fieldID) { return mFieldList->getField(fieldID) == nullptr; };
+    if (missing(dfUserLookupObsolete1))
+        AddField<TPersonLookupDataField>(dfUserLookupObsolete1, Literal("dfUserLookupObsolete1"), BookName("strkBook_MetaInfo_UserLookup1"), true, 100, 1, kNoGroup, items, -1, ftSingle, kOneValue, true);
+    if (missing(dfUserLookupObsolete2))
+        AddField<TPersonLookupDataField>(dfUserLookupObsolete2, Literal("dfUserLookupObsolete2"), BookName("strkBook_MetaInfo_UserLookup2"), true, 100, 1, kNoGroup, items, -1, ftSingle, kOneValue, true);
+    if (missing(dfUserTextObsolete1))
+        AddField<TStringDataField>(dfUserTextObsolete1, Literal("dfUserTextObsolete1"), BookName("strkBook_MetaInfo_UserText1"), true, 100, 1, kNoGroup, items, -1, true);
+    if (missing(dfUserTextObsolete2))
+        AddField<TStringDataField>(dfUserTextObsolete2, Literal("dfUserTextObsolete2"), BookName("strkBook_MetaInfo_UserText2"), true, 100, 1, kNoGroup, items, -1, true);
+
+    auto* root = dynamic_cast<TBookItemRoot*>(mOwner);
+    const auto addInfo = [this](int id, const char* key, TLookupList* list, int fieldID) {
+        if (!mLookupListInfoList->getListInfoFromFieldID(fieldID))
+            mLookupListInfoList->AddListInfo(
+                std::make_unique<TLookupListInfo>(mOwner, id, BookName(key), list, fieldID, kNoGroup, -1));
+    };
+    addInfo(kUserLookupObsolete1ListID, "strkBook_MetaInfo_UserLookup1", root ? root->UserLookupObsolete1List() : nullptr, dfUserLookupObsolete1);
+    addInfo(kUserLookupObsolete2ListID, "strkBook_MetaInfo_UserLookup2", root ? root->UserLookupObsolete2List() : nullptr, dfUserLookupObsolete2);
+}
+
+void TComicMetaInfo::RemoveOldUserDefinedFieldsFromFieldList()
+{
+    // The registry's own root is the one being read (also when it is not the
+    // open collection, as in a merge).
+    auto* root = dynamic_cast<TBookItemRoot*>(mOwner);
+    RemoveField(dfUserTextObsolete1);
+    RemoveField(dfUserTextObsolete2);
+    RemoveListInfoOf(dfUserLookupObsolete1);
+    RemoveField(dfUserLookupObsolete1);
+    if (root && root->UserLookupObsolete1List())
+        root->UserLookupObsolete1List()->ClearAndFree();
+    RemoveListInfoOf(dfUserLookupObsolete2);
+    RemoveField(dfUserLookupObsolete2);
+    if (root && root->UserLookupObsolete2List())
+        root->UserLookupObsolete2List()->ClearAndFree();
+}
+
+void TComicMetaInfo::RemoveField(int fieldID)
+{
+    if (TDataField* field = mFieldList->getField(fieldID))
+        mFieldList->Extract(field);
+}
+
+void TComicMetaInfo::RemoveListInfoOf(int fieldID)
+{
+    if (TLookupListInfo* info = mLookupListInfoList->getListInfoFromFieldID(fieldID))
+        mLookupListInfoList->Extract(info);
 }

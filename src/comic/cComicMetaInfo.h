@@ -12,10 +12,20 @@ public:
     explicit TComicMetaInfo(TDataObject* owner);
 
     void Init() override;
+    // Names after a language change: the book names first, then the comic
+    // fields, value names, groups and pick lists. The group list is rebuilt
+    // in the order Init made it, so every field keeps its group.
+    void Localize() override;
     // The credit roles in the order the credit editors show them (23 fields).
     void GetCreditList(TDataRefList& list) override;
     // The list infos of series, publisher, characters and credit persons.
     QString DefaultMainGroupFields() override;
+    // The four fixed user fields (53 to 56) and the pick lists of the two
+    // person fields, which files older than base version 240 still hold;
+    // they exist only while such a file is read.
+    void AddOldUserDefinedFieldsToFieldList() override;
+    // Skips what is not there, so it may run after a partial read.
+    void RemoveOldUserDefinedFieldsFromFieldList() override;
 
     // The host-independent part of the suggestion service's address.
     static QString SuggestionURL();
@@ -26,4 +36,8 @@ private:
     void AddInternalFields();
     void AddComicPickLists();
     void SetComicPresets();
+    void LocalizeComicFields();
+    void LocalizeComicPickLists();
+    void RemoveField(int fieldID);
+    void RemoveListInfoOf(int fieldID);
 };

@@ -6,8 +6,10 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "model/cTreeNodes.h"
+#include "platform/http/HttpClient.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/FileUtils.h"
+#include "services/ImageUtils.h"
 #include "services/SortTitle.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
@@ -20,6 +22,10 @@
 using namespace MetaFieldID;
 
 namespace {
+
+// The photo download of a person's quick-search card.
+constexpr int kPersonPhotoTimeOutSeconds = 100;
+constexpr int kPersonPhotoMaxRedirects = 3;
 
 TLookupIconList* gNormalIcons = nullptr;
 TLookupIconList* gScaledIcons = nullptr;
@@ -784,7 +790,67 @@ int TPersonLookupItem::CompareWithItem(TLookupItem* other)
 void TPersonLookupItem::SetImageURL(const QString& address)
 {
     // The quick-search card's photo is loaded again from the new address.
+    SetQuickSearchCoverImageDataString({});
     mImageURL = address;
+}
+
+// --- TPersonLookupItem: the quick-search card's photo ---
+
+struct TPersonLookupItem::TPhotoDownload {
+    std::atomic<bool> stop{false};
+};
+
+namespace {
+// The photo's bytes, or nothing when the download fails, is stopped or brings
+// something that is not a picture (an error page served with status 200).
+QByteArray DownloadPhoto(const QString& address, const std::atomic<bool>& stop)
+{
+    // The client lives and dies on the worker thread, after an error too.
+    THttpClient client;
+    client.SetTimeOut(kPersonPhotoTimeOutSeconds);
+    client.SetFollowRedirects(true);
+    client.SetMaxRedirects(kPersonPhotoMaxRedirects);
+    client.SetStopFlag(&stop);
+    QByteArray data = DownloadImageData(client, address);
+    if (stop.load() || DetectImageFormat(data) == TImageFormat::Unknown)
+        return {};
+    return data;
+}
+} // namespace
+
+TPersonLookupItem::~TPersonLookupItem()
+{
+    // Here the stop still reaches this class's transfer; the base class would
+    // only wait for it.
+    ReleaseQuickSearchCoverThread();
+}
+
+TDataItem::TQuickSearchCoverJob TPersonLookupItem::LoadQuickSearchCoverImageData()
+{
+    if (mImageURL.isEmpty())
+        return TURLLookupItem::LoadQuickSearchCoverImageData();
+    if (!QuickSearchCoverImageDataString().isEmpty()) // a photo already here stays
+        return [data = QuickSearchCoverImageDataString()](const std::atomic<bool>&) { return data; };
+    auto download = std::make_shared<TPhotoDownload>();
+    mPhotoDownload = download;
+    return [download, address = mImageURL](const std::atomic<bool>& aborted) {
+        if (aborted.load())
+            return QByteArray();
+        return DownloadPhoto(address, download->stop);
+    };
+}
+
+void TPersonLookupItem::AbortQuickSearchCoverLoad()
+{
+    if (mPhotoDownload)
+        mPhotoDownload->stop.store(true);
+    SetLoadingQuickSearchCover(false);
+}
+
+void TPersonLookupItem::CancelQuickSearchCoverLoad()
+{
+    AbortQuickSearchCoverLoad();
+    TURLLookupItem::CancelQuickSearchCoverLoad();
 }
 
 void TPersonLookupItem::SetPersonSortName(const QString& firstName, const QString& lastName, const QString& prefix)

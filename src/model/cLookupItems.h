@@ -198,6 +198,8 @@ protected:
 class TPersonLookupItem : public TURLLookupItem {
 public:
     using TURLLookupItem::TURLLookupItem;
+    // A photo download still running is stopped before the person goes.
+    ~TPersonLookupItem() override;
 
     const QString& ImageURL() const { return mImageURL; }
 
@@ -225,6 +227,12 @@ public:
     void setValueFromStringForField(TDataField* field, const QString& text) override;
     bool CanEditValue(int fieldID) override;
 
+    // The quick-search card shows the person's photo, downloaded from the
+    // image address on the cover thread; without an address, the cover file.
+    TQuickSearchCoverJob LoadQuickSearchCoverImageData() override;
+    void AbortQuickSearchCoverLoad() override;
+    void CancelQuickSearchCoverLoad() override;
+
 protected:
     // The person layouts of files before base version 340, up to the name
     // parts, which the caller turns into names.
@@ -232,6 +240,12 @@ protected:
                              QString& lastName, QString& prefix);
 
     QString mImageURL;
+
+private:
+    // What the graphical thread shares with the download of one photo: only a
+    // stop flag, so a stop never has to reach into the worker's HTTP client.
+    struct TPhotoDownload;
+    std::shared_ptr<TPhotoDownload> mPhotoDownload;
 };
 
 // Typed access for code that holds a data item.

@@ -14,6 +14,9 @@
 #include <vector>
 
 class TXmlElement;
+class TXmlDocument;
+class TDataFieldRefList;
+class QIODevice;
 class TCryptReader;
 class TCryptWriter;
 class TLookupItem;
@@ -339,6 +342,26 @@ public:
     virtual void AddTemplateTextsToXMLNode(TXmlElement& element) = 0;
     // The registry's field list, one "field" element per field.
     void AddMetaDataToXMLNode(TXmlElement& element);
+
+    // --- The collection as XML (templates, details page, export) ---
+    // Fills an empty document: an "xml-stylesheet" instruction when a
+    // stylesheet is named, then the info element (tag + "info") with the
+    // template texts, the metadata and the list element, which holds the
+    // object: one item (its template form when isTemplate), every item of a
+    // list, or nothing.
+    void CreateXMLDocument(TXmlDocument& document, TDataObject* object, const QString& styleSheet, bool isTemplate);
+    // The declaration line, then for the export type only the list element
+    // with the items of the list (the item list when nil). EData passes, a
+    // stream that cannot be written raises EDataWrite ("Write Error"); any
+    // other failure answers false.
+    bool SaveToXMLFile(QIODevice& stream, TXMLType xmlType, const TDataListBase* list, bool idOnly);
+    // The header and body cells of a column list for a generated template;
+    // the body leaves out fields that are not exported.
+    QString CreateXSLHeader(const TDataFieldRefList& fieldList, TListType listType, const QString& templateType);
+    QString CreateXSLBody(const TDataFieldRefList& fieldList, TListType listType, const QString& templateType);
+    // The collection states for the phone app; nothing for other XML types.
+    virtual void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType);
+    virtual void AddLookupListsToXMLFileV2(QIODevice& stream, TXMLType xmlType);
     // The list of custom slab labels; only the comic root has one.
     virtual TKVXCustomLabelList* GetCustomLabelList() { return nullptr; }
     virtual void MergeFromFile(const QString& fileName) = 0;

@@ -1,7 +1,11 @@
 // The comic field registry: groups, fields with their classes and
 // presentation, the shared and comic pick lists, and the comic presets.
 #include "ComicFixtures.h"
+#include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
+#include "services/dLocalisation.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +319,156 @@ TEST_F(ComicMetaInfoTest, CreditEditorsAndMainGroupFields)
     EXPECT_TRUE(Meta().FieldIsMainGroupField(dfSeries));
     EXPECT_TRUE(Meta().FieldIsMainGroupField(dfWriter));
     EXPECT_FALSE(Meta().FieldIsMainGroupField(dfAge));
+}
+
+} // namespace
+
+namespace {
+
+// Texts of another language for the duration of a test: the book module's
+// and the shared table's, with the comic names built from them again.
+class TOtherLanguageScope {
+public:
+    TOtherLanguageScope(std::initializer_list<std::pair<const char*, const char*>> book,
+                        std::initializer_list<std::pair<const char*, const char*>> shared)
+    {
+        AddBookDesignTexts(mBook);
+        for (const auto& [key, text] : book)
+            mBook.AddText(QString::fromLatin1(key), QString::fromUtf8(text));
+        AddSharedDesignTexts(mShared);
+        for (const auto& [key, text] : shared)
+            mShared.AddText(QString::fromLatin1(key), QString::fromUtf8(text));
+        UpdateBookTexts(mBook);
+        UpdateGlobalBaseTexts(mShared);
+        UpdateComicTexts(mShared);
+        SetSharedLanguageTable(&mShared);
+    }
+    ~TOtherLanguageScope()
+    {
+        SetSharedLanguageTable(nullptr);
+        LoadComicTexts();
+    }
+
+private:
+    TLangTable mBook;
+    TLangTable mShared;
+};
+
+QString NameOf(TDataField* field)
+{
+    return field ? field->DefaultName() : QStringLiteral("<missing>");
+}
+
+TEST_F(ComicMetaInfoTest, LocalizeRenamesFromTheCurrentTextsAndKeepsEveryGroup)
+{
+    std::map<int, QString> groupBefore;
+    for (int i = 0; i < root.MetaInfo()->FieldList().Count(); ++i) {
+        TDataField* field = root.MetaInfo()->FieldList().getItem(i);
+        groupBefore[field->RawID()] = field->Group() < 0 ? QString() : root.MetaInfo()->FieldGroupList()[field->Group()];
+    }
+    const QString keyCategoryField = NameOf(Field(dfKeyCategory));
+    const QString labelTypeOne = static_cast<TEnumeratedDataField*>(Field(dfLabelType))->getDescription(1);
+    {
+        TOtherLanguageScope language(
+            {{"strkBook_MetaInfoGroup_Personal", "Persönlich"}, {"strkBook_MetaInfo_Year", "Jahr"}},
+            {{"strkComic_MetaInfoGroup_Value", "Wert"}, {"strGradingCompany", "Prüfstelle"}, {"strGrade", "Note"},
+             {"strKeyComic", "Schlüssel"}, {"strCovrPrice", "Band"}, {"strValueField", "Wertfeld"},
+             {"strCovrPriceValue", "Bandwert"}, {"strKeyCatgeory", "Schlüsselart"}, {"strIgnoreMissing", "Fehlende übergehen"},
+             {"strSubmissionYear", "Einreichjahr"}, {"IDS_62", "k. A."}, {"IDS_52", "Intern"}});
+        Meta().Localize();
+        Meta().Localize(); // the group list is rebuilt, never grown
+
+        const QStringList expected{"Main",    "User Defined", "Loan", "Persönlich", "Images",
+                                   "Credits", "User Defined", "Wert", "Comic",      "Intern"};
+        EXPECT_EQ(root.MetaInfo()->FieldGroupList(), expected);
+        EXPECT_EQ(root.MetaInfo()->FieldGroupList()[Field(dfGrade)->Group()], "Wert");
+        EXPECT_EQ(root.MetaInfo()->FieldGroupList()[Field(dfQZComicID)->Group()], "Intern");
+
+        const std::pair<int, const char*> names[] = {
+            {dfGradingcompany, "Prüfstelle"}, {dfGrade, "Note"},      {dfDynGrade, "Note"},
+            {dfKeyComic, "Schlüssel"},        {dfDynKeyComic, "Schlüssel"}, {dfCovrPrice, "Band"},
+            {dfValue, "Wertfeld"},            {dfCovrPriceValue, "Bandwert"}, {lfIgnoreMissing, "Fehlende übergehen"},
+            {dfSubmissionYear, "Einreichjahr"},
+        };
+        for (const auto& [id, name] : names)
+            EXPECT_EQ(NameOf(Field(id)), QString::fromUtf8(name)) << id;
+        // Field 166 keeps the name it was made with; its pick list follows the language.
+        EXPECT_EQ(NameOf(Field(dfKeyCategory)), keyCategoryField);
+        EXPECT_EQ(root.Info(dfKeyCategory)->DefaultName(), QString::fromUtf8("Schlüsselart"));
+        EXPECT_EQ(root.Info(dfDynGrade)->DefaultName(), "Note");
+        // The one year list keeps the book's name, whatever its comic fields are called.
+        EXPECT_EQ(root.Info(dfSubmissionYear), root.Info(dfPurchaseYear));
+        EXPECT_EQ(root.Info(dfSubmissionYear)->DefaultName(), "Jahr");
+
+        // Grade names are language texts; label types stay English.
+        EXPECT_EQ(static_cast<TEnumeratedDataField*>(Field(dfGrade))->getDescription(0), "k. A.");
+        EXPECT_EQ(static_cast<TEnumeratedDataField*>(Field(dfLabelType))->getDescription(1), labelTypeOne);
+    }
+    Meta().Localize(); // back in English
+    for (int i = 0; i < root.MetaInfo()->FieldList().Count(); ++i) {
+        TDataField* field = root.MetaInfo()->FieldList().getItem(i);
+        const QString group = field->Group() < 0 ? QString() : root.MetaInfo()->FieldGroupList()[field->Group()];
+        EXPECT_EQ(group, groupBefore[field->RawID()]) << field->RawID();
+    }
+    EXPECT_EQ(NameOf(Field(dfGradingcompany)), "Grading Company");
+}
+
+TEST_F(ComicMetaInfoTest, OldUserFieldsExistOnlyBetweenAddAndRemove)
+{
+    const int fieldCount = root.MetaInfo()->FieldList().Count();
+    const int infoCount = root.MetaInfo()->LookupListInfoList().Count();
+    Meta().AddOldUserDefinedFieldsToFieldList();
+    Meta().AddOldUserDefinedFieldsToFieldList(); // made once
+    ASSERT_EQ(root.MetaInfo()->FieldList().Count(), fieldCount + 4);
+    ASSERT_EQ(root.MetaInfo()->LookupListInfoList().Count(), infoCount + 2);
+
+    const struct {
+        int id;
+        const char* identifier;
+        const char* name;
+        bool person;
+    } rows[] = {
+        {dfUserLookupObsolete1, "dfUserLookupObsolete1", "User Lookup 1", true},
+        {dfUserLookupObsolete2, "dfUserLookupObsolete2", "User Lookup 2", true},
+        {dfUserTextObsolete1, "dfUserTextObsolete1", "User Text 1", false},
+        {dfUserTextObsolete2, "dfUserTextObsolete2", "User Text 2", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.identifier);
+        TDataField* field = Field(row.id);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->GetIDString(), row.identifier);
+        EXPECT_EQ(field->DefaultName(), row.name);
+        EXPECT_EQ(field->Group(), -1);
+        EXPECT_EQ(field->ListTypes(), kItems);
+        EXPECT_TRUE(field->Inherit());
+        EXPECT_TRUE(field->Editable());
+        EXPECT_EQ(dynamic_cast<TPersonLookupDataField*>(field) != nullptr, row.person);
+        if (row.person) {
+            EXPECT_EQ(static_cast<TLookupDataField*>(field)->MaxSize(), 1);
+        }
+    }
+    TLookupListInfo* first = root.Info(dfUserLookupObsolete1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->RawID(), 27);
+    EXPECT_EQ(first->List(), root.UserLookupObsolete1List());
+    EXPECT_EQ(first->GroupID(), -1);
+    EXPECT_EQ(root.Info(dfUserLookupObsolete2)->RawID(), 28);
+    EXPECT_EQ(root.LookupListFromFieldID(dfUserLookupObsolete2), root.UserLookupObsolete2List());
+
+    root.UserLookupObsolete1List()->AddItemByName(QStringLiteral("Mara Quill"), false);
+    root.UserLookupObsolete2List()->AddItemByName(QStringLiteral("Ozzo"), false);
+    Meta().RemoveOldUserDefinedFieldsFromFieldList();
+    for (const auto& row : rows)
+        EXPECT_EQ(Field(row.id), nullptr) << row.identifier;
+    EXPECT_EQ(root.Info(dfUserLookupObsolete1), nullptr);
+    EXPECT_EQ(root.Info(dfUserLookupObsolete2), nullptr);
+    EXPECT_EQ(root.MetaInfo()->FieldList().Count(), fieldCount);
+    EXPECT_EQ(root.MetaInfo()->LookupListInfoList().Count(), infoCount);
+    EXPECT_EQ(root.UserLookupObsolete1List()->Count(), 0);
+    EXPECT_EQ(root.UserLookupObsolete2List()->Count(), 0);
+    Meta().RemoveOldUserDefinedFieldsFromFieldList(); // nothing left to remove
+    EXPECT_EQ(root.MetaInfo()->FieldList().Count(), fieldCount);
 }
 
 } // namespace

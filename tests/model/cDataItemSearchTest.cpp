@@ -11,11 +11,11 @@
 #include "services/FileUtils.h"
 #include "services/UserMessages.h"
 #include "services/cVellorPrefs.h"
+#include "support/EventWait.h"
 #include "support/GlobalPrefsScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -72,18 +72,6 @@ public:
         return true;
     }
 };
-
-// Runs the event loop until the condition holds or five seconds pass.
-template <typename TCondition> bool WaitFor(TCondition condition)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return condition();
-}
 
 class ItemSearchTest : public ::testing::Test {
 protected:

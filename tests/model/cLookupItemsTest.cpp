@@ -2,19 +2,27 @@
 // generation rules, equivalence, compare, copies, XML forms and icons.
 #include "LookupFixtures.h"
 #include "model/cLookupItems.h"
+#include "model/cQuickSearchCover.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/SortTitle.h"
 #include "services/WordListFile.h"
 #include "services/cComicPrefs.h"
+#include "services/UserMessages.h"
+#include "support/EventWait.h"
+#include "support/FakeHttpServer.h"
 #include "support/RecordBytes.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -506,4 +514,148 @@ TEST(LookupItemXmlTest, PersonPhotoAddressOnlyFillsAnEmptyOne)
     set.SetImageURL(QStringLiteral("http://mine.example/p.jpg"));
     set.LoadFromXMLNode(element, true);
     EXPECT_EQ(set.ImageURL(), QStringLiteral("http://mine.example/p.jpg"));
+}
+
+namespace {
+
+QByteArray PngBytes()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(12, 9, QImage::Format_RGB32).save(&buffer, "PNG");
+    return bytes;
+}
+
+// A server with a photo, a chain of redirects to it, a page that is no
+// picture, a missing photo and a photo that takes long to come.
+class PersonPhotoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMainFormTarget(&mNotices);
+        httplib::Server& server = mFake.server();
+        server.Get("/photo.png", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(mPng.toStdString(), "image/png");
+        });
+        // /hop/N redirects N more times before it reaches the photo.
+        server.Get(R"(/hop/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int left = std::stoi(request.matches[1]);
+            response.set_redirect(left > 1 ? "/hop/" + std::to_string(left - 1) : std::string("/photo.png"));
+        });
+        server.Get("/page.png", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body>Not found</body></html>", "image/png");
+        });
+        server.Get("/slow.png", [this](const httplib::Request&, httplib::Response& response) {
+            for (int i = 0; i < 500 && !mRelease.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content(mPng.toStdString(), "image/png");
+        });
+        mBase = mFake.Start();
+    }
+    void TearDown() override
+    {
+        mRelease.store(true);
+        SetMainFormTarget(nullptr);
+    }
+
+    std::unique_ptr<TPersonLookupItem> NewPerson(const QString& path)
+    {
+        auto person = std::make_unique<TPersonLookupItem>(nullptr, nullptr);
+        person->SetImageURL(mBase + path);
+        return person;
+    }
+    // Starts the card's load and waits for the thread's hand-over.
+    void LoadCard(TPersonLookupItem& person)
+    {
+        const std::size_t before = mNotices.count;
+        person.LoadQuickSearchCardImage();
+        ASSERT_TRUE(WaitFor([&] { return mNotices.count > before; }));
+    }
+    bool SlowRequestArrived()
+    {
+        for (const FakeHttpServer::Request& request : mFake.Requests())
+            if (request.path == "/slow.png")
+                return true;
+        return false;
+    }
+
+    struct TNotices : QObject {
+        std::size_t count = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != UserMessageType(WM_QUICKSEARCHCOVERDOWNLOADFINISHED))
+                return QObject::event(e);
+            ++count;
+            return true;
+        }
+    } mNotices;
+    const QByteArray mPng = PngBytes();
+    std::atomic<bool> mRelease{false};
+    FakeHttpServer mFake;
+    QString mBase;
+};
+
+} // namespace
+
+TEST_F(PersonPhotoTest, DownloadedPhotoOrNothing)
+{
+    const struct {
+        const char* path;
+        bool photo;
+    } cases[] = {
+        {"/photo.png", true},
+        {"/hop/3", true},     // three redirects are followed
+        {"/hop/4", false},    // a fourth is not
+        {"/page.png", false}, // an error page is no picture
+        {"/missing.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto person = NewPerson(QString::fromLatin1(c.path));
+        LoadCard(*person);
+        EXPECT_EQ(person->QuickSearchCoverImageDataString(), c.photo ? mPng : QByteArray());
+        EXPECT_EQ(person->QuickSearchCoverThread()->Success(), c.photo);
+        EXPECT_FALSE(person->LoadingQuickSearchCover());
+    }
+}
+
+TEST_F(PersonPhotoTest, PhotoIsKeptUntilTheAddressChanges)
+{
+    auto person = NewPerson(QStringLiteral("/photo.png"));
+    LoadCard(*person);
+    LoadCard(*person);
+    EXPECT_EQ(mFake.Requests().size(), 1u);
+    EXPECT_EQ(person->QuickSearchCoverImageDataString(), mPng);
+
+    person->SetImageURL(mBase + QStringLiteral("/page.png"));
+    EXPECT_TRUE(person->QuickSearchCoverImageDataString().isEmpty());
+    LoadCard(*person);
+    EXPECT_EQ(mFake.Requests().size(), 2u);
+}
+
+TEST_F(PersonPhotoTest, StoppedDownloadsEndPromptly)
+{
+    // Aborted by the card: no photo, no notice, the thread ends at once.
+    auto person = NewPerson(QStringLiteral("/slow.png"));
+    person->LoadQuickSearchCardImage();
+    ASSERT_TRUE(WaitFor([&] { return SlowRequestArrived(); }));
+    QElapsedTimer timer;
+    timer.start();
+    person->QuickSearchCoverThread()->Abort();
+    EXPECT_TRUE(person->QuickSearchCoverThread()->wait(2500));
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_TRUE(person->QuickSearchCoverLoadCancelled());
+    EXPECT_FALSE(person->LoadingQuickSearchCover());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mNotices.count, 0u);
+    EXPECT_TRUE(person->QuickSearchCoverImageDataString().isEmpty());
+
+    // A person freed while its photo comes does not wait for the reply.
+    auto freed = NewPerson(QStringLiteral("/slow.png"));
+    freed->LoadQuickSearchCardImage();
+    ASSERT_TRUE(WaitFor([&] { return mFake.Requests().size() == 2; }));
+    timer.restart();
+    freed.reset();
+    EXPECT_LT(timer.elapsed(), 2500);
 }

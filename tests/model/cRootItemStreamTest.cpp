@@ -369,3 +369,47 @@ TEST_F(RootItemStreamTest, WriteFailuresAreDataErrorsOrAFalseResult)
     TCryptWriter writer(buffer);
     EXPECT_FALSE(mRoot.SaveRootToStream(writer));
 }
+
+namespace {
+
+// A registry that counts the calls for the user fields of old files.
+class TOldFieldsMetaInfo : public TTestMetaInfo {
+public:
+    using TTestMetaInfo::TTestMetaInfo;
+    void AddOldUserDefinedFieldsToFieldList() override { ++added; }
+    void RemoveOldUserDefinedFieldsFromFieldList() override { ++removed; }
+    int added = 0;
+    int removed = 0;
+};
+
+class TOldFieldsRoot : public TFileRoot {
+public:
+    TOldFieldsRoot() { mMetaInfo = std::make_unique<TOldFieldsMetaInfo>(this); }
+    TOldFieldsMetaInfo& Registry() { return static_cast<TOldFieldsMetaInfo&>(*mMetaInfo); }
+};
+
+} // namespace
+
+TEST(RootItemStreamOldFieldsTest, OldFilesHaveTheirUserFieldsOnlyWhileTheyAreRead)
+{
+    for (const int base : {230, 239, 240, 340}) {
+        SCOPED_TRACE(base);
+        TOldFieldsRoot root;
+        TCurrentRootScope current(root);
+        TFileContent content;
+        content.base = base;
+        LoadBytes(root, content.Bytes());
+        const int expected = base < 240 ? 1 : 0;
+        EXPECT_EQ(root.Registry().added, expected);
+        EXPECT_EQ(root.Registry().removed, expected);
+    }
+    // A read error in an old file still takes them away.
+    TOldFieldsRoot root;
+    TCurrentRootScope current(root);
+    TFileContent content;
+    content.base = 239;
+    const QByteArray bytes = content.Bytes();
+    EXPECT_THROW(LoadBytes(root, bytes.left(bytes.size() - 6)), EDataRead);
+    EXPECT_EQ(root.Registry().added, 1);
+    EXPECT_EQ(root.Registry().removed, 1);
+}

@@ -117,6 +117,36 @@ TEST(HttpClient, InterruptFromAnotherThreadAbortsTheRequest)
     EXPECT_TRUE(client.Get(base + "/fast").Ok());
 }
 
+TEST(HttpClient, StopFlagSetEarlyIsNotLostAndStopsARunningRequest)
+{
+    FakeHttpServer fake;
+    fake.server().Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        response.set_content("late", "text/plain");
+    });
+    Reply(fake.server(), "/fast", 200, "ok");
+    const QString base = fake.Start();
+
+    std::atomic<bool> stop{true};
+    THttpClient client;
+    client.SetStopFlag(&stop);
+    // Set before the request starts: nothing is sent at all.
+    EXPECT_EQ(client.Get(base + "/fast").mErrorCode, HttpError::kConnectionAborted);
+    EXPECT_TRUE(fake.Requests().empty());
+
+    stop.store(false);
+    QElapsedTimer timer;
+    timer.start();
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.store(true);
+    });
+    const THttpResponse response = client.Get(base + "/slow");
+    stopper.join();
+    EXPECT_EQ(response.mErrorCode, HttpError::kConnectionAborted);
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
 TEST(HttpClient, ProxySettingIsUsed)
 {
     FakeHttpServer fake;

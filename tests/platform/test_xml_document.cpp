@@ -92,3 +92,21 @@ TEST(XmlDocumentTest, ExternalEntitiesAreNeverRead)
     EXPECT_FALSE(doc.DocumentElement().Text().contains(QStringLiteral("TOPSECRET")));
     EXPECT_FALSE(doc.ToString().contains(QStringLiteral("TOPSECRET")));
 }
+
+TEST(XmlDocumentTest, ProcessingInstructionsStayBeforeTheDocumentElement)
+{
+    TXmlDocument doc;
+    doc.AddProcessingInstruction(QStringLiteral("first"), QStringLiteral("a=\"1\""));
+    doc.CreateDocumentElement(QStringLiteral("top"));
+    doc.AddProcessingInstruction(QStringLiteral("second"), QStringLiteral("b=\"2\""));
+    const QString text = doc.ToString(false);
+    EXPECT_LT(text.indexOf(QStringLiteral("<?second")), text.indexOf(QStringLiteral("<top")));
+
+    TXmlDocument reread;
+    ASSERT_TRUE(reread.LoadFromString(text));
+    const auto instructions = reread.ProcessingInstructions();
+    ASSERT_EQ(instructions.size(), 2u);
+    EXPECT_EQ(instructions[0].target, "first");
+    EXPECT_EQ(instructions[1].target, "second");
+    EXPECT_EQ(instructions[1].data, "b=\"2\"");
+}

@@ -21,6 +21,7 @@ struct TTransfer {
     QString statusLine;
     bool tooLarge = false;
     const std::atomic<bool>* interrupted = nullptr;
+    const std::atomic<bool>* stop = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
@@ -49,7 +50,8 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     const auto* transfer = static_cast<const TTransfer*>(user);
-    return transfer->interrupted->load() ? 1 : 0;
+    const bool stopped = transfer->stop && transfer->stop->load();
+    return stopped || transfer->interrupted->load() ? 1 : 0;
 }
 
 int ErrorCodeFor(CURLcode result, long osErrno)
@@ -136,6 +138,12 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
 {
     mInterrupted.store(false);
     mLastStatusLine.clear();
+    if (mStopFlag && mStopFlag->load()) {
+        THttpResponse response;
+        response.mErrorCode = HttpError::kConnectionAborted;
+        response.mErrorMessage = QStringLiteral("The request was stopped.");
+        return response;
+    }
     // Redirects are followed here rather than by libcurl, so that every hop
     // passes the same address check as the first request.
     QString address = url;
@@ -181,6 +189,7 @@ THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* pos
 
     TTransfer transfer;
     transfer.interrupted = &mInterrupted;
+    transfer.stop = mStopFlag;
     const QByteArray urlBytes = url.toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());

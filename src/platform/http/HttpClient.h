@@ -85,6 +85,10 @@ public:
     // kConnectionAborted. The flag is cleared when the next request starts.
     void Interrupt() { mInterrupted.store(true); }
     bool Interrupted() const { return mInterrupted.load(); }
+    // A flag of the caller's that stops every request while it is set, and
+    // that the client never clears: a stop set before a request starts is not
+    // lost, as an Interrupt would be. Nil (the default): none.
+    void SetStopFlag(const std::atomic<bool>* flag) { mStopFlag = flag; }
 
     // The status line of the last request ("" before any).
     const QString& StatusLine() const { return mLastStatusLine; }
@@ -108,6 +112,7 @@ private:
     QString mAccept;
     THttpProxy mProxy;
     std::atomic<bool> mInterrupted{false};
+    const std::atomic<bool>* mStopFlag = nullptr;
     QString mLastStatusLine;
 };
 

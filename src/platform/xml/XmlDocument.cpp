@@ -275,6 +275,30 @@ TXmlElement TXmlDocument::DocumentElement() const
     return TXmlElement(mDoc ? xmlDocGetRootElement(mDoc) : nullptr);
 }
 
+void TXmlDocument::AddProcessingInstruction(const QString& target, const QString& data)
+{
+    if (!mDoc)
+        Clear();
+    xmlNode* instruction = xmlNewDocPI(mDoc, X(target.toUtf8()), X(data.toUtf8()));
+    if (!instruction)
+        return;
+    if (xmlNode* root = xmlDocGetRootElement(mDoc))
+        xmlAddPrevSibling(root, instruction);
+    else
+        xmlAddChild(reinterpret_cast<xmlNode*>(mDoc), instruction);
+}
+
+std::vector<TXmlDocument::TProcessingInstruction> TXmlDocument::ProcessingInstructions() const
+{
+    std::vector<TProcessingInstruction> result;
+    if (!mDoc)
+        return result;
+    for (xmlNode* node = mDoc->children; node; node = node->next)
+        if (node->type == XML_PI_NODE)
+            result.push_back({FromX(node->name), FromX(node->content)});
+    return result;
+}
+
 QByteArray TXmlDocument::ToBytes(bool indent) const
 {
     if (!mDoc)

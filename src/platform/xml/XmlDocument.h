@@ -73,6 +73,16 @@ public:
     // Replaces the document element by a new one with the tag.
     TXmlElement CreateDocumentElement(const QString& tag);
     TXmlElement DocumentElement() const;
+    // A processing instruction at document level, before the document
+    // element ("xml-stylesheet" and its data). The declaration is not one:
+    // ToBytes always writes it.
+    void AddProcessingInstruction(const QString& target, const QString& data);
+    struct TProcessingInstruction {
+        QString target;
+        QString data;
+    };
+    // The document-level processing instructions, in order.
+    std::vector<TProcessingInstruction> ProcessingInstructions() const;
 
     // The document as UTF-8 text with a declaration.
     QByteArray ToBytes(bool indent = true) const;
