@@ -2,6 +2,8 @@
 
 #include "model/cData.h"
 #include "model/cDataFields.h"
+#include "model/cFieldRefs.h"
+#include "platform/xml/XmlDocument.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "services/FormatSettings.h"
@@ -70,4 +72,52 @@ bool ApplyPurchasePricePrefill(TDataItem& item, const TPurchasePricePrefill& pre
         return false;
     item.setValueFromStringForField(field, DiscountedCoverPriceText(amount, prefill.discount));
     return true;
+}
+
+// --- The purchase-price holder ---
+
+void TAddPurchasePriceField::CopyTo(TAddAutoField& other) const
+{
+    TAddAutoField::CopyTo(other);
+    if (auto* price = dynamic_cast<TAddPurchasePriceField*>(&other)) {
+        price->mUserCoverPrice = mUserCoverPrice;
+        price->mCoverPriceDiscount = mCoverPriceDiscount;
+    }
+}
+
+void TAddPurchasePriceField::LoadFromXmlNode(const TXmlElement& element)
+{
+    TAddAutoField::LoadFromXmlNode(element);
+    const TXmlElement useCoverPrice = element.FirstChildElement(QStringLiteral("usecoverprice"));
+    mUserCoverPrice = useCoverPrice && useCoverPrice.Text() == QLatin1String("1") ? cbChecked : cbUnchecked;
+    const TXmlElement discount = element.FirstChildElement(QStringLiteral("discount"));
+    mCoverPriceDiscount = ReadCoverPriceDiscount(discount ? discount.Text() : QString());
+}
+
+void TAddPurchasePriceField::AddToXmlNode(TXmlElement& element) const
+{
+    TAddAutoField::AddToXmlNode(element);
+    element.AppendChild(QStringLiteral("usecoverprice"))
+        .AppendText(mUserCoverPrice == cbChecked ? QStringLiteral("1") : QStringLiteral("0"));
+    element.AppendChild(QStringLiteral("discount")).AppendText(CoverPriceDiscountText(mCoverPriceDiscount));
+}
+
+// --- The comic's pre-fill ---
+
+std::unique_ptr<TAddAutoField> TComicAddAutoFields::CreateAutoField(TDataField* field)
+{
+    if (field && field->RawID() == BookFieldID::dfPurchasePrice)
+        return std::make_unique<TAddPurchasePriceField>();
+    return TAddAutoFields::CreateAutoField(field);
+}
+
+void TComicAddAutoFields::ApplyAutoField(TDataItem* item, TPrefillField* entry)
+{
+    TDataField* field = entry ? entry->Field() : nullptr;
+    auto* holder = entry ? dynamic_cast<TAddPurchasePriceField*>(entry->FieldData()) : nullptr;
+    if (item && holder && field && field->RawID() == BookFieldID::dfPurchasePrice) {
+        ApplyPurchasePricePrefill(*item, holder->Rule());
+        return;
+    }
+    TAddAutoFields::ApplyAutoField(item, entry);
 }

@@ -3,11 +3,15 @@
 // new comic's cover price less a discount in percent. The purchase-price
 // holder of the pre-fill settings keeps these three parts.
 #include "model/cCheckField.h"
+#include "model/cPrefill.h"
 
 #include <QString>
 #include <cstdint>
 
 class TDataItem;
+class TDataField;
+class TPrefillField;
+class TXmlElement;
 
 struct TPurchasePricePrefill {
     QString value;                            // a typed purchase price, used as it is
@@ -28,3 +32,25 @@ QString DiscountedCoverPriceText(std::int64_t coverPrice, double discount);
 // with the cover price checked the discounted cover price when the item has
 // a cover price above 0. False when the purchase price was left untouched.
 bool ApplyPurchasePricePrefill(TDataItem& item, const TPurchasePricePrefill& prefill);
+
+// The pre-fill holder of the purchase price: the typed value, whether the
+// cover price is taken and the discount off it.
+class TAddPurchasePriceField : public TAddAutoField {
+public:
+    void CopyTo(TAddAutoField& other) const override;
+    // "usecoverprice" checked only for "1"; a missing or malformed
+    // "discount" reads as no discount (logged).
+    void LoadFromXmlNode(const TXmlElement& element) override;
+    void AddToXmlNode(TXmlElement& element) const override;
+    TPurchasePricePrefill Rule() const { return {mValue, mUserCoverPrice, mCoverPriceDiscount}; }
+
+    TCheckBoxState mUserCoverPrice = cbGrayed;
+    double mCoverPriceDiscount = 0;
+};
+
+// The comic collection's pre-fill: the purchase price has its own holder and rule.
+class TComicAddAutoFields : public TAddAutoFields {
+public:
+    std::unique_ptr<TAddAutoField> CreateAutoField(TDataField* field) override;
+    void ApplyAutoField(TDataItem* item, TPrefillField* entry) override;
+};

@@ -1,6 +1,8 @@
 #include "comic/cComicRoot.h"
 
 #include "comic/ComicFieldIDs.h"
+#include "comic/cComic.h"
+#include "comic/cComicPrefill.h"
 #include "comic/cComicLookups.h"
 #include "comic/cComicMetaInfo.h"
 #include "model/cCryptStream.h"
@@ -41,6 +43,7 @@ constexpr int kFirstKeyCategoriesVersion = 2211;
 TComicRoot::TComicRoot(TDataObject* owner, TDataObject* parent)
     : TBookItemRoot(owner, parent)
 {
+    mItemList = std::make_unique<TComicList>(this, this);
     mAgeList = AdoptProductList(MakeList<TSortLookupList>(this));
     mSeriesGroupList = AdoptProductList(MakeList<TSortLookupList>(this));
     mColorList = AdoptProductList(MakeList<TSortLookupList>(this));
@@ -66,6 +69,7 @@ TComicRoot::TComicRoot(TDataObject* owner, TDataObject* parent)
     mDynPageQualityList = AdoptProductList(MakeList<TSortLookupList>(this));
     ReplaceSeriesList(MakeList<TComicSeriesLookupList>(this));
 
+    SetAddAutoFields(std::make_unique<TComicAddAutoFields>());
     mMetaInfo = std::make_unique<TComicMetaInfo>(this);
     SetFirstLetterFieldID(BookFieldID::dfSeries);
     Init();
@@ -214,3 +218,23 @@ void TComicRoot::LoadImagesImprintList(TLookupList* imprints)
 }
 
 void TComicRoot::ResolveLogoImages(TLookupItem*, const QString&, const QStringList&) {}
+
+// --- Item operations ---
+
+std::unique_ptr<TDataItem> TComicRoot::CreateDataItem(TDataObject* owner, TDataObject* parent)
+{
+    return std::make_unique<TComic>(owner, parent);
+}
+
+const std::type_info& TComicRoot::getMainItemClass() const
+{
+    return typeid(TComic);
+}
+
+TComic* TComicRoot::FindByQZIDs(int qzComicID) const
+{
+    for (TDataItem* item : *ItemList())
+        if (auto* comic = dynamic_cast<TComic*>(item); comic && comic->QZComicID() == qzComicID)
+            return comic;
+    return nullptr;
+}

@@ -5,6 +5,7 @@
 // and the rebuild of the language-dependent lists.
 #include "storage/cBookItemRoot.h"
 
+#include <typeinfo>
 #include <vector>
 
 class TSortLookupList;
@@ -16,6 +17,7 @@ class TComicSeriesLookupList;
 class TKVXCustomLabelList;
 class TCryptReader;
 class TCryptWriter;
+class TComic;
 
 class TComicRoot : public TBookItemRoot {
 public:
@@ -98,4 +100,14 @@ private:
     TKVXCustomLabelList* mCustomLabelList = nullptr;
     TSortLookupList* mDynPageQualityList = nullptr;
     std::vector<TPersonLookupList*> mObsoleteRoleLists;
+
+    // --- Item operations ---
+public:
+    // A new comic.
+    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override;
+    // The class of the root's main items.
+    const std::type_info& getMainItemClass() const;
+    // The first comic, in list order, whose own online comic id is the id;
+    // with 0 the first comic not linked. Nil when none.
+    TComic* FindByQZIDs(int qzComicID) const;
 };

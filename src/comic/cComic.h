@@ -1,0 +1,214 @@
+#pragma once
+// One comic issue: the book item with the comic's own fields (age, variant,
+// quantity, online ids, dates, grading and slab data, key-comic data,
+// signers, the market value) and its sections, the main section being the
+// issue itself and the section list its stories. The record in the
+// collection file follows the book item's, with the gates of every
+// accepted file version.
+#include "model/cCheckField.h"
+#include "storage/cBookItem.h"
+
+#include <memory>
+
+class TComicRoot;
+class TComicSection;
+class TComicSectionList;
+class TComicValue;
+class TKVXCustomLabel;
+class TLookupItem;
+class TPersonLookupItemRefList;
+
+class TComic : public TBookItem {
+public:
+    // The root must exist: the comic's dates take its year list.
+    TComic(TDataObject* owner, TDataObject* parent);
+    ~TComic() override;
+
+    TComicRoot* ComicRoot();
+    TComicSection* MainComicSection() const;
+    TComicSectionList* ComicSectionList() const;
+
+    TSortLookupItem* Age() const { return mAge; }
+    void SetAge(TSortLookupItem* value) { mAge = value; }
+    TSortLookupItem* SeriesGroup() const { return mSeriesGroup; }
+    void SetSeriesGroup(TSortLookupItem* value) { mSeriesGroup = value; }
+    TSortLookupItem* Edition() const { return mEdition; }
+    void SetEdition(TSortLookupItem* value) { mEdition = value; }
+    const QString& IssueExt() const { return mIssueExt; }
+    void SetIssueExt(const QString& value) { mIssueExt = value; }
+    int Quantity() const { return mQuantity; }
+    void SetQuantity(int value) { mQuantity = value; }
+    int QZComicID() const { return mQZComicID; }
+    void SetQZComicID(int value) { mQZComicID = value; }
+    quint32 QZComicLastReceivedRevision() const { return mQZComicLastReceivedRevision; }
+    void SetQZComicLastReceivedRevision(quint32 value) { mQZComicLastReceivedRevision = value; }
+    int QZSeriesID() const { return mQZSeriesID; }
+    void SetQZSeriesID(int value) { mQZSeriesID = value; }
+    TPartialDate& SubmissionDate() const { return *mSubmissionDate; }
+    TPartialDate& ReleaseDate() const { return *mReleaseDate; }
+    TCheckBoxState WraparoundCover() const { return mWraparoundCover; }
+    void SetWraparoundCover(TCheckBoxState value) { mWraparoundCover = value; }
+    TSortLookupItem* Crossover() const { return mCrossover; }
+    void SetCrossover(TSortLookupItem* value) { mCrossover = value; }
+    TSortLookupItem* StoryArc() const { return mStoryArc; }
+    void SetStoryArc(TSortLookupItem* value) { mStoryArc = value; }
+    TSortLookupItem* Imprint() const { return mImprint; }
+    void SetImprint(TSortLookupItem* value) { mImprint = value; }
+    TPartialDate& ReadingDate() const { return *mReadingDate; }
+    int ReadTimes() const { return mReadTimes; }
+    void SetReadTimes(int value) { mReadTimes = value; }
+    TCheckBoxState TPB() const { return mTPB; }
+    void SetTPB(TCheckBoxState value) { mTPB = value; }
+    bool IsTPB() const { return mTPB == cbChecked; }
+    void SetIsTPB(bool value) { mTPB = value ? cbChecked : cbUnchecked; }
+    const QString& GraderNotes() const { return mGraderNotes; }
+    void SetGraderNotes(const QString& value) { mGraderNotes = value; }
+    TSortLookupItem* GradingCompany() const { return mGradingCompany; }
+    void SetGradingCompany(TSortLookupItem* value) { mGradingCompany = value; }
+    // The enumerated values keep to their tables: any other number stores 0,
+    // so a value from outside (XML, the online services) never indexes past
+    // a table of names.
+    int KeyComic() const { return mKeyComic; }
+    void SetKeyComic(int value);
+    const QString& KeyComicReason() const { return mKeyComicReason; }
+    void SetKeyComicReason(const QString& value) { mKeyComicReason = value; }
+    TSortLookupItemRefList& KeyCategory() const { return *mKeyCategory; }
+    TPersonLookupItemRefList& SignedBy() const { return *mSignedBy; }
+    TComicValue& CovrPrice() const { return *mCovrPrice; }
+    int Grade() const { return mGrade; }
+    void SetGrade(int value);
+    TCheckBoxState Slabbed() const { return mSlabbed; }
+    void SetSlabbed(TCheckBoxState value) { mSlabbed = value; }
+    TCurrency SoldPrice() const { return mSoldPrice; }
+    void SetSoldPrice(TCurrency value) { mSoldPrice = value; }
+    TPartialDate& SoldDate() const { return *mSoldDate; }
+    TPartialDate& BaggedDate() const { return *mBaggedDate; }
+    const QString& CertNumber() const { return mCertNumber; }
+    void SetCertNumber(const QString& value) { mCertNumber = value; }
+    int LabelType() const { return mLabelType; }
+    void SetLabelType(int value);
+    const QString& CustomLabel() const { return mCustomLabel; }
+    void SetCustomLabel(const QString& value) { mCustomLabel = value; }
+    int PageQuality() const { return mPageQuality; }
+    void SetPageQuality(int value);
+
+    // --- Derived values ---
+    // The issue number and extension joined as the settings' issue display says.
+    QString Issue() const;
+    // Crossover, story arc, title and subtitle, empty pieces left out.
+    QString FullTitle() const;
+    // The current price when set, else the market value.
+    TCurrency Value() const;
+    QString GradeBucket() const;
+    // The grading firm's certificate page for the certificate number.
+    QString SlabCertUrl() const;
+    // Pick-list values derived from other fields, found or made by name in
+    // the open collection's lists; nil for an empty name.
+    TLookupItem* DynGrade();
+    TLookupItem* DynKeyComic();
+    TLookupItem* DynSlabbed();
+    TLookupItem* DynSigned();
+    TLookupItem* DynLabelType();
+    TLookupItem* DynPageQuality();
+    TLookupItem* DynSerieLetter();
+    // Found by identifier only, never made.
+    TKVXCustomLabel* DynCustomLabel();
+    // "?" without a series sort name; "0-9" for a digit, the upper-case
+    // letter for a-z, "-..-" for anything else.
+    QString SerieLetter() const;
+
+    // Every section of the section list has an online comic id above 0.
+    bool AllSectionsLinked() const;
+    // Linked to the online database; a TPB only with all its sections.
+    bool IsLinked() override;
+
+    // --- Overrides ---
+    void Init() override;
+    std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
+    void SaveToStream(TCryptWriter& writer) override;
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    bool IsEqual(TDataItem* other) override;
+    QString GetPreviewArtFile() override;
+    void SetPreviewArtFile(const QString& value) override;
+    QString GetBackdrop() override;
+    void SetBackdrop(const QString& path) override;
+    TTypedURLList* GetLinks() override;
+
+    // Values by field id (cComicValues.cpp).
+    QString getValueAsString(TDataField* field, bool inherit) override;
+    int getValueAsInteger(TDataField* field) override;
+    TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
+    TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
+    TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override;
+    TPartialDate* getValueAsPartialDate(TDataField* field) override;
+    TDateTime getValueAsDateTime(TDataField* field) override;
+    double getValueAsFloat(TDataField* field) override;
+    int getValueAsBool(TDataField* field) override;
+    void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
+                              TCreditAction action) override;
+    void clearAllValuesForLookupItem(TDataField* field, TLookupItem* item) override;
+    void setValueFromStringForField(TDataField* field, const QString& text) override;
+    bool CanEditValue(int fieldID) override;
+    void removeCredit(TDataField* field, TDataItem* credit) override;
+    void updateFileref(TDataField* field, const QString& path) override;
+    bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
+    void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
+    bool IsCreditlimitReached(TDataField* field) override;
+    void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter) override;
+
+private:
+    // The comic's date of a date or year field; nil for other ids.
+    TPartialDate* ComicDateOfField(int fieldID) const;
+    // The stored pick-list value of a single-value comic field; false for other ids.
+    bool HasComicLookup(int fieldID) const;
+    TSortLookupItem* ComicLookup(int fieldID) const;
+    void SetComicLookup(int fieldID, TLookupItem* item);
+    // The dynamic value of a derived field; nil for other ids.
+    TLookupItem* DynamicItem(int fieldID);
+    QString CovrPriceSummary();
+    void ReadRecordPaths(TCryptReader& reader, int appVersion);
+    void MarkDirtyForOldFile(int baseVersion, int appVersion);
+
+    TSortLookupItem* mAge = nullptr;
+    TSortLookupItem* mSeriesGroup = nullptr;
+    TSortLookupItem* mEdition = nullptr;
+    QString mIssueExt;
+    int mQuantity = 1;
+    int mQZComicID = 0;
+    quint32 mQZComicLastReceivedRevision = 0;
+    int mQZSeriesID = 0;
+    std::unique_ptr<TPartialDate> mSubmissionDate;
+    std::unique_ptr<TPartialDate> mReleaseDate;
+    TCheckBoxState mWraparoundCover = cbUnchecked;
+    TSortLookupItem* mCrossover = nullptr;
+    TSortLookupItem* mStoryArc = nullptr;
+    TSortLookupItem* mImprint = nullptr;
+    std::unique_ptr<TPartialDate> mReadingDate;
+    int mReadTimes = 0;
+    QString mPreviewArt;
+    TCheckBoxState mTPB = cbUnchecked;
+    QString mGraderNotes;
+    TSortLookupItem* mGradingCompany = nullptr;
+    int mKeyComic = 0;
+    QString mKeyComicReason;
+    std::unique_ptr<TSortLookupItemRefList> mKeyCategory;
+    std::unique_ptr<TPersonLookupItemRefList> mSignedBy;
+    std::unique_ptr<TComicValue> mCovrPrice;
+    int mGrade = 0;
+    TCheckBoxState mSlabbed = cbUnchecked;
+    TCurrency mSoldPrice = kNoPrice;
+    std::unique_ptr<TPartialDate> mSoldDate;
+    std::unique_ptr<TPartialDate> mBaggedDate;
+    QString mCertNumber;
+    int mLabelType = 0;
+    QString mCustomLabel;
+    int mPageQuality = 0;
+};
+
+// The root's item list: every new entry is a comic.
+class TComicList : public TMainDataList {
+public:
+    using TMainDataList::TMainDataList;
+    TComic* getItem(int index) const;
+    TDataItem* AddNew() override;
+};
