@@ -1,7 +1,9 @@
 #include "comic/cComicSection.h"
 
 #include "comic/ComicFieldIDs.h"
+#include "comic/cComic.h"
 #include "comic/cComicRoot.h"
+#include "model/ImageSearchParams.h"
 #include "model/XmlValues.h"
 #include "model/cCredits.h"
 #include "model/cCryptStream.h"
@@ -9,6 +11,7 @@
 #include "model/cLookupLists.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
+#include "services/FileUtils.h"
 #include "services/XmlUtils.h"
 
 #include <algorithm>
@@ -345,6 +348,159 @@ void TComicSection::removeCredit(TDataField* field, TDataItem* credit)
         auto* entry = dynamic_cast<TCreditItem*>(item);
         return entry && static_cast<TDataItem*>(entry->Person()) == credit;
     });
+}
+
+// --- XML reading ---
+
+namespace {
+
+QString ChildText(const TXmlElement& element, const QString& tag)
+{
+    return GetXMLElementText(element, tag, true);
+}
+
+// A whole number, or the fallback for a missing or non-numeric text.
+int NumberOr(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+bool IsInternetAddress(const QString& text)
+{
+    return text.contains(QLatin1String("http://")) || text.contains(QLatin1String("https://"));
+}
+
+} // namespace
+
+void TComicSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
+{
+    TSection::LoadFromXMLNode(element, overwrite);
+    TComicRoot* root = ComicRoot();
+    const auto rule = [&](int updateMode, int addMode, const QString& current) {
+        return ShouldUpdateStringValue(overwrite, mUpdating, updateMode, addMode, current);
+    };
+    const auto prefs = [](auto get) { return ComicPrefs ? get(*ComicPrefs) : 0; };
+
+    if (const TXmlElement color = element.FirstChildElement(QStringLiteral("color"));
+        !color.isNull() && root && (overwrite || !mColor))
+        mColor = root->ColorList()->GetLookupItemByName(ChildText(color, QStringLiteral("displayname")));
+
+    if (const TXmlElement series = element.FirstChildElement(QStringLiteral("series")); !series.isNull() && root) {
+        const QString name = ChildText(series, QStringLiteral("displayname"));
+        const int seriesID = NumberOr(ChildText(series, QStringLiteral("qzseriesid")), 0);
+        if ((!name.isEmpty() || seriesID != 0)
+            && rule(prefs([](const TComicPrefs& p) { return p.UpdateSeriesPref(); }),
+                    prefs([](const TComicPrefs& p) { return p.DownloadSeriesPref(); }),
+                    TLookupItem::SafeName(mSeries))) {
+            TSeriesLookupItem* found = seriesID > 0 ? root->SeriesList()->GetLookupItemByKvxID(seriesID) : nullptr;
+            if (!found)
+                found = dynamic_cast<TSeriesLookupItem*>(root->SeriesList()->GetLookupItemByName(name));
+            mSeries = found;
+            if (mSeries) {
+                mSeries->SetUpdating(mUpdating);
+                mSeries->LoadFromXMLNode(series, overwrite);
+                mSeries->SetUpdating(false);
+            }
+        }
+        const QString backdrop = ChildText(series, QStringLiteral("backdrop"));
+        // An internet address is never kept as a series backdrop.
+        if (mSeries && !backdrop.isEmpty() && !IsInternetAddress(backdrop)
+            && root->shouldOverwriteSeriesBackdrop(overwrite, mUpdating, backdrop, mSeries->Backdrop()))
+            mSeries->SetBackdrop(backdrop);
+    }
+
+    if (const TXmlElement credits = element.FirstChildElement(QStringLiteral("credits")); !credits.isNull())
+        Credits().LoadDataListFromXMLNode(credits, QStringLiteral("credit"), overwrite);
+    if (const TXmlElement characters = element.FirstChildElement(QStringLiteral("characters")); !characters.isNull())
+        Characters().LoadDataListFromXMLNode(characters, QStringLiteral("character"), overwrite);
+
+    const QString plot = ChildText(element, QStringLiteral("plot"));
+    if (!plot.isEmpty()
+        && rule(prefs([](const TComicPrefs& p) { return p.UpdatePlotPref(); }),
+                prefs([](const TComicPrefs& p) { return p.DownloadPlotPref(); }), mPlot)) {
+        QString text = plot;
+        text.remove(QLatin1Char('\r'));
+        mPlot = text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    }
+    const int updateTitle = prefs([](const TComicPrefs& p) { return p.UpdateTitlePref(); });
+    const int downloadTitle = prefs([](const TComicPrefs& p) { return p.DownloadTitlePref(); });
+    if (const QString title = ChildText(element, QStringLiteral("title"));
+        !title.isEmpty() && rule(updateTitle, downloadTitle, mTitle))
+        mTitle = title;
+    if (const QString subtitle = ChildText(element, QStringLiteral("subtitle"));
+        !subtitle.isEmpty() && rule(updateTitle, downloadTitle, mSubTitle))
+        mSubTitle = subtitle;
+    if (const QString issueExt = ChildText(element, QStringLiteral("issueext"));
+        !issueExt.isEmpty()
+        && rule(prefs([](const TComicPrefs& p) { return p.UpdateVariantPref(); }),
+                prefs([](const TComicPrefs& p) { return p.DownloadVariantPref(); }), mIssueExt))
+        mIssueExt = issueExt;
+    if (overwrite || mIssueNr == kNoIssueNr)
+        mIssueNr = NumberOr(ChildText(element, QStringLiteral("issuenr")), kNoIssueNr);
+    if (const QString cover = ChildText(element, QStringLiteral("coverfront"));
+        !cover.isEmpty()
+        && rule(prefs([](const TComicPrefs& p) { return p.UpdateFrontCoverPref(); }),
+                prefs([](const TComicPrefs& p) { return p.DownloadFrontCoverPref(); }), mFrontCover))
+        mFrontCover = ProcessImage(cover, QStringLiteral("f"));
+    if (overwrite || mQZComicID == 0)
+        mQZComicID = NumberOr(ChildText(element, QStringLiteral("qzcomicid")), 0);
+    if (overwrite
+        || ShouldUpdateIntegerValue(false, mUpdating, prefs([](const TComicPrefs& p) { return p.UpdatePagesPref(); }),
+                                    prefs([](const TComicPrefs& p) { return p.DownloadPagesPref(); }), mPageCount,
+                                    -1))
+        mPageCount = NumberOr(ChildText(element, QStringLiteral("pagecount")), -1);
+}
+
+// --- Image search and notifications ---
+
+void TComicSection::getKeywords(std::vector<TKeyword>& list)
+{
+    list.push_back({QStringLiteral("series"), getValueAsStringByID(dfSeries, true), true});
+    if (mIssueNr != kNoIssueNr)
+        list.push_back({QStringLiteral("issue"), QString::number(mIssueNr), true});
+    list.push_back({QStringLiteral("title"), getValueAsStringByID(dfTitle, true), false});
+}
+
+void TComicSection::getNotificationParams(std::vector<TImageParam>& list)
+{
+    list.push_back({QStringLiteral("kvxcomicid"), QString::number(mQZComicID)});
+    list.push_back({QStringLiteral("seriestitle"), getValueAsStringByID(dfSeries, true)});
+    list.push_back({QStringLiteral("issuenr"), getValueAsStringByID(dfIssueNr, true)});
+    list.push_back({QStringLiteral("issueext"), getValueAsStringByID(dfIssueExt, true)});
+}
+
+void TComicSection::getImageSearchParams(std::vector<TImageParam>& list)
+{
+    list.push_back({QStringLiteral("kvxcomicid"), QString::number(mQZComicID)});
+    list.push_back({QStringLiteral("kvxseriesid"), getValueAsStringByID(dfQZSeriesID, true)});
+}
+
+// --- Sections standing for comics ---
+
+std::unique_ptr<TComicSection> TComicSection::CreateTPBSectionFromComic(TComic& comic, TDataObject* owner,
+                                                                       TDataObject* parent)
+{
+    auto section = std::make_unique<TComicSection>(owner, parent);
+    section->CopyFrom(comic.MainComicSection(), false, false);
+    section->mIssueExt = comic.IssueExt();
+    section->mIssueNr = comic.IssueNr();
+    section->mQZComicID = comic.QZComicID();
+    if (!comic.CoverFront().isEmpty() && SafeFileExists(comic.CoverFront()))
+        section->mFrontCover = comic.CoverFront();
+    return section;
+}
+
+void TComicSection::UpdateFromComic(TComic& comic)
+{
+    Update(comic.MainComicSection(), TIDSet{});
+    if (mIssueExt.isEmpty())
+        mIssueExt = comic.IssueExt();
+    if (mIssueNr == kNoIssueNr)
+        mIssueNr = comic.IssueNr();
+    if (mFrontCover.isEmpty() && !comic.CoverFront().isEmpty() && SafeFileExists(comic.CoverFront()))
+        mFrontCover = comic.CoverFront();
 }
 
 // --- TComicSectionList ---

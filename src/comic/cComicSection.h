@@ -4,6 +4,7 @@
 // credit list also holds the twenty comic creator roles.
 #include "storage/cSection.h"
 
+class TComic;
 class TComicRoot;
 class TSortLookupItem;
 
@@ -33,6 +34,11 @@ public:
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
     void AddToXMLNode(TXmlElement& element, int level) override;
+    // Imports and online detail data: colour, series (by online id, else by
+    // name) with its backdrop, credits, characters, texts, issue number and
+    // extension, front cover, online id and page count, each by the
+    // settings' update and download rules.
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
     void Init() override;
     std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent) override;
     std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
@@ -55,6 +61,21 @@ public:
     void updateFileref(TDataField* field, const QString& path) override;
     void removeCredit(TDataField* field, TDataItem* credit) override;
     bool IsEqual(TDataItem* other) override;
+    // Series, issue number (when set) and title (not ticked).
+    void getKeywords(std::vector<TKeyword>& list) override;
+    // Online comic id, series title, issue number and extension.
+    void getNotificationParams(std::vector<TImageParam>& list) override;
+    // Online comic id and the comic's online series id.
+    void getImageSearchParams(std::vector<TImageParam>& list) override;
+
+    // The section standing for the comic inside a TPB: a copy of its main
+    // section with the comic's issue, extension, online id and existing
+    // front cover.
+    static std::unique_ptr<TComicSection> CreateTPBSectionFromComic(TComic& comic, TDataObject* owner,
+                                                                    TDataObject* parent);
+    // Refreshes the section from the comic's main section; an empty
+    // extension, issue number or front cover takes the comic's.
+    void UpdateFromComic(TComic& comic);
 
 private:
     void CopyComicFields(const TComicSection& source);

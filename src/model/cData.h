@@ -46,6 +46,8 @@ class TTreeNode;
 class TQuickSearchCoverLoadThread;
 class TSortFieldRefList;
 class QObject;
+struct TKeyword;
+struct TImageParam;
 
 // --- Shared types ---
 
@@ -479,9 +481,11 @@ public:
     virtual void updateFileref(TDataField* field, const QString& path);
     // Raises EData: only classes with credit lists answer.
     virtual bool IsCreditlimitReached(TDataField* field);
-    virtual void getKeywords(QStringList& list);
-    virtual void getNotificationParams(QStringList& list);
-    virtual void getImageSearchParams(QStringList& list);
+    // The cover-image search's keywords and the online requests' parameters;
+    // items append to the list they are given, the base adds none.
+    virtual void getKeywords(std::vector<TKeyword>& list);
+    virtual void getNotificationParams(std::vector<TImageParam>& list);
+    virtual void getImageSearchParams(std::vector<TImageParam>& list);
 
     // By id: the registry's field of the id; the empty result of each form
     // for an unknown id.

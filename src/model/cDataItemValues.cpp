@@ -266,11 +266,11 @@ bool TDataItem::IsCreditlimitReached(TDataField* field)
     throw EData(QStringLiteral("Invalid field \"%1\" in IsCreditLimitReached").arg(field ? field->name() : QString()));
 }
 
-void TDataItem::getKeywords(QStringList&) {}
+void TDataItem::getKeywords(std::vector<TKeyword>&) {}
 
-void TDataItem::getNotificationParams(QStringList&) {}
+void TDataItem::getNotificationParams(std::vector<TImageParam>&) {}
 
-void TDataItem::getImageSearchParams(QStringList&) {}
+void TDataItem::getImageSearchParams(std::vector<TImageParam>&) {}
 
 // --- By id ---
 

@@ -2,6 +2,8 @@
 // and stored discounts that cannot be read.
 #include "ComicFixtures.h"
 #include "comic/cComicPrefill.h"
+#include "model/cFieldRefs.h"
+#include "platform/xml/XmlDocument.h"
 #include "support/FormatSettingsScope.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,56 @@ TEST_F(ComicPrefillTest, UnreadableDiscountMeansNoDiscount)
     AppFormatSettings().decimalSeparator = QLatin1Char(',');
     EXPECT_EQ(CoverPriceDiscountText(12.5), "12,5");
     EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount("12,5"), 12.5);
+}
+
+TEST_F(ComicPrefillTest, PurchasePriceHolderOfTheCollectionAppliesTheRule)
+{
+    TPrefillField entry(&root, nullptr, root.Field(BookFieldID::dfPurchasePrice));
+    auto* holder = dynamic_cast<TAddPurchasePriceField*>(entry.FieldData());
+    ASSERT_NE(holder, nullptr) << "the comic collection makes its own purchase-price holder";
+    EXPECT_EQ(holder->mUserCoverPrice, cbGrayed);
+    holder->mUserCoverPrice = cbChecked;
+    holder->mCoverPriceDiscount = 10;
+    item.mCoverPrice = 4.99;
+    root.AddAutoFields()->ApplyAutoField(&item, &entry);
+    ASSERT_EQ(item.mSet.size(), 1u);
+    EXPECT_EQ(item.mSet[0], std::make_pair(BookFieldID::dfPurchasePrice, QStringLiteral("4.49")));
+
+    TPrefillField other(&root, nullptr, root.Field(BookFieldID::dfCoverPrice));
+    EXPECT_EQ(dynamic_cast<TAddPurchasePriceField*>(other.FieldData()), nullptr);
+}
+
+TEST_F(ComicPrefillTest, PurchasePriceHolderXmlAndAnUnreadableDiscount)
+{
+    TAddPurchasePriceField holder;
+    holder.mValue = QStringLiteral("2.50");
+    holder.mUserCoverPrice = cbChecked;
+    holder.mCoverPriceDiscount = 12.5;
+    TXmlDocument document;
+    TXmlElement element = document.CreateDocumentElement(QStringLiteral("field"));
+    holder.AddToXmlNode(element);
+    TAddPurchasePriceField back;
+    back.LoadFromXmlNode(element);
+    EXPECT_EQ(back.mValue, "2.50");
+    EXPECT_EQ(back.mUserCoverPrice, cbChecked);
+    EXPECT_DOUBLE_EQ(back.mCoverPriceDiscount, 12.5);
+    TAddPurchasePriceField copy;
+    back.CopyTo(copy);
+    EXPECT_DOUBLE_EQ(copy.mCoverPriceDiscount, 12.5);
+    EXPECT_EQ(copy.mUserCoverPrice, cbChecked);
+
+    // Stored settings with a damaged or missing discount still load: the
+    // holder keeps its other parts and uses no discount.
+    for (const char* xml : {"<field><usecoverprice>1</usecoverprice><discount>ten</discount></field>",
+                            "<field><usecoverprice>1</usecoverprice></field>"}) {
+        TXmlDocument damaged;
+        ASSERT_TRUE(damaged.LoadFromString(QString::fromUtf8(xml)));
+        TAddPurchasePriceField read;
+        read.mCoverPriceDiscount = 5;
+        read.LoadFromXmlNode(damaged.DocumentElement());
+        EXPECT_EQ(read.mUserCoverPrice, cbChecked) << xml;
+        EXPECT_DOUBLE_EQ(read.mCoverPriceDiscount, 0) << xml;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // values by field id, creator credits, copies and updates, the search text
 // and the XML form.
 #include "ComicFixtures.h"
+#include "comic/cComic.h"
 #include "comic/cComicSection.h"
+#include "model/ImageSearchParams.h"
 #include "model/cCredits.h"
 #include "model/cPersonLookups.h"
 #include "storage/cBookItem.h"
@@ -191,6 +193,91 @@ TEST_F(ComicSectionTest, SectionListMakesComicSections)
     auto* added = list.AddNew();
     EXPECT_NE(dynamic_cast<TComicSection*>(added), nullptr);
     EXPECT_EQ(list.getItem(0), added);
+}
+
+TEST_F(ComicSectionTest, XmlReadingTakesTheComicChildren)
+{
+    TXmlDocument document;
+    ASSERT_TRUE(document.LoadFromString(QStringLiteral(
+        "<section><color><displayname>Sepia ü</displayname></color>"
+        "<series><displayname>Owls</displayname><qzseriesid>44</qzseriesid>"
+        "<backdrop>https://example.org/b.jpg</backdrop></series>"
+        "<credits><credit><role id=\"dfInker\"/><person><displayname>Ann Ink</displayname></person></credit></credits>"
+        "<plot>one\r\ntwo\nthree</plot><title>T</title><issueext>b</issueext><issuenr>x12</issuenr>"
+        "<qzcomicid>77</qzcomicid><pagecount>24</pagecount></section>")));
+    section.LoadFromXMLNode(document.DocumentElement(), true);
+    EXPECT_EQ(TLookupItem::SafeName(section.Color()), "Sepia ü");
+    ASSERT_NE(section.Series(), nullptr);
+    EXPECT_EQ(section.Series()->DisplayString(), "Owls");
+    EXPECT_EQ(section.Series()->Backdrop(), "") << "an internet address is never a series backdrop";
+    EXPECT_EQ(section.Plot(), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(section.Title(), "T");
+    EXPECT_EQ(section.IssueExt(), "b");
+    EXPECT_EQ(section.IssueNr(), kNoIssueNr) << "a number that is not one gives no issue number";
+    EXPECT_EQ(section.QZComicID(), 77);
+    EXPECT_EQ(section.PageCount(), 24);
+
+    // Without overwrite a set online id and issue number stay.
+    section.SetIssueNr(3);
+    ASSERT_TRUE(document.LoadFromString(QStringLiteral("<section><issuenr>9</issuenr><qzcomicid>5</qzcomicid></section>")));
+    section.LoadFromXMLNode(document.DocumentElement(), false);
+    EXPECT_EQ(section.IssueNr(), 3);
+    EXPECT_EQ(section.QZComicID(), 77);
+}
+
+TEST_F(ComicSectionTest, KeywordsAndRequestParameters)
+{
+    section.SetTitle("Origins");
+    section.SetQZComicID(12);
+    std::vector<TKeyword> keywords;
+    section.getKeywords(keywords);
+    ASSERT_EQ(keywords.size(), 2u) << "no issue keyword without an issue number";
+    EXPECT_EQ(keywords[0].KeywordType, "series");
+    EXPECT_EQ(keywords[1].KeywordType, "title");
+    EXPECT_EQ(keywords[1].KeywordValue, "Origins");
+    EXPECT_FALSE(keywords[1].DefaultChecked);
+    section.SetIssueNr(4);
+    keywords.clear();
+    section.getKeywords(keywords);
+    ASSERT_EQ(keywords.size(), 3u);
+    EXPECT_EQ(keywords[1].KeywordType, "issue");
+    EXPECT_EQ(keywords[1].KeywordValue, "4");
+
+    std::vector<TImageParam> params;
+    section.getNotificationParams(params);
+    ASSERT_EQ(params.size(), 4u);
+    EXPECT_EQ(params[0].ParamName, "kvxcomicid");
+    EXPECT_EQ(params[0].ParamValue, "12");
+    EXPECT_EQ(params[2].ParamName, "issuenr");
+    EXPECT_EQ(params[2].ParamValue, "4");
+    params.clear();
+    section.getImageSearchParams(params);
+    ASSERT_EQ(params.size(), 2u);
+    EXPECT_EQ(params[1].ParamName, "kvxseriesid");
+}
+
+TEST_F(ComicSectionTest, SectionsStandingForComics)
+{
+    TComic comic(&root, root.ItemList());
+    comic.MainComicSection()->SetTitle("Issue title");
+    comic.MainComicSection()->SetQZComicID(999);
+    comic.SetIssueNr(7);
+    comic.SetIssueExt("c");
+    comic.SetQZComicID(31);
+    comic.SetCoverFront("/no/such/cover.jpg");
+    const std::unique_ptr<TComicSection> tpb = TComicSection::CreateTPBSectionFromComic(comic, &comic, nullptr);
+    EXPECT_EQ(tpb->Title(), "Issue title");
+    EXPECT_EQ(tpb->IssueNr(), 7);
+    EXPECT_EQ(tpb->IssueExt(), "c");
+    EXPECT_EQ(tpb->QZComicID(), 31);
+    EXPECT_EQ(tpb->FrontCover(), "") << "a missing cover file is not taken";
+
+    TComicSection refreshed(&comic, nullptr);
+    refreshed.SetIssueExt("keep");
+    refreshed.UpdateFromComic(comic);
+    EXPECT_EQ(refreshed.Title(), "Issue title");
+    EXPECT_EQ(refreshed.IssueExt(), "keep");
+    EXPECT_EQ(refreshed.IssueNr(), 7);
 }
 
 } // namespace

@@ -1,0 +1,495 @@
+// The comic issue: a collection of fully filled comics through the
+// collection file (every value back, the second save byte-identical), the
+// record's version gates and conversions, values by field id, and the
+// root's comic operations.
+#include "ComicFixtures.h"
+#include "comic/cComic.h"
+#include "comic/cComicSection.h"
+#include "model/CollectionFileFixtures.h"
+#include "model/cCredits.h"
+#include "model/cLoans.h"
+#include "model/cPartialDate.h"
+#include "model/cPersonLookups.h"
+#include "model/cURLItem.h"
+#include "model/cUserDefined.h"
+#include "support/FormatSettingsScope.h"
+#include "support/GlobalPrefsScope.h"
+#include "support/RecordBytes.h"
+
+#include <gtest/gtest.h>
+#include <climits>
+#include <map>
+
+using namespace ik::test;
+using namespace BookFieldID;
+using namespace ComicFieldID;
+
+namespace {
+
+const QString kWide = QStringLiteral("Ünïcødé ✓ 日本語 \"quoted\";semi");
+
+// Every value of the item by the registry's field ids, read with the root
+// as the open collection (derived values live in its lists).
+std::map<int, QString> ValuesOf(TRootItem& root, TDataItem& item)
+{
+    SetCurrentRoot(&root);
+    std::map<int, QString> values;
+    const TDataFieldList& fields = root.MetaInfo()->FieldList();
+    for (int i = 0; i < fields.Count(); ++i) {
+        TDataField* field = fields.getItem(i);
+        values[field->RawID()] = item.getValueAsString(field, false);
+    }
+    return values;
+}
+
+// Every field whose text differs, with both texts.
+std::string Differences(const std::map<int, QString>& was, const std::map<int, QString>& now)
+{
+    std::string out;
+    for (const auto& [id, text] : was) {
+        const auto found = now.find(id);
+        const QString other = found == now.end() ? QStringLiteral("<missing>") : found->second;
+        if (other != text)
+            out += std::to_string(id) + ": \"" + text.toStdString() + "\" became \"" + other.toStdString() + "\"\n";
+    }
+    return out;
+}
+
+// Where two byte strings first differ; empty when equal.
+std::string FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    if (a == b)
+        return {};
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at "
+           + std::to_string(i) + ": " + a.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString() + " vs "
+           + b.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString();
+}
+
+class ComicTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetCurrentRoot(&root); }
+    void TearDown() override { SetCurrentRoot(nullptr); }
+
+    TDataField* Field(int id) { return root.Field(id); }
+    TPersonLookupItem* Person(TPersonLookupList* list, const QString& name) { return list->GetLookupItemByName(name); }
+    void SetDate(TPartialDate& date, const QString& year, int month, int day)
+    {
+        date.SetYear(root.YearList()->GetLookupItemByName(year));
+        date.SetMonth(month);
+        date.SetDay(day);
+    }
+
+    // A comic with a value in every field, stories, links and user values.
+    TComic* FullComic()
+    {
+        TComic* comic = root.AddComic();
+        comic->SetAge(root.AgeList()->GetLookupItemByName(QStringLiteral("Golden Age")));
+        comic->SetSeriesGroup(root.SeriesGroupList()->GetLookupItemByName(kWide));
+        comic->SetEdition(root.EditionList()->GetLookupItemByName(QStringLiteral("Édition ✦ variante")));
+        comic->SetIssueExt(QStringLiteral("Äb"));
+        comic->SetQuantity(INT_MAX);
+        comic->SetQZComicID(INT_MAX);
+        comic->SetQZComicLastReceivedRevision(0xFFFFFFFFu);
+        comic->SetQZSeriesID(-5);
+        SetDate(comic->SubmissionDate(), QStringLiteral("1939"), 12, 31);
+        SetDate(comic->ReleaseDate(), QStringLiteral("2024"), 0, 0);
+        comic->ReadingDate().SetMonth(2);
+        comic->SetWraparoundCover(cbChecked);
+        comic->SetCrossover(root.CrossoverList()->GetLookupItemByName(QStringLiteral("Crisis")));
+        comic->SetStoryArc(root.StoryArcList()->GetLookupItemByName(QStringLiteral("Arc ①")));
+        comic->SetImprint(root.ImprintList()->GetLookupItemByName(QStringLiteral("Vertigo-ish")));
+        comic->SetReadTimes(7);
+        comic->SetPreviewArtFile(QStringLiteral("/art/プレビュー.jpg"));
+        comic->SetBackdrop(QStringLiteral("/b/backdrop ü.png"));
+        comic->SetIsTPB(true);
+        comic->SetShouldUploadUserFrontCover(true);
+        comic->SetShouldUploadUserBackCover(true);
+        comic->SetScaledBackCoverSize(INT_MAX);
+        comic->SetGraderNotes(QStringLiteral("line one\r\nline two ✓"));
+        comic->SetGradingCompany(root.GradingCompanyList()->GetLookupItemByName(QStringLiteral("CGC")));
+        comic->SetKeyComic(2);
+        comic->SetKeyComicReason(kWide);
+        comic->SignedBy().Add(Person(root.SignedByList(), QStringLiteral("Stan Ł.")));
+        comic->SignedBy().Add(Person(root.SignedByList(), QStringLiteral("Jack K.")));
+        comic->SetGrade(31);
+        comic->SetSlabbed(cbChecked);
+        comic->SetSoldPrice(123456789012345);
+        SetDate(comic->SoldDate(), QStringLiteral("2023"), 1, 1);
+        SetDate(comic->BaggedDate(), QStringLiteral("1999"), 11, 0);
+        comic->SetCertNumber(QStringLiteral("0123456789-001"));
+        comic->KeyCategory().Add(root.KeyCategoryList()->GetLookupItemByName(QStringLiteral("First appearance")));
+        comic->KeyCategory().Add(root.KeyCategoryList()->GetLookupItemByName(QStringLiteral("Origin")));
+        comic->CovrPrice().SetCovrPriceId(99);
+        comic->CovrPrice().SetGrade(QStringLiteral("9.8"));
+        comic->CovrPrice().SetValue(12345000);
+        comic->CovrPrice().SetSlabbed(true);
+        comic->CovrPrice().SetStale(true);
+        comic->SetLabelType(14);
+        comic->SetCustomLabel(QStringLiteral("label-ÄÖ"));
+        comic->SetPageQuality(17);
+
+        comic->SetCollectionStatus(csForSale);
+        comic->SetIssueNr(INT_MAX);
+        comic->SetCoverFront(QStringLiteral("/covers/front ✓.jpg"));
+        comic->SetPurchasePrice(49900);
+        comic->SetCurrentPrice(123456789012345);
+        comic->Genre().Add(root.GenreList()->GetLookupItemByName(QStringLiteral("Horror")));
+        comic->Tag().Add(root.TagList()->GetLookupItemByName(kWide));
+        comic->setValueFromStringForField(Field(dfPublisher), QStringLiteral("Marvelous Ünion"));
+        comic->Links().AddTypedURL(QStringLiteral("Site"), QStringLiteral("https://example.org/ü"), kURLTypeURL);
+        comic->Links().AddTypedURL(QString(), QStringLiteral("/local/movie.mp4"), kURLTypeMovie);
+        comic->AddUserDefinedValue(QStringLiteral("Signed at"), QStringLiteral("string"), {kListTypeMain})
+            ->SetValueFromString(kWide);
+
+        TComicSection* main = comic->MainComicSection();
+        main->SetTitle(QStringLiteral("Nuit blanche"));
+        main->SetSubTitle(kWide);
+        main->SetPlot(QStringLiteral("Once…\r\nand again"));
+        main->SetPageCount(0);
+        main->SetSeries(root.SeriesList()->GetLookupItemByName(QStringLiteral("Spider ✓")));
+        main->SetColor(root.ColorList()->GetLookupItemByName(QStringLiteral("Color")));
+        for (int role : {dfWriter, dfInker, dfCoverPainter, dfUserRole3})
+            comic->setValueAsLookupItem(Field(role), Person(root.CreditList(), QStringLiteral("Person %1 ✓").arg(role)),
+                                        nullptr, caAdd);
+        comic->setValueAsLookupItem(Field(dfCharacters), root.CharactersList()->GetLookupItemByName(QStringLiteral("Hero")),
+                                    nullptr, caAdd);
+
+        for (int n : {1, 2}) {
+            auto* story = static_cast<TComicSection*>(comic->SectionList()->AddNew());
+            story->SetTitle(QStringLiteral("Story %1 ü").arg(n));
+            story->SetIssueNr(n == 1 ? INT_MIN : 0);
+            story->SetIssueExt(n == 1 ? kWide : QString());
+            story->SetQZComicID(n * 1000);
+            story->SetFrontCover(QStringLiteral("/covers/story%1.jpg").arg(n));
+            story->SetColor(root.ColorList()->GetLookupItemByName(QStringLiteral("Black & White")));
+            story->setValueAsLookupItem(Field(dfPenciler), Person(root.CreditList(), QStringLiteral("Pen %1").arg(n)),
+                                        nullptr, caAdd);
+            story->AddUserDefinedValue(QStringLiteral("Story note"), QStringLiteral("string"), {kListTypeSection})
+                ->SetValueFromString(QStringLiteral("note %1 ✓").arg(n));
+        }
+        return comic;
+    }
+
+    // The other extreme: none, negative and unknown values where allowed.
+    TComic* SparseComic()
+    {
+        TComic* comic = root.AddComic();
+        comic->SetQuantity(-1);
+        comic->SetQZComicID(-999);
+        comic->SetQZSeriesID(INT_MIN);
+        comic->SetKeyComic(1);
+        comic->SetLabelType(13);
+        comic->SetPageQuality(1);
+        comic->SetReadTimes(-3);
+        comic->SetSoldPrice(-10000);
+        comic->SetIssueNr(0);
+        comic->MainComicSection()->SetTitle(QString());
+        return comic;
+    }
+
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+};
+
+TEST_F(ComicTest, ThroughTheCollectionFileEveryValueComesBackAndTheSecondSaveIsIdentical)
+{
+    TComic* full = FullComic();
+    SparseComic();
+    root.AddComic();
+    auto* loan = static_cast<TLoanInfo*>(root.LoanList().AddNew());
+    loan->SetItem(full);
+    loan->SetLoaner(root.LoanerList()->GetLookupItemByName(QStringLiteral("Zoë")));
+    loan->SetLoanDate(45000);
+    loan->SetNotes(kWide);
+    root.LinkLoansToItems();
+    // A user field made in the program has no pick-list id yet and gets one
+    // when its collection is first read; from then on the file is stable.
+    TComicFileRoot stored;
+    LoadBytes(stored, SavedBytes(root));
+    const QByteArray first = SavedBytes(stored);
+
+    TComicFileRoot back;
+    LoadBytes(back, first);
+    ASSERT_EQ(back.ItemList()->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TComic* was = root.Comic(i);
+        TComic* now = back.Comic(i);
+        EXPECT_EQ(Differences(ValuesOf(root, *was), ValuesOf(back, *now)), "") << "comic " << i;
+        EXPECT_EQ(now->CustomLabel(), was->CustomLabel());
+        EXPECT_EQ(now->ShouldUploadUserBackCover(), was->ShouldUploadUserBackCover());
+        EXPECT_EQ(now->ScaledBackCoverSize(), was->ScaledBackCoverSize());
+        EXPECT_EQ(now->CovrPrice().Grade(), was->CovrPrice().Grade());
+        EXPECT_EQ(now->CovrPrice().Value(), was->CovrPrice().Value());
+        EXPECT_EQ(now->CovrPrice().Slabbed(), was->CovrPrice().Slabbed());
+        EXPECT_EQ(now->CovrPrice().Stale(), was->CovrPrice().Stale());
+        EXPECT_EQ(now->SoldPrice(), was->SoldPrice());
+        EXPECT_EQ(now->CurrentPrice(), was->CurrentPrice());
+        ASSERT_EQ(now->SectionList()->Count(), was->SectionList()->Count());
+        for (int s = 0; s < was->SectionList()->Count(); ++s)
+            EXPECT_EQ(Differences(ValuesOf(root, *was->SectionList()->getItem(s)),
+                                  ValuesOf(back, *now->SectionList()->getItem(s))),
+                      "")
+                << "comic " << i << " story " << s;
+    }
+    SetCurrentRoot(&back);
+    EXPECT_EQ(back.Comic(0)->QZComicLastReceivedRevision(), 0xFFFFFFFFu);
+    EXPECT_EQ(back.Comic(0)->SignedBy().Count(), 2);
+    EXPECT_EQ(back.Comic(0)->MainComicSection()->Characters().Count(), 1);
+    EXPECT_EQ(back.Comic(1)->getValueAsStringByID(dfQuantity, false), "") << "quantity -1 shows as nothing";
+    ASSERT_EQ(back.LoanList().Count(), 1);
+    EXPECT_EQ(static_cast<TLoanInfo*>(back.LoanList().getItem(0))->Item(), back.Comic(0));
+    EXPECT_EQ(FirstDifference(SavedBytes(back), first), "");
+}
+
+// The comic's part of the record for a file of the given versions, laid
+// down as such a program wrote it.
+QByteArray OlderComicPart(int app, int grade, bool keyComic, double soldPrice)
+{
+    return WrittenBytes([&](TCryptWriter& w) {
+        const auto integer = [&w](int value) { w.WriteInteger(static_cast<std::int32_t>(value)); };
+        const auto noDate = [&]() { integer(-1), integer(0), integer(0); };
+        // A market value as the file's version holds it: no id before 2304,
+        // no flags before 2301.
+        const auto valueRecord = [&](int id, double amount) {
+            TComicValue value(nullptr, nullptr);
+            value.SetRawID(id);
+            value.TDataItem::SaveToStream(w);
+            if (app >= 2304)
+                integer(id);
+            w.WriteString(QStringLiteral("9.8"));
+            w.WriteFloat(amount);
+            if (app >= 2301)
+                w.WriteBoolean(false), w.WriteBoolean(false);
+        };
+        integer(-1), integer(-1), integer(-1); // age, series group, edition
+        w.WriteStringCrypted(QStringLiteral("b"));
+        integer(2), integer(0), integer(0), integer(0); // quantity, online ids
+        w.WriteBoolean(true);                           // wraparound cover
+        integer(-1), integer(-1), integer(-1);          // crossover, story arc, imprint
+        noDate(), noDate(), noDate();
+        integer(3);
+        w.WriteStringCrypted(QString()), w.WriteStringCrypted(QString());
+        w.WriteBoolean(false);                                   // TPB
+        w.WriteBoolean(false), w.WriteBoolean(false), integer(0); // upload flags, scaled size
+        integer(-1);                                             // sub-collection
+        if (app <= 2300)
+            w.WriteBoolean(true); // the obsolete flag
+        w.WriteStringCrypted(QStringLiteral("notes"));
+        integer(-1);
+        if (app <= 2210)
+            w.WriteBoolean(keyComic);
+        else
+            integer(keyComic ? 2 : 0);
+        w.WriteStringCrypted(QString());
+        w.WriteListBegin(), w.WriteListEnd(); // signers
+        if (app <= 2300) {
+            // The obsolete value list with one value.
+            w.WriteListBegin();
+            valueRecord(1, 3.0);
+            w.WriteListEnd();
+        }
+        integer(grade);
+        w.WriteBoolean(false);
+        w.WriteFloat(soldPrice);
+        noDate(), noDate();
+        w.WriteStringCrypted(QString());
+        if (app > 2210)
+            w.WriteListBegin(), w.WriteListEnd(); // key categories
+        if (app > 2300)
+            valueRecord(2, 7.0);
+    });
+}
+
+TEST_F(ComicTest, OlderRecordsReadByTheirVersionGates)
+{
+    struct Case {
+        int app;
+        int grade;
+        bool keyComic;
+        int expectedKey;
+        int expectedGrade;
+        std::int64_t expectedValue;
+    };
+    const Case cases[] = {
+        {2300, 5, true, 2, 5, 0},       // obsolete flag and value list read, no market value
+        {2301, 32, false, 0, 0, 70000}, // the market value; a grade past the table becomes 0
+        {2210, -1, true, 1, 0, 0},      // key comic as a flag
+        {2211, 31, true, 2, 31, 0},      // key comic as a number
+    };
+    TComic* source = root.AddComic();
+    const QByteArray bookPart = WrittenBytes([&](TCryptWriter& w) { source->TBookItem::SaveToStream(w); });
+    for (const Case& c : cases) {
+        const QByteArray bytes = bookPart + OlderComicPart(c.app, c.grade, c.keyComic, 12.345)
+                                 + WrittenBytes([](TCryptWriter& w) { w.WriteInteger(std::int32_t{777}); });
+        TComic* comic = root.AddComic();
+        TRecordReader in(bytes, 340, c.app);
+        comic->LoadFromStream(*in.reader, 340, c.app);
+        EXPECT_EQ(in.reader->ReadInteger(), 777) << c.app << ": the whole record is read";
+        EXPECT_EQ(comic->KeyComic(), c.expectedKey) << c.app;
+        EXPECT_EQ(comic->Grade(), c.expectedGrade) << c.app;
+        EXPECT_EQ(comic->CovrPrice().Value(), c.expectedValue) << c.app;
+        EXPECT_EQ(comic->SoldPrice(), 123450) << c.app << ": 12.345 read back times 10000";
+        EXPECT_EQ(comic->LabelType(), 0) << c.app << ": no label fields before 2341";
+        EXPECT_EQ(comic->IssueExt(), "b");
+        EXPECT_EQ(comic->WraparoundCover(), cbChecked);
+        EXPECT_EQ(comic->GraderNotes(), "notes");
+    }
+}
+
+TEST_F(ComicTest, ValuesByFieldId)
+{
+    TComic* comic = root.AddComic();
+    const auto text = [&](int id) { return comic->getValueAsString(Field(id), false); };
+    const auto set = [&](int id, const QString& value) { comic->setValueFromStringForField(Field(id), value); };
+    struct Case {
+        int setID;
+        const char* input;
+        int readID;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {dfQuantity, "0", dfQuantity, "0"},
+        {dfQuantity, "many", dfQuantity, "0"},
+        {dfQuantity, "-1", dfQuantity, ""},
+        {dfReadTimes, "3", dfReadTimes, "3"},
+        {dfReadIt, "Yes", dfReadTimes, "3"}, // the affirmative keeps a count above 0
+        {dfReadIt, "yes", dfReadTimes, "0"}, // anything else clears it
+        {dfReadIt, "Yes", dfReadTimes, "1"},
+        {dfReadIt, "Yes", dfReadIt, "Yes"},
+        {dfLabelType, "CBCS Restored Grade", dfLabelType, "CBCS Restored Grade"},
+        {dfLabelType, "no such label", dfLabelType, "CBCS Restored Grade"},
+        {dfDynLabelType, "", dfLabelType, ""},
+        {dfPageQuality, "Brown / Brittle", dfDynPageQuality, "Brown / Brittle"},
+        {dfTPB, "Yes", dfTPB, "Yes"},
+        {dfTPB, "No", dfTPB, "No"},
+        {dfSlabbed, "Yes", dfDynSlabbed, "Yes"},
+        {dfWraparoundCover, "Yes", dfWraparoundCover, "Yes"},
+        {dfIssueExt, "ü", dfIssueExt, "ü"},
+        {dfCertNumber, "001", dfCertNumber, "001"},
+        {dfAge, "Silver Age", dfAge, "Silver Age"},
+        {dfGradingcompany, "CBCS", dfGradingcompany, "CBCS"},
+        {dfSignedBy, "Ann", dfDynSigned, "Yes"},
+        {dfReleaseYear, "1990", dfReleaseYear, "1990"},
+        {dfPreviewArt, "/a/p.jpg", dfPreviewArt, "/a/p.jpg"},
+    };
+    for (const Case& c : cases) {
+        set(c.setID, QString::fromUtf8(c.input));
+        EXPECT_EQ(text(c.readID), QString::fromUtf8(c.expected)) << c.setID << " \"" << c.input << "\"";
+    }
+    EXPECT_EQ(comic->Quantity(), -1);
+    EXPECT_EQ(comic->getValueAsBool(Field(dfReadIt)), kCheckChecked);
+    EXPECT_EQ(comic->getValueAsInteger(Field(dfLabelType)), 0);
+    set(dfGrade, GradeName(20));
+    EXPECT_EQ(comic->Grade(), 20);
+    EXPECT_EQ(text(dfDynGrade), GradeName(20));
+    EXPECT_EQ(comic->getValueAsLookupItem(Field(dfDynGrade), false), comic->DynGrade());
+    set(dfGrade, QString());
+    EXPECT_EQ(comic->Grade(), 0);
+}
+
+TEST_F(ComicTest, SeriesIdsAndLettersFollowTheMainSeries)
+{
+    TComic* comic = root.AddComic();
+    const auto text = [&](int id) { return comic->getValueAsString(Field(id), false); };
+    EXPECT_EQ(text(dfDynSerieLetter), "?");
+    TSeriesLookupItem* series = root.SeriesList()->GetLookupItemByName(QStringLiteral("Bats"));
+    comic->MainComicSection()->SetSeries(series);
+    series->SetKvxSeriesID(5);
+    EXPECT_EQ(text(dfQZSeriesID), "0 (5)");
+    comic->SetQZSeriesID(5);
+    EXPECT_EQ(text(dfQZSeriesID), "5");
+    const std::pair<const char*, const char*> letters[] = {
+        {"bats", "B"}, {"7 Soldiers", "0-9"}, {"éclair", "-..-"}, {"#1", "-..-"}, {"Zed", "Z"}};
+    for (const auto& [sortName, letter] : letters) {
+        series->SetSortName(QString::fromUtf8(sortName));
+        EXPECT_EQ(text(dfDynSerieLetter), letter) << sortName;
+    }
+}
+
+TEST_F(ComicTest, MarketValueTexts)
+{
+    FormatSettingsScope format;
+    TComic* comic = root.AddComic();
+    const auto text = [&](int id) { return comic->getValueAsString(Field(id), false); };
+    comic->CovrPrice().SetGrade(QStringLiteral("9.8"));
+    comic->CovrPrice().SetValue(120000);
+    const QString twelve = ComicCurrencyText(120000, 0);
+    EXPECT_EQ(text(dfCovrPrice), QStringLiteral("- | 9.8 %1*").arg(twelve));
+    EXPECT_EQ(text(dfValue), twelve);
+    EXPECT_EQ(text(dfCovrPriceValue), twelve);
+    comic->SetCurrentPrice(200000);
+    EXPECT_EQ(text(dfCovrPrice), QStringLiteral("- | %1 [P]").arg(ComicCurrencyText(200000, 2)));
+    EXPECT_EQ(comic->getValueAsFloat(Field(dfValue)), 20.0);
+    comic->SetCurrentPrice(kNoPrice);
+    comic->CovrPrice().SetValue(0);
+    comic->CovrPrice().SetCovrPriceId(4);
+    EXPECT_EQ(text(dfCovrPrice), "-");
+    comic->SetSlabbed(cbChecked);
+    EXPECT_EQ(text(dfCovrPrice), "[S] | -");
+    comic->SetSoldPrice(0);
+    EXPECT_EQ(text(dfSoldPrice), "");
+    comic->setValueFromStringForField(Field(dfSoldPrice), QStringLiteral("12.5"));
+    EXPECT_EQ(comic->SoldPrice(), 125000);
+    EXPECT_EQ(comic->getValueAsFloat(Field(dfSoldPrice)), 12.5);
+}
+
+TEST_F(ComicTest, EnumeratedValuesFromOutsideStayInTheirTables)
+{
+    // Numbers from XML or the online services go through these setters; a
+    // number past a table must not index past its names.
+    TComic* comic = root.AddComic();
+    const auto check = [&](const char* name, auto set, auto get, std::initializer_list<int> bad, int good) {
+        for (const int value : bad) {
+            (comic->*set)(good);
+            (comic->*set)(value);
+            EXPECT_EQ((comic->*get)(), 0) << name << " " << value;
+        }
+        (comic->*set)(good);
+        EXPECT_EQ((comic->*get)(), good) << name;
+    };
+    check("key", &TComic::SetKeyComic, &TComic::KeyComic, {-1, 3, INT_MIN}, 2);
+    check("page quality", &TComic::SetPageQuality, &TComic::PageQuality, {-1, 18, 1000}, 17);
+    check("grade", &TComic::SetGrade, &TComic::Grade, {-1, 32}, 31);
+    check("label type", &TComic::SetLabelType, &TComic::LabelType, {-1, 15}, 14);
+    comic->SetKeyComic(2);
+    comic->SetPageQuality(17);
+    EXPECT_EQ(comic->KeyComic(), 2);
+    EXPECT_EQ(comic->getValueAsString(Field(dfPageQuality), false), "Brown / Brittle");
+}
+
+TEST_F(ComicTest, RootMakesComicsAndFindsThemByOnlineId)
+{
+    EXPECT_EQ(root.getMainItemClass(), typeid(TComic));
+    const std::unique_ptr<TDataItem> made = root.CreateDataItem(&root, root.ItemList());
+    EXPECT_NE(dynamic_cast<TComic*>(made.get()), nullptr);
+    EXPECT_EQ(root.FindByQZIDs(0), nullptr);
+    TComic* linked = root.AddComic();
+    linked->SetQZComicID(5);
+    TComic* firstUnlinked = root.AddComic();
+    root.AddComic();
+    EXPECT_EQ(root.FindByQZIDs(5), linked);
+    EXPECT_EQ(root.FindByQZIDs(0), firstUnlinked) << "id 0 finds the first comic without an online id";
+    EXPECT_EQ(root.FindByQZIDs(6), nullptr);
+}
+
+TEST_F(ComicTest, NewComicStartsAsTheProgramMakesIt)
+{
+    TComic* comic = root.AddComic();
+    EXPECT_EQ(comic->Quantity(), 1);
+    EXPECT_EQ(comic->SoldPrice(), kNoPrice);
+    EXPECT_FALSE(comic->IsTPB());
+    EXPECT_FALSE(comic->IsLinked());
+    EXPECT_EQ(comic->SubmissionDate().YearList(), root.YearList());
+    EXPECT_NE(comic->MainComicSection(), nullptr);
+    comic->SetQZComicID(3);
+    EXPECT_TRUE(comic->IsLinked());
+    comic->SetIsTPB(true);
+    static_cast<TComicSection*>(comic->SectionList()->AddNew())->SetQZComicID(0);
+    EXPECT_FALSE(comic->IsLinked()) << "a TPB is linked only with all its sections";
+}
+
+} // namespace
