@@ -14,7 +14,6 @@
 #include "model/cPartialDate.h"
 #include "model/cURLItem.h"
 #include "services/TextUtils.h"
-#include "services/cComicPrefs.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
 
@@ -190,16 +189,7 @@ bool TComic::IsLinked()
 
 QString TComic::Issue() const
 {
-    if (mIssueNr == kNoIssueNr)
-        return mIssueExt;
-    if (mIssueExt.isEmpty())
-        return QString::number(mIssueNr);
-    switch (ComicPrefs ? ComicPrefs->IssueDisplay() : idNormal) {
-    case idSpace: return QStringLiteral("%1 %2").arg(mIssueNr).arg(mIssueExt);
-    case idDash: return QStringLiteral("%1-%2").arg(mIssueNr).arg(mIssueExt);
-    case idSlash: return QStringLiteral("%1/%2").arg(mIssueNr).arg(mIssueExt);
-    default: return QString::number(mIssueNr) + mIssueExt;
-    }
+    return TComicSection::FormatIssue(mIssueNr, mIssueExt);
 }
 
 QString TComic::FullTitle() const

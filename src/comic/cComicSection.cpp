@@ -81,16 +81,21 @@ TComicRoot* TComicSection::ComicRoot()
 
 QString TComicSection::Issue() const
 {
-    if (mIssueNr == kNoIssueNr)
-        return mIssueExt;
-    if (mIssueExt.isEmpty())
-        return QString::number(mIssueNr);
+    return FormatIssue(mIssueNr, mIssueExt);
+}
+
+QString TComicSection::FormatIssue(int issueNr, const QString& issueExt)
+{
+    if (issueNr == kNoIssueNr)
+        return issueExt;
+    if (issueExt.isEmpty())
+        return QString::number(issueNr);
     const TIssueDisplay display = ComicPrefs ? ComicPrefs->IssueDisplay() : idNormal;
     switch (display) {
-    case idSpace: return QStringLiteral("%1 %2").arg(mIssueNr).arg(mIssueExt);
-    case idDash: return QStringLiteral("%1-%2").arg(mIssueNr).arg(mIssueExt);
-    case idSlash: return QStringLiteral("%1/%2").arg(mIssueNr).arg(mIssueExt);
-    default: return QString::number(mIssueNr) + mIssueExt;
+    case idSpace: return QStringLiteral("%1 %2").arg(issueNr).arg(issueExt);
+    case idDash: return QStringLiteral("%1-%2").arg(issueNr).arg(issueExt);
+    case idSlash: return QStringLiteral("%1/%2").arg(issueNr).arg(issueExt);
+    default: return QString::number(issueNr) + issueExt;
     }
 }
 

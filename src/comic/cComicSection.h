@@ -25,6 +25,8 @@ public:
     TComicRoot* ComicRoot();
     // The issue number and extension joined as the settings' issue display says.
     QString Issue() const;
+    // The same for any number (kNoIssueNr: none) and extension.
+    static QString FormatIssue(int issueNr, const QString& issueExt);
 
     // Whether the id is one of the twenty comic creator roles.
     static bool IsCreatorField(int fieldID);

@@ -59,39 +59,6 @@ public:
     }
 };
 
-class TTestComicRoot : public TComicRoot {
-public:
-    TTestComicRoot()
-    {
-        mItemList = std::make_unique<TTestMainList>(this, this);
-        SetCurrentRoot(this);
-    }
-    TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
-    TLookupListInfo* Info(int fieldID) const
-    {
-        return MetaInfo()->LookupListInfoList().getListInfoFromFieldID(fieldID);
-    }
-    using TComicRoot::ResetLookupLists;
-
-    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TTestComicRoot>(); }
-    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override
-    {
-        return std::make_unique<TTestComicItem>(owner, parent);
-    }
-    int GetQuickSearchAnyFieldID() override { return BookFieldID::dfSeries; }
-    QString GetMainItemName() override { return QStringLiteral("Comic"); }
-    QString GetMainItemPlural() override { return QStringLiteral("Comics"); }
-    int GetTitleFieldID() override { return BookFieldID::dfTitle; }
-    int GetFieldIDForFirstLetter() override { return BookFieldID::dfSeries; }
-    int GetYearID() override { return BookListID::Year; }
-    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
-    std::vector<int> GetOrphanedImagesFields() override { return {}; }
-    std::vector<int> GetTemplateImagesFields() override { return {}; }
-    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
-    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
-};
-
 // A comic root as the program has it: its own comic item list and comics,
 // stored in collection files as the product stores them; the operations the
 // product supplies elsewhere answer plainly.
@@ -117,6 +84,29 @@ public:
     void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
     void AddTemplateTextsToXMLNode(TXmlElement&) override {}
     void MergeFromFile(const QString&) override {}
+};
+
+
+// The comic pick lists and registry over a plain test item list, as the
+// open collection.
+class TTestComicRoot : public TComicFileRoot {
+public:
+    TTestComicRoot()
+    {
+        mItemList = std::make_unique<TTestMainList>(this, this);
+        SetCurrentRoot(this);
+    }
+    TLookupListInfo* Info(int fieldID) const
+    {
+        return MetaInfo()->LookupListInfoList().getListInfoFromFieldID(fieldID);
+    }
+    using TComicRoot::ResetLookupLists;
+
+    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TTestComicRoot>(); }
+    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override
+    {
+        return std::make_unique<TTestComicItem>(owner, parent);
+    }
 };
 
 // What an XML file writer wrote (UTF-16 text).

@@ -389,6 +389,15 @@ TEST_F(ComicTest, ValuesByFieldId)
     EXPECT_EQ(comic->getValueAsLookupItem(Field(dfDynGrade), false), comic->DynGrade());
     set(dfGrade, QString());
     EXPECT_EQ(comic->Grade(), 0);
+
+    comic->SetIssueNr(12);
+    comic->SetIssueExt("b");
+    ComicPrefs->SetIssueDisplay(idDash);
+    EXPECT_EQ(text(dfIssue), "12-b");
+    comic->SetStoryArc(root.StoryArcList()->GetLookupItemByName(QStringLiteral("Arc")));
+    comic->MainComicSection()->SetTitle("T");
+    comic->MainComicSection()->SetSubTitle("S");
+    EXPECT_EQ(text(dfFullTitle), "Arc, T - S");
 }
 
 TEST_F(ComicTest, SeriesIdsAndLettersFollowTheMainSeries)
