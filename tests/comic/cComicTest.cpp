@@ -340,6 +340,58 @@ TEST_F(ComicTest, OlderRecordsReadByTheirVersionGates)
     }
 }
 
+// The one position at which two records differ.
+qsizetype DifferingByte(const QByteArray& a, const QByteArray& b)
+{
+    qsizetype at = 0;
+    while (at < a.size() && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+TEST_F(ComicTest, FilesBefore340MarkTheCreditsOfUnlinkedComicsCustom)
+{
+    for (const int comicID : {0, 77}) {
+        TComic* source = root.AddComic();
+        source->SetQZComicID(comicID);
+        source->setValueAsLookupItem(Field(dfWriter), Person(root.CreditList(), QStringLiteral("W")), nullptr, caAdd);
+        TAlmanexCreditList& credits = source->MainComicSection()->Credits();
+        TAlmanexCreditList& characters = source->MainComicSection()->Characters();
+        auto* credit = credits.getItem(0);
+        ASSERT_NE(credit, nullptr);
+        source->SetDirty(false);
+        const auto record = [&] { return WrittenBytes([&](TCryptWriter& w) { source->SaveToStream(w); }); };
+        // Files before 340 hold neither the credit's sequence nor the lists'
+        // custom flags: find them by changing each, and leave them out.
+        credit->SetSequence(5);
+        const QByteArray current = record();
+        credit->SetSequence(6);
+        const qsizetype sequence = DifferingByte(current, record()) - 1; // with its tag
+        credit->SetSequence(5);
+        credits.SetCustom(cbChecked);
+        const qsizetype creditsFlag = DifferingByte(current, record());
+        credits.SetCustom(cbUnchecked);
+        characters.SetCustom(cbChecked);
+        const qsizetype charactersFlag = DifferingByte(current, record());
+        characters.SetCustom(cbUnchecked);
+        ASSERT_LT(sequence, creditsFlag);
+        ASSERT_LT(creditsFlag, charactersFlag);
+        QByteArray older = current;
+        older.remove(charactersFlag, 1).remove(creditsFlag, 1).remove(sequence, 2);
+
+        TComic* comic = root.AddComic();
+        comic->SetDirty(false);
+        TRecordReader in(older, 339, 2341);
+        comic->LoadFromStream(*in.reader, 339, 2341);
+        EXPECT_EQ(in.reader->BytesRemaining(), 0) << comicID;
+        const TCheckBoxState expected = comicID == 0 ? cbChecked : cbUnchecked;
+        EXPECT_EQ(comic->MainComicSection()->Credits().Custom(), expected) << comicID;
+        EXPECT_EQ(comic->MainComicSection()->Characters().Custom(), expected) << comicID;
+        EXPECT_EQ(comic->MainComicSection()->Credits().Count(), 1);
+        EXPECT_EQ(comic->Dirty(), comicID == 0) << "an unlinked comic with credits is saved again";
+    }
+}
+
 TEST_F(ComicTest, ValuesByFieldId)
 {
     TComic* comic = root.AddComic();
