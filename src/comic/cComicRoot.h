@@ -26,6 +26,50 @@ public:
     TComicRoot(TDataObject* owner = nullptr, TDataObject* parent = nullptr);
     ~TComicRoot() override;
 
+    // --- The product's answers to the generic root (cComicRootAnswers.cpp) ---
+    // The series list when the quick-search field setting is -1.
+    TDataListBase* GetQuickSearchList() override;
+    int GetQuickSearchAnyFieldID() override;
+    QString GetFileTypeName() override;
+    QString GetFileTypeDescription() override;
+    QString GetAppStr() override;
+    int GetiPhoneAppVersion() override;
+    int GetAppDbVersion() override;
+    QString GetProgramName() override;
+    QString GetMainGroupname() override;
+    int GetDetailsListtype() override;
+    QString GetMainItemName() override;
+    QString GetMainItemPlural() override;
+    int GetTitleFieldID() override;
+    int GetFieldIDForFirstLetter() override;
+    int GetYearID() override;
+    std::vector<TCamBarcodeType> GetWebCamReaderBarcodeTypes() override;
+    // The status list, then for the phone app the comic pick lists.
+    void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    // The images of the publisher keywords, then of the imprint keywords.
+    void GetTemplateIconImagePaths(QStringList& templatePaths, QStringList& iconPaths) override;
+    // The generic step, then the custom slab labels: downloaded again once a
+    // day has passed since the last refresh, else read from the saved file.
+    void LoadKVXFields() override;
+    QString getXMLItemTag() override;
+    // The comic's paths for list type 2; nothing for other list types.
+    QString getXMLTagName(int fieldID, TListType listType) override;
+    void AddTemplateTextsToXMLNode(TXmlElement& element) override;
+    // A new, empty comic root.
+    std::unique_ptr<TRootItem> CreateRootItem() override;
+    // The file is loaded into a second root (CreateRootItem), merged and freed.
+    bool MergeFromFile(const QString& fileName, TCollectionObject* collection) override;
+    std::vector<int> GetOrphanedImagesFields() override;
+    std::vector<int> GetTemplateImagesFields() override;
+    QString getFileExtension() override;
+    QString getListTypeName(TListType listType) override;
+    // "Movie", "Image" or "Other" by the extension, any letter case.
+    QString DetermineURLType(const QString& fileExtension) override;
+    // Whether a series takes the backdrop of an XML reply, by the settings
+    // for updates and for new comics.
+    bool shouldOverwriteSeriesBackdrop(bool overwrite, bool updating, const QString& newValue,
+                                       const QString& currentBackdrop) override;
+
     TSortLookupList* AgeList() const { return mAgeList; }
     TSortLookupList* ColorList() const { return mColorList; }
     TSortLookupList* SeriesGroupList() const { return mSeriesGroupList; }

@@ -453,33 +453,6 @@ int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude
     return noValueCount;
 }
 
-void TRootItem::MergeLookupLists(TRootItem* source)
-{
-    if (!source || source == this || !mMetaInfo || !source->mMetaInfo)
-        return;
-    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
-    TLookupListInfoList& sourceInfos = source->mMetaInfo->LookupListInfoList();
-    if (mMergeProgressSub) {
-        int total = 0;
-        for (int i = 0; i < sourceInfos.Count(); ++i)
-            if (TLookupList* list = sourceInfos.getItem(i)->List())
-                total += list->Count();
-        mMergeProgressSub(this, total);
-    }
-    for (int i = 0; i < infos.Count() && i < sourceInfos.Count(); ++i) {
-        TLookupListInfo* info = infos.getItem(i);
-        // Only built-in lists: user-defined lists merge with their fields.
-        if (!info->List() || info->RawID() >= kFirstUserDefinedFieldID)
-            continue;
-        TLookupListInfo* sourceInfo = nullptr;
-        for (int j = 0; j < sourceInfos.Count() && !sourceInfo; ++j)
-            if (sourceInfos.getItem(j)->RawID() == info->RawID())
-                sourceInfo = sourceInfos.getItem(j);
-        if (sourceInfo)
-            info->List()->Merge(sourceInfo, source);
-    }
-}
-
 bool TRootItem::HasOverdueLoans() const
 {
     return std::any_of(mLoanList->begin(), mLoanList->end(), [](TDataItem* entry) {

@@ -186,10 +186,36 @@ public:
     // Whether this is the example collection in the documents product folder.
     bool IsDemoDB();
 
+    // --- Merging another collection (loaded into a second root) ---
+    // The steps of a merge; the file's load comes first (MergeRootFromFile
+    // of the storage layer). Each step reports its elements through
+    // OnMergeProgressSub: a total first, then -1 per element.
+    // The other root's items go into the collection, or keep their own
+    // collections as new ones here; their online hashes are cleared.
+    void PrepareFileImport(TRootItem* source, TCollectionObject* collection);
     // Joins the built-in pick lists of another loaded collection into these.
     virtual void MergeLookupLists(TRootItem* source);
+    // The other root's user-defined fields that this one lacks (same label,
+    // type text and list types) are added, with their own ids when asked.
+    void MergeUserDefinedFields(TRootItem* source, bool copyIDs);
+    // The other root's user-defined pick lists join those of the same fields
+    // here; a list without a counterpart gets a new list (and field).
+    void MergeUserDefinedLookupLists(TRootItem* source);
+    // Moves every item of the other root that has no equivalent here.
+    void MergeItems(TRootItem* source);
+    // Moves one item (at the index of the other root's list) into this root.
+    virtual void MergeItem(TRootItem* source, TDataItem* item, int itemIndex);
+    // Copies of every value of the other root's pick lists, by position,
+    // with their ids and online ids.
+    void CopyLookupLists(TRootItem* source);
+    // The number of values of all pick lists.
+    int GetDefaultLookupListItemCount();
+    const TMergeProgressCallback& OnMergeProgress() const { return mMergeProgress; }
+    void SetOnMergeProgress(TMergeProgressCallback callback) { mMergeProgress = std::move(callback); }
     const TMergeProgressCallback& OnMergeProgressSub() const { return mMergeProgressSub; }
     void SetOnMergeProgressSub(TMergeProgressCallback callback) { mMergeProgressSub = std::move(callback); }
+    void MergeProgress(int count);
+    void MergeProgressSub(int count);
 
     // --- Finding items (exact text compares, in item order) ---
     // An empty hash matches nothing.
@@ -364,7 +390,13 @@ public:
     virtual void AddLookupListsToXMLFileV2(QIODevice& stream, TXMLType xmlType);
     // The list of custom slab labels; only the comic root has one.
     virtual TKVXCustomLabelList* GetCustomLabelList() { return nullptr; }
-    virtual void MergeFromFile(const QString& fileName) = 0;
+    // Merges another collection file of the product into this one, into the
+    // collection or keeping the file's own collections (nil); false when the
+    // file could not be loaded (this collection is then unchanged).
+    virtual bool MergeFromFile(const QString& fileName, TCollectionObject* collection) = 0;
+    // The pick lists of the phone-app XML: the base writes the list of
+    // collection statuses; other XML types get nothing.
+    virtual void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly);
 
 protected:
     // Init, and after emptying Reset, of every pick list of the registry.
@@ -410,6 +442,7 @@ private:
     std::unique_ptr<TLoanerLookupList> mLoanerList;
     std::unique_ptr<TSortLookupList> mDynLetterList;
     std::unique_ptr<TSortLookupList> mDynCollectionStatusList;
+    TMergeProgressCallback mMergeProgress;
     TMergeProgressCallback mMergeProgressSub;
     std::unique_ptr<TAddAutoFields> mAddAutoFields;
     TPrefillSetSource mPrefillSetSource;

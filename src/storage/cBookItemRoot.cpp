@@ -2,6 +2,8 @@
 
 #include "model/cFilterBase.h"
 #include "model/cLookupRefLists.h"
+#include "storage/cBookItem.h"
+#include "storage/cSection.h"
 #include "services/FileUtils.h"
 #include "services/IsbnUtils.h"
 #include "services/LocalisedTexts.h"
@@ -109,6 +111,24 @@ void TBookItemRoot::ReplaceTagList(std::unique_ptr<TSortLookupList> list)
 {
     if (list)
         mTagList = AdoptProductList(std::move(list));
+}
+
+void TBookItemRoot::MergeItem(TRootItem* source, TDataItem* item, int itemIndex)
+{
+    TRootItem::MergeItem(source, item, itemIndex);
+    auto* book = dynamic_cast<TBookItem*>(item);
+    if (!book)
+        return;
+    MergeUserDefinedValuesSection(book->MainSection());
+    if (TSectionList* sections = book->SectionList())
+        for (TDataItem* section : *sections)
+            MergeUserDefinedValuesSection(section);
+}
+
+void TBookItemRoot::MergeUserDefinedValuesSection(TDataItem* section)
+{
+    if (section)
+        section->MergeUserDefinedFields(this);
 }
 
 bool TBookItemRoot::shouldOverwriteSeriesBackdrop(bool overwrite, bool, const QString&,

@@ -60,6 +60,11 @@ public:
     void RefreshLookupRefCountForSections(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
                                           TByteSet collectionStatusFilter, int& noneRefCount);
 
+    // The generic move, then the user-defined values of the item's main
+    // section and of each of its sections take this root's fields.
+    void MergeItem(TRootItem* source, TDataItem* item, int itemIndex) override;
+    void MergeUserDefinedValuesSection(TDataItem* section);
+
     // Character credits for the character field (49).
     std::unique_ptr<TCreditItem> CreateCredititemForField(TDataObject* owner, TDataObject* parent,
                                                           int fieldID) override;

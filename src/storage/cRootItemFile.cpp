@@ -162,10 +162,33 @@ void FailLoad(TRootItem& root, const QString& fileName, const QString& message)
     root.ClearAndFree();
 }
 
+// What a load does with a damaged file.
+enum class TDamagedFile { Recover, Refuse };
+
+bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
+                        int& dbVersionAppOld, bool& generateThumbs, TDamagedFile damaged);
+
 } // namespace
 
 bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
                   int& dbVersionAppOld, bool& generateThumbs)
+{
+    return LoadCollectionFile(root, fileName, makeBackup, dbVersionOld, dbVersionAppOld, generateThumbs,
+                              TDamagedFile::Recover);
+}
+
+bool LoadFromFileForMerge(TRootItem& root, const QString& fileName)
+{
+    int baseVersion = 0;
+    int appVersion = 0;
+    bool generateThumbs = false;
+    return LoadCollectionFile(root, fileName, false, baseVersion, appVersion, generateThumbs, TDamagedFile::Refuse);
+}
+
+namespace {
+
+bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
+                        int& dbVersionAppOld, bool& generateThumbs, TDamagedFile damaged)
 {
     dbVersionOld = 0;
     dbVersionAppOld = 0;
@@ -209,6 +232,14 @@ bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int
             MakeLoadBackup(fileName);
         return true;
     } catch (const EDataRead& e) {
+        if (damaged == TDamagedFile::Refuse) {
+            FailLoad(root, fileName,
+                     Formatted("strkShr_MergeFromFile_Damaged",
+                               "The collection file %s is damaged and was not imported. Nothing was changed.",
+                               {fileName}) +
+                         QStringLiteral("\r\n\r\n") + e.message());
+            return false;
+        }
         RecoverFromReadError(root, fileName, e, dbVersionOld, dbVersionAppOld, generateThumbs);
         return true;
     } catch (const std::exception& e) {
@@ -216,6 +247,8 @@ bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int
         return false;
     }
 }
+
+} // namespace
 
 namespace {
 

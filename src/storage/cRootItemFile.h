@@ -15,6 +15,11 @@ class TRootItem;
 bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
                   int& dbVersionAppOld, bool& generateThumbs);
 
+// Loads another collection file for a merge: LoadFromFile without a backup
+// copy, except that a damaged file is refused (the error shown, the root
+// emptied) instead of recovered, so a merge never takes in part of a file.
+bool LoadFromFileForMerge(TRootItem& root, const QString& fileName);
+
 // Saves the root to the file. True when the file now holds the collection, or
 // when the collection is read-only and nothing was to be written. False after
 // any failure, which was shown to the user; the previous file is then whole

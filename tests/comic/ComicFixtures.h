@@ -60,30 +60,12 @@ public:
 };
 
 // A comic root as the program has it: its own comic item list and comics,
-// stored in collection files as the product stores them; the operations the
-// product supplies elsewhere answer plainly.
+// stored in collection files as the product stores them.
 class TComicFileRoot : public TComicRoot {
 public:
     TDataField* Field(int id) const { return MetaInfo()->FieldList().getField(id); }
     TComic* AddComic() { return static_cast<TComic*>(ItemList()->AddNew()); }
     TComic* Comic(int index) const { return static_cast<TComic*>(ItemList()->getItem(index)); }
-
-    QString GetAppStr() override { return QStringLiteral("Comic"); }
-    int GetAppDbVersion() override { return 2341; }
-    QString GetProgramName() override { return QStringLiteral("Inkvault"); }
-    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TComicFileRoot>(); }
-    int GetQuickSearchAnyFieldID() override { return BookFieldID::dfSeries; }
-    QString GetMainItemName() override { return QStringLiteral("Comic"); }
-    QString GetMainItemPlural() override { return QStringLiteral("Comics"); }
-    int GetTitleFieldID() override { return BookFieldID::dfTitle; }
-    int GetFieldIDForFirstLetter() override { return BookFieldID::dfSeries; }
-    int GetYearID() override { return BookListID::Year; }
-    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
-    std::vector<int> GetOrphanedImagesFields() override { return {}; }
-    std::vector<int> GetTemplateImagesFields() override { return {}; }
-    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
-    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
 };
 
 

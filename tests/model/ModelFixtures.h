@@ -137,7 +137,7 @@ public:
     std::vector<int> GetTemplateImagesFields() override { return {}; }
     void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
     void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
+    bool MergeFromFile(const QString&, TCollectionObject*) override { return false; }
 };
 
 // Counts the item-modified notices that reach the main form.

@@ -126,7 +126,7 @@ public:
     std::vector<int> GetTemplateImagesFields() override { return {}; }
     void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
     void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
+    bool MergeFromFile(const QString&, TCollectionObject*) override { return false; }
 };
 
 } // namespace ik::test
