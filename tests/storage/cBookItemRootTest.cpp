@@ -2,7 +2,9 @@
 // the collection-status list and stored image paths.
 #include "BookFixtures.h"
 #include "model/cFilterBase.h"
+#include "model/cUserDefined.h"
 #include "services/FileUtils.h"
+#include "storage/cSection.h"
 #include "services/cComicPrefs.h"
 #include "support/GlobalPrefsScope.h"
 
@@ -224,3 +226,36 @@ TEST_F(BookRootCountTest, SectionCountsFollowEditsThroughTheSections)
 }
 
 } // namespace
+
+TEST_F(BookRootTest, AMergedItemsSectionsTakeThisCollectionsFields)
+{
+    const TListTypeSet both{kListTypeMain, kListTypeSection};
+    const TListTypeSet stories{kListTypeSection};
+    TTestBookRoot source;
+    SetCurrentRoot(&source);
+    TTestBookItem* item = source.AddItem();
+    item->MainSection()->AddUserDefinedValue(QStringLiteral("Shelf"), QStringLiteral("string"), both)
+        ->SetValueFromString(QStringLiteral("A3"));
+    TSection* story = item->AddStory(QStringLiteral("Prologue"));
+    story->AddUserDefinedValue(QStringLiteral("Letterer"), QStringLiteral("string"), stories)
+        ->SetValueFromString(QStringLiteral("Ann"));
+
+    // Other ids here: an unrelated field comes first.
+    SetCurrentRoot(&root);
+    TMetaInfo& registry = *root.MetaInfo();
+    registry.CreateUserFieldForValue(QStringLiteral("Other"), QStringLiteral("integer"), both);
+    TUserDefinedField* shelf = registry.CreateUserFieldForValue(QStringLiteral("Shelf"), QStringLiteral("string"), both);
+    TUserDefinedField* letterer =
+        registry.CreateUserFieldForValue(QStringLiteral("Letterer"), QStringLiteral("string"), stories);
+
+    root.MergeItem(&source, item, 0);
+    ASSERT_EQ(root.ItemList()->Count(), 1);
+    EXPECT_EQ(root.ItemList()->getItem(0), item);
+    EXPECT_EQ(source.ItemList()->Count(), 0);
+    auto* shelfValue = static_cast<TUserDefinedValue*>(item->MainSection()->UserDefinedValues().getItem(0));
+    auto* lettererValue = static_cast<TUserDefinedValue*>(story->UserDefinedValues().getItem(0));
+    EXPECT_EQ(shelfValue->Field(), shelf);
+    EXPECT_EQ(lettererValue->Field(), letterer);
+    EXPECT_EQ(lettererValue->getStringValue(), QStringLiteral("Ann"));
+    SetCurrentRoot(nullptr);
+}

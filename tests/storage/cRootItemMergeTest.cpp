@@ -355,3 +355,18 @@ TEST_F(RootItemMergeTest, MergingTheOpenFileIntoItselfMovesNothingAndKeepsItsLoc
     EXPECT_TRUE(QFile::exists(TLockFile::GetLockFileName(Other())));
     CloseLockFile(mRoot, Other());
 }
+
+TEST_F(RootItemMergeTest, CopiedPickListsKeepTheirIds)
+{
+    TMergeRoot other;
+    TLookupItem* ann = other.LoanerList()->GetLookupItemByName(QStringLiteral("Ann"));
+    ann->SetRawID(41);
+    other.LoanerList()->GetLookupItemByName(QStringLiteral("Bob"))->SetRawID(42);
+    mRoot.CopyLookupLists(&other);
+    ASSERT_EQ(mRoot.Loaners(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    EXPECT_EQ(mRoot.LoanerList()->getItem(0)->RawID(), 41);
+    EXPECT_EQ(mRoot.LoanerList()->getItem(1)->RawID(), 42);
+    EXPECT_NE(mRoot.LoanerList()->getItem(0), ann);
+    EXPECT_EQ(other.LoanerList()->Count(), 2);
+    EXPECT_EQ(mRoot.GetDefaultLookupListItemCount(), 2);
+}
