@@ -1,4 +1,6 @@
+#include "comic/cComicRoot.h"
 #include "global/GlobalTestRoot.h"
+#include "services/DateUtils.h"
 #include "services/ServiceAddresses.h"
 #include "support/FakeHttpServer.h"
 
@@ -250,3 +252,45 @@ TEST_F(CustomLabels, SavedFileLoadsBackInOrder)
     EXPECT_EQ(Labels().Count(), 3);
 }
 } // namespace
+
+namespace {
+
+// A comic root over plain test items, as the open collection.
+class TLabelComicRoot : public TComicRoot {
+public:
+    TLabelComicRoot()
+    {
+        mItemList = std::make_unique<ik::test::TTestMainList>(this, this);
+        SetCurrentRoot(this);
+    }
+    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TLabelComicRoot>(); }
+    std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override
+    {
+        return std::make_unique<ik::test::TTestItem>(owner, parent);
+    }
+};
+
+} // namespace
+
+// The comic root asks for the labels when a collection is opened: downloaded
+// again once a day has passed since the last refresh, else read from the file.
+TEST_F(CustomLabels, ComicRootRefreshesOnceADayElseReadsTheSavedList)
+{
+    StartWithGoodList();
+    TLabelComicRoot comic;
+    const int before = requests;
+
+    ComicPrefs->SetLastCustomLabelRefresh(NowDateTime() - 0.5);
+    comic.LoadKVXFields();
+    EXPECT_EQ(requests, before);
+    EXPECT_EQ(comic.CustomLabelList()->Count(), 3);
+
+    Serve(200, "<customlabellist><customlabel><labelidentifier>NEW</labelidentifier>"
+               "<displayname>New Label</displayname></customlabel></customlabellist>");
+    ComicPrefs->SetLastCustomLabelRefresh(NowDateTime() - 1.5);
+    comic.LoadKVXFields();
+    EXPECT_EQ(requests, before + 1);
+    ASSERT_EQ(comic.CustomLabelList()->Count(), 1);
+    EXPECT_EQ(comic.CustomLabelList()->getLabel(0)->mLabelIdentifier, "NEW");
+    SetCurrentRoot(root.get());
+}
