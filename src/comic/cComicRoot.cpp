@@ -217,7 +217,10 @@ void TComicRoot::LoadImagesImprintList(TLookupList* imprints)
     }
 }
 
-void TComicRoot::ResolveLogoImages(TLookupItem*, const QString&, const QStringList&) {}
+void TComicRoot::ResolveLogoImages(TLookupItem* item, const QString& keyword, const QStringList& keywords)
+{
+    ResolveTemplateIconImages(keywords, keyword, item, TemplateIconResolver());
+}
 
 // --- Item operations ---
 

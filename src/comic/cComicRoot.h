@@ -115,8 +115,8 @@ protected:
     // Every list back to its defaults, the logos again, and the yes/no
     // values of the slabbed and signed lists.
     void ResetLookupLists() override;
-    // Fills a missing image path of the value from the keyword's icon files;
-    // the template icon folder's lookup belongs to the generic root.
+    // Fills a missing image or template image path of the value from the
+    // keyword's files in the pick-list images folder.
     virtual void ResolveLogoImages(TLookupItem* item, const QString& keyword, const QStringList& keywords);
 
 private:

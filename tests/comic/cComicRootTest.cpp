@@ -268,3 +268,39 @@ TEST_F(ComicRootTest, MergeFromFileJoinsAnotherComicCollection)
     EXPECT_EQ(errors.size(), 1);
     SetErrorDialogHandler(nullptr);
 }
+
+TEST_F(ComicRootTest, TemplateAndIconImagesOfThePublisherThenTheImprintKeywords)
+{
+    QStringList templates;
+    QStringList icons;
+    root.GetTemplateIconImagePaths(templates, icons);
+    ASSERT_EQ(PublisherLogoKeywords().size(), 16);
+    ASSERT_EQ(ImprintLogoKeywords().size(), 4);
+    ASSERT_EQ(templates.size(), 20);
+    ASSERT_EQ(icons.size(), 20);
+    EXPECT_TRUE(templates[0].endsWith(PublisherLogoKeywords()[0] + QStringLiteral("24.jpg")));
+    EXPECT_TRUE(templates[16].endsWith(ImprintLogoKeywords()[0] + QStringLiteral("24.jpg")));
+    EXPECT_TRUE(icons[19].contains(ImprintLogoKeywords()[3] + QStringLiteral("16.")));
+}
+
+TEST_F(ComicRootTest, PublisherAndImprintLogosComeFromTheImagesFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    Prefs->SetLookupItemImagesFolder(folder);
+    for (const char* name : {"image16.png", "image24.jpg", "vertigo16.jpg"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TLookupItem* image = root.PublisherList()->GetLookupItemByName(QStringLiteral("Image Comics"));
+    TLookupItem* oni = root.PublisherList()->GetLookupItemByName(QStringLiteral("Oni Press"));
+    TLookupItem* vertigo = root.ImprintList()->GetLookupItemByName(QStringLiteral("Vertigo"));
+    root.LoadLookupListImages();
+    EXPECT_EQ(image->ImagePath(), folder + QStringLiteral("image16.png"));
+    EXPECT_EQ(image->TemplateImagePath(), folder + QStringLiteral("image24.jpg"));
+    // Without files nothing is filled in.
+    EXPECT_TRUE(oni->ImagePath().isEmpty());
+    EXPECT_TRUE(oni->TemplateImagePath().isEmpty());
+    EXPECT_EQ(vertigo->ImagePath(), folder + QStringLiteral("vertigo16.jpg"));
+    EXPECT_TRUE(vertigo->TemplateImagePath().isEmpty());
+}

@@ -262,6 +262,8 @@ TEST_F(RootItemMergeTest, UserDefinedFieldsAndTheirPickListsJoinWithoutDuplicate
             ->SetValueFromString(QStringLiteral("7"));
         item->AddUserDefinedValue(QStringLiteral("Inker"), QStringLiteral("lookup"), main)
             ->SetValueFromString(QStringLiteral("Ann"));
+        item->AddUserDefinedValue(QStringLiteral("Read"), QStringLiteral("bool"), main)
+            ->SetValueFromString(QStringLiteral("Yes"));
         other.AddItem(QStringLiteral("Beta"))
             ->AddUserDefinedValue(QStringLiteral("Inker"), QStringLiteral("lookup"), main)
             ->SetValueFromString(QStringLiteral("Bob"));
@@ -284,7 +286,11 @@ TEST_F(RootItemMergeTest, UserDefinedFieldsAndTheirPickListsJoinWithoutDuplicate
     const int fieldsBefore = registry.UserFieldList().Count();
 
     ASSERT_TRUE(Merge());
-    EXPECT_EQ(registry.UserFieldList().Count(), fieldsBefore + 1);
+    EXPECT_EQ(registry.UserFieldList().Count(), fieldsBefore + 2);
+    // A new yes/no field groups through its yes/no companion like any other.
+    TUserDefinedField* read = registry.GetUserFieldByLabelAndType(QStringLiteral("Read"), QStringLiteral("bool"), main);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(registry.LookupListInfoList().FindByID(read->DataField()->RawID() + kYesNoCompanionOffset), nullptr);
     TUserDefinedField* box = registry.GetUserFieldByLabelAndType(QStringLiteral("Box"), QStringLiteral("integer"), main);
     ASSERT_NE(box, nullptr);
     EXPECT_NE(box, storyBox);
