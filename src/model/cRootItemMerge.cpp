@@ -2,7 +2,6 @@
 // product: its collections, pick lists, user-defined fields and items move
 // into this root. What this root keeps of the other is moved, never shared,
 // so the other root can be freed afterwards.
-#include "model/cLoans.h"
 #include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
@@ -10,6 +9,8 @@
 #include "model/cUserDefined.h"
 #include "services/XmlUtils.h"
 #include "services/LocalisedTexts.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -52,8 +53,12 @@ void TRootItem::PrepareFileImport(TRootItem* source, TCollectionObject* collecti
     MergeProgressSub(items.Count());
     TCollectionList& ownCollections = *mCollectionList;
     TCollectionList& otherCollections = *source->mCollectionList;
-    if (!collection && otherCollections.Count() == 0)
+    if (!collection && otherCollections.Count() == 0) {
+        // Named after the other file, as a new file's first collection is.
         collection = ownCollections.AddNew();
+        if (!source->FileName().isEmpty())
+            collection->SetDisplayName(QFileInfo(source->FileName()).fileName());
+    }
     if (collection) {
         for (TDataItem* item : items) {
             item->SetCollection(collection);
@@ -181,7 +186,8 @@ void TRootItem::MergeUserDefinedLookupLists(TRootItem* source)
             }
             definition->SetLookupListID(listID);
         }
-        info->List()->Merge(theirInfo, source);
+        if (info->List())
+            info->List()->Merge(theirInfo, source);
         MergeProgressSub(-1);
     }
 }
