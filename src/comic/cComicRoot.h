@@ -45,7 +45,7 @@ public:
     int GetYearID() override;
     std::vector<TCamBarcodeType> GetWebCamReaderBarcodeTypes() override;
     // The status list, then for the phone app the comic pick lists.
-    void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType) override;
     // The images of the publisher keywords, then of the imprint keywords.
     void GetTemplateIconImagePaths(QStringList& templatePaths, QStringList& iconPaths) override;
     // The generic step, then the custom slab labels: downloaded again once a

@@ -192,14 +192,14 @@ std::vector<TCamBarcodeType> TComicRoot::GetWebCamReaderBarcodeTypes()
     return {TCamBarcodeType::btUA5, TCamBarcodeType::btISBN, TCamBarcodeType::btUPC12, TCamBarcodeType::btAll};
 }
 
-void TComicRoot::AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
+void TComicRoot::AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType)
 {
-    TBookItemRoot::AddLookupListsToXMLFile(stream, xmlType, idOnly);
+    TBookItemRoot::AddLookupListsToXMLFile(stream, xmlType);
     if (xmlType != xmliPhone)
         return;
     const auto write = [&](const char* listTag, const char* itemTag, const TDataListBase* list) {
         TDataRefList::AddElementToXMLFile(QLatin1String(listTag), QLatin1String(itemTag), list, stream, xmlType, -1,
-                                          idOnly);
+                                          false);
     };
     write("characters", "character", CharactersList());
     write("credits", "credit", CreditList());

@@ -394,9 +394,6 @@ public:
     // collection or keeping the file's own collections (nil); false when the
     // file could not be loaded (this collection is then unchanged).
     virtual bool MergeFromFile(const QString& fileName, TCollectionObject* collection) = 0;
-    // The pick lists of the phone-app XML: the base writes the list of
-    // collection statuses; other XML types get nothing.
-    virtual void AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly);
 
 protected:
     // Init, and after emptying Reset, of every pick list of the registry.

@@ -7,8 +7,6 @@
 #include "model/cPersonLookups.h"
 #include "model/cRootItem.h"
 #include "model/cUserDefined.h"
-#include "services/XmlUtils.h"
-#include "services/LocalisedTexts.h"
 
 #include <QFileInfo>
 
@@ -243,18 +241,4 @@ void TRootItem::CopyLookupLists(TRootItem* source)
         if (mine && theirs && mine != theirs)
             mine->AddCopies(theirs, mine, mine, true, true);
     }
-}
-
-void TRootItem::AddLookupListsToXMLFile(QIODevice& stream, TXMLType xmlType, bool)
-{
-    if (xmlType != xmliPhone)
-        return;
-    WriteXMLLine(QStringLiteral("<states>"), stream);
-    for (int status = csNotInCollection; status <= csSold; ++status) {
-        WriteXMLLine(QStringLiteral("<status>"), stream);
-        WriteXMLElement(QStringLiteral("id"), QString::number(status), stream);
-        WriteXMLElement(QStringLiteral("name"), CollectionStatusName(status), stream);
-        WriteXMLLine(QStringLiteral("</status>"), stream);
-    }
-    WriteXMLLine(QStringLiteral("</states>"), stream);
 }

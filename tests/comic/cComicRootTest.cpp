@@ -30,7 +30,7 @@ protected:
     {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        root.AddLookupListsToXMLFile(buffer, type, false);
+        root.AddLookupListsToXMLFile(buffer, type);
         return WrittenXml(buffer.data());
     }
 
