@@ -3,7 +3,9 @@
 // lists, the quick-search list, the import format and the merge of another
 // comic collection file.
 #include "ComicFixtures.h"
+#include "comic/cComic.h"
 #include "comic/cComicImportSettings.h"
+#include "comic/cComicSection.h"
 #include "model/cLookupLists.h"
 #include "model/cUserDefined.h"
 #include "services/ErrorDialog.h"
@@ -224,41 +226,44 @@ TEST_F(ComicRootTest, ImportFormatNamesTheCurrentFields)
     EXPECT_FALSE(root.Field(BookFieldID::dfSeries)->Label_().isEmpty());
 }
 
-namespace {
-
-// The second root a merge loads into must not become the open collection.
-class TMergingComicRoot : public TTestComicRoot {
-public:
-    std::unique_ptr<TRootItem> CreateRootItem() override
-    {
-        auto other = std::make_unique<TTestComicRoot>();
-        SetCurrentRoot(this);
-        return other;
-    }
-};
-
-} // namespace
-
 TEST_F(ComicRootTest, MergeFromFileJoinsAnotherComicCollection)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(QStringLiteral("Other.ikv"));
+    const TListTypeSet stories{kListTypeSection};
     SetErrorDialogHandler([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     {
-        TTestComicRoot other;
-        other.ItemList()->AddNew();
-        other.PublisherList()->AddItemByName(QStringLiteral("Small Press"), true);
+        TComicFileRoot other;
+        SetCurrentRoot(&other);
+        TComic* comic = other.AddComic();
+        comic->SetEdition(other.EditionList()->GetLookupItemByName(QStringLiteral("First Printing")));
+        comic->SetPublisher(other.PublisherList()->GetLookupItemByName(QStringLiteral("Small Press")));
+        auto* story = static_cast<TSection*>(comic->SectionList()->AddNew());
+        story->AddUserDefinedValue(QStringLiteral("Story note"), QStringLiteral("string"), stories)
+            ->SetValueFromString(QStringLiteral("opening"));
         ASSERT_TRUE(SaveToFile(other, fileName));
         CloseLockFile(other, fileName);
     }
-    TMergingComicRoot open;
+    TComicFileRoot open;
+    SetCurrentRoot(&open);
+    TLookupItem* edition = open.EditionList()->GetLookupItemByName(QStringLiteral("First Printing"));
     const int publishers = open.PublisherList()->Count();
-    EXPECT_TRUE(open.MergeFromFile(fileName, nullptr));
-    EXPECT_EQ(CurrentRoot(), &open);
-    EXPECT_EQ(open.ItemList()->Count(), 1);
-    // The shipped publishers are there once; the other file's own one joined.
+
+    ASSERT_TRUE(open.MergeFromFile(fileName, nullptr));
+    ASSERT_EQ(open.ItemList()->Count(), 1);
+    TComic* comic = open.Comic(0);
+    EXPECT_EQ(comic->MyRoot(), &open);
+    // The edition this file had is used; the other file's own publisher joined.
+    EXPECT_EQ(comic->Edition(), edition);
+    EXPECT_EQ(open.EditionList()->Count(), 1);
     EXPECT_EQ(open.PublisherList()->Count(), publishers + 1);
-    EXPECT_NE(open.PublisherList()->FindLookupItemByName(QStringLiteral("Small Press")), nullptr);
+    EXPECT_EQ(open.PublisherList()->IndexOf(comic->Publisher()) >= 0, true);
+    // The story's value is bound to this collection's new field.
+    TUserDefinedField* note =
+        open.MetaInfo()->GetUserFieldByLabelAndType(QStringLiteral("Story note"), QStringLiteral("string"), stories);
+    ASSERT_NE(note, nullptr);
+    auto* story = static_cast<TSection*>(comic->SectionList()->getItem(0));
+    EXPECT_EQ(story->FindUserValueByID(note->DataField()->RawID())->getStringValue(), QStringLiteral("opening"));
     EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(fileName)));
     SetErrorDialogHandler(nullptr);
 
@@ -267,6 +272,7 @@ TEST_F(ComicRootTest, MergeFromFileJoinsAnotherComicCollection)
     EXPECT_FALSE(open.MergeFromFile(dir.filePath(QStringLiteral("Missing.ikv")), nullptr));
     EXPECT_EQ(errors.size(), 1);
     SetErrorDialogHandler(nullptr);
+    SetCurrentRoot(&root);
 }
 
 TEST_F(ComicRootTest, TemplateAndIconImagesOfThePublisherThenTheImprintKeywords)
