@@ -156,6 +156,23 @@ public:
     bool IsCreditlimitReached(TDataField* field) override;
     void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter) override;
 
+    // --- Item XML (cComicXml.cpp) ---
+    // The comic's elements after the book item's, in the item element.
+    void AddToXMLNode(TXmlElement& element, int level) override;
+    // Reads from the first item element at any depth under the element, else
+    // from the element itself. Overwrite replaces set values; without it only
+    // empty values are filled, following the download settings.
+    void LoadFromXMLNode(const TXmlElement& element, bool overwrite) override;
+    // Reads without overwrite, then takes larger covers and merges the
+    // publication date, the genres and the main section.
+    void MergeFromXMLNode(const TXmlElement& element);
+    // The item element, then the slab and grade display settings and the
+    // market value.
+    void RenderTemplateXML(TXmlElement& element) override;
+    // The issues of the comic's series in the open collection, as run texts:
+    // those held (in the collection or for sale) and those wanted or on order.
+    void SeriesIssueRuns(QString& have, QString& want);
+
 private:
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;
@@ -168,6 +185,13 @@ private:
     QString CovrPriceSummary();
     void ReadRecordPaths(TCryptReader& reader, int appVersion);
     void MarkDirtyForOldFile(int baseVersion, int appVersion);
+    // Item XML (cComicXml.cpp).
+    TXmlElement ItemElementOf(const TXmlElement& element);
+    void LoadImagesFromXML(const TXmlElement& item, bool overwrite);
+    void LoadListValuesFromXML(const TXmlElement& item, bool overwrite);
+    void LoadNumbersFromXML(const TXmlElement& item, bool overwrite);
+    void LoadDatesAndPricesFromXML(const TXmlElement& item, bool overwrite);
+    void LoadGradingFromXML(const TXmlElement& item, bool overwrite);
 
     TSortLookupItem* mAge = nullptr;
     TSortLookupItem* mSeriesGroup = nullptr;

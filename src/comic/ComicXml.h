@@ -1,0 +1,50 @@
+#pragma once
+// Small pieces the comic's XML forms share: the label-type list ids, a pick-list
+// value's element, whole numbers read from element texts, image paths that
+// arrive in outside XML, and the back-cover download rule.
+#include "platform/xml/XmlDocument.h"
+
+#include <QString>
+#include <vector>
+
+class TLookupItem;
+
+// The list id a label type carries in XML: the type itself, except that 13
+// and 14 swap.
+int LabelTypeListId(int labelType);
+// The label type of a list id; -1 for an id the table does not hold.
+int LabelTypeOfListId(int listId);
+
+// A child with the tag holding the value's own element content; nothing for nil.
+void AddLookupElement(TXmlElement& parent, const QString& tag, TLookupItem* item, int level = 0);
+
+// The text as a whole number; the fallback when it is not one.
+int XmlIntegerOr(const QString& text, int fallback);
+
+// The first element with the tag inside the element: a direct child when
+// there is one, else the first at any depth. Never looks outside the element,
+// so a file of several items never lends one item another's values.
+TXmlElement FindOwnElement(const TXmlElement& element, const QString& tag);
+
+// An image path from outside XML as this system keeps paths: a file URL
+// becomes a path, "\" becomes "/", and a local path loses the escapes the
+// item writer puts on "%" and "#" for templates ("%23", "%25"). Internet
+// addresses are left as they are.
+QString NormalizeXmlImagePath(const QString& path);
+
+// Whether a back cover from online data or an import replaces the current
+// one. The add setting 1 means "only for wraparound covers".
+bool ShouldUpdateBackCoverValue(bool overwrite, bool updating, int updateMode, const QString& currentBackCover,
+                                bool isWraparound);
+
+// One issue of a series run: its number (kNoIssueNr for none), its issue
+// text and the collection status that places it.
+struct TIssueRunEntry {
+    int number;
+    QString text;
+    int status;
+};
+// The runs of the entries (sorted by number) as templates show them:
+// "1-3, 5"; a run that ends because the on-order stretch ended gets "*",
+// and so does the last run when its last entry is on order.
+QString IssueRunText(const std::vector<TIssueRunEntry>& entries);
