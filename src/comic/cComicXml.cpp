@@ -66,6 +66,18 @@ TCurrency FloatTextToCurrency(const QString& text)
     return std::isfinite(value) ? static_cast<TCurrency>(std::llround(value * 10000.0)) : 0;
 }
 
+// The price of the element's text; when that text gives no price (a price
+// with thousands separators does not read), the exact "<tag>float" beside it.
+// Unchanged when neither element has text.
+void ReadPriceOrFloat(const TXmlElement& item, const QString& tag, TCurrency& target)
+{
+    if (!DirectText(item, tag).isEmpty())
+        target = GetXMLElementPrice(item, tag, true);
+    if (const QString floatText = DirectText(item, tag + QStringLiteral("float"));
+        (target == kNoPrice || target == 0) && !floatText.isEmpty())
+        target = FloatTextToCurrency(floatText);
+}
+
 TComicRoot* OpenComicRoot()
 {
     return dynamic_cast<TComicRoot*>(CurrentRoot());
@@ -149,6 +161,10 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
                      mSlabbed == cbChecked ? QStringLiteral("1") : QStringLiteral("0"));
     AddLookupElement(element, QStringLiteral("dynslabbed"), DynSlabbed());
     add("soldprice", text(dfSoldPrice));
+    // The display text above does not read back above 999 (thousands
+    // separators); the plain number does.
+    if (mSoldPrice > 0)
+        add("soldpricefloat", QString::asprintf("%.2f", static_cast<double>(mSoldPrice) / 10000.0));
     date("solddate", *mSoldDate);
     date("baggeddate", *mBaggedDate);
     add("slabcertnumber", text(dfCertNumber));
@@ -391,13 +407,10 @@ void TComic::LoadDatesAndPricesFromXML(const TXmlElement& item, bool overwrite)
         LoadPartialDateFromXMLChild(item, QStringLiteral("publicationdate"), true, *mPublicationDate);
     LoadPartialDateFromXMLChild(item, QStringLiteral("readingdate"), overwrite, *mReadingDate);
 
-    if (mCurrentPrice == kNoPrice && !DirectText(item, QStringLiteral("currentprice")).isEmpty())
-        mCurrentPrice = GetXMLElementPrice(item, QStringLiteral("currentprice"), true);
-    if (const QString floatText = DirectText(item, QStringLiteral("currentpricefloat"));
-        mCurrentPrice == kNoPrice && !floatText.isEmpty())
-        mCurrentPrice = FloatTextToCurrency(floatText);
-    if (mSoldPrice == kNoPrice && !DirectText(item, QStringLiteral("soldprice")).isEmpty())
-        mSoldPrice = GetXMLElementPrice(item, QStringLiteral("soldprice"), true);
+    if (mCurrentPrice == kNoPrice)
+        ReadPriceOrFloat(item, QStringLiteral("currentprice"), mCurrentPrice);
+    if (mSoldPrice == kNoPrice)
+        ReadPriceOrFloat(item, QStringLiteral("soldprice"), mSoldPrice);
     LoadPartialDateFromXMLChild(item, QStringLiteral("solddate"), overwrite, *mSoldDate);
     LoadPartialDateFromXMLChild(item, QStringLiteral("baggeddate"), overwrite, *mBaggedDate);
 }
