@@ -72,11 +72,11 @@ protected:
     TXmlDocument reread;
 };
 
-// Fields the item XML does not carry: the record's own bookkeeping (id,
-// dates of the record, thumbnail, upload flags) and the market value, which
+// Fields the item XML does not bring back: the record's id and the book
+// item's upload flags (its reader leaves them) and the market value, which
 // only the template form holds.
-const std::set<int> kNotInItemXml = {kFieldID, dfLastModified, dfDateAdded, dfThumbFilePath, dfShouldUploadFrontCover,
-                                     dfShouldUploadbackCover, dfCovrPrice, dfCovrPriceValue};
+const std::set<int> kNotInItemXml = {kFieldID, dfShouldUploadFrontCover, dfShouldUploadbackCover, dfCovrPrice,
+                                     dfCovrPriceValue};
 
 TEST_F(ComicXmlTest, AFullyFilledComicComesBackThroughItsXmlFieldByField)
 {
