@@ -12,6 +12,7 @@
 #include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
+#include "ui/main/cListSortKeys.h"
 #include "ui/main/cMainTreeModel.h"
 
 #include <QApplication>
@@ -83,7 +84,8 @@ bool StartsWithLetter(const QString& text)
 
 TMainViews::TMainViews(QWidget* parent)
     : QWidget(parent), mCurrentList(std::make_unique<TDataRefList>(nullptr, nullptr)),
-      mLookupItemNone(std::make_unique<TLookupItemNone>(nullptr, nullptr))
+      mLookupItemNone(std::make_unique<TLookupItemNone>(nullptr, nullptr)),
+      mSortKeys(std::make_unique<TListSortKeys>())
 {
     mLookupItemNone->SetRawID(kLookupNoneID);
     mLookupItemNone->SetDisplayName(QStringLiteral("[None]"));
@@ -207,6 +209,7 @@ void TMainViews::ConnectEvents()
 void TMainViews::SetRoot(TRootItem* root)
 {
     mRoot = root;
+    mSortKeys->Invalidate();
     mCurrentList->Clear();
     mState.Clear();
     mExpandedNodes.clear();
@@ -406,9 +409,12 @@ void TMainViews::RebuildListFromTree(TcxProviderRecordHandle* node, TcxProviderR
             while (node && node != stopNode && !dynamic_cast<TLookupItem*>(node->Item()) &&
                    !dynamic_cast<TRootItem*>(node->Item()))
                 node = node->Parent();
+        const bool sortedByFill = node && !IsMainItem(node->Item()) && mListType == mTreeType;
         if (node)
             FillImagesList(node, *mCurrentList);
-        SortList();
+        // The folder fill sorted on the same preset already.
+        if (!sortedByFill)
+            SortList();
     }
     mListValid = true;
     LogStep(QStringLiteral("RebuildListFromTree - End"));
@@ -433,7 +439,11 @@ bool TMainViews::FillImagesList(TcxProviderRecordHandle* node, TDataRefList& lis
 {
     LogStep(QStringLiteral("FillImagesList - Start"));
     TFilter* active = getActiveFilter();
-    if (node && dynamic_cast<TRootItem*>(node->Item())) {
+    if (node && dynamic_cast<TRootItem*>(node->Item()) && node->CacheList() && !node->getOnlyShowFolders() &&
+        !TreeShowing() && GetGroupLevelCount() == 0) {
+        // The list's root record listed the same filtered items just now.
+        list.AddList(node->CacheList());
+    } else if (node && dynamic_cast<TRootItem*>(node->Item())) {
         ListFolderItems(list, nullptr, active);
     } else if (node && dynamic_cast<TLookupItem*>(node->Item())) {
         std::unique_ptr<TFilter> folder = FillGroupFilterFromTreeNode(node);
@@ -523,7 +533,7 @@ void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
         list.Add(item);
     }
     if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
-        list.Sort(sort);
+        mSortKeys->Sort(list, sort);
 }
 
 bool TMainViews::GetAncestorLetter(TcxProviderRecordHandle* parentHandle, int level, QString& letter)

@@ -34,6 +34,7 @@ class TFieldListManager;
 class TFilter;
 class TFilterBase;
 class TFilterManager;
+class TListSortKeys;
 class TLookupItem;
 class TLookupItemNone;
 class TLookupList;
@@ -299,4 +300,5 @@ private:
     TCurrentListModel* mImagesModel = nullptr;
     TCurrentListModel* mCardsModel = nullptr;
     std::map<TListType, bool> mHotSpotState;
+    std::unique_ptr<TListSortKeys> mSortKeys;
 };

@@ -11,6 +11,7 @@
 #include "services/Logger.h"
 #include "ui/filters/fManagePresets.h"
 #include "ui/filters/fSelectKVXFields.h"
+#include "ui/main/cListSortKeys.h"
 #include "ui/main/cMainTreeModel.h"
 
 #include <QAction>
@@ -214,7 +215,7 @@ void TMainViews::SortList()
             mCurrentList->SortOnField(field, order);
     } else if (mListType != 0) {
         if (TSortFieldRefList* sort = GetCurrentSortFields(mListType); sort && sort->Count() > 0)
-            mCurrentList->Sort(sort);
+            mSortKeys->Sort(*mCurrentList, sort);
     }
     LogStep(QStringLiteral("SortList - End"));
 }
