@@ -31,14 +31,18 @@ QString CompareText(TStringDataField& field, TDataItem* item)
 
 TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector<TDataField*>& fields)
 {
-    auto [found, made] = mCache.try_emplace(item);
-    TEntry& entry = found->second;
-    if (made || entry.stamp != item->LastModified()) {
-        entry.rankGeneration = -1;
-        entry.stamp = item->LastModified();
+    TEntry& entry = mCache.try_emplace(item).first->second;
+    // The texts are read again every time: only building the keys is saved.
+    std::vector<QString> texts;
+    texts.reserve(fields.size());
+    for (TDataField* field : fields)
+        texts.push_back(CompareText(static_cast<TStringDataField&>(*field), item));
+    if (texts != entry.texts) {
         entry.keys.clear();
-        for (TDataField* field : fields)
-            entry.keys.push_back(TextLocaleSortKey(CompareText(static_cast<TStringDataField&>(*field), item)));
+        for (const QString& text : texts)
+            entry.keys.push_back(TextLocaleSortKey(text));
+        entry.texts = std::move(texts);
+        entry.rankGeneration = -1;
     }
     return entry;
 }
@@ -57,6 +61,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             keyFields.push_back(sortField->Field());
             orders.push_back(sortField->SortOrder());
             signature.push_back(sortField->Field()->Id());
+            signature.push_back(sortField->SortOrder());
         }
     for (TDataItem* item : list)
         keyed = keyed && item && item->GetListType() != kListTypeLookup;
@@ -68,8 +73,8 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         Invalidate();
         mSignature = signature;
     }
-    // Dead entries are harmless (a new item at an old address has a newer
-    // stamp) but are dropped before they outgrow the collection.
+    // Entries of freed items are harmless (the texts are checked) but are
+    // dropped before they outgrow the collection.
     if (mCache.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
         Invalidate();
     struct TRow {

@@ -3,7 +3,7 @@
 // orders it, but with the compare texts of plain text fields turned into
 // collation keys once per item and kept between rebuilds: a rebuild after a
 // filter change then sorts 100,000 items without building a text per
-// comparison. An item's keys are made again when it was modified since.
+// comparison. An item's keys are made again when a text it compares changed.
 // A list whose items all hold a place from the last sort by keys (a subset
 // of that list, as after a filter change) is ordered by those places.
 #include "model/cData.h"
@@ -28,7 +28,8 @@ public:
 
 private:
     struct TEntry {
-        TDateTime stamp = 0;
+        // The compared texts the keys were made from.
+        std::vector<QString> texts;
         std::vector<QCollatorSortKey> keys;
         // The item's place in the last list sorted by keys, valid while
         // rankGeneration is the current generation.
