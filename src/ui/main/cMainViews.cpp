@@ -15,6 +15,8 @@
 #include "ui/main/cListSortKeys.h"
 #include "ui/main/cMainTreeModel.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -172,6 +174,26 @@ void TMainViews::CreateControls()
                           static_cast<QWidget*>(tnCoverFlow), static_cast<QWidget*>(cxMainCardView)})
         pnViews->addWidget(view);
     pnSplitter->setStretchFactor(1, 1);
+
+    auto* views = new QActionGroup(this);
+    const struct {
+        QAction** action;
+        const char* name;
+        const char* caption;
+    } commands[] = {{&acListView, "acListView", "&List"},
+                    {&acThumbnailView, "acThumbnailView", "&Thumbnails"},
+                    {&acCoverFlow, "acCoverFlow", "Cover &Flow"},
+                    {&acCardsView, "acCardsView", "&Cards"}};
+    int tab = 0;
+    for (const auto& command : commands) {
+        *command.action = new QAction(tr(command.caption), this);
+        (*command.action)->setObjectName(QString::fromLatin1(command.name));
+        (*command.action)->setCheckable(true);
+        views->addAction(*command.action);
+        connect(*command.action, &QAction::triggered, this, [this, tab] { tcMain->setCurrentIndex(tab); });
+        ++tab;
+    }
+    acListView->setChecked(true);
 }
 
 void TMainViews::ConnectEvents()

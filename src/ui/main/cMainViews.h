@@ -209,6 +209,11 @@ public:
     TMainTreeModel* ListModel() const { return mListModel; }
     TCurrentListModel* ImagesModel() const { return mImagesModel; }
     TCurrentListModel* CardsModel() const { return mCardsModel; }
+    // The view commands; the window puts them in its menus and bars.
+    QAction* acListView = nullptr;
+    QAction* acThumbnailView = nullptr;
+    QAction* acCoverFlow = nullptr;
+    QAction* acCardsView = nullptr;
     // Bar menus of the columns and the sort order and their popups.
     QMenu* cmdColumns = nullptr;
     QMenu* pmColumns = nullptr;

@@ -9,6 +9,7 @@
 #include "services/Logger.h"
 #include "ui/main/cMainTreeModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QListView>
 #include <QMenu>
@@ -595,6 +596,8 @@ void TMainViews::ShowView(int view)
     tcMain->setCurrentIndex(view);
     if (cmdColumns)
         cmdColumns->menuAction()->setVisible(view == vList);
+    QAction* const actions[] = {acListView, acThumbnailView, acCoverFlow, acCardsView};
+    actions[view]->setChecked(true);
 }
 
 void TMainViews::tcMainChanging()
