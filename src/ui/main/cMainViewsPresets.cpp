@@ -8,6 +8,7 @@
 #include "model/cFieldRefs.h"
 #include "model/cRootItem.h"
 #include "services/DpiUtils.h"
+#include "services/cComicPrefs.h"
 #include "services/Logger.h"
 #include "ui/filters/fManagePresets.h"
 #include "ui/filters/fSelectKVXFields.h"
@@ -545,5 +546,8 @@ void TMainViews::acFieldNamesExecute()
         mHooks.InitQuickSearchFields();
     if (mHooks.SaveDatabase)
         mHooks.SaveDatabase();
+    // The names also go to the settings, where a new collection finds them.
+    if (mRoot && mRoot->MetaInfo() && Prefs)
+        mRoot->MetaInfo()->SaveToRegistry(Prefs->Ini());
     DoRefresh();
 }

@@ -4,6 +4,8 @@
 #include "MainViewsFixtures.h"
 #include "ui/main/cViewState.h"
 
+#include <QLineEdit>
+
 namespace ik::test {
 namespace {
 
@@ -159,6 +161,30 @@ TEST_F(DataSourceTest, FoldersByUseAreOrderedByCountThenName)
     mViews->mGroupSortField = MetaFieldID::lfRefCount;
     ShowCollection({BookFieldID::dfPublisher}, false);
     EXPECT_EQ(Captions(List().RootHandle()->Items(0)), (QStringList{"[None]", "DC", "Marvel", "Image"}));
+}
+
+TEST_F(DataSourceTest, AlphabetLetterAndFolderSearchNarrowTheFirstLevel)
+{
+    AddBooks({{"Judge Dredd", "2000 AD", "Comic"}});
+    ShowCollection({BookFieldID::dfPublisher}, false);
+    mViews->mAlphabetFieldID = BookFieldID::dfPublisher;
+    struct Case {
+        QString letter;
+        QString search;
+        QStringList folders;
+    };
+    for (const Case& test : {Case{"#", "", {"[None]", "2000 AD"}}, Case{"m", "", {"[None]", "Marvel"}},
+                             Case{"", "AR", {"[None]", "Marvel"}}, Case{"", "", {"[None]", "2000 AD", "DC", "Image", "Marvel"}}}) {
+        mViews->mCurrentAlphabetSelection = test.letter.isEmpty() ? 0 : 1;
+        mViews->mAlphabetLetter = test.letter;
+        {
+            const QSignalBlocker quiet(mViews->beFolderSearch);
+            mViews->beFolderSearch->setText(test.search);
+        }
+        mViews->RefreshListAndTree();
+        EXPECT_EQ(Captions(List().RootHandle()->Items(0)), test.folders) << test.letter.toStdString() << "/"
+                                                                         << test.search.toStdString();
+    }
 }
 
 TEST_F(DataSourceTest, UseCountOrderIsAStrictWeakOrder)
