@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -146,6 +147,10 @@ void TMainViews::CreateControls()
     mListModel = new TMainTreeModel(this);
     tlMain->setModel(mListModel);
     tlMain->header()->setSectionsMovable(true);
+    // The top row's absolute index is the scroll bar's value (the state keeps it).
+    tlMain->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tvMain->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    tlMain->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     tlMain->header()->setSortIndicatorShown(true);
 
     mImagesModel = new TCurrentListModel(this);
@@ -224,6 +229,14 @@ void TMainViews::ConnectEvents()
                 mListModel->fetchMore(index);
             mExpandItem = nullptr;
         }
+    });
+    connect(tlMain->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (pmColumns && !pmColumns->isEmpty())
+            pmColumns->popup(tlMain->header()->mapToGlobal(at));
+    });
+    connect(tvMain, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (mTreeModel->canFetchMore(index))
+            mTreeModel->fetchMore(index);
     });
     connect(beFolderSearch, &QLineEdit::textChanged, this, [this] { RefreshListAndTree(); });
 }
