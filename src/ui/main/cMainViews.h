@@ -259,6 +259,21 @@ protected:
     virtual bool OpenSelectFields(TDataFieldRefList* preset, int use, const QString& confirmation);
 
 private:
+    // One preset use's bar menu and popup menu.
+    struct TPresetMenus {
+        QMenu* bar;
+        QMenu* popup;
+        int use;
+        int& marked;
+        QString editCaption;
+        QString newCaption;
+        std::function<void()> edit;
+        std::function<void()> manage;
+        std::function<void(int)> pick;
+    };
+    void BuildPresetMenus(const TPresetMenus& menus);
+    // The sort order changed: sort again and show the same item.
+    void ResortKeepingItem();
     void CreateControls();
     void ConnectEvents();
     TFieldListManager* FieldLists() const;

@@ -221,7 +221,7 @@ void TMainViews::SortList()
     LogStep(QStringLiteral("SortList - End"));
 }
 
-void TMainViews::ApplySortPreset()
+void TMainViews::ResortKeepingItem()
 {
     TDataItem* current = nullptr;
     if (TDataRefList selected(nullptr, nullptr); (GetSelectedItems(selected, true, false), selected.Count() > 0))
@@ -234,6 +234,11 @@ void TMainViews::ApplySortPreset()
     RefreshCollectionTree();
     RefreshListTree(mCollectionRootNode);
     RestoreState(current, true, true);
+}
+
+void TMainViews::ApplySortPreset()
+{
+    ResortKeepingItem();
     BuildSortMenu();
     if (mHooks.UpdateInterface)
         mHooks.UpdateInterface();
@@ -269,17 +274,7 @@ void TMainViews::acSortFieldsExecute()
     if (mListType == 0 || mListType == kListTypeLookup)
         return;
     if (OpenManagePresets(mListType, ftSort)) {
-        TDataItem* current = nullptr;
-        if (TDataRefList selected(nullptr, nullptr); (GetSelectedItems(selected, true, false), selected.Count() > 0))
-            current = selected.getItem(0);
-        SaveState();
-        UpdateSortArrows();
-        SortList();
-        RefreshList(true);
-        SelectItem(current);
-        RefreshCollectionTree();
-        RefreshListTree(mCollectionRootNode);
-        RestoreState(current, true, true);
+        ResortKeepingItem();
         if (mHooks.UpdateInterface)
             mHooks.UpdateInterface();
     }
@@ -298,17 +293,7 @@ void TMainViews::EditFieldSet(TDataFieldRefList* preset, int use)
             UpdateListViewColumns(false);
             RefreshListAndTree();
         } else if (use == ftSort) {
-            TDataItem* current = nullptr;
-            if (TDataRefList selected(nullptr, nullptr); (GetSelectedItems(selected, true, false), selected.Count() > 0))
-                current = selected.getItem(0);
-            SaveState();
-            UpdateSortArrows();
-            SortList();
-            RefreshList(true);
-            SelectItem(current);
-            RefreshCollectionTree();
-            RefreshListTree(mCollectionRootNode);
-            RestoreState(current, true, true);
+            ResortKeepingItem();
         } else if (use == ftGroup && mHooks.FolderFieldsChanged) {
             mHooks.FolderFieldsChanged();
         }
@@ -412,70 +397,51 @@ QString MenuCaption(const QString& name)
 
 } // namespace
 
-void TMainViews::BuildColumnMenu()
+void TMainViews::BuildPresetMenus(const TPresetMenus& menus)
 {
-    for (QMenu* menu : {cmdColumns, pmColumns})
+    for (QMenu* menu : {menus.bar, menus.popup})
         if (menu)
             menu->clear();
     TFieldListManager* manager = FieldLists();
-    TFieldListList* presets = manager ? manager->GetColumnFieldListList(mListType) : nullptr;
-    TDataFieldRefList* active = manager ? manager->GetActiveColumnFields(mListType) : nullptr;
+    TFieldListList* presets = manager ? manager->GetFieldListList(mListType, menus.use) : nullptr;
+    TDataFieldRefList* active = manager ? manager->GetActiveFieldList(mListType, menus.use) : nullptr;
     if (presets && active && presets->getFieldListIndex(active) >= 0)
-        mColumnFieldPreset = presets->getFieldListIndex(active);
+        menus.marked = presets->getFieldListIndex(active);
     if (!presets)
         return;
-    for (QMenu* menu : {cmdColumns, pmColumns}) {
+    for (QMenu* menu : {menus.bar, menus.popup}) {
         if (!menu)
             continue;
-        QAction* edit = MakeMenuButton(menu, -1, LangText(QStringLiteral("strEditCurrentColumnPreset"), tr("Edit Current Columns...")),
-                                       false, false, [this] { acEditCurrentColumnFieldsExecute(); });
+        QAction* edit = MakeMenuButton(menu, -1, menus.editCaption, false, false, menus.edit);
         edit->setEnabled(active != nullptr);
         QFont bold = edit->font();
         bold.setBold(true);
         edit->setFont(bold);
-        MakeMenuButton(menu, -2, LangText(QStringLiteral("strNewColumnPreset"), tr("New Column Preset...")), false,
-                       false, [this] { acColumnFieldsExecute(); });
+        MakeMenuButton(menu, -2, menus.newCaption, false, false, menus.manage);
         menu->addSection(LangText(QStringLiteral("strFavourites"), tr("Favourites")));
         auto* group = new QActionGroup(menu);
-        for (int i = 0; i < presets->Count(); ++i) {
-            QAction* entry = MakeMenuButton(menu, i, MenuCaption(presets->getFieldList(i)->name()), true,
-                                            i == mColumnFieldPreset, [this, i] { miColumnPresetClick(i); });
-            group->addAction(entry);
-        }
+        for (int i = 0; i < presets->Count(); ++i)
+            group->addAction(MakeMenuButton(menu, i, MenuCaption(presets->getFieldList(i)->name()), true,
+                                            i == menus.marked, [pick = menus.pick, i] { pick(i); }));
     }
+}
+
+void TMainViews::BuildColumnMenu()
+{
+    BuildPresetMenus({cmdColumns, pmColumns, ftColumns, mColumnFieldPreset,
+                      LangText(QStringLiteral("strEditCurrentColumnPreset"), tr("Edit Current Columns...")),
+                      LangText(QStringLiteral("strNewColumnPreset"), tr("New Column Preset...")),
+                      [this] { acEditCurrentColumnFieldsExecute(); }, [this] { acColumnFieldsExecute(); },
+                      [this](int index) { miColumnPresetClick(index); }});
 }
 
 void TMainViews::BuildSortMenu()
 {
-    for (QMenu* menu : {cmdSortOrder, pmSort})
-        if (menu)
-            menu->clear();
-    TFieldListManager* manager = FieldLists();
-    TFieldListList* presets = manager ? manager->GetSortFieldListList(mListType) : nullptr;
-    TDataFieldRefList* active = manager ? manager->GetActiveSortFields(mListType) : nullptr;
-    if (presets && active && presets->getFieldListIndex(active) >= 0)
-        mSortFieldPreset = presets->getFieldListIndex(active);
-    if (!presets)
-        return;
-    for (QMenu* menu : {cmdSortOrder, pmSort}) {
-        if (!menu)
-            continue;
-        QAction* edit = MakeMenuButton(menu, -1, LangText(QStringLiteral("strEditCurrentSortPreset"), tr("Edit Current Sort Order...")),
-                                       false, false, [this] { acEditCurrentSortFieldsExecute(); });
-        edit->setEnabled(active != nullptr);
-        QFont bold = edit->font();
-        bold.setBold(true);
-        edit->setFont(bold);
-        MakeMenuButton(menu, -2, LangText(QStringLiteral("strNewSortPreset"), tr("New Sort Preset...")), false, false,
-                       [this] { acSortFieldsExecute(); });
-        menu->addSection(LangText(QStringLiteral("strFavourites"), tr("Favourites")));
-        auto* group = new QActionGroup(menu);
-        for (int i = 0; i < presets->Count(); ++i) {
-            QAction* entry = MakeMenuButton(menu, i, MenuCaption(presets->getFieldList(i)->name()), true,
-                                            i == mSortFieldPreset, [this, i] { miSortOrderPresetClick(i); });
-            group->addAction(entry);
-        }
-    }
+    BuildPresetMenus({cmdSortOrder, pmSort, ftSort, mSortFieldPreset,
+                      LangText(QStringLiteral("strEditCurrentSortPreset"), tr("Edit Current Sort Order...")),
+                      LangText(QStringLiteral("strNewSortPreset"), tr("New Sort Preset...")),
+                      [this] { acEditCurrentSortFieldsExecute(); }, [this] { acSortFieldsExecute(); },
+                      [this](int index) { miSortOrderPresetClick(index); }});
 }
 
 namespace {

@@ -71,6 +71,17 @@ protected:
         item->SetCollectionStatus(spec.status);
         return item;
     }
+    // Seven books of three publishers and two formats; one without publisher.
+    void AddSampleBooks()
+    {
+        AddBooks({{"Watchmen", "DC", "TPB"},
+                  {"Batman", "DC", "Comic"},
+                  {"Sandman", "DC", "Comic"},
+                  {"Spawn", "Image", "Comic"},
+                  {"X-Men", "Marvel", "Comic"},
+                  {"Hulk", "Marvel", "TPB"},
+                  {"Maus", "", "TPB"}});
+    }
     void AddBooks(std::initializer_list<TBookSpec> specs)
     {
         for (const TBookSpec& spec : specs)

@@ -14,13 +14,7 @@ protected:
     void SetUp() override
     {
         MainViewsTest::SetUp();
-        AddBooks({{"Watchmen", "DC", "TPB"},
-                  {"Batman", "DC", "Comic"},
-                  {"Sandman", "DC", "Comic"},
-                  {"Spawn", "Image", "Comic"},
-                  {"X-Men", "Marvel", "Comic"},
-                  {"Hulk", "Marvel", "TPB"},
-                  {"Maus", "", "TPB"}});
+        AddSampleBooks();
     }
 };
 

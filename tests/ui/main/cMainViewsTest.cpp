@@ -20,13 +20,7 @@ protected:
     void SetUp() override
     {
         MainViewsTest::SetUp();
-        AddBooks({{"Watchmen", "DC", "TPB"},
-                  {"Batman", "DC", "Comic"},
-                  {"Sandman", "DC", "Comic"},
-                  {"Spawn", "Image", "Comic"},
-                  {"X-Men", "Marvel", "Comic"},
-                  {"Hulk", "Marvel", "TPB"},
-                  {"Maus", "", "TPB"}});
+        AddSampleBooks();
     }
     TcxProviderRecordHandle* CollectionNode() { return List().RootHandle()->Items(0); }
     TcxProviderRecordHandle* ListFolder(const QString& name) { return Child(CollectionNode(), name); }
