@@ -682,9 +682,7 @@ void TMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRef
     }
     // Dynamic folders (letters, grades, statuses) exist only through their items.
     if (field && field->IsDynamic())
-        for (int i = 0; i < preset->Count(); ++i)
-            if (preset->getItem(i)->Field() && preset->getItem(i)->Field()->IsDynamic())
-                showEmpty = false;
+        showEmpty = false;
     auto* counts = parentHandle ? parentHandle->RefCountList() : nullptr;
     if (showEmpty || noneCount > 0) {
         if (TDataItem* none = NoneFolderCopy(parentHandle, noneCount)) {
