@@ -176,6 +176,8 @@ public:
     virtual TTreeNode* AddToTree(TTreeList& tree, TTreeNode* parentNode);
     virtual void AddImagesToNode(TTreeNode& node);
     virtual void AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode);
+    // The details below the object's node in a tree list; none by default.
+    virtual void AddDetailsToTreeList(TTreeList& treeList, TTreeNode* parentNode);
 
 protected:
     [[noreturn]] static void AbstractError();

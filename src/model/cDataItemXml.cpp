@@ -49,6 +49,8 @@ void TDataObject::AddDetailsToTree(TTreeList&, TTreeNode*)
     AbstractError();
 }
 
+void TDataObject::AddDetailsToTreeList(TTreeList&, TTreeNode*) {}
+
 TTreeNode* TDataListBase::AddToTree(TTreeList&, TTreeNode*)
 {
     return nullptr;

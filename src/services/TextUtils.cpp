@@ -293,6 +293,12 @@ QString NumericKey(const QString& text)
     return key;
 }
 
+const QCollator& TextLocaleCollator()
+{
+    thread_local const QCollator collator(QLocale::system());
+    return collator;
+}
+
 } // namespace
 
 int CompareTextLocale(const QString& a, const QString& b)
@@ -303,8 +309,12 @@ int CompareTextLocale(const QString& a, const QString& b)
     // an order may run past its range. A fixed mapping followed by one
     // collation is a strict weak order for every input. (The collator's own
     // numeric mode is not available on every platform build.)
-    thread_local const QCollator collator(QLocale::system());
-    return collator.compare(NumericKey(a.toCaseFolded()), NumericKey(b.toCaseFolded()));
+    return TextLocaleCollator().compare(NumericKey(a.toCaseFolded()), NumericKey(b.toCaseFolded()));
+}
+
+QCollatorSortKey TextLocaleSortKey(const QString& text)
+{
+    return TextLocaleCollator().sortKey(NumericKey(text.toCaseFolded()));
 }
 
 int IndexOfInt(std::span<const int> values, int value)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <span>
 
+class QCollatorSortKey;
+
 // --- Pieces of texts ---
 // Every piece between separators, empty ones included; an empty text gives
 // one empty piece.
@@ -49,6 +51,9 @@ int CompareInt(qint64 a, qint64 b);
 int CompareFloat(double a, double b);
 // Case-insensitive comparison in the user's locale, digit runs by value.
 int CompareTextLocale(const QString& a, const QString& b);
+// A key whose compare() orders texts exactly as CompareTextLocale does, for
+// sorting many items without building the same texts again per comparison.
+QCollatorSortKey TextLocaleSortKey(const QString& text);
 int IndexOfInt(std::span<const int> values, int value);
 // Every character a number character of any script; true for an empty text.
 bool IsAllDigits(const QString& text);

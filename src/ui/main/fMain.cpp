@@ -14,10 +14,12 @@
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/fAbout.h"
+#include "ui/main/cMainViews.h"
 
 #include <QAction>
 #include <QDir>
 #include <QActionGroup>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
@@ -67,6 +69,7 @@ void TfmMain::FormCreate()
     mGlobal = new TdmGlobal(this);
     mGlobal->CreateDefaultFolders();
     CreateMenus();
+    CreateViews();
     TAppFonts::SetFonts(this);
     siLang.Register(objectName(), &dmLocalisation().siLangDisp);
     mTranslator.Attach(this);
@@ -209,4 +212,28 @@ void TfmMain::customEvent(QEvent* event)
         return;
     }
     QMainWindow::customEvent(event);
+}
+
+// --- The views of the open collection ---
+
+void TfmMain::CreateViews()
+{
+    mViews = new TMainViews(this);
+    mViews->setObjectName(QStringLiteral("pnMainViews"));
+    setCentralWidget(mViews);
+    auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
+    viewMenu->setObjectName(QStringLiteral("mnView"));
+    QMenu* helpMenu = menuBar()->findChild<QMenu*>(QStringLiteral("mnHelp"));
+    menuBar()->insertMenu(helpMenu ? helpMenu->menuAction() : nullptr, viewMenu);
+    for (QAction* action : {mViews->acListView, mViews->acThumbnailView, mViews->acCoverFlow, mViews->acCardsView})
+        viewMenu->addAction(action);
+    viewMenu->addSeparator();
+    mViews->cmdColumns = viewMenu->addMenu(QStringLiteral("&Columns"));
+    mViews->cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
+    mViews->cmdSortOrder = viewMenu->addMenu(QStringLiteral("&Sort Order"));
+    mViews->cmdSortOrder->setObjectName(QStringLiteral("cmdSortOrder"));
+    mViews->pmColumns = new QMenu(this);
+    mViews->pmSort = new QMenu(this);
+    mViews->BuildColumnMenu();
+    mViews->BuildSortMenu();
 }

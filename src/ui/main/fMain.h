@@ -11,6 +11,7 @@
 class QMenu;
 class TdmBookBase;
 class TdmGlobal;
+class TMainViews;
 
 class TfmMain : public QMainWindow {
     Q_OBJECT
@@ -30,6 +31,11 @@ public:
 
     TLangTable siLang;
 
+    // --- The views of the open collection ---
+    // After a collection is opened or switched: Views()->SetRoot(root), then
+    // Views()->RefreshListAndTree(); before it is closed: SetRoot(nullptr).
+    TMainViews* Views() const { return mViews; }
+
 protected:
     void customEvent(QEvent* event) override;
 
@@ -41,6 +47,11 @@ private:
     void SetSkinType(int skinType);
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
+
+    // The views: folder tree, list, thumbnails, cover flow, cards, and
+    // their column, sort and view menus.
+    void CreateViews();
+    TMainViews* mViews = nullptr;
 
     int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;

@@ -1,0 +1,324 @@
+#pragma once
+// The views of the main window: the folder tree, the list, the thumbnails,
+// the cover flow and the cards over the open collection, with the folder
+// levels of the folder preset, the filters and the collection-status mask,
+// the view state kept across rebuilds, the switch between the views and the
+// column and sort presets of the list. The main window owns one and calls
+// it; the parts of the window that are not built here (interface update,
+// info panel, statistics, context bars) are reached through TMainViewsHooks.
+#include "model/cData.h"
+#include "ui/main/cMainListDataSource.h"
+#include "ui/main/cViewState.h"
+
+#include <QModelIndex>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <unordered_set>
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QListView;
+class QMenu;
+class QAction;
+class QLineEdit;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTreeView;
+class TCurrentListModel;
+class TDataField;
+class TDataFieldRefList;
+class TFieldListManager;
+class TFilter;
+class TFilterBase;
+class TFilterManager;
+class TListSortKeys;
+class TLookupItem;
+class TLookupItemNone;
+class TLookupList;
+class TMainTreeModel;
+class TRootItem;
+class TSortFieldRefList;
+
+// The calls into the rest of the main window; each may stay empty.
+struct TMainViewsHooks {
+    std::function<void()> UpdateInterface;
+    std::function<void()> UpdateInfoPanel;
+    std::function<void()> UpdateSelectionStatus;
+    std::function<void()> UpdateStatusBar;
+    std::function<void()> SyncChecksFromSelection;
+    std::function<void()> RefreshContextBars;
+    std::function<void()> RefreshAlphabetBar;
+    std::function<void()> RebuildCollectionTabs;
+    std::function<void(int groupPreset)> CalcStats;
+    std::function<void()> SaveDatabase;
+    std::function<void()> InitQuickSearchFields;
+    std::function<void()> BuildFolderMenu;
+    // The folder preset was edited (the folder command's steps after OK).
+    std::function<void()> FolderFieldsChanged;
+    // The field names dialog; true on OK.
+    std::function<bool()> OpenFieldNames;
+    // The quick-search filter in force, nil when none.
+    std::function<TFilter*()> QuickSearchFilter;
+};
+
+class TMainViews : public QWidget, public TMainListHost {
+    Q_OBJECT
+public:
+    // View tabs of tcMain.
+    enum TView { vList = 0, vThumbnails = 1, vCoverFlow = 2, vCards = 3 };
+
+    explicit TMainViews(QWidget* parent = nullptr);
+    ~TMainViews() override;
+
+    // --- Setup ---
+    // The open collection; nil empties the views. Call InitTree and
+    // RefreshListAndTree after it (see the window's collection switch).
+    void SetRoot(TRootItem* root);
+    TRootItem* Root() const { return mRoot; }
+    // The managers of the presets and the filters; the program's own by default.
+    void SetManagers(TFieldListManager* fieldLists, TFilterManager* filters);
+    TMainViewsHooks& Hooks() { return mHooks; }
+
+    // --- Folder tree and list building ---
+    virtual void InitTree();
+    virtual void InitListTree();
+    virtual void InitFolderTree();
+    void ClearTree(TMainTreeModel* tree);
+    virtual void RefreshCollectionTree();
+    void RefreshListTree(TcxProviderRecordHandle* node);
+    void RebuildListFromTree(TcxProviderRecordHandle* node, TcxProviderRecordHandle* stopNode);
+    void RebuildListFromMainItemNode(TcxProviderRecordHandle* node);
+    bool FillImagesList(TcxProviderRecordHandle* node, TDataRefList& list);
+    bool FillCollectionChildTreeList(TcxProviderRecordHandle* handle, TDataRefList& list) override;
+    void FillCollectionChildTreeListFromRoot(TcxProviderRecordHandle* handle, TDataRefList& list) override;
+    virtual void ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, TFilterBase* activeFilter);
+    virtual void FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRefList& list, TFilterBase* folderFilter,
+                                 TFilterBase* activeFilter, int level);
+    // The filter of the folders on the path from the node up to the root.
+    std::unique_ptr<TFilter> FillGroupFilterFromTreeNode(TcxProviderRecordHandle* node);
+    bool GetAncestorLetter(TcxProviderRecordHandle* parentHandle, int level, QString& letter);
+    bool FolderPassesLetterFilter(const QString& letter, int fieldId, bool hasLetterAncestor, TLookupItem* item);
+    virtual bool RequireFolderLevels() { return true; }
+    bool CanExpandNode(TcxProviderRecordHandle* node, TDataObject* item, int level, bool checkLevels) override;
+    virtual int GetNodeKind(TcxProviderRecordHandle* node);
+    virtual TListTypeSet GetMainListTypes() { return TListTypeSet{kListTypeMain}; }
+    virtual void SetListType(TListType listType);
+    virtual void RefreshList(bool repaint);
+    void FillThumbnails();
+    QString GetTreeCellText(TcxProviderRecordHandle* handle, int column) override;
+    QString GetListCellText(TcxProviderRecordHandle* handle, int column) override;
+    bool HasFolders() const override { return mGroupFieldPreset >= 0 || mGroupFieldPreset == -4; }
+    bool FoldersInList() const { return !mTreeShowing && HasFolders(); }
+    bool GetHotSpotState(TListType listType) const;
+    void StoreHotSpotState(TListType listType, bool open);
+    // The product's series-letter field (a dynamic level), -1 without one.
+    virtual int SeriesLetterFieldID() const { return -1; }
+    // Whether the alphabet bar filters the folders of this field.
+    virtual bool AlphabetBarAppliesTo(int fieldId) const { return fieldId == mAlphabetFieldID; }
+
+    // --- View state, selection and views ---
+    void SaveState();
+    void RestoreState(TDataItem* item, bool select, bool rebuild);
+    void LockState() { mState.SetLocked(true); }
+    void UnlockState() { mState.SetLocked(false); }
+    void SelectItem(TDataItem* item, int topIndex = -1);
+    void SelectItemByIds(const std::vector<int>& ids, int topIndex = -1);
+    void SelectItems(TDataItem* item, const TDataRefList* list, int topIndex = -1);
+    void SelectThumbnail(QListView* view, int index);
+    void SelectCardsByIDs(const std::vector<int>& ids, int topIndex);
+    TcxProviderRecordHandle* FindChildNodeByID(TcxProviderRecordHandle* node, int id);
+    TcxProviderRecordHandle* FindNodeByID(TcxProviderRecordHandle* node, int id);
+    TcxProviderRecordHandle* FindNodeOfItem(TMainTreeModel* tree, TcxProviderRecordHandle* parent, TDataItem* item,
+                                            bool firstIfMissing);
+    virtual TDataItem* MatchItemID(TDataItem* item, int id);
+    virtual void ShowView(int view);
+    void tcMainChanging();
+    void tcMainChange(int tab);
+    void GetSelectedItems(TDataRefList& list, bool mainOnly, bool includeChildren);
+    void AddSelectedImages(TDataRefList& list, QListView* view);
+    void CollectSelectedNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
+                              bool descend);
+    int GetSelectedCount() const;
+
+    // --- Node mapping, filters in force and refresh ---
+    TDataObject* GetDataObjectFromNode(const QModelIndex& node) const;
+    TcxProviderRecordHandle* getRecordHandleFromNode(const QModelIndex& node) const;
+    TFilter* CurrentFilter() const;
+    virtual TFilter* getActiveFilter() const;
+    void RefreshListAndTree();
+    virtual void DoRefresh();
+
+    // --- Column and sort presets ---
+    TDataFieldRefList* GetActiveColumnFields(TListType listType) const;
+    TSortFieldRefList* GetCurrentSortFields(TListType listType) const;
+    TSortFieldRefList* GetQuickSortFields(TListType listType) const;
+    TDataFieldRefList* GetActiveGroupFields(TListType listType) const;
+    int GetGroupLevelCount() const;
+    void UpdateListViewColumns(bool clearTree);
+    void SaveColumnWidths();
+    // The list column at a visual position (bands counted), -1 for none.
+    int ColumnAtVisualPosition(int position) const;
+    void UpdateSortArrows();
+    void SortList();
+    void ApplySortPreset();
+    void EditFieldSet(TDataFieldRefList* preset, int use);
+    void EditFieldSetByIndex(int index, int use);
+    void EditCurrentFieldSet(int use);
+    void RemoveFieldSet(int index, int use);
+    QAction* MakeMenuButton(QMenu* menu, int tag, const QString& caption, bool asRadioButton, bool marked,
+                            const std::function<void()>& onClick);
+    virtual void BuildColumnMenu();
+    virtual void BuildSortMenu();
+    void miColumnPresetClick(int index);
+    virtual void miSortOrderPresetClick(int index);
+    virtual void miColumnSetEditClick(int index) { EditFieldSetByIndex(index, 0); }
+    virtual void miColumnSetRemoveClick(int index) { RemoveFieldSet(index, 0); }
+    virtual void miSortSetEditClick(int index) { EditFieldSetByIndex(index, 1); }
+    virtual void miSortSetRemoveClick(int index) { RemoveFieldSet(index, 1); }
+    void acColumnFieldsExecute();
+    virtual void acSortFieldsExecute();
+    void acEditCurrentColumnFieldsExecute() { EditCurrentFieldSet(0); }
+    void acEditCurrentSortFieldsExecute() { EditCurrentFieldSet(1); }
+    void acEditCurrentFolderFieldsExecute() { EditCurrentFieldSet(2); }
+    void acFieldNamesExecute();
+
+    // --- Host answers for the data sources ---
+    // The folder tree is shown with folders in it.
+    bool TreeShowing() const override { return mTreeShowing && HasFolders(); }
+    bool ListValid() const override { return mListValid; }
+    bool InSelectionMode() const override { return mSelectionMode; }
+    bool CanCheckListItem(TDataObject* item) override;
+    const TDataRefList& CurrentList() const override { return *mCurrentList; }
+    TDataObject* ExpandItem() const override { return mExpandItem; }
+
+    // --- Controls (the window lays them out and shows them) ---
+    QTabBar* tcMain = nullptr;
+    QSplitter* pnSplitter = nullptr;
+    QWidget* pnTree = nullptr;
+    QLineEdit* beFolderSearch = nullptr;
+    QTreeView* tvMain = nullptr;
+    QStackedWidget* pnViews = nullptr;
+    QTreeView* tlMain = nullptr;
+    QListView* tnView = nullptr;
+    QListView* tnCoverFlow = nullptr;
+    QListView* cxMainCardView = nullptr;
+    TMainTreeModel* TreeModel() const { return mTreeModel; }
+    TMainTreeModel* ListModel() const { return mListModel; }
+    TCurrentListModel* ImagesModel() const { return mImagesModel; }
+    TCurrentListModel* CardsModel() const { return mCardsModel; }
+    // The view commands; the window puts them in its menus and bars.
+    QAction* acListView = nullptr;
+    QAction* acThumbnailView = nullptr;
+    QAction* acCoverFlow = nullptr;
+    QAction* acCardsView = nullptr;
+    // Bar menus of the columns and the sort order and their popups.
+    QMenu* cmdColumns = nullptr;
+    QMenu* pmColumns = nullptr;
+    QMenu* cmdSortOrder = nullptr;
+    QMenu* pmSort = nullptr;
+
+    // --- State of the views ---
+    std::unique_ptr<TDataRefList> mCurrentList;
+    quint8 mCollectionStatusFilter = 0xFF;
+    int mGroupFieldPreset = -1;
+    int mGroupSortField = 1005;
+    int mGroupColumnWidth = 200;
+    TListType mListType = kListTypeMain;
+    TListType mTreeType = kListTypeMain;
+    bool mTreeShowing = true;
+    bool mIgnoreEvents = false;
+    bool mListValid = true;
+    bool mActiveFilterEnabled = true;
+    bool mShowEmptyFolders = false;
+    bool mSelectionMode = false;
+    bool mShowSortNamesInTree = false;
+    bool mReadOnly = false;
+    // The alphabet bar: the chosen letter (index 0 none) and its field.
+    int mCurrentAlphabetSelection = 0;
+    QString mAlphabetLetter;
+    int mAlphabetFieldID = -1;
+    TDataObject* mExpandItem = nullptr;
+    TState mState;
+    std::vector<int> mExpandedNodes;
+    int mCurrentView = vList;
+    int mColumnFieldPreset = -3;
+    int mSortFieldPreset = -3;
+    int mColumnLockIdx = -1;
+    int mSelectedCollectionId = -1;
+    std::unique_ptr<TLookupItemNone> mLookupItemNone;
+    // The window's copies of the collection-root nodes of both trees.
+    TcxProviderRecordHandle* mCollectionRootNode = nullptr;
+    TcxProviderRecordHandle* mCollectionRootTreeNode = nullptr;
+
+protected:
+    // The preset dialogs; tests put stand-ins in their place.
+    virtual bool OpenManagePresets(TListType listType, int use);
+    virtual bool OpenSelectFields(TDataFieldRefList* preset, int use, const QString& confirmation);
+
+private:
+    // One preset use's bar menu and popup menu.
+    struct TPresetMenus {
+        QMenu* bar;
+        QMenu* popup;
+        int use;
+        int& marked;
+        QString editCaption;
+        QString newCaption;
+        std::function<void()> edit;
+        std::function<void()> manage;
+        std::function<void(int)> pick;
+    };
+    void BuildPresetMenus(const TPresetMenus& menus);
+    // The sort order changed: sort again and show the same item.
+    void ResortKeepingItem();
+    void CreateControls();
+    void ConnectEvents();
+    TFieldListManager* FieldLists() const;
+    TFilterManager* Filters() const;
+    TDataField* FieldOfID(int id) const;
+    int LevelOffset(const TMainTreeModel* tree) const;
+    // A handle's model (the folder tree's or the list's).
+    TMainTreeModel* ModelOf(const TcxProviderRecordHandle* handle) const;
+    QTreeView* ViewOf(const TMainTreeModel* model) const;
+    TcxProviderRecordHandle* SelectedHandle(QTreeView* view) const;
+    std::vector<TcxProviderRecordHandle*> SelectedHandles(QTreeView* view) const;
+    void SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear);
+    void ExpandHandle(TcxProviderRecordHandle* handle, bool expand);
+    bool IsExpanded(TcxProviderRecordHandle* handle) const;
+    void SaveStateNode(TStateNode& state, TcxProviderRecordHandle* node, const TMainTreeModel* model,
+                       TcxProviderRecordHandle* selected, int childIndex, bool start);
+    bool WalkStateTree(const TStateNode& state, TcxProviderRecordHandle* node, bool select);
+    TcxProviderRecordHandle* FolderPathOfItem(TcxProviderRecordHandle* start, TDataItem* item, bool rebuild);
+    void ExpandSavedNodes(TcxProviderRecordHandle* node);
+    void CollectNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
+                      std::unordered_set<TcxProviderRecordHandle*>& seen, bool descend);
+    void CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids) const;
+    void SelectByIndex(int index, int topIndex, TDataItem* item);
+    int TopIndex(QAbstractItemView* view) const;
+    void SetTopIndex(QTreeView* view, int index);
+    void SortFolders(std::vector<TLookupItem*>& folders, TDataField* field, TLookupList* list) const;
+    bool IsMainItem(TDataObject* object) const;
+    void MakeCurrentListModels();
+    std::vector<int> SelectedRows(const QListView* view) const;
+    TDataItem* NoneFolderCopy(TcxProviderRecordHandle* parentHandle, int count);
+    // The child of the node holding the object of the id, or the object,
+    // fetched into the node's model; nil when none.
+    TcxProviderRecordHandle* ChildWithId(TcxProviderRecordHandle* node, int id);
+    TcxProviderRecordHandle* ChildWithItem(TcxProviderRecordHandle* node, TDataObject* item);
+    QListView* ImageViewShown() const;
+
+    TRootItem* mRoot = nullptr;
+    TFieldListManager* mFieldLists = nullptr;
+    TFilterManager* mFilters = nullptr;
+    bool mManagersSet = false;
+    TMainViewsHooks mHooks;
+    TMainTreeModel* mTreeModel = nullptr;
+    TMainTreeModel* mListModel = nullptr;
+    TCurrentListModel* mImagesModel = nullptr;
+    TCurrentListModel* mCardsModel = nullptr;
+    std::map<TListType, bool> mHotSpotState;
+    std::unique_ptr<TListSortKeys> mSortKeys;
+};

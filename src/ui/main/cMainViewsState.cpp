@@ -1,0 +1,713 @@
+// What the user sees, kept across rebuilds: saving and restoring the view
+// state, selecting items in whichever view is shown, the switch between the
+// views and the selection service the commands take their items from.
+#include "ui/main/cMainViews.h"
+
+#include "filters/cFieldListManager.h"
+#include "model/cLookupItems.h"
+#include "model/cRootItem.h"
+#include "services/Logger.h"
+#include "ui/main/cMainTreeModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeView>
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+void LogStep(const QString& text)
+{
+    LogMessage(text, false, kLogTrace, CurrentLogLevel());
+}
+
+int ObjectId(TDataObject* object)
+{
+    auto* item = dynamic_cast<TDataItem*>(object);
+    return item && !dynamic_cast<TRootItem*>(object) ? item->Id() : -1;
+}
+
+} // namespace
+
+// --- Small helpers over the two trees ---
+
+TcxProviderRecordHandle* TMainViews::SelectedHandle(QTreeView* view) const
+{
+    const auto* model = static_cast<TMainTreeModel*>(view->model());
+    const QModelIndexList rows = view->selectionModel()->selectedRows(0);
+    if (!rows.isEmpty())
+        return model->HandleOf(rows.first());
+    return nullptr;
+}
+
+std::vector<TcxProviderRecordHandle*> TMainViews::SelectedHandles(QTreeView* view) const
+{
+    const auto* model = static_cast<TMainTreeModel*>(view->model());
+    std::vector<TcxProviderRecordHandle*> handles;
+    for (const QModelIndex& row : view->selectionModel()->selectedRows(0))
+        if (TcxProviderRecordHandle* handle = model->HandleOf(row))
+            handles.push_back(handle);
+    return handles;
+}
+
+void TMainViews::SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear)
+{
+    const auto* model = static_cast<TMainTreeModel*>(view->model());
+    const QModelIndex index = model->IndexOf(handle);
+    if (!index.isValid())
+        return;
+    auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    if (clear)
+        flags |= QItemSelectionModel::Clear;
+    view->selectionModel()->select(index, flags);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    view->scrollTo(index);
+}
+
+void TMainViews::ExpandHandle(TcxProviderRecordHandle* handle, bool expand)
+{
+    TMainTreeModel* model = ModelOf(handle);
+    const QModelIndex index = model->IndexOf(handle);
+    if (!index.isValid())
+        return;
+    if (expand) {
+        mExpandItem = handle->Item();
+        model->EnsureRow(handle, 0);
+        mExpandItem = nullptr;
+    }
+    ViewOf(model)->setExpanded(index, expand);
+}
+
+bool TMainViews::IsExpanded(TcxProviderRecordHandle* handle) const
+{
+    TMainTreeModel* model = ModelOf(handle);
+    const QModelIndex index = model->IndexOf(handle);
+    return index.isValid() && ViewOf(model)->isExpanded(index);
+}
+
+TcxProviderRecordHandle* TMainViews::ChildWithId(TcxProviderRecordHandle* node, int id)
+{
+    if (!node || !node->Item())
+        return nullptr;
+    node->FillItemCacheList();
+    const TDataRefList* cache = node->CacheList();
+    for (int i = 0; cache && i < cache->Count(); ++i)
+        if (ObjectId(cache->getItem(i)) == id)
+            return ModelOf(node)->EnsureRow(node, i);
+    return nullptr;
+}
+
+TcxProviderRecordHandle* TMainViews::ChildWithItem(TcxProviderRecordHandle* node, TDataObject* item)
+{
+    auto* data = dynamic_cast<TDataItem*>(item);
+    if (!node || !data)
+        return nullptr;
+    if (!node->Item()) {
+        // The invisible top of the list holds the collection root.
+        for (int i = 0; i < node->Count(); ++i)
+            if (node->Items(i)->Item() == item)
+                return node->Items(i);
+        return nullptr;
+    }
+    node->FillItemCacheList();
+    const int at = node->CacheList() ? node->CacheList()->IndexOf(data) : -1;
+    return at >= 0 ? ModelOf(node)->EnsureRow(node, at) : nullptr;
+}
+
+int TMainViews::TopIndex(QAbstractItemView* view) const
+{
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        // Scrolled per item: the bar's value is the absolute row at the top.
+        return tree->model()->rowCount() > 0 ? tree->verticalScrollBar()->value() : -1;
+    const QModelIndex top = view->indexAt(QPoint(2, 2));
+    return top.isValid() ? top.row() : -1;
+}
+
+void TMainViews::SetTopIndex(QTreeView* view, int index)
+{
+    view->verticalScrollBar()->setValue(index);
+}
+
+QListView* TMainViews::ImageViewShown() const
+{
+    if (mCurrentView == vThumbnails)
+        return tnView;
+    if (mCurrentView == vCoverFlow)
+        return tnCoverFlow;
+    return nullptr;
+}
+
+std::vector<int> TMainViews::SelectedRows(const QListView* view) const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// --- Saving the state ---
+
+void TMainViews::SaveStateNode(TStateNode& state, TcxProviderRecordHandle* node, const TMainTreeModel* model,
+                               TcxProviderRecordHandle* selected, int childIndex, bool start)
+{
+    state.mChildIndex = childIndex;
+    state.mItemID = start ? -1 : ObjectId(node->Item());
+    if (auto* item = dynamic_cast<TDataItem*>(node->Item()))
+        state.mCaption = item->TreeDisplayString();
+    state.mIsExpanded = IsExpanded(node);
+    state.mIsSelected = node == selected;
+    state.mTree = model;
+    for (TcxProviderRecordHandle* p = selected ? selected->Parent() : nullptr; p; p = p->Parent())
+        if (p == node)
+            state.mIsAncestorOfSelected = true;
+    for (int i = 0; i < node->Count(); ++i) {
+        TcxProviderRecordHandle* child = node->Items(i);
+        bool onPath = child == selected;
+        for (TcxProviderRecordHandle* p = selected; p && !onPath; p = p->Parent())
+            onPath = p == child;
+        if (IsExpanded(child) || onPath)
+            SaveStateNode(*state.AddChild(), child, model, selected, i, false);
+    }
+}
+
+void TMainViews::CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids) const
+{
+    if (!node)
+        return;
+    for (int i = 0; i < node->Count(); ++i) {
+        TcxProviderRecordHandle* child = node->Items(i);
+        if (IsExpanded(child)) {
+            ids.push_back(ObjectId(child->Item()));
+            CollectExpandedIds(child, ids);
+        }
+    }
+}
+
+void TMainViews::SaveState()
+{
+    if (mState.Locked())
+        return;
+    mState.Clear();
+    const int count = mCurrentList->Count();
+    auto idAt = [this, count](int index) { return index >= 0 && index < count ? mCurrentList->getItem(index)->Id() : -1; };
+    if (mCurrentView == vList) {
+        const std::vector<TcxProviderRecordHandle*> selected = SelectedHandles(tlMain);
+        if (!selected.empty()) {
+            mState.mListIndex = selected.front()->Index();
+            mState.mListTopIndex = TopIndex(tlMain);
+            mState.mListItemID = idAt(mState.mListIndex);
+            if (selected.size() > 1)
+                for (TcxProviderRecordHandle* handle : selected)
+                    if (IsMainItem(handle->Item()))
+                        mState.AddID(ObjectId(handle->Item()));
+        }
+    } else {
+        QListView* view = mCurrentView == vCards ? cxMainCardView : ImageViewShown();
+        const std::vector<int> rows = view ? SelectedRows(view) : std::vector<int>{};
+        if (!rows.empty()) {
+            const QModelIndex current = view->currentIndex();
+            mState.mListIndex = current.isValid() ? current.row() : rows.front();
+            mState.mListTopIndex = TopIndex(view);
+            mState.mListItemID = idAt(mState.mListIndex);
+            if (rows.size() > 1)
+                for (int row : rows)
+                    if (row < count)
+                        mState.AddID(mCurrentList->getItem(row)->Id());
+        }
+    }
+    // The folder shown.
+    if (!TreeShowing()) {
+        TcxProviderRecordHandle* node = SelectedHandle(tlMain);
+        if (node && node != mCollectionRootTreeNode) {
+            while (node && IsMainItem(node->Item()))
+                node = node->Parent();
+            if (node && dynamic_cast<TLookupItem*>(node->Item()))
+                mState.mSelectedTreeItemID = ObjectId(node->Item());
+        }
+    } else {
+        TcxProviderRecordHandle* node = SelectedHandle(tvMain);
+        mState.mSelectedTreeItemID = node && node != mCollectionRootNode ? ObjectId(node->Item()) : -1;
+        mState.mTreeTopIndex = TopIndex(tvMain);
+    }
+    // The expanded and selected folders.
+    QTreeView* folders = TreeShowing() ? tvMain : tlMain;
+    TcxProviderRecordHandle* start = TreeShowing() ? mCollectionRootNode : mCollectionRootTreeNode;
+    if (start)
+        SaveStateNode(*mState.mRootNode, start, static_cast<TMainTreeModel*>(folders->model()),
+                      SelectedHandle(folders), 0, true);
+    mExpandedNodes.clear();
+    CollectExpandedIds(mListModel->RootHandle(), mExpandedNodes);
+}
+
+// --- Restoring the state ---
+
+bool TMainViews::WalkStateTree(const TStateNode& state, TcxProviderRecordHandle* node, bool select)
+{
+    if (!node)
+        return false;
+    bool selectedBelow = false;
+    QTreeView* view = ViewOf(ModelOf(node));
+    if (select && state.mIsSelected) {
+        SelectHandle(view, node, false);
+        selectedBelow = true;
+    }
+    if (state.mIsExpanded || &state == mState.mRootNode.get())
+        ExpandHandle(node, true);
+    for (const auto& child : state.mChildren) {
+        if (TcxProviderRecordHandle* found = ChildWithId(node, child->mItemID)) {
+            selectedBelow = WalkStateTree(*child, found, select) || selectedBelow;
+        } else if (select && child->mIsSelected) {
+            // The saved row is gone: the row at its place, or the last.
+            const int total = node->getCount();
+            if (total > 0) {
+                const int row = std::clamp(child->mChildIndex, 0, total - 1);
+                if (TcxProviderRecordHandle* substitute = ModelOf(node)->EnsureRow(node, row)) {
+                    SelectHandle(view, substitute, false);
+                    selectedBelow = true;
+                }
+            }
+        }
+    }
+    return selectedBelow;
+}
+
+TcxProviderRecordHandle* TMainViews::FolderPathOfItem(TcxProviderRecordHandle* start, TDataItem* item, bool rebuild)
+{
+    if (!start || !item || start->Item() == item)
+        return nullptr;
+    TDataFieldRefList* preset = GetActiveGroupFields(mTreeType);
+    TcxProviderRecordHandle* node = start;
+    for (int level = 0; level < GetGroupLevelCount(); ++level) {
+        TDataField* field = preset->getItem(level)->Field();
+        TLookupItem* value = field ? item->getValueAsLookupItem(field, true) : nullptr;
+        TcxProviderRecordHandle* child = nullptr;
+        if (rebuild && mState.mSelectedTreeItemID != -1)
+            child = ChildWithId(node, mState.mSelectedTreeItemID);
+        if (!child)
+            child = ChildWithId(node, value ? value->Id() : kLookupNoneID);
+        if (!child)
+            break;
+        ExpandHandle(child, true);
+        node = child;
+    }
+    if (TcxProviderRecordHandle* own = ChildWithItem(node, item))
+        return own;
+    return node == start ? nullptr : node;
+}
+
+void TMainViews::ExpandSavedNodes(TcxProviderRecordHandle* node)
+{
+    if (!node || mExpandedNodes.empty())
+        return;
+    for (int i = 0; i < node->Count(); ++i) {
+        TcxProviderRecordHandle* child = node->Items(i);
+        if (std::find(mExpandedNodes.begin(), mExpandedNodes.end(), ObjectId(child->Item())) != mExpandedNodes.end()) {
+            ExpandHandle(child, true);
+            ExpandSavedNodes(child);
+        }
+    }
+}
+
+void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
+{
+    if (mState.Locked())
+        return;
+    LogStep(QStringLiteral("RestoreState - Start"));
+    if (mRoot && mSelectedCollectionId >= 0)
+        if (auto* collection = dynamic_cast<TCollectionObject*>(mRoot->CollectionList().FindByID(mSelectedCollectionId)))
+            mRoot->FilterDatabase(collection);
+    if (mHooks.RebuildCollectionTabs)
+        mHooks.RebuildCollectionTabs();
+    const bool ignoreBefore = mIgnoreEvents;
+    mIgnoreEvents = true;
+    if (TreeShowing()) {
+        if (mCollectionRootNode) {
+            TcxProviderRecordHandle* node = nullptr;
+            if (!item || rebuild) {
+                tvMain->selectionModel()->clear();
+                WalkStateTree(*mState.mRootNode, mCollectionRootNode, select);
+                TcxProviderRecordHandle* folder = SelectedHandle(tvMain);
+                RebuildListFromTree(folder ? folder : mCollectionRootNode, nullptr);
+            } else {
+                tvMain->selectionModel()->clear();
+                node = mState.mSelectedTreeItemID == -1 ? mCollectionRootNode
+                                                        : FolderPathOfItem(mCollectionRootNode, item, false);
+                if (select) {
+                    if (node) {
+                        SelectHandle(tvMain, node, true);
+                        RebuildListFromTree(node, mCollectionRootNode);
+                        if (mState.mTreeTopIndex >= 0 && mState.mTreeTopIndex <= tvMain->verticalScrollBar()->maximum())
+                            SetTopIndex(tvMain, mState.mTreeTopIndex);
+                    } else {
+                        RebuildListFromTree(mCollectionRootNode, mCollectionRootNode);
+                    }
+                }
+            }
+            RefreshListTree(node);
+            ExpandSavedNodes(mListModel->RootHandle());
+        }
+    } else if (mCollectionRootTreeNode || mListModel->RootHandle()) {
+        tlMain->selectionModel()->clear();
+        TcxProviderRecordHandle* listRoot = mListModel->RootHandle();
+        TcxProviderRecordHandle* found = item ? FolderPathOfItem(mCollectionRootTreeNode, item, rebuild) : nullptr;
+        if (select && found && !rebuild) {
+            SelectHandle(tlMain, found, true);
+        } else if (mCollectionRootTreeNode && mCollectionRootTreeNode != listRoot) {
+            WalkStateTree(*mState.mRootNode, mCollectionRootTreeNode, select);
+        }
+        if (!SelectedHandle(tlMain) && listRoot && listRoot->Count() > 0) {
+            const int top = std::max(0, TopIndex(tlMain));
+            SelectHandle(tlMain, listRoot->Items(std::min(top, listRoot->Count() - 1)), true);
+        }
+        TcxProviderRecordHandle* folder = SelectedHandle(tlMain);
+        while (folder && !dynamic_cast<TLookupItem*>(folder->Item()) && folder->Parent() && folder != mCollectionRootTreeNode)
+            folder = folder->Parent();
+        if (!folder || !folder->Item())
+            folder = mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot;
+        RebuildListFromTree(folder, nullptr);
+        RefreshList(false);
+        ExpandSavedNodes(listRoot);
+    }
+    mIgnoreEvents = ignoreBefore;
+
+    if (select) {
+        if (item) {
+            RefreshList(false);
+            SelectItem(item, mState.mListTopIndex);
+        } else {
+            if (!mState.mSelectedIds.empty()) {
+                RefreshList(false);
+                SelectItemByIds(mState.mSelectedIds, mState.mListTopIndex);
+            }
+            const std::vector<TcxProviderRecordHandle*> selected = SelectedHandles(tlMain);
+            if (selected.empty() || (selected.size() == 1 && IsMainItem(selected.front()->Item())) ||
+                mCurrentView != vList) {
+                if (mState.mSelectedIds.size() <= 1 || mCurrentView == vList) {
+                    const int byId = mState.mListItemID >= 0 ? mCurrentList->FindIndexByID(mState.mListItemID) : -1;
+                    RefreshList(false);
+                    if (byId >= 0) {
+                        SelectItem(mCurrentList->getItem(byId), mState.mListTopIndex);
+                    } else if (mCurrentList->Count() > 0 && mState.mSelectedIds.empty()) {
+                        // A saved index beyond the list selects the last item.
+                        const int index = std::clamp(mState.mListIndex, 0, mCurrentList->Count() - 1);
+                        SelectByIndex(index, mState.mListTopIndex, nullptr);
+                    }
+                }
+            }
+        }
+    }
+    if (mHooks.UpdateInfoPanel)
+        mHooks.UpdateInfoPanel();
+    if (mHooks.UpdateSelectionStatus)
+        mHooks.UpdateSelectionStatus();
+    if (mHooks.SyncChecksFromSelection)
+        mHooks.SyncChecksFromSelection();
+    if (mHooks.RefreshContextBars)
+        mHooks.RefreshContextBars();
+    LogStep(QStringLiteral("RestoreState - End"));
+}
+
+// --- Selecting ---
+
+void TMainViews::SelectItem(TDataItem* item, int topIndex)
+{
+    // A story stands for its comic.
+    TDataObject* object = item;
+    while (object && !IsMainItem(object))
+        object = object->Owner();
+    item = dynamic_cast<TDataItem*>(object);
+    SelectByIndex(item ? mCurrentList->IndexOf(item) : -1, topIndex, item);
+    tlMain->viewport()->update();
+}
+
+void TMainViews::SelectByIndex(int index, int topIndex, TDataItem* item)
+{
+    const int count = mCurrentList->Count();
+    if (QListView* images = ImageViewShown())
+        images->clearSelection();
+    TcxProviderRecordHandle* listRoot = mListModel->RootHandle();
+    const int rows = listRoot ? listRoot->getCount() : 0;
+    if (topIndex > 0 && topIndex < rows) {
+        mListModel->EnsureRow(listRoot, std::min(rows - 1, topIndex + 100));
+        SetTopIndex(tlMain, topIndex);
+    }
+    if (index < 0 || index >= count)
+        index = topIndex >= 1 && topIndex < count ? topIndex : (count > 0 ? 0 : -1);
+    if (index == -1)
+        return;
+    if (QListView* images = ImageViewShown()) {
+        SelectThumbnail(images, index);
+    } else if (mCurrentView == vCards) {
+        mCardsModel->EnsureRow(std::max(index, topIndex));
+        cxMainCardView->selectionModel()->clear();
+        const QModelIndex card = mCardsModel->index(index);
+        cxMainCardView->selectionModel()->setCurrentIndex(card, QItemSelectionModel::ClearAndSelect);
+        cxMainCardView->scrollTo(card);
+    }
+    TDataItem* target = item ? item : mCurrentList->getItem(index);
+    TcxProviderRecordHandle* selected = SelectedHandle(tlMain);
+    TcxProviderRecordHandle* node = selected && selected->Parent() ? ChildWithItem(selected->Parent(), target) : nullptr;
+    if (!node)
+        node = ChildWithItem(mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot, target);
+    if (!node && FoldersInList())
+        node = FolderPathOfItem(mCollectionRootTreeNode, target, false);
+    if (!node && listRoot && listRoot->Count() > 0)
+        node = listRoot->Items(0);
+    if (node) {
+        const bool ignoreBefore = mIgnoreEvents;
+        mIgnoreEvents = mIgnoreEvents || mCurrentView != vList;
+        SelectHandle(tlMain, node, true);
+        mIgnoreEvents = ignoreBefore;
+    }
+}
+
+void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex)
+{
+    TcxProviderRecordHandle* listRoot = mListModel->RootHandle();
+    TcxProviderRecordHandle* selected = SelectedHandle(tlMain);
+    TcxProviderRecordHandle* parent = selected && selected->Parent() ? selected->Parent()
+                                                                      : (mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot);
+    std::vector<TcxProviderRecordHandle*> nodes;
+    std::vector<int> rows;
+    for (int id : ids) {
+        TDataItem* item = mCurrentList->FindByID(id);
+        TcxProviderRecordHandle* node = nullptr;
+        if (item) {
+            rows.push_back(mCurrentList->IndexOf(item));
+            node = ChildWithItem(parent, item);
+        }
+        if (!node)
+            node = FindNodeByID(listRoot, id);
+        if (node)
+            nodes.push_back(node);
+    }
+    tlMain->selectionModel()->clear();
+    if (nodes.empty() && listRoot && listRoot->Count() > 0)
+        nodes.push_back(listRoot->Items(0));
+    for (TcxProviderRecordHandle* node : nodes)
+        SelectHandle(tlMain, node, false);
+    if (!nodes.empty())
+        tlMain->scrollTo(mListModel->IndexOf(nodes.front()));
+    if (topIndex > 0 && listRoot && topIndex < listRoot->Count())
+        SetTopIndex(tlMain, topIndex);
+    if (QListView* images = ImageViewShown()) {
+        images->clearSelection();
+        for (int row : rows)
+            SelectThumbnail(images, row);
+        if (topIndex >= 0 && topIndex < mImagesModel->rowCount())
+            images->scrollTo(mImagesModel->index(topIndex), QAbstractItemView::PositionAtTop);
+    } else if (mCurrentView == vCards) {
+        SelectCardsByIDs(ids, topIndex);
+    }
+}
+
+void TMainViews::SelectItems(TDataItem* item, const TDataRefList* list, int topIndex)
+{
+    std::vector<int> ids;
+    if (list)
+        for (TDataItem* entry : *list)
+            ids.push_back(entry->Id());
+    else if (item)
+        ids.push_back(item->Id());
+    SelectItemByIds(ids, topIndex);
+}
+
+void TMainViews::SelectThumbnail(QListView* view, int index)
+{
+    auto* model = static_cast<TCurrentListModel*>(view->model());
+    model->EnsureRow(index);
+    const QModelIndex image = model->index(index);
+    if (!image.isValid())
+        return;
+    view->selectionModel()->select(image, QItemSelectionModel::Select);
+    view->selectionModel()->setCurrentIndex(image, QItemSelectionModel::NoUpdate);
+    view->scrollTo(image);
+}
+
+void TMainViews::SelectCardsByIDs(const std::vector<int>& ids, int topIndex)
+{
+    cxMainCardView->selectionModel()->clear();
+    for (int id : ids) {
+        const int row = mCurrentList->FindIndexByID(id);
+        if (row < 0)
+            continue;
+        mCardsModel->EnsureRow(row);
+        cxMainCardView->selectionModel()->select(mCardsModel->index(row), QItemSelectionModel::Select);
+    }
+    if (topIndex >= 0 && topIndex < mCurrentList->Count()) {
+        mCardsModel->EnsureRow(topIndex);
+        cxMainCardView->scrollTo(mCardsModel->index(topIndex), QAbstractItemView::PositionAtTop);
+    }
+}
+
+TcxProviderRecordHandle* TMainViews::FindChildNodeByID(TcxProviderRecordHandle* node, int id)
+{
+    while (node && node->Count() > 0 && dynamic_cast<TRootItem*>(node->Items(0)->Item()))
+        node = node->Items(0);
+    for (int i = 0; node && i < node->Count(); ++i)
+        if (ObjectId(node->Items(i)->Item()) == id)
+            return node->Items(i);
+    return nullptr;
+}
+
+TcxProviderRecordHandle* TMainViews::FindNodeByID(TcxProviderRecordHandle* node, int id)
+{
+    if (!node)
+        return nullptr;
+    for (int i = 0; i < node->Count(); ++i) {
+        TcxProviderRecordHandle* child = node->Items(i);
+        if (ObjectId(child->Item()) == id)
+            return child;
+        if (TcxProviderRecordHandle* below = FindNodeByID(child, id))
+            return below;
+    }
+    return nullptr;
+}
+
+TcxProviderRecordHandle* TMainViews::FindNodeOfItem(TMainTreeModel* tree, TcxProviderRecordHandle* parent,
+                                                    TDataItem* item, bool firstIfMissing)
+{
+    if (TcxProviderRecordHandle* own = ChildWithItem(parent, item))
+        return own;
+    if (firstIfMissing && parent && parent->getCount() > 0)
+        return ModelOf(parent)->EnsureRow(parent, 0);
+    return item && tree ? FindNodeByID(tree->RootHandle(), item->Id()) : nullptr;
+}
+
+TDataItem* TMainViews::MatchItemID(TDataItem* item, int id)
+{
+    return item && item->Id() == id ? item : nullptr;
+}
+
+// --- Views ---
+
+void TMainViews::ShowView(int view)
+{
+    view = std::clamp(view, 0, 3);
+    pnViews->setCurrentIndex(view);
+    const QSignalBlocker block(tcMain);
+    tcMain->setCurrentIndex(view);
+    if (cmdColumns)
+        cmdColumns->menuAction()->setVisible(view == vList);
+    QAction* const actions[] = {acListView, acThumbnailView, acCoverFlow, acCardsView};
+    actions[view]->setChecked(true);
+}
+
+void TMainViews::tcMainChanging()
+{
+    LogStep(QStringLiteral("tcMainChanging"));
+    SaveState();
+    LockState();
+}
+
+void TMainViews::tcMainChange(int tab)
+{
+    LogStep(QStringLiteral("tcMainChange"));
+    tab = std::clamp(tab, 0, 3);
+    // The selection of the view that was shown goes over to the new one.
+    TDataRefList carried(nullptr, nullptr);
+    GetSelectedItems(carried, true, false);
+    ShowView(tab);
+    const int previous = mCurrentView;
+    mCurrentView = tab;
+    std::vector<int> ids;
+    for (TDataItem* item : carried)
+        ids.push_back(item->Id());
+    if (tab == vThumbnails || tab == vCoverFlow) {
+        QListView* view = ImageViewShown();
+        mImagesModel->Reset();
+        view->clearSelection();
+        for (TDataItem* item : carried)
+            if (const int row = mCurrentList->IndexOf(item); row >= 0)
+                SelectThumbnail(view, row);
+    } else if (tab == vCards) {
+        SelectCardsByIDs(ids, -1);
+    } else if (previous != vList && !ids.empty()) {
+        SelectItemByIds(ids, -1);
+    }
+    if (mHooks.RefreshAlphabetBar)
+        mHooks.RefreshAlphabetBar();
+    UnlockState();
+    if (tab == vCards)
+        RefreshList(false);
+    else
+        RestoreState(nullptr, true, true);
+    if (mHooks.UpdateInterface)
+        mHooks.UpdateInterface();
+    if (mHooks.UpdateSelectionStatus)
+        mHooks.UpdateSelectionStatus();
+    if (QWidget* focus = pnViews->currentWidget(); focus && focus->isVisible())
+        focus->setFocus();
+}
+
+// --- The selection service ---
+
+void TMainViews::AddSelectedImages(TDataRefList& list, QListView* view)
+{
+    for (int row : SelectedRows(view))
+        if (row < mCurrentList->Count())
+            list.Add(mCurrentList->getItem(row));
+}
+
+void TMainViews::CollectNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
+                              std::unordered_set<TcxProviderRecordHandle*>& seen, bool descend)
+{
+    if (!node || node == mListModel->RootHandle() || !seen.insert(node).second)
+        return;
+    nodes.push_back(node);
+    if (!node->Item() || !descend || IsMainItem(node->Item()))
+        return;
+    // A folder gives everything below it.
+    mExpandItem = node->Item();
+    if (node->getCount() > 0)
+        mListModel->EnsureRow(node, node->CacheListCount() - 1);
+    mExpandItem = nullptr;
+    for (int i = 0; i < node->Count(); ++i)
+        CollectNodes(node->Items(i), nodes, seen, true);
+}
+
+void TMainViews::CollectSelectedNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
+                                      bool descend)
+{
+    std::unordered_set<TcxProviderRecordHandle*> seen(nodes.begin(), nodes.end());
+    CollectNodes(node, nodes, seen, descend);
+}
+
+void TMainViews::GetSelectedItems(TDataRefList& list, bool mainOnly, bool includeChildren)
+{
+    if (QListView* images = ImageViewShown()) {
+        AddSelectedImages(list, images);
+        return;
+    }
+    if (mCurrentView == vCards) {
+        AddSelectedImages(list, cxMainCardView);
+        return;
+    }
+    std::vector<TcxProviderRecordHandle*> nodes;
+    std::unordered_set<TcxProviderRecordHandle*> seen;
+    for (TcxProviderRecordHandle* selected : SelectedHandles(tlMain))
+        CollectNodes(selected, nodes, seen, includeChildren);
+    for (TcxProviderRecordHandle* node : nodes) {
+        auto* item = dynamic_cast<TDataItem*>(node->Item());
+        if (item && (IsMainItem(item) || (!mainOnly && !dynamic_cast<TRootItem*>(node->Item()))))
+            list.Add(item);
+    }
+}
+
+int TMainViews::GetSelectedCount() const
+{
+    switch (mCurrentView) {
+    case vList: return static_cast<int>(tlMain->selectionModel()->selectedRows(0).size());
+    case vThumbnails: return static_cast<int>(tnView->selectionModel()->selectedIndexes().size());
+    case vCoverFlow: return static_cast<int>(tnCoverFlow->selectionModel()->selectedIndexes().size());
+    case vCards: return static_cast<int>(cxMainCardView->selectionModel()->selectedIndexes().size());
+    default: return 0;
+    }
+}

@@ -1,0 +1,89 @@
+// The keyed sort of the list must give exactly the list's own order, also
+// after an item changed and for a filtered part of a sorted list.
+#include "MainViewsFixtures.h"
+#include "ui/main/cListSortKeys.h"
+
+namespace ik::test {
+namespace {
+
+class ListSortKeysTest : public MainViewsTest {
+protected:
+    void SetUp() override
+    {
+        MainViewsTest::SetUp();
+        // Digit runs by value, case folded, accents, equal titles by id, no title.
+        for (const char* title : {"Issue 10", "issue 2", "Issue 2", "Émile", "Emile", "Zorro", "", "Issue 2",
+                                  "Batman 0100", "Batman 99", "batman"})
+            AddBook({QString::fromUtf8(title), "DC", "Comic"});
+        mSort = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Title", {BookFieldID::dfTitle}));
+    }
+    std::unique_ptr<TDataRefList> All()
+    {
+        auto list = std::make_unique<TDataRefList>(nullptr, nullptr);
+        list->AddList(mRoot.ItemList());
+        return list;
+    }
+    static std::vector<TDataItem*> Items(const TDataRefList& list) { return {list.begin(), list.end()}; }
+
+    TSortFieldRefList* mSort = nullptr;
+    TListSortKeys mKeys;
+};
+
+TEST_F(ListSortKeysTest, SameOrderAsTheListsOwnSortInBothDirections)
+{
+    for (int order : {1, -1}) {
+        mSort->getItem(0)->SetSortOrder(order);
+        auto expected = All();
+        expected->Sort(mSort);
+        auto keyed = All();
+        mKeys.Sort(*keyed, mSort);
+        EXPECT_EQ(Items(*keyed), Items(*expected)) << "order " << order;
+    }
+}
+
+TEST_F(ListSortKeysTest, ModifiedItemIsKeyedAgainAndFilteredPartsKeepTheOrder)
+{
+    mKeys.Sort(*All(), mSort);
+    const int cached = mKeys.CachedCount();
+
+    // A filtered part (every other item) comes out in the same relative order.
+    TDataRefList part(nullptr, nullptr);
+    for (int i = mRoot.ItemList()->Count() - 1; i >= 0; i -= 2)
+        part.Add(mRoot.ItemList()->getItem(i));
+    TDataRefList expectedPart(nullptr, nullptr);
+    expectedPart.AddList(&part);
+    expectedPart.Sort(mSort);
+    mKeys.Sort(part, mSort);
+    EXPECT_EQ(Items(part), Items(expectedPart));
+    EXPECT_EQ(mKeys.CachedCount(), cached);
+
+    // "Zorro" becomes "Aardvark": a changed item moves.
+    TDataItem* zorro = nullptr;
+    for (TDataItem* item : *mRoot.ItemList())
+        if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == "Zorro")
+            zorro = item;
+    ASSERT_NE(zorro, nullptr);
+    zorro->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aardvark");
+    zorro->Modify();
+    auto expected = All();
+    expected->Sort(mSort);
+    auto keyed = All();
+    mKeys.Sort(*keyed, mSort);
+    EXPECT_EQ(Items(*keyed), Items(*expected));
+    EXPECT_LT(keyed->IndexOf(zorro), 3);
+}
+
+TEST_F(ListSortKeysTest, FieldsWithRulesOfTheirOwnUseTheListsSort)
+{
+    auto* byPublisher = static_cast<TSortFieldRefList*>(
+        UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher, BookFieldID::dfTitle}));
+    auto expected = All();
+    expected->Sort(byPublisher);
+    auto keyed = All();
+    mKeys.Sort(*keyed, byPublisher);
+    EXPECT_EQ(Items(*keyed), Items(*expected));
+    EXPECT_EQ(mKeys.CachedCount(), 0) << "a pick-list field is compared by the field";
+}
+
+} // namespace
+} // namespace ik::test
