@@ -173,6 +173,61 @@ public:
     // those held (in the collection or for sale) and those wanted or on order.
     void SeriesIssueRuns(QString& have, QString& want);
 
+    // ===== Display, search and identity strings (cComicStrings.cpp) =====
+    // "series #issue" (or the series alone), then the full title.
+    QString GetDisplayString() override;
+    // "series #issue", the series alone, or empty without a series.
+    QString ShortDisplayString() const;
+    QString GetLoanSortString() override;
+    QString GetQuickInstantSearchString() override;
+    QString GetQuickSearchCardTitleString() override;
+    QString GetQuickSearchCardBottomString() override;
+    QString getTitleValue() override;
+    QString GetSortTitleString() override;
+    QString GetSeriesSortString() override;
+    // The quick search's text: 28 pieces, then every story's text, each
+    // followed by a backslash and "n".
+    void GenerateSearchString() override;
+    // id;issue;extension;"series sort name";publisher;year, and its reader.
+    QString GetIDString() override;
+    void GetFieldsFromIDString(const QString& idString) override;
+    // Series, issue number, extension, publisher.
+    void LoadFromStringList(const QStringList& list) override;
+    // Made on first use and kept.
+    QString GetTesselHash() override;
+    void getKeywords(std::vector<TKeyword>& list) override;
+    void getNotificationParams(std::vector<TImageParam>& list) override;
+    void getImageSearchParams(std::vector<TImageParam>& list) override;
+    QString GetBackdropUrl() override;
+    QString GetFrontCover() override;
+    // The comic's paths, then those of every story.
+    void GetImagePaths(const std::vector<int>& fieldIDs, QStringList& list) override;
+    TThumbParams GetThumbParams() override;
+    int GetImageIndexNormal() override;
+    int GetImageIndexSelected() override;
+
+    // ===== Copy, update, linking and TPB (cComicCopy.cpp) =====
+    // Lookup values are shared with the original, never copied.
+    std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash) override;
+    // A field of the clear set is emptied; any other takes the source's
+    // value only where the source has one.
+    void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    // Each comic becomes a story of this one, which fills its empty values
+    // from them and becomes a TPB.
+    void MergeAsTPB(const TDataListBase& comics, bool updateFromSections);
+    static std::unique_ptr<TComic> CreateTPB(const TDataListBase& comics, TDataObject* owner, TDataObject* parent);
+    // Not linked: marks the comic as one the user chose not to link.
+    void IgnoreLinking() override;
+    // Some story has no online comic id.
+    bool HasUnlinkedSections() const;
+    void Unlink() override;
+    void ClearSeriesID() override;
+    // Also a person or character of the main section made by the user.
+    bool HasCustomLookupItems() override;
+    // The cover is uploaded when its file is wider than the service keeps.
+    void FlagUserFrontCover() override;
+    void FlagUserBackCover() override;
+
 private:
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;

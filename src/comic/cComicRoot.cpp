@@ -241,3 +241,17 @@ TComic* TComicRoot::FindByQZIDs(int qzComicID) const
             return comic;
     return nullptr;
 }
+
+TComic* TComicRoot::MergeComicsIntoTPB(TComic* tpb, const TDataListBase& comics)
+{
+    if (comics.Count() == 0)
+        return nullptr;
+    if (tpb) {
+        tpb->MergeAsTPB(comics, false);
+        return nullptr;
+    }
+    std::unique_ptr<TComic> created = TComic::CreateTPB(comics, this, ItemList());
+    TComic* result = created.get();
+    ItemList()->AddOwned(std::move(created));
+    return result;
+}

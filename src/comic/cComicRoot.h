@@ -154,4 +154,8 @@ public:
     // The first comic, in list order, whose own online comic id is the id;
     // with 0 the first comic not linked. Nil when none.
     TComic* FindByQZIDs(int qzComicID) const;
+    // Merges the comics into the given TPB comic and returns nil; without
+    // one, a new TPB of the comics joins the end of the item list and is
+    // returned. Nil, and nothing made, for an empty list.
+    TComic* MergeComicsIntoTPB(TComic* tpb, const TDataListBase& comics);
 };

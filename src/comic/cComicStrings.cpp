@@ -1,0 +1,340 @@
+// The texts by which a comic is shown, sorted, searched and identified:
+// display and loan texts, quick-search cards, the search string, the
+// identity string with its reader, the online collection hash, the cover
+// search keywords and request parameters, and its pictures.
+#include "comic/cComic.h"
+
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicSection.h"
+#include "model/ImageSearchParams.h"
+#include "model/cCredits.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupRefLists.h"
+#include "model/cPartialDate.h"
+#include "model/cPersonLookups.h"
+#include "model/cURLItem.h"
+#include "services/TextUtils.h"
+#include "services/VersionInfo.h"
+#include "services/cComicPrefs.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "storage/cBookItemRoot.h"
+#include "storage/cBookLookups.h"
+
+using namespace BookFieldID;
+using namespace ComicFieldID;
+
+namespace {
+
+// Search-string pieces end with a backslash and the letter n, not a line break.
+const QString kSearchEnd = QStringLiteral("\\n");
+constexpr QChar kIDSeparator = QLatin1Char(';');
+
+TSeriesLookupItem* SeriesOf(const TComic& comic)
+{
+    TSection* main = comic.MainSection();
+    return main ? main->Series() : nullptr;
+}
+
+// "series #issue", or the series alone without an issue text.
+QString SeriesAndIssue(const QString& series, const QString& issue)
+{
+    if (series.isEmpty() || issue.isEmpty())
+        return series;
+    return series + QStringLiteral(" #") + issue;
+}
+
+QString JoinWithTitle(const QString& first, const QString& fullTitle)
+{
+    if (first.isEmpty())
+        return fullTitle;
+    return fullTitle.isEmpty() ? first : first + QLatin1Char(' ') + fullTitle;
+}
+
+QString LookupSearchText(TLookupItem* item)
+{
+    return TLookupItem::GenerateSearchStringForLookupItem(item);
+}
+
+// The offset just past the n-th separator; -1 when the text has fewer.
+qsizetype OffsetAfterSeparators(const QString& text, int count)
+{
+    qsizetype offset = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = text.indexOf(kIDSeparator, offset);
+        if (next < 0)
+            return -1;
+        offset = next + 1;
+    }
+    return offset;
+}
+
+// The six pieces of an identity string. The series piece is written in
+// quotes and may hold the separator: it runs from its opening quote to the
+// first quote that ends a piece, and the year (never holding a separator)
+// is the last piece, so a separator in the series or the publisher does
+// not shift the pieces after it. Texts without such separators split as
+// plain pieces.
+QStringList IDStringPieces(const QString& text)
+{
+    QStringList pieces;
+    for (int i = 0; i < 6; ++i)
+        pieces << GetDelimitedField(text, i, kIDSeparator);
+    const qsizetype seriesStart = OffsetAfterSeparators(text, 3);
+    if (seriesStart < 0 || !text.mid(seriesStart).startsWith(QLatin1Char('"')))
+        return pieces;
+    const qsizetype seriesEnd = text.indexOf(QStringLiteral("\";"), seriesStart + 1);
+    if (seriesEnd < 0)
+        return pieces;
+    pieces[3] = text.mid(seriesStart, seriesEnd + 1 - seriesStart);
+    const QString tail = text.mid(seriesEnd + 2);
+    const qsizetype yearStart = tail.lastIndexOf(kIDSeparator);
+    pieces[4] = yearStart < 0 ? tail : tail.left(yearStart);
+    pieces[5] = yearStart < 0 ? QString() : tail.mid(yearStart + 1);
+    return pieces;
+}
+
+int NumberOr(const QString& text, int fallback)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+// --- Display texts ---
+
+QString TComic::ShortDisplayString() const
+{
+    return SeriesAndIssue(TLookupItem::SafeName(SeriesOf(*this)), Issue());
+}
+
+QString TComic::GetDisplayString()
+{
+    return JoinWithTitle(ShortDisplayString(), FullTitle());
+}
+
+QString TComic::GetLoanSortString()
+{
+    // Sorted by the display name, but only for a series with a sort name.
+    TSeriesLookupItem* series = SeriesOf(*this);
+    QString name = TLookupItem::SafeSortName(series);
+    if (!name.isEmpty())
+        name = TLookupItem::SafeName(series);
+    return JoinWithTitle(SeriesAndIssue(name, Issue()), FullTitle());
+}
+
+QString TComic::GetQuickInstantSearchString()
+{
+    return DisplayString();
+}
+
+QString TComic::GetQuickSearchCardTitleString()
+{
+    return TLookupItem::SafeName(SeriesOf(*this));
+}
+
+QString TComic::GetQuickSearchCardBottomString()
+{
+    return TLookupItem::SafeName(mPublisher);
+}
+
+QString TComic::getTitleValue()
+{
+    TSection* main = MainSection();
+    if (!main)
+        return QString();
+    const bool sortOnTitleSort = !Prefs || !Prefs->DoNotSortOnTitleSort() || Prefs->ShowSortNamesInTree();
+    return !main->TitleSort().isEmpty() && sortOnTitleSort ? main->TitleSort() : main->Title();
+}
+
+QString TComic::GetSortTitleString()
+{
+    TSection* main = MainSection();
+    return main ? main->TitleSort() : QString();
+}
+
+QString TComic::GetSeriesSortString()
+{
+    TSeriesLookupItem* series = SeriesOf(*this);
+    return series ? series->getSeriesSort() : QString();
+}
+
+// --- Search string ---
+
+void TComic::GenerateSearchString()
+{
+    TDataItem::GenerateSearchString();
+    TSection* main = MainSection();
+    QString userValues;
+    GenerateUserDefinedValuesSearchString(userValues);
+    const QString pieces[] = {
+        mSearchString,
+        main->Title(),
+        main->Plot(),
+        mISBN,
+        main->Notes(),
+        LookupSearchText(mPrintedBy),
+        LookupSearchText(mEdition),
+        LookupSearchText(mPublisher),
+        LookupSearchText(mImprint),
+        LookupSearchText(main->Series()),
+        LookupSearchText(mSeriesGroup),
+        LookupSearchText(mCrossover),
+        LookupSearchText(mStoryArc),
+        main->SubTitle(),
+        mTag->DisplayAll(),
+        main->Credits().GenerateSearchString(),
+        main->Characters().GenerateSearchString(),
+        LookupSearchText(mLocation),
+        LookupSearchText(mFormat),
+        mGenre->DisplayFull(),
+        LookupSearchText(mOwnerPerson),
+        mLinks->DisplayFull(),
+        mSignedBy->DisplayFull(),
+        mGraderNotes,
+        mKeyComicReason,
+        LookupSearchText(mGradingCompany),
+        LookupSearchText(DynGrade()),
+        userValues,
+    };
+    QString text;
+    for (const QString& piece : pieces)
+        text += piece + kSearchEnd;
+    if (!mSectionEdited)
+        for (TDataItem* section : *SectionList()) {
+            if (section->SearchString().isEmpty())
+                section->GenerateSearchString();
+            text += kSearchEnd + section->SearchString() + kSearchEnd;
+        }
+    mSearchString = text;
+}
+
+// --- Identity ---
+
+QString TComic::GetIDString()
+{
+    return QStringLiteral("%1;%2;%3;\"%4\";%5;%6")
+        .arg(QString::number(Id()), Issue(), mIssueExt, TLookupItem::SafeSortName(SeriesOf(*this)),
+             getValueAsStringByID(dfPublisher, true), getValueAsStringByID(dfPublicationYear, true));
+}
+
+void TComic::GetFieldsFromIDString(const QString& idString)
+{
+    const QStringList pieces = IDStringPieces(idString);
+    SetRawID(NumberOr(pieces[0], -1));
+    mIssueNr = NumberOr(pieces[1], kNoIssueNr);
+    mIssueExt = pieces[2];
+    TBookItemRoot* root = BookItemRoot();
+    if (!root)
+        return;
+    if (const QString& quoted = pieces[3]; !quoted.isEmpty()) {
+        const QString name = quoted.size() >= 2 ? quoted.mid(1, quoted.size() - 2) : QString();
+        MainSection()->SetSeries(static_cast<TSeriesLookupItem*>(root->SeriesList()->GetLookupItemByName(name)));
+    }
+    if (!pieces[4].isEmpty())
+        mPublisher = root->PublisherList()->GetLookupItemByName(pieces[4]);
+    if (!pieces[5].isEmpty())
+        mPublicationDate->SetYear(root->YearList()->GetLookupItemByName(pieces[5]));
+}
+
+void TComic::LoadFromStringList(const QStringList& list)
+{
+    // Missing entries leave their fields as they are.
+    TBookItemRoot* root = BookItemRoot();
+    if (list.isEmpty() || !root)
+        return;
+    if (TSection* main = MainSection())
+        main->SetSeries(static_cast<TSeriesLookupItem*>(root->SeriesList()->GetLookupItemByName(list.at(0))));
+    if (list.size() > 1)
+        mIssueNr = NumberOr(list.at(1), 0);
+    if (list.size() > 2 && !list.at(2).isEmpty())
+        mIssueExt = list.at(2);
+    if (list.size() > 3)
+        mPublisher = root->PublisherList()->GetLookupItemByName(list.at(3));
+}
+
+QString TComic::GetTesselHash()
+{
+    if (StoredTesselHash().isEmpty())
+        SetStoredTesselHash(CreateUniqueID(QStringLiteral("%1%2%3%4").arg(
+            QString::number(Id()), QString::number(mQZComicID), QString::number(mQZSeriesID), DisplayString())));
+    return StoredTesselHash();
+}
+
+// --- Cover search and notifications ---
+
+void TComic::getKeywords(std::vector<TKeyword>& list)
+{
+    list.push_back({QStringLiteral("series"), getValueAsStringByID(dfSeries, true), true});
+    if (mIssueNr != kNoIssueNr)
+        list.push_back({QStringLiteral("issue"), QString::number(mIssueNr), true});
+    list.push_back({QStringLiteral("publicationyear"), getValueAsStringByID(dfPublicationYear, true), true});
+    list.push_back({QStringLiteral("title"), getValueAsStringByID(dfTitle, true), false});
+}
+
+void TComic::getNotificationParams(std::vector<TImageParam>& list)
+{
+    getImageSearchParams(list);
+    list.push_back({QStringLiteral("barcode"), GetBarcode()});
+    list.push_back({QStringLiteral("seriestitle"), getValueAsStringByID(dfSeries, true)});
+    if (mIssueNr != kNoIssueNr)
+        list.push_back({QStringLiteral("issuenr"), getValueAsStringByID(dfIssueNr, true)});
+    list.push_back({QStringLiteral("issueext"), getValueAsStringByID(dfIssueExt, true)});
+}
+
+void TComic::getImageSearchParams(std::vector<TImageParam>& list)
+{
+    list.push_back({QStringLiteral("kvxcomicid"), QString::number(mQZComicID)});
+    list.push_back({QStringLiteral("kvxseriesid"), QString::number(mQZSeriesID)});
+}
+
+// --- Pictures ---
+
+QString TComic::GetBackdropUrl()
+{
+    if (!mBackdrop.isEmpty())
+        return mBackdrop;
+    if (!mPreviewArt.isEmpty() && ComicPrefs && ComicPrefs->ShowPreviewArtAsBackdrop())
+        return mPreviewArt;
+    TSeriesLookupItem* series = SeriesOf(*this);
+    return series ? series->Backdrop() : QString();
+}
+
+QString TComic::GetFrontCover()
+{
+    const QString front = TBookItem::GetFrontCover();
+    return front.isEmpty() ? mPreviewArt : front;
+}
+
+void TComic::GetImagePaths(const std::vector<int>& fieldIDs, QStringList& list)
+{
+    TBookItem::GetImagePaths(fieldIDs, list);
+    for (TDataItem* section : *SectionList())
+        section->GetImagePaths(fieldIDs, list);
+}
+
+TThumbParams TComic::GetThumbParams()
+{
+    TThumbParams params;
+    params.Method = TThumbMethod::tmHighQualityFilter;
+    params.Size = 150;
+    params.Height = 210;
+    params.JpegQuality = 80;
+    params.keepAspectRatio = true;
+    params.dropShadow = true;
+    return params;
+}
+
+int TComic::GetImageIndexNormal()
+{
+    // Index 2 is the pick lists' plain picture: a comic shows its own then.
+    const int formatIndex = mFormat ? mFormat->ImageIndexNormal() : -1;
+    return formatIndex >= 0 && formatIndex != 2 ? formatIndex : 7;
+}
+
+int TComic::GetImageIndexSelected()
+{
+    const int normal = GetImageIndexNormal();
+    return mFormat && mFormat->ImageIndexNormal() >= 0 ? normal : normal + 1;
+}
