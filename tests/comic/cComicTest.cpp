@@ -111,11 +111,15 @@ TEST_F(ComicTest, ThroughTheCollectionFileEveryValueComesBackAndTheSecondSaveIsI
         EXPECT_EQ(now->SoldPrice(), was->SoldPrice());
         EXPECT_EQ(now->CurrentPrice(), was->CurrentPrice());
         ASSERT_EQ(now->SectionList()->Count(), was->SectionList()->Count());
-        for (int s = 0; s < was->SectionList()->Count(); ++s)
-            EXPECT_EQ(Differences(ValuesOf(root, *was->SectionList()->getItem(s)),
-                                  ValuesOf(back, *now->SectionList()->getItem(s))),
-                      "")
-                << "comic " << i << " story " << s;
+        for (int s = 0; s < was->SectionList()->Count(); ++s) {
+            // A story's record holds no times: read back, it takes the time
+            // of reading, which may be the next second.
+            std::map<int, QString> storyWas = ValuesOf(root, *was->SectionList()->getItem(s));
+            std::map<int, QString> storyNow = ValuesOf(back, *now->SectionList()->getItem(s));
+            for (int timeField : {dfLastModified, dfDateAdded})
+                storyWas.erase(timeField), storyNow.erase(timeField);
+            EXPECT_EQ(Differences(storyWas, storyNow), "") << "comic " << i << " story " << s;
+        }
     }
     SetCurrentRoot(&back);
     EXPECT_EQ(back.Comic(0)->QZComicLastReceivedRevision(), 0xFFFFFFFFu);
