@@ -186,6 +186,9 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
     text(dfCustomLabel, mCustomLabel, from->mCustomLabel);
     number(dfPageQuality, mPageQuality, from->mPageQuality, 0);
     number(dfLabelType, mLabelType, from->mLabelType, 0);
+    // The base update built the search string before these values were
+    // taken; quick search must see the new ones.
+    GenerateSearchString();
 }
 
 // --- TPB ---

@@ -597,4 +597,7 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
     lookup(dfLocation);
     if (mMainSection && item->mMainSection)
         mMainSection->Update(item->mMainSection.get(), clearIDs);
+    // The base update built the search string before the book values were
+    // taken; quick search must see the new ones.
+    GenerateSearchString();
 }

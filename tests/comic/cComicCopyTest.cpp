@@ -168,6 +168,8 @@ TEST_F(ComicCopyTest, UpdateWithoutClearSetTakesEverySourceValue)
     EXPECT_EQ(target->CovrPrice().Grade(), "9.8");
     EXPECT_EQ(target->SignedBy().Count(), 2);
     EXPECT_TRUE(target->Dirty());
+    // Quick search sees the values just taken.
+    EXPECT_TRUE(target->ContainsQuickSearchText(QStringLiteral("Spider"), false));
 
     // A source without values takes nothing that has a "no value".
     TComic* filled = AddFullComic(root);
