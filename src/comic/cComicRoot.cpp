@@ -10,6 +10,7 @@
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
 #include "services/LocalisedTexts.h"
+#include "services/cComicPrefs.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ TComicRoot::TComicRoot(TDataObject* owner, TDataObject* parent)
     mCustomLabelList = AdoptProductList(MakeList<TKVXCustomLabelList>(this));
     mDynPageQualityList = AdoptProductList(MakeList<TSortLookupList>(this));
     ReplaceSeriesList(MakeList<TComicSeriesLookupList>(this));
+    // One person list for every creator role, with the persons' online ids.
+    ReplaceCreditList(MakeList<TAlmanexPersonLookupList>(this));
 
     SetAddAutoFields(std::make_unique<TComicAddAutoFields>());
     mMetaInfo = std::make_unique<TComicMetaInfo>(this);
@@ -232,6 +235,11 @@ std::unique_ptr<TDataItem> TComicRoot::CreateDataItem(TDataObject* owner, TDataO
 const std::type_info& TComicRoot::getMainItemClass() const
 {
     return typeid(TComic);
+}
+
+const std::type_info& TComicRoot::getPrefsClass() const
+{
+    return typeid(TComicPrefs);
 }
 
 TComic* TComicRoot::FindByQZIDs(int qzComicID) const

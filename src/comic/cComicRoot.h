@@ -97,10 +97,10 @@ public:
 
     // The block of pick lists in the collection file: every stored list of
     // the registry (not dynamic, id below 100000) in registry order.
-    void SaveLookupListsToStream(TCryptWriter& writer);
+    void SaveLookupListsToStream(TCryptWriter& writer) override;
     // Reads the block of any accepted file version in its fixed order, then
     // finds the publisher and imprint logos.
-    void LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    void LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
     // The book root's step, then grades, label types and page qualities of
     // the current language.
@@ -151,6 +151,8 @@ public:
     std::unique_ptr<TDataItem> CreateDataItem(TDataObject* owner, TDataObject* parent) override;
     // The class of the root's main items.
     const std::type_info& getMainItemClass() const;
+    // The class of the settings object of a comic collection.
+    const std::type_info& getPrefsClass() const;
     // The first comic, in list order, whose own online comic id is the id;
     // with 0 the first comic not linked. Nil when none.
     TComic* FindByQZIDs(int qzComicID) const;

@@ -76,6 +76,8 @@ class TCovrPriceField : public TDataField {
 public:
     using TDataField::TDataField;
     int Compare(TDataItem* item1, TDataItem* item2) override;
+    // Derived values: never converted to another field.
+    void ConvertField(TDataItem*, TDataField*, TConvertType) override {}
     bool AllowExport() override;
 };
 

@@ -205,6 +205,10 @@ QString TComic::getValueAsString(TDataField* field, bool inherit)
         return main->Credits().DisplayAll(id);
     if (HasComicLookup(id))
         return TLookupItem::SafeName(ComicLookup(id));
+    // The signed flag is the text its pick-list value is named by, so it
+    // must not depend on that list.
+    if (id == dfDynSigned)
+        return BoolToYesNo(mSignedBy->Count() > 0);
     if (IsDynamicField(id))
         return TLookupItem::SafeName(DynamicItem(id));
     if (IsComicDateField(id))

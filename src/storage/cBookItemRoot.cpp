@@ -113,6 +113,12 @@ void TBookItemRoot::ReplaceTagList(std::unique_ptr<TSortLookupList> list)
         mTagList = AdoptProductList(std::move(list));
 }
 
+void TBookItemRoot::ReplaceCreditList(std::unique_ptr<TPersonLookupList> list)
+{
+    if (list)
+        mCreditList = AdoptProductList(std::move(list));
+}
+
 void TBookItemRoot::MergeItem(TRootItem* source, TDataItem* item, int itemIndex)
 {
     TRootItem::MergeItem(source, item, itemIndex);

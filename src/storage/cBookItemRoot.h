@@ -96,6 +96,8 @@ protected:
     void ReplaceFormatList(std::unique_ptr<TSortLookupList> list);
     void ReplacePublisherList(std::unique_ptr<TURLLookupList> list);
     void ReplaceTagList(std::unique_ptr<TSortLookupList> list);
+    // A product whose creators carry the online database's person ids.
+    void ReplaceCreditList(std::unique_ptr<TPersonLookupList> list);
 
 private:
     TYearLookupList* mYearList = nullptr;

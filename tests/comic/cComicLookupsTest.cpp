@@ -317,6 +317,10 @@ TEST_F(ComicLookupsTest, BlockHoldsTheStoredListsAndReadsBack)
     root.SignedByList()->AddItemByName("Jane Doe", true);
     root.TagList()->AddItemByName("Keeper", true);
     root.DynSerieLetterList()->AddItemByName("S", true); // dynamic: never stored
+    // The creators of every role are persons of the online database.
+    auto* creator = dynamic_cast<TAlmanexPersonLookupItem*>(root.CreditList()->AddItemByName("Ann Artist", true));
+    ASSERT_NE(creator, nullptr);
+    creator->SetAlmanexId(4711);
     const QByteArray bytes = SavedBlock(root);
 
     TTestComicRoot loaded;
@@ -328,6 +332,9 @@ TEST_F(ComicLookupsTest, BlockHoldsTheStoredListsAndReadsBack)
     EXPECT_EQ(Names(*loaded.KeyCategoryList()), QStringList{"First Appearance"});
     EXPECT_EQ(Names(*loaded.SignedByList()), QStringList{"Jane Doe"});
     EXPECT_EQ(Names(*loaded.TagList()), QStringList{"Keeper"});
+    auto* creatorBack = dynamic_cast<TAlmanexPersonLookupItem*>(loaded.CreditList()->FindLookupItemByName("Ann Artist"));
+    ASSERT_NE(creatorBack, nullptr);
+    EXPECT_EQ(creatorBack->AlmanexId(), 4711);
     EXPECT_EQ(loaded.PublisherList()->Count(), 15);
     EXPECT_EQ(loaded.DynSerieLetterList()->Count(), 0);
     // A second save gives the same bytes.

@@ -440,3 +440,72 @@ TEST_F(ComicTest, NewComicStartsAsTheProgramMakesIt)
 }
 
 } // namespace
+
+TEST_F(ComicTest, PickListUsesAndCountsFollowTheDerivedTexts)
+{
+    TComic* comic = root.AddComic();
+    TComic* graded = root.AddComic();
+    graded->SetGrade(20);
+    int withoutGrade = 0;
+    for (TComic* each : {comic, graded})
+        each->AddLookupRefCount(Field(dfDynGrade), false, true, false, withoutGrade);
+    EXPECT_EQ(withoutGrade, 1) << "no grade counts as a comic without a value";
+    ASSERT_NE(graded->DynGrade(), nullptr);
+    EXPECT_EQ(graded->DynGrade()->RefCount(), 1);
+
+    TPersonLookupItem* artist = Person(root.CreditList(), QStringLiteral("Ann"));
+    comic->setValueAsLookupItem(Field(dfArtist), artist, nullptr, caAdd);
+    comic->setValueAsLookupItem(Field(dfWriter), artist, nullptr, caAdd);
+    comic->AddLookupRefCount(Field(dfAllCredits), false, true, false, withoutGrade);
+    EXPECT_EQ(artist->RefCount(), 2) << "one per credit";
+    EXPECT_TRUE(comic->LookupItemUsed(Field(dfAllCredits), artist, false, true));
+    EXPECT_FALSE(graded->LookupItemUsed(Field(dfAllCredits), artist, false, true));
+    EXPECT_TRUE(graded->LookupItemUsed(Field(dfAllCredits), nullptr, false, true)) << "no credits: only nil is used";
+
+    comic->SignedBy().Add(root.SignedByList()->GetLookupItemByName(QStringLiteral("Stan")));
+    comic->AddLookupRefCount(Field(dfDynSigned), false, false, false, withoutGrade);
+    TLookupItem* yes = root.DynSignedList()->FindLookupItemByName(QStringLiteral("Yes"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->RefCount(), 1);
+    EXPECT_TRUE(comic->LookupItemUsed(Field(dfDynSigned), yes, false, true));
+    EXPECT_FALSE(graded->LookupItemUsed(Field(dfDynSigned), yes, false, true));
+
+    comic->MainComicSection()->SetSeries(root.SeriesList()->GetLookupItemByName(QStringLiteral("bats")));
+    TLookupItem* letterB = comic->DynSerieLetter();
+    ASSERT_NE(letterB, nullptr);
+    EXPECT_TRUE(comic->LookupItemUsed(Field(dfDynSerieLetter), letterB, false, true));
+    EXPECT_FALSE(graded->LookupItemUsed(Field(dfDynSerieLetter), letterB, false, true));
+
+    // Removing a person takes every credit of it, in the issue and its stories.
+    auto* story = static_cast<TComicSection*>(comic->SectionList()->AddNew());
+    story->setValueAsLookupItem(Field(dfInker), artist, nullptr, caAdd);
+    comic->removeCredit(Field(dfArtist), artist);
+    EXPECT_EQ(comic->MainComicSection()->Credits().Count(), 0);
+    EXPECT_EQ(story->Credits().Count(), 0);
+}
+
+TEST_F(ComicTest, SignedTextNeedsNoOpenCollection)
+{
+    TComic* comic = root.AddComic();
+    comic->SignedBy().Add(root.SignedByList()->GetLookupItemByName(QStringLiteral("Stan")));
+    SetCurrentRoot(nullptr);
+    EXPECT_EQ(comic->getValueAsString(Field(dfDynSigned), false), "Yes");
+    EXPECT_EQ(comic->DynSigned(), nullptr) << "its pick-list value lives in the open collection";
+}
+
+TEST_F(ComicTest, CertificateAddressFollowsTheGradingFirm)
+{
+    TComic* comic = root.AddComic();
+    comic->SetCertNumber(QStringLiteral("0123456-007"));
+    EXPECT_EQ(comic->SlabCertUrl(), "") << "no grading company";
+    const auto firm = [&](const char* name) {
+        comic->SetGradingCompany(root.GradingCompanyList()->GetLookupItemByName(QString::fromLatin1(name)));
+        return comic->SlabCertUrl();
+    };
+    const QString cgc = firm("CGC");
+    EXPECT_TRUE(cgc.startsWith("https://") && cgc.contains("/0123456-007")) << cgc.toStdString();
+    const QString cbcs = firm("CBCS");
+    EXPECT_TRUE(cbcs.startsWith("https://") && cbcs.endsWith("0123456-007")) << cbcs.toStdString();
+    EXPECT_NE(cgc.section('/', 2, 2), cbcs.section('/', 2, 2)) << "each firm has its own page";
+    EXPECT_EQ(firm("PGX"), "");
+}

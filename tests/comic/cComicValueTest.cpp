@@ -252,6 +252,10 @@ TEST_F(ComicValueTest, ValueColumnsCompareByNumber)
     EXPECT_EQ(field.Compare(&low, &high), -1);
     EXPECT_EQ(field.Compare(&low, &low), 0);
     EXPECT_FALSE(field.AllowExport());
+    // A conversion leaves both fields alone instead of failing.
+    TCovrPriceField other(nullptr, kPriceFieldID + 1, "dfOther", "Other", true, 100, 1, 7, TListTypeSet{kListTypeMain}, false);
+    EXPECT_NO_THROW(field.ConvertField(&high, &other, cnMove));
+    EXPECT_EQ(high.mPrice, 10);
 }
 
 } // namespace
