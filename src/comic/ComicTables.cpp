@@ -33,17 +33,3 @@ int GradeRowOfNumber(const QString& number)
             return grade;
     return -1;
 }
-
-int LabelTypeListID(int labelType)
-{
-    switch (labelType) {
-    case 13: return 14;
-    case 14: return 13;
-    default: return labelType;
-    }
-}
-
-int LabelTypeOfListID(int listID)
-{
-    return IsLabelTypeRow(listID) ? LabelTypeListID(listID) : -1;
-}

@@ -20,9 +20,3 @@ inline bool IsGradeRow(int index) { return index >= 0 && index < kGradeCount; }
 inline bool IsKeyComicRow(int index) { return index >= 0 && index < kKeyComicCount; }
 inline bool IsLabelTypeRow(int index) { return index >= 0 && index < kLabelTypeCount; }
 inline bool IsPageQualityRow(int index) { return index >= 0 && index < kPageQualityCount; }
-
-// The list id the XML forms give a slab label type: the type itself, except
-// that 13 and 14 swap (the online services number them so).
-int LabelTypeListID(int labelType);
-// The label type of a list id; -1 for an id the table does not hold.
-int LabelTypeOfListID(int listID);

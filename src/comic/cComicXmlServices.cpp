@@ -6,7 +6,6 @@
 #include "comic/cComic.h"
 
 #include "comic/ComicFieldIDs.h"
-#include "comic/ComicTables.h"
 #include "comic/cComicLookups.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
@@ -43,6 +42,24 @@ int IntOr(const QString& text, int fallback)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : fallback;
+}
+
+// The list id the XML forms give a slab label type: the type itself, except
+// that 13 and 14 swap (the online services number them so). The item XML
+// keeps the same table.
+int LabelTypeListID(int labelType)
+{
+    switch (labelType) {
+    case 13: return 14;
+    case 14: return 13;
+    default: return labelType;
+    }
+}
+
+// The label type of a list id; -1 for an id the table does not hold.
+int LabelTypeOfListID(int listID)
+{
+    return listID >= 0 && listID < kLabelTypeCount ? LabelTypeListID(listID) : -1;
 }
 
 // An online series id as the services and our own XML write it. The
@@ -401,7 +418,11 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     auto* root = dynamic_cast<TBookItemRoot*>(MyRoot());
     TComicRoot* comicRoot = ComicRoot();
     TComicSection* main = MainComicSection();
-    const auto listOf = [](auto* list) -> TLookupList* { return list; };
+    // The pick lists of a comic without a collection are none.
+    const auto bookList = [root](auto list) -> TLookupList* { return root ? (root->*list)() : nullptr; };
+    const auto comicList = [comicRoot](auto list) -> TLookupList* {
+        return comicRoot ? (comicRoot->*list)() : nullptr;
+    };
 
     // 1-3: the data item's service fields, the ids, hash, index and barcode.
     TBookItem::LoadTesselFieldsFromXMLNode(item);
@@ -424,10 +445,10 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     mIssueNr = IntOr(Direct(item, QStringLiteral("issuenr")), kNoIssueNr);
 
     // 8-12: location, publication date, publisher, status, owner.
-    ReadSortPickList(node, QStringLiteral("location"), listOf(root->LocationList()),
+    ReadSortPickList(node, QStringLiteral("location"), bookList(&TBookItemRoot::LocationList),
                      [this](TSortLookupItem* value) { mLocation = value; });
     LoadPartialDateFromXMLChild(item, QStringLiteral("coverdate"), true, *mPublicationDate);
-    ReadPickList<TURLLookupItem>(node, QStringLiteral("publisher"), listOf(root->PublisherList()),
+    ReadPickList<TURLLookupItem>(node, QStringLiteral("publisher"), bookList(&TBookItemRoot::PublisherList),
                                  [this](TURLLookupItem* value) { mPublisher = value; });
     QString status = GetXMLChildAttribute(item, QStringLiteral("collectionstatus"), QStringLiteral("listid"));
     if (status.isEmpty())
@@ -438,7 +459,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
         SetCollectionStatus(number >= 0 && number < kCollectionStatusCount ? static_cast<TCollectionStatus>(number)
                                                                            : csInCollection);
     }
-    ReadPickList<TPersonLookupItem>(node, QStringLiteral("owner"), listOf(root->OwnerList()),
+    ReadPickList<TPersonLookupItem>(node, QStringLiteral("owner"), bookList(&TBookItemRoot::OwnerList),
                                     [this](TPersonLookupItem* value) { mOwnerPerson = value; });
 
     // 13-17: prices, store, format, purchase date, read state, reading date.
@@ -446,9 +467,9 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
         mCoverPrice = GetXMLElementPrice(item, QStringLiteral("coverprice"), true);
     if (!Direct(item, QStringLiteral("purchaseprice")).isEmpty())
         mPurchasePrice = GetXMLElementPrice(item, QStringLiteral("purchaseprice"), true);
-    ReadSortPickList(node, QStringLiteral("store"), listOf(root->StoreList()),
+    ReadSortPickList(node, QStringLiteral("store"), bookList(&TBookItemRoot::StoreList),
                      [this](TSortLookupItem* value) { mStore = value; });
-    ReadSortPickList(node, QStringLiteral("format"), listOf(root->FormatList()),
+    ReadSortPickList(node, QStringLiteral("format"), bookList(&TBookItemRoot::FormatList),
                      [this](TSortLookupItem* value) { mFormat = value; });
     LoadPartialDateFromXMLChild(item, QStringLiteral("purchasedate"), true, *mPurchaseDate);
     // The service knows read or not read: a read comic keeps the times the
@@ -463,24 +484,21 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     if (const TXmlElement tags = node.FindElement(QStringLiteral("tags"), false); !tags.isNull())
         mTag->LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), true);
     mQuantity = IntOr(Direct(item, QStringLiteral("quantity")), -1);
-    if (comicRoot) {
-        ReadSortPickList(node, QStringLiteral("seriesgroup"), listOf(comicRoot->SeriesGroupList()),
-                         [this](TSortLookupItem* value) { mSeriesGroup = value; });
-        ReadSortPickList(node, QStringLiteral("edition"), listOf(comicRoot->EditionList()),
-                         [this](TSortLookupItem* value) { mEdition = value; });
-        ReadSortPickList(node, QStringLiteral("crossover"), listOf(comicRoot->CrossoverList()),
-                         [this](TSortLookupItem* value) { mCrossover = value; });
-        ReadSortPickList(node, QStringLiteral("storyarc"), listOf(comicRoot->StoryArcList()),
-                         [this](TSortLookupItem* value) { mStoryArc = value; });
-        ReadSortPickList(node, QStringLiteral("imprint"), listOf(comicRoot->ImprintList()),
-                         [this](TSortLookupItem* value) { mImprint = value; });
-        ReadSortPickList(node, QStringLiteral("age"), listOf(comicRoot->AgeList()),
-                         [this](TSortLookupItem* value) { mAge = value; });
-    }
+    ReadSortPickList(node, QStringLiteral("seriesgroup"), comicList(&TComicRoot::SeriesGroupList),
+                     [this](TSortLookupItem* value) { mSeriesGroup = value; });
+    ReadSortPickList(node, QStringLiteral("edition"), comicList(&TComicRoot::EditionList),
+                     [this](TSortLookupItem* value) { mEdition = value; });
+    ReadSortPickList(node, QStringLiteral("crossover"), comicList(&TComicRoot::CrossoverList),
+                     [this](TSortLookupItem* value) { mCrossover = value; });
+    ReadSortPickList(node, QStringLiteral("storyarc"), comicList(&TComicRoot::StoryArcList),
+                     [this](TSortLookupItem* value) { mStoryArc = value; });
+    ReadSortPickList(node, QStringLiteral("imprint"), comicList(&TComicRoot::ImprintList),
+                     [this](TSortLookupItem* value) { mImprint = value; });
+    ReadSortPickList(node, QStringLiteral("age"), comicList(&TComicRoot::AgeList),
+                     [this](TSortLookupItem* value) { mAge = value; });
     mGraderNotes = Direct(item, QStringLiteral("gradernotes"));
-    if (comicRoot)
-        ReadSortPickList(node, QStringLiteral("gradingcompany"), listOf(comicRoot->GradingCompanyList()),
-                         [this](TSortLookupItem* value) { mGradingCompany = value; });
+    ReadSortPickList(node, QStringLiteral("gradingcompany"), comicList(&TComicRoot::GradingCompanyList),
+                     [this](TSortLookupItem* value) { mGradingCompany = value; });
     if (const QString key = GetXMLChildAttribute(item, QStringLiteral("iskeycomic"), QStringLiteral("listid"));
         !key.isEmpty())
         SetKeyComic(IntOr(key, 0));
@@ -509,9 +527,9 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
         mDateAdded = GetXMLElementUnixTime(added, QStringLiteral("timestamp"), true);
 
     // 30-32: language, country, genres, sale.
-    ReadSortPickList(node, QStringLiteral("language"), listOf(root->LanguageList()),
+    ReadSortPickList(node, QStringLiteral("language"), bookList(&TBookItemRoot::LanguageList),
                      [this](TSortLookupItem* value) { mLanguage = value; });
-    ReadSortPickList(node, QStringLiteral("country"), listOf(root->CountryList()),
+    ReadSortPickList(node, QStringLiteral("country"), bookList(&TBookItemRoot::CountryList),
                      [this](TSortLookupItem* value) { mCountry = value; });
     if (const TXmlElement genres = node.FindElement(QStringLiteral("genres"), false); !genres.isNull())
         mGenre->LoadLookupItemRefListFromXMLNode(genres, QStringLiteral("genre"), true);
