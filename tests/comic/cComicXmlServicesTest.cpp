@@ -419,8 +419,8 @@ TEST_F(ComicXmlServicesTest, LinkIdsReadBackAsWrittenIncludingASeriesIdWithItsSe
     for (const Case& c : {Case{shown, 7}, Case{"0 (5)", 0}, Case{"12", 12}, Case{"12 (", 0}, Case{"abc", 0}}) {
         TXmlDocument doc;
         ASSERT_TRUE(doc.LoadFromString(
-            QStringLiteral("<reply><item><qzcomicid>9</qzcomicid><qzseriesid>%1</qzseriesid></item></reply>")
-                .arg(c.qzseriesid)));
+            QStringLiteral("<reply><%1><qzcomicid>9</qzcomicid><qzseriesid>%2</qzseriesid></%1></reply>")
+                .arg(root.getXMLItemTag(), c.qzseriesid)));
         comic->LinkFromXMLNode(doc.DocumentElement());
         EXPECT_EQ(comic->QZSeriesID(), c.expected) << c.qzseriesid.toStdString();
         EXPECT_EQ(comic->QZComicID(), 9);
@@ -430,7 +430,7 @@ TEST_F(ComicXmlServicesTest, LinkIdsReadBackAsWrittenIncludingASeriesIdWithItsSe
     ASSERT_TRUE(doc.LoadFromString(QStringLiteral("<reply><qzcomicid>1</qzcomicid></reply>")));
     comic->LinkFromXMLNode(doc.DocumentElement());
     EXPECT_EQ(comic->QZComicID(), 9);
-    ASSERT_TRUE(doc.LoadFromString(QStringLiteral("<reply><item/></reply>")));
+    ASSERT_TRUE(doc.LoadFromString(QStringLiteral("<reply><%1/></reply>").arg(root.getXMLItemTag())));
     comic->LinkFromXMLNode(doc.DocumentElement());
     EXPECT_EQ(comic->QZComicID(), 0);
     EXPECT_EQ(comic->QZSeriesID(), 0);
