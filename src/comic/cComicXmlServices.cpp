@@ -26,6 +26,8 @@
 #include "storage/cBookLookups.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace ComicFieldID;

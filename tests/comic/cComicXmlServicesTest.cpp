@@ -175,6 +175,14 @@ protected:
 TEST_F(ComicXmlServicesTest, AFullComicComesBackThroughTheServiceForm)
 {
     TComic* was = FullComic();
+    auto* loan = static_cast<TLoanInfo*>(root.LoanList().AddNew());
+    loan->SetItem(was);
+    loan->SetLoaner(root.LoanerList()->GetLookupItemByName(QStringLiteral("Zoë")));
+    loan->SetLoanDate(45000);
+    root.LinkLoansToItems();
+    TCollectionObject* shelf = root.CollectionList().AddNew();
+    shelf->SetDisplayName(QStringLiteral("Shelf ✓"));
+    was->SetCollection(shelf);
     const QString xml = WrittenItem(*was, xmlTessel);
     TComic* now = ReadIntoServiceRoot(xml);
 
@@ -193,6 +201,11 @@ TEST_F(ComicXmlServicesTest, AFullComicComesBackThroughTheServiceForm)
     EXPECT_EQ(now->MainComicSection()->Series()->KvxSeriesID(), 815);
     EXPECT_EQ(now->MainComicSection()->Series()->MyRoot(), &service);
     ASSERT_EQ(now->Links().Count(), 1) << "only web links travel";
+    ASSERT_EQ(now->LoanList().Count(), 1);
+    EXPECT_EQ(TLookupItem::SafeName(static_cast<TLoanInfo*>(now->LoanList().getItem(0))->Loaner()), "Zoë");
+    ASSERT_NE(now->Collection(), nullptr);
+    EXPECT_EQ(now->Collection()->DisplayName(), "Shelf ✓");
+    EXPECT_EQ(service.CollectionList().IndexOf(now->Collection()) >= 0, true);
     EXPECT_EQ(now->GetUserFrontCoverFile(), EscapeURLChars(was->CoverFront()));
     EXPECT_NE(xml.indexOf(QStringLiteral("<slablabel id=\"14\">")), -1);
 }
