@@ -6,6 +6,7 @@
 #include "comic/cComic.h"
 
 #include "comic/ComicFieldIDs.h"
+#include "comic/ComicXml.h"
 #include "comic/cComicLookups.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
@@ -39,31 +40,6 @@ QString Flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-int IntOr(const QString& text, int fallback)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-// The list id the XML forms give a slab label type: the type itself, except
-// that 13 and 14 swap (the online services number them so). The item XML
-// keeps the same table.
-int LabelTypeListID(int labelType)
-{
-    switch (labelType) {
-    case 13: return 14;
-    case 14: return 13;
-    default: return labelType;
-    }
-}
-
-// The label type of a list id; -1 for an id the table does not hold.
-int LabelTypeOfListID(int listID)
-{
-    return listID >= 0 && listID < kLabelTypeCount ? LabelTypeListID(listID) : -1;
-}
-
 // An online series id as the services and our own XML write it. The
 // document form writes "%d (%d)" (the comic's id, then its series' own id)
 // when the two differ; the comic's id is the one that reads back.
@@ -71,7 +47,7 @@ int SeriesIdOf(const QString& text)
 {
     static const QRegularExpression withSeriesId(QStringLiteral(R"(^\s*(-?\d+)\s*\(\s*-?\d+\s*\)\s*$)"));
     const QRegularExpressionMatch match = withSeriesId.match(text);
-    return IntOr(match.hasMatch() ? match.captured(1) : text, 0);
+    return XmlIntegerOr(match.hasMatch() ? match.captured(1) : text, 0);
 }
 
 QString Direct(const TXmlElement& element, const QString& tag)
@@ -322,7 +298,7 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
     WriteXMLAttrElement(QStringLiteral("pagequality"), PageQualityName(mPageQuality), QStringLiteral("id"),
                         QString::number(mPageQuality), stream);
     WriteXMLAttrElement(QStringLiteral("slablabel"), LabelTypeName(mLabelType), QStringLiteral("id"),
-                        QString::number(LabelTypeListID(mLabelType)), stream);
+                        QString::number(LabelTypeListId(mLabelType)), stream);
     const bool customCredits = main->Credits().IsCustom();
     WriteXMLAttrElement(QStringLiteral("usecustomcreators"), BoolToYesNo(customCredits), QStringLiteral("boolvalue"),
                         Flag(customCredits), stream);
@@ -387,13 +363,13 @@ void ReadServiceMainSection(TComic& comic, const TXmlElement& section)
         sortTitle != kIgnoreValue)
         main->SetTitleSort(sortTitle);
     if (HasDirect(section, QStringLiteral("myrating")))
-        main->SetMyRating(IntOr(Direct(section, QStringLiteral("myrating")), 0));
+        main->SetMyRating(XmlIntegerOr(Direct(section, QStringLiteral("myrating")), 0));
     if (HasDirect(section, QStringLiteral("notes")))
         main->SetNotes(GetXMLCDataElementText(section, QStringLiteral("notes"), false));
     if (HasDirect(section, QStringLiteral("plot")))
         main->SetPlot(GetXMLCDataElementText(section, QStringLiteral("plot"), false));
     if (HasDirect(section, QStringLiteral("pagecount")))
-        main->SetPageCount(IntOr(Direct(section, QStringLiteral("pagecount")), 0));
+        main->SetPageCount(XmlIntegerOr(Direct(section, QStringLiteral("pagecount")), 0));
 
     const TXmlElement seriesElement = section.FindElement(QStringLiteral("series"), false);
     auto* root = dynamic_cast<TBookItemRoot*>(comic.MyRoot());
@@ -428,10 +404,10 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
 
     // 1-3: the data item's service fields, the ids, hash, index and barcode.
     TBookItem::LoadTesselFieldsFromXMLNode(item);
-    if (const int comicID = IntOr(Direct(item, QStringLiteral("qzcomicid")), 0); comicID > 0)
+    if (const int comicID = XmlIntegerOr(Direct(item, QStringLiteral("qzcomicid")), 0); comicID > 0)
         mQZComicID = comicID;
     SetStoredTesselHash(Direct(item, QStringLiteral("hash")));
-    SetIndex(IntOr(Direct(item, QStringLiteral("index")), -1));
+    SetIndex(XmlIntegerOr(Direct(item, QStringLiteral("index")), -1));
     mISBN = Direct(item, QStringLiteral("barcode"));
 
     // 4: the main section and its series.
@@ -444,7 +420,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     ReadServiceCreditList(*this, item, QStringLiteral("usecustomcreators"), QStringLiteral("credits"),
                           QStringLiteral("credit"), main->Credits());
     mIssueExt = Direct(item, QStringLiteral("issueext"));
-    mIssueNr = IntOr(Direct(item, QStringLiteral("issuenr")), kNoIssueNr);
+    mIssueNr = XmlIntegerOr(Direct(item, QStringLiteral("issuenr")), kNoIssueNr);
 
     // 8-12: location, publication date, publisher, status, owner.
     ReadSortPickList(node, QStringLiteral("location"), bookList(&TBookItemRoot::LocationList),
@@ -457,7 +433,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
         status = Direct(item, QStringLiteral("collectionstatus"));
     if (!status.isEmpty()) {
         // A number outside the states would index past the state names.
-        const int number = IntOr(status, csInCollection);
+        const int number = XmlIntegerOr(status, csInCollection);
         SetCollectionStatus(number >= 0 && number < kCollectionStatusCount ? static_cast<TCollectionStatus>(number)
                                                                            : csInCollection);
     }
@@ -485,7 +461,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     // 18-24: tags, quantity, the comic pick lists, grading and key data.
     if (const TXmlElement tags = node.FindElement(QStringLiteral("tags"), false); !tags.isNull())
         mTag->LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), true);
-    mQuantity = IntOr(Direct(item, QStringLiteral("quantity")), -1);
+    mQuantity = XmlIntegerOr(Direct(item, QStringLiteral("quantity")), -1);
     ReadSortPickList(node, QStringLiteral("seriesgroup"), comicList(&TComicRoot::SeriesGroupList),
                      [this](TSortLookupItem* value) { mSeriesGroup = value; });
     ReadSortPickList(node, QStringLiteral("edition"), comicList(&TComicRoot::EditionList),
@@ -503,7 +479,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
                      [this](TSortLookupItem* value) { mGradingCompany = value; });
     if (const QString key = GetXMLChildAttribute(item, QStringLiteral("iskeycomic"), QStringLiteral("listid"));
         !key.isEmpty())
-        SetKeyComic(IntOr(key, 0));
+        SetKeyComic(XmlIntegerOr(key, 0));
     if (const TXmlElement categories = node.FindElement(QStringLiteral("keycategories"), false); !categories.isNull())
         mKeyCategory->LoadLookupItemRefListFromXMLNode(categories, QStringLiteral("keycategory"), true);
     mKeyComicReason = Direct(item, QStringLiteral("keycomicreason"));
@@ -544,10 +520,10 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     mCustomLabel = GetXMLChildAttribute(item, QStringLiteral("customlabel"), QStringLiteral("labelidentifier"));
     if (const QString quality = GetXMLChildAttribute(item, QStringLiteral("pagequality"), QStringLiteral("id"));
         !quality.isEmpty())
-        SetPageQuality(IntOr(quality, 0));
+        SetPageQuality(XmlIntegerOr(quality, 0));
     if (const QString label = GetXMLChildAttribute(item, QStringLiteral("slablabel"), QStringLiteral("id"));
         !label.isEmpty()) {
-        if (const int labelType = LabelTypeOfListID(IntOr(label, 0)); labelType >= 0)
+        if (const int labelType = LabelTypeOfListId(XmlIntegerOr(label, 0)); labelType >= 0)
             SetLabelType(labelType);
     }
     mCertNumber = Direct(item, QStringLiteral("slabcertnumber"));
@@ -567,7 +543,7 @@ void TComic::LinkFromXMLNode(const TXmlElement& node)
     if (item.isNull())
         return;
     TBookItem::LinkFromXMLNode(item);
-    mQZComicID = IntOr(Direct(item, QStringLiteral("qzcomicid")), 0);
+    mQZComicID = XmlIntegerOr(Direct(item, QStringLiteral("qzcomicid")), 0);
     mQZSeriesID = SeriesIdOf(Direct(item, QStringLiteral("qzseriesid")));
 }
 
@@ -576,9 +552,9 @@ void TComic::LoadFromXMLMatchIssueNode(const TXmlElement& node, const QString& s
     // "series|comic", or the series id alone.
     const QString ids = Direct(node, QStringLiteral("id"));
     const qsizetype bar = ids.indexOf(QLatin1Char('|'));
-    mQZSeriesID = IntOr(bar < 0 ? ids : ids.left(bar), 0);
-    mQZComicID = bar < 0 ? 0 : IntOr(ids.mid(bar + 1), 0);
-    mIssueNr = IntOr(Direct(node, QStringLiteral("issuenr")), kNoIssueNr);
+    mQZSeriesID = XmlIntegerOr(bar < 0 ? ids : ids.left(bar), 0);
+    mQZComicID = bar < 0 ? 0 : XmlIntegerOr(ids.mid(bar + 1), 0);
+    mIssueNr = XmlIntegerOr(Direct(node, QStringLiteral("issuenr")), kNoIssueNr);
     mIssueExt = Direct(node, QStringLiteral("issueext"));
     auto* root = dynamic_cast<TBookItemRoot*>(MyRoot());
     if (!root)
