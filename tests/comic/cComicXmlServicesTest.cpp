@@ -23,7 +23,8 @@ using namespace ComicFieldID;
 
 namespace {
 
-const QString kWide = QStringLiteral("Ünïcødé ✓ 日本語 \"quoted\" <&> ;semi");
+// Text that must be escaped in every form.
+const QString kMarkup = QStringLiteral("Ünïcødé ✓ 日本語 \"quoted\" <&> ;semi");
 
 // The item as the service form writes it, as one element.
 QString WrittenItem(TComic& comic, TXMLType xmlType, bool idOnly = false)
@@ -58,12 +59,6 @@ protected:
     void TearDown() override { SetCurrentRoot(nullptr); }
 
     TDataField* Field(int id) { return root.Field(id); }
-    void SetDate(TComicFileRoot& in, TPartialDate& date, const QString& year, int month, int day)
-    {
-        date.SetYear(in.YearList()->GetLookupItemByName(year));
-        date.SetMonth(month);
-        date.SetDay(day);
-    }
 
     // A comic with every value the service forms carry.
     TComic* FullComic()
@@ -77,13 +72,13 @@ protected:
         comic->SetISBN(QStringLiteral("75960608936800111"));
         comic->SetCoverFront(QStringLiteral("/covers/front ✓.jpg"));
         comic->SetLocation(root.LocationList()->GetLookupItemByName(QStringLiteral("Box 3")));
-        comic->SetStore(root.StoreList()->GetLookupItemByName(kWide));
+        comic->SetStore(root.StoreList()->GetLookupItemByName(kMarkup));
         comic->Set_Owner(root.OwnerList()->GetLookupItemByName(QStringLiteral("Zoë")));
         comic->setValueFromStringForField(Field(dfPublisher), QStringLiteral("Marvelous Ünion"));
         comic->SetFormat(root.FormatList()->GetLookupItemByName(QStringLiteral("Graphic Novel")));
-        SetDate(root, comic->PublicationDate(), QStringLiteral("1963"), 3, 0);
-        SetDate(root, comic->PurchaseDate(), QStringLiteral("2001"), 12, 24);
-        SetDate(root, comic->ReadingDate(), QStringLiteral("2002"), 1, 2);
+        SetTestDate(root, comic->PublicationDate(), QStringLiteral("1963"), 3, 0);
+        SetTestDate(root, comic->PurchaseDate(), QStringLiteral("2001"), 12, 24);
+        SetTestDate(root, comic->ReadingDate(), QStringLiteral("2002"), 1, 2);
         comic->SetReadTimes(1);
         comic->SetIndex(17);
         comic->SetCollectionStatus(csForSale);
@@ -96,12 +91,12 @@ protected:
         comic->SetImprint(root.ImprintList()->GetLookupItemByName(QStringLiteral("Imprint & Co")));
         comic->SetAge(root.AgeList()->GetLookupItemByName(QStringLiteral("Silver Age")));
         comic->SetCoverPrice(1200);
-        SetDate(root, comic->ReleaseDate(), QStringLiteral("1963"), 1, 10);
+        SetTestDate(root, comic->ReleaseDate(), QStringLiteral("1963"), 1, 10);
         comic->SetDateAdded(45000.5);
         comic->SetGraderNotes(QStringLiteral("line one, line two ✓"));
         comic->SetGradingCompany(root.GradingCompanyList()->GetLookupItemByName(QStringLiteral("CGC")));
         comic->SetKeyComic(2);
-        comic->SetKeyComicReason(kWide);
+        comic->SetKeyComicReason(kMarkup);
         comic->KeyCategory().Add(root.KeyCategoryList()->GetLookupItemByName(QStringLiteral("First appearance")));
         comic->KeyCategory().Add(root.KeyCategoryList()->GetLookupItemByName(QStringLiteral("Origin")));
         comic->SignedBy().Add(root.SignedByList()->GetLookupItemByName(QStringLiteral("Stan Ł.")));
@@ -111,11 +106,11 @@ protected:
         comic->SetLanguage(root.LanguageList()->GetLookupItemByName(QStringLiteral("Français")));
         comic->SetCountry(root.CountryList()->GetLookupItemByName(QStringLiteral("België")));
         comic->Genre().Add(root.GenreList()->GetLookupItemByName(QStringLiteral("Horror")));
-        comic->Genre().Add(root.GenreList()->GetLookupItemByName(kWide));
+        comic->Genre().Add(root.GenreList()->GetLookupItemByName(kMarkup));
         comic->Tag().Add(root.TagList()->GetLookupItemByName(QStringLiteral("signed copy")));
         comic->SetSoldPrice(2500000);
-        SetDate(root, comic->SoldDate(), QStringLiteral("2023"), 1, 1);
-        SetDate(root, comic->BaggedDate(), QStringLiteral("1999"), 11, 0);
+        SetTestDate(root, comic->SoldDate(), QStringLiteral("2023"), 1, 1);
+        SetTestDate(root, comic->BaggedDate(), QStringLiteral("1999"), 11, 0);
         comic->SetCertNumber(QStringLiteral("0123456789-001"));
         comic->SetCustomLabel(QStringLiteral("label-ÄÖ"));
         comic->SetPageQuality(17);
@@ -130,7 +125,7 @@ protected:
 
         TComicSection* main = comic->MainComicSection();
         main->SetTitle(QStringLiteral("Nuit blanche"));
-        main->SetSubTitle(kWide);
+        main->SetSubTitle(kMarkup);
         main->SetTitleSort(QStringLiteral("Blanche, Nuit"));
         main->SetNotes(QStringLiteral("Notes ] with\r\ntwo lines"));
         main->SetPlot(QStringLiteral("Once…\r\nand again <b>"));
@@ -365,10 +360,10 @@ TEST_F(ComicXmlServicesTest, ThePhoneFormCarriesEveryValueOfAFullComic)
         {"currentprice", value(dfCurrentPrice)},
         {"myrating", "8"},
         {"title", "Nuit blanche"},
-        {"subtitle", kWide},
+        {"subtitle", kMarkup},
         {"gradernotes", comic->GraderNotes()},
         {"iskeycomic", "2"},
-        {"keycomicreason", kWide},
+        {"keycomicreason", kMarkup},
         {"isslabbed", value(dfSlabbed)},
         {"purchaseprice", value(dfPurchasePrice)},
         {"readit", value(dfReadIt)},
@@ -379,7 +374,7 @@ TEST_F(ComicXmlServicesTest, ThePhoneFormCarriesEveryValueOfAFullComic)
              {"format", "Graphic Novel"}, {"language", "Français"}, {"publisher", "Marvelous Ünion"},
              {"location", "Box 3"}, {"edition", "Édition ✦ variante"}, {"series", "Spider ✓"},
              {"imprint", "Imprint & Co"}, {"crossover", "Crisis"}, {"gradingcompany", "CGC"},
-             {"storyarc", "Arc ①"}, {"age", "Silver Age"}, {"owner", "Zoë"}, {"store", kWide},
+             {"storyarc", "Arc ①"}, {"age", "Silver Age"}, {"owner", "Zoë"}, {"store", kMarkup},
              {"seriesgroup", "Group"}, {"grade", value(dfGrade)}})
         EXPECT_EQ(name(tag), want) << tag;
     EXPECT_EQ(GetXMLChildAttribute(item, QStringLiteral("isslabbed"), QStringLiteral("boolvalue")), "1");
