@@ -228,6 +228,23 @@ public:
     void FlagUserFrontCover() override;
     void FlagUserBackCover() override;
 
+    // ===== The services' XML forms (cComicXmlServices.cpp) =====
+    // The book item's "id" and "isbn" lines, then the comic's own lines for
+    // the phone app (xmliPhone) and the online collection service (xmlTessel).
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
+    // An item of the online collection service's dialect; a missing element
+    // keeps its value, except the values the service always sends (hash,
+    // index, barcode, issue number and extension, quantity, grader notes,
+    // key reason, custom label, certificate number and the read state).
+    void LoadTesselFieldsFromXMLNode(const TXmlElement& node) override;
+    // The online comic and series ids of the item element under the node.
+    void LinkFromXMLNode(const TXmlElement& node) override;
+    // An issue node of a search reply of the online reference database.
+    void LoadFromXMLMatchIssueNode(const TXmlElement& node, const QString& seriesName);
+    // Writes the online ids of the root's persons and characters into the
+    // reply's "almanexid" elements, so the reply links to what we have.
+    void LoadCreatorCharacterIDsFromXMLNode(const TXmlElement& node);
+
 private:
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;

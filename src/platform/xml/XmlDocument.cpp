@@ -117,6 +117,15 @@ void TXmlElement::AppendText(const QString& text)
     xmlAddChild(mNode, xmlNewTextLen(X(utf8), utf8.size()));
 }
 
+void TXmlElement::SetText(const QString& text)
+{
+    if (!mNode)
+        return;
+    // Emptied first, then added as a text node: the text is never read as markup.
+    xmlNodeSetContent(mNode, nullptr);
+    AppendText(text);
+}
+
 void TXmlElement::AppendCData(const QString& text)
 {
     if (!mNode)

@@ -32,6 +32,8 @@ public:
     // New last child element; null when this element is null.
     TXmlElement AppendChild(const QString& tag);
     void AppendText(const QString& text);
+    // The element's content becomes the text alone (children removed).
+    void SetText(const QString& text);
     void AppendCData(const QString& text);
 
     TXmlElement Parent() const;
