@@ -95,6 +95,7 @@ void TComicRoot::AddYesNoValues()
 
 void TComicRoot::ResetLookupLists()
 {
+    RestoreCreditListInfo();
     TBookItemRoot::ResetLookupLists();
     LoadLookupListImages();
     AddYesNoValues();
@@ -121,13 +122,6 @@ void TComicRoot::SaveLookupListsToStream(TCryptWriter& writer)
         if (!info->IsDynamic() && info->RawID() < kFirstUserDefinedFieldID && info->List())
             info->List()->SaveToStream(writer);
     }
-}
-
-TPersonLookupList* TComicRoot::ReadExtraPersonList(TCryptReader& reader, int baseVersion, int appVersion)
-{
-    TPersonLookupList* list = AdoptProductList(MakeList<TPersonLookupList>(this));
-    list->LoadFromStream(reader, baseVersion, appVersion);
-    return list;
 }
 
 void TComicRoot::LoadLookupListsFromStream(TCryptReader& reader, int baseVersion, int appVersion)
@@ -164,16 +158,22 @@ void TComicRoot::LoadLookupListsFromStream(TCryptReader& reader, int baseVersion
         read(CreditList());
     if (appVersion >= kFirstTagsVersion)
         read(TagList());
-    if (perRoleLists)
+    if (perRoleLists) {
+        // The separators of files before 120 stay empty.
+        for (int role = 0; role < 7; ++role)
+            ObsoleteRoleList(role)->ClearAndFree();
         for (int role = 0; role < 6; ++role) // artists, inkers, colorists, letterers, pencilers, writers
-            mObsoleteRoleLists.push_back(ReadExtraPersonList(reader, baseVersion, appVersion));
+            read(ObsoleteRoleList(role));
+    }
     read(mAgeList);
     read(mColorList);
     read(mSeriesGroupList);
     if (appVersion >= kFirstEditionsVersion)
         read(mEditionList);
     if (appVersion >= kFirstSeparatorsVersion && perRoleLists)
-        mObsoleteRoleLists.push_back(ReadExtraPersonList(reader, baseVersion, appVersion));
+        read(ObsoleteRoleList(6));
+    if (perRoleLists)
+        RegisterPerRoleLists();
     if (appVersion >= kFirstTagsVersion) {
         read(mCrossoverList);
         read(mStoryArcList);

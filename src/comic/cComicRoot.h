@@ -90,9 +90,10 @@ public:
     TSortLookupList* DynPageQualityList() const { return mDynPageQualityList; }
     TComicSeriesLookupList* ComicSeriesList() const;
     TKVXCustomLabelList* GetCustomLabelList() override { return mCustomLabelList; }
-    // The per-role person lists of files up to application version 310, in
-    // the order read (artists, inkers, colorists, letterers, pencilers,
-    // writers, separators), kept for the conversion of such files.
+    // The per-role person lists of files up to application version 310
+    // (artists, inkers, colorists, letterers, pencilers, writers,
+    // separators): made for the first such file, empty again once it is
+    // converted.
     const std::vector<TPersonLookupList*>& ObsoleteRoleLists() const { return mObsoleteRoleLists; }
 
     // The block of pick lists in the collection file: every stored list of
@@ -121,9 +122,6 @@ protected:
 
 private:
     void AddYesNoValues();
-    // A per-role person list or an obsolete list read for conversion: kept
-    // with the root's other lists until the root goes.
-    TPersonLookupList* ReadExtraPersonList(TCryptReader& reader, int baseVersion, int appVersion);
 
     TSortLookupList* mAgeList = nullptr;
     TSortLookupList* mSeriesGroupList = nullptr;
@@ -144,6 +142,34 @@ private:
     TKVXCustomLabelList* mCustomLabelList = nullptr;
     TSortLookupList* mDynPageQualityList = nullptr;
     std::vector<TPersonLookupList*> mObsoleteRoleLists;
+
+    // --- Conversion of older files and the text import (cComicRootConvert.cpp, cComicRootImport.cpp) ---
+public:
+    // Brings what an older file holds into the current shapes, right after
+    // its items and root extensions were read: before 311 the per-role
+    // person lists join the one credit list, before 1931 the free-text
+    // conditions become grades, before 2171 the saved favourites become the
+    // series' pull-list flags. Current files pass unchanged.
+    void FinalizeDbConversion(int baseVersion, int appVersion) override;
+    // Replaces the collection by the comics of a semicolon-separated text
+    // file, one comic a line. The whole file is read and split first, so a
+    // file that cannot be read raises EAppError and changes nothing.
+    void LoadFromCSV(const QString& fileName);
+
+private:
+    // Files up to 310: the per-role lists serve their roles while the items
+    // are read, in place of the credit list.
+    void RegisterPerRoleLists();
+    // The credit list's registry entry as a current file has it, in front of
+    // the tags; the per-role entries go. Also mends a registry left behind
+    // by an old file whose load failed.
+    void RestoreCreditListInfo();
+    void MergePerRoleListsIntoCredits();
+    void ConvertConditionsToGrades();
+    void ConvertPullListToSeriesFlags();
+    // The per-role list of one of the seven comic roles (artists, inkers,
+    // colorists, letterers, pencilers, writers, separators), made on first use.
+    TPersonLookupList* ObsoleteRoleList(int role);
 
     // --- Item operations ---
 public:

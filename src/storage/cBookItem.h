@@ -67,6 +67,7 @@ public:
     void SetStore(TSortLookupItem* value) { mStore = value; }
     // A legacy value of old files and item XML; never written or compared.
     TSortLookupItem* Condition() const { return mCondition; }
+    void SetCondition(TSortLookupItem* value) { mCondition = value; }
     TPersonLookupItem* _Owner() const { return mOwnerPerson; }
     void Set_Owner(TPersonLookupItem* value) { mOwnerPerson = value; }
     TSortLookupItem* Location() const { return mLocation; }

@@ -364,7 +364,7 @@ TEST_F(ComicLookupsTest, OlderBlocksReadTheListsOfTheirVersion)
         int app;
         int lists; // how many list records the block holds
         bool signedBy;
-        int roleLists;
+        int roleLists; // per-role lists the root keeps for the conversion
     };
     const TCase cases[] = {
         {340, 2341, 26, true, 0},
@@ -376,8 +376,8 @@ TEST_F(ComicLookupsTest, OlderBlocksReadTheListsOfTheirVersion)
         {340, 311, 20, false, 0},
         {240, 310, 29, false, 7},
         {239, 310, 31, false, 7},
-        {239, 119, 30, false, 6},
-        {239, 109, 29, false, 6},
+        {239, 119, 30, false, 7}, // no separators stored: their list stays empty
+        {239, 109, 29, false, 7},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << "/" << c.app);
