@@ -217,6 +217,8 @@ bool LoadXmlFile(TXmlDocument& document, const QString& path)
 std::vector<int> SavedFavouriteSeriesIDs(const QString& userFilesFolder)
 {
     std::vector<int> ids;
+    if (userFilesFolder.isEmpty()) // no settings: no user files to look in
+        return ids;
     TXmlDocument favourites;
     if (LoadXmlFile(favourites, userFilesFolder + QStringLiteral("favourites.xml"))) {
         const TXmlElement search = favourites.DocumentElement().FirstChildElement(QStringLiteral("search"));
