@@ -20,6 +20,7 @@
 #include "storage/cBookItemMetaInfo.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <iterator>
 
 using namespace BookFieldID;

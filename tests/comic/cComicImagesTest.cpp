@@ -75,4 +75,17 @@ TEST_F(ComicImagesTest, UserCoversWiderThan420AreWorthUploading)
     }
 }
 
+TEST_F(ComicImagesTest, AutoFlaggingDecidesOnlyTheFlagsThatAreOff)
+{
+    TComic* comic = root.AddComic();
+    comic->SetFrontImageFile(Picture("wide.png", 600));
+    comic->SetBackImageFile(Picture("narrow.png", 400));
+    comic->SetShouldUploadUserBackCover(true); // the user's choice stays
+    comic->SetDirty(false);
+    root.DoAutoFlagCovers(nullptr);
+    EXPECT_TRUE(comic->ShouldUploadUserFrontCover());
+    EXPECT_TRUE(comic->ShouldUploadUserBackCover());
+    EXPECT_TRUE(comic->Dirty());
+}
+
 } // namespace
