@@ -129,6 +129,15 @@ TEST_F(ComicRootConvertTest, PerRoleListsServeTheirRolesWhileReadAndThenJoinTheC
     EXPECT_EQ(creditInfo->List(), root.CreditList());
     EXPECT_EQ(creditInfo->GroupID(), 2);
     EXPECT_EQ(root.LookupListFromField(root.Field(dfArtist)), root.CreditList());
+
+    // The persons that moved in are stored as the credit list's own.
+    const QByteArray saved = WrittenBytes([&](TCryptWriter& w) { root.CreditList()->SaveToStream(w); });
+    TComicFileRoot reloaded;
+    TRecordReader in(saved, 340, 2341);
+    in.reader->Decrypt = true;
+    reloaded.CreditList()->LoadFromStream(*in.reader, 340, 2341);
+    EXPECT_EQ(in.reader->BytesRemaining(), 0);
+    EXPECT_EQ(reloaded.CreditList()->Count(), 5);
 }
 
 TEST_F(ComicRootConvertTest, EmptyingTheRootAfterAFailedOldLoadLeavesACurrentRegistry)
