@@ -134,14 +134,6 @@ public:
     void SetBackdrop(const QString& path) override;
     TTypedURLList* GetLinks() override;
 
-    // Images (cComicImages.cpp).
-    // The comic's image paths of the fields, then those of every story.
-    void GetImagePaths(const std::vector<int>& fieldIDs, QStringList& list) override;
-    // A user's cover is worth uploading when its file exists and is wider
-    // than 420 pixels; a comic whose flag becomes set is marked dirty.
-    void FlagUserFrontCover() override;
-    void FlagUserBackCover() override;
-
     // Values by field id (cComicValues.cpp).
     QString getValueAsString(TDataField* field, bool inherit) override;
     int getValueAsInteger(TDataField* field) override;

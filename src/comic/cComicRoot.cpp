@@ -31,6 +31,7 @@ QString NoText()
 
 // File versions at which lists joined or left the pick-list block.
 constexpr int kLastPerRoleListsVersion = 310;
+constexpr int kPerRoleListCount = 10;
 constexpr int kFirstEditionsVersion = 110;
 constexpr int kFirstSeparatorsVersion = 120;
 constexpr int kLastConditionsVersion = 1930;
@@ -140,9 +141,10 @@ void TComicRoot::LoadLookupListsFromStream(TCryptReader& reader, int baseVersion
     read(PrintedByList());
     read(CountryList());
     if (perRoleLists) {
-        read(TranslatorListObsolete());
-        read(CoverDesignerListObsolete());
-        read(EditorListObsolete());
+        for (int role = 0; role < kPerRoleListCount; ++role)
+            ObsoleteRoleList(role)->ClearAndFree(); // the separators of files before 120 stay empty
+        for (int role = 0; role < 3; ++role) // translators, cover designers, editors
+            read(ObsoleteRoleList(role));
     }
     read(LanguageList());
     read(StoreList());
@@ -158,20 +160,16 @@ void TComicRoot::LoadLookupListsFromStream(TCryptReader& reader, int baseVersion
         read(CreditList());
     if (appVersion >= kFirstTagsVersion)
         read(TagList());
-    if (perRoleLists) {
-        // The separators of files before 120 stay empty.
-        for (int role = 0; role < 7; ++role)
-            ObsoleteRoleList(role)->ClearAndFree();
-        for (int role = 0; role < 6; ++role) // artists, inkers, colorists, letterers, pencilers, writers
+    if (perRoleLists)
+        for (int role = 3; role < 9; ++role) // artists, inkers, colorists, letterers, pencilers, writers
             read(ObsoleteRoleList(role));
-    }
     read(mAgeList);
     read(mColorList);
     read(mSeriesGroupList);
     if (appVersion >= kFirstEditionsVersion)
         read(mEditionList);
     if (appVersion >= kFirstSeparatorsVersion && perRoleLists)
-        read(ObsoleteRoleList(6));
+        read(ObsoleteRoleList(9));
     if (perRoleLists)
         RegisterPerRoleLists();
     if (appVersion >= kFirstTagsVersion) {

@@ -91,9 +91,9 @@ public:
     TComicSeriesLookupList* ComicSeriesList() const;
     TKVXCustomLabelList* GetCustomLabelList() override { return mCustomLabelList; }
     // The per-role person lists of files up to application version 310
-    // (artists, inkers, colorists, letterers, pencilers, writers,
-    // separators): made for the first such file, empty again once it is
-    // converted.
+    // (translators, cover designers, editors, artists, inkers, colorists,
+    // letterers, pencilers, writers, separators): made for the first such
+    // file, empty again once it is converted.
     const std::vector<TPersonLookupList*>& ObsoleteRoleLists() const { return mObsoleteRoleLists; }
 
     // The block of pick lists in the collection file: every stored list of
@@ -167,8 +167,9 @@ private:
     void MergePerRoleListsIntoCredits();
     void ConvertConditionsToGrades();
     void ConvertPullListToSeriesFlags();
-    // The per-role list of one of the seven comic roles (artists, inkers,
-    // colorists, letterers, pencilers, writers, separators), made on first use.
+    // One of the per-role lists, in the order of ObsoleteRoleLists; all of
+    // them are made on first use, of the credit list's class, so the
+    // persons move into the credit list as what it holds.
     TPersonLookupList* ObsoleteRoleList(int role);
 
     // --- Item operations ---

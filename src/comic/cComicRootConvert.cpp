@@ -33,11 +33,10 @@ constexpr int kLastConditionsVersion = 1930;
 constexpr int kLastFavouritesFileVersion = 2170;
 
 constexpr int kCreditListGroup = 2;
-constexpr int kComicRoleCount = 7;
 
-// The per-role lists of old files: registry id, name, the role they serve.
-// The first three are the book root's lists; the rest are the comic roles
-// in the order of ObsoleteRoleList.
+
+// The per-role lists of old files, in the order of ObsoleteRoleList:
+// registry id, name, the role they serve.
 struct TPerRoleList {
     int id;
     const char* key;
@@ -257,8 +256,8 @@ QString UserFilesFolder()
 
 TPersonLookupList* TComicRoot::ObsoleteRoleList(int role)
 {
-    while (static_cast<int>(mObsoleteRoleLists.size()) < kComicRoleCount)
-        mObsoleteRoleLists.push_back(AdoptProductList(std::make_unique<TPersonLookupList>(this, this)));
+    while (mObsoleteRoleLists.size() < std::size(kPerRoleLists))
+        mObsoleteRoleLists.push_back(AdoptProductList(std::make_unique<TAlmanexPersonLookupList>(this, this)));
     return mObsoleteRoleLists.at(static_cast<std::size_t>(role));
 }
 
@@ -270,14 +269,10 @@ void TComicRoot::RegisterPerRoleLists()
     RestoreCreditListInfo(); // a clean registry, whatever an earlier failed load left
     if (TLookupListInfo* credits = infos.getListInfoFromFieldID(dfEditor))
         infos.Extract(credits);
-    TPersonLookupList* const bookLists[] = {TranslatorListObsolete(), CoverDesignerListObsolete(),
-                                            EditorListObsolete()};
-    const int bookListCount = static_cast<int>(std::size(bookLists));
-    for (int index = 0; index < static_cast<int>(std::size(kPerRoleLists)); ++index) {
-        const TPerRoleList& entry = kPerRoleLists[index];
-        TPersonLookupList* list = index < bookListCount ? bookLists[index] : ObsoleteRoleList(index - bookListCount);
+    for (int role = 0; role < static_cast<int>(std::size(kPerRoleLists)); ++role) {
+        const TPerRoleList& entry = kPerRoleLists[role];
         infos.AddListInfo(std::make_unique<TLookupListInfo>(this, entry.id, RegistryText(entry.key, entry.english),
-                                                            list, entry.fieldID, 0, -1));
+                                                            ObsoleteRoleList(role), entry.fieldID, 0, -1));
     }
     for (const auto& [roleField, coverField] : kSharedPerRoleFields)
         infos.AddField(roleField, coverField);

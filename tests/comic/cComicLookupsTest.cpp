@@ -374,10 +374,10 @@ TEST_F(ComicLookupsTest, OlderBlocksReadTheListsOfTheirVersion)
         {340, 1930, 24, false, 0},
         {340, 400, 24, false, 0},
         {340, 311, 20, false, 0},
-        {240, 310, 29, false, 7},
-        {239, 310, 31, false, 7},
-        {239, 119, 30, false, 7}, // no separators stored: their list stays empty
-        {239, 109, 29, false, 7},
+        {240, 310, 29, false, 10},
+        {239, 310, 31, false, 10},
+        {239, 119, 30, false, 10}, // no separators stored: their list stays empty
+        {239, 109, 29, false, 10},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.base << "/" << c.app);

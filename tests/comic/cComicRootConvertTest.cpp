@@ -44,11 +44,12 @@ std::set<int> CreditFields(const TRootItem& root)
     return info ? std::set<int>(info->Fields().begin(), info->Fields().end()) : std::set<int>();
 }
 
-// A person of a pick list as files of base version 340 hold it.
+// A person of a pick list as files of base version 300 hold it: display
+// name, image paths, last name, prefix, address, first name, image address.
 void PersonRecord(TRecordBytes& bytes, int id, const QString& name)
 {
-    // Names, image paths, sort name, address, image address.
-    bytes.BaseRecord(id).Str(name).Str(QString()).Str(QString()).Str(name).Str(QString()).Str(QString());
+    bytes.BaseRecord(id).Str(name).Str(QString()).Str(QString()).Str(name).Str(QString());
+    bytes.Str(QString()).Str(QString()).Str(QString());
 }
 
 // The pick-list block of a file of application version 300: 29 lists, the
@@ -56,7 +57,7 @@ void PersonRecord(TRecordBytes& bytes, int id, const QString& name)
 // and Bob (8), inker Bob (9) and separator Sep (10).
 TRecordBytes OldPickListBlock()
 {
-    TRecordBytes block(340, 300);
+    TRecordBytes block(300, 300);
     for (int list = 0; list < 29; ++list) {
         block.ListBegin();
         switch (list) {
@@ -75,7 +76,7 @@ TRecordBytes OldPickListBlock()
 void ReadOldBlock(TComicRoot& root)
 {
     TRecordReader reader(OldPickListBlock());
-    root.LoadLookupListsFromStream(*reader.reader, 340, 300);
+    root.LoadLookupListsFromStream(*reader.reader, 300, 300);
     ASSERT_EQ(reader.reader->BytesRemaining(), 0);
 }
 
@@ -86,27 +87,27 @@ TEST_F(ComicRootConvertTest, PerRoleListsServeTheirRolesWhileReadAndThenJoinTheC
     ReadOldBlock(root);
 
     // While the items are read each role finds its persons in its own list.
-    EXPECT_EQ(root.LookupListFromField(root.Field(dfArtist)), root.ObsoleteRoleLists().at(0));
-    EXPECT_EQ(root.LookupListFromField(root.Field(dfCoverInker)), root.ObsoleteRoleLists().at(1));
-    EXPECT_EQ(root.LookupListFromField(root.Field(dfTranslator)), root.TranslatorListObsolete());
+    EXPECT_EQ(root.LookupListFromField(root.Field(dfTranslator)), root.ObsoleteRoleLists().at(0));
+    EXPECT_EQ(root.LookupListFromField(root.Field(dfArtist)), root.ObsoleteRoleLists().at(3));
+    EXPECT_EQ(root.LookupListFromField(root.Field(dfCoverInker)), root.ObsoleteRoleLists().at(4));
     EXPECT_EQ(root.MetaInfo()->LookupListInfoList().getListInfoFromList(root.CreditList()), nullptr);
 
     // Credits as a file of that version stores them: role id and person id.
-    TRecordBytes creditBytes(340, 300);
+    TRecordBytes creditBytes(300, 300);
     const std::pair<int, int> stored[] = {{dfArtist, 7}, {dfArtist, 8},      {dfInker, 9},
                                           {dfCoverInker, 9}, {dfTranslator, 5}, {dfSeparator, 10}};
     int creditID = 1;
     for (const auto& [role, person] : stored)
-        creditBytes.BaseRecord(creditID++).Int(role).Int(person).Int(-1);
+        creditBytes.BaseRecord(creditID++).Int(role).Int(person);
     TComic* comic = root.AddComic();
     TAlmanexCreditList& credits = comic->MainComicSection()->Credits();
     TRecordReader reader(creditBytes);
     for (std::size_t i = 0; i < std::size(stored); ++i)
-        credits.LoadItemFromStream(*reader.reader, 340, 300);
+        credits.LoadItemFromStream(*reader.reader, 300, 300);
     ASSERT_EQ(credits.Count(), 6);
     EXPECT_EQ(credits.FindFirstByID(dfInker)->DisplayName(), "Bob");
 
-    root.FinalizeDbConversion(340, 300);
+    root.FinalizeDbConversion(300, 300);
 
     QStringList names;
     for (int i = 0; i < root.CreditList()->Count(); ++i)
@@ -119,7 +120,6 @@ TEST_F(ComicRootConvertTest, PerRoleListsServeTheirRolesWhileReadAndThenJoinTheC
     EXPECT_EQ(credits.FindFirstByID(dfCoverInker), credits.FindFirstByID(dfInker));
     for (TPersonLookupList* list : root.ObsoleteRoleLists())
         EXPECT_EQ(list->Count(), 0);
-    EXPECT_EQ(root.TranslatorListObsolete()->Count(), 0);
 
     // The registry is a current one again: same entries in the same order,
     // the credit list serving every role.
@@ -150,7 +150,7 @@ TEST_F(ComicRootConvertTest, EmptyingTheRootAfterAFailedOldLoadLeavesACurrentReg
     EXPECT_EQ(root.LookupListFromField(root.Field(dfWriter)), root.CreditList());
     // A second old file registers its lists again from a clean registry.
     ReadOldBlock(root);
-    root.FinalizeDbConversion(340, 300);
+    root.FinalizeDbConversion(300, 300);
     EXPECT_EQ(InfoIDs(root), currentIDs);
 }
 
