@@ -204,8 +204,10 @@ void TfmMainBase::SwitchLayout(int layoutType, int /*option*/)
         if (closed)
             panel->CloseHotSpot();
     };
-    apply(pnTree, record.treeHeight, record.treeWidth, record.treeClosed, record.withoutTree);
-    apply(pnInfo, record.infoHeight, record.infoWidth, record.infoClosed, false);
+    // A panel with nothing in it yet takes no room from the views.
+    const auto empty = [](const TSizePanel* panel) { return panel && !panel->findChild<QWidget*>(); };
+    apply(pnTree, record.treeHeight, record.treeWidth, record.treeClosed, record.withoutTree || empty(pnTree));
+    apply(pnInfo, record.infoHeight, record.infoWidth, record.infoClosed, empty(pnInfo));
     mTreeShowing = !record.withoutTree;
     LogStep(QStringLiteral("SwitchLayout: DONE"));
 }

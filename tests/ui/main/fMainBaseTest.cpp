@@ -294,7 +294,8 @@ TEST_F(MainFormTest, SettingsRoundTripAndOutOfRangeValuesAreClamped)
         EXPECT_EQ(form.mShelfLookIdx, 5);
         EXPECT_EQ(form.mCollectionStatusFilterIndex, 7);
         EXPECT_EQ(form.mScreenLayoutType, 5);
-        EXPECT_FALSE(form.pnTree->isVisibleTo(&form)) << "layout 5 has no tree";
+        EXPECT_TRUE(form.mScreenLayouts[5].withoutTree);
+        EXPECT_FALSE(form.mTreeShowing) << "layout 5 has no tree";
         EXPECT_TRUE(form.close());
     }
     CreateGlobalPrefs();
