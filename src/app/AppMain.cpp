@@ -112,8 +112,11 @@ int RunProgram(QApplication& app)
     const int result = app.exec();
     // Every modal loop has unwound: closing now runs the main window's own
     // close handling as a close from the menu would.
-    if (mainForm && mainForm->isVisible())
+    if (mainForm && mainForm->isVisible()) {
+        // After a termination signal nobody answers the close's questions.
+        mainForm->SetUnattendedClose(closeRequested);
         mainForm->close();
+    }
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();

@@ -74,7 +74,9 @@ TEST(MainWindow, CreationStartsAFreshLogWithTheSessionHeader)
     SetCurrentLogLevel(99);
     {
         TfmMain form;
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("KVX Inkvault"));
+        // The product title once, then the open collection's name.
+        EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("KVX Inkvault - "))) << form.windowTitle().toStdString();
+        EXPECT_EQ(form.windowTitle().count(QStringLiteral("Inkvault")), 1);
     }
     SetCurrentLogLevel(-1);
     QFile log(LogFilePath());

@@ -1,5 +1,9 @@
 #include "ui/main/fMain.h"
 
+#include "comic/cComicRoot.h"
+#include "filters/cFieldListManager.h"
+#include "filters/cFilterManager.h"
+
 #include "global/dGlobal.h"
 #include "services/BarStrings.h"
 #include "services/Capitals.h"
@@ -13,68 +17,70 @@
 #include "storage/dBookBase.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
+#include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
 #include "ui/main/cMainViews.h"
 
 #include <QAction>
 #include <QDir>
 #include <QActionGroup>
+#include <QLayout>
 #include <QMenu>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QMenuBar>
 #include <QToolBar>
 
 TfmMain::TfmMain(QWidget* parent)
-    : QMainWindow(parent)
+    : TfmMainBase(parent)
 {
     setObjectName(QStringLiteral("fmMain"));
+    TSortTitle::LoadSortTitleStringList();
+    TCapitals::LoadAutocapStringList();
+    // The book layer's module comes first: the global module's grade names
+    // use its condition names.
+    mBookModule = std::make_unique<TdmBookBase>();
+    SetBookDataModule(mBookModule.get());
+    resize(1200, 800);
     FormCreate();
+    BuildMainMenu();
+    CreateViews();
+    TAppFonts::SetFonts(this);
+    // The language is active since the start; the window's own texts follow it now.
+    mTranslator.Attach(this);
+    ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
+    SetMainFormTarget(this);
+}
+
+void TfmMain::ActivateStartLanguage()
+{
+    for (const QString& line : dmLocalisation().LoadProblems())
+        LogMessage(line, false, kLogError, CurrentLogLevel());
+    siLang.Register(objectName(), &dmLocalisation().siLangDisp);
+    ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
 }
 
 TfmMain::~TfmMain()
 {
     SetMainFormTarget(nullptr);
     // The word lists go to the user files folder, which the settings name.
-    TSortTitle::SaveSortTitleStringList();
     TCapitals::SaveAutocapStringList();
-    // The global module saves the currency list there too: it goes before
-    // the settings, and after it the book module.
-    delete mGlobal.data();
+    TSortTitle::SaveSortTitleStringList();
+    // Frees the global module, the root and then the settings; the book
+    // module goes after them.
+    FormDestroy();
     mBookModule.reset();
-    FreeGlobalPrefs();
 }
 
-void TfmMain::FormCreate()
+std::unique_ptr<TRootItem> TfmMain::CreateDatabaseRoot()
 {
-    // A fresh install has no documents folder yet: the log goes there.
-    QDir().mkpath(GetDocumentsProductFolder());
-    LogMessage(QStringLiteral("============= NEW LOG SESSION %1 ===================").arg(ProductInfo::kProductName),
-               true, kLogHeader, CurrentLogLevel());
-    // The settings were loaded before this log was started: repeat what they found.
-    if (Prefs)
-        for (const QString& line : Prefs->LoadProblems())
-            LogMessage(line, false, kLogError, CurrentLogLevel());
-    for (const QString& line : dmLocalisation().LoadProblems())
-        LogMessage(line, false, kLogError, CurrentLogLevel());
-    LogMessage(QStringLiteral("MAIN formcreate"), false, kLogTrace, CurrentLogLevel());
-    TSortTitle::LoadSortTitleStringList();
-    TCapitals::LoadAutocapStringList();
-    // The product title once: no application display name is set, which Qt
-    // would append to every caption.
-    setWindowTitle(ProductInfo::kProductTitle);
-    resize(1200, 800);
-    mBookModule = std::make_unique<TdmBookBase>();
-    SetBookDataModule(mBookModule.get());
-    // The global module after the book module, whose condition names its
-    // grade names use; then the folders a fresh install lacks.
-    mGlobal = new TdmGlobal(this);
-    mGlobal->CreateDefaultFolders();
-    CreateMenus();
-    CreateViews();
-    TAppFonts::SetFonts(this);
-    siLang.Register(objectName(), &dmLocalisation().siLangDisp);
-    mTranslator.Attach(this);
-    ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
-    SetMainFormTarget(this);
+    return std::make_unique<TComicRoot>();
+}
+
+void TfmMain::InitFieldListManager()
+{
+    if (TFieldListManager* presets = FieldListManager(); presets && !presets->Initialized())
+        presets->Initialize(TListTypeSet{kListTypeMain, kListTypeSection});
 }
 
 void TfmMain::ChangeLanguage(int language)
@@ -87,15 +93,11 @@ void TfmMain::ChangeLanguage(int language)
         FillLanguageMenu();
 }
 
-void TfmMain::CreateMenus()
+void TfmMain::BuildMainMenu()
 {
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    fileMenu->setObjectName(QStringLiteral("mnFile"));
-    QAction* exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
-    exitAction->setObjectName(QStringLiteral("cmdExit"));
-    exitAction->setShortcut(QKeySequence::Quit);
-    connect(exitAction, &QAction::triggered, this, &QWidget::close);
-
+    if (mLanguageMenu)
+        return;
+    TfmMainBase::BuildMainMenu();
     mLanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
     mLanguageMenu->setObjectName(QStringLiteral("mnLanguage"));
     FillLanguageMenu();
@@ -211,16 +213,22 @@ void TfmMain::customEvent(QEvent* event)
         ++mLocalChangeCount;
         return;
     }
-    QMainWindow::customEvent(event);
+    TfmMainBase::customEvent(event);
 }
 
 // --- The views of the open collection ---
 
 void TfmMain::CreateViews()
 {
-    mViews = new TMainViews(this);
+    // The views bring their own view tabs and folder tree: they take the
+    // list panel's place.
+    mViews = new TMainViews(pnList);
     mViews->setObjectName(QStringLiteral("pnMainViews"));
-    setCentralWidget(mViews);
+    mViews->SetManagers(FieldListManager(), FilterManager());
+    pnList->layout()->addWidget(mViews);
+    pnViews->hide();
+    tcMain->hide();
+    pnTree->hide();
     auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
     viewMenu->setObjectName(QStringLiteral("mnView"));
     QMenu* helpMenu = menuBar()->findChild<QMenu*>(QStringLiteral("mnHelp"));
@@ -236,4 +244,111 @@ void TfmMain::CreateViews()
     mViews->pmSort = new QMenu(this);
     mViews->BuildColumnMenu();
     mViews->BuildSortMenu();
+    // The view the views show is the one the settings store.
+    connect(mViews->tcMain, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && !mIgnoreEvents)
+            tcMain->setCurrentIndex(index);
+    });
+}
+
+void TfmMain::PassSettingsToViews()
+{
+    mViews->mGroupFieldPreset = mGroupFieldPreset;
+    mViews->mGroupSortField = mGroupSortField;
+    mViews->mGroupColumnWidth = mGroupColumnWidth;
+    mViews->mShowEmptyFolders = mShowEmptyFolders;
+    mViews->mTreeShowing = mTreeShowing;
+    mViews->mReadOnly = Root() && Root()->ModeReadOnly();
+    mViews->mSelectedCollectionId = mSelectedCollectionId;
+}
+
+void TfmMain::FreeDatabaseRoot()
+{
+    // The views let go of the items before they are freed.
+    if (mViews)
+        mViews->SetRoot(nullptr);
+    TfmMainBase::FreeDatabaseRoot();
+}
+
+void TfmMain::InitTree()
+{
+    if (mViews && mViews->Root())
+        mViews->InitTree();
+}
+
+void TfmMain::ClearTree()
+{
+    if (mViews)
+        mViews->SetRoot(nullptr);
+}
+
+void TfmMain::RefreshCollectionTree()
+{
+    if (!mViews)
+        return;
+    PassSettingsToViews();
+    if (mViews->Root() != Root())
+        mViews->SetRoot(Root());
+    mViews->RefreshListAndTree();
+}
+
+void TfmMain::RefreshList()
+{
+    if (mViews && mViews->Root())
+        mViews->RefreshList(true);
+}
+
+void TfmMain::SaveState()
+{
+    if (mViews && mViews->Root())
+        mViews->SaveState();
+}
+
+void TfmMain::RestoreState(TDataItem* item, bool select, bool rebuild)
+{
+    if (mViews && mViews->Root())
+        mViews->RestoreState(item, select, rebuild);
+}
+
+void TfmMain::LockState()
+{
+    if (mViews)
+        mViews->LockState();
+}
+
+void TfmMain::UnlockState()
+{
+    if (mViews)
+        mViews->UnlockState();
+}
+
+void TfmMain::SelectItem(TDataItem* item)
+{
+    if (mViews && mViews->Root() && item)
+        mViews->SelectItem(item);
+}
+
+void TfmMain::ShowView(int view)
+{
+    TfmMainBase::ShowView(view);
+    if (mViews && mViews->tcMain->currentIndex() != mCurrentView)
+        mViews->tcMain->setCurrentIndex(mCurrentView);
+}
+
+void TfmMain::BuildColumnMenu()
+{
+    if (mViews && mViews->Root())
+        mViews->BuildColumnMenu();
+}
+
+void TfmMain::BuildSortMenu()
+{
+    if (mViews && mViews->Root())
+        mViews->BuildSortMenu();
+}
+
+void TfmMain::SaveColumnWidths()
+{
+    if (mViews && mViews->Root())
+        mViews->SaveColumnWidths();
 }

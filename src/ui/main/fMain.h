@@ -1,19 +1,18 @@
 #pragma once
-// The main window. For now the frame: caption, menu with About and Exit, the
-// log's session header, and the user-message entry point.
+// The comic main window: the family window with the comic collection root,
+// the comic menus, the language, looks and font commands, and the
+// user-message entry point.
 #include "services/cLangTable.h"
 #include "ui/common/cFormTranslator.h"
+#include "ui/main/fMainBase.h"
 
-#include <QMainWindow>
-#include <QPointer>
 #include <memory>
 
 class QMenu;
-class TdmBookBase;
-class TdmGlobal;
 class TMainViews;
+class TdmBookBase;
 
-class TfmMain : public QMainWindow {
+class TfmMain : public TfmMainBase {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -32,30 +31,47 @@ public:
     TLangTable siLang;
 
     // --- The views of the open collection ---
-    // After a collection is opened or switched: Views()->SetRoot(root), then
-    // Views()->RefreshListAndTree(); before it is closed: SetRoot(nullptr).
+    // The folder tree, list, thumbnails, cover flow and cards; the window's
+    // view operations reach them through the overrides below.
     TMainViews* Views() const { return mViews; }
 
 protected:
+    std::unique_ptr<TRootItem> CreateDatabaseRoot() override;
+    void InitFieldListManager() override;
+    int DefaultChartField() const override { return 6; }
+    void BuildMainMenu() override;
+    void ActivateStartLanguage() override;
     void customEvent(QEvent* event) override;
+    void FreeDatabaseRoot() override;
+
+    // The view operations of the window, carried out by the views.
+    void InitTree() override;
+    void ClearTree() override;
+    void RefreshCollectionTree() override;
+    void RefreshList() override;
+    void SaveState() override;
+    void RestoreState(TDataItem* item, bool select, bool rebuild) override;
+    void LockState() override;
+    void UnlockState() override;
+    void SelectItem(TDataItem* item) override;
+    void ShowView(int view) override;
+    void BuildColumnMenu() override;
+    void BuildSortMenu() override;
+    void SaveColumnWidths() override;
 
 private:
-    void FormCreate();
-    void CreateMenus();
     void FillLanguageMenu();
     void CreateViewMenu();
     void SetSkinType(int skinType);
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
-
-    // The views: folder tree, list, thumbnails, cover flow, cards, and
-    // their column, sort and view menus.
     void CreateViews();
-    TMainViews* mViews = nullptr;
+    // The window's folder settings as the views use them.
+    void PassSettingsToViews();
 
+    TMainViews* mViews = nullptr;
     int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;
-    QPointer<TdmGlobal> mGlobal;
     QMenu* mLanguageMenu = nullptr;
     // After siLang: it leaves the table's handlers before the table goes.
     TFormTranslator mTranslator{siLang};
