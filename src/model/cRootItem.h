@@ -74,6 +74,8 @@ public:
     void SetNextUserDefinedID(int value);
     int UserDefinedID() const { return mNextUserDefinedID; }
     QString DBGuid();
+    // A collection made elsewhere (a generated one) keeps the identity it is given.
+    void SetDBGuid(const QString& guid) { mDBGuid = guid; }
 
     // --- Owned parts ---
     TMainDataList* ItemList() const { return mItemList.get(); }

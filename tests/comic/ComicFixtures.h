@@ -109,6 +109,19 @@ inline QString WrittenXml(const QByteArray& bytes)
 
 inline const QString kWide = QStringLiteral("Ünïcødé ✓ 日本語 \"quoted\";semi");
 
+// Where two byte strings first differ; empty when equal.
+inline std::string FirstDifference(const QByteArray& a, const QByteArray& b)
+{
+    if (a == b)
+        return {};
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at "
+           + std::to_string(i) + ": " + a.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString() + " vs "
+           + b.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString();
+}
+
 // Every value of the item by the registry's field ids, read with the root
 // as the open collection (derived values live in its lists).
 inline std::map<int, QString> ValuesOf(TRootItem& root, TDataItem& item)

@@ -26,19 +26,6 @@ using namespace ComicFieldID;
 
 namespace {
 
-// Where two byte strings first differ; empty when equal.
-std::string FirstDifference(const QByteArray& a, const QByteArray& b)
-{
-    if (a == b)
-        return {};
-    qsizetype i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        ++i;
-    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at "
-           + std::to_string(i) + ": " + a.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString() + " vs "
-           + b.mid(i > 20 ? i - 20 : 0, 60).toHex().toStdString();
-}
-
 class ComicTest : public ::testing::Test {
 protected:
     void SetUp() override { SetCurrentRoot(&root); }
