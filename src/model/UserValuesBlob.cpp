@@ -49,14 +49,46 @@ bool InflateZlibWithoutLastByte(const QByteArray& stream, QByteArray& output, QS
     return true;
 }
 
+// One compressor per thread, reset between inputs: starting one allocates
+// about 256 KB, and a save compresses one small text per item. A reset
+// compressor writes the same bytes as a new one.
+class TThreadDeflater {
+public:
+    ~TThreadDeflater()
+    {
+        if (mReady)
+            deflateEnd(&mStream);
+    }
+    z_stream* Fresh()
+    {
+        if (mReady)
+            return deflateReset(&mStream) == Z_OK ? &mStream : nullptr;
+        mStream = z_stream{};
+        mReady = deflateInit(&mStream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        return mReady ? &mStream : nullptr;
+    }
+
+private:
+    z_stream mStream{};
+    bool mReady = false;
+};
+
+// The zlib stream of the bytes, as compress2 at the default level writes it.
 QByteArray ZlibCompress(const QByteArray& bytes)
 {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-                  static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    thread_local TThreadDeflater deflater;
+    z_stream* zs = deflater.Fresh();
+    if (!zs)
         return QByteArray();
-    out.truncate(static_cast<qsizetype>(size));
+    const uLong bound = deflateBound(zs, static_cast<uLong>(bytes.size()));
+    QByteArray out(static_cast<qsizetype>(bound), Qt::Uninitialized);
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    zs->avail_in = static_cast<uInt>(bytes.size());
+    zs->next_out = reinterpret_cast<Bytef*>(out.data());
+    zs->avail_out = static_cast<uInt>(bound);
+    if (deflate(zs, Z_FINISH) != Z_STREAM_END)
+        return QByteArray();
+    out.truncate(static_cast<qsizetype>(zs->total_out));
     return out;
 }
 

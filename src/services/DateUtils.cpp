@@ -404,7 +404,21 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
 
 TDateTime NowDateTime()
 {
-    return ToTDateTime(QDateTime::currentDateTime());
+    // Local time asks the C library for the time zone, which reads the zone
+    // file again on every call; reading a collection makes hundreds of
+    // thousands of items, each stamped with the time. The offset from UTC
+    // is asked again once a second.
+    thread_local bool offsetKnown = false;
+    thread_local qint64 offsetAskedAt = 0;
+    thread_local qint64 offsetMs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (!offsetKnown || utc < offsetAskedAt || utc - offsetAskedAt >= 1000) {
+        offsetMs = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utc, Qt::LocalTime).offsetFromUtc()) * 1000;
+        offsetAskedAt = utc;
+        offsetKnown = true;
+    }
+    const QDateTime wallClock = QDateTime::fromMSecsSinceEpoch(utc + offsetMs, Qt::UTC);
+    return Combine(Epoch().daysTo(wallClock.date()), wallClock.time().msecsSinceStartOfDay());
 }
 
 qint64 DateTimeToUnixUTC(TDateTime localValue)

@@ -97,6 +97,35 @@ bool RawInflate(const QByteArray& compressed, QByteArray& bytes, QString& errorT
     return RawInflatePrefix(compressed, bytes, consumed, errorText, kMaxInflatedPayload);
 }
 
+namespace {
+
+// One decompressor per thread, reset between inputs: starting one costs two
+// allocations (its state and a 32 KB window), and the collection file's
+// reader inflates one small stream per item.
+class TThreadInflater {
+public:
+    ~TThreadInflater()
+    {
+        if (mReady)
+            inflateEnd(&mStream);
+    }
+    // The stream ready for a new input; nil when it could not start.
+    z_stream* Fresh()
+    {
+        if (mReady)
+            return inflateReset(&mStream) == Z_OK ? &mStream : nullptr;
+        mStream = z_stream{};
+        mReady = inflateInit2(&mStream, kRawWindowBits) == Z_OK;
+        return mReady ? &mStream : nullptr;
+    }
+
+private:
+    z_stream mStream{};
+    bool mReady = false;
+};
+
+} // namespace
+
 bool RawInflatePrefix(const QByteArray& compressed, QByteArray& bytes, qsizetype& consumed, QString& errorText,
                       qsizetype maxBytes)
 {
@@ -106,11 +135,13 @@ bool RawInflatePrefix(const QByteArray& compressed, QByteArray& bytes, qsizetype
         errorText = QStringLiteral("No compressed data.");
         return false;
     }
-    z_stream zs{};
-    if (inflateInit2(&zs, kRawWindowBits) != Z_OK) {
+    thread_local TThreadInflater inflater;
+    z_stream* stream = inflater.Fresh();
+    if (!stream) {
         errorText = QStringLiteral("The decompressor could not start.");
         return false;
     }
+    z_stream& zs = *stream;
     // Whole input at once is fine: a QByteArray never exceeds uInt's range here.
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
     zs.avail_in = static_cast<uInt>(compressed.size());
@@ -134,7 +165,6 @@ bool RawInflatePrefix(const QByteArray& compressed, QByteArray& bytes, qsizetype
         }
     }
     consumed = static_cast<qsizetype>(compressed.size() - zs.avail_in);
-    inflateEnd(&zs);
     if (status == Z_STREAM_END)
         return true;
     bytes.clear();

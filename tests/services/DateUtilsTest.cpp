@@ -2,6 +2,7 @@
 #include "services/DateUtils.h"
 #include "services/Errors.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -250,3 +251,20 @@ TEST(UnixTime, IndependentOfTheTimeZoneAndPast2038)
 }
 
 } // namespace
+
+// The time stamp of new items is the local wall-clock time; the offset from
+// UTC it keeps for a second is the zone's own.
+TEST(NowTime, IsTheLocalWallClockInEachZone)
+{
+    for (const char* name : {"Pacific/Auckland", "America/Los_Angeles", "UTC"}) {
+        TimeZoneScope zone(name);
+        // Past the second for which the previous zone's offset is kept.
+        QThread::msleep(1100);
+        const double now = NowDateTime();
+        const double qt = ToTDateTime(QDateTime::currentDateTime());
+        EXPECT_NEAR(now, qt, 2.0 / 86400) << name;
+        // The next stamps come from the kept offset and still agree.
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_NEAR(NowDateTime(), ToTDateTime(QDateTime::currentDateTime()), 2.0 / 86400) << name;
+    }
+}

@@ -230,12 +230,44 @@ void TXmlDocument::Clear()
     mDoc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
+namespace {
+
+// One parser per thread, reset for each document: a new parser allocates
+// its buffers and name table each time, and a collection file holds one
+// small document per item.
+class TThreadParser {
+public:
+    ~TThreadParser()
+    {
+        if (mContext)
+            xmlFreeParserCtxt(mContext);
+    }
+    xmlParserCtxt* Context()
+    {
+        if (!mContext)
+            mContext = xmlNewParserCtxt();
+        return mContext;
+    }
+
+private:
+    xmlParserCtxt* mContext = nullptr;
+};
+
+} // namespace
+
 bool TXmlDocument::LoadFromBytes(const QByteArray& bytes)
 {
     mError.clear();
-    xmlDoc* parsed = xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, kParseOptions);
+    thread_local TThreadParser parser;
+    xmlParserCtxt* context = parser.Context();
+    xmlResetLastError();
+    xmlDoc* parsed = context ? xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()), nullptr,
+                                                 nullptr, kParseOptions)
+                             : nullptr;
     if (!parsed) {
-        const xmlError* error = xmlGetLastError();
+        const xmlError* error = context ? xmlCtxtGetLastError(context) : nullptr;
+        if (!error || !error->message)
+            error = xmlGetLastError();
         mError = error && error->message ? QString::fromUtf8(error->message).trimmed()
                                          : QStringLiteral("Invalid XML document");
         Clear();
