@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -46,28 +47,41 @@ bool ParseOptions(const QStringList& args, TOptions& options)
     return true;
 }
 
-// Best and median of the runs in milliseconds; the step runs between the timings.
+// Best and median of the runs in milliseconds, wall clock and this
+// thread's processor time (which a busy machine inflates less).
 struct TTiming {
     double best = 0;
     double median = 0;
+    double cpuBest = 0;
 };
+
+double ThreadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 TTiming Time(int runs, const std::function<void()>& step)
 {
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
+        const double cpuStart = ThreadCpuMilliseconds();
         timer.start();
         step();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(ThreadCpuMilliseconds() - cpuStart);
     }
     std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
+    return {times.front(), times[times.size() / 2], *std::min_element(cpuTimes.begin(), cpuTimes.end())};
 }
 
 void Report(const char* what, const TTiming& timing)
 {
-    std::printf("%-44s best %9.1f ms   median %9.1f ms\n", what, timing.best, timing.median);
+    std::printf("%-40s wall best %8.1f ms  median %8.1f ms   cpu best %8.1f ms\n", what, timing.best, timing.median,
+                timing.cpuBest);
 }
 
 [[noreturn]] void Die(const QString& message)

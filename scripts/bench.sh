@@ -24,7 +24,7 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 # elapsed time and peak memory.
 measured() {
   /usr/bin/time -v "$@" 2>"$WORK/time" || { cat "$WORK/time" >&2; return 1; }
-  grep -E "Elapsed|Maximum resident" "$WORK/time" | sed 's/^\s*/  /'
+  grep -E "Elapsed|Maximum resident|User time|System time" "$WORK/time" | sed 's/^\s*/  /'
 }
 measured "$DIR/bench/ikvgen" "$COUNT" "$WORK/gen.ikv" "$@"
 ls -l "$WORK/gen.ikv" | awk '{ printf "  file size: %.1f MB\n", $5 / 1e6 }'
