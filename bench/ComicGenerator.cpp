@@ -642,39 +642,15 @@ void AddGeneratedComics(TComicRoot& root, const std::vector<TGeneratedComic>& re
     // Identities that would otherwise be drawn at random.
     TDraw draw(seed ^ 0x9E3779B9u);
     root.SetDBGuid(Guid(draw));
+    for (int i = 0; i < root.ItemList()->Count(); ++i)
+        root.ItemList()->getItem(i)->SetStoredTesselHash(Guid(draw));
     for (int i = 0; i < root.LoanList().Count(); ++i)
         root.LoanList().getItem(i)->SetStoredTesselHash(Guid(draw));
 }
 
-namespace {
-
-// The comic root with plain answers where the program's window layer would
-// give its own.
-class TGeneratedComicRoot : public TComicRoot {
-public:
-    QString GetAppStr() override { return QStringLiteral("Comic"); }
-    int GetAppDbVersion() override { return 2341; }
-    QString GetProgramName() override { return QStringLiteral("Inkvault"); }
-    std::unique_ptr<TRootItem> CreateRootItem() override { return std::make_unique<TGeneratedComicRoot>(); }
-    int GetQuickSearchAnyFieldID() override { return dfSeries; }
-    QString GetMainItemName() override { return QStringLiteral("Comic"); }
-    QString GetMainItemPlural() override { return QStringLiteral("Comics"); }
-    int GetTitleFieldID() override { return dfTitle; }
-    int GetFieldIDForFirstLetter() override { return dfSeries; }
-    int GetYearID() override { return BookListID::Year; }
-    QString DetermineURLType(const QString&) override { return QStringLiteral("Other"); }
-    std::vector<int> GetOrphanedImagesFields() override { return {}; }
-    std::vector<int> GetTemplateImagesFields() override { return {}; }
-    void GetTemplateIconImagePaths(QStringList&, QStringList&) override {}
-    void AddTemplateTextsToXMLNode(TXmlElement&) override {}
-    void MergeFromFile(const QString&) override {}
-};
-
-} // namespace
-
 std::unique_ptr<TComicRoot> NewComicRoot()
 {
-    auto root = std::make_unique<TGeneratedComicRoot>();
+    auto root = std::make_unique<TComicRoot>();
     SetCurrentRoot(root.get());
     return root;
 }
