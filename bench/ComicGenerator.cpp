@@ -525,27 +525,19 @@ QDataStream& operator<<(QDataStream& out, const TGeneratedComic& c)
 
 namespace {
 
-// Reads a 32-bit integer into an int field.
-struct TIntIn {
-    int& target;
+// Reads an integer of the stream's width into a field of another.
+template <typename TRaw, typename TField> struct TNumberIn {
+    TField& target;
 };
-QDataStream& operator>>(QDataStream& in, TIntIn value)
+template <typename TRaw, typename TField> QDataStream& operator>>(QDataStream& in, TNumberIn<TRaw, TField> value)
 {
-    qint32 raw = 0;
+    TRaw raw = 0;
     in >> raw;
-    value.target = raw;
+    value.target = static_cast<TField>(raw);
     return in;
 }
-struct TInt64In {
-    std::int64_t& target;
-};
-QDataStream& operator>>(QDataStream& in, TInt64In value)
-{
-    qint64 raw = 0;
-    in >> raw;
-    value.target = raw;
-    return in;
-}
+TNumberIn<qint32, int> TIntIn(int& target) { return {target}; }
+TNumberIn<qint64, std::int64_t> TInt64In(std::int64_t& target) { return {target}; }
 
 // A count read from the stream, bounded by what a record can hold.
 quint32 ReadCount(QDataStream& in)
@@ -563,29 +555,29 @@ quint32 ReadCount(QDataStream& in)
 
 QDataStream& operator>>(QDataStream& in, TGeneratedComic& c)
 {
-    in >> c.series >> c.title >> c.subTitle >> c.plot >> c.notes >> c.color >> TIntIn{c.pageCount}
-        >> TIntIn{c.rating} >> c.credits >> c.characters;
-    in >> TIntIn{c.issueNr} >> c.publisher >> c.format >> c.country >> c.language >> c.store >> c.location >>
+    in >> c.series >> c.title >> c.subTitle >> c.plot >> c.notes >> c.color >> TIntIn(c.pageCount)
+        >> TIntIn(c.rating) >> c.credits >> c.characters;
+    in >> TIntIn(c.issueNr) >> c.publisher >> c.format >> c.country >> c.language >> c.store >> c.location >>
         c.genres >> c.tags >> c.barcode >> c.coverFront >> c.coverBack;
-    in >> TInt64In{c.purchasePrice} >> TInt64In{c.currentPrice} >> TInt64In{c.coverPrice};
-    in >> c.purchaseDate >> c.publicationDate >> TIntIn{c.collectionStatus} >> c.dateAdded >> c.lastModified;
+    in >> TInt64In(c.purchasePrice) >> TInt64In(c.currentPrice) >> TInt64In(c.coverPrice);
+    in >> c.purchaseDate >> c.publicationDate >> TIntIn(c.collectionStatus) >> c.dateAdded >> c.lastModified;
     c.links.resize(ReadCount(in));
     for (TGeneratedLink& link : c.links)
         in >> link.description >> link.url >> link.type;
     c.userValues.resize(ReadCount(in));
     for (TGeneratedUserValue& value : c.userValues)
         in >> value.label >> value.type >> value.value;
-    in >> c.age >> c.seriesGroup >> c.edition >> c.issueExt >> TIntIn{c.quantity} >> TIntIn{c.qzComicID} >>
-        c.qzRevision >> TIntIn{c.qzSeriesID} >> c.submissionDate >> c.releaseDate >> c.readingDate >> c.soldDate >>
-        c.baggedDate >> c.wraparoundCover >> c.crossover >> c.storyArc >> c.imprint >> TIntIn{c.readTimes} >>
-        c.previewArt >> c.backdrop >> c.tpb >> c.graderNotes >> c.gradingCompany >> TIntIn{c.keyComic} >>
-        c.keyComicReason >> c.keyCategories >> c.signedBy >> TIntIn{c.grade} >> c.slabbed >> TInt64In{c.soldPrice} >>
-        c.certNumber >> TIntIn{c.labelType} >> c.customLabel >> TIntIn{c.pageQuality} >> TIntIn{c.covrPriceID} >>
-        c.covrPriceGrade >> TInt64In{c.covrPriceValue} >> c.covrPriceSlabbed >> c.covrPriceStale;
+    in >> c.age >> c.seriesGroup >> c.edition >> c.issueExt >> TIntIn(c.quantity) >> TIntIn(c.qzComicID) >>
+        c.qzRevision >> TIntIn(c.qzSeriesID) >> c.submissionDate >> c.releaseDate >> c.readingDate >> c.soldDate >>
+        c.baggedDate >> c.wraparoundCover >> c.crossover >> c.storyArc >> c.imprint >> TIntIn(c.readTimes) >>
+        c.previewArt >> c.backdrop >> c.tpb >> c.graderNotes >> c.gradingCompany >> TIntIn(c.keyComic) >>
+        c.keyComicReason >> c.keyCategories >> c.signedBy >> TIntIn(c.grade) >> c.slabbed >> TInt64In(c.soldPrice) >>
+        c.certNumber >> TIntIn(c.labelType) >> c.customLabel >> TIntIn(c.pageQuality) >> TIntIn(c.covrPriceID) >>
+        c.covrPriceGrade >> TInt64In(c.covrPriceValue) >> c.covrPriceSlabbed >> c.covrPriceStale;
     c.stories.resize(ReadCount(in));
     for (TGeneratedStory& s : c.stories)
-        in >> s.title >> TIntIn{s.issueNr} >> s.issueExt >> TIntIn{s.qzComicID} >> s.frontCover >> s.color >>
-            TIntIn{s.pageCount} >> s.credits;
+        in >> s.title >> TIntIn(s.issueNr) >> s.issueExt >> TIntIn(s.qzComicID) >> s.frontCover >> s.color >>
+            TIntIn(s.pageCount) >> s.credits;
     return in >> c.loaner >> c.loanDate >> c.returnDate >> c.loanNotes;
 }
 
