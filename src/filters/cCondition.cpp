@@ -611,6 +611,15 @@ int IntegerOrZero(const QString& text)
     return ok ? value : 0;
 }
 
+// The text a bound value gives the condition: its sort name, or its display
+// name when it has none (a character typed in by the user has no sort name;
+// an empty text would let the condition pass every value).
+QString BoundText(TLookupItem* item)
+{
+    const QString sortName = item->SortName();
+    return sortName.isEmpty() ? item->DisplayString() : sortName;
+}
+
 } // namespace
 
 TLookupCondition::TLookupCondition(int fieldID, const QString& fieldLabel, int listType)
@@ -664,7 +673,7 @@ void TLookupCondition::SetLookupItemID(int id)
     TLookupList* list = PickListOf(mDataField);
     mLookupItem = list ? list->FindByID(id) : nullptr;
     if (mLookupItem)
-        mStringValue = mLookupItem->SortName();
+        mStringValue = BoundText(mLookupItem);
 }
 
 void TLookupCondition::Prepare()
@@ -688,7 +697,7 @@ void TLookupCondition::Prepare()
         }
     }
     if (mLookupItem)
-        mStringValue = mLookupItem->SortName();
+        mStringValue = BoundText(mLookupItem);
     if (mRegExp)
         mRegExp->ResetBudget();
 }
@@ -744,10 +753,12 @@ bool TLookupCondition::Pass(TDataItem* item, bool caseSensitive)
         TCreditList* credits = item->getValueAsCreditList(mDataField, true);
         if (!credits || credits->Count() == 0)
             return !mLookupItem && mStringValue.isEmpty();
-        // The credits of this role: the person, then each of its pseudonyms.
+        // The credits of this role (every role for the all-credits field):
+        // the person, then each of its pseudonyms.
+        const bool anyRole = mDataField->IsAllField();
         for (int i = 0; i < credits->Count(); ++i) {
             TCreditItem* credit = credits->getItem(i);
-            if (!credit || credit->RoleID() != mFieldID)
+            if (!credit || (!anyRole && credit->RoleID() != mFieldID))
                 continue;
             TPersonLookupItem* person = credit->Person();
             if (PassValue(person, caseSensitive))

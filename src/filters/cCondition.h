@@ -220,7 +220,8 @@ public:
     void SetStringValue(const QString& value) { mStringValue = value; }
     int LookupItemID() const { return mLookupItemID; }
     // With a field: the id and the value of that id in the field's pick list,
-    // whose sort name becomes the text when it exists.
+    // whose sort name (its display name when it has none) becomes the text
+    // when it exists.
     void SetLookupItemID(int id);
     TLookupItem* LookupItem() const { return mLookupItem; }
     void Init(TLookupConditionType type, const QString& value);
