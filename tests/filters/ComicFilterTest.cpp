@@ -451,4 +451,40 @@ TEST_F(ComicFilterTest, PresetsOfAComicCollectionStartFromTheComicDefaults)
               (std::vector<int>{dfSeries, dfIssue, dfFullTitle, dfPublisher, dfDynGrade}));
 }
 
+
+TEST_F(ComicFilterTest, SavedComicFiltersReadBackWithTheirLabelsAndValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("filters.xml"));
+    TLookupItem* spiderSeries = root.SeriesList()->GetLookupItemByName(QStringLiteral("Spider-Man"));
+
+    TFilterList list;
+    TFilter* filter = list.AddNewFilter();
+    TFilterNode* either = filter->RootNode()->AddChildNode(std::make_unique<TOperatorNode>(otOR));
+    either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfSeries, lcEqual, QString(), spiderSeries->Id())));
+    either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfCharacters, lcContains, QStringLiteral("joker"))));
+    filter->RootNode()->AddChildNode(
+        std::make_unique<TLeafNode>(Lookup(dfAllCredits, lcContains, QStringLiteral("janson"))));
+    filter->RootNode()->AddChildNode(std::make_unique<TLeafNode>(Make<TEnumCondition>(dfGrade, ecNotEqual, 0)));
+    filter->RootNode()->AddChildNode(
+        std::make_unique<TLeafNode>(Make<TFloatCondition>(dfCovrPriceValue, fcLessEqual, 0.5)));
+    filter->RootNode()->AddChildNode(std::make_unique<TLeafNode>(Make<TDateCondition>(dfReleaseDate, dcEqual, -1.0)));
+    filter->ResolveStrings();
+    list.SetActiveMainFilter(filter);
+    const std::string passing = Passing(*filter);
+    EXPECT_EQ(passing, "BS");
+    const QString display = filter->DisplayString();
+    EXPECT_TRUE(display.contains(QStringLiteral("Comic.Series")) && display.contains(QStringLiteral("Spider-Man")))
+        << display.toStdString();
+    ASSERT_TRUE(list.Save(file));
+
+    TFilterList back;
+    ASSERT_TRUE(back.Load(file));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.ActiveMainFilter(), back.getFilter(0));
+    EXPECT_EQ(back.getFilter(0)->DisplayString(), display);
+    EXPECT_EQ(Passing(*back.getFilter(0)), passing);
+}
+
 } // namespace
