@@ -227,6 +227,11 @@ TEST_F(ComicFilterTest, ConditionsOverRealComics)
         {"character contains", [] { return Lookup(dfCharacters, lcContains, QStringLiteral("joker")); }, "B"},
         {"edition by text", [] { return Lookup(dfEdition, lcEqual, QStringLiteral("first printing")); }, "B"},
         {"tag contains", [] { return Lookup(dfTag, lcContains, QStringLiteral("sign")); }, "B"},
+        // Folder levels choose a derived value, or its "none" entry.
+        {"grade chosen", [&] { return Lookup(dfDynGrade, lcEqual, QString(), spider->DynGrade()->Id()); }, "S"},
+        {"grade none", [] { return Lookup(dfDynGrade, lcEqual, QString(), kLookupNoneID); }, "E"},
+        {"series letter chosen",
+         [&] { return Lookup(dfDynSerieLetter, lcEqual, QString(), batman->DynSerieLetter()->Id()); }, "B"},
         {"grade by pattern", [] { return Lookup(dfDynGrade, lcRegExp, QStringLiteral("^8\\.5 ")); }, "S"},
         {"slabbed yes", [] { return Lookup(dfDynSlabbed, lcEqual, QStringLiteral("Yes")); }, "S"},
         {"key comic by text", [] { return Lookup(dfDynKeyComic, lcContains, QStringLiteral("major")); }, "B"},
