@@ -319,6 +319,13 @@ TEST_F(ComicFilterTest, StoryConditionsLookAtTheStoryAndComicConditionsAtTheComi
     pencilerCondition->Init(lcContains, QStringLiteral("miller"));
     penciler.RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(pencilerCondition)));
     EXPECT_EQ(PassingStories(penciler), "B");
+
+    // A story without a series of its own takes its comic's.
+    TFilter series;
+    auto seriesCondition = std::make_unique<TLookupCondition>(dfSeries, QString(), kListTypeSection);
+    seriesCondition->Init(lcStartsWith, QStringLiteral("spider"));
+    series.RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(seriesCondition)));
+    EXPECT_EQ(PassingStories(series), "S");
 }
 
 TEST_F(ComicFilterTest, QuickSearchOnEachKindOfComicField)
