@@ -50,7 +50,7 @@ public:
     // user-defined values, each followed by the two characters "\n".
     void GenerateSearchString() override;
     // The section's search text, then its comic's, with the same separator.
-    QString getSearchString();
+    QString getSearchString() override;
     QString getValueAsString(TDataField* field, bool inherit) override;
     int getValueAsInteger(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;

@@ -364,8 +364,9 @@ public:
     bool UploadCoverToTessel(QObject* form, QString& errorText);
 
     // ===== Search strings and quick-search cards =====
-    // The cached search string, built on first use.
-    QString getSearchString();
+    // The cached search string, built on first use. Virtual: a story adds its
+    // comic's text, and quick search reads it through the item.
+    virtual QString getSearchString();
     // A string or lookup field's value (inherited), then the string and
     // lookup user-defined values, contain the text.
     virtual bool ContainsText(const QString& text, bool caseSensitive);

@@ -209,8 +209,8 @@ TEST_F(ComicFilterTest, ConditionsOverRealComics)
         {"notes empty", [] { return Make<TStringCondition>(dfNotes, scEqual, QString()); }, "SE"},
         {"notes by pattern", [] { return Make<TStringCondition>(dfNotes, scRegExp, QStringLiteral("^bought.*fair$")); },
          "B"},
-        {"any field holds a story title",
-         [] { return TStringCondition::CreateAnywhereField(kListTypeMain, scContains); }, "E"},
+        {"any field: the series or a story title",
+         [] { return TStringCondition::CreateAnywhereField(kListTypeMain, scContains); }, "BE"},
         // Barcode.
         {"barcode in its 10-digit form",
          [] { return Make<TISBNCondition>(dfISBN, isbncEqual, QStringLiteral("0-306-40615-2")); }, "B"},
@@ -259,7 +259,7 @@ TEST_F(ComicFilterTest, ConditionsOverRealComics)
     for (const TRow& row : rows) {
         std::unique_ptr<TCondition> condition = row.make();
         if (auto* any = dynamic_cast<TStringCondition*>(condition.get()); any && any->IsAnywhereCondition())
-            any->SetStringValue(QStringLiteral("girl"));
+            any->SetStringValue(QStringLiteral("bat"));
         auto filter = FilterOf(std::move(condition));
         EXPECT_EQ(Passing(*filter), row.passing) << row.what;
         // Negated, the same condition passes exactly the others.
@@ -339,6 +339,13 @@ TEST_F(ComicFilterTest, QuickSearchOnEachKindOfComicField)
     const TRow rows[] = {
         {-1, "knight", "B"},                  // a story's title counts for its comic
         {-1, "BATGIRL", "E"},
+        {-1, "bat", "BE"},                    // the comic's series, a story's title
+        {-1, "janson", "BS"},                 // credits of any role
+        {-1, "joker", "B"},                   // characters
+        {-1, "first printing", "B"},          // edition
+        {-1, "8.5 very", "S"},                // the derived grade
+        {-1, "emile", "E"},                   // folded to plain letters
+        {-1, "matches:Jans[eo]n", "BS"},
         {-1, "matches:Kn.ght R", "B"},
         {-1, "matches:(", ""},                // an invalid pattern finds nothing
         {-1, "Matches:Kn.ght", ""},           // only the exact prefix makes a pattern
@@ -365,6 +372,11 @@ TEST_F(ComicFilterTest, QuickSearchOnEachKindOfComicField)
         EXPECT_EQ(Passing(*manager.QuickSearchFilter()), row.passing)
             << row.fieldID << " " << row.text;
     }
+    // In a story list each story is tested with its comic's text behind its own.
+    manager.SetQuickSearch(kListTypeSection, QStringLiteral("bat"), -1);
+    EXPECT_EQ(PassingStories(*manager.QuickSearchFilter()), "BE");
+    manager.SetQuickSearch(kListTypeSection, QStringLiteral("returns"), -1);
+    EXPECT_EQ(PassingStories(*manager.QuickSearchFilter()), "BS");
 }
 
 TEST_F(ComicFilterTest, QuickSearchOperatorsComeFromTheComicRegistry)
