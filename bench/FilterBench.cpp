@@ -1,0 +1,97 @@
+// Filters over a generated comic collection: one walk over every comic with
+// a quick search over all fields (the prepared search strings), with a
+// "matches:" quick search, with a quick search on one field, and with a
+// saved filter of three conditions. Each walk should fit in one frame
+// (16 ms) for the quick search and in 50 ms for the filter.
+//
+// Usage: bench_filters [comics]   (100,000 by default)
+#include "ComicGenerator.h"
+
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicRoot.h"
+#include "filters/cFilterManager.h"
+#include "filters/cValueConditions.h"
+#include "model/cData.h"
+#include "services/DateUtils.h"
+#include "storage/cBookItemMetaInfo.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 15;
+
+// The median time of one walk over every comic, in milliseconds, and how
+// many comics passed.
+std::pair<double, int> TimeWalk(TRootItem& root, TFilter& filter)
+{
+    std::vector<double> times;
+    int passed = 0;
+    auto* items = root.ItemList();
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        filter.Prepare();
+        passed = 0;
+        for (int i = 0; i < items->Count(); ++i)
+            passed += filter.Pass(items->getItem(i)) ? 1 : 0;
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], passed};
+}
+
+void Report(const char* what, const std::pair<double, int>& result)
+{
+    std::printf("%-44s %9.2f ms  (%d passed)\n", what, result.first, result.second);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    TGeneratorSession session;
+
+    QElapsedTimer made;
+    made.start();
+    std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, 17);
+    // Search strings are built when a collection is read; build them here
+    // too, so the walks measure the search and not the first build.
+    for (int i = 0; i < root->ItemList()->Count(); ++i)
+        root->ItemList()->getItem(i)->GenerateSearchString();
+    std::printf("%d comics generated in %.0f ms\n", root->ItemList()->Count(),
+                static_cast<double>(made.nsecsElapsed()) / 1e6);
+
+    TFilterManager manager;
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("spider"), -1);
+    Report("quick search, all fields, \"spider\"", TimeWalk(*root, *manager.QuickSearchFilter()));
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("zzzz-not-there"), -1);
+    Report("quick search, all fields, no match", TimeWalk(*root, *manager.QuickSearchFilter()));
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("matches:Spider.*#?\\d"), -1);
+    Report("quick search, all fields, pattern", TimeWalk(*root, *manager.QuickSearchFilter()));
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("man"), BookFieldID::dfSeries);
+    Report("quick search, series contains \"man\"", TimeWalk(*root, *manager.QuickSearchFilter()));
+
+    // Series contains "a" AND grade at least 9.0 (index 20 up) AND bought
+    // before 2015.
+    TFilter filter;
+    auto series = std::make_unique<TLookupCondition>(BookFieldID::dfSeries, QString(), kListTypeMain);
+    series->Init(lcContains, QStringLiteral("a"));
+    auto grade = std::make_unique<TEnumCondition>(ComicFieldID::dfGrade, QString(), kListTypeMain);
+    grade->Init(ecNotEqual, 0);
+    auto bought = std::make_unique<TDateCondition>(BookFieldID::dfPurchaseDate, QString(), kListTypeMain);
+    bought->Init(dcLess, ToTDateTime(QDate(2015, 1, 1)));
+    filter.RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(series)));
+    filter.RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(grade)));
+    filter.RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(bought)));
+    Report("filter of three conditions", TimeWalk(*root, filter));
+    return 0;
+}
