@@ -1,17 +1,18 @@
-// The main list over a large collection, offscreen: the first screen after
-// the collection is in memory, scrolling to the end (the slowest step is the
-// stall), and the rebuild after a filter change.
+// The main list over a large comic collection, offscreen: the first screen
+// after the collection is in memory, scrolling to the end (the slowest step
+// is the stall), and the rebuild after a filter change; flat, and with the
+// folder tree by series beside the list.
 //
-// Usage: bench_mainlist [items]            a generated collection of book items
-//        bench_mainlist --file PATH        a collection file (when a reader
-//                                          for its product is linked in: see
-//                                          LoadCollection)
+// Usage: bench_mainlist [comics] [--seed S]   a generated collection (100,000)
+//        bench_mainlist --file PATH           a collection file (from ikvgen)
 //        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild.
+#include "ComicGenerator.h"
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
 #include "filters/cFilter.h"
 #include "filters/cFilterManager.h"
-#include "storage/BookFixtures.h"
-#include "storage/cRootItemFile.h"
+#include "storage/cBookItemMetaInfo.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
 
@@ -22,9 +23,8 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-
-using namespace ik::test;
 
 namespace {
 
@@ -33,53 +33,17 @@ double Ms(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// Items with a title, one of 300 publishers and one of 6 formats, in random order.
-void GenerateCollection(TTestBookRoot& root, int count)
-{
-    QRandomGenerator random(42);
-    std::vector<TURLLookupItem*> publishers;
-    for (int i = 0; i < 300; ++i)
-        publishers.push_back(root.PublisherList()->GetLookupItemByName(QStringLiteral("Publisher %1").arg(i)));
-    std::vector<TSortLookupItem*> formats;
-    for (const char* name : {"Comic", "TPB", "Hardcover", "Omnibus", "Magazine", "Graphic Novel"})
-        formats.push_back(static_cast<TSortLookupItem*>(root.FormatList()->GetLookupItemByName(name)));
-    TDataField* title = root.Field(BookFieldID::dfTitle);
-    const TCollectionStatus statuses[] = {csInCollection, csInCollection, csInCollection, csWanted, csForSale};
-    root.ItemList()->SetCapacity(count);
-    for (int i = 0; i < count; ++i) {
-        TTestBookItem* item = root.AddItem();
-        item->Id();
-        item->setValueFromStringForField(
-            title, QStringLiteral("Title %1").arg(random.bounded(count * 10), 7, 10, QLatin1Char('0')));
-        item->SetPublisher(publishers[random.bounded(static_cast<int>(publishers.size()))]);
-        item->SetFormat(formats[random.bounded(static_cast<int>(formats.size()))]);
-        item->SetCollectionStatus(statuses[random.bounded(5)]);
-        item->GenerateSearchString();
-    }
-}
-
-// A collection file into the root; false when it cannot be read. The book
-// test root reads only files of its own kind: switch the root class here to
-// the comic root when a generated comic collection is to be measured.
-bool LoadCollection(TTestBookRoot& root, const QString& path)
-{
-    int oldVersion = 0;
-    int oldAppVersion = 0;
-    bool generateThumbs = false;
-    return LoadFromFile(root, path, false, oldVersion, oldAppVersion, generateThumbs);
-}
-
-void UsePreset(TFieldListManager& manager, TTestBookRoot& root, int use, std::initializer_list<int> ids)
+void UsePreset(TFieldListManager& manager, TRootItem& root, int use, std::initializer_list<int> ids)
 {
     TDataFieldRefList* preset = manager.AddNewFieldList(kListTypeMain, use);
     preset->ClearAndFree();
     for (int id : ids) {
         if (auto* columns = dynamic_cast<TColumnFieldRefList*>(preset))
-            columns->AddColumn(root.Field(id), 150);
+            columns->AddColumn(root.MetaInfo()->FieldList().getField(id), 150);
         else if (auto* sort = dynamic_cast<TSortFieldRefList*>(preset))
-            sort->AddSortField(root.Field(id), 1);
+            sort->AddSortField(root.MetaInfo()->FieldList().getField(id), 1);
         else if (auto* group = dynamic_cast<TGroupFieldRefList*>(preset))
-            group->AddGroupField(root.Field(id));
+            group->AddGroupField(root.MetaInfo()->FieldList().getField(id));
     }
     manager.SetActiveFieldList(kListTypeMain, use, preset);
 }
@@ -95,7 +59,7 @@ struct TFigures {
     int rowsAfterNarrow = 0;
 };
 
-TFigures Measure(TMainViews& views, TTestBookRoot& root)
+TFigures Measure(TMainViews& views, TRootItem& root)
 {
     TFigures figures;
     QElapsedTimer timer;
@@ -157,6 +121,12 @@ TFigures Measure(TMainViews& views, TTestBookRoot& root)
     return figures;
 }
 
+double LoadAverage(int which)
+{
+    double loads[3] = {0, 0, 0};
+    return ::getloadavg(loads, 3) == 3 ? loads[which] : -1;
+}
+
 void Print(const char* name, const TFigures& f)
 {
     std::printf("%s\n  first screen %.1f ms\n  scroll to the end %.1f ms in %d steps, slowest step %.1f ms\n"
@@ -172,36 +142,43 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int count = 100000;
+    std::uint32_t seed = 1;
     QString file;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QStringLiteral("--file") && i + 1 < argc)
             file = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QStringLiteral("--seed") && i + 1 < argc)
+            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
         else
             count = arg.toInt();
     }
-    TBookTexts texts;
-    TTestBookRoot root;
-    SetCurrentRoot(&root);
+    std::printf("load average: %.2f %.2f %.2f\n", LoadAverage(0), LoadAverage(1), LoadAverage(2));
+    TGeneratorSession session;
     QElapsedTimer timer;
     timer.start();
+    std::unique_ptr<TComicRoot> root;
     if (!file.isEmpty()) {
-        if (!LoadCollection(root, file)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(file));
+        root = NewComicRoot();
+        QString error;
+        if (!ReadCollectionFile(*root, file, error)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(file), qPrintable(error));
             return 1;
         }
     } else {
-        GenerateCollection(root, count);
+        root = GenerateComicCollection(count, seed);
     }
-    std::printf("collection of %d items in memory after %.0f ms\n", root.ItemList()->Count(), Ms(timer));
+    std::printf("collection of %d comics in memory after %.0f ms\n", root->ItemList()->Count(), Ms(timer));
 
     QTemporaryDir dir;
     TFieldListManager manager;
     manager.Initialize({kListTypeMain, kListTypeSection});
     manager.LoadFromFolder(dir.path() + QLatin1Char('/'));
-    UsePreset(manager, root, ftColumns, {BookFieldID::dfTitle, BookFieldID::dfPublisher, BookFieldID::dfFormat});
-    UsePreset(manager, root, ftSort, {BookFieldID::dfTitle});
-    UsePreset(manager, root, ftGroup, {BookFieldID::dfPublisher});
+    UsePreset(manager, *root, ftColumns,
+              {BookFieldID::dfSeries, ComicFieldID::dfIssue, ComicFieldID::dfComicTitle, BookFieldID::dfPublisher,
+               BookFieldID::dfFormat});
+    UsePreset(manager, *root, ftSort, {BookFieldID::dfSeries, ComicFieldID::dfIssue});
+    UsePreset(manager, *root, ftGroup, {BookFieldID::dfSeries});
     TFilterManager filters;
 
     {
@@ -209,7 +186,7 @@ int main(int argc, char** argv)
         views.SetManagers(&manager, &filters);
         views.resize(1400, 900);
         views.mGroupFieldPreset = -1;
-        const TFigures flat = Measure(views, root);
+        const TFigures flat = Measure(views, *root);
         Print("list without folders", flat);
     }
     {
@@ -218,10 +195,10 @@ int main(int argc, char** argv)
         views.resize(1400, 900);
         views.mGroupFieldPreset = 0;
         views.mTreeShowing = true;
-        const TFigures tree = Measure(views, root);
-        Print("folder tree of publishers beside the list", tree);
+        const TFigures tree = Measure(views, *root);
+        Print("folder tree of series beside the list", tree);
     }
     TDataSourceFree::WaitForAll();
-    SetCurrentRoot(nullptr);
+    root.reset();
     return 0;
 }

@@ -11,9 +11,47 @@ namespace {
 
 // Only a plain text field compares its text alone; other field kinds have
 // rules of their own and are compared by the field.
-bool KeyedField(TDataField* field)
+bool TextKeyedField(TDataField* field)
 {
     return field && typeid(*field) == typeid(TStringDataField);
+}
+
+// A pick-list field that holds one entry and compares by it alone (the
+// credit field has rules of its own).
+TLookupDataField* LookupKeyedField(TDataField* field)
+{
+    auto* lookup = dynamic_cast<TLookupDataField*>(field);
+    if (!lookup || lookup->MaxSize() != 1 || dynamic_cast<TCreditDataField*>(field))
+        return nullptr;
+    return lookup;
+}
+
+// The places of the distinct pick-list entries of one field among the
+// items, in the field's order and direction: entries that compare equal
+// share a place. The entries are ordered by the list's own sort of one item
+// per entry, so every rule of the field's compare (and of the running
+// direction) holds as in the full sort.
+std::unordered_map<TLookupItem*, int> LookupPlaces(TLookupDataField* field, int order,
+                                                   const std::vector<TDataItem*>& items)
+{
+    std::unordered_map<TLookupItem*, TDataItem*> representatives;
+    for (TDataItem* item : items)
+        representatives.try_emplace(item->getValueAsLookupItem(field, true), item);
+    TDataRefList list(nullptr, nullptr);
+    for (const auto& [entry, item] : representatives)
+        list.Add(item);
+    const TSortKeys keys{TSortKey{field, order}};
+    list.Sort(&keys);
+    std::unordered_map<TLookupItem*, int> places;
+    int place = 0;
+    TDataItem* previous = nullptr;
+    for (TDataItem* item : list) {
+        if (previous && field->Compare(previous, item) != 0)
+            ++place;
+        places.emplace(item->getValueAsLookupItem(field, true), place);
+        previous = item;
+    }
+    return places;
 }
 
 // The text a text field compares: the sort field's value, else its own.
@@ -29,9 +67,13 @@ QString CompareText(TStringDataField& field, TDataItem* item)
 
 } // namespace
 
-TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector<TDataField*>& fields)
+TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector<TDataField*>& fields,
+                                              const std::vector<TLookupDataField*>& lookupFields)
 {
     TEntry& entry = mCache.try_emplace(item).first->second;
+    entry.lookups.clear();
+    for (TLookupDataField* field : lookupFields)
+        entry.lookups.push_back(item->getValueAsLookupItem(field, true));
     // The texts are read again every time: only building the keys is saved.
     std::vector<QString> texts;
     texts.reserve(fields.size());
@@ -51,16 +93,28 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
 {
     if (!fields)
         return;
-    std::vector<TDataField*> keyFields;
+    // Per sort field: its index among the text fields (>= 0) or among the
+    // pick-list fields (encoded as -1 - index).
+    std::vector<TDataField*> textFields;
+    std::vector<TLookupDataField*> lookupFields;
+    std::vector<int> kinds;
     std::vector<int> orders;
     std::vector<int> signature;
     bool keyed = true;
     for (TDataItem* entry : *fields)
         if (auto* sortField = dynamic_cast<TSortField*>(entry); sortField && sortField->Field()) {
-            keyed = keyed && KeyedField(sortField->Field());
-            keyFields.push_back(sortField->Field());
+            TDataField* field = sortField->Field();
+            if (TextKeyedField(field)) {
+                kinds.push_back(static_cast<int>(textFields.size()));
+                textFields.push_back(field);
+            } else if (TLookupDataField* lookup = LookupKeyedField(field)) {
+                kinds.push_back(-1 - static_cast<int>(lookupFields.size()));
+                lookupFields.push_back(lookup);
+            } else {
+                keyed = false;
+            }
             orders.push_back(sortField->SortOrder());
-            signature.push_back(sortField->Field()->Id());
+            signature.push_back(field->Id());
             signature.push_back(sortField->SortOrder());
         }
     for (TDataItem* item : list)
@@ -84,9 +138,11 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     };
     std::vector<TRow> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
-    bool ranked = true;
+    // Places of pick-list entries may change with any rename, so only a sort
+    // by texts alone reuses the places of the last sort.
+    bool ranked = lookupFields.empty();
     for (TDataItem* item : list) {
-        TEntry& entry = EntryOf(item, keyFields);
+        TEntry& entry = EntryOf(item, textFields, lookupFields);
         ranked = ranked && entry.rankGeneration == mGeneration;
         rows.push_back(TRow{item, &entry, item->Id()});
     }
@@ -97,13 +153,40 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             list.Add(row.item);
         return;
     }
+    // The places of each pick-list field's entries, per row in field order.
+    const std::size_t lookupCount = lookupFields.size();
+    std::vector<int> places(rows.size() * lookupCount);
+    if (lookupCount > 0) {
+        std::vector<TDataItem*> items(list.begin(), list.end());
+        for (std::size_t f = 0; f < lookupCount; ++f) {
+            const int order = orders[static_cast<std::size_t>(
+                std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
+            const std::unordered_map<TLookupItem*, int> fieldPlaces = LookupPlaces(lookupFields[f], order, items);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                places[r * lookupCount + f] = fieldPlaces.at(rows[r].entry->lookups[f]);
+        }
+    }
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t r = 0; r < order.size(); ++r)
+        order[r] = r;
     // The list sort's order: the product's main order, the fields, then the id.
-    std::stable_sort(rows.begin(), rows.end(), [&orders](const TRow& a, const TRow& b) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+        const TRow& a = rows[ia];
+        const TRow& b = rows[ib];
         if (a.item == b.item)
             return false;
         int r = a.item->MainItemSort(b.item, 0, 0);
-        for (std::size_t i = 0; r == 0 && i < orders.size(); ++i)
-            r = a.entry->keys[i].compare(b.entry->keys[i]) * orders[i];
+        for (std::size_t i = 0; r == 0 && i < kinds.size(); ++i) {
+            const int slot = kinds[i];
+            if (slot >= 0) {
+                const auto k = static_cast<std::size_t>(slot);
+                r = a.entry->keys[k].compare(b.entry->keys[k]) * orders[i];
+            } else {
+                const auto f = static_cast<std::size_t>(-1 - slot);
+                // The places already run in the field's direction.
+                r = places[ia * lookupCount + f] - places[ib * lookupCount + f];
+            }
+        }
         if (r == 0)
             return a.id < b.id;
         return r < 0;
@@ -111,7 +194,8 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     ++mGeneration;
     list.Clear();
     int rank = 0;
-    for (const TRow& row : rows) {
+    for (std::size_t r : order) {
+        const TRow& row = rows[r];
         row.entry->rank = rank++;
         row.entry->rankGeneration = mGeneration;
         list.Add(row.item);

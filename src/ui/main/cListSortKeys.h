@@ -4,8 +4,11 @@
 // collation keys once per item and kept between rebuilds: a rebuild after a
 // filter change then sorts 100,000 items without building a text per
 // comparison. An item's keys are made again when a text it compares changed.
-// A list whose items all hold a place from the last sort by keys (a subset
-// of that list, as after a filter change) is ordered by those places.
+// A single-valued pick-list field (series, publisher) is compared by the
+// place of its pick-list entry: the few distinct entries of the list are
+// ordered once by the field's own compare, and the items by those places.
+// A list whose items all hold a place from the last sort by text keys (a
+// subset of that list, as after a filter change) is ordered by those places.
 #include "model/cData.h"
 
 #include <QCollator>
@@ -13,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+class TLookupDataField;
+class TLookupItem;
 class TSortFieldRefList;
 
 class TListSortKeys {
@@ -31,12 +36,15 @@ private:
         // The compared texts the keys were made from.
         std::vector<QString> texts;
         std::vector<QCollatorSortKey> keys;
+        // The pick-list entries of the pick-list fields, in field order.
+        std::vector<TLookupItem*> lookups;
         // The item's place in the last list sorted by keys, valid while
         // rankGeneration is the current generation.
         int rank = 0;
         int rankGeneration = -1;
     };
-    TEntry& EntryOf(TDataItem* item, const std::vector<TDataField*>& fields);
+    TEntry& EntryOf(TDataItem* item, const std::vector<TDataField*>& textFields,
+                    const std::vector<TLookupDataField*>& lookupFields);
 
     std::unordered_map<TDataItem*, TEntry> mCache;
     std::vector<int> mSignature;

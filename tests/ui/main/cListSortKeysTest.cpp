@@ -73,16 +73,40 @@ TEST_F(ListSortKeysTest, ModifiedItemIsKeyedAgainAndFilteredPartsKeepTheOrder)
     EXPECT_LT(keyed->IndexOf(zorro), 3);
 }
 
-TEST_F(ListSortKeysTest, FieldsWithRulesOfTheirOwnUseTheListsSort)
+// A pick-list field is ordered by the places of its entries: the same order
+// as the field's compare, with the ties of one entry decided by the next
+// field, in both directions, and with items that have no entry.
+TEST_F(ListSortKeysTest, PickListFieldsGiveTheListsOrderInBothDirections)
 {
+    AddBook({"Alpha", "", "Comic"});
+    AddBook({"Beta", "marvel", "Comic"});
+    AddBook({"Gamma", "Image", "TPB"});
+    AddBook({"Alpha", "Marvel", "TPB"});
     auto* byPublisher = static_cast<TSortFieldRefList*>(
         UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher, BookFieldID::dfTitle}));
+    for (int publisherOrder : {1, -1})
+        for (int titleOrder : {1, -1}) {
+            byPublisher->getItem(0)->SetSortOrder(publisherOrder);
+            byPublisher->getItem(1)->SetSortOrder(titleOrder);
+            auto expected = All();
+            expected->Sort(byPublisher);
+            auto keyed = All();
+            mKeys.Sort(*keyed, byPublisher);
+            EXPECT_EQ(Items(*keyed), Items(*expected)) << publisherOrder << " " << titleOrder;
+        }
+    EXPECT_GT(mKeys.CachedCount(), 0);
+}
+
+// Fields with compare rules of their own (numbers, dates) keep the list's sort.
+TEST_F(ListSortKeysTest, FieldsWithRulesOfTheirOwnUseTheListsSort)
+{
+    auto* byDate = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Purchased", {BookFieldID::dfPurchaseDate}));
     auto expected = All();
-    expected->Sort(byPublisher);
+    expected->Sort(byDate);
     auto keyed = All();
-    mKeys.Sort(*keyed, byPublisher);
+    mKeys.Sort(*keyed, byDate);
     EXPECT_EQ(Items(*keyed), Items(*expected));
-    EXPECT_EQ(mKeys.CachedCount(), 0) << "a pick-list field is compared by the field";
+    EXPECT_EQ(mKeys.CachedCount(), 0) << "a date field is compared by the field";
 }
 
 } // namespace
