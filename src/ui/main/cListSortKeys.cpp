@@ -71,9 +71,14 @@ TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector
                                               const std::vector<TLookupDataField*>& lookupFields)
 {
     TEntry& entry = mCache.try_emplace(item).first->second;
-    entry.lookups.clear();
+    std::vector<TLookupItem*> lookups;
+    lookups.reserve(lookupFields.size());
     for (TLookupDataField* field : lookupFields)
-        entry.lookups.push_back(item->getValueAsLookupItem(field, true));
+        lookups.push_back(item->getValueAsLookupItem(field, true));
+    if (lookups != entry.lookups) {
+        entry.lookups = std::move(lookups);
+        entry.rankGeneration = -1;
+    }
     // The texts are read again every time: only building the keys is saved.
     std::vector<QString> texts;
     texts.reserve(fields.size());
@@ -87,6 +92,31 @@ TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector
         entry.rankGeneration = -1;
     }
     return entry;
+}
+
+bool TListSortKeys::PlacesUnchanged(const std::vector<TPlaces>& places) const
+{
+    if (places.size() != mLastPlaces.size())
+        return false;
+    for (std::size_t f = 0; f < places.size(); ++f) {
+        // (last place, place now) of every entry, in the last order.
+        std::vector<std::pair<int, int>> pairs;
+        pairs.reserve(places[f].size());
+        for (const auto& [entry, place] : places[f]) {
+            const auto last = mLastPlaces[f].find(entry);
+            if (last == mLastPlaces[f].end())
+                return false;
+            pairs.emplace_back(last->second, place);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t i = 1; i < pairs.size(); ++i) {
+            const bool tiedBefore = pairs[i - 1].first == pairs[i].first;
+            const bool tiedNow = pairs[i - 1].second == pairs[i].second;
+            if (tiedBefore != tiedNow || pairs[i - 1].second > pairs[i].second)
+                return false;
+        }
+    }
+    return true;
 }
 
 void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
@@ -138,34 +168,34 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     };
     std::vector<TRow> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
-    // Places of pick-list entries may change with any rename, so only a sort
-    // by texts alone reuses the places of the last sort.
-    bool ranked = lookupFields.empty();
+    bool ranked = true;
     for (TDataItem* item : list) {
         TEntry& entry = EntryOf(item, textFields, lookupFields);
         ranked = ranked && entry.rankGeneration == mGeneration;
         rows.push_back(TRow{item, &entry, item->Id()});
     }
-    if (ranked) {
+    // The places of each pick-list field's entries among these items.
+    const std::size_t lookupCount = lookupFields.size();
+    std::vector<TPlaces> fieldPlaces;
+    if (lookupCount > 0) {
+        const std::vector<TDataItem*> items(list.begin(), list.end());
+        for (std::size_t f = 0; f < lookupCount; ++f) {
+            const int order = orders[static_cast<std::size_t>(
+                std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
+            fieldPlaces.push_back(LookupPlaces(lookupFields[f], order, items));
+        }
+    }
+    if (ranked && PlacesUnchanged(fieldPlaces)) {
         std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.entry->rank < b.entry->rank; });
         list.Clear();
         for (const TRow& row : rows)
             list.Add(row.item);
         return;
     }
-    // The places of each pick-list field's entries, per row in field order.
-    const std::size_t lookupCount = lookupFields.size();
     std::vector<int> places(rows.size() * lookupCount);
-    if (lookupCount > 0) {
-        std::vector<TDataItem*> items(list.begin(), list.end());
-        for (std::size_t f = 0; f < lookupCount; ++f) {
-            const int order = orders[static_cast<std::size_t>(
-                std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
-            const std::unordered_map<TLookupItem*, int> fieldPlaces = LookupPlaces(lookupFields[f], order, items);
-            for (std::size_t r = 0; r < rows.size(); ++r)
-                places[r * lookupCount + f] = fieldPlaces.at(rows[r].entry->lookups[f]);
-        }
-    }
+    for (std::size_t f = 0; f < lookupCount; ++f)
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            places[r * lookupCount + f] = fieldPlaces[f].at(rows[r].entry->lookups[f]);
     std::vector<std::size_t> order(rows.size());
     for (std::size_t r = 0; r < order.size(); ++r)
         order[r] = r;
@@ -192,6 +222,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         return r < 0;
     });
     ++mGeneration;
+    mLastPlaces = std::move(fieldPlaces);
     list.Clear();
     int rank = 0;
     for (std::size_t r : order) {

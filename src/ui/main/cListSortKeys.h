@@ -7,8 +7,9 @@
 // A single-valued pick-list field (series, publisher) is compared by the
 // place of its pick-list entry: the few distinct entries of the list are
 // ordered once by the field's own compare, and the items by those places.
-// A list whose items all hold a place from the last sort by text keys (a
-// subset of that list, as after a filter change) is ordered by those places.
+// A list whose items all hold a place from the last sort by keys (a subset of
+// that list, as after a filter change) is ordered by those places, unless a
+// pick-list entry among them moved.
 #include "model/cData.h"
 
 #include <QCollator>
@@ -27,6 +28,7 @@ public:
     void Invalidate()
     {
         mCache.clear();
+        mLastPlaces.clear();
         ++mGeneration;
     }
     int CachedCount() const { return static_cast<int>(mCache.size()); }
@@ -43,11 +45,17 @@ private:
         int rank = 0;
         int rankGeneration = -1;
     };
+    using TPlaces = std::unordered_map<TLookupItem*, int>;
+    // True when the entries' places among the current items keep the order
+    // they had in the last sort by keys (no entry renamed since).
+    bool PlacesUnchanged(const std::vector<TPlaces>& places) const;
     TEntry& EntryOf(TDataItem* item, const std::vector<TDataField*>& textFields,
                     const std::vector<TLookupDataField*>& lookupFields);
 
     std::unordered_map<TDataItem*, TEntry> mCache;
     std::vector<int> mSignature;
+    // The places of each pick-list field's entries in the last sort by keys.
+    std::vector<TPlaces> mLastPlaces;
     // Another generation begins whenever a list was sorted by its keys, so
     // that ranks from different sorts are never mixed.
     int mGeneration = 0;
