@@ -2,24 +2,35 @@
 #include "app/cInstanceChecker.h"
 #include "platform/registry/Registry.h"
 #include "services/ErrorDialog.h"
+#include "services/FileUtils.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
 #include "ui/main/fMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <utility>
 
 namespace {
+
+QByteArray ReadLog(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(Shutdown, TerminationSignalClosesInOrderAndSavesTheSettings)
 {
@@ -43,6 +54,79 @@ TEST(Shutdown, TerminationSignalClosesInOrderAndSavesTheSettings)
     EXPECT_TRUE(QFileInfo::exists(settings)) << "closing saves the settings";
     EXPECT_FALSE(QFileInfo::exists(TInstanceChecker::LockFilePath(ProductInfo::kProductTitle)))
         << "the instance lock is released";
+}
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// One run of the program on a collection file: started as from the desktop,
+// it shows the first screen, then a termination signal closes it. Gives the
+// "shown of loaded" counts the log reports for the first screen.
+std::pair<int, int> RunProgramOn(const QString& collection)
+{
+    const QString log = GetDocumentsProductFolder() + QStringLiteral("qzlog.log");
+    QFile::remove(log);
+    QProcess program;
+    program.start(QStringLiteral(IK_PROGRAM), {collection});
+    EXPECT_TRUE(program.waitForStarted(10000));
+    const QRegularExpression shown(QStringLiteral("LayoutInitialize: DONE, (\\d+) of (\\d+) items in the list"));
+    QRegularExpressionMatch match;
+    QElapsedTimer timer;
+    timer.start();
+    while (!(match = shown.match(QString::fromUtf8(ReadLog(log)))).hasMatch() && timer.elapsed() < 30000 &&
+           program.state() == QProcess::Running)
+        QThread::msleep(50);
+    EXPECT_TRUE(match.hasMatch()) << program.readAllStandardError().toStdString();
+    program.terminate(); // SIGTERM, as at log-out
+    EXPECT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadLog(log)).contains(QStringLiteral("TfmMainBase - formdestroy")))
+        << "the window closed in order";
+    return {match.captured(1).toInt(), match.captured(2).toInt()};
+}
+
+// The program as a person starts it from the desktop, on a generated
+// collection: the window comes up with the comics in its list, a termination
+// signal closes it cleanly, and the collection keeps all it held. The close
+// saves the collection; the first run also records the sub-collection the
+// window chose (a generated file names none), so a second run must leave the
+// file byte for byte as the first left it.
+TEST(Shutdown, StartedOnACollectionFileShowsItsComicsAndKeepsTheFile)
+{
+    const QString collection = GetDocumentsProductFolder() + QStringLiteral("generated.ikv");
+    ASSERT_TRUE(QDir().mkpath(GetDocumentsProductFolder()));
+    QProcess generator;
+    generator.start(QStringLiteral(IK_IKVGEN), {QStringLiteral("250"), collection, QStringLiteral("--seed"),
+                                                QStringLiteral("5")});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
+    const qint64 generatedSize = QFileInfo(collection).size();
+    {
+        // Every step to the log, which tells when the first screen is complete.
+        TRegistryHive hive(TRegistryHive::DefaultFileName());
+        hive.SetValue(QStringLiteral("\\Software\\KVX\\Comic"), QStringLiteral("QZLogLevel"), TRegValue::Integer(99));
+        ASSERT_TRUE(hive.Flush()) << hive.LastError().toStdString();
+    }
+
+    const auto [shown, loaded] = RunProgramOn(collection);
+    EXPECT_EQ(loaded, 250) << "the whole collection is loaded";
+    EXPECT_GT(shown, 0) << "the list shows comics";
+    EXPECT_EQ(QFileInfo(collection).size(), generatedSize) << "the saved collection holds what it held";
+    const QByteArray afterFirst = FileHash(collection);
+
+    const auto [shownAgain, loadedAgain] = RunProgramOn(collection);
+    EXPECT_EQ(loadedAgain, 250);
+    EXPECT_EQ(shownAgain, shown);
+    EXPECT_EQ(FileHash(collection), afterFirst) << "an unchanged collection is saved as it was";
+    TRegistryHive reread(TRegistryHive::DefaultFileName());
+    const TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"), reread);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Databases"), QStringLiteral("CurrentDatabase"), QString()), collection)
+        << "the opened file is remembered";
 }
 
 TfmMain* ShownMainWindow()

@@ -292,6 +292,11 @@ void TfmMain::RefreshCollectionTree()
     mViews->RefreshListAndTree();
 }
 
+int TfmMain::ListItemCount() const
+{
+    return mViews && mViews->mCurrentList ? mViews->mCurrentList->Count() : 0;
+}
+
 void TfmMain::RefreshList()
 {
     if (mViews && mViews->Root())

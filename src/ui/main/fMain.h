@@ -54,6 +54,7 @@ protected:
     void LockState() override;
     void UnlockState() override;
     void SelectItem(TDataItem* item) override;
+    int ListItemCount() const override;
     void ShowView(int view) override;
     void BuildColumnMenu() override;
     void BuildSortMenu() override;

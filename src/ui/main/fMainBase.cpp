@@ -395,6 +395,10 @@ void TfmMainBase::LayoutInitialize()
     RefreshContextBars();
     UpdateInterface();
     UpdateInfoPanel();
+    // The first screen is complete: what the user sees, for the log.
+    LogStep(QStringLiteral("LayoutInitialize: DONE, %1 of %2 items in the list")
+                .arg(ListItemCount())
+                .arg(Root() ? Root()->ItemList()->Count() : 0));
 }
 
 void TfmMainBase::ApplySettings()

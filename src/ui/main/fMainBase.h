@@ -205,6 +205,8 @@ protected:
     virtual void UnlockState() {}
     virtual void SelectItem(TDataItem* /*item*/) {}
     virtual TDataItem* FirstListItem() const { return nullptr; }
+    // How many items the main list holds now (for the log).
+    virtual int ListItemCount() const { return 0; }
     virtual void ShowView(int view);
     virtual void BuildFolderPresetMenu() {}
     virtual void BuildColumnMenu() {}
