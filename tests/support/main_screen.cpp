@@ -1,6 +1,8 @@
 // A picture of the main window on a collection file, for a person to look
 // at: scripts/main-screenshot.sh runs it under a virtual X server.
 //   main_screen <collection file> <picture.png>
+#include "filters/cFieldListManager.h"
+#include "filters/cFilterManager.h"
 #include "services/cComicPrefs.h"
 #include "ui/main/fMain.h"
 
@@ -21,6 +23,12 @@ int main(int argc, char** argv)
     }
     // The program opens the file named first on its command line.
     CreateGlobalPrefs();
+    // The managers the program keeps for its whole run; the window loads
+    // their presets and filters.
+    TFilterManager filters;
+    SetFilterManager(&filters);
+    TFieldListManager fieldLists;
+    SetFieldListManager(&fieldLists);
     auto* form = new TfmMain;
     form->show();
     QElapsedTimer timer;
@@ -40,5 +48,7 @@ int main(int argc, char** argv)
     form->SetUnattendedClose(true);
     form->close();
     delete form;
+    SetFieldListManager(nullptr);
+    SetFilterManager(nullptr);
     return saved ? 0 : 1;
 }

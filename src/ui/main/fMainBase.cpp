@@ -411,6 +411,8 @@ void TfmMainBase::ApplySettings()
         if (list && active)
             mGroupFieldPreset = list->getFieldListIndex(active);
     }
+    RebuildSingleFolderPreset();
+    ShowFolder(mGroupFieldPreset);
     BuildFolderPresetMenu();
     BuildColumnMenu();
     BuildSortMenu();
@@ -435,6 +437,39 @@ void TfmMainBase::ApplySettings()
         SelectItem(first);
     UpdateInterface();
     LogStep(QStringLiteral("ApplySettings: DONE"));
+}
+
+void TfmMainBase::RebuildSingleFolderPreset()
+{
+    mSingleFolderPreset->ClearAndFree();
+    TDataField* field = Root() && Root()->MetaInfo() && mSingleFolderPresetID >= 0
+                            ? Root()->MetaInfo()->FieldList().getField(mSingleFolderPresetID)
+                            : nullptr;
+    if (!field) {
+        if (mGroupFieldPreset == -4) {
+            mSingleFolderPresetID = -1;
+            mGroupFieldPreset = -1;
+        }
+        return;
+    }
+    mSingleFolderPreset->AddGroupField(field);
+    mSingleFolderPreset->SetName(field->ColumnName());
+}
+
+void TfmMainBase::ShowFolder(int choice)
+{
+    TFieldListManager* presets = FieldListManager();
+    if (!presets)
+        return;
+    presets->ClearQuickGroupFieldList();
+    const auto treeType = static_cast<TListType>(mTreeType);
+    if (choice == -4) {
+        presets->SetQuickGroupFieldList(mSingleFolderPreset.get(), treeType);
+    } else if (choice >= 0) {
+        TFieldListList* list = presets->GetGroupFieldListList(treeType);
+        if (list && choice < list->Count())
+            presets->SetActiveFieldList(treeType, ftGroup, list->getFieldList(choice));
+    }
 }
 
 void TfmMainBase::ShowView(int view)

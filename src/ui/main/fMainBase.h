@@ -209,6 +209,11 @@ protected:
     virtual int ListItemCount() const { return 0; }
     virtual void ShowView(int view);
     virtual void BuildFolderPresetMenu() {}
+    // The single-field folder preset: its one field is mSingleFolderPresetID.
+    void RebuildSingleFolderPreset();
+    // Makes a folder choice active in the field-list manager (-4 the
+    // single-field preset, -1 none, >= 0 a folder preset by index).
+    virtual void ShowFolder(int choice);
     virtual void BuildColumnMenu() {}
     virtual void BuildSortMenu() {}
     virtual void SaveColumnWidths() {}

@@ -4,7 +4,15 @@
 #include "services/cComicPrefs.h"
 #include "services/cLangFile.h"
 #include "services/dLocalisation.h"
+#include "filters/cFieldListManager.h"
+#include "filters/cFilterManager.h"
+#include "model/cDataFields.h"
+#include "model/cFieldRefs.h"
+#include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
+
+#include <QElapsedTimer>
+#include <QTreeView>
 
 #include <QAction>
 #include <QMenu>
@@ -52,6 +60,37 @@ TEST(MainWindow, LanguageComesFromTheSettingAndFallsBackToEnglish)
     MenuNamed(form, "mnLanguage")->actions().at(1)->trigger();
     EXPECT_EQ(Prefs->LanguageIndex(), 2);
     EXPECT_EQ(MenuNamed(form, "mnFile")->title(), "&Datei");
+}
+
+// The first start chooses the single-field folders of the series: the folder
+// tree shows one folder per series and the list the preset's columns.
+TEST(MainWindow, FirstStartShowsTheSeriesFoldersAndTheColumns)
+{
+    CreateGlobalPrefs();
+    TFilterManager filters;
+    SetFilterManager(&filters);
+    TFieldListManager fieldLists;
+    SetFieldListManager(&fieldLists);
+    {
+        TfmMain form;
+        form.show();
+        QElapsedTimer timer;
+        timer.start();
+        while (form.LayoutInitializeCount() == 0 && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(form.LayoutInitializeCount(), 1);
+        EXPECT_EQ(form.mGroupFieldPreset, -4);
+        TGroupFieldRefList* folders = fieldLists.QuickGroupFields();
+        ASSERT_NE(folders, nullptr) << "the single-field preset is the active folder preset";
+        ASSERT_EQ(folders->Count(), 1);
+        EXPECT_EQ(folders->getItem(0)->Field()->Id(), 10);
+        EXPECT_EQ(form.Views()->GetGroupLevelCount(), 1);
+        EXPECT_GT(form.Views()->tlMain->model()->columnCount(), 1) << "the list has the preset's columns";
+        form.SetUnattendedClose(true);
+        form.close();
+    }
+    SetFieldListManager(nullptr);
+    SetFilterManager(nullptr);
 }
 
 } // namespace
