@@ -297,6 +297,24 @@ int TfmMain::ListItemCount() const
     return mViews && mViews->mCurrentList ? mViews->mCurrentList->Count() : 0;
 }
 
+TDataItem* TfmMain::FirstListItem() const
+{
+    return mViews && mViews->mCurrentList && mViews->mCurrentList->Count() > 0 ? mViews->mCurrentList->getItem(0)
+                                                                               : nullptr;
+}
+
+void TfmMain::ClearState()
+{
+    if (mViews)
+        mViews->mState.Clear();
+}
+
+void TfmMain::UpdateListViewColumns(int option)
+{
+    if (mViews)
+        mViews->UpdateListViewColumns(option != 0);
+}
+
 void TfmMain::RefreshList()
 {
     if (mViews && mViews->Root())

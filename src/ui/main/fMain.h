@@ -55,6 +55,9 @@ protected:
     void UnlockState() override;
     void SelectItem(TDataItem* item) override;
     int ListItemCount() const override;
+    TDataItem* FirstListItem() const override;
+    void ClearState() override;
+    void UpdateListViewColumns(int option) override;
     void ShowView(int view) override;
     void BuildColumnMenu() override;
     void BuildSortMenu() override;
