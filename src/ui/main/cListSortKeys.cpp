@@ -31,12 +31,10 @@ TLookupDataField* LookupKeyedField(TDataField* field)
 // share a place. The entries are ordered by the list's own sort of one item
 // per entry, so every rule of the field's compare (and of the running
 // direction) holds as in the full sort.
+// representatives holds one item per distinct entry.
 std::unordered_map<TLookupItem*, int> LookupPlaces(TLookupDataField* field, int order,
-                                                   const std::vector<TDataItem*>& items)
+                                                   const std::unordered_map<TLookupItem*, TDataItem*>& representatives)
 {
-    std::unordered_map<TLookupItem*, TDataItem*> representatives;
-    for (TDataItem* item : items)
-        representatives.try_emplace(item->getValueAsLookupItem(field, true), item);
     TDataRefList list(nullptr, nullptr);
     for (const auto& [entry, item] : representatives)
         list.Add(item);
@@ -177,13 +175,13 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     // The places of each pick-list field's entries among these items.
     const std::size_t lookupCount = lookupFields.size();
     std::vector<TPlaces> fieldPlaces;
-    if (lookupCount > 0) {
-        const std::vector<TDataItem*> items(list.begin(), list.end());
-        for (std::size_t f = 0; f < lookupCount; ++f) {
-            const int order = orders[static_cast<std::size_t>(
-                std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
-            fieldPlaces.push_back(LookupPlaces(lookupFields[f], order, items));
-        }
+    for (std::size_t f = 0; f < lookupCount; ++f) {
+        const int order = orders[static_cast<std::size_t>(
+            std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
+        std::unordered_map<TLookupItem*, TDataItem*> representatives;
+        for (const TRow& row : rows)
+            representatives.try_emplace(row.entry->lookups[f], row.item);
+        fieldPlaces.push_back(LookupPlaces(lookupFields[f], order, representatives));
     }
     if (ranked && PlacesUnchanged(fieldPlaces)) {
         std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.entry->rank < b.entry->rank; });
