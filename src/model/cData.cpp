@@ -1132,7 +1132,8 @@ void TDataList::LoadItemFromStream(TCryptReader& reader, int baseVersion, int ap
         Extract(item);
         throw;
     }
-    item->GenerateSearchString();
+    // The search text is built on first use: a load of many items does not
+    // pay for, nor keep, texts that no search has asked for yet.
 }
 
 void TDataList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
