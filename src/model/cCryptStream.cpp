@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -88,12 +89,17 @@ double FromExtended(const std::array<std::uint8_t, 10>& bytes)
 
 QString ReplaceGremlins(const QString& text)
 {
-    QString result = text;
-    for (QChar& c : result) {
+    const auto isGremlin = [](QChar c) {
         const char16_t u = c.unicode();
-        if (u < 32 && u != 9 && u != 10 && u != 13)
+        return u < 32 && u != 9 && u != 10 && u != 13;
+    };
+    // Most texts hold none: they are shared, not copied.
+    if (std::none_of(text.begin(), text.end(), isGremlin))
+        return text;
+    QString result = text;
+    for (QChar& c : result)
+        if (isGremlin(c))
             c = QLatin1Char(' ');
-    }
     return result;
 }
 
@@ -111,7 +117,7 @@ void CheckReadableBaseVersion(int baseVersion)
         throw EFileTooOld(FileTooOldMessage(baseVersion));
 }
 
-QString DecodeAnsi(const QByteArray& bytes)
+QString DecodeAnsi(QByteArrayView bytes)
 {
     QString result(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -139,9 +145,9 @@ QByteArray EncodeAnsi(const QString& text)
 
 // --- TCryptWriter ---
 
-TCryptWriter::TCryptWriter(QIODevice& stream) : mStream(stream)
+TCryptWriter::TCryptWriter(QIODevice& stream)
+    : mStream(stream), mBuffer(std::make_unique_for_overwrite<char[]>(kCryptBufferSize))
 {
-    mBuffer.reserve(kCryptBufferSize);
 }
 
 TCryptWriter::~TCryptWriter()
@@ -156,11 +162,22 @@ TCryptWriter::~TCryptWriter()
 
 void TCryptWriter::Append(const void* data, qsizetype size)
 {
-    if (mBuffer.size() + size > kCryptBufferSize)
+    if (mUsed + size > kCryptBufferSize)
         FlushBuffer();
-    mBuffer.append(static_cast<const char*>(data), size);
-    if (mBuffer.size() >= kCryptBufferSize)
+    if (size >= kCryptBufferSize) {
+        WriteThrough(static_cast<const char*>(data), size);
+        return;
+    }
+    std::memcpy(mBuffer.get() + mUsed, data, static_cast<std::size_t>(size));
+    mUsed += size;
+    if (mUsed >= kCryptBufferSize)
         FlushBuffer();
+}
+
+void TCryptWriter::WriteThrough(const char* data, qsizetype size)
+{
+    if (mStream.write(data, size) != size)
+        throw EWriteError(kWriteError);
 }
 
 template <typename T> void TCryptWriter::AppendLE(T value)
@@ -174,13 +191,11 @@ template <typename T> void TCryptWriter::AppendLE(T value)
 
 void TCryptWriter::FlushBuffer()
 {
-    if (mBuffer.isEmpty())
+    if (mUsed == 0)
         return;
-    const qint64 written = mStream.write(mBuffer);
-    const bool complete = written == mBuffer.size();
-    mBuffer.clear();
-    if (!complete)
-        throw EWriteError(kWriteError);
+    const qsizetype used = mUsed;
+    mUsed = 0;
+    WriteThrough(mBuffer.get(), used);
 }
 
 void TCryptWriter::WriteValue(TValueType tag)
@@ -226,8 +241,7 @@ void TCryptWriter::WriteString(const QString& value)
     if (utf8.size() >= 2 * value.size() || HasLoneSurrogate(value)) {
         WriteValue(TValueType::vaWString);
         AppendLE<std::int32_t>(static_cast<std::int32_t>(value.size()));
-        for (QChar c : value)
-            AppendLE<std::uint16_t>(c.unicode());
+        AppendUtf16LE(value);
         return;
     }
     const bool ascii = std::none_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<std::uint8_t>(c) > 127; });
@@ -267,8 +281,17 @@ void TCryptWriter::WriteStringCrypted(const QString& value)
 void TCryptWriter::WriteStringCryptedLeaveGremlins(const QString& value)
 {
     WriteInteger(static_cast<std::int32_t>(value.size()));
-    for (QChar c : value)
-        AppendLE<std::uint16_t>(c.unicode());
+    AppendUtf16LE(value);
+}
+
+void TCryptWriter::AppendUtf16LE(const QString& value)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        Append(value.utf16(), value.size() * 2);
+    } else {
+        for (QChar c : value)
+            AppendLE<std::uint16_t>(c.unicode());
+    }
 }
 
 // --- TCryptReader ---
@@ -348,12 +371,18 @@ void TCryptReader::ReadBytes(void* target, qint64 size)
     mBufferPos += size;
 }
 
-QByteArray TCryptReader::ReadByteArray(qint64 size)
+const char* TCryptReader::TakeBytes(qint64 size)
 {
-    // The size was checked against the remaining bytes by the caller.
-    QByteArray result(size, Qt::Uninitialized);
-    ReadBytes(result.data(), size);
-    return result;
+    if (mBuffer.size() - mBufferPos < size)
+        Fill(size);
+    const char* bytes = mBuffer.constData() + mBufferPos;
+    mBufferPos += size;
+    return bytes;
+}
+
+QString TCryptReader::ReadAnsi(qint64 size)
+{
+    return DecodeAnsi(QByteArrayView(TakeBytes(size), size));
 }
 
 template <typename T> T TCryptReader::ReadLE()
@@ -444,11 +473,11 @@ QString TCryptReader::ReadString()
     switch (tag) {
     case TValueType::vaString: {
         const qint64 n = CheckedLength(ReadLE<std::uint8_t>(), 1);
-        return DecodeAnsi(ReadByteArray(n));
+        return ReadAnsi(n);
     }
     case TValueType::vaLString: {
         const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 1);
-        return DecodeAnsi(ReadByteArray(n));
+        return ReadAnsi(n);
     }
     case TValueType::vaWString: {
         const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 2);
@@ -456,7 +485,7 @@ QString TCryptReader::ReadString()
     }
     case TValueType::vaUTF8String: {
         const qint64 n = CheckedLength(ReadLE<std::int32_t>(), 1);
-        return QString::fromUtf8(ReadByteArray(n));
+        return QString::fromUtf8(TakeBytes(n), n);
     }
     default:
         throw EReadError(kInvalidValue);
@@ -481,11 +510,15 @@ double TCryptReader::ReadFloat()
 
 QString TCryptReader::ReadUtf16LE(qint64 n)
 {
-    const QByteArray bytes = ReadByteArray(2 * n);
     QString result(n, Qt::Uninitialized);
-    for (qint64 i = 0; i < n; ++i)
-        result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                                (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+    const char* bytes = TakeBytes(2 * n);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(result.data(), bytes, static_cast<std::size_t>(2 * n));
+    } else {
+        for (qint64 i = 0; i < n; ++i)
+            result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                    (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+    }
     return result;
 }
 
@@ -527,5 +560,5 @@ QString TCryptReader::ReadStringCryptedLeaveGremlins()
         const qint64 n = CheckedLength(length, 2);
         return ReadUtf16LE(n);
     }
-    return DecodeAnsi(ReadByteArray(CheckedLength(length, 1)));
+    return ReadAnsi(CheckedLength(length, 1));
 }

@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 // Value tags of the stream.
 enum class TValueType : std::uint8_t {
@@ -56,7 +57,7 @@ QString FileTooOldMessage(int baseVersion);
 // Raises EFileTooOld for a base version below the oldest readable one.
 void CheckReadableBaseVersion(int baseVersion);
 // Bytes in the ANSI code page of old files (Windows-1252 here).
-QString DecodeAnsi(const QByteArray& bytes);
+QString DecodeAnsi(QByteArrayView bytes);
 // The reverse: characters outside the code page become "?".
 QByteArray EncodeAnsi(const QString& text);
 
@@ -89,9 +90,14 @@ public:
 private:
     void Append(const void* data, qsizetype size);
     template <typename T> void AppendLE(T value);
+    void AppendUtf16LE(const QString& value);
+    void WriteThrough(const char* data, qsizetype size);
 
     QIODevice& mStream;
-    QByteArray mBuffer;
+    // A fixed block, filled and handed on whole: the stream sees the same
+    // bytes in fewer writes.
+    std::unique_ptr<char[]> mBuffer;
+    qsizetype mUsed = 0;
 };
 
 class TCryptReader {
@@ -136,7 +142,10 @@ public:
 private:
     void Fill(qint64 wanted);
     void ReadBytes(void* target, qint64 size);
-    QByteArray ReadByteArray(qint64 size);
+    // The next size bytes, in the buffer until the next read; size was
+    // checked against the remaining bytes by the caller.
+    const char* TakeBytes(qint64 size);
+    QString ReadAnsi(qint64 size);
     template <typename T> T ReadLE();
     // Eight little-endian bytes of an IEEE double, after its tag.
     double ReadRawDouble();

@@ -276,13 +276,20 @@ TEST(CryptStreamTest, FilesBelowVersion140AreRefusedWithAClearMessage)
 TEST(CryptStreamTest, BuffersLargerThanOneBlockAndPositions)
 {
     const int count = 60000; // several write and read buffers
+    // Between them, texts larger than a whole buffer, and one that ends
+    // where a buffer does.
+    const QString huge = QString(kCryptBufferSize, QChar(0x263A)) + QStringLiteral("end");
+    const QString fill = QString(kCryptBufferSize / 2 - 3, QLatin1Char('f'));
+    const auto text = [&](int i) {
+        return i == 5 || i == count / 2 ? huge : i == 7 ? fill : QStringLiteral("item %1").arg(i);
+    };
     const QByteArray bytes = Written([&](TCryptWriter& w) {
         for (int i = 0; i < count; ++i)
-            w.WriteStringCrypted(QStringLiteral("item %1").arg(i));
+            w.WriteStringCrypted(text(i));
     });
     TReaderOver in(bytes);
     for (int i = 0; i < count; ++i)
-        ASSERT_EQ(in.reader->ReadStringCrypted(), QStringLiteral("item %1").arg(i));
+        ASSERT_EQ(in.reader->ReadStringCrypted(), text(i)) << i;
     EXPECT_EQ(in.reader->Position(), bytes.size());
 
     TReaderOver again(bytes);
@@ -290,7 +297,7 @@ TEST(CryptStreamTest, BuffersLargerThanOneBlockAndPositions)
     const qint64 second = again.reader->Position();
     again.reader->ReadStringCrypted();
     again.reader->SetPosition(second);
-    EXPECT_EQ(again.reader->ReadStringCrypted(), QStringLiteral("item 1"));
+    EXPECT_EQ(again.reader->ReadStringCrypted(), text(1));
     again.reader->FlushBuffer();
     EXPECT_EQ(again.buffer.pos(), again.reader->Position());
 }
@@ -307,5 +314,10 @@ TEST(CryptStreamTest, WriteFailureIsReported)
 TEST(CryptStreamTest, GremlinsBecomeSpaces)
 {
     EXPECT_EQ(ReplaceGremlins(QStringLiteral("a\tb\x07" "c\r\n\x01")), QStringLiteral("a\tb c\r\n "));
+    const QString clean = QStringLiteral("a\tb\r\n");
+    EXPECT_EQ(ReplaceGremlins(clean), clean);
+    const QString dirty = QStringLiteral("\x1F");
+    EXPECT_EQ(ReplaceGremlins(dirty), QStringLiteral(" "));
+    EXPECT_EQ(dirty, QStringLiteral("\x1F")) << "the text given is left as it was";
     EXPECT_EQ(DecodeAnsi(QByteArray("\x80\x9F\xA0\xFF", 4)), QStringLiteral("\u20AC\u0178\u00A0\u00FF"));
 }
