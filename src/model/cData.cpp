@@ -207,15 +207,31 @@ void TDataObject::AddDetailsToList(TDataRefList&) {}
 // --- TDataItem ---
 
 TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
-    : TDataObject(owner, parent),
-      mLoanList(std::make_unique<TDataRefList>(this, this)),
-      mUserDefinedValues(std::make_unique<TUserDefinedValuesList>(this, this))
+    : TDataObject(owner, parent)
 {
     mDateAdded = NowDateTime();
     mDirty = true;
     // C++ runs the Init of the class under construction; derived classes
     // run their own part from their constructors.
     TDataItem::Init();
+}
+
+TDataRefList& TDataItem::LoanList() const
+{
+    if (!mLoanList) {
+        auto* self = const_cast<TDataItem*>(this);
+        mLoanList = std::make_unique<TDataRefList>(self, self);
+    }
+    return *mLoanList;
+}
+
+TDataList& TDataItem::UserDefinedValues() const
+{
+    if (!mUserDefinedValues) {
+        auto* self = const_cast<TDataItem*>(this);
+        mUserDefinedValues = std::make_unique<TUserDefinedValuesList>(self, self);
+    }
+    return *mUserDefinedValues;
 }
 
 TDataItem::~TDataItem()
@@ -251,9 +267,10 @@ int TDataItem::GetID()
         if (!root)
             return mID; // nothing hands out ids outside a collection
         mID = root->GetNextID();
-        for (TDataItem* loan : *mLoanList)
-            if (auto* link = dynamic_cast<TLoanLink*>(loan))
-                link->SetLoanItemID(mID);
+        if (mLoanList)
+            for (TDataItem* loan : *mLoanList)
+                if (auto* link = dynamic_cast<TLoanLink*>(loan))
+                    link->SetLoanItemID(mID);
     }
     return mID;
 }
@@ -278,7 +295,8 @@ void TDataItem::CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCol
         target.mTesselHash = mTesselHash;
     target.mMarked = mMarked;
     target.mChecked = mChecked;
-    target.mUserDefinedValues->AddCopies(mUserDefinedValues.get(), &target, &target, copyID, copyHash);
+    if (mUserDefinedValues)
+        target.UserDefinedValues().AddCopies(mUserDefinedValues.get(), &target, &target, copyID, copyHash);
     target.mCollection = collection;
     target.mShouldUploadUserFrontCover = mShouldUploadUserFrontCover;
     target.mShouldUploadUserBackCover = mShouldUploadUserBackCover;
@@ -290,7 +308,8 @@ std::unique_ptr<TDataItem> TDataItem::Copy(TDataObject* owner, TDataObject* pare
     CopyBaseInto(*result, copyID, copyHash, mCollection);
     result->mScaledFrontCoverSize = mScaledFrontCoverSize;
     result->mScaledBackCoverSize = mScaledBackCoverSize;
-    result->mLoanList->AddList(mLoanList.get());
+    if (mLoanList)
+        result->LoanList().AddList(mLoanList.get());
     return result;
 }
 
@@ -361,8 +380,8 @@ bool TDataItem::IsEqual(TDataItem* other)
 {
     if (!other)
         return false;
-    SortUserValuesByFieldIndex(*mUserDefinedValues);
-    SortUserValuesByFieldIndex(*other->mUserDefinedValues);
+    SortUserValuesByFieldIndex(UserDefinedValues());
+    SortUserValuesByFieldIndex(other->UserDefinedValues());
     return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
            mThumbFilePath == other->mThumbFilePath && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
            GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
@@ -585,7 +604,7 @@ void TDataItem::AddLoan(TDataItem* loan)
     if (auto* link = dynamic_cast<TLoanLink*>(loan))
         link->SetLoanItem(this);
     mLoanInfo = loan;
-    mLoanList->Add(loan);
+    LoanList().Add(loan);
     MarkDirtyAndModify();
 }
 

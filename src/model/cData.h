@@ -248,8 +248,10 @@ public:
     TCollectionStatus CollectionStatus() const { return mCollectionStatus; }
     TDataItem* LoanInfo() const { return mLoanInfo; }
     void SetLoanInfo(TDataItem* loan) { mLoanInfo = loan; }
-    TDataRefList& LoanList() const { return *mLoanList; }
-    TDataList& UserDefinedValues() const { return *mUserDefinedValues; }
+    // Both lists are made on first use: most items (credits, characters,
+    // stories...) never have loans or values of their own.
+    TDataRefList& LoanList() const;
+    TDataList& UserDefinedValues() const;
     TCollectionObject* Collection() { return GetCollection(); }
 
     bool ShouldUploadUserFrontCover() const { return mShouldUploadUserFrontCover; }
@@ -628,7 +630,7 @@ protected:
     bool mSyncingWithCloud = false;
     QString mAlmanexXML;
     TDataItem* mLoanInfo = nullptr;
-    std::unique_ptr<TDataRefList> mLoanList;
+    mutable std::unique_ptr<TDataRefList> mLoanList;
     TCollectionStatus mCollectionStatus = csUndefined;
     TDateTime mLastModified = 0;
     TDateTime mDateAdded = 0;
@@ -638,7 +640,7 @@ protected:
     int mTreeRefCount = 0;
     QString mMatchFail;
     QString mSearchString;
-    std::unique_ptr<TDataList> mUserDefinedValues;
+    mutable std::unique_ptr<TDataList> mUserDefinedValues;
     QString mUserDefinedBlob;
     TCollectionObject* mCollection = nullptr;
     std::unique_ptr<TQuickSearchCoverLoadThread> mQuickSearchCoverThread;

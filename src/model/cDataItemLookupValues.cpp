@@ -181,6 +181,8 @@ bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool recurs
         return false;
     const int id = field->RawID();
     if (id == dfLoaner) {
+        if (!mLoanList)
+            return false;
         for (TDataItem* loan : *mLoanList)
             if (loan && loan->getValueAsLookupItem(field, false) == item)
                 return true;
@@ -246,11 +248,12 @@ void TDataItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit,
     const int id = field->RawID();
     if (id == dfLoaner) {
         bool counted = false;
-        for (TDataItem* loan : *mLoanList)
-            if (TLookupItem* loaner = loan ? loan->getValueAsLookupItem(field, false) : nullptr) {
-                loaner->IncRefCount();
-                counted = true;
-            }
+        if (mLoanList)
+            for (TDataItem* loan : *mLoanList)
+                if (TLookupItem* loaner = loan ? loan->getValueAsLookupItem(field, false) : nullptr) {
+                    loaner->IncRefCount();
+                    counted = true;
+                }
         if (!counted)
             ++counter;
         return;

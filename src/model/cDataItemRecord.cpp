@@ -49,7 +49,7 @@ void TDataItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
 
 QString TDataItem::UserDefinedValuesXMLText()
 {
-    if (mUserDefinedValues->Count() == 0)
+    if (!mUserDefinedValues || mUserDefinedValues->Count() == 0)
         return QString();
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
@@ -69,7 +69,7 @@ QString TDataItem::UserDefinedValuesXMLText()
 
 void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
 {
-    if (mUserDefinedValues->Count() == 0) {
+    if (!mUserDefinedValues || mUserDefinedValues->Count() == 0) {
         // Values that could not be read go back as they came.
         writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
         return;

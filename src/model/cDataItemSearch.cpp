@@ -87,6 +87,8 @@ QString TDataItem::getSearchString()
 
 void TDataItem::GenerateUserDefinedValuesSearchString(QString& result)
 {
+    if (!mUserDefinedValues)
+        return;
     for (TDataItem* item : *mUserDefinedValues)
         if (auto* value = dynamic_cast<TUserDefinedValue*>(item))
             result += value->getStringValue() + kEntryEnd;
@@ -100,6 +102,8 @@ bool TDataItem::ContainsText(const QString& text, bool caseSensitive)
             if (IsSearchedField(field) && TextContains(getValueAsString(field, true), text, caseSensitive))
                 return true;
         }
+    if (!mUserDefinedValues)
+        return false;
     for (TDataItem* item : *mUserDefinedValues) {
         auto* value = dynamic_cast<TUserDefinedValue*>(item);
         if (value && IsSearchedField(value->DataField()) &&

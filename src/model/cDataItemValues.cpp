@@ -89,7 +89,7 @@ TDataField* TDataItem::FieldOfID(int fieldID)
 
 TUserDefinedValuesList& TDataItem::UserValues() const
 {
-    return static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
+    return static_cast<TUserDefinedValuesList&>(UserDefinedValues());
 }
 
 // --- Values by field ---

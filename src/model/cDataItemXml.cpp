@@ -91,7 +91,7 @@ void TDataItem::GetFieldsFromIDString(const QString&) {}
 
 void TDataItem::AddLoansToXml(QIODevice& stream, TXMLType xmlType, bool idOnly)
 {
-    TDataListBase::AddElementToXMLFile(kLoansTag, kLoanTag, mLoanList.get(), stream, xmlType, -1, idOnly);
+    TDataListBase::AddElementToXMLFile(kLoansTag, kLoanTag, &LoanList(), stream, xmlType, -1, idOnly);
 }
 
 void TDataItem::LoadLoansFromXml(const TXmlElement& element)

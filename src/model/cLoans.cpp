@@ -494,6 +494,8 @@ void TDataItem::MergeLoans(TRootItem* srcRoot, TRootItem* destRoot)
 {
     if (!destRoot || srcRoot == destRoot)
         return;
+    if (!mLoanList)
+        return;
     mLoanList->SetOwner(this);
     mLoanList->SetParent(this);
     TLoanerLookupList* destLoaners = destRoot->LoanerList();
