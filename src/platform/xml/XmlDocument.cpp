@@ -255,14 +255,15 @@ private:
 
 } // namespace
 
-bool TXmlDocument::LoadFromBytes(const QByteArray& bytes)
+bool TXmlDocument::LoadFromBytes(const QByteArray& bytes, TUse use)
 {
+    const int options = use == TUse::ReadOnly ? kParseOptions | XML_PARSE_COMPACT : kParseOptions;
     mError.clear();
     thread_local TThreadParser parser;
     xmlParserCtxt* context = parser.Context();
     xmlResetLastError();
     xmlDoc* parsed = context ? xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()), nullptr,
-                                                 nullptr, kParseOptions)
+                                                 nullptr, options)
                              : nullptr;
     if (!parsed) {
         const xmlError* error = context ? xmlCtxtGetLastError(context) : nullptr;
@@ -279,7 +280,7 @@ bool TXmlDocument::LoadFromBytes(const QByteArray& bytes)
     return true;
 }
 
-bool TXmlDocument::LoadFromString(const QString& text)
+bool TXmlDocument::LoadFromString(const QString& text, TUse use)
 {
     QString body = text;
     // The text is handed over as UTF-8, whatever an old declaration says.
@@ -288,7 +289,7 @@ bool TXmlDocument::LoadFromString(const QString& text)
         if (end >= 0)
             body.remove(0, end + 2);
     }
-    return LoadFromBytes(body.toUtf8());
+    return LoadFromBytes(body.toUtf8(), use);
 }
 
 bool TXmlDocument::LoadFromFile(const QString& path)

@@ -66,8 +66,11 @@ public:
     // by default). Never fetches anything from the network and never expands
     // external entities. False, with ErrorText set, when the text is not
     // well-formed; the document is then empty.
-    bool LoadFromBytes(const QByteArray& bytes);
-    bool LoadFromString(const QString& text);
+    // A document only read, never changed, may keep its small texts inside
+    // their nodes: fewer allocations for documents read by the thousand.
+    enum class TUse { Edit, ReadOnly };
+    bool LoadFromBytes(const QByteArray& bytes, TUse use = TUse::Edit);
+    bool LoadFromString(const QString& text, TUse use = TUse::Edit);
     bool LoadFromFile(const QString& path);
     QString ErrorText() const { return mError; }
 
