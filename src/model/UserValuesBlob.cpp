@@ -96,15 +96,22 @@ QByteArray ZlibCompress(const QByteArray& bytes)
 
 QString PackUserValuesBlob(const QString& xmlText)
 {
-    if (xmlText.isEmpty())
-        return QString();
     QByteArray utf16(xmlText.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < xmlText.size(); ++i) {
         const char16_t c = xmlText.at(i).unicode();
         utf16[2 * i] = static_cast<char>(c & 0xFF);
         utf16[2 * i + 1] = static_cast<char>(c >> 8);
     }
-    const QByteArray compressed = ZlibCompress(utf16);
+    return PackUserValuesUtf16(utf16);
+}
+
+QString PackUserValuesUtf16(const QByteArray& utf16)
+{
+    // Whole characters only, as the text form has them.
+    const qsizetype size = utf16.size() & ~qsizetype(1);
+    if (size == 0)
+        return QString();
+    const QByteArray compressed = ZlibCompress(utf16.size() == size ? utf16 : utf16.left(size));
     // Two bytes a character; an odd last byte is not kept.
     QString blob(compressed.size() / 2, Qt::Uninitialized);
     for (qsizetype n = 0; n < blob.size(); ++n) {

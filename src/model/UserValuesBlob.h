@@ -1,6 +1,7 @@
 #pragma once
 // The text form in which an item record carries the item's user-defined
 // values: the XML text compressed, its bytes stored two to a character.
+#include <QByteArray>
 #include <QString>
 
 // Inflated blobs larger than this are refused as damaged.
@@ -11,6 +12,8 @@ inline constexpr qsizetype kMaxUserValuesXmlBytes = 64 * 1024 * 1024;
 // is odd the last one (the last byte of the checksum) is not kept. An empty
 // text gives the empty blob.
 QString PackUserValuesBlob(const QString& xmlText);
+// The same from the text's UTF-16LE bytes, as an XML writer gives them.
+QString PackUserValuesUtf16(const QByteArray& utf16);
 
 // The XML text of a blob read from a file of the base version: from 300 the
 // form above, 270 to 299 raw deflate data carried one byte a character

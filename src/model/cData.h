@@ -426,6 +426,8 @@ public:
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
     // The values as the XML text of the record's blob; empty without values.
     QString UserDefinedValuesXMLText();
+    // The same text as UTF-16LE bytes; empty when the item has no values.
+    QByteArray UserDefinedValuesXMLBytes();
     // The "userdefinedvalues" child of the element, each "userdefinedvalue".
     void LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite);
 

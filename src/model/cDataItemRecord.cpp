@@ -49,8 +49,18 @@ void TDataItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
 
 QString TDataItem::UserDefinedValuesXMLText()
 {
+    const QByteArray bytes = UserDefinedValuesXMLBytes();
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(static_cast<char16_t>(static_cast<quint8>(bytes.at(2 * i)) |
+                                              (static_cast<quint8>(bytes.at(2 * i + 1)) << 8)));
+    return text;
+}
+
+QByteArray TDataItem::UserDefinedValuesXMLBytes()
+{
     if (!mUserDefinedValues || mUserDefinedValues->Count() == 0)
-        return QString();
+        return QByteArray();
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
     WriteXMLLine(QStringLiteral("<userdefined>"), stream);
@@ -59,12 +69,7 @@ QString TDataItem::UserDefinedValuesXMLText()
         TDataItem::AddElementToXMLFile(QStringLiteral("userdefinedvalue"), value, stream, xmlUDF, false);
     WriteXMLLine(QStringLiteral("</userdefinedvalues>"), stream);
     WriteXMLLine(QStringLiteral("</userdefined>"), stream);
-    const QByteArray& bytes = stream.data();
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(static_cast<char16_t>(static_cast<quint8>(bytes.at(2 * i)) |
-                                              (static_cast<quint8>(bytes.at(2 * i + 1)) << 8)));
-    return text;
+    return stream.data();
 }
 
 void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
@@ -81,7 +86,7 @@ void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
                    false, kLogError, CurrentLogLevel());
         mUserDefinedBlob.clear();
     }
-    writer.WriteStringCryptedLeaveGremlins(PackUserValuesBlob(UserDefinedValuesXMLText()));
+    writer.WriteStringCryptedLeaveGremlins(PackUserValuesUtf16(UserDefinedValuesXMLBytes()));
 }
 
 void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVersion, int)
@@ -94,7 +99,7 @@ void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVe
     QString error;
     TXmlDocument document;
     if (UnpackUserValuesBlob(blob, baseVersion, xmlText, error)) {
-        if (xmlText.isEmpty() || document.LoadFromString(xmlText)) {
+        if (xmlText.isEmpty() || document.LoadFromString(xmlText, TXmlDocument::TUse::ReadOnly)) {
             if (!document.DocumentElement().isNull())
                 LoadUserDefinedValuesFromXMLNode(document.DocumentElement(), true);
             return;
