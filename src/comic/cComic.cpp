@@ -34,9 +34,9 @@ TDataList* YearListOf(TRootItem* root)
     return root ? root->GetYearList() : nullptr;
 }
 
-TCurrency FloatToCurrency(double value)
+TMoney FloatToCurrency(double value)
 {
-    return std::isfinite(value) ? static_cast<TCurrency>(std::llround(value * 10000.0)) : kNoPrice;
+    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : kNoPrice;
 }
 
 TSortLookupItem* FindSortItem(TLookupList* list, int id)
@@ -208,7 +208,7 @@ QString TComic::FullTitle() const
     return result;
 }
 
-TCurrency TComic::Value() const
+TMoney TComic::Value() const
 {
     return mCurrentPrice > 0 ? mCurrentPrice : mCovrPrice->Value();
 }

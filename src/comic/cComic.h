@@ -79,8 +79,8 @@ public:
     void SetGrade(int value);
     TCheckBoxState Slabbed() const { return mSlabbed; }
     void SetSlabbed(TCheckBoxState value) { mSlabbed = value; }
-    TCurrency SoldPrice() const { return mSoldPrice; }
-    void SetSoldPrice(TCurrency value) { mSoldPrice = value; }
+    TMoney SoldPrice() const { return mSoldPrice; }
+    void SetSoldPrice(TMoney value) { mSoldPrice = value; }
     TPartialDate& SoldDate() const { return *mSoldDate; }
     TPartialDate& BaggedDate() const { return *mBaggedDate; }
     const QString& CertNumber() const { return mCertNumber; }
@@ -98,7 +98,7 @@ public:
     // Crossover, story arc, title and subtitle, empty pieces left out.
     QString FullTitle() const;
     // The current price when set, else the market value.
-    TCurrency Value() const;
+    TMoney Value() const;
     QString GradeBucket() const;
     // The grading firm's certificate page for the certificate number.
     QString SlabCertUrl() const;
@@ -292,7 +292,7 @@ private:
     std::unique_ptr<TComicValue> mCovrPrice;
     int mGrade = 0;
     TCheckBoxState mSlabbed = cbUnchecked;
-    TCurrency mSoldPrice = kNoPrice;
+    TMoney mSoldPrice = kNoPrice;
     std::unique_ptr<TPartialDate> mSoldDate;
     std::unique_ptr<TPartialDate> mBaggedDate;
     QString mCertNumber;

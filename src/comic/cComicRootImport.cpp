@@ -87,12 +87,12 @@ int WholeNumber(const QString& text)
     return ok ? value : 0;
 }
 
-TCurrency Price(const QString& text)
+TMoney Price(const QString& text)
 {
     double value = 0;
     if (!TryTextToFloat(text, AppFormatSettings().decimalSeparator, value))
         value = -1;
-    return static_cast<TCurrency>(std::llround(value * 10000));
+    return static_cast<TMoney>(std::llround(value * 10000));
 }
 
 // A year of 10 and above is of the 1900s, below 10 of the 2000s.

@@ -417,7 +417,7 @@ void TComic::setValueFromStringForField(TDataField* field, const QString& text)
     case dfDynPageQuality: SetPageQuality(enumerated(dfPageQuality, mPageQuality)); break;
     case dfSoldPrice: {
         const double amount = PriceToFloat(text, AppFormatSettings().decimalSeparator) * 10000.0;
-        mSoldPrice = std::isfinite(amount) ? static_cast<TCurrency>(std::llround(amount)) : kNoPrice;
+        mSoldPrice = std::isfinite(amount) ? static_cast<TMoney>(std::llround(amount)) : kNoPrice;
         break;
     }
     case dfCustomLabel: {

@@ -60,16 +60,16 @@ int AddSetting(TComicRuleField field)
 }
 
 // A price text as the program's money, read with the user's decimal separator.
-TCurrency FloatTextToCurrency(const QString& text)
+TMoney FloatTextToCurrency(const QString& text)
 {
     const double value = StrToFloatAnySep(text, AppFormatSettings().decimalSeparator);
-    return std::isfinite(value) ? static_cast<TCurrency>(std::llround(value * 10000.0)) : 0;
+    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : 0;
 }
 
 // The price of the element's text; when that text gives no price (a price
 // with thousands separators does not read), the exact "<tag>float" beside it.
 // Unchanged when neither element has text.
-void ReadPriceOrFloat(const TXmlElement& item, const QString& tag, TCurrency& target)
+void ReadPriceOrFloat(const TXmlElement& item, const QString& tag, TMoney& target)
 {
     if (!DirectText(item, tag).isEmpty())
         target = GetXMLElementPrice(item, tag, true);

@@ -71,7 +71,7 @@ void SetChildText(TXmlElement element, const QString& tag, const QString& value)
 
 // A price element: the currency and the amount in the program's number
 // format; "0" for no price.
-void WritePriceElement(const QString& tag, TCurrency amount, QIODevice& stream)
+void WritePriceElement(const QString& tag, TMoney amount, QIODevice& stream)
 {
     WriteXMLAttrElement(tag, amount > 0 ? ComicAmountText(amount) : QStringLiteral("0"), QStringLiteral("currency"),
                         AppFormatSettings().currencyString, stream);

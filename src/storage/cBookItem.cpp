@@ -21,9 +21,9 @@ using namespace BookFieldID;
 
 namespace {
 
-TCurrency FloatToCurrency(double value)
+TMoney FloatToCurrency(double value)
 {
-    return static_cast<TCurrency>(std::llround(value * 10000.0));
+    return static_cast<TMoney>(std::llround(value * 10000.0));
 }
 
 TDataList* YearListOf(TRootItem* root)
@@ -33,7 +33,7 @@ TDataList* YearListOf(TRootItem* root)
 
 } // namespace
 
-QString CurrencyToText(TCurrency value)
+QString CurrencyToText(TMoney value)
 {
     const TFormatSettings& format = AppFormatSettings();
     const double amount = static_cast<double>(value) / 10000.0;
@@ -209,9 +209,9 @@ QString TBookItem::GetSeriesSortString()
 
 void TBookItem::ConvertPrice(double factor)
 {
-    for (TCurrency* price : {&mPurchasePrice, &mCurrentPrice, &mCoverPrice})
+    for (TMoney* price : {&mPurchasePrice, &mCurrentPrice, &mCoverPrice})
         if (*price >= 0)
-            *price = static_cast<TCurrency>(std::llround(static_cast<double>(*price) * factor));
+            *price = static_cast<TMoney>(std::llround(static_cast<double>(*price) * factor));
 }
 
 void TBookItem::Capitalize()
@@ -329,7 +329,7 @@ void TBookItem::SetSingleLookup(int fieldID, TLookupItem* item)
     }
 }
 
-TCurrency* TBookItem::PriceOfField(int fieldID)
+TMoney* TBookItem::PriceOfField(int fieldID)
 {
     switch (fieldID) {
     case dfPurchasePrice: return &mPurchasePrice;
@@ -369,7 +369,7 @@ void TBookItem::SaveToStream(TCryptWriter& writer)
     writer.WriteStringCrypted(mCoverFront);
     writer.WriteStringCrypted(mCoverBack);
     mLinks->SaveToStream(writer);
-    for (TCurrency price : {mPurchasePrice, mCurrentPrice, mCoverPrice})
+    for (TMoney price : {mPurchasePrice, mCurrentPrice, mCoverPrice})
         writer.WriteFloat(static_cast<double>(price) / 10000.0);
     mPurchaseDate->SaveToStream(writer);
     writer.WriteInteger(static_cast<std::int32_t>(mIssueNr));
@@ -575,8 +575,8 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
     for (int fieldID : {dfFormat, dfPublisher, dfPrintedBy, dfCountry, dfLanguage, dfStore})
         lookup(fieldID);
     for (int fieldID : {dfPurchasePrice, dfCurrentPrice, dfCoverPrice}) {
-        TCurrency* price = PriceOfField(fieldID);
-        const TCurrency value = *item->PriceOfField(fieldID);
+        TMoney* price = PriceOfField(fieldID);
+        const TMoney value = *item->PriceOfField(fieldID);
         if (clearIDs.Contains(fieldID))
             *price = kNoPrice;
         else if (value != kNoPrice)

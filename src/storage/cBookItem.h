@@ -22,8 +22,8 @@ class TSectionList;
 class TBookItemRoot;
 
 // Money: the amount times 10000; kNoPrice (-1.0000) means not set.
-using TCurrency = std::int64_t;
-inline constexpr TCurrency kNoPrice = -10000;
+using TMoney = std::int64_t;
+inline constexpr TMoney kNoPrice = -10000;
 // An issue number of this value means none.
 inline constexpr int kNoIssueNr = -2147483647;
 
@@ -42,12 +42,12 @@ public:
     void SetISBN(const QString& value) { mISBN = value; }
     int IssueNr() const { return mIssueNr; }
     void SetIssueNr(int value) { mIssueNr = value; }
-    TCurrency PurchasePrice() const { return mPurchasePrice; }
-    void SetPurchasePrice(TCurrency value) { mPurchasePrice = value; }
-    TCurrency CurrentPrice() const { return mCurrentPrice; }
-    void SetCurrentPrice(TCurrency value) { mCurrentPrice = value; }
-    TCurrency CoverPrice() const { return mCoverPrice; }
-    void SetCoverPrice(TCurrency value) { mCoverPrice = value; }
+    TMoney PurchasePrice() const { return mPurchasePrice; }
+    void SetPurchasePrice(TMoney value) { mPurchasePrice = value; }
+    TMoney CurrentPrice() const { return mCurrentPrice; }
+    void SetCurrentPrice(TMoney value) { mCurrentPrice = value; }
+    TMoney CoverPrice() const { return mCoverPrice; }
+    void SetCoverPrice(TMoney value) { mCoverPrice = value; }
     TPartialDate& PurchaseDate() const { return *mPurchaseDate; }
     TPartialDate& PublicationDate() const { return *mPublicationDate; }
     TCheckBoxState Rare() const { return mRare; }
@@ -153,7 +153,7 @@ protected:
     bool HasSingleLookup(int fieldID) const;
     TLookupItem* SingleLookup(int fieldID) const;
     void SetSingleLookup(int fieldID, TLookupItem* item);
-    TCurrency* PriceOfField(int fieldID);
+    TMoney* PriceOfField(int fieldID);
     // The purchase date for 25 and 58, the publication date for 39 and 59.
     TPartialDate* DateOfField(int fieldID) const;
     // The value of the pick list serving the field with that stored id.
@@ -168,9 +168,9 @@ protected:
     QString mBackdrop;
     QString mISBN;
     int mIssueNr = kNoIssueNr;
-    TCurrency mPurchasePrice = kNoPrice;
-    TCurrency mCurrentPrice = kNoPrice;
-    TCurrency mCoverPrice = kNoPrice;
+    TMoney mPurchasePrice = kNoPrice;
+    TMoney mCurrentPrice = kNoPrice;
+    TMoney mCoverPrice = kNoPrice;
     std::unique_ptr<TPartialDate> mPurchaseDate;
     std::unique_ptr<TPartialDate> mPublicationDate;
     TCheckBoxState mRare = cbUnchecked;
@@ -194,4 +194,4 @@ protected:
 
 // A price as the program shows it: currency symbol and position, two
 // decimals and the separators of the program's format settings.
-QString CurrencyToText(TCurrency value);
+QString CurrencyToText(TMoney value);

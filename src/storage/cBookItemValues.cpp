@@ -100,7 +100,7 @@ QString TBookItem::getValueAsString(TDataField* field, bool inherit)
     case dfPurchasePrice:
     case dfCurrentPrice:
     case dfCoverPrice: {
-        const TCurrency price = *PriceOfField(id);
+        const TMoney price = *PriceOfField(id);
         return price > 0 ? CurrencyToText(price) : QString();
     }
     case dfPurchaseDate:
@@ -161,7 +161,7 @@ TPartialDate* TBookItem::getValueAsPartialDate(TDataField* field)
 
 double TBookItem::getValueAsFloat(TDataField* field)
 {
-    if (const TCurrency* price = PriceOfField(FieldIdOf(field)))
+    if (const TMoney* price = PriceOfField(FieldIdOf(field)))
         return static_cast<double>(*price) / 10000.0;
     return TDataItem::getValueAsFloat(field);
 }
@@ -259,7 +259,7 @@ void TBookItem::setValueFromStringForField(TDataField* field, const QString& tex
     case dfCurrentPrice:
     case dfCoverPrice:
         *PriceOfField(id) =
-            static_cast<TCurrency>(std::llround(PriceToFloat(text, AppFormatSettings().decimalSeparator) * 10000.0));
+            static_cast<TMoney>(std::llround(PriceToFloat(text, AppFormatSettings().decimalSeparator) * 10000.0));
         break;
     case dfPurchaseDate:
     case dfPublicationDate: DateOfField(id)->SetFromString(text); break;
@@ -404,7 +404,7 @@ void TBookItem::AddToXMLNode(TXmlElement& element, int level)
         const std::pair<int, const char*> prices[] = {
             {dfPurchasePrice, "purchaseprice"}, {dfCurrentPrice, "currentprice"}, {dfCoverPrice, "coverprice"}};
         for (const auto& [fieldID, tag] : prices) {
-            const TCurrency price = *PriceOfField(fieldID);
+            const TMoney price = *PriceOfField(fieldID);
             if (price <= 0)
                 continue;
             AddXMLChildElement(element, QString::fromLatin1(tag), text(fieldID));
@@ -493,7 +493,7 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
         mPurchasePrice = GetXMLElementPrice(element, QStringLiteral("purchaseprice"), true);
     const QString priceFloat = DirectText(element, QStringLiteral("purchasepricefloat"));
     if (mPurchasePrice == kNoPrice && !priceFloat.isEmpty())
-        mPurchasePrice = static_cast<TCurrency>(
+        mPurchasePrice = static_cast<TMoney>(
             std::llround(StrToFloatAnySep(priceFloat, AppFormatSettings().decimalSeparator) * 10000.0));
     if (const TXmlElement sections = element.FindElement(QStringLiteral("sections"), false);
         !sections.isNull() && mSectionList)

@@ -54,8 +54,8 @@ TEST_F(ComicGeneratorTest, AGeneratedCollectionComesBackWholeAndSavesToTheSameBy
         EXPECT_EQ(now->CustomLabel(), was->CustomLabel()) << "comic " << i;
         ASSERT_EQ(now->SectionList()->Count(), was->SectionList()->Count()) << "comic " << i;
         for (int s = 0; s < was->SectionList()->Count(); ++s, ++stories)
-            EXPECT_EQ(Differences(ValuesOf(*root, *was->SectionList()->getItem(s)),
-                                  ValuesOf(*back, *now->SectionList()->getItem(s))),
+            EXPECT_EQ(Differences(StoryValuesOf(*root, *was->SectionList()->getItem(s)),
+                                  StoryValuesOf(*back, *now->SectionList()->getItem(s))),
                       "")
                 << "comic " << i << " story " << s;
     }

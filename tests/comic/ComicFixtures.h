@@ -136,6 +136,16 @@ inline std::map<int, QString> ValuesOf(TRootItem& root, TDataItem& item)
     return values;
 }
 
+// A story's values without its times: its record does not hold them, and
+// reading sets them anew.
+inline std::map<int, QString> StoryValuesOf(TRootItem& root, TDataItem& story)
+{
+    std::map<int, QString> values = ValuesOf(root, story);
+    for (int timeField : {BookFieldID::dfLastModified, BookFieldID::dfDateAdded})
+        values.erase(timeField);
+    return values;
+}
+
 // Every field whose text differs, with both texts.
 inline std::string Differences(const std::map<int, QString>& was, const std::map<int, QString>& now)
 {

@@ -101,11 +101,10 @@ TEST_F(ComicTest, ThroughTheCollectionFileEveryValueComesBackAndTheSecondSaveIsI
         for (int s = 0; s < was->SectionList()->Count(); ++s) {
             // A story's record holds no times: read back, it takes the time
             // of reading, which may be the next second.
-            std::map<int, QString> storyWas = ValuesOf(root, *was->SectionList()->getItem(s));
-            std::map<int, QString> storyNow = ValuesOf(back, *now->SectionList()->getItem(s));
-            for (int timeField : {dfLastModified, dfDateAdded})
-                storyWas.erase(timeField), storyNow.erase(timeField);
-            EXPECT_EQ(Differences(storyWas, storyNow), "") << "comic " << i << " story " << s;
+            EXPECT_EQ(Differences(StoryValuesOf(root, *was->SectionList()->getItem(s)),
+                                  StoryValuesOf(back, *now->SectionList()->getItem(s))),
+                      "")
+                << "comic " << i << " story " << s;
         }
     }
     SetCurrentRoot(&back);

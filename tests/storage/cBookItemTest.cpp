@@ -178,7 +178,7 @@ TEST_F(BookItemTest, XmlPricesStatusAndNestedValues)
     struct TCase {
         const char* xml;
         bool overwrite;
-        TCurrency price;
+        TMoney price;
         TCollectionStatus status;
     };
     const TCase cases[] = {
