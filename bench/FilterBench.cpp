@@ -13,7 +13,9 @@
 #include "filters/cValueConditions.h"
 #include "model/cData.h"
 #include "services/DateUtils.h"
+#include "storage/cBookItem.h"
 #include "storage/cBookItemMetaInfo.h"
+#include "storage/cSection.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -52,6 +54,32 @@ void Report(const char* what, const std::pair<double, int>& result)
     std::printf("%-44s %9.2f ms  (%d passed)\n", what, result.first, result.second);
 }
 
+// What a quick search over all fields reads: each comic's search text and,
+// for each story, the story's own text with the comic's behind it.
+void PrintSearchTextSizes(TRootItem& root)
+{
+    auto* items = root.ItemList();
+    qint64 comicChars = 0, storyChars = 0, stories = 0, plainComics = 0;
+    for (int i = 0; i < items->Count(); ++i) {
+        auto* comic = dynamic_cast<TBookItem*>(items->getItem(i));
+        const QString text = comic->getSearchString();
+        comicChars += text.size();
+        bool plain = true;
+        for (QChar c : text)
+            plain = plain && c.unicode() < 128;
+        plainComics += plain ? 1 : 0;
+        if (comic->SectionList())
+            for (TDataItem* story : *comic->SectionList()) {
+                ++stories;
+                storyChars += story->getSearchString().size();
+            }
+    }
+    const double n = std::max(1, items->Count());
+    std::printf("search text per comic: %.0f characters, %.2f stories of %.0f characters each (%.0f%% of comics "
+                "plain ASCII)\n",
+                comicChars / n, stories / n, stories ? double(storyChars) / stories : 0.0, 100.0 * plainComics / n);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +97,7 @@ int main(int argc, char** argv)
         root->ItemList()->getItem(i)->GenerateSearchString();
     std::printf("%d comics generated in %.0f ms\n", root->ItemList()->Count(),
                 static_cast<double>(made.nsecsElapsed()) / 1e6);
+    PrintSearchTextSizes(*root);
 
     TFilterManager manager;
     manager.SetQuickSearch(kListTypeMain, QStringLiteral("spider"), -1);

@@ -12,11 +12,13 @@
 #include "services/FileUtils.h"
 #include "services/ImageUtils.h"
 #include "services/TextUtils.h"
+#include "services/TextUtilsFolding.h"
 #include "services/UserMessages.h"
 #include "services/cVellorPrefs.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 #if __has_include("model/cURLItem.h")
 #include "model/cURLItem.h"
@@ -37,9 +39,14 @@ bool TextContains(const QString& value, const QString& text, bool caseSensitive)
     return value.contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
-QByteArray FoldedLower(const QString& text, bool caseSensitive)
+// A walk over the items asks every item with the same text: the text is
+// folded once, on the first item, and kept for the rest of the walk.
+const TFoldedTextMatcher& QuickSearchMatcher(const QString& text, bool caseSensitive)
 {
-    return caseSensitive ? ConvertToUSASCII(text) : ConvertToUSASCII(text).toLower();
+    thread_local std::optional<TFoldedTextMatcher> matcher;
+    if (!matcher || matcher->CaseSensitive() != caseSensitive || matcher->Query() != text)
+        matcher.emplace(text, caseSensitive);
+    return *matcher;
 }
 
 QString ShippedPicture(const QString& name)
@@ -122,10 +129,8 @@ bool TDataItem::RegExp(const QString& pattern)
 
 bool TDataItem::ContainsQuickSearchText(const QString& text, bool caseSensitive)
 {
-    const QString searchString = getSearchString();
-    if (TextContains(searchString, text, caseSensitive))
-        return true;
-    return FoldedLower(searchString, caseSensitive).contains(FoldedLower(text, caseSensitive));
+    // Found as typed, or with both texts folded to plain letters.
+    return QuickSearchMatcher(text, caseSensitive).Matches(getSearchString());
 }
 
 QString TDataItem::GetQuickInstantSearchString()

@@ -2,6 +2,7 @@
 
 #include "services/Errors.h"
 #include "services/FormatSettings.h"
+#include "services/TextUtilsFolding.h"
 #include "services/dLocalisation.h"
 
 #include <QCollator>
@@ -36,26 +37,6 @@ char32_t NextCodePoint(const QString& text, qsizetype& i)
     if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
         return QChar::surrogateToUcs4(c, text.at(i++));
     return c.isSurrogate() ? 0xFFFD : c.unicode();
-}
-
-const char* AsciiForm(char32_t cp)
-{
-    switch (cp) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: return "'";
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x00AB: case 0x00BB: return "\"";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
-    case 0x00D7: return "x";
-    case 0x00C6: return "AE";
-    case 0x00E6: return "ae";
-    case 0x00D8: return "O";
-    case 0x00F8: return "o";
-    case 0x00DF: return "ss";
-    case 0x0141: return "L";
-    case 0x0142: return "l";
-    case 0x0152: return "OE";
-    case 0x0153: return "oe";
-    default: return nullptr;
-    }
 }
 
 } // namespace
@@ -192,19 +173,8 @@ QByteArray ConvertToUSASCII(const QString& text)
             result += static_cast<char>(cp);
             continue;
         }
-        if (const char* form = AsciiForm(cp)) {
-            result += form;
-            continue;
-        }
-        // Compatibility decomposition keeps the base letters of accented
-        // characters and ligatures; marks and other non-ASCII parts fall away.
-        const QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
-        QByteArray ascii;
-        for (const QChar c : decomposed) {
-            if (c.unicode() < 128)
-                ascii += static_cast<char>(c.unicode());
-        }
-        result += ascii.isEmpty() ? QByteArray("?") : ascii;
+        const std::string_view form = USASCIIForm(cp);
+        result.append(form.data(), static_cast<qsizetype>(form.size()));
     }
     return result;
 }

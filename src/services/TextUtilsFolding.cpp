@@ -1,0 +1,246 @@
+#include "services/TextUtilsFolding.h"
+
+#include <QVarLengthArray>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+const char* PlainForm(char32_t cp)
+{
+    switch (cp) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x00B4: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0x00AB: case 0x00BB: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
+    case 0x00D7: return "x";
+    case 0x00C6: return "AE";
+    case 0x00E6: return "ae";
+    case 0x00D8: return "O";
+    case 0x00F8: return "o";
+    case 0x00DF: return "ss";
+    case 0x0141: return "L";
+    case 0x0142: return "l";
+    case 0x0152: return "OE";
+    case 0x0153: return "oe";
+    default: return nullptr;
+    }
+}
+
+std::string WorkOutForm(char32_t cp)
+{
+    if (cp < 128)
+        return std::string(1, static_cast<char>(cp));
+    if (const char* form = PlainForm(cp))
+        return form;
+    // Compatibility decomposition keeps the base letters of accented
+    // characters and ligatures; marks and other non-ASCII parts fall away.
+    const QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
+    std::string ascii;
+    for (const QChar c : decomposed)
+        if (c.unicode() < 128)
+            ascii += static_cast<char>(c.unicode());
+    return ascii.empty() ? std::string("?") : ascii;
+}
+
+// The forms of 256 code points, one after another.
+struct TFormBlock {
+    std::array<std::uint32_t, 257> start{};
+    std::string chars;
+};
+
+constexpr char32_t kCodePoints = 0x110000;
+constexpr std::size_t kBlocks = kCodePoints / 256;
+
+const TFormBlock& FormBlock(std::size_t index)
+{
+    static std::array<std::once_flag, kBlocks> made;
+    static std::array<std::unique_ptr<TFormBlock>, kBlocks> blocks;
+    std::call_once(made[index], [index] {
+        auto block = std::make_unique<TFormBlock>();
+        for (char32_t i = 0; i < 256; ++i) {
+            block->start[i] = static_cast<std::uint32_t>(block->chars.size());
+            block->chars += WorkOutForm(static_cast<char32_t>(index * 256 + i));
+        }
+        block->start[256] = static_cast<std::uint32_t>(block->chars.size());
+        blocks[index] = std::move(block);
+    });
+    return *blocks[index];
+}
+
+// The code point at text[i] (a whole surrogate pair, or U+FFFD for a lone
+// half); i moves past it.
+char32_t NextCodePoint(QStringView text, qsizetype& i)
+{
+    const QChar c = text[i++];
+    if (c.isHighSurrogate() && i < text.size() && text[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i++]);
+    return c.isSurrogate() ? 0xFFFD : c.unicode();
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The first index from i whose unit is a or b or outside US-ASCII; the size
+// of the text when there is none.
+qsizetype NextCandidate(const char16_t* units, qsizetype size, qsizetype i, char16_t a, char16_t b)
+{
+#ifdef __SSE2__
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i wanted = _mm_or_si128(_mm_cmpeq_epi16(v, wantA), _mm_cmpeq_epi16(v, wantB));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, highBits), zero);
+        const unsigned mask =
+            static_cast<unsigned>(_mm_movemask_epi8(wanted)) | (~static_cast<unsigned>(_mm_movemask_epi8(ascii)) & 0xFFFFu);
+        if (mask != 0)
+            return i + std::countr_zero(mask) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        if (units[i] == a || units[i] == b || units[i] >= 0x80)
+            return i;
+    return size;
+}
+
+} // namespace
+
+std::string_view USASCIIForm(char32_t codePoint)
+{
+    if (codePoint >= kCodePoints)
+        codePoint = 0xFFFD;
+    const TFormBlock& block = FormBlock(codePoint / 256);
+    const std::size_t i = codePoint % 256;
+    return std::string_view(block.chars).substr(block.start[i], block.start[i + 1] - block.start[i]);
+}
+
+TFoldedTextMatcher::TFoldedTextMatcher(const QString& query, bool caseSensitive)
+    : mQuery(query), mCaseSensitive(caseSensitive)
+{
+    for (qsizetype i = 0; i < query.size();) {
+        mQueryIsAscii = mQueryIsAscii && query[i].unicode() < 128;
+        for (const char c : USASCIIForm(NextCodePoint(query, i)))
+            mFolded += Folded(c);
+    }
+}
+
+char TFoldedTextMatcher::Folded(char ascii) const
+{
+    return mCaseSensitive ? ascii : LowerAscii(ascii);
+}
+
+bool TFoldedTextMatcher::Matches(QStringView text) const
+{
+    if (mQuery.isEmpty())
+        return true;
+    // Every character that matches an ASCII one when case is ignored (the
+    // letter in either case, the Kelvin sign, the long s) folds to the same
+    // letter, so for an ASCII query the folded test covers the plain one.
+    if (!mQueryIsAscii && text.contains(mQuery, mCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive))
+        return true;
+    return FoldedFind(text);
+}
+
+bool TFoldedTextMatcher::FoldedFind(QStringView text) const
+{
+    const char first = mFolded.front();
+    const auto wantA = static_cast<char16_t>(static_cast<unsigned char>(first));
+    const auto wantB = mCaseSensitive || first < 'a' || first > 'z' ? wantA : static_cast<char16_t>(first - 32);
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = NextCandidate(units, size, 0, wantA, wantB); i < size;
+         i = NextCandidate(units, size, i, wantA, wantB)) {
+        if (units[i] < 0x80) {
+            if (FoldedMatchAt(text, i, 0))
+                return true;
+            ++i;
+            continue;
+        }
+        // The query may start anywhere in a character's form ("ae" for "æ").
+        qsizetype next = i;
+        const std::string_view form = USASCIIForm(NextCodePoint(text, next));
+        for (std::size_t offset = 0; offset < form.size(); ++offset)
+            if (Folded(form[offset]) == first && FoldedMatchAt(text, i, offset))
+                return true;
+        i = next;
+    }
+    return false;
+}
+
+bool TFoldedTextMatcher::FoldedMatchAt(QStringView text, qsizetype unit, std::size_t offset) const
+{
+    std::size_t matched = 0;
+    while (matched < mFolded.size()) {
+        if (unit >= text.size())
+            return false;
+        const char16_t u = text[unit].unicode();
+        if (u < 0x80) {
+            if (Folded(static_cast<char>(u)) != mFolded[matched])
+                return false;
+            ++matched;
+            ++unit;
+            continue;
+        }
+        const std::string_view form = USASCIIForm(NextCodePoint(text, unit));
+        for (; offset < form.size() && matched < mFolded.size(); ++offset, ++matched)
+            if (Folded(form[offset]) != mFolded[matched])
+                return false;
+        offset = 0;
+    }
+    return true;
+}
+
+bool TFoldedTextMatcher::MatchesJoined(std::initializer_list<QStringView> pieces) const
+{
+    if (mQuery.isEmpty())
+        return true;
+    for (const QStringView piece : pieces)
+        if (Matches(piece))
+            return true;
+    // A match across a join lies within reach of it: at most one character
+    // fewer than the query (as typed or folded) on each side. Two units per
+    // character cover surrogate pairs; one more lets a cut pair be dropped.
+    const qsizetype reach = 2 * (std::max<qsizetype>(mQuery.size(), static_cast<qsizetype>(mFolded.size())) - 1) + 1;
+    if (reach <= 1)
+        return false;
+    const QStringView* begin = pieces.begin();
+    for (std::size_t join = 1; join < pieces.size(); ++join) {
+        // The units before the join, gathered backwards over the pieces.
+        QVarLengthArray<QStringView, 8> before;
+        qsizetype wanted = reach;
+        for (std::size_t k = join; k-- > 0 && wanted > 0;) {
+            const qsizetype take = std::min(wanted, begin[k].size());
+            before.append(begin[k].last(take));
+            wanted -= take;
+        }
+        QVarLengthArray<char16_t, 256> window;
+        for (qsizetype k = before.size(); k-- > 0;)
+            window.append(before[k].utf16(), before[k].size());
+        if (!window.isEmpty() && QChar::isLowSurrogate(window.front()) && wanted == 0)
+            window.erase(window.begin());
+        wanted = reach;
+        for (std::size_t k = join; k < pieces.size() && wanted > 0; ++k) {
+            const QStringView piece = begin[k];
+            const qsizetype take = std::min(wanted, piece.size());
+            window.append(piece.utf16(), take);
+            wanted -= take;
+        }
+        if (!window.isEmpty() && QChar::isHighSurrogate(window.back()) && wanted == 0)
+            window.removeLast();
+        if (Matches(QStringView(window.constData(), window.size())))
+            return true;
+    }
+    return false;
+}
