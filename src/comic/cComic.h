@@ -188,6 +188,9 @@ public:
     // The quick search's text: 28 pieces, then every story's text, each
     // followed by a backslash and "n".
     void GenerateSearchString() override;
+    // The comic's text or a story's (the story's own, then the comic's);
+    // the comic's text is read once for all its stories.
+    bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override;
     // id;issue;extension;"series sort name";publisher;year, and its reader.
     QString GetIDString() override;
     void GetFieldsFromIDString(const QString& idString) override;

@@ -12,6 +12,7 @@
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/FileUtils.h"
+#include "services/TextUtilsFolding.h"
 #include "services/XmlUtils.h"
 
 #include <algorithm>
@@ -239,6 +240,30 @@ QString TComicSection::getSearchString()
     if (comic->SearchString().isEmpty())
         comic->GenerateSearchString();
     return mSearchString + kSearchSeparator + comic->SearchString() + kSearchSeparator;
+}
+
+bool TComicSection::ContainsQuickSearchText(const QString& text, bool caseSensitive)
+{
+    const TFoldedTextMatcher& matcher = TFoldedTextMatcher::For(text, caseSensitive);
+    if (mSearchString.isEmpty())
+        GenerateSearchString();
+    TDataItem* comic = OwnerItem();
+    if (!comic)
+        return matcher.Matches(mSearchString);
+    if (comic->SearchString().isEmpty())
+        comic->GenerateSearchString();
+    return matcher.MatchesJoined({mSearchString, kSearchSeparator, comic->SearchString(), kSearchSeparator});
+}
+
+bool TComicSection::QuickSearchBesideMissedComic(const TFoldedTextMatcher& matcher, const TDataItem* comic)
+{
+    if (OwnerItem() != comic)
+        return ContainsQuickSearchText(matcher.Query(), matcher.CaseSensitive());
+    if (mSearchString.isEmpty())
+        GenerateSearchString();
+    const QString& comicText = comic->SearchString();
+    return matcher.Matches(mSearchString) || matcher.Matches(kSearchSeparator)
+           || matcher.MatchesAcrossJoins({mSearchString, kSearchSeparator, comicText, kSearchSeparator});
 }
 
 // --- Values by field id ---

@@ -8,6 +8,8 @@ class TComic;
 class TComicRoot;
 class TSortLookupItem;
 
+class TFoldedTextMatcher;
+
 class TComicSection : public TSection {
 public:
     TComicSection(TDataObject* owner, TDataObject* parent);
@@ -51,6 +53,12 @@ public:
     void GenerateSearchString() override;
     // The section's search text, then its comic's, with the same separator.
     QString getSearchString() override;
+    // Tests that joined text without building it for every story of a walk.
+    bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override;
+    // The same test when the text of comic, which should be the story's own,
+    // is known not to hold the query: only the story's text and the joins are
+    // read.
+    bool QuickSearchBesideMissedComic(const TFoldedTextMatcher& matcher, const TDataItem* comic);
     QString getValueAsString(TDataField* field, bool inherit) override;
     int getValueAsInteger(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;

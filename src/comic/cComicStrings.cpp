@@ -14,6 +14,7 @@
 #include "model/cPersonLookups.h"
 #include "model/cURLItem.h"
 #include "services/TextUtils.h"
+#include "services/TextUtilsFolding.h"
 #include "services/VersionInfo.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
@@ -208,6 +209,22 @@ void TComic::GenerateSearchString()
             text += kSearchEnd + section->SearchString() + kSearchEnd;
         }
     mSearchString = text;
+}
+
+bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
+{
+    const TFoldedTextMatcher& matcher = TFoldedTextMatcher::For(text, caseSensitive);
+    if (matcher.Matches(getSearchString()))
+        return true;
+    if (!SectionList())
+        return false;
+    for (TDataItem* item : *SectionList()) {
+        auto* story = dynamic_cast<TComicSection*>(item);
+        if (story ? story->QuickSearchBesideMissedComic(matcher, this)
+                  : item->ContainsQuickSearchText(text, caseSensitive))
+            return true;
+    }
+    return false;
 }
 
 // --- Identity ---

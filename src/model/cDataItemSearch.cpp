@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <optional>
 
 #if __has_include("model/cURLItem.h")
 #include "model/cURLItem.h"
@@ -37,16 +36,6 @@ bool IsSearchedField(const TDataField* field)
 bool TextContains(const QString& value, const QString& text, bool caseSensitive)
 {
     return value.contains(text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-}
-
-// A walk over the items asks every item with the same text: the text is
-// folded once, on the first item, and kept for the rest of the walk.
-const TFoldedTextMatcher& QuickSearchMatcher(const QString& text, bool caseSensitive)
-{
-    thread_local std::optional<TFoldedTextMatcher> matcher;
-    if (!matcher || matcher->CaseSensitive() != caseSensitive || matcher->Query() != text)
-        matcher.emplace(text, caseSensitive);
-    return *matcher;
 }
 
 QString ShippedPicture(const QString& name)
@@ -130,7 +119,7 @@ bool TDataItem::RegExp(const QString& pattern)
 bool TDataItem::ContainsQuickSearchText(const QString& text, bool caseSensitive)
 {
     // Found as typed, or with both texts folded to plain letters.
-    return QuickSearchMatcher(text, caseSensitive).Matches(getSearchString());
+    return TFoldedTextMatcher::For(text, caseSensitive).Matches(getSearchString());
 }
 
 QString TDataItem::GetQuickInstantSearchString()

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -91,8 +95,54 @@ char LowerAscii(char c)
 }
 
 // The first index from i whose unit is a or b or outside US-ASCII; the size
-// of the text when there is none.
-qsizetype NextCandidate(const char16_t* units, qsizetype size, qsizetype i, char16_t a, char16_t b)
+// of the text when there is none. Most units are neither: blocks of units
+// are tested at once and only a block with a hit is looked at unit by unit.
+qsizetype NextCandidateUnitByUnit(const char16_t* units, qsizetype size, qsizetype i, char16_t a, char16_t b)
+{
+    for (; i < size; ++i)
+        if (units[i] == a || units[i] == b || units[i] >= 0x80)
+            return i;
+    return size;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define IK_AVX2 __attribute__((target("avx2")))
+
+// All ones in the 16-bit lanes holding a or b or a unit outside US-ASCII.
+IK_AVX2 inline __m256i CandidateLanes(const char16_t* at, __m256i wantA, __m256i wantB)
+{
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i ascii =
+        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(0xFF80))), _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi16(v, wantA), _mm256_cmpeq_epi16(v, wantB)),
+                           _mm256_xor_si256(ascii, _mm256_set1_epi16(-1)));
+}
+
+IK_AVX2 qsizetype NextCandidateAvx2(const char16_t* units, qsizetype size, qsizetype i, char16_t a, char16_t b)
+{
+    const __m256i wantA = _mm256_set1_epi16(static_cast<short>(a));
+    const __m256i wantB = _mm256_set1_epi16(static_cast<short>(b));
+    for (; i + 64 <= size; i += 64) {
+        const __m256i lanes[] = {CandidateLanes(units + i, wantA, wantB), CandidateLanes(units + i + 16, wantA, wantB),
+                                 CandidateLanes(units + i + 32, wantA, wantB),
+                                 CandidateLanes(units + i + 48, wantA, wantB)};
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(lanes[0], lanes[1]), _mm256_or_si256(lanes[2], lanes[3]));
+        if (_mm256_testz_si256(any, any))
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(lanes[k])); mask != 0)
+                return i + 16 * k + std::countr_zero(mask) / 2;
+    }
+    for (; i + 16 <= size; i += 16) {
+        const __m256i lanes = CandidateLanes(units + i, wantA, wantB);
+        if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(lanes)); mask != 0)
+            return i + std::countr_zero(mask) / 2;
+    }
+    return NextCandidateUnitByUnit(units, size, i, a, b);
+}
+#endif
+
+qsizetype NextCandidateSse2(const char16_t* units, qsizetype size, qsizetype i, char16_t a, char16_t b)
 {
 #ifdef __SSE2__
     const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
@@ -109,11 +159,18 @@ qsizetype NextCandidate(const char16_t* units, qsizetype size, qsizetype i, char
             return i + std::countr_zero(mask) / 2;
     }
 #endif
-    for (; i < size; ++i)
-        if (units[i] == a || units[i] == b || units[i] >= 0x80)
-            return i;
-    return size;
+    return NextCandidateUnitByUnit(units, size, i, a, b);
 }
+
+using TNextCandidate = qsizetype (*)(const char16_t*, qsizetype, qsizetype, char16_t, char16_t);
+
+const TNextCandidate NextCandidate = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return &NextCandidateAvx2;
+#endif
+    return &NextCandidateSse2;
+}();
 
 } // namespace
 
@@ -134,6 +191,14 @@ TFoldedTextMatcher::TFoldedTextMatcher(const QString& query, bool caseSensitive)
         for (const char c : USASCIIForm(NextCodePoint(query, i)))
             mFolded += Folded(c);
     }
+}
+
+const TFoldedTextMatcher& TFoldedTextMatcher::For(const QString& query, bool caseSensitive)
+{
+    thread_local std::optional<TFoldedTextMatcher> last;
+    if (!last || last->mCaseSensitive != caseSensitive || last->mQuery != query)
+        last.emplace(query, caseSensitive);
+    return *last;
 }
 
 char TFoldedTextMatcher::Folded(char ascii) const
@@ -209,6 +274,13 @@ bool TFoldedTextMatcher::MatchesJoined(std::initializer_list<QStringView> pieces
     for (const QStringView piece : pieces)
         if (Matches(piece))
             return true;
+    return MatchesAcrossJoins(pieces);
+}
+
+bool TFoldedTextMatcher::MatchesAcrossJoins(std::initializer_list<QStringView> pieces) const
+{
+    if (mQuery.isEmpty())
+        return true;
     // A match across a join lies within reach of it: at most one character
     // fewer than the query (as typed or folded) on each side. Two units per
     // character cover surrogate pairs; one more lets a cut pair be dropped.

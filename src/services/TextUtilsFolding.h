@@ -22,6 +22,11 @@ class TFoldedTextMatcher {
 public:
     TFoldedTextMatcher(const QString& query, bool caseSensitive);
 
+    // A walk over the items asks every item with the same query: this
+    // thread's matcher for the query, made again only when the query or the
+    // case rule changes.
+    static const TFoldedTextMatcher& For(const QString& query, bool caseSensitive);
+
     const QString& Query() const { return mQuery; }
     bool CaseSensitive() const { return mCaseSensitive; }
 
@@ -29,6 +34,9 @@ public:
     // As Matches on the pieces joined into one text, without joining them.
     // The pieces must not split a surrogate pair between them.
     bool MatchesJoined(std::initializer_list<QStringView> pieces) const;
+    // Whether the joined text holds the query reaching over a join: with
+    // Matches on each piece, the same answer as MatchesJoined.
+    bool MatchesAcrossJoins(std::initializer_list<QStringView> pieces) const;
 
 private:
     bool FoldedFind(QStringView text) const;
