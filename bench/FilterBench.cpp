@@ -4,7 +4,8 @@
 // saved filter of three conditions. Each walk should fit in one frame
 // (16 ms) for the quick search and in 50 ms for the filter.
 //
-// Usage: bench_filters [comics]   (100,000 by default)
+// Usage: bench_filters [comics] [walk]   (100,000 comics by default; only
+// the walks whose name holds the second argument)
 #include "ComicGenerator.h"
 
 #include "comic/ComicFieldIDs.h"
@@ -23,11 +24,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr int kRuns = 15;
+const int kRuns = std::getenv("IKV_RUNS") ? std::atoi(std::getenv("IKV_RUNS")) : 15;
 
 // The median time of one walk over every comic, in milliseconds, and how
 // many comics passed.
@@ -99,18 +101,36 @@ int main(int argc, char** argv)
                 static_cast<double>(made.nsecsElapsed()) / 1e6);
     PrintSearchTextSizes(*root);
 
+    // Words the generator writes: nouns of series, plots, characters and
+    // story titles; a series form; a name with an accent, typed plain (found
+    // only once folded) and typed as written.
+    const char* only = argc > 2 ? argv[2] : "";
+    auto wanted = [only](const char* what) { return std::strstr(what, only) != nullptr; };
     TFilterManager manager;
-    manager.SetQuickSearch(kListTypeMain, QStringLiteral("spider"), -1);
-    Report("quick search, all fields, \"spider\"", TimeWalk(*root, *manager.QuickSearchFilter()));
-    manager.SetQuickSearch(kListTypeMain, QStringLiteral("zzzz-not-there"), -1);
-    Report("quick search, all fields, no match", TimeWalk(*root, *manager.QuickSearchFilter()));
-    manager.SetQuickSearch(kListTypeMain, QStringLiteral("matches:Spider.*#?\\d"), -1);
-    Report("quick search, all fields, pattern", TimeWalk(*root, *manager.QuickSearchFilter()));
-    manager.SetQuickSearch(kListTypeMain, QStringLiteral("man"), BookFieldID::dfSeries);
-    Report("quick search, series contains \"man\"", TimeWalk(*root, *manager.QuickSearchFilter()));
+    struct TQuickSearch {
+        const char* what;
+        const char* text;
+        int fieldID;
+    };
+    const TQuickSearch searches[] = {
+        {"quick search, all fields, \"phantom\"", "phantom", -1},
+        {"quick search, all fields, \"quarterly\"", "quarterly", -1},
+        {"quick search, all fields, \"garcia\"", "garcia", -1},
+        {"quick search, all fields, \"García\"", "García", -1},
+        {"quick search, all fields, no match", "zzzz-not-there", -1},
+        {"quick search, all fields, pattern", "matches:Tales of the \\w+ (Knight|Titan)", -1},
+        {"quick search, series contains \"knight\"", "knight", BookFieldID::dfSeries},
+    };
+    for (const TQuickSearch& search : searches) {
+        if (!wanted(search.what))
+            continue;
+        manager.SetQuickSearch(kListTypeMain, QString::fromUtf8(search.text), search.fieldID);
+        Report(search.what, TimeWalk(*root, *manager.QuickSearchFilter()));
+    }
 
-    // Series contains "a" AND grade at least 9.0 (index 20 up) AND bought
-    // before 2015.
+    // Series contains "a" AND a grade set AND bought before 2015.
+    if (!wanted("filter of three conditions"))
+        return 0;
     TFilter filter;
     auto series = std::make_unique<TLookupCondition>(BookFieldID::dfSeries, QString(), kListTypeMain);
     series->Init(lcContains, QStringLiteral("a"));
