@@ -5,7 +5,8 @@
 // (16 ms) for the quick search and in 50 ms for the filter.
 //
 // Usage: bench_filters [comics] [walk]   (100,000 comics by default; only
-// the walks whose name holds the second argument)
+// the walks whose name holds the second argument). IKV_RUNS sets the runs
+// per walk (15), e.g. for a profiler.
 #include "ComicGenerator.h"
 
 #include "comic/ComicFieldIDs.h"
