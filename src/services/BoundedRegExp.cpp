@@ -46,7 +46,12 @@ bool TBoundedRegExp::Matches(const QString& subject) const
     } else {
         found = mRegExp.match(subject).hasMatch();
     }
-    mSpentNs += timer.nsecsElapsed();
+    // Only slow matches spend the budget: an ordinary pattern takes
+    // microseconds per item, and a long walk over a large collection must
+    // not stop matching half-way because its total time adds up.
+    const qint64 spent = timer.nsecsElapsed();
+    if (spent >= kSlowMatchNs)
+        mSpentNs += spent;
     if (mSpentNs > kTimeBudgetMs * 1000000) {
         mExhausted = true;
         mError = QStringLiteral("The regular expression \"%1\" takes too long to match; matching stopped").arg(mPattern);

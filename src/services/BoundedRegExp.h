@@ -7,8 +7,9 @@
 // start of the pattern ("(*LIMIT_MATCH=n)"; a pattern can only lower it): a
 // backtracking explosion stops after kMatchLimit steps and counts as no
 // match. And one expression object spends at most kTimeBudgetMs of matching
-// time per walk over the items (ResetBudget starts a walk; the filters'
-// Prepare calls it): a pattern that hits the limit on item after item is
+// time in slow matches per walk over the items (ResetBudget starts a walk;
+// the filters' Prepare calls it): a pattern that hits the limit on item after
+// item is
 // given up with a message once the budget is spent, so a walk over 100,000
 // items stays bounded too. Ordinary patterns take microseconds per item and
 // never come near either bound.
@@ -20,6 +21,8 @@ class TBoundedRegExp {
 public:
     static constexpr int kMatchLimit = 200000;
     static constexpr qint64 kTimeBudgetMs = 1000;
+    // A match taking at least this long counts against the budget.
+    static constexpr qint64 kSlowMatchNs = 200000;
 
     TBoundedRegExp() = default;
     // notEmpty: an empty match does not count.

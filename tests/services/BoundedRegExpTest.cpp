@@ -41,4 +41,22 @@ TEST(BoundedRegExpTest, CatastrophicBacktrackingStaysBounded)
     EXPECT_TRUE(expression.Matches(QStringLiteral("aaa")));
 }
 
+TEST(BoundedRegExpTest, AWalkOfOrdinaryMatchesNeverSpendsTheBudget)
+{
+    // Far more ordinary matching time in one walk than the budget: every
+    // item is still tested.
+    TBoundedRegExp expression(QStringLiteral("k.ight"), true, false);
+    const QString subject = QString(20000, QLatin1Char('x')) + QStringLiteral("Knight");
+    QElapsedTimer timer;
+    timer.start();
+    int matched = 0;
+    int walked = 0;
+    while (timer.elapsed() < 3 * TBoundedRegExp::kTimeBudgetMs / 2) {
+        matched += expression.Matches(subject) ? 1 : 0;
+        ++walked;
+    }
+    EXPECT_EQ(matched, walked);
+    EXPECT_TRUE(expression.ErrorText().isEmpty());
+}
+
 } // namespace
