@@ -34,11 +34,6 @@ TDataList* YearListOf(TRootItem* root)
     return root ? root->GetYearList() : nullptr;
 }
 
-TMoney FloatToCurrency(double value)
-{
-    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : kNoPrice;
-}
-
 TSortLookupItem* FindSortItem(TLookupList* list, int id)
 {
     return list ? dynamic_cast<TSortLookupItem*>(list->FindByID(id)) : nullptr;
@@ -435,7 +430,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
     MarkDirtyForOldFile(baseVersion, appVersion);
 
     if (appVersion > kSoldVersion) {
-        mSoldPrice = FloatToCurrency(reader.ReadFloat());
+        mSoldPrice = FloatToMoney(reader.ReadFloat());
         date(*mSoldDate);
         date(*mBaggedDate);
         mCertNumber = reader.ReadStringCrypted();

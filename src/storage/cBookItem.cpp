@@ -21,11 +21,6 @@ using namespace BookFieldID;
 
 namespace {
 
-TMoney FloatToCurrency(double value)
-{
-    return static_cast<TMoney>(std::llround(value * 10000.0));
-}
-
 TDataList* YearListOf(TRootItem* root)
 {
     return root ? root->GetYearList() : nullptr;
@@ -413,9 +408,9 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
         mLinks->LoadFromStream(reader, baseVersion, appVersion);
     else
         mLinks->AddTypedURL(QString(), reader.ReadStringCrypted(), kURLTypeURL);
-    mPurchasePrice = FloatToCurrency(reader.ReadFloat());
-    mCurrentPrice = FloatToCurrency(reader.ReadFloat());
-    mCoverPrice = FloatToCurrency(reader.ReadFloat());
+    mPurchasePrice = FloatToMoney(reader.ReadFloat());
+    mCurrentPrice = FloatToMoney(reader.ReadFloat());
+    mCoverPrice = FloatToMoney(reader.ReadFloat());
     mPurchaseDate->LoadFromStream(reader);
     mIssueNr = reader.ReadInteger();
     mPublicationDate->LoadFromStream(reader);
@@ -600,4 +595,9 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
     // The base update built the search string before the book values were
     // taken; quick search must see the new ones.
     GenerateSearchString();
+}
+
+TMoney FloatToMoney(double value)
+{
+    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : kNoPrice;
 }

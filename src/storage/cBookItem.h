@@ -24,6 +24,9 @@ class TBookItemRoot;
 // Money: the amount times 10000; kNoPrice (-1.0000) means not set.
 using TMoney = std::int64_t;
 inline constexpr TMoney kNoPrice = -10000;
+// A price stored as a float in old records; a value that is no number (a
+// damaged record) is no price.
+TMoney FloatToMoney(double value);
 // An issue number of this value means none.
 inline constexpr int kNoIssueNr = -2147483647;
 
