@@ -156,6 +156,9 @@ public:
     // The saved filters that are active; the product root that can reach the
     // filter manager answers them (the base has none).
     virtual std::vector<TFilterBase*> GetActiveFilters() { return {}; }
+    // The active filters with the group filter after them, each prepared for
+    // a walk over the items, and the extra filter prepared too.
+    std::vector<TFilterBase*> PreparedFilterChain(TFilterBase* groupFilter, TFilterBase* filter);
 
     // --- Delimited text import ---
     // One item per line up to maxItems (-1: no limit). False when the file

@@ -100,6 +100,18 @@ void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)
     ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, true);
 }
 
+std::vector<TFilterBase*> TRootItem::PreparedFilterChain(TFilterBase* groupFilter, TFilterBase* filter)
+{
+    std::vector<TFilterBase*> chain = GetActiveFilters();
+    if (groupFilter)
+        chain.push_back(groupFilter);
+    for (TFilterBase* entry : chain)
+        entry->Prepare();
+    if (filter)
+        filter->Prepare();
+    return chain;
+}
+
 void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
                                            TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
 {
@@ -108,13 +120,7 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
         return;
     if (TLookupList* list = LookupListFromField(field))
         list->InitRefCount();
-    std::vector<TFilterBase*> chain = GetActiveFilters();
-    if (groupFilter)
-        chain.push_back(groupFilter);
-    for (TFilterBase* entry : chain)
-        entry->Prepare();
-    if (filter)
-        filter->Prepare();
+    const std::vector<TFilterBase*> chain = PreparedFilterChain(groupFilter, filter);
     if (!mItemList)
         return;
     for (TDataItem* item : *mItemList) {

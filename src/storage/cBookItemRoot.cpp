@@ -157,13 +157,7 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
     TListTypeSet listTypes;
     if (filter)
         filter->GetListTypes(listTypes);
-    std::vector<TFilterBase*> chain = GetActiveFilters();
-    if (groupFilter)
-        chain.push_back(groupFilter);
-    for (TFilterBase* entry : chain)
-        entry->Prepare();
-    if (filter)
-        filter->Prepare();
+    const std::vector<TFilterBase*> chain = PreparedFilterChain(groupFilter, filter);
     if (!ResetRefCounts(*this, field, noneRefCount))
         return;
     const bool bySection = listTypes.Contains(kListTypeSection);
