@@ -83,9 +83,14 @@ bool UserTextToFloat(const QString& text, double& value)
 
 // --- TValueCondition ---
 
+void TValueCondition::Prepare()
+{
+    mPreparedField = Field();
+}
+
 bool TValueCondition::Pass(TDataItem* item, bool)
 {
-    TDataField* field = Field();
+    TDataField* field = mPreparedField ? mPreparedField : Field();
     if (!field)
         return true;
     return item && PassField(item, field);

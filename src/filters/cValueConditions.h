@@ -29,6 +29,7 @@ public:
     void SetTreeListNodeContent(TFilterTreeRow& row) override;
     void SetFromTreeListNode(const TFilterTreeRow& row) override;
     QString GetDisplayString() override;
+    void Prepare() override;
     bool Pass(TDataItem* item, bool caseSensitive) override;
 
 protected:
@@ -41,6 +42,9 @@ protected:
     virtual QString EmptyLabelCell();
 
     int mType = 0;
+    // The registry's field, found once per walk in Prepare: finding it again
+    // for every item scans the whole registry.
+    TDataField* mPreparedField = nullptr;
 };
 
 class TIntegerCondition : public TValueCondition {
