@@ -680,6 +680,7 @@ void TLookupCondition::Prepare()
 {
     // The field and the value are found again: the pick list may have changed.
     mDataField = Field();
+    mKindField = nullptr;
     if (!mDataField)
         return;
     SetLookupItemID(mLookupItemID);
@@ -704,6 +705,16 @@ void TLookupCondition::Prepare()
 
 bool TLookupCondition::PassValue(TLookupItem* value, bool caseSensitive)
 {
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // These two compare ignoring case themselves, so they need no lowered
+    // copies of both names for every value; the sort name is read only when
+    // the display name does not match.
+    if (mType == lcContains || mType == lcStartsWith) {
+        const auto passes = [&](const QString& name) {
+            return mType == lcContains ? name.contains(mStringValue, cs) : name.startsWith(mStringValue, cs);
+        };
+        return passes(value ? value->DisplayString() : QString()) || passes(value ? value->SortName() : QString());
+    }
     QString d = value ? value->DisplayString() : QString();
     QString s = value ? value->SortName() : QString();
     QString p = mStringValue;
@@ -712,13 +723,10 @@ bool TLookupCondition::PassValue(TLookupItem* value, bool caseSensitive)
         s = LowerAZ(s);
         p = LowerAZ(p);
     }
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const bool numeric = (!d.isEmpty() || !p.isEmpty()) && PlainDigits(d) && PlainDigits(p);
     switch (mType) {
-    case lcContains: return d.contains(p, cs) || s.contains(p, cs);
     case lcLess: return numeric ? IntegerOrZero(d) < IntegerOrZero(p) : (d < p || s < p);
     case lcMore: return numeric ? IntegerOrZero(d) > IntegerOrZero(p) : (d > p || s > p);
-    case lcStartsWith: return d.startsWith(p, cs) || s.startsWith(p, cs);
     case lcEndsWith: return d.endsWith(p) || s.endsWith(p);
     case lcRegExp:
         if (!mRegExp || mRegExp->Pattern() != p)
@@ -746,8 +754,12 @@ bool TLookupCondition::Pass(TDataItem* item, bool caseSensitive)
         }
         return mType == lcEqual ? v == p : v != p;
     }
-    auto* lookupField = dynamic_cast<TLookupDataField*>(mDataField);
-    if (lookupField && lookupField->MaxSize() == 1)
+    if (mKindField != mDataField) {
+        auto* lookupField = dynamic_cast<TLookupDataField*>(mDataField);
+        mSingleLookup = lookupField && lookupField->MaxSize() == 1;
+        mKindField = mDataField;
+    }
+    if (mSingleLookup)
         return PassValue(item->getValueAsLookupItem(mDataField, true), caseSensitive);
     if (dynamic_cast<TCreditDataField*>(mDataField)) {
         TCreditList* credits = item->getValueAsCreditList(mDataField, true);

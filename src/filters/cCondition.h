@@ -254,6 +254,10 @@ private:
     // the chosen value, both owned by the open collection.
     TLookupItem* mLookupItem = nullptr;
     TDataField* mDataField = nullptr;
+    // Whether mKindField holds one pick-list value: worked out once per bound
+    // field rather than by a type check for every item.
+    TDataField* mKindField = nullptr;
+    bool mSingleLookup = false;
     std::unique_ptr<TBoundedRegExp> mRegExp;
 };
 
