@@ -14,6 +14,7 @@
 #include "filters/cFilterManager.h"
 #include "filters/cValueConditions.h"
 #include "model/cData.h"
+#include "model/cQuickSearchIndex.h"
 #include "services/DateUtils.h"
 #include "storage/cBookItem.h"
 #include "storage/cBookItemMetaInfo.h"
@@ -101,6 +102,14 @@ int main(int argc, char** argv)
     std::printf("%d comics generated in %.0f ms\n", root->ItemList()->Count(),
                 static_cast<double>(made.nsecsElapsed()) / 1e6);
     PrintSearchTextSizes(*root);
+    {
+        // A quick search builds the collection's index on first use.
+        QElapsedTimer built;
+        built.start();
+        const std::size_t size = root->QuickSearchIndex()->TextSize();
+        std::printf("quick-search index built in %.0f ms (%.1f MB of folded text)\n",
+                    static_cast<double>(built.nsecsElapsed()) / 1e6, static_cast<double>(size) / 1e6);
+    }
 
     // Words the generator writes: nouns of series, plots, characters and
     // story titles; a series form; a name with an accent, typed plain (found
@@ -127,6 +136,22 @@ int main(int argc, char** argv)
             continue;
         manager.SetQuickSearch(kListTypeMain, QString::fromUtf8(search.text), search.fieldID);
         Report(search.what, TimeWalk(*root, *manager.QuickSearchFilter()));
+    }
+    if (wanted("index")) {
+        // The scan of the quick-search index alone, without the walk that
+        // reads its answers.
+        std::shared_ptr<const TQuickSearchIndex> index = root->QuickSearchIndex();
+        TQuickSearchHits hits;
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            index->Search("phantom", hits);
+            times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        const auto found = std::count(hits.marks.begin(), hits.marks.end(), std::uint8_t(1));
+        Report("index scan alone, \"phantom\"", {times[times.size() / 2], static_cast<int>(found)});
     }
 
     // Series contains "a" AND a grade set AND bought before 2015.

@@ -191,6 +191,7 @@ public:
     // The comic's text or a story's (the story's own, then the comic's);
     // the comic's text is read once for all its stories.
     bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override;
+    bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer) override;
     // id;issue;extension;"series sort name";publisher;year, and its reader.
     QString GetIDString() override;
     void GetFieldsFromIDString(const QString& idString) override;

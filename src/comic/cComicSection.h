@@ -59,6 +59,9 @@ public:
     // is known not to hold the query: only the story's text and the joins are
     // read.
     bool QuickSearchBesideMissedComic(const TFoldedTextMatcher& matcher, const TDataItem* comic);
+    // The comic whose text the story's search joins to its own; nil when
+    // the story is searched alone.
+    TDataItem* SearchedWithComic() const { return OwnerItem(); }
     QString getValueAsString(TDataField* field, bool inherit) override;
     int getValueAsInteger(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;

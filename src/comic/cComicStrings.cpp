@@ -12,6 +12,7 @@
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
 #include "model/cPersonLookups.h"
+#include "model/cQuickSearchIndex.h"
 #include "model/cURLItem.h"
 #include "services/TextUtils.h"
 #include "services/TextUtilsFolding.h"
@@ -209,6 +210,7 @@ void TComic::GenerateSearchString()
             text += kSearchEnd + section->SearchString() + kSearchEnd;
         }
     mSearchString = text;
+    SearchTextChanged();
 }
 
 bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
@@ -225,6 +227,35 @@ bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
             return true;
     }
     return false;
+}
+
+bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
+{
+    const QString comicText = getSearchString();
+    // A story of this comic is searched as its text joined to the comic's,
+    // each closed by a backslash and "n". A query without a backslash (the
+    // only kind the index answers) found there lies in the story's text, or
+    // in the comic's with at most that "n" before it.
+    bool joined = false;
+    if (SectionList())
+        for (TDataItem* item : *SectionList()) {
+            auto* story = dynamic_cast<TComicSection*>(item);
+            TDataItem* owner = story ? story->SearchedWithComic() : nullptr;
+            if (!story || (owner && owner != this))
+                return false;
+            joined = joined || owner == this;
+            if (story->SearchString().isEmpty())
+                story->GenerateSearchString();
+        }
+    if (joined)
+        writer.AppendPlain("n");
+    writer.AppendFolded(comicText);
+    if (SectionList())
+        for (TDataItem* story : *SectionList()) {
+            writer.EndPiece();
+            writer.AppendFolded(story->SearchString());
+        }
+    return true;
 }
 
 // --- Identity ---

@@ -3,6 +3,8 @@
 #include "filters/cFilterItemAccess.h"
 #include "filters/cFilterTreeList.h"
 #include "model/cDataFields.h"
+#include "model/cRootItem.h"
+#include "services/TextUtilsFolding.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
@@ -486,6 +488,8 @@ std::unique_ptr<TFilter> TFilter::Copy() const
 void TFilter::Prepare()
 {
     mRootNode->Prepare();
+    mIndexSearched = false;
+    mSearchIndex.reset();
 }
 
 void TFilter::ResolveStrings()
@@ -506,11 +510,42 @@ bool TFilter::FastTest(TDataItem* item, const TStringCondition& condition) const
     return ItemContainsQuickSearchText(item, condition.StringValue(), mCaseSensitive);
 }
 
+int TFilter::IndexedAnswer(TDataItem* item)
+{
+    if (!item)
+        return -1;
+    if (!mIndexSearched)
+        SearchIndexFor(*item);
+    return mSearchIndex ? mSearchIndex->Answer(*item, mIndexHits) : -1;
+}
+
+void TFilter::SearchIndexFor(TDataItem& item)
+{
+    mIndexSearched = true;
+    mSearchIndex.reset();
+    const TStringCondition* condition = ShortcutCondition();
+    if (!condition || condition->ConditionType() != scContains || condition->StringValue().isEmpty() ||
+        mCaseSensitive)
+        return;
+    const TFoldedTextMatcher matcher(condition->StringValue(), mCaseSensitive);
+    if (!matcher.FoldedTestDecides() || !TQuickSearchIndex::CanSearch(matcher.FoldedQuery()))
+        return;
+    TRootItem* root = item.MyRoot();
+    if (!root)
+        return;
+    mSearchIndex = root->QuickSearchIndex();
+    if (mSearchIndex)
+        mSearchIndex->Search(matcher.FoldedQuery(), mIndexHits);
+}
+
 bool TFilter::Pass(TDataItem* item)
 {
-    if (mFastPass)
+    if (mFastPass) {
+        if (const int answer = IndexedAnswer(item); answer >= 0)
+            return answer == 1;
         if (TStringCondition* condition = ShortcutCondition(); condition && !ItemSearchString(item).isEmpty())
             return FastTest(item, *condition);
+    }
     return mRootNode->Pass(item, mCaseSensitive);
 }
 

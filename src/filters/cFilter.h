@@ -8,6 +8,7 @@
 // node is always in exactly one child list.
 #include "filters/cCondition.h"
 #include "model/cFilterBase.h"
+#include "model/cQuickSearchIndex.h"
 
 #include <memory>
 #include <vector>
@@ -195,9 +196,17 @@ private:
     // child when it is a leaf with a string condition.
     TStringCondition* ShortcutCondition() const;
     bool FastTest(TDataItem* item, const TStringCondition& condition) const;
+    // The quick search's answer from the collection's index: 1 or 0, or -1
+    // when the item must be asked itself. The first item after Prepare
+    // finds the index and searches it once for the whole walk.
+    int IndexedAnswer(TDataItem* item);
+    void SearchIndexFor(TDataItem& item);
 
     std::unique_ptr<TOperatorNode> mRootNode;
     QString mName;
     bool mCaseSensitive = false;
     bool mFastPass = false;
+    bool mIndexSearched = false;
+    std::shared_ptr<const TQuickSearchIndex> mSearchIndex;
+    TQuickSearchHits mIndexHits;
 };

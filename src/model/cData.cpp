@@ -133,6 +133,11 @@ bool ShowPersonLookupSortNamesSetting()
 
 TDataObject::TDataObject(TDataObject* owner, TDataObject* parent) : mOwner(owner), mParent(parent) {}
 
+void TDataObject::MembersChanged()
+{
+    NextSearchStamp();
+}
+
 TDataObject::~TDataObject() = default;
 
 void TDataObject::AbstractError()
@@ -658,6 +663,14 @@ TDataListBase::TDataListBase(TDataObject* owner, TDataObject* parent) : TDataObj
 
 TDataListBase::~TDataListBase() = default;
 
+void TDataListBase::MembersChanged()
+{
+    if (mOwner)
+        mOwner->MembersChanged();
+    else
+        NextSearchStamp();
+}
+
 int TDataListBase::GetCount() const
 {
     return static_cast<int>(mList.size());
@@ -1030,7 +1043,7 @@ TDataList::TDataList(TDataObject* owner, TDataObject* parent) : TDataListBase(ow
 
 TDataList::~TDataList()
 {
-    TDataList::ClearAndFree();
+    FreeItems();
 }
 
 void TDataList::Release(TDataItem* item)
@@ -1055,6 +1068,7 @@ int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
     Adopt(item.get());
     mList.push_back(item.get());
     item.release();
+    MembersChanged();
     return static_cast<int>(mList.size()) - 1;
 }
 
@@ -1075,6 +1089,7 @@ void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
     mList.insert(mList.begin() + index, item.get());
     item.release();
     VoidSortField();
+    MembersChanged();
 }
 
 std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
@@ -1091,6 +1106,7 @@ std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
     std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
     mList.erase(mList.begin() + index);
     Release(item.get());
+    MembersChanged();
     return item;
 }
 
@@ -1107,8 +1123,10 @@ std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function
             kept.push_back(item);
         }
     }
-    if (!taken.empty())
+    if (!taken.empty()) {
         mList.swap(kept);
+        MembersChanged();
+    }
     return taken;
 }
 
@@ -1126,9 +1144,21 @@ void TDataList::AddCopies(const TDataListBase* other, TDataObject* owner, TDataO
 
 void TDataList::ClearAndFree()
 {
+    if (mList.empty())
+        return;
+    FreeItems();
+    MembersChanged();
+}
+
+void TDataList::FreeItems()
+{
     // Detach first, so that an item's destructor never sees a half-freed list.
     std::vector<TDataItem*> items;
     items.swap(mList);
+    // Freed items' addresses may be taken again: nothing indexed before may
+    // be answered without a look at the item.
+    if (!items.empty())
+        NextSearchStamp();
     for (TDataItem* item : items) {
         std::unique_ptr<TDataItem> owned(item);
     }

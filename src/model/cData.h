@@ -29,6 +29,7 @@ class TRootItem;
 class TDataItem;
 class TDataField;
 class TDataListBase;
+class TQuickSearchRecordWriter;
 class TDataRefList;
 class TDataList;
 class TCollectionObject;
@@ -178,6 +179,11 @@ public:
     virtual void AddDetailsToTree(TTreeList& tree, TTreeNode* parentNode);
     // The details below the object's node in a tree list; none by default.
     virtual void AddDetailsToTreeList(TTreeList& treeList, TTreeNode* parentNode);
+
+    // A list this object owns gained or lost members. The text quick search
+    // reads for an item covers its stories, so an item takes a new search
+    // stamp; every object moves the collection's search epoch on.
+    virtual void MembersChanged();
 
 protected:
     [[noreturn]] static void AbstractError();
@@ -387,6 +393,22 @@ public:
     QString QuickSearchCardTitleString() { return GetQuickSearchCardTitleString(); }
     QString QuickSearchCardBottomString() { return GetQuickSearchCardBottomString(); }
     QString QuickSearchCardCover() { return GetQuickSearchCardCover(); }
+
+    // ===== The quick-search index's bookkeeping =====
+    // The index of the collection keeps each item's searched text folded,
+    // with the item's search stamp: a record whose stamp is no longer the
+    // item's is never read. The stamp changes whenever the text may have.
+    std::uint64_t SearchStamp() const { return mSearchStamp; }
+    // Gives the item a new stamp and tells its owner (a story's comic).
+    void SearchTextChanged();
+    void MembersChanged() override;
+    int QuickSearchRecord() const { return mQuickSearchRecord; }
+    void SetQuickSearchRecord(int record) { mQuickSearchRecord = record; }
+    // Appends the texts quick search reads for the item to the writer, so
+    // that a query found there is exactly a query the item's own
+    // ContainsQuickSearchText finds; false when the item cannot say so (it
+    // is then always asked itself). None can by default.
+    virtual bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer);
 
     // ===== The quick-search card's cover, loaded on a thread =====
     // What the cover thread runs: made on the graphical thread, it holds its
@@ -649,6 +671,9 @@ protected:
     QByteArray mQuickSearchCoverImageDataString;
     bool mQuickSearchCoverLoadCancelled = false;
     bool mLoadingQuickSearchCover = false;
+    // The quick-search index's bookkeeping (see SearchStamp).
+    std::uint64_t mSearchStamp = 0;
+    int mQuickSearchRecord = -1;
 };
 
 // --- Lists ---
@@ -667,6 +692,11 @@ using TItemCompareFunction = std::function<int(TDataItem*, TDataItem*)>;
 // Field compares that must put an entry first in both directions read it.
 int RunningSortDirection();
 
+// The collection's search epoch: moved on, and answered, by every change of
+// an item's searched text or of a list's members.
+std::uint64_t NextSearchStamp();
+std::uint64_t CurrentSearchStamp();
+
 // What every item list offers: reading, finding, ordering and writing. No
 // operation here changes which object owns an item, so the two kinds of list
 // below cannot be mixed up: a reference list adds and drops references, an
@@ -678,6 +708,8 @@ public:
 
     int Count() const { return GetCount(); }
     virtual int GetCount() const;
+    // Members of a list count as its owner's.
+    void MembersChanged() override;
     TDataItem* getItem(int index) const;
     int MarkedCount() const;
     int Capacity() const { return static_cast<int>(mList.capacity()); }
@@ -813,6 +845,9 @@ private:
     // An item without an owner gets this list as owner (and as parent when it
     // has none); an item leaving the list points at nothing of it.
     void Adopt(TDataItem* item);
+    // Frees every item; the destructor's part of ClearAndFree, which tells
+    // nobody (the owner may be going too).
+    void FreeItems();
     static void Release(TDataItem* item);
 };
 

@@ -69,9 +69,42 @@ QString XMLImportImagesFolder()
 
 // --- Search strings ---
 
+namespace {
+// Loaders may make items on several threads.
+std::atomic<std::uint64_t> gSearchEpoch{0};
+} // namespace
+
+std::uint64_t NextSearchStamp()
+{
+    return gSearchEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t CurrentSearchStamp()
+{
+    return gSearchEpoch.load(std::memory_order_relaxed);
+}
+
+void TDataItem::SearchTextChanged()
+{
+    mSearchStamp = NextSearchStamp();
+    if (mOwner)
+        mOwner->MembersChanged();
+}
+
+void TDataItem::MembersChanged()
+{
+    mSearchStamp = NextSearchStamp();
+}
+
+bool TDataItem::AppendQuickSearchRecord(TQuickSearchRecordWriter&)
+{
+    return false;
+}
+
 void TDataItem::GenerateSearchString()
 {
     mSearchString = QString::number(mIndex) + kEntryEnd + QString::number(mID) + kEntryEnd;
+    SearchTextChanged();
 }
 
 QString TDataItem::getSearchString()

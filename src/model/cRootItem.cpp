@@ -8,6 +8,7 @@
 #include "model/cFilterBase.h"
 #include "model/cItemServices.h"
 #include "model/cPrefill.h"
+#include "model/cQuickSearchIndex.h"
 #include "services/cVellorPrefs.h"
 
 #include <QUuid>
@@ -57,6 +58,16 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
       mDynCollectionStatusList(std::make_unique<TSortLookupList>(this, this)),
       mAddAutoFields(std::make_unique<TAddAutoFields>())
 {
+}
+
+std::shared_ptr<const TQuickSearchIndex> TRootItem::QuickSearchIndex()
+{
+    if (!mItemList)
+        return nullptr;
+    if (!mQuickSearchIndex)
+        mQuickSearchIndex = std::make_shared<TQuickSearchIndex>();
+    mQuickSearchIndex->Refresh(*mItemList);
+    return mQuickSearchIndex;
 }
 
 TRootItem::~TRootItem()

@@ -52,6 +52,8 @@ inline constexpr int kCollectionFileBaseVersion = 340;
 // The barcode kinds of the webcam reader.
 enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
 
+class TQuickSearchIndex;
+
 class TRootItem : public TDataObject, public TNextIndexSource {
 public:
     TRootItem(TDataObject* owner = nullptr, TDataObject* parent = nullptr);
@@ -79,6 +81,9 @@ public:
 
     // --- Owned parts ---
     TMainDataList* ItemList() const { return mItemList.get(); }
+    // The quick-search index over the items, brought up to date first. A
+    // walk keeps it while it answers: the root may go before the walk ends.
+    std::shared_ptr<const TQuickSearchIndex> QuickSearchIndex();
     TMetaInfo* MetaInfo() const { return mMetaInfo.get(); }
     TDataRefList& FilteredItemList() const { return *mFilteredItemList; }
     TDataRefList& CheckedItems() const { return *mCheckedItems; }
@@ -449,6 +454,7 @@ private:
     std::unique_ptr<TAddAutoFields> mAddAutoFields;
     TPrefillSetSource mPrefillSetSource;
     std::unique_ptr<TItemImageServices> mImageServices;
+    std::shared_ptr<TQuickSearchIndex> mQuickSearchIndex;
 };
 
 // The root of the open collection; null before one exists. The main window

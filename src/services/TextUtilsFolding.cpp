@@ -4,10 +4,12 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -172,7 +174,155 @@ const TNextCandidate NextCandidate = [] {
     return &NextCandidateSse2;
 }();
 
+// --- Finding a byte string ---
+
+std::size_t FindFromByteByByte(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    const std::size_t found = haystack.find(needle, from);
+    return found;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Tests 32 starting offsets at once: the needle's first byte there and its
+// last byte where it would end; only offsets with both are compared in full.
+IK_AVX2 std::size_t FindFromAvx2(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    const std::size_t length = needle.size();
+    if (haystack.size() < length || from > haystack.size() - length)
+        return std::string_view::npos;
+    const std::size_t lastStart = haystack.size() - length;
+    const char* text = haystack.data();
+    const __m256i first = _mm256_set1_epi8(needle.front());
+    const __m256i last = _mm256_set1_epi8(needle.back());
+    std::size_t i = from;
+    for (; i + 32 <= lastStart + 1; i += 32) {
+        const __m256i atFirst = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)), first);
+        const __m256i atLast =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + length - 1)), last);
+        for (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(atFirst, atLast))); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(text + at + 1, needle.data() + 1, length - 1) == 0)
+                return at;
+        }
+    }
+    return FindFromByteByByte(haystack, needle, i);
+}
+#endif
+
+std::size_t FindFromSse2(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    std::size_t i = from;
+#ifdef __SSE2__
+    const std::size_t length = needle.size();
+    if (haystack.size() < length || from > haystack.size() - length)
+        return std::string_view::npos;
+    const std::size_t lastStart = haystack.size() - length;
+    const char* text = haystack.data();
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; i + 16 <= lastStart + 1; i += 16) {
+        const __m128i atFirst = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first);
+        const __m128i atLast =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + length - 1)), last);
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast))); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(mask));
+            if (std::memcmp(text + at + 1, needle.data() + 1, length - 1) == 0)
+                return at;
+        }
+    }
+#endif
+    return FindFromByteByByte(haystack, needle, i);
+}
+
+using TFindFrom = std::size_t (*)(std::string_view, std::string_view, std::size_t);
+
+const TFindFrom FindFromBest = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx2"))
+        return &FindFromAvx2;
+#endif
+    return &FindFromSse2;
+}();
+
+// For each simple case folding of a character of the first plane: whether
+// every character that folds to it has the same lowered US-ASCII form.
+// Worked out once, on the first query that needs it.
+const std::vector<bool>& CaseClassesFoldAlike()
+{
+    static const std::vector<bool> alike = [] {
+        std::vector<bool> result(0x10000, true);
+        std::vector<std::string> formOfClass(0x10000);
+        std::vector<bool> seen(0x10000, false);
+        for (char32_t unit = 0; unit < 0x10000; ++unit) {
+            if (QChar::isSurrogate(unit))
+                continue;
+            const auto key = static_cast<std::size_t>(QChar::toCaseFolded(unit));
+            std::string form;
+            for (const char c : USASCIIForm(unit))
+                form += LowerAscii(c);
+            if (!seen[key]) {
+                seen[key] = true;
+                formOfClass[key] = std::move(form);
+            } else if (formOfClass[key] != form) {
+                result[key] = false;
+            }
+        }
+        return result;
+    }();
+    return alike;
+}
+
 } // namespace
+
+std::size_t TextFoldingDetail::FindFrom(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    return FindFromBest(haystack, needle, from);
+}
+
+void AppendFoldedLower(QStringView text, std::string& out)
+{
+    const char16_t* units = text.utf16();
+    const auto size = static_cast<std::size_t>(text.size());
+    std::size_t at = out.size();
+    // Room for each unit left as one byte; a longer form makes more room.
+    out.resize(at + size);
+    for (qsizetype i = 0; static_cast<std::size_t>(i) < size;) {
+#ifdef __SSE2__
+        // Sixteen units at a time while all are US-ASCII (the bulk of most
+        // texts): packed to bytes and lowered in registers.
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i beforeA = _mm_set1_epi8('A' - 1);
+        const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+        const __m128i caseBit = _mm_set1_epi8(0x20);
+        for (; static_cast<std::size_t>(i) + 16 <= size; i += 16, at += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), _mm_setzero_si128())) !=
+                0xFFFF)
+                break;
+            const __m128i bytes = _mm_packus_epi16(a, b);
+            const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + at),
+                             _mm_or_si128(bytes, _mm_and_si128(upper, caseBit)));
+        }
+        if (static_cast<std::size_t>(i) >= size)
+            break;
+#endif
+        if (units[i] < 0x80) {
+            out[at++] = LowerAscii(static_cast<char>(units[i++]));
+            continue;
+        }
+        const std::string_view form = USASCIIForm(NextCodePoint(text, i));
+        const std::size_t needed = at + form.size() + (size - static_cast<std::size_t>(i));
+        if (needed > out.size())
+            out.resize(needed);
+        for (const char c : form)
+            out[at++] = LowerAscii(c);
+    }
+    out.resize(at);
+}
 
 std::string_view USASCIIForm(char32_t codePoint)
 {
@@ -204,6 +354,19 @@ const TFoldedTextMatcher& TFoldedTextMatcher::For(const QString& query, bool cas
 char TFoldedTextMatcher::Folded(char ascii) const
 {
     return mCaseSensitive ? ascii : LowerAscii(ascii);
+}
+
+bool TFoldedTextMatcher::FoldedTestDecides() const
+{
+    if (mQueryIsAscii)
+        return true;
+    if (mCaseSensitive)
+        return false;
+    const std::vector<bool>& alike = CaseClassesFoldAlike();
+    for (const QChar c : mQuery)
+        if (c.isSurrogate() || !alike[static_cast<std::size_t>(QChar::toCaseFolded(c.unicode()))])
+            return false;
+    return true;
 }
 
 bool TFoldedTextMatcher::Matches(QStringView text) const

@@ -4,6 +4,7 @@
 // folded. Everything here may be called from any thread.
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,6 +13,16 @@
 // character itself below 128, else its plain form, its base letters, or "?"
 // (never empty). Forms are worked out once per block of 256 code points.
 std::string_view USASCIIForm(char32_t codePoint);
+
+// Appends the text's US-ASCII form with its letters lowered: the form a
+// case-insensitive quick search compares (see TFoldedTextMatcher).
+void AppendFoldedLower(QStringView text, std::string& out);
+
+// Every offset of needle in haystack, in order: found is handed an offset
+// and answers where to go on looking (past the end to stop). An empty needle
+// finds nothing. Blocks of bytes are tested at once (AVX2 or SSE2).
+template <typename TFound>
+void FindEachOffset(std::string_view haystack, std::string_view needle, TFound&& found);
 
 // Finds one query in many texts, as quick search does over a walk of items:
 // a text holds the query when it contains it as typed (case-insensitive
@@ -38,6 +49,15 @@ public:
     // Matches on each piece, the same answer as MatchesJoined.
     bool MatchesAcrossJoins(std::initializer_list<QStringView> pieces) const;
 
+    // The query's US-ASCII form, lowered unless case counts.
+    const std::string& FoldedQuery() const { return mFolded; }
+    // Whether a text matches exactly when its folded form holds the folded
+    // query: always for a query of US-ASCII ignoring case; for another one
+    // ignoring case, when every character that equals one of the query's
+    // ignoring case also folds the same. Then a search over folded texts
+    // alone gives Matches' answers.
+    bool FoldedTestDecides() const;
+
 private:
     bool FoldedFind(QStringView text) const;
     // Whether the folded query starts at byte offset of the folded form of
@@ -52,3 +72,24 @@ private:
     bool mQueryIsAscii = true;
     std::string mFolded;
 };
+
+// --- Finding every offset ---
+
+namespace TextFoldingDetail {
+// The first offset from `from` where needle starts in haystack; npos when
+// there is none. The needle is not empty.
+std::size_t FindFrom(std::string_view haystack, std::string_view needle, std::size_t from);
+} // namespace TextFoldingDetail
+
+template <typename TFound>
+void FindEachOffset(std::string_view haystack, std::string_view needle, TFound&& found)
+{
+    if (needle.empty())
+        return;
+    for (std::size_t at = TextFoldingDetail::FindFrom(haystack, needle, 0); at != std::string_view::npos;) {
+        const std::size_t next = found(at);
+        if (next >= haystack.size())
+            return;
+        at = TextFoldingDetail::FindFrom(haystack, needle, std::max(next, at + 1));
+    }
+}

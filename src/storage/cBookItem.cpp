@@ -83,6 +83,8 @@ void TBookItem::SetSections(std::unique_ptr<TSection> mainSection, std::unique_p
     mMainSectionList->Clear();
     mMainSection = std::move(mainSection);
     mSectionList = std::move(sections);
+    // Other stories: quick search must not answer from the old ones.
+    MembersChanged();
 }
 
 TBookItemRoot* TBookItem::BookItemRoot()

@@ -7,11 +7,15 @@
 #include "model/ImageSearchParams.h"
 #include "model/cCredits.h"
 #include "model/cPartialDate.h"
+#include "model/cQuickSearchIndex.h"
 #include "storage/cBookLookups.h"
 #include "support/GlobalPrefsScope.h"
 #include "support/QStringPrinter.h"
+#include "services/TextUtilsFolding.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -395,3 +399,61 @@ TEST_F(ComicStringsTest, BackdropFrontCoverImagePathsAndThumbnails)
 }
 
 } // namespace
+
+TEST_F(ComicStringsTest, QuickSearchIndexAnswersAsTheComicsThemselves)
+{
+    // A comic whose stories are searched joined to its text, one without
+    // stories, and texts with accents, ligatures, letters that fold alike
+    // only one way (the capital sharp s) and letters without a plain form.
+    auto story = [](TComic* comic, const QString& title) {
+        static_cast<TComicSection*>(comic->SectionList()->AddNew())->SetTitle(title);
+    };
+    TComic* batman = root.AddComic();
+    batman->MainComicSection()->SetSeries(Series(QStringLiteral("Batman")));
+    batman->MainComicSection()->SetTitle(QStringLiteral("Dark Night"));
+    batman->MainComicSection()->SetPlot(QString::fromUtf8("Gotham, Ærø and the straße ﬁne"));
+    story(batman, QStringLiteral("The Dark Knight Returns"));
+    story(batman, QString::fromUtf8("ΣΊΣΥΦΟΣ"));
+    TComic* emile = root.AddComic();
+    emile->MainComicSection()->SetSeries(Series(QString::fromUtf8("Émile")));
+    emile->MainComicSection()->SetTitle(QString::fromUtf8("GROẞE Nacht 日本"));
+    TComic* nightwing = root.AddComic();
+    nightwing->MainComicSection()->SetSeries(Series(QStringLiteral("Nightwing")));
+    story(nightwing, QString::fromUtf8("Kelvin \u212A and the long \u017F"));
+    const std::vector<TComic*> comics{batman, emile, nightwing};
+
+    // Pieces of every text the comics search (a story's is joined to its
+    // comic's), as written and in capitals, and a few chosen queries.
+    QStringList texts;
+    for (TComic* comic : comics) {
+        texts << comic->getSearchString();
+        for (TDataItem* item : *comic->SectionList())
+            texts << item->getSearchString();
+    }
+    QStringList queries{QStringLiteral("n"), QStringLiteral("nbat"), QString::fromUtf8("ß"), QStringLiteral("ss"),
+                        QString::fromUtf8("straße"), QStringLiteral("STRASSE"), QString::fromUtf8("σίσυφος"),
+                        QStringLiteral("fi"), QStringLiteral("k"), QStringLiteral("dark night")};
+    std::mt19937 random(7);
+    while (queries.size() < 3000) {
+        const QString& text = texts[static_cast<qsizetype>(random() % texts.size())];
+        QString query = text.mid(static_cast<qsizetype>(random() % text.size()), 1 + random() % 8);
+        if (query.front().isLowSurrogate() || query.back().isHighSurrogate())
+            continue;
+        queries << (random() % 2 ? query.toUpper() : query);
+    }
+
+    std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+    int answered = 0;
+    for (const QString& query : queries) {
+        const TFoldedTextMatcher matcher(query, false);
+        if (!matcher.FoldedTestDecides() || !TQuickSearchIndex::CanSearch(matcher.FoldedQuery()))
+            continue;
+        ++answered;
+        TQuickSearchHits hits;
+        index->Search(matcher.FoldedQuery(), hits);
+        for (TComic* comic : comics)
+            ASSERT_EQ(index->Answer(*comic, hits), comic->ContainsQuickSearchText(query, false) ? 1 : 0)
+                << query.toStdString() << " in " << comic->getSearchString().toStdString();
+    }
+    EXPECT_GT(answered, 1000);
+}

@@ -379,6 +379,51 @@ TEST_F(ComicFilterTest, QuickSearchOnEachKindOfComicField)
     EXPECT_EQ(PassingStories(*manager.QuickSearchFilter()), "BS");
 }
 
+TEST_F(ComicFilterTest, QuickSearchOverAllFieldsFollowsEveryChangeBetweenWalks)
+{
+    // The walks read the collection's quick-search index; each change below
+    // must show at once, in a walk prepared again and in one that is not.
+    TFilterManager manager;
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("gotham"), -1);
+    TFilter& filter = *manager.QuickSearchFilter();
+    auto unprepared = [&] {
+        std::string letters;
+        for (auto [comic, letter] : {std::pair{batman, 'B'}, {spider, 'S'}, {emile, 'E'}})
+            if (filter.Pass(comic))
+                letters += letter;
+        return letters;
+    };
+    EXPECT_EQ(Passing(filter), "B");
+
+    Main(spider)->SetPlot(QStringLiteral("A visit to Gotham"));
+    spider->Modify();
+    EXPECT_EQ(unprepared(), "BS");
+    EXPECT_EQ(Passing(filter), "BS");
+
+    // A story added to a comic, then taken out again.
+    TComicSection* added = Story(emile, QStringLiteral("Gotham by night"));
+    EXPECT_EQ(unprepared(), "BSE");
+    EXPECT_EQ(Passing(filter), "BSE");
+    std::unique_ptr<TDataItem> taken = emile->SectionList()->Extract(added);
+    EXPECT_EQ(Passing(filter), "BS");
+    EXPECT_EQ(unprepared(), "BS");
+
+    // A story edited in place.
+    Main(batman)->SetPlot(QStringLiteral("Metropolis"));
+    batman->Modify();
+    batgirl->SetTitle(QStringLiteral("Batgirl of Gotham"));
+    batgirl->Modify();
+    EXPECT_EQ(unprepared(), "SE");
+    EXPECT_EQ(Passing(filter), "SE");
+
+    // A comic removed and freed, and a new one.
+    root.ItemList()->Extract(spider).reset();
+    spider = root.AddComic();
+    Main(spider)->SetTitle(QStringLiteral("Gotham Central"));
+    EXPECT_EQ(unprepared(), "SE");
+    EXPECT_EQ(Passing(filter), "SE");
+}
+
 TEST_F(ComicFilterTest, QuickSearchOperatorsComeFromTheComicRegistry)
 {
     TFilterManager manager;

@@ -149,3 +149,103 @@ TEST(FoldedText, CharactersEqualToALetterIgnoringCaseFoldToIt)
         }
     }
 }
+
+TEST(FoldedText, AppendedFoldedFormIsTheLoweredUSASCIIForm)
+{
+    // Long runs of US-ASCII go sixteen units at a time: texts mix runs of
+    // every length with the pieces that fold in other ways.
+    std::mt19937 random(2024);
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int part = static_cast<int>(random() % 6); part > 0; --part) {
+            text += RandomText(random, 3);
+            for (int n = static_cast<int>(random() % 40); n > 0; --n)
+                text += QChar(static_cast<char16_t>(0x20 + random() % 0x5F));
+        }
+        std::string folded = "kept";
+        AppendFoldedLower(text, folded);
+        ASSERT_EQ(QByteArray::fromStdString(folded), "kept" + ConvertToUSASCII(text).toLower()) << text.toStdString();
+    }
+}
+
+TEST(FoldedText, EveryOffsetOfANeedleIsFound)
+{
+    std::mt19937 random(31);
+    const char letters[] = {'a', 'b', 'n', '\\', '\0'};
+    for (int round = 0; round < 4000; ++round) {
+        std::string haystack;
+        for (int n = static_cast<int>(random() % 120); n > 0; --n)
+            haystack += letters[random() % std::size(letters)];
+        std::string needle;
+        if (round % 2 == 0 && !haystack.empty()) {
+            const std::size_t from = random() % haystack.size();
+            needle = haystack.substr(from, 1 + random() % 40);
+        } else {
+            for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n)
+                needle += letters[random() % std::size(letters)];
+        }
+        std::vector<std::size_t> expected;
+        for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
+            expected.push_back(at);
+        std::vector<std::size_t> found;
+        FindEachOffset(haystack, needle, [&](std::size_t at) {
+            found.push_back(at);
+            return at + 1;
+        });
+        ASSERT_EQ(found, expected) << "round " << round;
+    }
+    // The answer of found says where to go on: past the end stops.
+    std::vector<std::size_t> skipping;
+    FindEachOffset("aXaaXaaaX", "a", [&](std::size_t at) {
+        skipping.push_back(at);
+        return at + 3;
+    });
+    EXPECT_EQ(skipping, (std::vector<std::size_t>{0, 3, 6}));
+    int calls = 0;
+    FindEachOffset("abc", "", [&](std::size_t) { return ++calls, std::size_t(0); });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(FoldedText, FoldedTestDecidesOnlyWhereThePlainTestAddsNothing)
+{
+    const struct {
+        const char16_t* query;
+        bool caseSensitive;
+        bool decides;
+    } rows[] = {
+        {u"Batman", false, true},
+        {u"Batman", true, true},
+        {u"Émile", false, true},
+        {u"Émile", true, false},
+        // The capital sharp s equals it ignoring case but has no plain form.
+        {u"ß", false, false},
+        {u"straße", false, false},
+        {u"日本", false, true},
+        {u"\U0001F600", false, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(TFoldedTextMatcher(QString::fromUtf16(row.query), row.caseSensitive).FoldedTestDecides(),
+                  row.decides)
+            << QString::fromUtf16(row.query).toStdString() << " " << row.caseSensitive;
+
+    // Wherever it decides, the folded containment alone gives Matches' answer.
+    std::mt19937 random(99);
+    int decided = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text = RandomText(random, 24);
+        if (round % 3 == 0)
+            text += QChar(0x1E9E);
+        QString query = RandomText(random, 3);
+        if (round % 2 == 0 && !text.isEmpty())
+            query = text.mid(static_cast<qsizetype>(random() % text.size()), 1 + random() % 5).toUpper();
+        const TFoldedTextMatcher matcher(query, false);
+        if (query.isEmpty() || !matcher.FoldedTestDecides())
+            continue;
+        ++decided;
+        std::string folded;
+        AppendFoldedLower(text, folded);
+        ASSERT_EQ(matcher.Matches(text), folded.find(matcher.FoldedQuery()) != std::string::npos)
+            << "text " << text.toStdString() << " query " << query.toStdString();
+    }
+    EXPECT_GT(decided, 5000);
+}

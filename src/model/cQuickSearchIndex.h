@@ -1,0 +1,92 @@
+#pragma once
+// The collection's quick-search index: every item's searched texts folded
+// to lowered US-ASCII, one after another in a single buffer, so that a quick
+// search over all fields is one scan of contiguous bytes rather than a visit
+// to each item, its strings and its stories. Records carry the item's search
+// stamp; a record whose item has moved on is never read, and that item is
+// asked itself until the next refresh.
+#include <QStringView>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDataItem;
+class TDataListBase;
+
+// Writes one item's record. Pieces are closed by a zero byte, so no match
+// reaches from one piece into the next.
+class TQuickSearchRecordWriter {
+public:
+    explicit TQuickSearchRecordWriter(std::string& text) : mText(text) {}
+
+    // The text folded as a case-insensitive quick search folds it.
+    void AppendFolded(QStringView text);
+    // Bytes already in folded form.
+    void AppendPlain(std::string_view bytes) { mText.append(bytes); }
+    void EndPiece() { mText.push_back('\0'); }
+
+private:
+    std::string& mText;
+};
+
+// Which records of one layout of the index hold a query.
+struct TQuickSearchHits {
+    std::vector<std::uint8_t> marks;
+    std::uint64_t layout = 0;
+};
+
+class TQuickSearchIndex {
+public:
+    // Whether a folded query can be answered from records. Items join their
+    // texts with separators that begin with a backslash; a query without a
+    // backslash or a zero byte never reaches over such a join or a record's
+    // end, so records need not repeat the joined texts.
+    static bool CanSearch(std::string_view foldedQuery);
+
+    // Brings the index up to date with the items: new and changed items get
+    // new records, records of items no longer there are dropped. Nothing is
+    // done when no searched text and no list changed since the last refresh.
+    void Refresh(const TDataListBase& items);
+    // Marks the records that hold the folded query (not empty). Large
+    // indexes are scanned on two threads.
+    void Search(std::string_view foldedQuery, TQuickSearchHits& hits) const;
+    // 1 or 0 from the item's current record in these hits; -1 when the item
+    // has no current record there (it must be asked itself).
+    int Answer(const TDataItem& item, const TQuickSearchHits& hits) const;
+
+    std::size_t TextSize() const { return mText.size(); }
+    std::size_t DeadBytes() const { return mDeadBytes; }
+
+private:
+    struct TRecord {
+        TDataItem* item = nullptr; // nil once dead
+        std::uint64_t stamp = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+
+    void AppendRecord(TDataItem& item);
+    void DropUnseen(const std::vector<std::uint8_t>& seen);
+    // Copies the live records into a new buffer; record numbers change.
+    void Compact();
+    void SearchRange(std::string_view foldedQuery, std::size_t firstRecord, std::size_t endRecord,
+                     std::vector<std::uint8_t>& marks) const;
+    // The record of each live item by its address, so that while nothing has
+    // changed an answer needs no read of the item itself (a walk over a large
+    // collection is bound by those reads).
+    void MapItems();
+    int MappedRecord(const TDataItem* item) const;
+
+    std::string mText;
+    std::vector<TRecord> mRecords;
+    std::size_t mDeadBytes = 0;
+    std::uint64_t mRefreshedAt = 0;
+    std::size_t mItemCount = 0;
+    bool mBuilt = false;
+    std::uint64_t mLayout = 1;
+    std::vector<const TDataItem*> mSlotItems;
+    std::vector<std::uint32_t> mSlotRecords;
+    std::size_t mSlotShift = 64;
+};
