@@ -95,21 +95,30 @@ int main(int argc, char** argv)
     QElapsedTimer made;
     made.start();
     std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, 17);
-    // Search strings are built when a collection is read; build them here
-    // too, so the walks measure the search and not the first build.
-    for (int i = 0; i < root->ItemList()->Count(); ++i)
-        root->ItemList()->getItem(i)->GenerateSearchString();
     std::printf("%d comics generated in %.0f ms\n", root->ItemList()->Count(),
                 static_cast<double>(made.nsecsElapsed()) / 1e6);
-    PrintSearchTextSizes(*root);
+    // A collection read from its file has no search strings yet; building
+    // the comics left some made half-way.
+    for (TDataItem* comic : *root->ItemList()) {
+        comic->ReleaseSearchString();
+        if (auto* book = dynamic_cast<TBookItem*>(comic); book && book->SectionList())
+            for (TDataItem* story : *book->SectionList())
+                story->ReleaseSearchString();
+    }
     {
-        // A quick search builds the collection's index on first use.
+        // The first quick search over all fields builds the collection's
+        // index and, on the way, the search strings.
         QElapsedTimer built;
         built.start();
         const std::size_t size = root->QuickSearchIndex()->TextSize();
-        std::printf("quick-search index built in %.0f ms (%.1f MB of folded text)\n",
+        std::printf("first quick search: index built in %.0f ms (%.1f MB of folded text)\n",
                     static_cast<double>(built.nsecsElapsed()) / 1e6, static_cast<double>(size) / 1e6);
     }
+    // The other walks read the search strings: build them ahead, so that
+    // those walks measure the search and not the first build.
+    for (int i = 0; i < root->ItemList()->Count(); ++i)
+        root->ItemList()->getItem(i)->getSearchString();
+    PrintSearchTextSizes(*root);
 
     // Words the generator writes: nouns of series, plots, characters and
     // story titles; a series form; a name with an accent, typed plain (found

@@ -228,7 +228,7 @@ void TComicSection::GenerateSearchString()
     for (const QString& part : parts)
         text += part + kSearchSeparator;
     mSearchString = text;
-    SearchTextChanged();
+    SearchStringBuilt();
 }
 
 QString TComicSection::getSearchString()

@@ -166,12 +166,11 @@ QString TComic::GetSeriesSortString()
 
 void TComic::GenerateSearchString()
 {
-    TDataItem::GenerateSearchString();
     TSection* main = MainSection();
     QString userValues;
     GenerateUserDefinedValuesSearchString(userValues);
     const QString pieces[] = {
-        mSearchString,
+        IdentitySearchText(),
         main->Title(),
         main->Plot(),
         mISBN,
@@ -210,7 +209,7 @@ void TComic::GenerateSearchString()
             text += kSearchEnd + section->SearchString() + kSearchEnd;
         }
     mSearchString = text;
-    SearchTextChanged();
+    SearchStringBuilt();
 }
 
 bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
@@ -231,11 +230,11 @@ bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
 
 bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
 {
-    const QString comicText = getSearchString();
     // A story of this comic is searched as its text joined to the comic's,
     // each closed by a backslash and "n". A query without a backslash (the
     // only kind the index answers) found there lies in the story's text, or
     // in the comic's with at most that "n" before it.
+    std::vector<TComicSection*> stories;
     bool joined = false;
     if (SectionList())
         for (TDataItem* item : *SectionList()) {
@@ -244,17 +243,28 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
             if (!story || (owner && owner != this))
                 return false;
             joined = joined || owner == this;
-            if (story->SearchString().isEmpty())
-                story->GenerateSearchString();
+            stories.push_back(story);
         }
+    // Texts built only for the record are let go again: the folded record is
+    // all a quick search needs, at half their size.
+    std::vector<TDataItem*> builtHere;
+    if (SearchString().isEmpty())
+        builtHere.push_back(this);
+    for (TComicSection* story : stories)
+        if (story->SearchString().isEmpty())
+            builtHere.push_back(story);
+    const QString comicText = getSearchString();
     if (joined)
         writer.AppendPlain("n");
     writer.AppendFolded(comicText);
-    if (SectionList())
-        for (TDataItem* story : *SectionList()) {
-            writer.EndPiece();
-            writer.AppendFolded(story->SearchString());
-        }
+    for (TComicSection* story : stories) {
+        if (story->SearchString().isEmpty())
+            story->GenerateSearchString();
+        writer.EndPiece();
+        writer.AppendFolded(story->SearchString());
+    }
+    for (TDataItem* item : builtHere)
+        item->ReleaseSearchString();
     return true;
 }
 

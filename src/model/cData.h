@@ -246,6 +246,8 @@ public:
     const QString& MatchFail() const { return mMatchFail; }
     void SetMatchFail(const QString& value) { mMatchFail = value; }
     const QString& SearchString() const { return mSearchString; }
+    // Frees the cached search string; the next read builds it again.
+    void ReleaseSearchString() { mSearchString = QString(); }
     const QString& AlmanexXML() const { return mAlmanexXML; }
     void SetAlmanexXML(const QString& value) { mAlmanexXML = value; }
     // The stored hash (the virtual TesselHash may compute one).
@@ -384,6 +386,8 @@ public:
     virtual bool ContainsQuickSearchText(const QString& text, bool caseSensitive);
     // Appends each user-defined value's text followed by a backslash and "n".
     void GenerateUserDefinedValuesSearchString(QString& result);
+    // The index number and id, the first piece of every item's search string.
+    QString IdentitySearchText() const;
     virtual QString GetQuickInstantSearchString();
     virtual QString GetQuickSearchCardTitleString();
     virtual QString GetQuickSearchCardBottomString();
@@ -399,8 +403,11 @@ public:
     // with the item's search stamp: a record whose stamp is no longer the
     // item's is never read. The stamp changes whenever the text may have.
     std::uint64_t SearchStamp() const { return mSearchStamp; }
-    // Gives the item a new stamp and tells its owner (a story's comic).
-    void SearchTextChanged();
+    // After the search string was built: when its text differs from the
+    // one built before, the item takes a new stamp and tells its owner (a
+    // story's comic). A string built again after ReleaseSearchString with
+    // the same text leaves the index's record current.
+    void SearchStringBuilt();
     void MembersChanged() override;
     int QuickSearchRecord() const { return mQuickSearchRecord; }
     void SetQuickSearchRecord(int record) { mQuickSearchRecord = record; }
@@ -673,6 +680,7 @@ protected:
     bool mLoadingQuickSearchCover = false;
     // The quick-search index's bookkeeping (see SearchStamp).
     std::uint64_t mSearchStamp = 0;
+    std::size_t mSearchStringHash = 0;
     int mQuickSearchRecord = -1;
 };
 

@@ -84,8 +84,12 @@ std::uint64_t CurrentSearchStamp()
     return gSearchEpoch.load(std::memory_order_relaxed);
 }
 
-void TDataItem::SearchTextChanged()
+void TDataItem::SearchStringBuilt()
 {
+    const std::size_t hash = qHash(mSearchString);
+    if (mSearchStamp != 0 && hash == mSearchStringHash)
+        return;
+    mSearchStringHash = hash;
     mSearchStamp = NextSearchStamp();
     if (mOwner)
         mOwner->MembersChanged();
@@ -101,10 +105,15 @@ bool TDataItem::AppendQuickSearchRecord(TQuickSearchRecordWriter&)
     return false;
 }
 
+QString TDataItem::IdentitySearchText() const
+{
+    return QString::number(mIndex) + kEntryEnd + QString::number(mID) + kEntryEnd;
+}
+
 void TDataItem::GenerateSearchString()
 {
-    mSearchString = QString::number(mIndex) + kEntryEnd + QString::number(mID) + kEntryEnd;
-    SearchTextChanged();
+    mSearchString = IdentitySearchText();
+    SearchStringBuilt();
 }
 
 QString TDataItem::getSearchString()

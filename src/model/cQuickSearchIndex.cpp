@@ -8,7 +8,8 @@
 namespace {
 // Below this a second thread costs more than it saves.
 constexpr std::size_t kTwoThreadBytes = 4u << 20;
-// Dead records are copied out once they are this share of the buffer.
+// Dead records are copied out once they are this many bytes and a quarter
+// of the buffer: a scan reads them all.
 constexpr std::size_t kCompactBytes = 1u << 20;
 } // namespace
 
@@ -43,7 +44,7 @@ void TQuickSearchIndex::Refresh(const TDataListBase& items)
         seen.resize(mRecords.size(), 1);
     }
     DropUnseen(seen);
-    if (mDeadBytes > kCompactBytes && mDeadBytes > mText.size() / 2)
+    if (mDeadBytes > kCompactBytes && mDeadBytes > mText.size() / 4)
         Compact();
     MapItems();
     // Building records makes search strings, which moves the epoch on.

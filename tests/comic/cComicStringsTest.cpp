@@ -457,3 +457,38 @@ TEST_F(ComicStringsTest, QuickSearchIndexAnswersAsTheComicsThemselves)
     }
     EXPECT_GT(answered, 1000);
 }
+
+TEST_F(ComicStringsTest, QuickSearchIndexKeepsOnlyTheFoldedTextsAndOutlivesTheirRebuilding)
+{
+    TComic* comic = root.AddComic();
+    comic->MainComicSection()->SetTitle(QStringLiteral("Dark Night"));
+    auto* story = static_cast<TComicSection*>(comic->SectionList()->AddNew());
+    story->SetTitle(QStringLiteral("Returns"));
+
+    // Texts built for the index alone are let go again.
+    std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+    EXPECT_TRUE(comic->SearchString().isEmpty());
+    EXPECT_TRUE(story->SearchString().isEmpty());
+    const std::size_t size = index->TextSize();
+
+    // Built again with the same texts, they leave the record current.
+    comic->getSearchString();
+    story->getSearchString();
+    comic->Modify();
+    index = root.QuickSearchIndex();
+    EXPECT_EQ(index->DeadBytes(), 0u);
+    EXPECT_EQ(index->TextSize(), size);
+    TQuickSearchHits hits;
+    index->Search("returns", hits);
+    EXPECT_EQ(index->Answer(*comic, hits), 1);
+
+    // A changed story does not.
+    story->SetTitle(QStringLiteral("Rises"));
+    story->Modify();
+    EXPECT_EQ(index->Answer(*comic, hits), -1);
+    index = root.QuickSearchIndex();
+    index->Search("returns", hits);
+    EXPECT_EQ(index->Answer(*comic, hits), comic->ContainsQuickSearchText(QStringLiteral("returns"), false) ? 1 : 0);
+    index->Search("rises", hits);
+    EXPECT_EQ(index->Answer(*comic, hits), 1);
+}

@@ -19,8 +19,8 @@ public:
     bool mRefuse = false;
     void GenerateSearchString() override
     {
-        TDataItem::GenerateSearchString();
-        mSearchString += mTitle + QStringLiteral("\\n");
+        mSearchString = IdentitySearchText() + mTitle + QStringLiteral("\\n");
+        SearchStringBuilt();
     }
     bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer) override
     {
