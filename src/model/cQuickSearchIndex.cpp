@@ -3,6 +3,7 @@
 #include "model/cData.h"
 #include "services/TextUtilsFolding.h"
 
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -117,9 +118,16 @@ void TQuickSearchIndex::Search(std::string_view foldedQuery, TQuickSearchHits& h
         std::partition_point(mRecords.begin(), mRecords.end(),
                              [half = mText.size() / 2](const TRecord& record) { return record.begin < half; }) -
         mRecords.begin());
-    std::thread second([&] { SearchRange(foldedQuery, middle, mRecords.size(), hits.marks); });
+    std::thread second;
+    try {
+        second = std::thread([&] { SearchRange(foldedQuery, middle, mRecords.size(), hits.marks); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one reads both halves.
+        SearchRange(foldedQuery, middle, mRecords.size(), hits.marks);
+    }
     SearchRange(foldedQuery, 0, middle, hits.marks);
-    second.join();
+    if (second.joinable())
+        second.join();
 }
 
 void TQuickSearchIndex::SearchRange(std::string_view foldedQuery, std::size_t firstRecord, std::size_t endRecord,
