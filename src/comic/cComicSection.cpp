@@ -224,9 +224,15 @@ void TComicSection::GenerateSearchString()
                             Credits().DisplayFull(),
                             Characters().DisplayFull(),
                             UserValuesSearchText(*this)};
-    QString text;
+    qsizetype size = 0;
     for (const QString& part : parts)
-        text += part + kSearchSeparator;
+        size += part.size() + kSearchSeparator.size();
+    QString text;
+    text.reserve(size);
+    for (const QString& part : parts) {
+        text += part;
+        text += kSearchSeparator;
+    }
     mSearchString = text;
     SearchStringBuilt();
 }

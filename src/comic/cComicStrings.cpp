@@ -199,14 +199,28 @@ void TComic::GenerateSearchString()
         LookupSearchText(DynGrade()),
         userValues,
     };
-    QString text;
+    // Built in place at its final size: a collection's first quick search
+    // builds this for every comic.
+    qsizetype size = 0;
     for (const QString& piece : pieces)
-        text += piece + kSearchEnd;
+        size += piece.size() + kSearchEnd.size();
     if (!mSectionEdited)
         for (TDataItem* section : *SectionList()) {
             if (section->SearchString().isEmpty())
                 section->GenerateSearchString();
-            text += kSearchEnd + section->SearchString() + kSearchEnd;
+            size += section->SearchString().size() + 2 * kSearchEnd.size();
+        }
+    QString text;
+    text.reserve(size);
+    for (const QString& piece : pieces) {
+        text += piece;
+        text += kSearchEnd;
+    }
+    if (!mSectionEdited)
+        for (TDataItem* section : *SectionList()) {
+            text += kSearchEnd;
+            text += section->SearchString();
+            text += kSearchEnd;
         }
     mSearchString = text;
     SearchStringBuilt();

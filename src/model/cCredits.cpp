@@ -469,8 +469,10 @@ QString TCreditList::GenerateSearchString()
         if (!credit)
             continue;
         text += credit->DisplayString();
-        if (TPersonLookupItem* person = credit->Person())
-            text += person->SortName() + person->DisplayName();
+        if (TPersonLookupItem* person = credit->Person()) {
+            text += person->SortName();
+            text += person->DisplayName();
+        }
     }
     return text;
 }
