@@ -14,6 +14,7 @@
 #include "filters/cFilterManager.h"
 #include "filters/cValueConditions.h"
 #include "model/cData.h"
+#include "model/cItemLookAhead.h"
 #include "model/cQuickSearchIndex.h"
 #include "services/DateUtils.h"
 #include "storage/cBookItem.h"
@@ -44,9 +45,15 @@ std::pair<double, int> TimeWalk(TRootItem& root, TFilter& filter)
         QElapsedTimer timer;
         timer.start();
         filter.Prepare();
+        // As the program's walks do: the items ahead start loading what the
+        // filter will read of them.
+        TItemLookAhead lookAhead(*items);
+        lookAhead.Watch(&filter);
         passed = 0;
-        for (int i = 0; i < items->Count(); ++i)
+        for (int i = 0; i < items->Count(); ++i) {
+            lookAhead.Next();
             passed += filter.Pass(items->getItem(i)) ? 1 : 0;
+        }
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());

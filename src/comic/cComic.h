@@ -141,6 +141,9 @@ public:
     TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
     TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override;
     TPartialDate* getValueAsPartialDate(TDataField* field) override;
+    // The comic's own numbers, states, dates and pick-list values and its
+    // creators; the rest as a book.
+    void PrefetchValue(TDataField* field, int step) override;
     TDateTime getValueAsDateTime(TDataField* field) override;
     double getValueAsFloat(TDataField* field) override;
     int getValueAsBool(TDataField* field) override;
@@ -252,9 +255,16 @@ public:
 private:
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;
+    // The member holding that date; nil for other ids.
+    const std::unique_ptr<TPartialDate>* ComicDateMember(int fieldID) const;
+    // The member holding a comic's own number or state of the field; nil for
+    // other ids.
+    const void* OwnValueMember(int fieldID) const;
     // The stored pick-list value of a single-value comic field; false for other ids.
     bool HasComicLookup(int fieldID) const;
     TSortLookupItem* ComicLookup(int fieldID) const;
+    // The member holding that value; nil for other ids.
+    TSortLookupItem* const* ComicLookupMember(int fieldID) const;
     void SetComicLookup(int fieldID, TLookupItem* item);
     // The dynamic value of a derived field; nil for other ids.
     TLookupItem* DynamicItem(int fieldID);

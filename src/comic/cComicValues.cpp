@@ -11,6 +11,7 @@
 #include "comic/cComicValue.h"
 #include "model/cCredits.h"
 #include "model/cDataFields.h"
+#include "model/cItemLookAhead.h"
 #include "model/cKVXCustomLabel.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
@@ -88,17 +89,44 @@ TComicRoot* OpenComicRoot()
 
 TPartialDate* TComic::ComicDateOfField(int fieldID) const
 {
+    const std::unique_ptr<TPartialDate>* member = ComicDateMember(fieldID);
+    return member ? member->get() : nullptr;
+}
+
+const std::unique_ptr<TPartialDate>* TComic::ComicDateMember(int fieldID) const
+{
     switch (fieldID) {
     case dfSubmissionDate:
-    case dfSubmissionYear: return mSubmissionDate.get();
+    case dfSubmissionYear: return &mSubmissionDate;
     case dfReleaseDate:
-    case dfReleaseYear: return mReleaseDate.get();
+    case dfReleaseYear: return &mReleaseDate;
     case dfReadingDate:
-    case dfReadingYear: return mReadingDate.get();
+    case dfReadingYear: return &mReadingDate;
     case dfSoldDate:
-    case dfSoldYear: return mSoldDate.get();
+    case dfSoldYear: return &mSoldDate;
     case dfBaggedDate:
-    case dfBaggedYear: return mBaggedDate.get();
+    case dfBaggedYear: return &mBaggedDate;
+    default: return nullptr;
+    }
+}
+
+const void* TComic::OwnValueMember(int fieldID) const
+{
+    switch (fieldID) {
+    case dfQuantity: return &mQuantity;
+    case dfQZComicID: return &mQZComicID;
+    case dfQZComicLastReceivedRevision: return &mQZComicLastReceivedRevision;
+    case dfQZSeriesID: return &mQZSeriesID;
+    case dfReadTimes:
+    case dfReadIt: return &mReadTimes;
+    case dfKeyComic: return &mKeyComic;
+    case dfGrade: return &mGrade;
+    case dfLabelType: return &mLabelType;
+    case dfPageQuality: return &mPageQuality;
+    case dfWraparoundCover: return &mWraparoundCover;
+    case dfSlabbed: return &mSlabbed;
+    case dfTPB: return &mTPB;
+    case dfSoldPrice: return &mSoldPrice;
     default: return nullptr;
     }
 }
@@ -119,14 +147,20 @@ bool TComic::HasComicLookup(int fieldID) const
 
 TSortLookupItem* TComic::ComicLookup(int fieldID) const
 {
+    TSortLookupItem* const* member = ComicLookupMember(fieldID);
+    return member ? *member : nullptr;
+}
+
+TSortLookupItem* const* TComic::ComicLookupMember(int fieldID) const
+{
     switch (fieldID) {
-    case dfAge: return mAge;
-    case dfSeriesGroup: return mSeriesGroup;
-    case dfEdition: return mEdition;
-    case dfCrossover: return mCrossover;
-    case dfStoryArc: return mStoryArc;
-    case dfImprint: return mImprint;
-    case dfGradingcompany: return mGradingCompany;
+    case dfAge: return &mAge;
+    case dfSeriesGroup: return &mSeriesGroup;
+    case dfEdition: return &mEdition;
+    case dfCrossover: return &mCrossover;
+    case dfStoryArc: return &mStoryArc;
+    case dfImprint: return &mImprint;
+    case dfGradingcompany: return &mGradingCompany;
     default: return nullptr;
     }
 }
@@ -298,6 +332,34 @@ TDateTime TComic::getValueAsDateTime(TDataField* field)
 {
     const int id = FieldIdOf(field);
     return IsComicDateField(id) ? ComicDateOfField(id)->GetExactDate() : TBookItem::getValueAsDateTime(field);
+}
+
+void TComic::PrefetchValue(TDataField* field, int step)
+{
+    const int id = FieldIdOf(field);
+    if (const void* member = OwnValueMember(id)) {
+        if (step == 1)
+            PrefetchLine(member);
+        return;
+    }
+    if (const std::unique_ptr<TPartialDate>* date = ComicDateMember(id)) {
+        if (step == 1)
+            PrefetchLine(date);
+        else if (*date)
+            (*date)->Prefetch(step - 1);
+        return;
+    }
+    if (TSortLookupItem* const* value = ComicLookupMember(id)) {
+        if (step == 1)
+            PrefetchLine(value);
+        else if (*value)
+            (*value)->PrefetchNames(step - 1);
+        return;
+    }
+    if (IsCreator(id))
+        PrefetchMainSectionValue(id, step);
+    else
+        TBookItem::PrefetchValue(field, step);
 }
 
 TPartialDate* TComic::getValueAsPartialDate(TDataField* field)

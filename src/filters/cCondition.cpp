@@ -137,6 +137,8 @@ void TCondition::HighlightSearchResults(QString&, bool)
 {
 }
 
+void TCondition::AddReadFields(std::vector<TDataField*>&) const {}
+
 void TCondition::AddToXMLNode(TXmlElement& element) const
 {
     element.AppendChild(QStringLiteral("fieldid")).AppendText(QString::number(mFieldID));
@@ -789,6 +791,12 @@ bool TLookupCondition::Pass(TDataItem* item, bool caseSensitive)
         if (PassValue(dynamic_cast<TLookupItem*>(value), caseSensitive))
             return true;
     return false;
+}
+
+void TLookupCondition::AddReadFields(std::vector<TDataField*>& fields) const
+{
+    if (mDataField)
+        fields.push_back(mDataField);
 }
 
 QString TLookupCondition::GetDisplayString()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 #include <span>
+#include <vector>
 
 class TXmlElement;
 class TDataField;
@@ -67,6 +68,9 @@ public:
     // Adds the list type; one outside 0..255 raises ERangeError.
     virtual void GetListTypes(TListTypeSet& set) const;
     virtual void HighlightSearchResults(QString& html, bool caseSensitive);
+    // Adds the prepared field whose value Pass reads, for a walk's
+    // look-ahead; conditions that read no single bound field add none.
+    virtual void AddReadFields(std::vector<TDataField*>& fields) const;
     // The default comparison of the class and a value read from the text.
     // Float and date conditions raise EConvertError for text that does not
     // parse.
@@ -228,6 +232,7 @@ public:
 
     void Prepare() override;
     bool Pass(TDataItem* item, bool caseSensitive) override;
+    void AddReadFields(std::vector<TDataField*>& fields) const override;
     QString GetDisplayString() override;
     std::unique_ptr<TCondition> CreateNew(int fieldID, const QString& fieldLabel, int listType) const override;
     void AddToXMLNode(TXmlElement& element) const override;

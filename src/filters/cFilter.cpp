@@ -130,6 +130,12 @@ void TFilterNode::GetListTypes(TListTypeSet& set) const
     }
 }
 
+void TFilterNode::AddReadFields(std::vector<TDataField*>& fields) const
+{
+    for (int i = 0; i < ChildCount(); ++i)
+        mFilterNodeList.GetNode(i)->AddReadFields(fields);
+}
+
 bool TFilterNode::Holds(const TFilterNode* node) const
 {
     if (node == this)
@@ -339,6 +345,12 @@ void TLeafNode::GetListTypes(TListTypeSet& set) const
 {
     if (mCondition)
         mCondition->GetListTypes(set);
+}
+
+void TLeafNode::AddReadFields(std::vector<TDataField*>& fields) const
+{
+    if (mCondition)
+        mCondition->AddReadFields(fields);
 }
 
 // --- TOperatorNode ---
@@ -562,6 +574,11 @@ void TFilter::GetListTypes(TListTypeSet& set) const
 {
     set = TListTypeSet();
     mRootNode->GetListTypes(set);
+}
+
+void TFilter::AddReadFields(std::vector<TDataField*>& fields) const
+{
+    mRootNode->AddReadFields(fields);
 }
 
 void TFilter::HighlightSearchResults(QString& html) const

@@ -77,6 +77,8 @@ public:
     virtual void SetTreeListNodeContent(TFilterTreeRow& row);
     virtual void SetFromTreeListNode(const TFilterTreeRow& row) = 0;
     virtual void GetListTypes(TListTypeSet& set) const;
+    // The fields the conditions below read (see TFilterBase::AddReadFields).
+    virtual void AddReadFields(std::vector<TDataField*>& fields) const;
 
     // "operator" a new AND group, "node" a new leaf, else nil.
     static std::unique_ptr<TFilterNode> createFilterNode(const QString& name);
@@ -127,6 +129,7 @@ public:
     void SetTreeListNodeContent(TFilterTreeRow& row) override;
     void SetFromTreeListNode(const TFilterTreeRow&) override {}
     void GetListTypes(TListTypeSet& set) const override;
+    void AddReadFields(std::vector<TDataField*>& fields) const override;
 
 private:
     std::unique_ptr<TCondition> mCondition;
@@ -182,6 +185,7 @@ public:
     bool Pass(TDataItem* item) override;
     bool PassSub(TDataItem* item, TDataItem* subItem) override;
     void GetListTypes(TListTypeSet& set) const override;
+    void AddReadFields(std::vector<TDataField*>& fields) const override;
     void HighlightSearchResults(QString& html) const;
     // Deletes every condition on the field (a user-defined field that is
     // deleted), and each group left empty by it, up to the root.

@@ -3,6 +3,7 @@
 #include "filters/cValueConditions.h"
 #include "model/cDataFields.h"
 #include "model/cFieldSetRemovers.h"
+#include "model/cItemLookAhead.h"
 #include "model/cRootItem.h"
 #include "services/cVellorPrefs.h"
 
@@ -83,6 +84,12 @@ bool TFilterChain::PassFilters(TDataItem* item, TDataItem* subItem) const
         if (!(subItem ? filter->PassSub(item, subItem) : filter->Pass(item)))
             return false;
     return true;
+}
+
+void TFilterChain::WatchFrom(TItemLookAhead& lookAhead) const
+{
+    for (const TFilterBase* filter : mFilters)
+        lookAhead.Watch(filter);
 }
 
 // --- TFilterList ---

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TDataField;
+class TItemLookAhead;
 
 enum TFilterKind : std::uint8_t { fiMain = 0, fiMCE = 1 };
 
@@ -25,6 +26,8 @@ public:
     // Every filter passes, in chain order, stopping at the first that fails;
     // PassSub with a sub-item, else Pass. An empty chain passes.
     bool PassFilters(TDataItem* item, TDataItem* subItem) const;
+    // Lets the look-ahead of a walk over main items watch every member.
+    void WatchFrom(TItemLookAhead& lookAhead) const;
 
 private:
     std::vector<TFilterBase*> mFilters;

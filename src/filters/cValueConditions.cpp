@@ -96,6 +96,12 @@ bool TValueCondition::Pass(TDataItem* item, bool)
     return item && PassField(item, field);
 }
 
+void TValueCondition::AddReadFields(std::vector<TDataField*>& fields) const
+{
+    if (mPreparedField)
+        fields.push_back(mPreparedField);
+}
+
 void TValueCondition::CopyValuesTo(TCondition& target) const
 {
     static_cast<TValueCondition&>(target).mType = mType;

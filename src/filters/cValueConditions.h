@@ -31,6 +31,7 @@ public:
     QString GetDisplayString() override;
     void Prepare() override;
     bool Pass(TDataItem* item, bool caseSensitive) override;
+    void AddReadFields(std::vector<TDataField*>& fields) const override;
 
 protected:
     void CopyValuesTo(TCondition& target) const override;

@@ -602,6 +602,18 @@ public:
     static void AddElementToXMLFile(const QString& tag, TDataItem* item, QIODevice& stream, TXMLType xmlType,
                                     bool idOnly);
 
+    // ===== Look-ahead of long walks over the items (cItemLookAhead.cpp) =====
+    // A hint to the processor only: it changes nothing and gives nothing.
+    // Starts loading what reading the field's value will touch, one hop of
+    // pointers per step: step 1 the item's own members that hold the value
+    // or point at it, step 2 the objects they point at, and so on up to
+    // kValuePrefetchSteps. A step reads only pointers the step before
+    // brought in, so a walk that runs the steps on items a few places apart
+    // overlaps their memory waits instead of taking them one after another
+    // (see TItemLookAhead). The base item asks for nothing.
+    static constexpr int kValuePrefetchSteps = 4;
+    virtual void PrefetchValue(TDataField* field, int step);
+
 protected:
     // Aborts the item's cover load, waits for its thread and frees it.
     void ReleaseQuickSearchCoverThread();

@@ -1,7 +1,10 @@
 #pragma once
 // The abstract filter the collection root and the item walks test items
 // with; the filters themselves live in the filters library above the model.
+#include <vector>
+
 class TDataItem;
+class TDataField;
 class TByteSet;
 
 class TFilterBase {
@@ -18,4 +21,8 @@ public:
     // The list types the filter's conditions look at (sections among them);
     // a filter without conditions leaves the set as it was given.
     virtual void GetListTypes(TByteSet& set) const { (void)set; }
+    // Adds the fields of a main item the prepared filter reads, for a walk's
+    // look-ahead (TItemLookAhead); a filter that cannot tell adds none, and
+    // walks over it get no look-ahead.
+    virtual void AddReadFields(std::vector<TDataField*>& fields) const { (void)fields; }
 };

@@ -102,6 +102,13 @@ public:
     // Negative, 0 or positive; two nils are equal.
     static int CompareItems(TLookupItem* a, TLookupItem* b);
 
+    // The look-ahead of a walk that reads the value's names (see
+    // TDataItem::PrefetchValue): step 1 the value itself, step 2 the text of
+    // its display name. Not virtual: it runs before the value's first line
+    // (and so its virtual table) has arrived; a class with more names hides
+    // it with a version of its own.
+    void PrefetchNames(int step) const;
+
 protected:
     // The fields of this class taken from another lookup item.
     void CopyLookupFields(const TLookupItem& source);
@@ -145,6 +152,8 @@ public:
     void GenerateSortName() override;
     // "second part, first part"-style sort name: "%s, %s" when the second is set.
     virtual void SetSortNameFromParts(const QString& firstPart, const QString& secondPart);
+    // The display name's look-ahead, and the sort name's with it.
+    void PrefetchNames(int step) const;
 
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;

@@ -81,6 +81,10 @@ public:
     // Fills unset parts from the node while the set parts agree with it.
     void MergeFromXMLNode(const TXmlElement& node);
 
+    // The look-ahead of a walk that reads the date (see
+    // TDataItem::PrefetchValue): step 1 the date itself, step 2 its year.
+    void Prefetch(int step) const;
+
 private:
     // The year entry's name as a number; 0 without a year or for a name that
     // is not a number.

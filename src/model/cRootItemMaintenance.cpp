@@ -4,6 +4,7 @@
 // thumbnail repair and the derived help and example-file properties.
 #include "model/cDataFields.h"
 #include "model/cFilterBase.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
@@ -123,7 +124,12 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
     const std::vector<TFilterBase*> chain = PreparedFilterChain(groupFilter, filter);
     if (!mItemList)
         return;
+    TItemLookAhead lookAhead(*mItemList);
+    for (TFilterBase* entry : chain)
+        lookAhead.Watch(entry);
+    lookAhead.Watch(filter);
     for (TDataItem* item : *mItemList) {
+        lookAhead.Next();
         if (!item)
             continue;
         bool passes = true;

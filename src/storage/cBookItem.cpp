@@ -338,11 +338,17 @@ TMoney* TBookItem::PriceOfField(int fieldID)
 
 TPartialDate* TBookItem::DateOfField(int fieldID) const
 {
+    const std::unique_ptr<TPartialDate>* member = DateMemberOfField(fieldID);
+    return member ? member->get() : nullptr;
+}
+
+const std::unique_ptr<TPartialDate>* TBookItem::DateMemberOfField(int fieldID) const
+{
     switch (fieldID) {
     case dfPurchaseDate:
-    case dfPurchaseYear: return mPurchaseDate.get();
+    case dfPurchaseYear: return &mPurchaseDate;
     case dfPublicationDate:
-    case dfPublicationYear: return mPublicationDate.get();
+    case dfPublicationYear: return &mPublicationDate;
     default: return nullptr;
     }
 }

@@ -138,6 +138,9 @@ public:
     TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;
     TDataRefList* getValueAsLookupItemRefList(TDataField* field, bool inherit) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
+    // The dates, prices, single pick-list values and the main section's
+    // values of a book; the rest as the base item.
+    void PrefetchValue(TDataField* field, int step) override;
     void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
                               TCreditAction action) override;
     void setValueFromStringForField(TDataField* field, const QString& text) override;
@@ -159,6 +162,10 @@ protected:
     TMoney* PriceOfField(int fieldID);
     // The purchase date for 25 and 58, the publication date for 39 and 59.
     TPartialDate* DateOfField(int fieldID) const;
+    // The member holding that date; nil for other ids.
+    const std::unique_ptr<TPartialDate>* DateMemberOfField(int fieldID) const;
+    // The look-ahead of a value the main section holds (see PrefetchValue).
+    void PrefetchMainSectionValue(int fieldID, int step) const;
     // The value of the pick list serving the field with that stored id.
     TLookupItem* FindInListOfField(int fieldID, int id);
     // The state image of the collection status; -1 for none.

@@ -1,6 +1,7 @@
 #include "storage/cBookItemRoot.h"
 
 #include "model/cFilterBase.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupRefLists.h"
 #include "storage/cBookItem.h"
 #include "storage/cSection.h"
@@ -161,7 +162,15 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
     if (!ResetRefCounts(*this, field, noneRefCount))
         return;
     const bool bySection = listTypes.Contains(kListTypeSection);
+    // Only a walk that tests the items themselves reads ahead.
+    TItemLookAhead lookAhead(*ItemList());
+    if (!bySection) {
+        lookAhead.Watch(filter);
+        for (TFilterBase* entry : chain)
+            lookAhead.Watch(entry);
+    }
     for (TDataItem* item : *ItemList()) {
+        lookAhead.Next();
         if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
             continue;
         TDataListBase* sections = bySection ? SectionsOf(item) : nullptr;

@@ -4,6 +4,7 @@
 #include "model/XmlValues.h"
 #include "model/cCredits.h"
 #include "model/cDataFields.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
 #include "model/cURLItem.h"
@@ -182,6 +183,61 @@ TDataRefList* TBookItem::getValueAsLookupItemRefList(TDataField* field, bool inh
     case dfTag: return mTag.get();
     default: return TDataItem::getValueAsLookupItemRefList(field, inherit);
     }
+}
+
+void TBookItem::PrefetchValue(TDataField* field, int step)
+{
+    const int id = FieldIdOf(field);
+    if (const std::unique_ptr<TPartialDate>* date = DateMemberOfField(id)) {
+        if (step == 1)
+            PrefetchLine(date);
+        else if (*date)
+            (*date)->Prefetch(step - 1);
+        return;
+    }
+    if (HasSingleLookup(id)) {
+        if (step == 1) {
+            PrefetchLine(&mFormat);
+            PrefetchLine(&mLocation);
+        } else if (TLookupItem* value = SingleLookup(id)) {
+            value->PrefetchNames(step - 1);
+        }
+        return;
+    }
+    if (const TMoney* price = PriceOfField(id)) {
+        if (step == 1)
+            PrefetchLine(price);
+        return;
+    }
+    switch (id) {
+    case dfSeries:
+    case dfTranslator:
+    case dfCoverDesigner:
+    case dfEditor:
+    case dfCharacters:
+    case dfDynRating:
+    case dfPageCount:
+    case dfMyRating:
+    case dfStartPage: PrefetchMainSectionValue(id, step); return;
+    case dfIssueNr:
+    case dfRare:
+        if (step == 1)
+            PrefetchLine(id == dfIssueNr ? static_cast<const void*>(&mIssueNr) : &mRare);
+        return;
+    default:
+        if (IsCreditField(id))
+            PrefetchMainSectionValue(id, step);
+        else
+            TDataItem::PrefetchValue(field, step);
+    }
+}
+
+void TBookItem::PrefetchMainSectionValue(int fieldID, int step) const
+{
+    if (step == 1)
+        PrefetchLine(&mMainSection);
+    else if (mMainSection)
+        mMainSection->PrefetchOwnValue(fieldID, step - 1);
 }
 
 TLookupItem* TBookItem::getValueAsLookupItem(TDataField* field, bool inherit)

@@ -3,6 +3,7 @@
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
+#include "model/cItemLookAhead.h"
 #include "model/cUserDefined.h"
 #include "services/Capitals.h"
 #include "services/SortTitle.h"
@@ -357,6 +358,17 @@ TDateTime TSection::getValueAsDateTime(TDataField* field)
 double TSection::getValueAsFloat(TDataField* field)
 {
     return getOwnerValueAsFloat(field, field ? TDataItem::getValueAsFloat(field) : 0);
+}
+
+void TSection::PrefetchOwnValue(int fieldID, int step) const
+{
+    if (step == 1) {
+        PrefetchLine(this);
+        if (fieldID == dfSeries)
+            PrefetchLine(&mSeries);
+    } else if (fieldID == dfSeries && mSeries) {
+        mSeries->PrefetchNames(step - 1);
+    }
 }
 
 TLookupItem* TSection::getValueAsLookupItem(TDataField* field, bool inherit)

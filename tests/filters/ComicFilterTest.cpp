@@ -11,6 +11,7 @@
 #include "filters/cValueConditions.h"
 #include "model/cCredits.h"
 #include "model/cFieldRefs.h"
+#include "model/cItemLookAhead.h"
 #include "model/cPartialDate.h"
 #include "services/DateUtils.h"
 #include "support/GlobalPrefsScope.h"
@@ -566,6 +567,166 @@ TEST_F(ComicFilterTest, SavedComicFiltersReadBackWithTheirLabelsAndValues)
     EXPECT_EQ(back.ActiveMainFilter(), back.getFilter(0));
     EXPECT_EQ(back.getFilter(0)->DisplayString(), display);
     EXPECT_EQ(Passing(*back.getFilter(0)), passing);
+}
+
+// The look-ahead of a walk only asks for memory to be loaded: a walk with it
+// passes exactly the comics a plain walk passes, over comics with and
+// without each value (no series, no date, a date that is no calendar day),
+// past a nil entry, when values change between walks and when the walk
+// changes comics it has already read ahead.
+class LookAheadWalkTest : public ComicFilterTest {
+protected:
+    void SetUp() override
+    {
+        ComicFilterTest::SetUp();
+        TLookupItem* names[] = {nullptr, Series("Batman"), Series("Aquaman"), Series("Spider-Man"), Series("Zorro")};
+        for (int i = 0; i < 300; ++i) {
+            TComic* comic = root.AddComic();
+            Main(comic)->SetSeries(static_cast<TSeriesLookupItem*>(names[i % 5]));
+            if (i % 3 != 0)
+                SetDate(comic->PurchaseDate(), QString::number(2000 + i % 30), i % 13, i % 32);
+            if (i % 7 == 0)
+                SetDate(comic->ReleaseDate(), QStringLiteral("1990"), 2, 30);
+            comic->SetGrade(i % 4 == 0 ? 0 : 10 + i % 20);
+            if (i % 2 != 0)
+                comic->SetEdition(root.EditionList()->GetLookupItemByName(QStringLiteral("First Printing")));
+            if (i % 6 != 0)
+                comic->setValueFromStringForField(Field(dfPublisher), i % 12 != 0 ? QStringLiteral("DC Comics")
+                                                                                   : QStringLiteral("Marvel"));
+            comic->SetSoldPrice(i % 9 != 0 ? 10000 * i : kNoPrice);
+            if (i % 4 == 1)
+                Credit(comic, dfWriter, QStringLiteral("Klaus Janson"));
+        }
+        for (TDataItem* item : *root.ItemList()) {
+            walked.Add(item);
+            if (walked.Count() == 150)
+                walked.Add(nullptr);
+        }
+        batmanId = Series("Batman")->Id();
+    }
+    TSeriesLookupItem* Series(const char* name)
+    {
+        return static_cast<TSeriesLookupItem*>(root.SeriesList()->GetLookupItemByName(QString::fromUtf8(name)));
+    }
+
+    // Series contains "a" AND grade set AND bought before 2015.
+    std::unique_ptr<TFilter> ThreeConditions()
+    {
+        auto filter = FilterOf(Lookup(dfSeries, lcContains, QStringLiteral("a")));
+        filter->RootNode()->AddChildNode(std::make_unique<TLeafNode>(Make<TEnumCondition>(dfGrade, ecNotEqual, 0)));
+        filter->RootNode()->AddChildNode(std::make_unique<TLeafNode>(
+            Make<TDateCondition>(dfPurchaseDate, dcLess, ToTDateTime(QDate(2015, 1, 1)))));
+        return filter;
+    }
+    // NOT (Batman chosen) AND (release date empty OR an edition starting
+    // with "first" OR published by Marvel OR written by Janson OR sold for
+    // more than 100 OR a purchase year from 2010)
+    std::unique_ptr<TFilter> ManyFields()
+    {
+        auto filter = std::make_unique<TFilter>();
+        auto* notBatman =
+            static_cast<TOperatorNode*>(filter->RootNode()->AddChildNode(std::make_unique<TOperatorNode>(otAND)));
+        notBatman->SetIsNot(true);
+        notBatman->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfSeries, lcEqual, QString(), batmanId)));
+        auto* either =
+            static_cast<TOperatorNode*>(filter->RootNode()->AddChildNode(std::make_unique<TOperatorNode>(otOR)));
+        either->AddChildNode(std::make_unique<TLeafNode>(Make<TDateCondition>(dfReleaseDate, dcEqual, -1.0)));
+        either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfEdition, lcStartsWith, QStringLiteral("first"))));
+        either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfPublisher, lcEqual, QStringLiteral("marvel"))));
+        either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfWriter, lcContains, QStringLiteral("janson"))));
+        either->AddChildNode(std::make_unique<TLeafNode>(Make<TFloatCondition>(dfSoldPrice, fcGreater, 100.0)));
+        either->AddChildNode(std::make_unique<TLeafNode>(Lookup(dfPurchaseYear, lcMore, QStringLiteral("2009"))));
+        return filter;
+    }
+
+    // The indexes of the list's entries that pass, the look-ahead watching
+    // the filter or not; during runs before each entry is tested.
+    std::vector<int> Walk(TFilter& filter, bool ahead, const std::function<void(int)>& during = {})
+    {
+        filter.Prepare();
+        TItemLookAhead lookAhead(walked);
+        if (ahead) {
+            lookAhead.Watch(&filter);
+            EXPECT_TRUE(lookAhead.Active());
+        }
+        std::vector<int> passed;
+        for (int i = 0; i < walked.Count(); ++i) {
+            lookAhead.Next();
+            if (during)
+                during(i);
+            TDataItem* item = walked.getItem(i);
+            if (item && filter.Pass(item))
+                passed.push_back(i);
+        }
+        return passed;
+    }
+
+    TDataRefList walked{nullptr, nullptr};
+    int batmanId = 0;
+};
+
+TEST_F(LookAheadWalkTest, FindsWhatThePlainWalkFinds)
+{
+    for (const auto& filter : {ThreeConditions(), ManyFields()}) {
+        const std::vector<int> plain = Walk(*filter, false);
+        EXPECT_GT(plain.size(), 20u);
+        EXPECT_LT(plain.size(), static_cast<std::size_t>(walked.Count() - 20));
+        EXPECT_EQ(Walk(*filter, true), plain) << filter->DisplayString().toStdString();
+    }
+}
+
+TEST_F(LookAheadWalkTest, SeesValuesThatChangedBetweenAndDuringWalks)
+{
+    std::unique_ptr<TFilter> filter = ThreeConditions();
+    const std::vector<int> before = Walk(*filter, true);
+
+    // Between walks: every other comic loses its series, dates move on.
+    for (int i = 0; i < walked.Count(); i += 2)
+        if (auto* comic = static_cast<TComic*>(walked.getItem(i))) {
+            Main(comic)->SetSeries(i % 4 == 0 ? nullptr : Series("Zorro"));
+            comic->PurchaseDate().Clear();
+        }
+    const std::vector<int> after = Walk(*filter, true);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, Walk(*filter, false));
+
+    // During the walk: the comic 40 places ahead, whose values the look-ahead
+    // has already asked for, gets another series, grade and date before it
+    // is tested. Each walk sets the same values, so both must agree.
+    TLookupItem* names[] = {nullptr, Series("Batman"), Series("Aquaman"), Series("Zorro"), Series("Anna")};
+    const auto change = [&](int i) {
+        if (i + 40 >= walked.Count())
+            return;
+        auto* comic = static_cast<TComic*>(walked.getItem(i + 40));
+        if (!comic)
+            return;
+        Main(comic)->SetSeries(static_cast<TSeriesLookupItem*>(names[i % 5]));
+        comic->SetGrade(i % 3 == 0 ? 0 : 5);
+        if (i % 4 == 0)
+            comic->PurchaseDate().Clear();
+        else
+            SetDate(comic->PurchaseDate(), QString::number(2010 + i % 10), 6, 1);
+    };
+    const std::vector<int> plainChanged = Walk(*filter, false, change);
+    EXPECT_EQ(Walk(*filter, true, change), plainChanged);
+}
+
+// Asking ahead for any field of the registry, at every step, on an empty
+// comic, a filled one and a story, touches nothing it may not: no value
+// changes and nothing breaks.
+TEST_F(LookAheadWalkTest, EveryFieldAndStepIsSafeOnAnyItem)
+{
+    TComic* empty = root.AddComic();
+    TDataItem* items[] = {empty, batman, darkKnight, walked.getItem(10)};
+    const QString batmanBefore = batman->getValueAsStringByID(dfSeries, true);
+    const TDataFieldList& fields = root.MetaInfo()->FieldList();
+    for (TDataItem* item : items)
+        for (int f = 0; f < fields.Count(); ++f)
+            for (int step = 0; step <= TDataItem::kValuePrefetchSteps + 1; ++step)
+                item->PrefetchValue(fields.getItem(f), step);
+    empty->PrefetchValue(nullptr, 1);
+    EXPECT_EQ(batman->getValueAsStringByID(dfSeries, true), batmanBefore);
+    EXPECT_TRUE(empty->getValueAsStringByID(dfSeries, true).isEmpty());
 }
 
 } // namespace

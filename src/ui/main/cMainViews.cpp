@@ -8,6 +8,7 @@
 #include "filters/cFilter.h"
 #include "filters/cFilterManager.h"
 #include "model/cDataFields.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "model/cRootItem.h"
@@ -557,7 +558,11 @@ void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
         activeFilter->Prepare();
     const bool anyChain = chain->Count() > 0;
     list.SetCapacity(list.Count() + mRoot->ItemList()->Count());
+    TItemLookAhead lookAhead(*mRoot->ItemList());
+    chain->WatchFrom(lookAhead);
+    lookAhead.Watch(activeFilter);
     for (TDataItem* item : *mRoot->ItemList()) {
+        lookAhead.Next();
         if (!item || (anyChain && !chain->PassFilters(item, nullptr)))
             continue;
         if (activeFilter && !TRootItem::PassFilter(activeFilter, item, nullptr))
