@@ -143,7 +143,7 @@ public:
     TPartialDate* getValueAsPartialDate(TDataField* field) override;
     // The comic's own numbers, states, dates and pick-list values and its
     // creators; the rest as a book.
-    void PrefetchValue(TDataField* field, int step) override;
+    bool PrefetchValue(TDataField* field, int step) override;
     TDateTime getValueAsDateTime(TDataField* field) override;
     double getValueAsFloat(TDataField* field) override;
     int getValueAsBool(TDataField* field) override;

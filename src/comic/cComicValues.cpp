@@ -334,32 +334,25 @@ TDateTime TComic::getValueAsDateTime(TDataField* field)
     return IsComicDateField(id) ? ComicDateOfField(id)->GetExactDate() : TBookItem::getValueAsDateTime(field);
 }
 
-void TComic::PrefetchValue(TDataField* field, int step)
+bool TComic::PrefetchValue(TDataField* field, int step)
 {
     const int id = FieldIdOf(field);
     if (const void* member = OwnValueMember(id)) {
         if (step == 1)
             PrefetchLine(member);
-        return;
+        return false;
     }
     if (const std::unique_ptr<TPartialDate>* date = ComicDateMember(id)) {
         if (step == 1)
             PrefetchLine(date);
-        else if (*date)
-            (*date)->Prefetch(step - 1);
-        return;
+        return step == 1 || (*date && (*date)->Prefetch(step - 1));
     }
     if (TSortLookupItem* const* value = ComicLookupMember(id)) {
         if (step == 1)
             PrefetchLine(value);
-        else if (*value)
-            (*value)->PrefetchNames(step - 1);
-        return;
+        return step == 1 || (*value && (*value)->PrefetchNames(step - 1));
     }
-    if (IsCreator(id))
-        PrefetchMainSectionValue(id, step);
-    else
-        TBookItem::PrefetchValue(field, step);
+    return IsCreator(id) ? PrefetchMainSectionValue(id, step) : TBookItem::PrefetchValue(field, step);
 }
 
 TPartialDate* TComic::getValueAsPartialDate(TDataField* field)

@@ -610,9 +610,11 @@ public:
     // kValuePrefetchSteps. A step reads only pointers the step before
     // brought in, so a walk that runs the steps on items a few places apart
     // overlaps their memory waits instead of taking them one after another
-    // (see TItemLookAhead). The base item asks for nothing.
+    // (see TItemLookAhead). True when a later step has more to ask for, so
+    // that a walk can leave out the steps that would do nothing. The base
+    // item asks for nothing.
     static constexpr int kValuePrefetchSteps = 4;
-    virtual void PrefetchValue(TDataField* field, int step);
+    virtual bool PrefetchValue(TDataField* field, int step);
 
 protected:
     // Aborts the item's cover load, waits for its thread and frees it.

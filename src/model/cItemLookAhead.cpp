@@ -9,9 +9,12 @@
 
 // --- What the model's values ask for ---
 
-void TDataItem::PrefetchValue(TDataField*, int) {}
+bool TDataItem::PrefetchValue(TDataField*, int)
+{
+    return false;
+}
 
-void TLookupItem::PrefetchNames(int step) const
+bool TLookupItem::PrefetchNames(int step) const
 {
     if (step == 1) {
         // The first line holds what the virtual name readers need.
@@ -20,18 +23,19 @@ void TLookupItem::PrefetchNames(int step) const
     } else if (step == 2) {
         PrefetchLine(mDisplayName.constData());
     }
+    return step == 1;
 }
 
-void TSortLookupItem::PrefetchNames(int step) const
+bool TSortLookupItem::PrefetchNames(int step) const
 {
-    TLookupItem::PrefetchNames(step);
     if (step == 1)
         PrefetchLine(&mSortName);
     else if (step == 2)
         PrefetchLine(mSortName.constData());
+    return TLookupItem::PrefetchNames(step);
 }
 
-void TPartialDate::Prefetch(int step) const
+bool TPartialDate::Prefetch(int step) const
 {
     // The year entries are few and shared by many dates: their first line
     // is all that is asked for.
@@ -39,6 +43,7 @@ void TPartialDate::Prefetch(int step) const
         PrefetchLine(this);
     else if (step == 2 && mYear)
         PrefetchLine(mYear);
+    return step == 1;
 }
 
 // --- The walk's look-ahead ---
@@ -52,8 +57,10 @@ void TItemLookAhead::Watch(const TFilterBase* filter)
     std::vector<TDataField*> fields;
     filter->AddReadFields(fields);
     for (TDataField* field : fields)
-        if (field && std::find(mFields.begin(), mFields.end(), field) == mFields.end())
+        if (field && std::find(mFields.begin(), mFields.end(), field) == mFields.end()) {
             mFields.push_back(field);
+            mReach.push_back(1);
+        }
 }
 
 void TItemLookAhead::Next()
@@ -76,11 +83,14 @@ void TItemLookAhead::Next()
             TDataItem* item = *(mItems.begin() + ahead);
             if (!item)
                 continue;
-            if (step == 0)
+            if (step == 0) {
                 PrefetchLine(item);
-            else
-                for (TDataField* field : mFields)
-                    item->PrefetchValue(field, step);
+                continue;
+            }
+            for (std::size_t f = 0; f < mFields.size(); ++f)
+                if (step <= mReach[f] && item->PrefetchValue(mFields[f], step) && step == mReach[f]
+                    && step < kSteps)
+                    ++mReach[f];
         }
     }
 }

@@ -37,5 +37,9 @@ public:
 private:
     const TDataListBase& mItems;
     std::vector<TDataField*> mFields;
+    // For each field the last step worth running: it starts at the first
+    // and grows while the items say a later step has more to ask for, so
+    // that a field held in the item itself costs one step, not all.
+    std::vector<int> mReach;
     int mNext = 0;
 };

@@ -107,7 +107,7 @@ public:
     // its display name. Not virtual: it runs before the value's first line
     // (and so its virtual table) has arrived; a class with more names hides
     // it with a version of its own.
-    void PrefetchNames(int step) const;
+    bool PrefetchNames(int step) const;
 
 protected:
     // The fields of this class taken from another lookup item.
@@ -153,7 +153,7 @@ public:
     // "second part, first part"-style sort name: "%s, %s" when the second is set.
     virtual void SetSortNameFromParts(const QString& firstPart, const QString& secondPart);
     // The display name's look-ahead, and the sort name's with it.
-    void PrefetchNames(int step) const;
+    bool PrefetchNames(int step) const;
 
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;

@@ -83,7 +83,7 @@ public:
 
     // The look-ahead of a walk that reads the date (see
     // TDataItem::PrefetchValue): step 1 the date itself, step 2 its year.
-    void Prefetch(int step) const;
+    bool Prefetch(int step) const;
 
 private:
     // The year entry's name as a number; 0 without a year or for a name that

@@ -140,7 +140,7 @@ public:
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
     // The dates, prices, single pick-list values and the main section's
     // values of a book; the rest as the base item.
-    void PrefetchValue(TDataField* field, int step) override;
+    bool PrefetchValue(TDataField* field, int step) override;
     void setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLookupItem* oldItem,
                               TCreditAction action) override;
     void setValueFromStringForField(TDataField* field, const QString& text) override;
@@ -165,7 +165,7 @@ protected:
     // The member holding that date; nil for other ids.
     const std::unique_ptr<TPartialDate>* DateMemberOfField(int fieldID) const;
     // The look-ahead of a value the main section holds (see PrefetchValue).
-    void PrefetchMainSectionValue(int fieldID, int step) const;
+    bool PrefetchMainSectionValue(int fieldID, int step) const;
     // The value of the pick list serving the field with that stored id.
     TLookupItem* FindInListOfField(int fieldID, int id);
     // The state image of the collection status; -1 for none.

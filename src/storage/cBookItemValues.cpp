@@ -185,29 +185,27 @@ TDataRefList* TBookItem::getValueAsLookupItemRefList(TDataField* field, bool inh
     }
 }
 
-void TBookItem::PrefetchValue(TDataField* field, int step)
+bool TBookItem::PrefetchValue(TDataField* field, int step)
 {
     const int id = FieldIdOf(field);
     if (const std::unique_ptr<TPartialDate>* date = DateMemberOfField(id)) {
         if (step == 1)
             PrefetchLine(date);
-        else if (*date)
-            (*date)->Prefetch(step - 1);
-        return;
+        return step == 1 || (*date && (*date)->Prefetch(step - 1));
     }
     if (HasSingleLookup(id)) {
-        if (step == 1) {
-            PrefetchLine(&mFormat);
-            PrefetchLine(&mLocation);
-        } else if (TLookupItem* value = SingleLookup(id)) {
-            value->PrefetchNames(step - 1);
+        if (step != 1) {
+            TLookupItem* value = SingleLookup(id);
+            return value && value->PrefetchNames(step - 1);
         }
-        return;
+        PrefetchLine(&mFormat);
+        PrefetchLine(&mLocation);
+        return true;
     }
     if (const TMoney* price = PriceOfField(id)) {
         if (step == 1)
             PrefetchLine(price);
-        return;
+        return false;
     }
     switch (id) {
     case dfSeries:
@@ -218,26 +216,24 @@ void TBookItem::PrefetchValue(TDataField* field, int step)
     case dfDynRating:
     case dfPageCount:
     case dfMyRating:
-    case dfStartPage: PrefetchMainSectionValue(id, step); return;
+    case dfStartPage: return PrefetchMainSectionValue(id, step);
     case dfIssueNr:
     case dfRare:
         if (step == 1)
             PrefetchLine(id == dfIssueNr ? static_cast<const void*>(&mIssueNr) : &mRare);
-        return;
+        return false;
     default:
-        if (IsCreditField(id))
-            PrefetchMainSectionValue(id, step);
-        else
-            TDataItem::PrefetchValue(field, step);
+        return IsCreditField(id) ? PrefetchMainSectionValue(id, step) : TDataItem::PrefetchValue(field, step);
     }
 }
 
-void TBookItem::PrefetchMainSectionValue(int fieldID, int step) const
+bool TBookItem::PrefetchMainSectionValue(int fieldID, int step) const
 {
-    if (step == 1)
+    if (step == 1) {
         PrefetchLine(&mMainSection);
-    else if (mMainSection)
-        mMainSection->PrefetchOwnValue(fieldID, step - 1);
+        return true;
+    }
+    return mMainSection && mMainSection->PrefetchOwnValue(fieldID, step - 1);
 }
 
 TLookupItem* TBookItem::getValueAsLookupItem(TDataField* field, bool inherit)

@@ -360,15 +360,16 @@ double TSection::getValueAsFloat(TDataField* field)
     return getOwnerValueAsFloat(field, field ? TDataItem::getValueAsFloat(field) : 0);
 }
 
-void TSection::PrefetchOwnValue(int fieldID, int step) const
+bool TSection::PrefetchOwnValue(int fieldID, int step) const
 {
     if (step == 1) {
         PrefetchLine(this);
-        if (fieldID == dfSeries)
-            PrefetchLine(&mSeries);
-    } else if (fieldID == dfSeries && mSeries) {
-        mSeries->PrefetchNames(step - 1);
+        if (fieldID != dfSeries)
+            return false;
+        PrefetchLine(&mSeries);
+        return true;
     }
+    return fieldID == dfSeries && mSeries && mSeries->PrefetchNames(step - 1);
 }
 
 TLookupItem* TSection::getValueAsLookupItem(TDataField* field, bool inherit)

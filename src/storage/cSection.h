@@ -45,7 +45,7 @@ public:
     // The look-ahead of the section's own value of the field, for the item
     // the section belongs to (see TDataItem::PrefetchValue): step 1 the
     // section, then the series' names for the series field.
-    void PrefetchOwnValue(int fieldID, int step) const;
+    bool PrefetchOwnValue(int fieldID, int step) const;
     void SetSeries(TSeriesLookupItem* value) { mSeries = value; }
     TAlmanexCreditList& Credits() const { return *mCredits; }
     TAlmanexCharacterCreditList& Characters() const { return *mCharacters; }
