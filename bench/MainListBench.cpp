@@ -5,7 +5,8 @@
 //
 // Usage: bench_mainlist [comics] [--seed S]   a generated collection (100,000)
 //        bench_mainlist --file PATH           a collection file (from ikvgen)
-//        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild.
+//        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild,
+//        IK_BENCH_RUNS=N times each filter change N times (5).
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -22,9 +23,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,46 @@ struct TFigures {
     int rowsAfterNarrow = 0;
 };
 
+// IK_BENCH_RUNS in the environment: how often each rebuild is timed (5).
+int RebuildRuns()
+{
+    const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");
+    return runs > 0 ? runs : 5;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The rebuild after a filter change, as the window makes it and paints it;
+// with IK_BENCH_STEPS its steps' times are printed.
+void Rebuild(TMainViews& views)
+{
+    if (!qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
+        views.RefreshListAndTree();
+        views.tlMain->viewport()->repaint();
+        return;
+    }
+    QElapsedTimer s;
+    s.start();
+    views.SaveState();
+    std::printf("  save %.1f", Ms(s));
+    s.restart();
+    views.RefreshCollectionTree();
+    std::printf("  tree %.1f", Ms(s));
+    s.restart();
+    views.RefreshListTree(views.mCollectionRootNode);
+    std::printf("  list %.1f", Ms(s));
+    s.restart();
+    views.RestoreState(nullptr, true, true);
+    std::printf("  restore %.1f", Ms(s));
+    s.restart();
+    views.tlMain->viewport()->repaint();
+    std::printf("  paint %.1f\n", Ms(s));
+}
+
 TFigures Measure(TMainViews& views, TRootItem& root)
 {
     TFigures figures;
@@ -88,35 +131,30 @@ TFigures Measure(TMainViews& views, TRootItem& root)
     }
     figures.scrollTotal = Ms(timer);
 
-    // Filter changes: one status hidden, then one status shown alone.
-    if (qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
-        QElapsedTimer s;
-        s.start();
-        views.SaveState();
-        std::printf("  save %.1f", Ms(s));
-        s.restart();
-        views.RefreshCollectionTree();
-        std::printf("  tree %.1f", Ms(s));
-        s.restart();
-        views.RefreshListTree(views.mCollectionRootNode);
-        std::printf("  list %.1f", Ms(s));
-        s.restart();
-        views.RestoreState(nullptr, true, true);
-        std::printf("  restore %.1f\n", Ms(s));
-    }
-    timer.restart();
-    views.mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
-    views.RefreshListAndTree();
-    views.tlMain->viewport()->repaint();
-    figures.rebuildStatus = Ms(timer);
-    figures.rowsAfterStatus = views.mCurrentList->Count();
+    // Each pair of filter changes several times over, from the whole list:
+    // the medians are reported.
+    std::vector<double> status;
+    std::vector<double> narrow;
+    for (int run = 0; run < RebuildRuns(); ++run) {
+        if (run > 0) {
+            views.mCollectionStatusFilter = 0xFF;
+            views.RefreshListAndTree();
+            views.tlMain->viewport()->repaint();
+        }
+        timer.restart();
+        views.mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
+        Rebuild(views);
+        status.push_back(Ms(timer));
+        figures.rowsAfterStatus = views.mCurrentList->Count();
 
-    timer.restart();
-    views.mCollectionStatusFilter = static_cast<quint8>(1u << csForSale);
-    views.RefreshListAndTree();
-    views.tlMain->viewport()->repaint();
-    figures.rebuildNarrow = Ms(timer);
-    figures.rowsAfterNarrow = views.mCurrentList->Count();
+        timer.restart();
+        views.mCollectionStatusFilter = static_cast<quint8>(1u << csForSale);
+        Rebuild(views);
+        narrow.push_back(Ms(timer));
+        figures.rowsAfterNarrow = views.mCurrentList->Count();
+    }
+    figures.rebuildStatus = Median(status);
+    figures.rebuildNarrow = Median(narrow);
     views.mCollectionStatusFilter = 0xFF;
     return figures;
 }
@@ -130,7 +168,7 @@ double LoadAverage(int which)
 void Print(const char* name, const TFigures& f)
 {
     std::printf("%s\n  first screen %.1f ms\n  scroll to the end %.1f ms in %d steps, slowest step %.1f ms\n"
-                "  rebuild after a status filter change %.1f ms (%d items), to one status %.1f ms (%d items)\n",
+                "  rebuild after a status filter change %.1f ms (%d items), to one status %.1f ms (%d items), medians\n",
                 name, f.firstScreen, f.scrollTotal, f.scrollSteps, f.scrollWorstStep, f.rebuildStatus,
                 f.rowsAfterStatus, f.rebuildNarrow, f.rowsAfterNarrow);
 }

@@ -27,17 +27,6 @@ namespace {
 // Direction of the list sort that is running; sorts never run at once.
 int gRunningSortDirection = 1;
 
-class TSortDirectionScope {
-public:
-    explicit TSortDirectionScope(int direction) : mSaved(gRunningSortDirection) { gRunningSortDirection = direction; }
-    ~TSortDirectionScope() { gRunningSortDirection = mSaved; }
-    TSortDirectionScope(const TSortDirectionScope&) = delete;
-    TSortDirectionScope& operator=(const TSortDirectionScope&) = delete;
-
-private:
-    int mSaved;
-};
-
 int Sign(qint64 value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
@@ -101,6 +90,16 @@ void ReadBlockEnd(TCryptReader& reader, const QString& blockName)
 int RunningSortDirection()
 {
     return gRunningSortDirection;
+}
+
+TSortDirectionScope::TSortDirectionScope(int direction) : mSaved(gRunningSortDirection)
+{
+    gRunningSortDirection = direction;
+}
+
+TSortDirectionScope::~TSortDirectionScope()
+{
+    gRunningSortDirection = mSaved;
 }
 
 QString LangText(const QString& key, const QString& english)

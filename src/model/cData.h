@@ -275,6 +275,13 @@ public:
     int UserBackCoverFileSize() const { return mUserBackCoverFileSize; }
     void SetUserBackCoverFileSize(int value) { mUserBackCoverFileSize = value; }
 
+    // --- Caches of the views (no value of the item) ---
+    // The item's slot in the main list's cache of sort keys; the cache
+    // checks that the slot is this item's before it uses it, so a stale or
+    // foreign slot costs only a new one.
+    int SortCacheSlot() const { return mSortCacheSlot; }
+    void SetSortCacheSlot(int slot) { mSortCacheSlot = slot; }
+
     QString TesselHash() { return GetTesselHash(); }
     QString IDString() { return GetIDString(); }
     QString Barcode() { return GetBarcode(); }
@@ -696,6 +703,9 @@ protected:
     std::uint64_t mSearchStamp = 0;
     std::size_t mSearchStringHash = 0;
     int mQuickSearchRecord = -1;
+
+    // --- Caches of the views (see SortCacheSlot) ---
+    int mSortCacheSlot = -1;
 };
 
 // --- Lists ---
@@ -713,6 +723,18 @@ using TItemCompareFunction = std::function<int(TDataItem*, TDataItem*)>;
 // The direction (1 or -1) of the list sort that is running; 1 when none.
 // Field compares that must put an entry first in both directions read it.
 int RunningSortDirection();
+// Sets the running direction for a scope (a sort of its own that calls the
+// fields' compares).
+class TSortDirectionScope {
+public:
+    explicit TSortDirectionScope(int direction);
+    ~TSortDirectionScope();
+    TSortDirectionScope(const TSortDirectionScope&) = delete;
+    TSortDirectionScope& operator=(const TSortDirectionScope&) = delete;
+
+private:
+    int mSaved;
+};
 
 // The collection's search epoch: moved on, and answered, by every change of
 // an item's searched text or of a list's members.

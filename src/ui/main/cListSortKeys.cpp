@@ -65,55 +65,113 @@ QString CompareText(TStringDataField& field, TDataItem* item)
 
 } // namespace
 
-TListSortKeys::TEntry& TListSortKeys::EntryOf(TDataItem* item, const std::vector<TDataField*>& fields,
-                                              const std::vector<TLookupDataField*>& lookupFields)
+void TListSortKeys::Invalidate()
 {
-    TEntry& entry = mCache.try_emplace(item).first->second;
-    std::vector<TLookupItem*> lookups;
-    lookups.reserve(lookupFields.size());
-    for (TLookupDataField* field : lookupFields)
-        lookups.push_back(item->getValueAsLookupItem(field, true));
-    if (lookups != entry.lookups) {
-        entry.lookups = std::move(lookups);
-        entry.rankGeneration = -1;
-    }
-    // The texts are read again every time: only building the keys is saved.
-    std::vector<QString> texts;
-    texts.reserve(fields.size());
-    for (TDataField* field : fields)
-        texts.push_back(CompareText(static_cast<TStringDataField&>(*field), item));
-    if (texts != entry.texts) {
-        entry.keys.clear();
-        for (const QString& text : texts)
-            entry.keys.push_back(TextLocaleSortKey(text));
-        entry.texts = std::move(texts);
-        entry.rankGeneration = -1;
-    }
-    return entry;
+    mSlots.clear();
+    mTexts.clear();
+    mKeys.clear();
+    mLookups.clear();
+    mLastOrder.clear();
+    mRankCount = 0;
+    ++mGeneration;
 }
 
-bool TListSortKeys::PlacesUnchanged(const std::vector<TPlaces>& places) const
+std::size_t TListSortKeys::SlotOf(TDataItem* item)
 {
-    if (places.size() != mLastPlaces.size())
-        return false;
-    for (std::size_t f = 0; f < places.size(); ++f) {
-        // (last place, place now) of every entry, in the last order.
-        std::vector<std::pair<int, int>> pairs;
-        pairs.reserve(places[f].size());
-        for (const auto& [entry, place] : places[f]) {
-            const auto last = mLastPlaces[f].find(entry);
-            if (last == mLastPlaces[f].end())
-                return false;
-            pairs.emplace_back(last->second, place);
-        }
-        std::sort(pairs.begin(), pairs.end());
-        for (std::size_t i = 1; i < pairs.size(); ++i) {
-            const bool tiedBefore = pairs[i - 1].first == pairs[i].first;
-            const bool tiedNow = pairs[i - 1].second == pairs[i].second;
-            if (tiedBefore != tiedNow || pairs[i - 1].second > pairs[i].second)
-                return false;
+    const int known = item->SortCacheSlot();
+    if (known >= 0 && static_cast<std::size_t>(known) < mSlots.size() && mSlots[static_cast<std::size_t>(known)].item == item)
+        return static_cast<std::size_t>(known);
+    const std::size_t slot = mSlots.size();
+    mSlots.push_back(TSlot{item, item->Id(), 0, -1});
+    mTexts.resize(mTexts.size() + mTextCount);
+    mKeys.resize(mKeys.size() + mTextCount);
+    mLookups.resize(mLookups.size() + mLookupCount, nullptr);
+    item->SetSortCacheSlot(static_cast<int>(slot));
+    return slot;
+}
+
+void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector<TDataField*>& textFields,
+                            const std::vector<TLookupDataField*>& lookupFields)
+{
+    TSlot& entry = mSlots[slot];
+    bool changed = false;
+    const int id = item->Id();
+    if (entry.id != id) {
+        entry.id = id;
+        changed = true;
+    }
+    TLookupItem** lookups = mLookups.data() + slot * mLookupCount;
+    for (std::size_t f = 0; f < mLookupCount; ++f) {
+        TLookupItem* lookup = item->getValueAsLookupItem(lookupFields[f], true);
+        if (lookups[f] != lookup) {
+            lookups[f] = lookup;
+            changed = true;
         }
     }
+    // The texts are read again every time: only building the keys is saved.
+    for (std::size_t k = 0; k < mTextCount; ++k) {
+        QString text = CompareText(static_cast<TStringDataField&>(*textFields[k]), item);
+        std::optional<QCollatorSortKey>& key = mKeys[slot * mTextCount + k];
+        QString& known = mTexts[slot * mTextCount + k];
+        if (key && text == known)
+            continue;
+        key.emplace(TextLocaleSortKey(text));
+        known = std::move(text);
+        changed = true;
+    }
+    if (changed)
+        entry.rankGeneration = -1;
+}
+
+bool TListSortKeys::PlacesUnchanged(
+    const std::vector<TLookupDataField*>& lookupFields, const std::vector<int>& orders,
+    const std::vector<std::unordered_map<TLookupItem*, TDataItem*>>& representatives) const
+{
+    if (mLastOrder.size() != lookupFields.size())
+        return false;
+    for (std::size_t f = 0; f < lookupFields.size(); ++f) {
+        const auto& present = representatives[f];
+        TDataItem* previous = nullptr;
+        int previousPlace = 0;
+        std::size_t found = 0;
+        for (const auto& [lookup, place] : mLastOrder[f]) {
+            const auto it = present.find(lookup);
+            if (it == present.end())
+                continue;
+            ++found;
+            TDataItem* item = it->second;
+            if (previous) {
+                // The same tie as before, and no later entry before an earlier
+                // one (compared as the list's sort compares, in its direction).
+                TSortDirectionScope direction(orders[f]);
+                const int now = lookupFields[f]->Compare(previous, item) * orders[f];
+                if (place == previousPlace ? now != 0 : now >= 0)
+                    return false;
+            }
+            previous = item;
+            previousPlace = place;
+        }
+        if (found != present.size())
+            return false;
+    }
+    return true;
+}
+
+bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const
+{
+    std::vector<TDataItem*> byRank(static_cast<std::size_t>(mRankCount), nullptr);
+    for (std::size_t slot : rows) {
+        const TSlot& entry = mSlots[slot];
+        TDataItem*& place = byRank[static_cast<std::size_t>(entry.rank)];
+        if (place)
+            return false;
+        place = entry.item;
+    }
+    list.Clear();
+    list.SetCapacity(static_cast<int>(rows.size()));
+    for (TDataItem* item : byRank)
+        if (item)
+            list.Add(item);
     return true;
 }
 
@@ -125,6 +183,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     // pick-list fields (encoded as -1 - index).
     std::vector<TDataField*> textFields;
     std::vector<TLookupDataField*> lookupFields;
+    std::vector<int> lookupOrders;
     std::vector<int> kinds;
     std::vector<int> orders;
     std::vector<int> signature;
@@ -138,6 +197,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             } else if (TLookupDataField* lookup = LookupKeyedField(field)) {
                 kinds.push_back(-1 - static_cast<int>(lookupFields.size()));
                 lookupFields.push_back(lookup);
+                lookupOrders.push_back(sortField->SortOrder());
             } else {
                 keyed = false;
             }
@@ -154,65 +214,57 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     if (signature != mSignature) {
         Invalidate();
         mSignature = signature;
+        mTextCount = textFields.size();
+        mLookupCount = lookupFields.size();
     }
-    // Entries of freed items are harmless (the texts are checked) but are
-    // dropped before they outgrow the collection.
-    if (mCache.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
+    // Slots of freed items are harmless (an item is checked before its slot
+    // is used) but are dropped before they outgrow the collection.
+    if (mSlots.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
         Invalidate();
-    struct TRow {
-        TDataItem* item;
-        TEntry* entry;
-        int id;
-    };
-    std::vector<TRow> rows;
+    std::vector<std::size_t> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
-    bool ranked = true;
+    bool ranked = mRankCount > 0;
     for (TDataItem* item : list) {
-        TEntry& entry = EntryOf(item, textFields, lookupFields);
-        ranked = ranked && entry.rankGeneration == mGeneration;
-        rows.push_back(TRow{item, &entry, item->Id()});
+        const std::size_t slot = SlotOf(item);
+        Refresh(slot, item, textFields, lookupFields);
+        ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
+        rows.push_back(slot);
     }
-    // The places of each pick-list field's entries among these items.
-    const std::size_t lookupCount = lookupFields.size();
-    std::vector<TPlaces> fieldPlaces;
-    for (std::size_t f = 0; f < lookupCount; ++f) {
-        const int order = orders[static_cast<std::size_t>(
-            std::find(kinds.begin(), kinds.end(), -1 - static_cast<int>(f)) - kinds.begin())];
-        std::unordered_map<TLookupItem*, TDataItem*> representatives;
-        for (const TRow& row : rows)
-            representatives.try_emplace(row.entry->lookups[f], row.item);
-        fieldPlaces.push_back(LookupPlaces(lookupFields[f], order, representatives));
-    }
-    if (ranked && PlacesUnchanged(fieldPlaces)) {
-        std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.entry->rank < b.entry->rank; });
-        list.Clear();
-        for (const TRow& row : rows)
-            list.Add(row.item);
+    // One item per distinct pick-list entry of each field.
+    std::vector<std::unordered_map<TLookupItem*, TDataItem*>> representatives(mLookupCount);
+    for (std::size_t f = 0; f < mLookupCount; ++f)
+        for (std::size_t slot : rows)
+            representatives[f].try_emplace(mLookups[slot * mLookupCount + f], mSlots[slot].item);
+    if (ranked && PlacesUnchanged(lookupFields, lookupOrders, representatives) && OrderByRanks(list, rows))
         return;
-    }
-    std::vector<int> places(rows.size() * lookupCount);
-    for (std::size_t f = 0; f < lookupCount; ++f)
+
+    // The places of each pick-list field's entries among these items.
+    std::vector<TPlaces> fieldPlaces;
+    for (std::size_t f = 0; f < mLookupCount; ++f)
+        fieldPlaces.push_back(LookupPlaces(lookupFields[f], lookupOrders[f], representatives[f]));
+    std::vector<int> places(rows.size() * mLookupCount);
+    for (std::size_t f = 0; f < mLookupCount; ++f)
         for (std::size_t r = 0; r < rows.size(); ++r)
-            places[r * lookupCount + f] = fieldPlaces[f].at(rows[r].entry->lookups[f]);
+            places[r * mLookupCount + f] = fieldPlaces[f].at(mLookups[rows[r] * mLookupCount + f]);
     std::vector<std::size_t> order(rows.size());
     for (std::size_t r = 0; r < order.size(); ++r)
         order[r] = r;
     // The list sort's order: the product's main order, the fields, then the id.
     std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
-        const TRow& a = rows[ia];
-        const TRow& b = rows[ib];
+        const TSlot& a = mSlots[rows[ia]];
+        const TSlot& b = mSlots[rows[ib]];
         if (a.item == b.item)
             return false;
         int r = a.item->MainItemSort(b.item, 0, 0);
         for (std::size_t i = 0; r == 0 && i < kinds.size(); ++i) {
-            const int slot = kinds[i];
-            if (slot >= 0) {
-                const auto k = static_cast<std::size_t>(slot);
-                r = a.entry->keys[k].compare(b.entry->keys[k]) * orders[i];
+            const int kind = kinds[i];
+            if (kind >= 0) {
+                const auto k = static_cast<std::size_t>(kind);
+                r = mKeys[rows[ia] * mTextCount + k]->compare(*mKeys[rows[ib] * mTextCount + k]) * orders[i];
             } else {
-                const auto f = static_cast<std::size_t>(-1 - slot);
+                const auto f = static_cast<std::size_t>(-1 - kind);
                 // The places already run in the field's direction.
-                r = places[ia * lookupCount + f] - places[ib * lookupCount + f];
+                r = places[ia * mLookupCount + f] - places[ib * mLookupCount + f];
             }
         }
         if (r == 0)
@@ -220,13 +272,19 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         return r < 0;
     });
     ++mGeneration;
-    mLastPlaces = std::move(fieldPlaces);
+    mLastOrder.assign(mLookupCount, {});
+    for (std::size_t f = 0; f < mLookupCount; ++f) {
+        mLastOrder[f].assign(fieldPlaces[f].begin(), fieldPlaces[f].end());
+        std::sort(mLastOrder[f].begin(), mLastOrder[f].end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
     list.Clear();
     int rank = 0;
     for (std::size_t r : order) {
-        const TRow& row = rows[r];
-        row.entry->rank = rank++;
-        row.entry->rankGeneration = mGeneration;
-        list.Add(row.item);
+        TSlot& entry = mSlots[rows[r]];
+        entry.rank = rank++;
+        entry.rankGeneration = mGeneration;
+        list.Add(entry.item);
     }
+    mRankCount = rank;
 }

@@ -9,7 +9,12 @@
 // ordered once by the field's own compare, and the items by those places.
 // A list whose items all hold a place from the last sort by keys (a subset of
 // that list, as after a filter change) is ordered by those places, unless a
-// pick-list entry among them moved.
+// compared value of an item changed or a pick-list entry among them moved:
+// every item's texts and entries are read and checked on every sort, and the
+// entries' last order is checked against the field's compare, so that no
+// change can leave a stale order behind.
+// The keys live in slots that the items point to (TDataItem::SortCacheSlot):
+// the items of a list are found without a search.
 #include "model/cData.h"
 
 #include <QCollator>
@@ -25,38 +30,49 @@ class TListSortKeys {
 public:
     void Sort(TDataRefList& list, const TSortFieldRefList* fields);
     // Forgets every key (another collection, changed field names).
-    void Invalidate()
-    {
-        mCache.clear();
-        mLastPlaces.clear();
-        ++mGeneration;
-    }
-    int CachedCount() const { return static_cast<int>(mCache.size()); }
+    void Invalidate();
+    int CachedCount() const { return static_cast<int>(mSlots.size()); }
 
 private:
-    struct TEntry {
-        // The compared texts the keys were made from.
-        std::vector<QString> texts;
-        std::vector<QCollatorSortKey> keys;
-        // The pick-list entries of the pick-list fields, in field order.
-        std::vector<TLookupItem*> lookups;
+    struct TSlot {
+        // The item of the slot; compared only, never used after it was freed.
+        TDataItem* item = nullptr;
+        int id = 0;
         // The item's place in the last list sorted by keys, valid while
         // rankGeneration is the current generation.
         int rank = 0;
         int rankGeneration = -1;
     };
     using TPlaces = std::unordered_map<TLookupItem*, int>;
-    // True when the entries' places among the current items keep the order
-    // they had in the last sort by keys (no entry renamed since).
-    bool PlacesUnchanged(const std::vector<TPlaces>& places) const;
-    TEntry& EntryOf(TDataItem* item, const std::vector<TDataField*>& textFields,
-                    const std::vector<TLookupDataField*>& lookupFields);
+    // The slot of the item, made when it has none of this cache.
+    std::size_t SlotOf(TDataItem* item);
+    // Reads the item's compared texts and pick-list entries into its slot;
+    // a changed value makes its keys again and drops its rank.
+    void Refresh(std::size_t slot, TDataItem* item, const std::vector<TDataField*>& textFields,
+                 const std::vector<TLookupDataField*>& lookupFields);
+    // True when the entries of each pick-list field among the items keep the
+    // order and the ties they had in the last sort by keys, checked with the
+    // field's compare. representatives holds one item per entry.
+    bool PlacesUnchanged(const std::vector<TLookupDataField*>& lookupFields, const std::vector<int>& orders,
+                         const std::vector<std::unordered_map<TLookupItem*, TDataItem*>>& representatives) const;
+    // The list in the order of the items' ranks; false when two share one.
+    bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const;
 
-    std::unordered_map<TDataItem*, TEntry> mCache;
+    std::vector<TSlot> mSlots;
+    // Per slot: the compared texts and their keys (mTextCount each), the
+    // pick-list entries of the pick-list fields (mLookupCount each).
+    std::vector<QString> mTexts;
+    std::vector<std::optional<QCollatorSortKey>> mKeys;
+    std::vector<TLookupItem*> mLookups;
+    std::size_t mTextCount = 0;
+    std::size_t mLookupCount = 0;
     std::vector<int> mSignature;
-    // The places of each pick-list field's entries in the last sort by keys.
-    std::vector<TPlaces> mLastPlaces;
+    // Per pick-list field: the entries in the order of their places in the
+    // last sort by keys, with those places.
+    std::vector<std::vector<std::pair<TLookupItem*, int>>> mLastOrder;
     // Another generation begins whenever a list was sorted by its keys, so
     // that ranks from different sorts are never mixed.
     int mGeneration = 0;
+    // The ranks handed out by the last sort by keys.
+    int mRankCount = 0;
 };

@@ -3,6 +3,8 @@
 #include "MainViewsFixtures.h"
 #include "ui/main/cListSortKeys.h"
 
+#include <functional>
+
 namespace ik::test {
 namespace {
 
@@ -95,6 +97,80 @@ TEST_F(ListSortKeysTest, PickListFieldsGiveTheListsOrderInBothDirections)
             EXPECT_EQ(Items(*keyed), Items(*expected)) << publisherOrder << " " << titleOrder;
         }
     EXPECT_GT(mKeys.CachedCount(), 0);
+}
+
+// The order reused from the last sort (a filter change) never goes stale: each
+// change of a compared value, of a pick-list entry's name, of an id or of
+// the items listed gives the list's own order afterwards, for the whole list
+// and for a part of it. The part is sorted first each time, so that the
+// change meets the order kept from an earlier sort.
+TEST_F(ListSortKeysTest, OrderKeptFromTheLastSortFollowsEveryChange)
+{
+    AddBook({"Alpha", "Marvel", "Comic"});
+    AddBook({"Beta", "Image", "Comic"});
+    AddBook({"Gamma", "", "TPB"});
+    AddBook({"Delta", "Marvel", "TPB"});
+    auto* byPublisher = static_cast<TSortFieldRefList*>(
+        UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher, BookFieldID::dfTitle}));
+    const auto itemTitled = [this](const char* title) -> TTestBookItem* {
+        for (TDataItem* item : *mRoot.ItemList())
+            if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == QString::fromUtf8(title))
+                return static_cast<TTestBookItem*>(item);
+        return nullptr;
+    };
+    const auto publisher = [this](const char* name) {
+        return mRoot.PublisherList()->GetLookupItemByName(QString::fromUtf8(name));
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a title edited", [&] { itemTitled("Zorro")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aardvark"); }},
+        {"a pick-list entry renamed", [&] {
+             TLookupItem* dc = publisher("DC");
+             dc->SetDisplayName("Zenith");
+             dc->SetSortName("Zenith");
+         }},
+        {"another pick-list entry chosen", [&] { itemTitled("Alpha")->SetPublisher(publisher("Image")); }},
+        {"the pick-list entry cleared", [&] { itemTitled("Delta")->SetPublisher(nullptr); }},
+        {"an id changed among equal values", [&] {
+             TDataItem* first = nullptr;
+             for (TDataItem* item : *mRoot.ItemList())
+                 if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == "Issue 2" && !first)
+                     first = item;
+             first->SetRawID(100000);
+         }},
+        {"an item added", [&] { AddBook({"Aaron", "Image", "Comic"}); }},
+        {"an item removed", [&] { mRoot.ItemList()->Extract(itemTitled("Beta")); }},
+    };
+    mKeys.Sort(*All(), byPublisher);
+    for (const auto& change : changes) {
+        // A filter change: every other item, then the whole list again.
+        TDataRefList part(nullptr, nullptr);
+        for (int i = 0; i < mRoot.ItemList()->Count(); i += 2)
+            part.Add(mRoot.ItemList()->getItem(i));
+        TDataRefList expectedPart(nullptr, nullptr);
+        expectedPart.AddList(&part);
+        expectedPart.Sort(byPublisher);
+        mKeys.Sort(part, byPublisher);
+        EXPECT_EQ(Items(part), Items(expectedPart)) << "before: " << change.change;
+        mKeys.Sort(*All(), byPublisher);
+
+        change.apply();
+        auto expected = All();
+        expected->Sort(byPublisher);
+        auto keyed = All();
+        mKeys.Sort(*keyed, byPublisher);
+        EXPECT_EQ(Items(*keyed), Items(*expected)) << change.change;
+        TDataRefList after(nullptr, nullptr);
+        for (int i = 1; i < mRoot.ItemList()->Count(); i += 2)
+            after.Add(mRoot.ItemList()->getItem(i));
+        TDataRefList expectedAfter(nullptr, nullptr);
+        expectedAfter.AddList(&after);
+        expectedAfter.Sort(byPublisher);
+        mKeys.Sort(after, byPublisher);
+        EXPECT_EQ(Items(after), Items(expectedAfter)) << change.change << ", a part";
+    }
 }
 
 // Fields with compare rules of their own (numbers, dates) keep the list's sort.
