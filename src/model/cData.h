@@ -664,6 +664,10 @@ protected:
 
     int mID = -1;
     int mIndex = 0;
+    // --- Caches of the views (see SortCacheSlot) ---
+    // Beside the id: a sort reads both from the same cache line.
+    int mSortCacheSlot = -1;
+    // --- End of the caches of the views ---
     QString mThumbFilePath;
     int mUserFrontCoverFileSize = 0;
     int mUserBackCoverFileSize = 0;
@@ -703,9 +707,6 @@ protected:
     std::uint64_t mSearchStamp = 0;
     std::size_t mSearchStringHash = 0;
     int mQuickSearchRecord = -1;
-
-    // --- Caches of the views (see SortCacheSlot) ---
-    int mSortCacheSlot = -1;
 };
 
 // --- Lists ---

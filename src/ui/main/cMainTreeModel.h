@@ -49,6 +49,8 @@ public:
     TcxProviderRecordHandle* EnsureRow(TcxProviderRecordHandle* parent, int row);
     // Rereads every cell (after a change of values or of mListValid).
     void RefreshAll();
+    // The model's persistent indexes (the view's expanded rows are among them).
+    QModelIndexList PersistentIndexes() const { return persistentIndexList(); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

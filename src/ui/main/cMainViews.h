@@ -287,15 +287,17 @@ private:
     std::vector<TcxProviderRecordHandle*> SelectedHandles(QTreeView* view) const;
     void SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear);
     void ExpandHandle(TcxProviderRecordHandle* handle, bool expand);
-    bool IsExpanded(TcxProviderRecordHandle* handle) const;
+    // The handles of the model's rows that its view shows expanded.
+    using THandleSet = std::unordered_set<const TcxProviderRecordHandle*>;
+    THandleSet ExpandedHandles(const TMainTreeModel* model) const;
     void SaveStateNode(TStateNode& state, TcxProviderRecordHandle* node, const TMainTreeModel* model,
-                       TcxProviderRecordHandle* selected, int childIndex, bool start);
+                       TcxProviderRecordHandle* selected, int childIndex, bool start, const THandleSet& expanded);
     bool WalkStateTree(const TStateNode& state, TcxProviderRecordHandle* node, bool select);
     TcxProviderRecordHandle* FolderPathOfItem(TcxProviderRecordHandle* start, TDataItem* item, bool rebuild);
     void ExpandSavedNodes(TcxProviderRecordHandle* node);
     void CollectNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
                       std::unordered_set<TcxProviderRecordHandle*>& seen, bool descend);
-    void CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids) const;
+    void CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids, const THandleSet& expanded) const;
     void SelectByIndex(int index, int topIndex, TDataItem* item);
     int TopIndex(QAbstractItemView* view) const;
     void SetTopIndex(QTreeView* view, int index);

@@ -84,13 +84,6 @@ void TMainViews::ExpandHandle(TcxProviderRecordHandle* handle, bool expand)
     ViewOf(model)->setExpanded(index, expand);
 }
 
-bool TMainViews::IsExpanded(TcxProviderRecordHandle* handle) const
-{
-    TMainTreeModel* model = ModelOf(handle);
-    const QModelIndex index = model->IndexOf(handle);
-    return index.isValid() && ViewOf(model)->isExpanded(index);
-}
-
 TcxProviderRecordHandle* TMainViews::ChildWithId(TcxProviderRecordHandle* node, int id)
 {
     if (!node || !node->Item())
@@ -154,14 +147,29 @@ std::vector<int> TMainViews::SelectedRows(const QListView* view) const
 
 // --- Saving the state ---
 
+TMainViews::THandleSet TMainViews::ExpandedHandles(const TMainTreeModel* model) const
+{
+    // An expanded row is a persistent index of its model, and a model holds
+    // few of those: asking the view about each of the persistent indexes
+    // spares asking about every fetched row (100,000 after a long scroll).
+    THandleSet handles;
+    QTreeView* view = ViewOf(model);
+    for (const QModelIndex& index : model->PersistentIndexes())
+        if (index.isValid() && index.column() == 0 && view->isExpanded(index))
+            if (const TcxProviderRecordHandle* handle = model->HandleOf(index))
+                handles.insert(handle);
+    return handles;
+}
+
 void TMainViews::SaveStateNode(TStateNode& state, TcxProviderRecordHandle* node, const TMainTreeModel* model,
-                               TcxProviderRecordHandle* selected, int childIndex, bool start)
+                               TcxProviderRecordHandle* selected, int childIndex, bool start,
+                               const THandleSet& expanded)
 {
     state.mChildIndex = childIndex;
     state.mItemID = start ? -1 : ObjectId(node->Item());
     if (auto* item = dynamic_cast<TDataItem*>(node->Item()))
         state.mCaption = item->TreeDisplayString();
-    state.mIsExpanded = IsExpanded(node);
+    state.mIsExpanded = expanded.contains(node);
     state.mIsSelected = node == selected;
     state.mTree = model;
     for (TcxProviderRecordHandle* p = selected ? selected->Parent() : nullptr; p; p = p->Parent())
@@ -172,20 +180,21 @@ void TMainViews::SaveStateNode(TStateNode& state, TcxProviderRecordHandle* node,
         bool onPath = child == selected;
         for (TcxProviderRecordHandle* p = selected; p && !onPath; p = p->Parent())
             onPath = p == child;
-        if (IsExpanded(child) || onPath)
-            SaveStateNode(*state.AddChild(), child, model, selected, i, false);
+        if (expanded.contains(child) || onPath)
+            SaveStateNode(*state.AddChild(), child, model, selected, i, false, expanded);
     }
 }
 
-void TMainViews::CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids) const
+void TMainViews::CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids,
+                                    const THandleSet& expanded) const
 {
-    if (!node)
+    if (!node || expanded.empty())
         return;
     for (int i = 0; i < node->Count(); ++i) {
         TcxProviderRecordHandle* child = node->Items(i);
-        if (IsExpanded(child)) {
+        if (expanded.contains(child)) {
             ids.push_back(ObjectId(child->Item()));
-            CollectExpandedIds(child, ids);
+            CollectExpandedIds(child, ids, expanded);
         }
     }
 }
@@ -239,11 +248,12 @@ void TMainViews::SaveState()
     // The expanded and selected folders.
     QTreeView* folders = TreeShowing() ? tvMain : tlMain;
     TcxProviderRecordHandle* start = TreeShowing() ? mCollectionRootNode : mCollectionRootTreeNode;
+    const auto* folderModel = static_cast<TMainTreeModel*>(folders->model());
     if (start)
-        SaveStateNode(*mState.mRootNode, start, static_cast<TMainTreeModel*>(folders->model()),
-                      SelectedHandle(folders), 0, true);
+        SaveStateNode(*mState.mRootNode, start, folderModel, SelectedHandle(folders), 0, true,
+                      ExpandedHandles(folderModel));
     mExpandedNodes.clear();
-    CollectExpandedIds(mListModel->RootHandle(), mExpandedNodes);
+    CollectExpandedIds(mListModel->RootHandle(), mExpandedNodes, ExpandedHandles(mListModel));
 }
 
 // --- Restoring the state ---
