@@ -75,6 +75,14 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The pause before the user's next change: the event loop runs, and the
+// replaced records are freed (on a thread of their own) before it.
+void Idle()
+{
+    QApplication::processEvents();
+    TDataSourceFree::WaitForAll();
+}
+
 // The rebuild after a filter change, as the window makes it and paints it;
 // with IK_BENCH_STEPS its steps' times are printed.
 void Rebuild(TMainViews& views)
@@ -140,17 +148,20 @@ TFigures Measure(TMainViews& views, TRootItem& root)
             views.mCollectionStatusFilter = 0xFF;
             views.RefreshListAndTree();
             views.tlMain->viewport()->repaint();
+            Idle();
         }
         timer.restart();
         views.mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
         Rebuild(views);
         status.push_back(Ms(timer));
+        Idle();
         figures.rowsAfterStatus = views.mCurrentList->Count();
 
         timer.restart();
         views.mCollectionStatusFilter = static_cast<quint8>(1u << csForSale);
         Rebuild(views);
         narrow.push_back(Ms(timer));
+        Idle();
         figures.rowsAfterNarrow = views.mCurrentList->Count();
     }
     figures.rebuildStatus = Median(status);

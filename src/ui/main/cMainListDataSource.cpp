@@ -4,11 +4,14 @@
 #include "model/cRootItem.h"
 #include "services/Logger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -389,13 +392,16 @@ namespace {
 std::mutex gFreeMutex;
 std::condition_variable gFreeDone;
 int gFreeRunning = 0;
+// Sources handed over while the graphical thread rebuilds; their freeing
+// starts when that thread is back in its event loop. A freeing thread that
+// ran during the rebuild would compete with it for the allocator: freeing
+// the records of a list scrolled to its end (100,000) slowed the rebuild
+// that replaced them by as much as it took.
+std::vector<std::unique_ptr<TcxMainListDataSource>> gFreePending;
+bool gFreeQueued = false;
 
-} // namespace
-
-void TDataSourceFree::Start(std::unique_ptr<TcxMainListDataSource> dataSource)
+void FreeOnThread(std::unique_ptr<TcxMainListDataSource> dataSource)
 {
-    if (!dataSource)
-        return;
     {
         const std::lock_guard lock(gFreeMutex);
         ++gFreeRunning;
@@ -408,10 +414,50 @@ void TDataSourceFree::Start(std::unique_ptr<TcxMainListDataSource> dataSource)
     }).detach();
 }
 
+void StartPendingFrees()
+{
+    std::vector<std::unique_ptr<TcxMainListDataSource>> pending;
+    {
+        const std::lock_guard lock(gFreeMutex);
+        pending.swap(gFreePending);
+        gFreeQueued = false;
+    }
+    for (auto& source : pending)
+        FreeOnThread(std::move(source));
+}
+
+} // namespace
+
+void TDataSourceFree::Start(std::unique_ptr<TcxMainListDataSource> dataSource)
+{
+    if (!dataSource)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        FreeOnThread(std::move(dataSource));
+        return;
+    }
+    bool queue = false;
+    {
+        const std::lock_guard lock(gFreeMutex);
+        gFreePending.push_back(std::move(dataSource));
+        queue = !std::exchange(gFreeQueued, true);
+    }
+    if (queue)
+        QMetaObject::invokeMethod(app, &StartPendingFrees, Qt::QueuedConnection);
+}
+
 void TDataSourceFree::WaitForAll()
 {
+    StartPendingFrees();
     std::unique_lock lock(gFreeMutex);
     gFreeDone.wait(lock, [] { return gFreeRunning == 0; });
+}
+
+int TDataSourceFree::PendingCount()
+{
+    const std::lock_guard lock(gFreeMutex);
+    return static_cast<int>(gFreePending.size());
 }
 
 // --- Order of pick-list values by use ---

@@ -190,13 +190,17 @@ private:
     const TDataRefList* mList;
 };
 
-// Frees a replaced data source away from the graphical thread. The source
-// must be detached from every view and have handed back its items.
+// Frees a replaced data source away from the graphical thread, once that
+// thread is back in its event loop (not while it rebuilds). The source must
+// be detached from every view and have handed back its items.
 class TDataSourceFree {
 public:
     static void Start(std::unique_ptr<TcxMainListDataSource> dataSource);
-    // Blocks until every freeing started so far has ended (tests, shut-down).
+    // Starts what waits for the event loop and blocks until every freeing
+    // handed over so far has ended (tests, shut-down).
     static void WaitForAll();
+    // The sources handed over whose freeing waits for the event loop.
+    static int PendingCount();
 };
 
 // The order of pick-list values by use: larger count first, equal counts

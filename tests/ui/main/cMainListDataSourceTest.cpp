@@ -217,5 +217,22 @@ TEST(ViewState, ClearLeavesTheRootSelectedCollapsedAndEveryIndexUnset)
     EXPECT_TRUE(state.mSelectedIds.empty());
 }
 
+// The records a rebuild replaces are freed once the event loop runs again,
+// not while the rebuild runs; waiting for the freeing starts them at once.
+TEST_F(DataSourceTest, ReplacedRecordsAreFreedAfterTheRebuild)
+{
+    ShowCollection({BookFieldID::dfPublisher}, true);
+    TDataSourceFree::WaitForAll();
+    ASSERT_EQ(TDataSourceFree::PendingCount(), 0);
+    mViews->RefreshListAndTree();
+    EXPECT_GT(TDataSourceFree::PendingCount(), 0) << "waiting for the event loop";
+    QApplication::processEvents();
+    EXPECT_EQ(TDataSourceFree::PendingCount(), 0);
+
+    mViews->RefreshListAndTree();
+    TDataSourceFree::WaitForAll();
+    EXPECT_EQ(TDataSourceFree::PendingCount(), 0);
+}
+
 } // namespace
 } // namespace ik::test
