@@ -69,6 +69,8 @@ void TListSortKeys::Invalidate()
 {
     mSlots.clear();
     mTexts.clear();
+    mTextPool.clear();
+    mTextPoolWaste = 0;
     mKeys.clear();
     mLookups.clear();
     mLastOrder.clear();
@@ -110,17 +112,43 @@ void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector
     }
     // The texts are read again every time: only building the keys is saved.
     for (std::size_t k = 0; k < mTextCount; ++k) {
-        QString text = CompareText(static_cast<TStringDataField&>(*textFields[k]), item);
+        const QString text = CompareText(static_cast<TStringDataField&>(*textFields[k]), item);
         std::optional<QCollatorSortKey>& key = mKeys[slot * mTextCount + k];
-        QString& known = mTexts[slot * mTextCount + k];
-        if (key && text == known)
+        TTextRef& known = mTexts[slot * mTextCount + k];
+        if (key && known.length >= 0 && KnownText(known) == text)
             continue;
         key.emplace(TextLocaleSortKey(text));
-        known = std::move(text);
+        KeepText(known, text);
         changed = true;
     }
     if (changed)
         entry.rankGeneration = -1;
+}
+
+void TListSortKeys::KeepText(TTextRef& ref, const QString& text)
+{
+    if (ref.length > 0)
+        mTextPoolWaste += static_cast<std::size_t>(ref.length);
+    ref.offset = mTextPool.size();
+    ref.length = text.size();
+    mTextPool.insert(mTextPool.end(), text.utf16(), text.utf16() + text.size());
+}
+
+void TListSortKeys::CompactTexts()
+{
+    if (mTextPoolWaste < 65536 || mTextPoolWaste < mTextPool.size() / 2)
+        return;
+    std::vector<char16_t> pool;
+    pool.reserve(mTextPool.size() - mTextPoolWaste);
+    for (TTextRef& ref : mTexts)
+        if (ref.length > 0) {
+            const std::size_t offset = pool.size();
+            pool.insert(pool.end(), mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset),
+                        mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset + static_cast<std::size_t>(ref.length)));
+            ref.offset = offset;
+        }
+    mTextPool = std::move(pool);
+    mTextPoolWaste = 0;
 }
 
 bool TListSortKeys::PlacesUnchanged(
@@ -221,6 +249,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     // is used) but are dropped before they outgrow the collection.
     if (mSlots.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
         Invalidate();
+    CompactTexts();
     std::vector<std::size_t> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
     bool ranked = mRankCount > 0;

@@ -59,9 +59,24 @@ private:
     bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const;
 
     std::vector<TSlot> mSlots;
+    // A compared text, kept in mTextPool: the texts of the slots lie one
+    // after the other there, so that checking them on every sort reads
+    // memory in order instead of one allocation per text.
+    struct TTextRef {
+        std::size_t offset = 0;
+        qsizetype length = -1; // -1: none read yet
+    };
+    QStringView KnownText(const TTextRef& ref) const { return {mTextPool.data() + ref.offset, ref.length}; }
+    void KeepText(TTextRef& ref, const QString& text);
+    // Copies the kept texts anew, in slot order, once most of the pool is
+    // texts replaced since.
+    void CompactTexts();
+
     // Per slot: the compared texts and their keys (mTextCount each), the
     // pick-list entries of the pick-list fields (mLookupCount each).
-    std::vector<QString> mTexts;
+    std::vector<TTextRef> mTexts;
+    std::vector<char16_t> mTextPool;
+    std::size_t mTextPoolWaste = 0;
     std::vector<std::optional<QCollatorSortKey>> mKeys;
     std::vector<TLookupItem*> mLookups;
     std::size_t mTextCount = 0;
