@@ -559,7 +559,6 @@ bool TComic::LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, 
 void TComic::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter)
 {
     const int id = FieldIdOf(field);
-    TComicRoot* root = OpenComicRoot();
     if (id == dfAllCredits) {
         TCreditList& credits = MainComicSection()->Credits();
         for (int i = 0; i < credits.Count(); ++i)
@@ -567,6 +566,13 @@ void TComic::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bo
                 person->IncRefCount();
         return;
     }
+    // Only the dynamic lists need the open root; other fields go on at once
+    // (a folder count runs this for every item).
+    if (id != dfDynSerieLetter && id != dfDynGrade && id != dfDynKeyComic && id != dfDynSlabbed && id != dfDynSigned) {
+        TBookItem::AddLookupRefCount(field, recurse, inherit, exclude, counter);
+        return;
+    }
+    TComicRoot* root = OpenComicRoot();
     TLookupList* list = nullptr;
     bool ownInherit = true;
     switch (id) {
@@ -575,7 +581,7 @@ void TComic::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bo
     case dfDynKeyComic: list = root ? root->DynKeyComicList() : nullptr, ownInherit = inherit; break;
     case dfDynSlabbed: list = root ? root->DynSlabbedList() : nullptr; break;
     case dfDynSigned: list = root ? root->DynSignedList() : nullptr, ownInherit = inherit; break;
-    default: TBookItem::AddLookupRefCount(field, recurse, inherit, exclude, counter); return;
+    default: break;
     }
     const QString text = getValueAsString(field, ownInherit);
     if (text.isEmpty()) {

@@ -392,8 +392,10 @@ void TBookItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem,
 void TBookItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter)
 {
     const int id = FieldIdOf(field);
-    TBookItemRoot* root = BookItemRoot();
+    // The root only for the dynamic lists (a folder count runs this for
+    // every item).
     if (id == dfDynRating) {
+        TBookItemRoot* root = BookItemRoot();
         const QString rating = getValueAsString(field, true);
         if (rating.isEmpty())
             ++counter;
@@ -401,6 +403,7 @@ void TBookItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit,
             value->IncRefCount();
     } else if (id == dfDynCollectionStatus) {
         const QString status = getValueAsString(field, inherit);
+        TBookItemRoot* root = BookItemRoot();
         TSortLookupList* statuses = root ? root->DynCollectionStatusList() : nullptr;
         if (!status.isEmpty() && statuses)
             if (TLookupItem* value = statuses->GetLookupItemByName(status))
