@@ -57,6 +57,8 @@ struct TFigures {
     double scrollWorstStep = 0;
     int scrollSteps = 0;
     double rebuildStatus = 0;
+    // The first one, right after the scroll to the end (100,000 rows fetched).
+    double rebuildAfterScroll = 0;
     double rebuildNarrow = 0;
     int rowsAfterStatus = 0;
     int rowsAfterNarrow = 0;
@@ -165,6 +167,7 @@ TFigures Measure(TMainViews& views, TRootItem& root)
         figures.rowsAfterNarrow = views.mCurrentList->Count();
     }
     figures.rebuildStatus = Median(status);
+    figures.rebuildAfterScroll = status.front();
     figures.rebuildNarrow = Median(narrow);
     views.mCollectionStatusFilter = 0xFF;
     return figures;
@@ -179,9 +182,10 @@ double LoadAverage(int which)
 void Print(const char* name, const TFigures& f)
 {
     std::printf("%s\n  first screen %.1f ms\n  scroll to the end %.1f ms in %d steps, slowest step %.1f ms\n"
-                "  rebuild after a status filter change %.1f ms (%d items), to one status %.1f ms (%d items), medians\n",
+                "  rebuild after a status filter change %.1f ms (%d items), to one status %.1f ms (%d items), medians;\n"
+                "  the first status filter change after the scroll %.1f ms\n",
                 name, f.firstScreen, f.scrollTotal, f.scrollSteps, f.scrollWorstStep, f.rebuildStatus,
-                f.rowsAfterStatus, f.rebuildNarrow, f.rowsAfterNarrow);
+                f.rowsAfterStatus, f.rebuildNarrow, f.rowsAfterNarrow, f.rebuildAfterScroll);
 }
 
 } // namespace
