@@ -140,13 +140,14 @@ void TListSortKeys::CompactTexts()
         return;
     std::vector<char16_t> pool;
     pool.reserve(mTextPool.size() - mTextPoolWaste);
-    for (TTextRef& ref : mTexts)
-        if (ref.length > 0) {
-            const std::size_t offset = pool.size();
+    for (TTextRef& ref : mTexts) {
+        const std::size_t offset = pool.size();
+        if (ref.length > 0)
             pool.insert(pool.end(), mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset),
                         mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset + static_cast<std::size_t>(ref.length)));
-            ref.offset = offset;
-        }
+        // An empty text points at the new pool too.
+        ref.offset = offset;
+    }
     mTextPool = std::move(pool);
     mTextPoolWaste = 0;
 }

@@ -140,6 +140,15 @@ TEST_F(ListSortKeysTest, OrderKeptFromTheLastSortFollowsEveryChange)
                      first = item;
              first->SetRawID(100000);
          }},
+        {"a long title", [&] {
+             itemTitled("Batman 99")->setValueFromStringForField(Field(BookFieldID::dfTitle), QString(70000, u'y'));
+         }},
+        {"the long title replaced (the kept texts are copied anew)", [&] {
+             itemTitled("Emile")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Issue 3");
+             for (TDataItem* item : *mRoot.ItemList())
+                 if (item->getValueAsStringByID(BookFieldID::dfTitle, false).size() == 70000)
+                     item->setValueFromStringForField(Field(BookFieldID::dfTitle), "Batman 1");
+         }},
         {"an item added", [&] { AddBook({"Aaron", "Image", "Comic"}); }},
         {"an item removed", [&] { mRoot.ItemList()->Extract(itemTitled("Beta")); }},
     };
