@@ -57,10 +57,15 @@ void TItemLookAhead::Watch(const TFilterBase* filter)
     std::vector<TDataField*> fields;
     filter->AddReadFields(fields);
     for (TDataField* field : fields)
-        if (field && std::find(mFields.begin(), mFields.end(), field) == mFields.end()) {
-            mFields.push_back(field);
-            mReach.push_back(1);
-        }
+        Watch(field);
+}
+
+void TItemLookAhead::Watch(TDataField* field)
+{
+    if (field && std::find(mFields.begin(), mFields.end(), field) == mFields.end()) {
+        mFields.push_back(field);
+        mReach.push_back(1);
+    }
 }
 
 void TItemLookAhead::Next()

@@ -23,6 +23,8 @@ public:
     explicit TItemLookAhead(const TDataListBase& items);
     // Adds the fields the prepared filter reads; nil adds none.
     void Watch(const TFilterBase* filter);
+    // Adds a field the walk reads itself (a sort); nil adds none.
+    void Watch(TDataField* field);
     // Call once before testing each item, in list order from the first
     // (the items the walk skips included).
     void Next();

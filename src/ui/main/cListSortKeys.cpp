@@ -2,6 +2,7 @@
 
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
+#include "model/cItemLookAhead.h"
 #include "services/TextUtils.h"
 
 #include <algorithm>
@@ -254,7 +255,14 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     std::vector<std::size_t> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
     bool ranked = mRankCount > 0;
+    // The compared values of the items further on start loading meanwhile.
+    TItemLookAhead lookAhead(list);
+    for (TDataField* field : textFields)
+        lookAhead.Watch(field);
+    for (TLookupDataField* field : lookupFields)
+        lookAhead.Watch(field);
     for (TDataItem* item : list) {
+        lookAhead.Next();
         const std::size_t slot = SlotOf(item);
         Refresh(slot, item, textFields, lookupFields);
         ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
