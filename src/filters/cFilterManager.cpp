@@ -36,6 +36,12 @@ TFilterManager* FilterManager()
 void SetFilterManager(TFilterManager* manager)
 {
     gFilterManager = manager;
+    // The roots' own walks (folder counts, series reports) apply the same
+    // chain as the main list.
+    if (manager)
+        SetActiveFiltersSource([manager] { return manager->ChainFilters(); });
+    else
+        SetActiveFiltersSource(nullptr);
 }
 
 // --- TFilterChain ---
@@ -483,9 +489,20 @@ QString TFilterManager::getFilterPanelCaption() const
 std::unique_ptr<TFilterChain> TFilterManager::getFilterChain() const
 {
     auto chain = std::make_unique<TFilterChain>();
-    chain->AddFilter(mCollectionFilter.get());
-    chain->AddFilter(mAlphabetFilter.get());
-    for (const auto& filter : mFilterPanel)
-        chain->AddFilter(filter.get());
+    for (TFilterBase* filter : ChainFilters())
+        chain->AddFilter(filter);
     return chain;
+}
+
+std::vector<TFilterBase*> TFilterManager::ChainFilters() const
+{
+    std::vector<TFilterBase*> filters;
+    if (mCollectionFilter)
+        filters.push_back(mCollectionFilter.get());
+    if (mAlphabetFilter)
+        filters.push_back(mAlphabetFilter.get());
+    for (const auto& filter : mFilterPanel)
+        if (filter)
+            filters.push_back(filter.get());
+    return filters;
 }

@@ -136,6 +136,8 @@ public:
     // The collection filter, the alphabet filter and the panel filters, in
     // this order; the caller owns the chain, never the filters.
     std::unique_ptr<TFilterChain> getFilterChain() const;
+    // The chain's members in its order: collection, alphabet, filter panel.
+    std::vector<TFilterBase*> ChainFilters() const;
 
 private:
     // A user-defined field leaving a list type leaves the saved filters and

@@ -60,6 +60,25 @@ TRootItem::TRootItem(TDataObject* owner, TDataObject* parent)
 {
 }
 
+namespace {
+TActiveFiltersSource& ActiveFiltersSource()
+{
+    static TActiveFiltersSource source;
+    return source;
+}
+} // namespace
+
+void SetActiveFiltersSource(TActiveFiltersSource source)
+{
+    ActiveFiltersSource() = std::move(source);
+}
+
+std::vector<TFilterBase*> TRootItem::GetActiveFilters()
+{
+    const TActiveFiltersSource& source = ActiveFiltersSource();
+    return source ? source() : std::vector<TFilterBase*>();
+}
+
 std::shared_ptr<const TQuickSearchIndex> TRootItem::QuickSearchIndex()
 {
     if (!mItemList)

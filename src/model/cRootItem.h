@@ -158,9 +158,10 @@ public:
     static void RefreshLookupFieldRefCount(TDataField* field);
     // Product roots add the uses of values inside other pick lists.
     virtual void RefreshLookupListRefCountForLookupLists(TLookupListInfo*) {}
-    // The saved filters that are active; the product root that can reach the
-    // filter manager answers them (the base has none).
-    virtual std::vector<TFilterBase*> GetActiveFilters() { return {}; }
+    // The filters every walk over the items applies: the filter manager's
+    // chain (collection, alphabet and filter-panel filters), through the
+    // source the filters library sets; none without one.
+    virtual std::vector<TFilterBase*> GetActiveFilters();
     // The active filters with the group filter after them, each prepared for
     // a walk over the items, and the extra filter prepared too.
     std::vector<TFilterBase*> PreparedFilterChain(TFilterBase* groupFilter, TFilterBase* filter);
@@ -456,6 +457,11 @@ private:
     std::unique_ptr<TItemImageServices> mImageServices;
     std::shared_ptr<TQuickSearchIndex> mQuickSearchIndex;
 };
+
+// Where roots take their active filters from. The filter manager lives in
+// a library above the model, so it hands its chain down through this.
+using TActiveFiltersSource = std::function<std::vector<TFilterBase*>()>;
+void SetActiveFiltersSource(TActiveFiltersSource source);
 
 // The root of the open collection; null before one exists. The main window
 // sets it; a root clears it when it is destroyed.

@@ -484,6 +484,38 @@ TEST_F(ComicFilterTest, AlphabetAndCollectionFiltersOverComics)
 }
 
 
+TEST_F(ComicFilterTest, PickListCountsApplyTheFilterManagersChain)
+{
+    // Folder counts walk the items through the same chain as the list: only
+    // the comics of the chosen collection and letter count.
+    TFilterManager manager;
+    SetFilterManager(&manager);
+    struct TRestore {
+        ~TRestore() { SetFilterManager(nullptr); }
+    } restore;
+    TDataField* series = Field(dfSeries);
+    TByteSet allStatuses;
+    for (int s = 0; s < 8; ++s)
+        allStatuses.Include(s);
+    const auto counts = [&] {
+        int none = 0;
+        root.RefreshLookupFieldRefCount(series, nullptr, nullptr, allStatuses, false, none);
+        std::string text;
+        for (const char* name : {"Batman", "Spider-Man"})
+            text += std::to_string(root.SeriesList()->GetLookupItemByName(QString::fromLatin1(name))->RefCount());
+        return text;
+    };
+    EXPECT_EQ(counts(), "11");
+    manager.CreateCollectionFilter(kListTypeMain, wishList, 0);
+    EXPECT_EQ(counts(), "01");
+    manager.CreateCollectionFilter(kListTypeMain, root.CollectionList().getItem(0)->Id(), 0);
+    manager.CreateAlphabetFilter(kListTypeMain, QStringLiteral("B"), dfDynSerieLetter);
+    EXPECT_EQ(counts(), "10");
+    manager.ClearAlphabetFilter();
+    SetFilterManager(nullptr);
+    EXPECT_EQ(counts(), "11");
+}
+
 std::vector<int> FieldIDs(const TDataFieldRefList* preset)
 {
     std::vector<int> ids;
