@@ -1,8 +1,10 @@
-// Filters over a generated comic collection: one walk over every comic with
-// a quick search over all fields (the prepared search strings), with a
-// "matches:" quick search, with a quick search on one field, and with a
-// saved filter of three conditions. Each walk should fit in one frame
-// (16 ms) for the quick search and in 50 ms for the filter.
+// Filters over a generated comic collection: the first quick search over
+// all fields (which builds the collection's quick-search index), then one
+// walk over every comic with a quick search over all fields, with a
+// "matches:" quick search, with a quick search on one field, the index's
+// scan alone, the series counts of a folder tree, and a saved filter of
+// three conditions. Each quick search should fit in one frame (16 ms) and
+// the filter in 50 ms.
 //
 // Usage: bench_filters [comics] [walk]   (100,000 comics by default; only
 // the walks whose name holds the second argument). IKV_RUNS sets the runs
@@ -168,6 +170,24 @@ int main(int argc, char** argv)
         std::sort(times.begin(), times.end());
         const auto found = std::count(hits.marks.begin(), hits.marks.end(), std::uint8_t(1));
         Report("index scan alone, \"phantom\"", {times[times.size() / 2], static_cast<int>(found)});
+    }
+
+    if (wanted("pick-list counts")) {
+        // What a folder tree of series counts on every rebuild.
+        TDataField* series = root->MetaInfo()->FieldList().getField(BookFieldID::dfSeries);
+        TByteSet statuses;
+        for (int s = 0; s < 8; ++s)
+            statuses.Include(s);
+        std::vector<double> times;
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            int none = 0;
+            root->RefreshLookupFieldRefCount(series, nullptr, nullptr, statuses, false, none);
+            times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        Report("pick-list counts of the series", {times[times.size() / 2], root->ItemList()->Count()});
     }
 
     // Series contains "a" AND a grade set AND bought before 2015.
