@@ -638,6 +638,14 @@ void AddGeneratedComics(TComicRoot& root, const std::vector<TGeneratedComic>& re
         root.ItemList()->getItem(i)->SetStoredTesselHash(Guid(draw));
     for (int i = 0; i < root.LoanList().Count(); ++i)
         root.LoanList().getItem(i)->SetStoredTesselHash(Guid(draw));
+    // Filling a comic builds its search strings half-way; a collection read
+    // from its file has none until they are first read.
+    for (TDataItem* item : *root.ItemList()) {
+        item->ReleaseSearchString();
+        if (auto* comic = dynamic_cast<TComic*>(item); comic && comic->SectionList())
+            for (TDataItem* story : *comic->SectionList())
+                story->ReleaseSearchString();
+    }
 }
 
 std::unique_ptr<TComicRoot> NewComicRoot()

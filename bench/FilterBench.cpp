@@ -106,14 +106,6 @@ int main(int argc, char** argv)
     std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, 17);
     std::printf("%d comics generated in %.0f ms\n", root->ItemList()->Count(),
                 static_cast<double>(made.nsecsElapsed()) / 1e6);
-    // A collection read from its file has no search strings yet; building
-    // the comics left some made half-way.
-    for (TDataItem* comic : *root->ItemList()) {
-        comic->ReleaseSearchString();
-        if (auto* book = dynamic_cast<TBookItem*>(comic); book && book->SectionList())
-            for (TDataItem* story : *book->SectionList())
-                story->ReleaseSearchString();
-    }
     {
         // The first quick search over all fields builds the collection's
         // index and, on the way, the search strings.

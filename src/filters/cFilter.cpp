@@ -536,10 +536,11 @@ void TFilter::SearchIndexFor(TDataItem& item)
     mIndexSearched = true;
     mSearchIndex.reset();
     const TStringCondition* condition = ShortcutCondition();
+    // The index holds the texts lowered: a search that heeds case asks the items.
     if (!condition || condition->ConditionType() != scContains || condition->StringValue().isEmpty() ||
         mCaseSensitive)
         return;
-    const TFoldedTextMatcher matcher(condition->StringValue(), mCaseSensitive);
+    const TFoldedTextMatcher matcher(condition->StringValue(), false);
     if (!matcher.FoldedTestDecides() || !TQuickSearchIndex::CanSearch(matcher.FoldedQuery()))
         return;
     TRootItem* root = item.MyRoot();
