@@ -94,6 +94,8 @@ void Rebuild(TMainViews& views)
         views.tlMain->viewport()->repaint();
         return;
     }
+    // The steps of RefreshListAndTree, within the same rebuild scope.
+    TMainViews::TRebuildScope scope(views);
     QElapsedTimer s;
     s.start();
     views.SaveState();

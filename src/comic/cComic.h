@@ -136,6 +136,7 @@ public:
 
     // Values by field id (cComicValues.cpp).
     QString getValueAsString(TDataField* field, bool inherit) override;
+    void ValueTextInto(TDataField* field, bool inherit, QString& buffer) override;
     int getValueAsInteger(TDataField* field) override;
     TLookupItem* getValueAsLookupItem(TDataField* field, bool inherit) override;
     TCreditList* getValueAsCreditList(TDataField* field, bool inherit) override;

@@ -100,6 +100,29 @@ QString TComicSection::FormatIssue(int issueNr, const QString& issueExt)
     }
 }
 
+void TComicSection::FormatIssueInto(int issueNr, const QString& issueExt, QString& buffer)
+{
+    if (issueNr == kNoIssueNr || !issueExt.isEmpty()) {
+        buffer = FormatIssue(issueNr, issueExt);
+        return;
+    }
+    // The digits backwards, as QString::number(issueNr) writes them.
+    char16_t digits[12];
+    int at = 12;
+    long long value = issueNr;
+    const bool negative = value < 0;
+    if (negative)
+        value = -value;
+    do {
+        digits[--at] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    if (negative)
+        digits[--at] = u'-';
+    buffer.resize(0);
+    buffer.append(QStringView(digits + at, 12 - at));
+}
+
 TSection* TComicSection::ComicMainSection() const
 {
     auto* comic = dynamic_cast<TBookItem*>(OwnerItem());

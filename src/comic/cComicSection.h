@@ -29,6 +29,8 @@ public:
     QString Issue() const;
     // The same for any number (kNoIssueNr: none) and extension.
     static QString FormatIssue(int issueNr, const QString& issueExt);
+    // The same text into buffer; a plain number allocates nothing.
+    static void FormatIssueInto(int issueNr, const QString& issueExt, QString& buffer);
 
     // Whether the id is one of the twenty comic creator roles.
     static bool IsCreatorField(int fieldID);

@@ -127,6 +127,7 @@ const void* TComic::OwnValueMember(int fieldID) const
     case dfSlabbed: return &mSlabbed;
     case dfTPB: return &mTPB;
     case dfSoldPrice: return &mSoldPrice;
+    case dfIssueExt: return &mIssueExt;
     default: return nullptr;
     }
 }
@@ -230,6 +231,15 @@ QString TComic::CovrPriceSummary()
 }
 
 // --- Reading values ---
+
+void TComic::ValueTextInto(TDataField* field, bool inherit, QString& buffer)
+{
+    // The issue is formatted on demand and is the usual second sort key.
+    if (FieldIdOf(field) == dfIssue)
+        TComicSection::FormatIssueInto(mIssueNr, mIssueExt, buffer);
+    else
+        TBookItem::ValueTextInto(field, inherit, buffer);
+}
 
 QString TComic::getValueAsString(TDataField* field, bool inherit)
 {
@@ -337,6 +347,14 @@ TDateTime TComic::getValueAsDateTime(TDataField* field)
 bool TComic::PrefetchValue(TDataField* field, int step)
 {
     const int id = FieldIdOf(field);
+    if (id == dfIssue) {
+        // The number and the extension the issue is formatted from.
+        if (step == 1) {
+            PrefetchLine(&mIssueNr);
+            PrefetchLine(&mIssueExt);
+        }
+        return false;
+    }
     if (const void* member = OwnValueMember(id)) {
         if (step == 1)
             PrefetchLine(member);

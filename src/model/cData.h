@@ -495,6 +495,10 @@ public:
     // generic first letter and every user-defined field; product classes
     // answer their fields and pass every other one on to these.
     virtual QString getValueAsString(TDataField* field, bool inherit);
+    // The same text written into buffer, which keeps its capacity: a check
+    // of many items against kept texts then need not allocate for the fields
+    // whose text is formatted on demand.
+    virtual void ValueTextInto(TDataField* field, bool inherit, QString& buffer);
     virtual int getValueAsInteger(TDataField* field);
     virtual double getValueAsFloat(TDataField* field);
     // A check-box state (kCheckUnchecked, kCheckChecked, kCheckGrayed).

@@ -65,6 +65,12 @@ public:
 
     QString GetIDString() override { return mIDString; }
 
+    // The field's kind, asked for every item of a walk: a virtual call costs
+    // less than a failing dynamic_cast, which compares type names.
+    virtual bool IsLookupKind() const { return false; }
+    virtual bool IsCreditKind() const { return false; }
+    virtual bool IsDateKind() const { return false; }
+
     // Negative, 0 or positive; a strict weak order over items. Never raises:
     // a field class without a rule of its own compares the values' texts.
     virtual int Compare(TDataItem* item1, TDataItem* item2);
@@ -182,6 +188,7 @@ public:
                      int sortFieldID, TFilterType filterType, int maxSize, bool editable);
     ~TLookupDataField() override;
 
+    bool IsLookupKind() const override { return true; }
     TFilterType FilterType() const { return mFilterType; }
     int MaxSize() const { return mMaxSize; }
     const QString& SearchActionType() const { return mSearchActionType; }
@@ -274,6 +281,7 @@ public:
                      int creditGroup, int sortFieldID, TFilterType filterType, int maxSize, bool editable,
                      bool isAllField);
     int CreditGroup() const { return mCreditGroup; }
+    bool IsCreditKind() const override { return true; }
 
     // Credits order by their persons, which the credit classes supply.
     int Compare(TDataItem* item1, TDataItem* item2) override;
@@ -368,6 +376,7 @@ class TDateDataField : public TDataField {
 public:
     void ConvertField(TDataItem* item, TDataField* destination, TConvertType mode) override;
     using TDataField::TDataField;
+    bool IsDateKind() const override { return true; }
     int Compare(TDataItem* item1, TDataItem* item2) override;
     QString CreateXSLBody(TListType listType, const QString& templateType) override;
 };

@@ -19,7 +19,7 @@ using namespace MetaFieldID;
 
 TLookupDataField* LookupFieldOf(TDataField* field)
 {
-    return dynamic_cast<TLookupDataField*>(field);
+    return field && field->IsLookupKind() ? static_cast<TLookupDataField*>(field) : nullptr;
 }
 
 bool IsSingleValueLookup(TDataField* field)
@@ -30,12 +30,12 @@ bool IsSingleValueLookup(TDataField* field)
 
 bool IsCreditField(TDataField* field)
 {
-    return dynamic_cast<TCreditDataField*>(field) != nullptr;
+    return field && field->IsCreditKind();
 }
 
 bool IsUserDateField(TDataField* field)
 {
-    return field && field->RawID() >= kFirstUserDefinedFieldID && dynamic_cast<TDateDataField*>(field);
+    return field && field->RawID() >= kFirstUserDefinedFieldID && field->IsDateKind();
 }
 
 TDataItem* OwnerItem(TDataObject* owner)

@@ -274,6 +274,11 @@ void TDataItem::getImageSearchParams(std::vector<TImageParam>&) {}
 
 // --- By id ---
 
+void TDataItem::ValueTextInto(TDataField* field, bool inherit, QString& buffer)
+{
+    buffer = getValueAsString(field, inherit);
+}
+
 QString TDataItem::getValueAsStringByID(int fieldID, bool inherit)
 {
     TDataField* field = FieldOfID(fieldID);

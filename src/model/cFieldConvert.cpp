@@ -46,7 +46,7 @@ bool IsCopyMode(TConvertType mode)
 
 bool IsCreditField(const TDataField* field)
 {
-    return dynamic_cast<const TCreditDataField*>(field) != nullptr;
+    return field && field->IsCreditKind();
 }
 
 // A pick-list field that is neither a credit role nor computed.

@@ -54,6 +54,22 @@ enum class TCamBarcodeType { btAll, btEAN13, btUA5, btUPC12, btISBN };
 
 class TQuickSearchIndex;
 
+// Told of each item a pick-list count counts, so that a caller that lists
+// the same items collects them in the same walk.
+class TItemLookAhead;
+
+class TCountedItemVisitor {
+public:
+    virtual ~TCountedItemVisitor() = default;
+    virtual void Counted(TDataItem* item) = 0;
+    // Adds the fields it reads of each item told to the count's look-ahead.
+    virtual void WatchFrom(TItemLookAhead&) {}
+    // Set by a count that tested the items themselves (not their sections)
+    // against the filters and the collection statuses: the items told are
+    // then exactly the items that pass them, as a list of them takes them.
+    bool mWholeItems = false;
+};
+
 class TRootItem : public TDataObject, public TNextIndexSource {
 public:
     TRootItem(TDataObject* owner = nullptr, TDataObject* parent = nullptr);
@@ -152,8 +168,10 @@ public:
     // Recounts the uses of the field's values over the items that pass the
     // active filters, the group and extra filter (either may be nil) and
     // whose collection status is in the set (bit per status).
+    // A visitor is told of each item counted, in list order.
     virtual void RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
-                                            TByteSet collectionStatusFilter, bool exclude, int& noneRefCount);
+                                            TByteSet collectionStatusFilter, bool exclude, int& noneRefCount,
+                                            TCountedItemVisitor* visitor = nullptr);
     // Over every item of the open collection, unfiltered.
     static void RefreshLookupFieldRefCount(TDataField* field);
     // Product roots add the uses of values inside other pick lists.

@@ -114,7 +114,8 @@ std::vector<TFilterBase*> TRootItem::PreparedFilterChain(TFilterBase* groupFilte
 }
 
 void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
-                                           TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
+                                           TByteSet collectionStatusFilter, bool exclude, int& noneRefCount,
+                                           TCountedItemVisitor* visitor)
 {
     noneRefCount = 0;
     if (!field)
@@ -128,6 +129,8 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
     for (TFilterBase* entry : chain)
         lookAhead.Watch(entry);
     lookAhead.Watch(filter);
+    if (visitor)
+        visitor->WatchFrom(lookAhead);
     for (TDataItem* item : *mItemList) {
         lookAhead.Next();
         if (!item)
@@ -141,7 +144,11 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
         if (!passes || (filter && !filter->Pass(item)) || !collectionStatusFilter.Contains(item->CollectionStatus()))
             continue;
         item->AddLookupRefCount(field, false, true, exclude, noneRefCount);
+        if (visitor)
+            visitor->Counted(item);
     }
+    if (visitor)
+        visitor->mWholeItems = true;
 }
 
 void TRootItem::RefreshLookupFieldRefCount(TDataField* field)

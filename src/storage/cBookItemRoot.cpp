@@ -153,7 +153,8 @@ void TBookItemRoot::RefreshLookupListRefCountForLookupLists(TLookupListInfo* lis
 }
 
 void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
-                                               TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
+                                               TByteSet collectionStatusFilter, bool exclude, int& noneRefCount,
+                                               TCountedItemVisitor* visitor)
 {
     TListTypeSet listTypes;
     if (filter)
@@ -168,6 +169,8 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
         lookAhead.Watch(filter);
         for (TFilterBase* entry : chain)
             lookAhead.Watch(entry);
+        if (visitor)
+            visitor->WatchFrom(lookAhead);
     }
     for (TDataItem* item : *ItemList()) {
         lookAhead.Next();
@@ -183,8 +186,14 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
                 }
         } else if (PassFilter(filter, item, nullptr) && PassesChain(chain, item, nullptr)) {
             item->AddLookupRefCount(field, false, true, exclude, noneRefCount);
+            if (visitor)
+                visitor->Counted(item);
         }
     }
+    // Items counted for a passing section are not what a list of passing
+    // items holds.
+    if (visitor && !bySection)
+        visitor->mWholeItems = true;
 }
 
 void TBookItemRoot::RefreshLookupRefCountForSections(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,

@@ -54,7 +54,8 @@ public:
     // Counts over the items: an item whose filter looks at sections counts
     // once when any of its sections passes, with its own values.
     void RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
-                                    TByteSet collectionStatusFilter, bool exclude, int& noneRefCount) override;
+                                    TByteSet collectionStatusFilter, bool exclude, int& noneRefCount,
+                                    TCountedItemVisitor* visitor = nullptr) override;
     // Counts over the sections: every section that passes the filters adds
     // its own values.
     void RefreshLookupRefCountForSections(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,

@@ -7,6 +7,7 @@
 #include "comic/cComicSection.h"
 #include "model/CollectionFileFixtures.h"
 #include "model/cCredits.h"
+#include "model/cDataFields.h"
 #include "model/cLoans.h"
 #include "model/cPartialDate.h"
 #include "model/cPersonLookups.h"
@@ -322,6 +323,49 @@ TEST_F(ComicTest, ValuesByFieldId)
     comic->MainComicSection()->SetTitle("T");
     comic->MainComicSection()->SetSubTitle("S");
     EXPECT_EQ(text(dfFullTitle), "Arc, T - S");
+}
+
+TEST_F(ComicTest, ValueTextIntoAReusedBufferIsTheValueText)
+{
+    // Every field of full, sparse and new comics, into a buffer that holds
+    // the last field's text (or another's data) when it is reused.
+    TComic* comics[] = {FullComic(), SparseComic(), root.AddComic()};
+    QString buffer = QStringLiteral("stale text");
+    for (TComic* comic : comics)
+        for (TDataItem* entry : root.MetaInfo()->FieldList()) {
+            auto* field = static_cast<TDataField*>(entry);
+            for (bool inherit : {false, true}) {
+                comic->ValueTextInto(field, inherit, buffer);
+                EXPECT_EQ(buffer, comic->getValueAsString(field, inherit)) << field->Id() << " " << inherit;
+            }
+        }
+    // The issue as formatted: numbers of every width and sign, with and
+    // without an extension, in each display.
+    TComic* comic = root.AddComic();
+    for (TIssueDisplay display : {idNormal, idSpace, idDash, idSlash}) {
+        ComicPrefs->SetIssueDisplay(display);
+        for (int number : {kNoIssueNr, 0, 7, -3, 42, 1000000, INT_MAX, kNoIssueNr + 1})
+            for (const char* ext : {"", "A", "ü"}) {
+                comic->SetIssueNr(number);
+                comic->SetIssueExt(QString::fromUtf8(ext));
+                QString shared = comic->getValueAsString(Field(dfTitle), false);
+                comic->ValueTextInto(Field(dfIssue), false, buffer);
+                EXPECT_EQ(buffer, comic->Issue()) << number << ext;
+                // A buffer that shares its text with the comic leaves that text alone.
+                comic->ValueTextInto(Field(dfIssue), false, shared);
+                EXPECT_EQ(comic->getValueAsString(Field(dfTitle), false), comic->MainComicSection()->Title());
+            }
+    }
+}
+
+TEST_F(ComicTest, FieldKindsAnswerAsTheirClasses)
+{
+    for (TDataItem* entry : root.MetaInfo()->FieldList()) {
+        auto* field = static_cast<TDataField*>(entry);
+        EXPECT_EQ(field->IsLookupKind(), dynamic_cast<TLookupDataField*>(field) != nullptr) << field->Id();
+        EXPECT_EQ(field->IsCreditKind(), dynamic_cast<TCreditDataField*>(field) != nullptr) << field->Id();
+        EXPECT_EQ(field->IsDateKind(), dynamic_cast<TDateDataField*>(field) != nullptr) << field->Id();
+    }
 }
 
 TEST_F(ComicTest, SeriesIdsAndLettersFollowTheMainSeries)

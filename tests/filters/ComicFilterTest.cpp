@@ -21,6 +21,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -514,6 +515,48 @@ TEST_F(ComicFilterTest, PickListCountsApplyTheFilterManagersChain)
     manager.ClearAlphabetFilter();
     SetFilterManager(nullptr);
     EXPECT_EQ(counts(), "11");
+}
+
+TEST_F(ComicFilterTest, PickListCountsTellTheCountedComicsAndWhetherTheyAreTheListsItems)
+{
+    struct TCollected : TCountedItemVisitor {
+        std::string letters;
+        std::map<TDataItem*, char> names;
+        void Counted(TDataItem* item) override { letters += names.at(item); }
+    };
+    TFilterManager manager;
+    SetFilterManager(&manager);
+    struct TRestore {
+        ~TRestore() { SetFilterManager(nullptr); }
+    } restore;
+    manager.CreateCollectionFilter(kListTypeMain, root.CollectionList().getItem(0)->Id(), 0);
+    TByteSet statuses;
+    for (int s = 0; s < 8; ++s)
+        statuses.Include(s);
+    const auto collect = [&](TFilterBase* filter, TByteSet wanted) {
+        TCollected collected;
+        collected.names = {{batman, 'B'}, {spider, 'S'}, {emile, 'E'}};
+        int none = 0;
+        root.RefreshLookupFieldRefCount(Field(dfSeries), nullptr, filter, wanted, false, none, &collected);
+        return collected.letters + (collected.mWholeItems ? "" : " by story");
+    };
+    // In list order, through the chain (the wish list is another
+    // collection), the extra filter and the statuses.
+    EXPECT_EQ(collect(nullptr, statuses), "BE");
+    TFilter issue;
+    issue.RootNode()->AddChildNode(
+        std::make_unique<TLeafNode>(Make<TIntegerCondition>(dfIssueNr, icEqual, 9, kListTypeMain)));
+    EXPECT_EQ(collect(&issue, statuses), "E");
+    emile->SetCollectionStatus(csWanted);
+    TByteSet owned = statuses;
+    owned.Exclude(csWanted);
+    EXPECT_EQ(collect(nullptr, owned), "B");
+    // A story filter counts a comic for any story that passes: not the items
+    // a list of comics takes.
+    TFilter storyTitle;
+    storyTitle.RootNode()->AddChildNode(std::make_unique<TLeafNode>(
+        Make<TStringCondition>(dfTitle, scStartsWith, QStringLiteral("the"), kListTypeSection)));
+    EXPECT_TRUE(collect(&storyTitle, statuses).ends_with(" by story"));
 }
 
 std::vector<int> FieldIDs(const TDataFieldRefList* preset)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -53,15 +54,15 @@ std::unordered_map<TLookupItem*, int> LookupPlaces(TLookupDataField* field, int 
     return places;
 }
 
-// The text a text field compares: the sort field's value, else its own.
-QString CompareText(TStringDataField& field, TDataItem* item)
+// The text a text field compares, into text: the sort field's value, else
+// its own.
+void CompareTextInto(TStringDataField& field, TDataItem* item, QString& text)
 {
-    QString text;
+    text.resize(0);
     if (TDataField* sortField = field.SortField())
-        text = item->getValueAsString(sortField, true);
+        item->ValueTextInto(sortField, true, text);
     if (text.isEmpty())
-        text = item->getValueAsString(&field, true);
-    return text;
+        item->ValueTextInto(&field, true, text);
 }
 
 } // namespace
@@ -77,6 +78,7 @@ void TListSortKeys::Invalidate()
     mLastOrder.clear();
     mRankCount = 0;
     ++mGeneration;
+    mWalkOpen = false;
 }
 
 std::size_t TListSortKeys::SlotOf(TDataItem* item)
@@ -113,7 +115,8 @@ void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector
     }
     // The texts are read again every time: only building the keys is saved.
     for (std::size_t k = 0; k < mTextCount; ++k) {
-        const QString text = CompareText(static_cast<TStringDataField&>(*textFields[k]), item);
+        QString& text = mTextBuffer;
+        CompareTextInto(static_cast<TStringDataField&>(*textFields[k]), item, text);
         std::optional<QCollatorSortKey>& key = mKeys[slot * mTextCount + k];
         TTextRef& known = mTexts[slot * mTextCount + k];
         if (key && known.length >= 0 && KnownText(known) == text)
@@ -205,48 +208,93 @@ bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size
     return true;
 }
 
-void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
+TListSortKeys::TPlan TListSortKeys::PlanOf(const TSortFieldRefList* fields)
 {
-    if (!fields)
-        return;
-    // Per sort field: its index among the text fields (>= 0) or among the
-    // pick-list fields (encoded as -1 - index).
-    std::vector<TDataField*> textFields;
-    std::vector<TLookupDataField*> lookupFields;
-    std::vector<int> lookupOrders;
-    std::vector<int> kinds;
-    std::vector<int> orders;
-    std::vector<int> signature;
-    bool keyed = true;
+    TPlan plan;
     for (TDataItem* entry : *fields)
         if (auto* sortField = dynamic_cast<TSortField*>(entry); sortField && sortField->Field()) {
             TDataField* field = sortField->Field();
             if (TextKeyedField(field)) {
-                kinds.push_back(static_cast<int>(textFields.size()));
-                textFields.push_back(field);
+                plan.kinds.push_back(static_cast<int>(plan.textFields.size()));
+                plan.textFields.push_back(field);
             } else if (TLookupDataField* lookup = LookupKeyedField(field)) {
-                kinds.push_back(-1 - static_cast<int>(lookupFields.size()));
-                lookupFields.push_back(lookup);
-                lookupOrders.push_back(sortField->SortOrder());
+                plan.kinds.push_back(-1 - static_cast<int>(plan.lookupFields.size()));
+                plan.lookupFields.push_back(lookup);
+                plan.lookupOrders.push_back(sortField->SortOrder());
             } else {
-                keyed = false;
+                plan.keyed = false;
             }
-            orders.push_back(sortField->SortOrder());
-            signature.push_back(field->Id());
-            signature.push_back(sortField->SortOrder());
+            plan.orders.push_back(sortField->SortOrder());
+            plan.signature.push_back(field->Id());
+            plan.signature.push_back(sortField->SortOrder());
         }
+    return plan;
+}
+
+void TListSortKeys::Adopt(const TPlan& plan)
+{
+    if (plan.signature == mSignature)
+        return;
+    Invalidate();
+    mSignature = plan.signature;
+    mTextCount = plan.textFields.size();
+    mLookupCount = plan.lookupFields.size();
+}
+
+void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
+{
+    mWalkOpen = false;
+    if (!fields)
+        return;
+    TPlan plan = PlanOf(fields);
+    if (!plan.keyed)
+        return;
+    Adopt(plan);
+    mWalkPlan = std::move(plan);
+    ++mWalk;
+    mWalkOpen = true;
+}
+
+void TListSortKeys::WatchWalkFields(TItemLookAhead& lookAhead) const
+{
+    if (!mWalkOpen)
+        return;
+    for (TDataField* field : mWalkPlan.textFields)
+        lookAhead.Watch(field);
+    for (TLookupDataField* field : mWalkPlan.lookupFields)
+        lookAhead.Watch(field);
+}
+
+void TListSortKeys::Walked(TDataItem* item)
+{
+    if (!mWalkOpen || !item || item->GetListType() == kListTypeLookup)
+        return;
+    const std::size_t slot = SlotOf(item);
+    Refresh(slot, item, mWalkPlan.textFields, mWalkPlan.lookupFields);
+    mSlots[slot].walk = mWalk;
+}
+
+void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
+{
+    // Whatever follows, the values read by a walk are not trusted after it.
+    const bool walked = std::exchange(mWalkOpen, false);
+    if (!fields)
+        return;
+    const TPlan plan = PlanOf(fields);
+    const std::vector<TDataField*>& textFields = plan.textFields;
+    const std::vector<TLookupDataField*>& lookupFields = plan.lookupFields;
+    const std::vector<int>& lookupOrders = plan.lookupOrders;
+    const std::vector<int>& kinds = plan.kinds;
+    const std::vector<int>& orders = plan.orders;
+    bool keyed = plan.keyed;
     for (TDataItem* item : list)
         keyed = keyed && item && item->GetListType() != kListTypeLookup;
     if (!keyed) {
         list.Sort(fields);
         return;
     }
-    if (signature != mSignature) {
-        Invalidate();
-        mSignature = signature;
-        mTextCount = textFields.size();
-        mLookupCount = lookupFields.size();
-    }
+    const bool useWalk = walked && plan.signature == mSignature;
+    Adopt(plan);
     // Slots of freed items are harmless (an item is checked before its slot
     // is used) but are dropped before they outgrow the collection.
     if (mSlots.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
@@ -255,16 +303,20 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     std::vector<std::size_t> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
     bool ranked = mRankCount > 0;
-    // The compared values of the items further on start loading meanwhile.
+    // The compared values of the items further on start loading meanwhile,
+    // unless a walk read them just now.
     TItemLookAhead lookAhead(list);
-    for (TDataField* field : textFields)
-        lookAhead.Watch(field);
-    for (TLookupDataField* field : lookupFields)
-        lookAhead.Watch(field);
+    if (!useWalk) {
+        for (TDataField* field : textFields)
+            lookAhead.Watch(field);
+        for (TLookupDataField* field : lookupFields)
+            lookAhead.Watch(field);
+    }
     for (TDataItem* item : list) {
         lookAhead.Next();
         const std::size_t slot = SlotOf(item);
-        Refresh(slot, item, textFields, lookupFields);
+        if (!useWalk || mSlots[slot].walk != mWalk)
+            Refresh(slot, item, textFields, lookupFields);
         ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
         rows.push_back(slot);
     }

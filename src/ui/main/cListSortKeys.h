@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TItemLookAhead;
 class TLookupDataField;
 class TLookupItem;
 class TSortFieldRefList;
@@ -31,6 +32,18 @@ public:
     void Sort(TDataRefList& list, const TSortFieldRefList* fields);
     // Forgets every key (another collection, changed field names).
     void Invalidate();
+
+    // A walk that collects the items of a list can check each item's
+    // compared values as it passes (Walked), while the item is still in the
+    // processor's cache; the next Sort by the same fields then reads those
+    // items no more. Nothing may change an item between the walk and that
+    // Sort: EndWalk, or any Sort, ends the walk.
+    void BeginWalk(const TSortFieldRefList* fields);
+    void Walked(TDataItem* item);
+    void EndWalk() { mWalkOpen = false; }
+    // Adds the fields Walked reads to a walk's look-ahead.
+    void WatchWalkFields(TItemLookAhead& lookAhead) const;
+    bool WalkOpen() const { return mWalkOpen; }
     int CachedCount() const { return static_cast<int>(mSlots.size()); }
 
 private:
@@ -42,7 +55,25 @@ private:
         // rankGeneration is the current generation.
         int rank = 0;
         int rankGeneration = -1;
+        // The walk that checked the slot last (see Walked).
+        int walk = -1;
     };
+    // The sort fields as the keys use them.
+    struct TPlan {
+        std::vector<TDataField*> textFields;
+        std::vector<TLookupDataField*> lookupFields;
+        std::vector<int> lookupOrders;
+        // Per sort field: its index among the text fields (>= 0) or among
+        // the pick-list fields (encoded as -1 - index).
+        std::vector<int> kinds;
+        std::vector<int> orders;
+        std::vector<int> signature;
+        // False when a field is compared by rules of its own.
+        bool keyed = true;
+    };
+    static TPlan PlanOf(const TSortFieldRefList* fields);
+    // Makes the slots fit the plan's fields; a change of fields forgets all.
+    void Adopt(const TPlan& plan);
     using TPlaces = std::unordered_map<TLookupItem*, int>;
     // The slot of the item, made when it has none of this cache.
     std::size_t SlotOf(TDataItem* item);
@@ -77,6 +108,9 @@ private:
     std::vector<TTextRef> mTexts;
     std::vector<char16_t> mTextPool;
     std::size_t mTextPoolWaste = 0;
+    // The compared text of the item being checked; reused, so that checking
+    // a text formatted on demand allocates nothing.
+    QString mTextBuffer;
     std::vector<std::optional<QCollatorSortKey>> mKeys;
     std::vector<TLookupItem*> mLookups;
     std::size_t mTextCount = 0;
@@ -90,4 +124,8 @@ private:
     int mGeneration = 0;
     // The ranks handed out by the last sort by keys.
     int mRankCount = 0;
+    // The walk in progress (BeginWalk) and its plan.
+    int mWalk = 0;
+    bool mWalkOpen = false;
+    TPlan mWalkPlan;
 };

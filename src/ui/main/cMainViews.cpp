@@ -29,6 +29,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -85,6 +86,18 @@ bool StartsWithLetter(const QString& text)
 }
 
 } // namespace
+
+// The collection node's items, collected by the top folders' count.
+struct TMainViews::TCountedItems {
+    int depth = 0;
+    // What the count collected, and the filters it applied.
+    bool filled = false;
+    TRootItem* root = nullptr;
+    TFilterBase* activeFilter = nullptr;
+    quint8 statuses = 0;
+    std::vector<TFilterBase*> chain;
+    std::vector<TDataItem*> items;
+};
 
 TMainViews::TMainViews(QWidget* parent)
     : QWidget(parent), mCurrentList(std::make_unique<TDataRefList>(nullptr, nullptr)),
@@ -546,10 +559,73 @@ std::unique_ptr<TFilter> TMainViews::FillGroupFilterFromTreeNode(TcxProviderReco
     return filter;
 }
 
+namespace {
+
+// Collects the items a count counts, and checks their sort values while
+// they are at hand.
+class TCountedItemCollector final : public TCountedItemVisitor {
+public:
+    TCountedItemCollector(std::vector<TDataItem*>& items, TListSortKeys& keys) : mItems(items), mKeys(keys) {}
+    void Counted(TDataItem* item) override
+    {
+        mItems.push_back(item);
+        mKeys.Walked(item);
+    }
+    void WatchFrom(TItemLookAhead& lookAhead) override { mKeys.WatchWalkFields(lookAhead); }
+
+private:
+    std::vector<TDataItem*>& mItems;
+    TListSortKeys& mKeys;
+};
+
+} // namespace
+
+TMainViews::TRebuildScope::TRebuildScope(TMainViews& views) : mViews(views)
+{
+    if (!mViews.mCountedItems)
+        mViews.mCountedItems = std::make_unique<TCountedItems>();
+    ++mViews.mCountedItems->depth;
+}
+
+TMainViews::TRebuildScope::~TRebuildScope()
+{
+    if (--mViews.mCountedItems->depth > 0)
+        return;
+    // Nothing read in this rebuild is trusted after it.
+    mViews.mCountedItems.reset();
+    mViews.mSortKeys->EndWalk();
+}
+
+std::vector<TFilterBase*> TMainViews::ListChainFilters() const
+{
+    return Filters() ? Filters()->ChainFilters() : std::vector<TFilterBase*>{};
+}
+
+bool TMainViews::TakeCountedItems(TDataRefList& list, TFilterBase* activeFilter)
+{
+    TCountedItems* counted = mCountedItems.get();
+    if (!counted || !counted->filled)
+        return false;
+    counted->filled = false;
+    if (counted->root != mRoot || counted->activeFilter != activeFilter ||
+        counted->statuses != mCollectionStatusFilter || counted->chain != ListChainFilters())
+        return false;
+    list.SetCapacity(list.Count() + static_cast<int>(counted->items.size()));
+    for (TDataItem* item : counted->items)
+        list.Add(item);
+    counted->items.clear();
+    return true;
+}
+
 void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, TFilterBase* activeFilter)
 {
     if (!mRoot || !mRoot->ItemList())
         return;
+    if (!folderFilter && TakeCountedItems(list, activeFilter)) {
+        if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
+            mSortKeys->Sort(list, sort);
+        return;
+    }
     std::unique_ptr<TFilterChain> chain = Filters() ? Filters()->getFilterChain() : std::make_unique<TFilterChain>();
     if (folderFilter)
         chain->AddFilter(folderFilter);
@@ -675,7 +751,32 @@ void TMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRef
     for (int s = 0; s < 8; ++s)
         if (mCollectionStatusFilter & (1u << s))
             statuses.Include(s);
-    mRoot->RefreshLookupFieldRefCount(field, folderFilter, activeFilter, statuses, false, noneCount);
+    // The top level counts the items the collection node lists: collect
+    // them on the way when the counts apply the lists' filters.
+    std::optional<TCountedItemCollector> collector;
+    TCountedItems* counted = level == 0 && !folderFilter ? mCountedItems.get() : nullptr;
+    if (counted) {
+        counted->filled = false;
+        counted->items.clear();
+        counted->chain = ListChainFilters();
+        if (counted->chain == mRoot->GetActiveFilters()) {
+            counted->items.reserve(static_cast<std::size_t>(mRoot->ItemList() ? mRoot->ItemList()->Count() : 0));
+            mSortKeys->BeginWalk(GetCurrentSortFields(mTreeType));
+            collector.emplace(counted->items, *mSortKeys);
+        }
+    }
+    mRoot->RefreshLookupFieldRefCount(field, folderFilter, activeFilter, statuses, false, noneCount,
+                                      collector ? &*collector : nullptr);
+    if (collector) {
+        counted->filled = collector->mWholeItems;
+        counted->root = mRoot;
+        counted->activeFilter = activeFilter;
+        counted->statuses = mCollectionStatusFilter;
+        if (!counted->filled) {
+            counted->items.clear();
+            mSortKeys->EndWalk();
+        }
+    }
     TLookupList* lookups = mRoot->LookupListFromField(field);
     std::vector<TLookupItem*> folders;
     if (lookups) {
@@ -898,6 +999,7 @@ TFilter* TMainViews::getActiveFilter() const
 void TMainViews::RefreshListAndTree()
 {
     LogStep(QStringLiteral("RefreshListAndTree-start"));
+    TRebuildScope scope(*this);
     SaveState();
     LogStep(QStringLiteral("RefreshListAndTree-RefreshCollectionTree"));
     RefreshCollectionTree();

@@ -82,6 +82,21 @@ public:
     void SetManagers(TFieldListManager* fieldLists, TFilterManager* filters);
     TMainViewsHooks& Hooks() { return mHooks; }
 
+    // While one lives, the walk that counts the top folders also collects
+    // the items the collection node lists, and the list of that node takes
+    // them instead of walking the collection again. Open one around a
+    // rebuild during which nothing changes the items.
+    class TRebuildScope {
+    public:
+        explicit TRebuildScope(TMainViews& views);
+        ~TRebuildScope();
+        TRebuildScope(const TRebuildScope&) = delete;
+        TRebuildScope& operator=(const TRebuildScope&) = delete;
+
+    private:
+        TMainViews& mViews;
+    };
+
     // --- Folder tree and list building ---
     virtual void InitTree();
     virtual void InitListTree();
@@ -323,4 +338,14 @@ private:
     TCurrentListModel* mCardsModel = nullptr;
     std::map<TListType, bool> mHotSpotState;
     std::unique_ptr<TListSortKeys> mSortKeys;
+    // The collection node's items from the top folders' count (see
+    // TRebuildScope).
+    struct TCountedItems;
+    std::unique_ptr<TCountedItems> mCountedItems;
+    // The items the count collected, when they are what the collection node
+    // lists with these filters now; added to list, and handed out once.
+    bool TakeCountedItems(TDataRefList& list, TFilterBase* activeFilter);
+    // The chain of filters the lists apply, and whether the collection's
+    // counts apply the same one.
+    std::vector<TFilterBase*> ListChainFilters() const;
 };

@@ -75,6 +75,49 @@ TEST_F(ListSortKeysTest, ModifiedItemIsKeyedAgainAndFilteredPartsKeepTheOrder)
     EXPECT_LT(keyed->IndexOf(zorro), 3);
 }
 
+TEST_F(ListSortKeysTest, ValuesCheckedByAWalkServeOnlyTheNextSort)
+{
+    const auto title = [this](const char* text) {
+        for (TDataItem* item : *mRoot.ItemList())
+            if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == QString::fromUtf8(text))
+                return item;
+        return static_cast<TDataItem*>(nullptr);
+    };
+    const auto expectListOrder = [&](const char* when) {
+        auto expected = All();
+        expected->Sort(mSort);
+        auto keyed = All();
+        mKeys.Sort(*keyed, mSort);
+        EXPECT_EQ(Items(*keyed), Items(*expected)) << when;
+    };
+    expectListOrder("first sort");
+    // A walk that checks every item (one of them changed before it) serves
+    // the sort that follows.
+    title("Zorro")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aardvark");
+    mKeys.BeginWalk(mSort);
+    for (TDataItem* item : *mRoot.ItemList())
+        mKeys.Walked(item);
+    EXPECT_TRUE(mKeys.WalkOpen());
+    expectListOrder("after a walk");
+    EXPECT_FALSE(mKeys.WalkOpen()) << "a sort ends the walk";
+
+    // A change after an ended walk is read again by the next sort.
+    mKeys.BeginWalk(mSort);
+    for (TDataItem* item : *mRoot.ItemList())
+        mKeys.Walked(item);
+    mKeys.EndWalk();
+    title("Aardvark")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Zzz");
+    expectListOrder("after an ended walk");
+    // And after a walk by other fields.
+    auto* byPublisher =
+        static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher}));
+    mKeys.BeginWalk(byPublisher);
+    for (TDataItem* item : *mRoot.ItemList())
+        mKeys.Walked(item);
+    title("Zzz")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
+    expectListOrder("after a walk by other fields");
+}
+
 // A pick-list field is ordered by the places of its entries: the same order
 // as the field's compare, with the ties of one entry decided by the next
 // field, in both directions, and with items that have no entry.

@@ -2,6 +2,7 @@
 // selection service, the switch between the views, node mapping and the
 // column and sort presets of the list.
 #include "MainViewsFixtures.h"
+#include "filters/cCondition.h"
 #include "filters/cFilter.h"
 #include "filters/cFilterManager.h"
 #include "model/cDataFields.h"
@@ -70,6 +71,64 @@ TEST_F(ViewsTest, RebuildKeepsTheChosenFolderTheItemAndTheTopRow)
     EXPECT_EQ(Tree().HandleOf(mViews->tvMain->selectionModel()->selectedRows(0).value(0)), TreeFolder("Marvel"));
     EXPECT_EQ(SelectedTitles(), QStringList{"Marvel 149"}); // after Hulk
     EXPECT_EQ(mViews->tlMain->verticalScrollBar()->value(), top);
+}
+
+TEST_F(ViewsTest, FolderTreeRebuildListsTheCollectionAsAWalkOfItDoes)
+{
+    // The rebuild takes the collection node's items from the folder count;
+    // each state must list what a walk of the collection lists.
+    TFilterManager filters;
+    struct TRestore {
+        ~TRestore() { SetFilterManager(nullptr); }
+    } restore;
+    ShowCollection({BookFieldID::dfPublisher}, true);
+    mViews->SetManagers(&mManager, &filters);
+    const auto rebuilt = [this] {
+        mViews->RefreshListAndTree();
+        TDataRefList walked(nullptr, nullptr);
+        mViews->ListFolderItems(walked, nullptr, mViews->getActiveFilter());
+        EXPECT_EQ(CurrentTitles(), Titles(walked));
+        return CurrentTitles();
+    };
+    const auto book = [this](const QString& title) {
+        for (TDataItem* item : *mRoot.ItemList())
+            if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == title)
+                return item;
+        return static_cast<TDataItem*>(nullptr);
+    };
+    EXPECT_EQ(rebuilt(), (QStringList{"Batman", "Hulk", "Maus", "Sandman", "Spawn", "Watchmen", "X-Men"}));
+
+    // A title changed between rebuilds is read again.
+    book("Batman")->setValueFromStringForField(Field(BookFieldID::dfTitle), QStringLiteral("Zorro"));
+    EXPECT_EQ(rebuilt().last(), "Zorro");
+
+    book("Maus")->SetCollectionStatus(csWanted);
+    mViews->mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
+    EXPECT_FALSE(rebuilt().contains("Maus"));
+
+    // A filter-panel filter the lists apply but the collection's counts do
+    // not (no filter manager of the program): the list still applies it.
+    auto dc = std::make_unique<TFilter>();
+    auto publisher = std::make_unique<TLookupCondition>(BookFieldID::dfPublisher, QString(), kListTypeMain);
+    publisher->SetConditionType(lcEqual);
+    publisher->SetLookupItemID(mRoot.PublisherList()->GetLookupItemByName(QStringLiteral("DC"))->Id());
+    dc->RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(publisher)));
+    filters.AddFilterPanelFilter(std::move(dc));
+    EXPECT_EQ(rebuilt(), (QStringList{"Sandman", "Watchmen", "Zorro"}));
+    // And with the counts applying it too.
+    SetFilterManager(&filters);
+    EXPECT_EQ(rebuilt(), (QStringList{"Sandman", "Watchmen", "Zorro"}));
+
+    // The active filter on top.
+    TFilter* saved = filters.FilterList()->AddNewFilter();
+    auto format = std::make_unique<TLookupCondition>(BookFieldID::dfFormat, QString(), kListTypeMain);
+    format->SetConditionType(lcEqual);
+    format->SetLookupItemID(mRoot.FormatList()->GetLookupItemByName(QStringLiteral("Comic"))->Id());
+    saved->RootNode()->AddChildNode(std::make_unique<TLeafNode>(std::move(format)));
+    filters.SetActiveMainFilter(saved);
+    EXPECT_EQ(rebuilt(), (QStringList{"Sandman", "Zorro"}));
+    filters.SetActiveMainFilter(nullptr);
+    mViews->SetManagers(&mManager, nullptr);
 }
 
 TEST_F(ViewsTest, FilterThatRemovesTheSelectedItemSelectsTheOneAtItsPlace)
