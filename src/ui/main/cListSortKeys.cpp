@@ -247,7 +247,7 @@ void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
     if (!fields)
         return;
     TPlan plan = PlanOf(fields);
-    if (!plan.keyed)
+    if (!plan.keyed || plan.signature.empty())
         return;
     Adopt(plan);
     mWalkPlan = std::move(plan);

@@ -621,11 +621,14 @@ void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
 {
     if (!mRoot || !mRoot->ItemList())
         return;
-    if (!folderFilter && TakeCountedItems(list, activeFilter)) {
-        if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
-            mSortKeys->Sort(list, sort);
-        return;
-    }
+    if (folderFilter || !TakeCountedItems(list, activeFilter))
+        WalkFolderItems(list, folderFilter, activeFilter);
+    if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
+        mSortKeys->Sort(list, sort);
+}
+
+void TMainViews::WalkFolderItems(TDataRefList& list, TFilterBase* folderFilter, TFilterBase* activeFilter)
+{
     std::unique_ptr<TFilterChain> chain = Filters() ? Filters()->getFilterChain() : std::make_unique<TFilterChain>();
     if (folderFilter)
         chain->AddFilter(folderFilter);
@@ -648,8 +651,6 @@ void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
             continue;
         list.Add(item);
     }
-    if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
-        mSortKeys->Sort(list, sort);
 }
 
 bool TMainViews::GetAncestorLetter(TcxProviderRecordHandle* parentHandle, int level, QString& letter)

@@ -345,6 +345,9 @@ private:
     // The items the count collected, when they are what the collection node
     // lists with these filters now; added to list, and handed out once.
     bool TakeCountedItems(TDataRefList& list, TFilterBase* activeFilter);
+    // The items that pass the filter chain, the folder and active filters
+    // and the status mask, in collection order.
+    void WalkFolderItems(TDataRefList& list, TFilterBase* folderFilter, TFilterBase* activeFilter);
     // The chain of filters the lists apply, and whether the collection's
     // counts apply the same one.
     std::vector<TFilterBase*> ListChainFilters() const;
