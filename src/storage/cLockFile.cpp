@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <fcntl.h>
 #include <libxml/tree.h>
 #include <sys/file.h>
@@ -88,6 +90,54 @@ bool IsFileAtPath(int fd, const QByteArray& path)
            opened.st_ino == named.st_ino;
 }
 
+QByteArray FolderOf(const QByteArray& path)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
+// Every user who may write the collection's folder may take the lock file
+// over once its holder is gone: a lock file this user owns gets the folder's
+// group (where this user is in it) and the write bits of the folder's group
+// and others, whatever the umask of its creator was.
+void ShareWithFolderWriters(int fd, const struct stat& file, const QByteArray& path)
+{
+    struct stat folder {};
+    if (file.st_uid != ::geteuid() || ::stat(FolderOf(path).constData(), &folder) != 0)
+        return;
+    mode_t bits = 0;
+    if (folder.st_mode & S_IWGRP) {
+        bits |= S_IRGRP | S_IWGRP;
+        // Refused when this user is not in that group; the bits still serve
+        // a shared group of the file.
+        if (file.st_gid != folder.st_gid) {
+            [[maybe_unused]] const int changed = ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        }
+    }
+    if (folder.st_mode & S_IWOTH)
+        bits |= S_IROTH | S_IWOTH;
+    const mode_t mode = file.st_mode & 07777;
+    if ((mode | bits) != mode)
+        ::fchmod(fd, mode | bits);
+}
+
+// Opens the lock file for reading and writing without waiting on it. A FIFO
+// or device in its place is refused (ENODEV), never blocked on.
+int OpenRegularLockFile(const QByteArray& path, bool create)
+{
+    const int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
+    const int fd = ::open(path.constData(), flags, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = ENODEV;
+        return -1;
+    }
+    ShareWithFolderWriters(fd, st, path);
+    return fd;
+}
+
 } // namespace
 
 // The lock file while it is held: an open descriptor with an exclusive lock,
@@ -99,25 +149,33 @@ public:
     TLockStream(const TLockStream&) = delete;
     TLockStream& operator=(const TLockStream&) = delete;
 
+    enum class TOpen { Held, Busy, Unusable };
+
     // Opens the file at the path (creating it when missing) and locks it.
-    // Null when it is held by another instance or cannot be opened.
-    static std::unique_ptr<TLockStream> TryOpen(const QByteArray& path)
+    // Busy when another instance holds it; Unusable when this user cannot
+    // write it or it is no regular file, which no waiting changes.
+    static std::unique_ptr<TLockStream> TryOpen(const QByteArray& path, TOpen& outcome)
     {
+        outcome = TOpen::Unusable;
         // A lock file deleted and made anew by others while this one waited
         // is opened once more, so the lock is always taken on the file that
         // stands at the path.
         for (int tries = 0; tries < 5; ++tries) {
-            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            const int fd = OpenRegularLockFile(path, true);
             if (fd < 0)
                 return nullptr;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 ::close(fd);
+                outcome = TOpen::Busy;
                 return nullptr;
             }
-            if (IsFileAtPath(fd, path))
+            if (IsFileAtPath(fd, path)) {
+                outcome = TOpen::Held;
                 return std::make_unique<TLockStream>(fd);
+            }
             ::close(fd);
         }
+        outcome = TOpen::Busy;
         return nullptr;
     }
 
@@ -189,7 +247,7 @@ bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError)
     const QString lockName = GetLockFileName(databaseFilePath);
     const QByteArray nativeName = QFile::encodeName(lockName);
     if (!SafeFileExists(lockName)) {
-        const int fd = ::open(nativeName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = OpenRegularLockFile(nativeName, true);
         if (fd < 0)
             return false;
         ::close(fd);
@@ -199,9 +257,14 @@ bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError)
         return false;
     }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        mFileStream = TLockStream::TryOpen(nativeName);
+        TLockStream::TOpen outcome = TLockStream::TOpen::Busy;
+        mFileStream = TLockStream::TryOpen(nativeName, outcome);
         if (mFileStream)
             return true;
+        // Not ours to write (another user's file, or no file at all): as
+        // a read-only lock file, so the user is asked whether to remove it.
+        if (outcome == TLockStream::TOpen::Unusable)
+            return false;
         if (attempt < kOpenAttempts - 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(kRetryWaitsMs[attempt]));
     }
@@ -259,7 +322,10 @@ void TLockFile::CheckWritableClient(TXmlElement& writable, bool& readOnlyWanted,
         message = FormatMessageTemplate(LockText("strLockOtherWritable"), {firstUser, first.Attribute(kPcName)});
         readOnlyWanted = true;
         mForcedReadOnly = true;
-    } else if (first.Attribute(kPcName) == mClient.pcName) {
+    } else if (IsOwnEntry(first)) {
+        // Only this client's own entry, left by a crash or an open that
+        // is now read-only: another user's live writer on this computer
+        // stays listed, so later writers are still warned of it.
         if (readOnlyWanted)
             RemoveElement(first);
         addAsWriter = false;
@@ -280,7 +346,7 @@ void TLockFile::CheckWritableClient(TXmlElement& writable, bool& readOnlyWanted,
 void TLockFile::CheckReadOnlyClients(TXmlElement& readOnly, bool readOnlyWanted, bool& addAsReader) const
 {
     for (TXmlElement client : readOnly.ChildElements(kClient)) {
-        if (client.Attribute(kPcName) != mClient.pcName)
+        if (!IsOwnEntry(client))
             continue;
         if (!readOnlyWanted)
             RemoveElement(client);
@@ -392,6 +458,57 @@ void TLockFile::Remove(const QString& databaseFilePath) const
 
 // --- The root's side ---
 
+namespace {
+
+// The roots of this program registered in lock files. Two roots of one
+// program are the same client (computer and user) and so share one entry:
+// it may go only with the last of them, or a second root that loaded the
+// open collection's file (as a merge does) would take the open collection's
+// entry with it when it leaves, failed or not.
+class TRootRegistrations {
+public:
+    void Add(const TRootItem& root, const QString& fileName)
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        const TRegistration registration{&root, KeyOf(fileName)};
+        if (std::find(mList.begin(), mList.end(), registration) == mList.end())
+            mList.push_back(registration);
+    }
+    // Forgets the root's registration; true when another root still has one
+    // for the same file.
+    bool RemoveAndCheckShared(const TRootItem& root, const QString& fileName)
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        const QString key = KeyOf(fileName);
+        std::erase(mList, TRegistration{&root, key});
+        return std::any_of(mList.begin(), mList.end(), [&](const TRegistration& r) { return r.key == key; });
+    }
+
+private:
+    struct TRegistration {
+        const TRootItem* root;
+        QString key;
+        bool operator==(const TRegistration&) const = default;
+    };
+    static QString KeyOf(const QString& fileName)
+    {
+        const QFileInfo info(fileName);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    }
+
+    std::mutex mLock;
+    std::vector<TRegistration> mList;
+};
+
+TRootRegistrations& RootRegistrations()
+{
+    static TRootRegistrations registrations;
+    return registrations;
+}
+
+} // namespace
+
 bool OpenLockFile(TRootItem& root, const QString& fileName)
 {
     root.SetModeReadOnly(false);
@@ -416,6 +533,8 @@ bool OpenLockFile(TRootItem& root, const QString& fileName)
     }
     root.SetModeReadOnly(lock.ReadOnlyMode());
     root.SetForcedReadOnly(lock.ForcedReadOnly());
+    if (result)
+        RootRegistrations().Add(root, fileName);
     return result;
 }
 
@@ -423,6 +542,10 @@ void CloseLockFile(TRootItem& root, const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
+    if (RootRegistrations().RemoveAndCheckShared(root, fileName)) {
+        root.SetForcedReadOnly(false);
+        return;
+    }
     TLockFile lock;
     lock.UnregisterWithLockFile(fileName);
     root.SetForcedReadOnly(lock.ForcedReadOnly());

@@ -193,6 +193,57 @@ TEST_F(LockFileTest, UnregisteringRemovesOnlyTheOwnEntryWhereverItStands)
     EXPECT_FALSE(QFile::exists(LockName()));
 }
 
+// Registering takes away only this client's own entries (same computer and
+// same user); another user's entries on the same computer stay, so a later
+// writer is still told of the live writer.
+TEST_F(LockFileTest, RegisteringLeavesOtherUsersEntriesOnTheSameComputer)
+{
+    struct TStep {
+        TLockClient client;
+        bool writable;
+        bool readOnly;
+        bool forced;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TStep> steps;
+        std::vector<TEntry> entries;
+    };
+    const std::vector<TCase> cases = {
+        {"two users on one computer, writer and reader",
+         {{kAlicePc1, true, false, false}, {kBobPc1, false, true, false}},
+         {Writer(kAlicePc1), Reader(kBobPc1)}},
+        {"writer, reader, second writer",
+         {{kAlicePc1, true, false, false}, {kBobPc1, false, true, false}, {kBobPc2, true, true, true}},
+         {Writer(kAlicePc1), Reader(kBobPc1), Reader(kBobPc2)}},
+        {"the reader on the writer's computer opens for writing",
+         {{kAlicePc1, true, false, false}, {kBobPc1, false, true, false}, {kBobPc1, true, true, true}},
+         {Writer(kAlicePc1), Reader(kBobPc1)}},
+        {"a writer beside another user's reader on the same computer",
+         {{kBobPc1, false, true, false}, {kAlicePc1, true, false, false}},
+         {Reader(kBobPc1), Writer(kAlicePc1)}},
+        {"a stale writer entry of this very client, opened read-only",
+         {{kAlicePc1, true, false, false}, {kAlicePc1, false, true, false}},
+         {Reader(kAlicePc1)}},
+        {"a stale reader entry of this very client, opened for writing",
+         {{kBobPc1, false, true, false}, {kAlicePc1, false, true, false}, {kAlicePc1, true, false, false}},
+         {Reader(kBobPc1), Writer(kAlicePc1)}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(LockName());
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const TStep& step = c.steps[i];
+            const TOutcome out = Register(step.client, step.writable);
+            EXPECT_TRUE(out.result) << "step " << i;
+            EXPECT_EQ(out.readOnly, step.readOnly) << "step " << i;
+            EXPECT_EQ(out.forced, step.forced) << "step " << i;
+            EXPECT_EQ(out.message.isEmpty(), !step.forced) << "step " << i;
+        }
+        EXPECT_EQ(Entries(), c.entries);
+    }
+}
+
 TEST_F(LockFileTest, ClientWithoutUserNameCountsAsTheCurrentUser)
 {
     WriteLockFile("<lockinfo><writable><client pcname=\"PC1\"/></writable></lockinfo>");
@@ -244,6 +295,55 @@ TEST_F(LockFileTest, ReadOnlyLockFileOpensInTheWantedModeWithoutWriting)
     // Unregistering cannot open it either and leaves it alone.
     EXPECT_FALSE(Unregister(kAlicePc1));
     EXPECT_EQ(LockBytes(), content);
+}
+
+// The umask of the lock file's creator must not keep the other users who
+// may write the collection's folder from taking the file over later.
+TEST_F(LockFileTest, LockFileIsWritableForTheFoldersWriters)
+{
+    struct TCase {
+        mode_t folder;
+        mode_t lockFile;
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const TCase& c : {TCase{0755, 0644}, TCase{0775, 0664}, TCase{0777, 0666}, TCase{01777, 0666}}) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), c.folder), 0);
+        QFile::remove(LockName());
+        ASSERT_TRUE(Register(kAlicePc1, true).result);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(LockName()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.lockFile);
+    }
+    // A lock file left by an older version with the creator's umask is
+    // widened by the next registration of its owner.
+    WriteLockFile("<lockinfo><writable><client pcname=\"PC2\" username=\"bob\"/></writable></lockinfo>");
+    ASSERT_EQ(::chmod(QFile::encodeName(LockName()).constData(), 0644), 0);
+    Register(kAlicePc1, false);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(LockName()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    ::umask(oldMask);
+    ::chmod(QFile::encodeName(mDir.path()).constData(), 0700);
+}
+
+// A FIFO in the lock file's place is never waited on: the collection opens
+// without a lock file, as with a lock file that cannot be written, and the
+// user is asked whether to remove it.
+TEST_F(LockFileTest, NonRegularLockFileIsRefusedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LockName()).constData(), 0666), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const TOutcome out = Register(kAlicePc1, true);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_TRUE(out.result);
+    EXPECT_FALSE(out.openError);
+    EXPECT_FALSE(out.message.isEmpty());
+    EXPECT_FALSE(Unregister(kAlicePc1));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(LockName()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(LockFileTest, NoPathRegistersNothing)
@@ -298,6 +398,27 @@ TEST_F(RootLockFileTest, AnsweringNoToTheOtherWriterOpensForcedReadOnly)
     EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(other)});
 }
 
+// Two roots of this program share one entry (same computer, same user): a
+// second root on the same file, as a merge loads it, leaves the entry to the
+// first when it closes, also after a failed load.
+TEST_F(RootLockFileTest, ASecondRootOnTheSameFileLeavesTheFirstRootsEntry)
+{
+    Answer(mrNo);
+    ik::test::TTestRoot open;
+    ik::test::TTestRoot second;
+    ASSERT_TRUE(OpenLockFile(open, Collection()));
+    ASSERT_TRUE(OpenLockFile(second, mDir.path() + QStringLiteral("/./MyCollection.ikv")));
+    CloseLockFile(second, Collection());
+    CloseLockFile(second, Collection());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(TLockClient::Current())});
+    // Another user still sees the writer.
+    EXPECT_TRUE(Register(kBobPc2, true).forced);
+    EXPECT_TRUE(mQuestions.isEmpty());
+
+    CloseLockFile(open, Collection());
+    EXPECT_EQ(Entries(), std::vector<TEntry>{Reader(kBobPc2)});
+}
+
 TEST_F(RootLockFileTest, AnsweringYesRemovesTheLockAndOpensForWriting)
 {
     const TLockClient other{QStringLiteral("elsewhere"), QStringLiteral("not-") + TLockClient::Current().userName};
@@ -348,6 +469,29 @@ TEST_F(LockFileTest, ProcessesWriterPlusWriterAndWriterPlusReader)
     for (const auto& [pc, user] : {std::pair{"PC2", "bob"}, {"PC3", "carol"}, {"PC1", "alice"}})
         EXPECT_EQ(RunProbe({"unregister", Collection(), pc, user}), QStringLiteral("result=1"));
     EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+// Another user of the computer, with a group of its own: once the writer is
+// gone without unregistering, that user can still open the lock file, is
+// told of the writer it names (and so asked whether to remove it) instead of
+// being told that the file is in use.
+TEST_F(LockFileTest, ProcessesOfAnotherUserCanTakeOverTheLockFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as two users";
+    const mode_t oldMask = ::umask(022);
+    ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), 0777), 0);
+    EXPECT_EQ(RunProbe({"as", "61001", "register", Collection(), "w", "PC1", "alice"}),
+              QStringLiteral("result=1 readonly=0 forced=0 openerror=0 message="));
+    const QString bob = RunProbe({"as", "61002", "register", Collection(), "w", "PC1", "bob"});
+    EXPECT_TRUE(bob.startsWith(QStringLiteral("result=1 readonly=1 forced=1 openerror=0 message="))) << bob.toStdString();
+    EXPECT_TRUE(bob.contains(QStringLiteral("alice"))) << bob.toStdString();
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Writer(kAlicePc1), Reader(kBobPc1)}));
+    // Bob leaves; alice's entry stays, and her instance can still remove it.
+    EXPECT_EQ(RunProbe({"as", "61002", "unregister", Collection(), "PC1", "bob"}), QStringLiteral("result=1"));
+    EXPECT_EQ(RunProbe({"as", "61001", "unregister", Collection(), "PC1", "alice"}), QStringLiteral("result=1"));
+    EXPECT_FALSE(QFile::exists(LockName()));
+    ::umask(oldMask);
 }
 
 TEST_F(LockFileTest, ProcessesRegisteringAtOnceLoseNoEntry)

@@ -3,6 +3,7 @@
 //   lockfile_probe register <collection> <w|r> <computer> <user>
 //   lockfile_probe unregister <collection> <computer> <user>
 //   lockfile_probe hold <collection> <milliseconds>
+//   lockfile_probe as <uid> <one of the above>   (run by root: acts as that user)
 // register and unregister print one line "result=.. readonly=.. forced=..
 // openerror=.. message=.."; hold takes the lock file exclusively as an
 // instance in the middle of its update does, prints "held", waits and ends.
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -54,7 +56,14 @@ int Hold(const QString& collection, int milliseconds)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    if (args.size() > 3 && args[1] == QLatin1String("as")) {
+        // Another user of the computer, with a group of its own.
+        const auto id = static_cast<uid_t>(args[2].toUInt());
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0)
+            return 3;
+        args.remove(1, 2);
+    }
     if (args.size() == 6 && args[1] == QLatin1String("register"))
         return Register(args[2], args[3] == QLatin1String("w"), args[4], args[5]);
     if (args.size() == 5 && args[1] == QLatin1String("unregister"))
