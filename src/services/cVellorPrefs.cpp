@@ -439,7 +439,9 @@ QString TVellorPrefs::CopiedFilename(const QString& fileName, int /*dbVersionOld
         return {};
     const QString folder = SafeDirectoryExists(BackupFolder()) ? BackupFolder()
                                                                : GetDocumentsProductFolder() + QStringLiteral("Backup/");
-    return QStringLiteral("%1/v%2 backup of %3").arg(WithoutTrailingSeparator(folder)).arg(dbVersionAppOld).arg(FileNameOnly(fileName));
+    // One pass: a "%" in the folder's name stays as it is.
+    return QStringLiteral("%1/v%2 backup of %3")
+        .arg(WithoutTrailingSeparator(folder), QString::number(dbVersionAppOld), FileNameOnly(fileName));
 }
 
 QString TVellorPrefs::DebugFilesFolder() const

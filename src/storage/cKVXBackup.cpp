@@ -1,5 +1,6 @@
 #include "storage/cKVXBackup.h"
 
+#include "model/cCryptStream.h"
 #include "model/cData.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/ErrorDialog.h"
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -83,6 +86,80 @@ double AgeInWholeDays(TDateTime stamp, TDateTime now)
 }
 
 } // namespace
+
+// --- Copies of collection files ---
+
+bool CopyFileThroughTemporary(const QString& source, const QString& destination, QString& error)
+{
+    QFile input(source);
+    if (!QFileInfo(source).isFile()) {
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!input.open(QIODevice::ReadOnly)) {
+        error = input.errorString();
+        return false;
+    }
+    const QFileInfo target(destination);
+    QTemporaryFile output(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                          QStringLiteral(".XXXXXX"));
+    if (!output.open()) {
+        error = output.errorString();
+        return false;
+    }
+    constexpr qint64 kChunk = 1024 * 1024;
+    while (!input.atEnd()) {
+        const QByteArray chunk = input.read(kChunk);
+        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
+            error = input.errorString();
+            return false;
+        }
+        if (output.write(chunk) != chunk.size()) {
+            error = output.errorString();
+            return false;
+        }
+    }
+    if (!output.flush() || ::fsync(output.handle()) != 0) {
+        error = output.errorString();
+        return false;
+    }
+    output.setPermissions(input.permissions() | QFileDevice::WriteOwner);
+    std::error_code ec;
+    fs::rename(ToPath(output.fileName()), ToPath(destination), ec);
+    if (ec) {
+        error = ErrorText(ec);
+        return false;
+    }
+    output.setAutoRemove(false);
+    return true;
+}
+
+QString StoredCollectionGuid(const QString& path, const QString& appStr)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    // The header as every collection file begins: brand, product, the two
+    // versions, then by version the revision, the next user-defined field
+    // id and the identity.
+    try {
+        TCryptReader reader(file);
+        if (reader.ReadString() != QLatin1String(kCollectionFileBrand) || reader.ReadString() != appStr)
+            return QString();
+        const int base = reader.ReadInteger();
+        const int app = reader.ReadInteger();
+        if (base < 280 || base > kCollectionFileBaseVersion)
+            return QString();
+        reader.ReadInteger();
+        reader.ReadInteger();
+        reader.DbVersionBase = base;
+        reader.DbVersionApp = app;
+        reader.AppName = appStr;
+        return reader.ReadStringCrypted();
+    } catch (const EAppError&) {
+        return QString();
+    }
+}
 
 // --- One copy ---
 
@@ -179,19 +256,11 @@ bool TKVXBackup::MakeBackup(const QString& dbPath) const
 {
     if (dbPath.isEmpty() || !QFileInfo(dbPath).isFile())
         return false;
-    // Copied under a passing name and renamed, so a failed copy never
-    // stands in the folder under a backup's name.
-    const QString staging = mBackupFileName + QStringLiteral(".~copy");
-    std::error_code ec;
-    fs::copy_file(ToPath(dbPath), ToPath(staging), fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        fs::rename(ToPath(staging), ToPath(mBackupFileName), ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(ToPath(staging), ignored);
+    // A failed copy never stands in the folder under a backup's name.
+    QString error;
+    if (!CopyFileThroughTemporary(dbPath, mBackupFileName, error))
         throw EAppError(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"),
-                                              {dbPath, mBackupFileName, ErrorText(ec)}));
-    }
+                                              {dbPath, mBackupFileName, error}));
     MakeFileWritable(mBackupFileName);
     return true;
 }
@@ -346,6 +415,11 @@ void TKVXBackupList::AddUnlistedBackups()
     for (const QString& name : names) {
         const QString path = WithSeparator(folder) + name;
         if (!IsBackupOfCurrentDB(path) || Contains(path))
+            continue;
+        // A collection of the same name in another folder names its copies
+        // alike; its copies are not this collection's to list or prune.
+        const QString stored = StoredCollectionGuid(path, root->GetAppStr());
+        if (!stored.isEmpty() && stored != root->DBGuid())
             continue;
         std::unique_ptr<TKVXBackup> backup = TKVXBackup::CreateWithFile(path, root->DBGuid());
         backup->TimeStampFromFileName();

@@ -107,6 +107,18 @@ private:
     bool mIndexLoaded = false;
 };
 
+// Copies source over destination through a new hidden file beside the
+// destination that takes its name only once it is complete and on disk: a
+// copy that fails half-way (a full disk) never stands under the
+// destination's name, and the previous destination stays whole. False with
+// the system's text; a source that is no regular file is refused.
+bool CopyFileThroughTemporary(const QString& source, const QString& destination, QString& error);
+
+// The collection's identity (database GUID) that a collection file of the
+// product appStr names in its header; empty when the file names none (an
+// older file) or its header cannot be read.
+QString StoredCollectionGuid(const QString& path, const QString& appStr);
+
 // The list for the whole run: made at start, before any window; freeing it
 // saves the index.
 TKVXBackupList* KVXBackupList();

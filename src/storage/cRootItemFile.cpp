@@ -11,17 +11,14 @@
 #include "storage/cKVXBackup.h"
 #include "storage/cLockFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <filesystem>
-#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,18 +46,6 @@ QString ErrorText(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// Copies over an existing destination; false with the system's text.
-bool CopyOverwriting(const QString& source, const QString& destination, QString& error)
-{
-    std::error_code ec;
-    fs::copy_file(fs::path(QFile::encodeName(source).toStdString()),
-                  fs::path(QFile::encodeName(destination).toStdString()), fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-        return true;
-    error = QString::fromLocal8Bit(ec.message().c_str());
-    return false;
-}
-
 // The automatic backup list runs at the end of every load attempt.
 struct TBackupListAtEnd {
     ~TBackupListAtEnd()
@@ -78,7 +63,7 @@ QString KeepConversionCopy(const QString& fileName, int baseVersion, int appVers
     const QString copy = Prefs->CopiedFilename(fileName, baseVersion, appVersion);
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QString error;
-    if (!CopyOverwriting(fileName, copy, error))
+    if (!CopyFileThroughTemporary(fileName, copy, error))
         throw EAppError(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"), {fileName, copy, error}));
     return copy;
 }
@@ -108,14 +93,34 @@ void MakeLoadBackup(const QString& fileName)
         ShowInfoMessage(Formatted("strkShr_LoadFromFile_BackupFolderMissing",
                                   "Backup folder %s not found.\\nUsed %s instead.", {folder, fallback}));
     }
-    const QString backup = Prefs->BackupFilename(fileName);
+    const QString backup = RecoveryCopyFileName(fileName);
     QString error;
-    if (!CopyOverwriting(fileName, backup, error)) {
+    if (!CopyFileThroughTemporary(fileName, backup, error)) {
         ShowInfoMessage(LangText(QStringLiteral("IDS_41"), QStringLiteral("Failed to create backup:")) +
                         QStringLiteral("\r\n") + error);
         return;
     }
     MakeFileWritable(backup);
+}
+
+// The recovery copy made from this very collection: its own copy, unless
+// that names another collection; else a copy under the name that all
+// folders once shared, but only when it names this collection.
+QString FindRecoveryCopy(TRootItem& root, const QString& fileName)
+{
+    if (!Prefs)
+        return QString();
+    const QString guid = StoredCollectionGuid(fileName, root.GetAppStr());
+    const QString own = RecoveryCopyFileName(fileName);
+    if (QFileInfo(own).isFile()) {
+        const QString ownGuid = StoredCollectionGuid(own, root.GetAppStr());
+        if (guid.isEmpty() || ownGuid.isEmpty() || ownGuid == guid)
+            return own;
+    }
+    const QString shared = Prefs->BackupFilename(fileName);
+    if (!guid.isEmpty() && QFileInfo(shared).isFile() && StoredCollectionGuid(shared, root.GetAppStr()) == guid)
+        return shared;
+    return QString();
 }
 
 // What can be kept of a damaged file: the items read stay, or the user takes
@@ -126,8 +131,8 @@ void RecoverFromReadError(TRootItem& root, const QString& fileName, const EDataR
 {
     LogMessage(QStringLiteral("Reading %1 failed: %2").arg(fileName, error.message()), false, kLogError,
                CurrentLogLevel());
-    const QString backup = Prefs ? Prefs->BackupFilename(fileName) : QString();
-    const bool hasBackup = !backup.isEmpty() && SafeFileExists(backup);
+    const QString backup = FindRecoveryCopy(root, fileName);
+    const bool hasBackup = !backup.isEmpty();
     CloseLockFile(root, fileName);
     const QString count = QString::number(root.ItemList() ? root.ItemList()->Count() : 0);
     if (hasBackup) {
@@ -170,6 +175,23 @@ bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBacku
 
 } // namespace
 
+QString RecoveryCopyFileName(const QString& fileName)
+{
+    const QString shared = Prefs ? Prefs->BackupFilename(fileName) : QString();
+    if (shared.isEmpty())
+        return QString();
+    const QFileInfo collection(fileName);
+    const QString folder = collection.absolutePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QByteArray tag =
+        QCryptographicHash::hash((canonical.isEmpty() ? folder : canonical).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(8);
+    const QString extension = collection.suffix().isEmpty() ? QString() : QLatin1Char('.') + collection.suffix();
+    return QFileInfo(shared).path() + QStringLiteral("/Backup of ") + collection.completeBaseName() +
+           QStringLiteral(" (") + QString::fromLatin1(tag) + QLatin1Char(')') + extension;
+}
+
 bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
                   int& dbVersionAppOld, bool& generateThumbs)
 {
@@ -198,6 +220,12 @@ bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBacku
         // An empty name is a new collection, not an error.
         if (!fileName.isEmpty())
             ShowErrorDialog(Formatted("IDS_40", "File %s not found.", {fileName}));
+        return false;
+    }
+    // A FIFO or device would block the program for good on opening it.
+    if (!QFileInfo(fileName).isFile()) {
+        ShowErrorDialog(Formatted("strkShr_LoadFromFile_NotAFile",
+                                  "The file %s cannot be opened: it is not a regular file.", {fileName}));
         return false;
     }
     if (!OpenLockFile(root, fileName)) {

@@ -15,6 +15,13 @@ class TRootItem;
 bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int& dbVersionOld,
                   int& dbVersionAppOld, bool& generateThumbs);
 
+// The recovery copy that a good load leaves of the file, offered when the
+// file is later found damaged: "Backup of <name> (<tag>)<extension>" in the
+// backup folder, the tag taken from the collection's own folder so that
+// collections of the same file name in different folders never share one.
+// Empty for an empty name or without settings.
+QString RecoveryCopyFileName(const QString& fileName);
+
 // Loads another collection file for a merge: LoadFromFile without a backup
 // copy, except that a damaged file is refused (the error shown, the root
 // emptied) instead of recovered, so a merge never takes in part of a file.

@@ -1,5 +1,6 @@
 // Automatic backups: the copies' names, the copy made on load, pruning by
 // age, adoption of unlisted copies, the index file and restoring.
+#include "model/CollectionFileFixtures.h"
 #include "model/ModelFixtures.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/ErrorDialog.h"
@@ -222,6 +223,39 @@ TEST_F(KVXBackupTest, OnlyExactCopiesOfTheOpenCollectionAreAdopted)
     EXPECT_NEAR(copy.TimeStamp(), stamp, 1.0 / 86400);
     for (const QString& file : foreign)
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+// Collections of the same file name in different folders name their copies
+// alike. With the index lost, loading one must neither list nor prune the
+// copies whose files name the other collection.
+TEST_F(KVXBackupTest, ASameNamedCollectionsCopiesAreNotAdoptedNorPruned)
+{
+    // The open collection of the product whose files these are.
+    ik::test::TFileRoot root;
+    root.SetFileName(Collection());
+    SetCurrentRoot(&root);
+    const QString mine = root.DBGuid();
+    const auto copyOf = [](const QString& guid) {
+        ik::test::TFileContent content;
+        content.guid = guid;
+        return content.Bytes();
+    };
+    const QString mineOld = CopyName(DaysAgo(30));
+    const QString mineNew = CopyName(DaysAgo(1));
+    const QString theirsOld = CopyName(DaysAgo(31));
+    const QString theirsNew = CopyName(DaysAgo(2));
+    WriteFile(mineOld, copyOf(mine));
+    WriteFile(mineNew, copyOf(mine));
+    WriteFile(theirsOld, copyOf(kOtherGuid));
+    WriteFile(theirsNew, copyOf(kOtherGuid));
+
+    TKVXBackupList list;
+    list.Init();
+    EXPECT_EQ(ListedFiles(list), QStringList{mineNew});
+    EXPECT_FALSE(QFile::exists(mineOld));
+    EXPECT_TRUE(QFile::exists(theirsOld));
+    EXPECT_TRUE(QFile::exists(theirsNew));
+    SetCurrentRoot(&mRoot);
 }
 
 TEST_F(KVXBackupTest, IndexReadingRulesAndRoundTrip)

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace ik::test;
 
@@ -75,6 +76,28 @@ protected:
             root.AddItem(prefix + QString::number(i));
         EXPECT_TRUE(SaveToFile(root, Collection()));
         return ReadFile(Collection());
+    }
+
+    // A collection of n items with that identity saved at the path.
+    QByteArray SaveCollection(const QString& path, const QString& guid, int n, const QString& prefix)
+    {
+        TFileRoot root;
+        root.SetDBGuid(guid);
+        for (int i = 0; i < n; ++i)
+            root.AddItem(prefix + QString::number(i));
+        EXPECT_TRUE(SaveToFile(root, path));
+        return ReadFile(path);
+    }
+    // The file cut inside the item of that title: the header and the items
+    // before it are whole.
+    static QByteArray CutAt(const QByteArray& full, const QString& title)
+    {
+        const QByteArray utf16(reinterpret_cast<const char*>(title.utf16()), title.size() * 2);
+        return full.left(full.indexOf(utf16));
+    }
+    QStringList BackupFiles() const
+    {
+        return QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     }
 
     QTemporaryDir mDir;
@@ -168,6 +191,22 @@ TEST_F(RootItemFileTest, AnOlderFileIsKeptAsAConversionCopyAndRewritten)
     EXPECT_EQ(mInfos.size(), 1);
 }
 
+TEST_F(RootItemFileTest, TheConversionCopyNameKeepsAPercentInTheBackupFolder)
+{
+    const QString folder = mDir.filePath(QStringLiteral("Backups 100%2 safe"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Prefs->SetBackupFolder(folder);
+    TFileContent content;
+    content.app = 2300;
+    const QByteArray original = content.Bytes();
+    WriteFile(Collection(), original);
+
+    ASSERT_TRUE(Load(Collection()));
+    CloseLockFile(mRoot, Collection());
+    EXPECT_EQ(Prefs->CopiedFilename(Collection(), 340, 2300), folder + QStringLiteral("/v2300 backup of Comics.ikv"));
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/v2300 backup of Comics.ikv")), original);
+}
+
 TEST_F(RootItemFileTest, AConversionThatCannotKeepItsCopyFailsAndLeavesTheFile)
 {
     TFileContent content;
@@ -205,7 +244,9 @@ TEST_F(RootItemFileTest, ATruncatedFileKeepsTheItemsReadAndIsNeverSavedOver)
 TEST_F(RootItemFileTest, ATruncatedFileOffersItsAutomaticBackup)
 {
     const QByteArray full = SaveItems(3);
-    ASSERT_TRUE(QFile::copy(Collection(), Prefs->BackupFilename(Collection())));
+    ASSERT_TRUE(Load(Collection(), true));
+    CloseLockFile(mRoot, Collection());
+    ASSERT_TRUE(QFile::exists(RecoveryCopyFileName(Collection())));
     WriteFile(Collection(), full.left(full.size() / 2));
 
     mAnswer = mrYes;
@@ -216,7 +257,126 @@ TEST_F(RootItemFileTest, ATruncatedFileOffersItsAutomaticBackup)
     EXPECT_TRUE(mRoot.FileName().isEmpty());
     // Neither file keeps a registration of a collection no longer named.
     EXPECT_FALSE(QFile::exists(LockName()));
-    EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(Prefs->BackupFilename(Collection()))));
+    EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(RecoveryCopyFileName(Collection()))));
+}
+
+// Two collections of the same file name in different folders each keep their
+// own recovery copy, and a damaged file is offered only a copy of the same
+// collection; a copy under the name all folders once shared counts only
+// when it names this collection.
+TEST_F(RootItemFileTest, ARecoveryOffersOnlyACopyOfTheSameCollection)
+{
+    const QString guidA = QStringLiteral("{A0000000-0000-0000-0000-00000000000A}");
+    const QString guidB = QStringLiteral("{B0000000-0000-0000-0000-00000000000B}");
+    const QString otherFolder = mDir.filePath(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(otherFolder));
+    const QString collectionB = otherFolder + QStringLiteral("/Comics.ikv");
+    EXPECT_NE(RecoveryCopyFileName(Collection()), RecoveryCopyFileName(collectionB));
+    EXPECT_TRUE(RecoveryCopyFileName(Collection()).startsWith(BackupFolder() + QStringLiteral("Backup of Comics (")));
+    EXPECT_TRUE(RecoveryCopyFileName(Collection()).endsWith(QStringLiteral(").ikv")));
+
+    struct TCase {
+        const char* name;
+        std::function<void(const QByteArray& bytesA, const QByteArray& bytesB)> lay;
+        bool offered;
+    };
+    const std::vector<TCase> cases = {
+        {"its own copy", [&](const QByteArray& a, const QByteArray&) { WriteFile(RecoveryCopyFileName(Collection()), a); }, true},
+        {"only the other folder's copy",
+         [&](const QByteArray&, const QByteArray&) {
+             ASSERT_TRUE(Load(collectionB, true));
+             CloseLockFile(mRoot, collectionB);
+         },
+         false},
+        {"a shared-name copy of this collection",
+         [&](const QByteArray& a, const QByteArray&) { WriteFile(Prefs->BackupFilename(Collection()), a); }, true},
+        {"a shared-name copy of the other collection",
+         [&](const QByteArray&, const QByteArray& b) { WriteFile(Prefs->BackupFilename(Collection()), b); }, false},
+        {"its own name holding the other collection",
+         [&](const QByteArray&, const QByteArray& b) { WriteFile(RecoveryCopyFileName(Collection()), b); }, false},
+    };
+    mAnswer = mrYes;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : BackupFiles())
+            QFile::remove(BackupFolder() + name);
+        mErrors.clear();
+        mQuestions.clear();
+        const QByteArray bytesA = SaveCollection(Collection(), guidA, 3, QStringLiteral("A "));
+        const QByteArray bytesB = SaveCollection(collectionB, guidB, 215, QStringLiteral("B "));
+        c.lay(bytesA, bytesB);
+        WriteFile(Collection(), CutAt(bytesA, QStringLiteral("A 2")));
+
+        EXPECT_TRUE(Load(Collection()));
+        EXPECT_EQ(mQuestions.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(mErrors.size(), c.offered ? 0 : 1);
+        const QStringList recovered = {QStringLiteral("A 0"), QStringLiteral("A 1")};
+        EXPECT_EQ(Titles(), c.offered ? recovered + QStringList{QStringLiteral("A 2")} : recovered);
+        EXPECT_TRUE(mRoot.FileName().isEmpty());
+    }
+}
+
+// A recovery copy that cannot be made whole (a full disk) leaves the good
+// copy from before as it was, and nothing half-written beside it.
+TEST_F(RootItemFileTest, AFailedRecoveryCopyKeepsThePreviousCopyWhole)
+{
+    SaveItems(3);
+    ASSERT_TRUE(Load(Collection(), true));
+    CloseLockFile(mRoot, Collection());
+    const QString copy = RecoveryCopyFileName(Collection());
+    const QByteArray good = ReadFile(copy);
+    ASSERT_FALSE(good.isEmpty());
+    const QStringList filesBefore = BackupFiles();
+
+    TFileRoot big;
+    for (int i = 0; i < 20000; ++i)
+        big.AddItem(QStringLiteral("A long enough title to fill the disk %1").arg(i));
+    ASSERT_TRUE(SaveToFile(big, Collection()));
+    {
+        TFileSizeLimit limit(64 * 1024);
+        ASSERT_TRUE(Load(Collection(), true));
+    }
+    CloseLockFile(mRoot, Collection());
+    ASSERT_EQ(mInfos.size(), 1);
+    EXPECT_TRUE(mInfos[0].contains(QStringLiteral("Failed to create backup"))) << mInfos[0].toStdString();
+    EXPECT_EQ(ReadFile(copy), good);
+    EXPECT_EQ(BackupFiles(), filesBefore);
+}
+
+// A merge loads the file into a second root; when the open collection's own
+// file is found damaged there, the refused load must not take the open
+// collection's lock entry with it.
+TEST_F(RootItemFileTest, ARefusedMergeLoadOfTheOpenFileKeepsItsLockEntry)
+{
+    const QByteArray full = SaveItems(3);
+    ASSERT_TRUE(Load(Collection()));
+    WriteFile(Collection(), CutAt(full, QStringLiteral("Item 2")));
+
+    TFileRoot other;
+    EXPECT_FALSE(LoadFromFileForMerge(other, Collection()));
+    ASSERT_EQ(mErrors.size(), 1);
+    ASSERT_TRUE(QFile::exists(LockName()));
+    TLockFile otherUser(TLockClient{QStringLiteral("elsewhere"), QStringLiteral("someone-else")});
+    QString message;
+    bool openError = false;
+    ASSERT_TRUE(otherUser.RegisterWithLockFile(Collection(), true, message, openError));
+    EXPECT_TRUE(otherUser.ForcedReadOnly()) << message.toStdString();
+    otherUser.UnregisterWithLockFile(Collection());
+
+    CloseLockFile(mRoot, Collection());
+    EXPECT_FALSE(QFile::exists(LockName()));
+}
+
+TEST_F(RootItemFileTest, ANonRegularFileIsRefusedAtOnce)
+{
+    const QString fifo = DataFolder() + QStringLiteral("/Pipe.ikv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    EXPECT_FALSE(Load(fifo));
+    ASSERT_EQ(mErrors.size(), 1);
+    EXPECT_TRUE(mErrors[0].contains(fifo) && mErrors[0].contains(QStringLiteral("not a regular file")))
+        << mErrors[0].toStdString();
+    EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(fifo)));
+    EXPECT_EQ(mRoot.ItemList()->Count(), 0);
 }
 
 TEST_F(RootItemFileTest, RefusedFilesLeaveTheRootEmptyAndTheFileUntouched)
@@ -319,7 +479,7 @@ TEST_F(RootItemFileTest, ALoadWithBackupCopiesTheFileAndNamesAMissingBackupFolde
 {
     const QByteArray bytes = SaveItems(1);
     ASSERT_TRUE(Load(Collection(), true));
-    EXPECT_EQ(ReadFile(BackupFolder() + QStringLiteral("Backup of Comics.ikv")), bytes);
+    EXPECT_EQ(ReadFile(RecoveryCopyFileName(Collection())), bytes);
     EXPECT_TRUE(mInfos.isEmpty());
     CloseLockFile(mRoot, Collection());
 
@@ -329,7 +489,9 @@ TEST_F(RootItemFileTest, ALoadWithBackupCopiesTheFileAndNamesAMissingBackupFolde
     // The backup list, which runs after every load, tells of the folder too.
     ASSERT_FALSE(mInfos.isEmpty());
     EXPECT_TRUE(mInfos[0].contains(missing)) << mInfos[0].toStdString();
-    EXPECT_EQ(ReadFile(GetDocumentsProductFolder() + QStringLiteral("Backup/Backup of Comics.ikv")), bytes);
+    const QString fallbackCopy = RecoveryCopyFileName(Collection());
+    EXPECT_TRUE(fallbackCopy.startsWith(GetDocumentsProductFolder() + QStringLiteral("Backup/"))) << fallbackCopy.toStdString();
+    EXPECT_EQ(ReadFile(fallbackCopy), bytes);
     CloseLockFile(mRoot, Collection());
 }
 
