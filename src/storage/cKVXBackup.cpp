@@ -346,7 +346,8 @@ void TKVXBackupList::LoadIndex()
     mIndexLoaded = true;
     const QString indexName = GetIndexFileName();
     QFile file(indexName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // A FIFO in the index's place would block the start for good.
+    if (!QFileInfo(indexName).isFile() || !file.open(QIODevice::ReadOnly))
         return;
     if (file.size() == 0)
         return;

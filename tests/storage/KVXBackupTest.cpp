@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using ik::test::ReadFile;
 using ik::test::WriteFile;
@@ -319,6 +320,20 @@ TEST_F(KVXBackupTest, DamagedIndexIsRebuiltWithoutLosingCopies)
         TXmlDocument rebuilt;
         EXPECT_TRUE(rebuilt.LoadFromFile(TKVXBackupList::GetIndexFileName()));
     }
+}
+
+TEST_F(KVXBackupTest, AFifoInPlaceOfTheIndexIsNeverWaitedOn)
+{
+    const QString mine = CopyName(DaysAgo(1));
+    WriteFile(mine, "mine");
+    QDir().mkpath(QFileInfo(TKVXBackupList::GetIndexFileName()).path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(TKVXBackupList::GetIndexFileName()).constData(), 0666), 0);
+    {
+        TKVXBackupList list;
+        list.Init();
+        EXPECT_EQ(ListedFiles(list), QStringList({mine}));
+    }
+    EXPECT_TRUE(QFileInfo(TKVXBackupList::GetIndexFileName()).isFile());
 }
 
 TEST_F(KVXBackupTest, FailedCopyIsReportedAndNeverRaised)
