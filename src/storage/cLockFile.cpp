@@ -120,12 +120,12 @@ void ShareWithFolderWriters(int fd, const struct stat& file, const QByteArray& p
         ::fchmod(fd, mode | bits);
 }
 
-// Opens the lock file for reading and writing without waiting on it. A FIFO
-// or device in its place is refused (ENODEV), never blocked on.
-int OpenRegularLockFile(const QByteArray& path, bool create)
+// Opens the lock file for reading and writing (creating it when missing)
+// without waiting on it. A FIFO or device in its place is refused (ENODEV),
+// never blocked on.
+int OpenRegularLockFile(const QByteArray& path)
 {
-    const int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), flags, 0666);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -161,7 +161,7 @@ public:
         // is opened once more, so the lock is always taken on the file that
         // stands at the path.
         for (int tries = 0; tries < 5; ++tries) {
-            const int fd = OpenRegularLockFile(path, true);
+            const int fd = OpenRegularLockFile(path);
             if (fd < 0)
                 return nullptr;
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -247,7 +247,7 @@ bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError)
     const QString lockName = GetLockFileName(databaseFilePath);
     const QByteArray nativeName = QFile::encodeName(lockName);
     if (!SafeFileExists(lockName)) {
-        const int fd = OpenRegularLockFile(nativeName, true);
+        const int fd = OpenRegularLockFile(nativeName);
         if (fd < 0)
             return false;
         ::close(fd);
