@@ -6,6 +6,7 @@
 #include "services/MessageDialogs.h"
 #include "storage/cLockFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -479,6 +480,11 @@ TEST_F(LockFileTest, ProcessesOfAnotherUserCanTakeOverTheLockFile)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
+    for (QDir up(mDir.path()); up.cdUp();) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(up.path()).constData(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "other users cannot reach " << up.path().toStdString();
+    }
     const mode_t oldMask = ::umask(022);
     ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), 0777), 0);
     EXPECT_EQ(RunProbe({"as", "61001", "register", Collection(), "w", "PC1", "alice"}),
