@@ -9,9 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <fcntl.h>
 #include <libxml/tree.h>
 #include <sys/file.h>
@@ -460,51 +458,25 @@ void TLockFile::Remove(const QString& databaseFilePath) const
 
 namespace {
 
-// The roots of this program registered in lock files. Two roots of one
-// program are the same client (computer and user) and so share one entry:
-// it may go only with the last of them, or a second root that loaded the
-// open collection's file (as a merge does) would take the open collection's
-// entry with it when it leaves, failed or not.
-class TRootRegistrations {
-public:
-    void Add(const TRootItem& root, const QString& fileName)
-    {
-        const std::lock_guard<std::mutex> guard(mLock);
-        const TRegistration registration{&root, KeyOf(fileName)};
-        if (std::find(mList.begin(), mList.end(), registration) == mList.end())
-            mList.push_back(registration);
-    }
-    // Forgets the root's registration; true when another root still has one
-    // for the same file.
-    bool RemoveAndCheckShared(const TRootItem& root, const QString& fileName)
-    {
-        const std::lock_guard<std::mutex> guard(mLock);
-        const QString key = KeyOf(fileName);
-        std::erase(mList, TRegistration{&root, key});
-        return std::any_of(mList.begin(), mList.end(), [&](const TRegistration& r) { return r.key == key; });
-    }
-
-private:
-    struct TRegistration {
-        const TRootItem* root;
-        QString key;
-        bool operator==(const TRegistration&) const = default;
-    };
-    static QString KeyOf(const QString& fileName)
-    {
-        const QFileInfo info(fileName);
-        const QString canonical = info.canonicalFilePath();
-        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    }
-
-    std::mutex mLock;
-    std::vector<TRegistration> mList;
-};
-
-TRootRegistrations& RootRegistrations()
+bool IsSameFile(const QString& a, const QString& b)
 {
-    static TRootRegistrations registrations;
-    return registrations;
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    const QString canonical = first.canonicalFilePath();
+    return canonical.isEmpty() ? first.absoluteFilePath() == second.absoluteFilePath()
+                               : canonical == second.canonicalFilePath();
+}
+
+// Every root of this program is the same client (computer and user), so a
+// second root on the open collection's file (a merge loads it into one)
+// shares the open collection's entry: it must not take that entry with it
+// when it leaves, failed or not.
+bool IsTheOpenCollectionsFile(const TRootItem& root, const QString& fileName)
+{
+    const TRootItem* open = CurrentRoot();
+    return open && open != &root && IsSameFile(open->FileName(), fileName);
 }
 
 } // namespace
@@ -533,8 +505,6 @@ bool OpenLockFile(TRootItem& root, const QString& fileName)
     }
     root.SetModeReadOnly(lock.ReadOnlyMode());
     root.SetForcedReadOnly(lock.ForcedReadOnly());
-    if (result)
-        RootRegistrations().Add(root, fileName);
     return result;
 }
 
@@ -542,7 +512,7 @@ void CloseLockFile(TRootItem& root, const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
-    if (RootRegistrations().RemoveAndCheckShared(root, fileName)) {
+    if (IsTheOpenCollectionsFile(root, fileName)) {
         root.SetForcedReadOnly(false);
         return;
     }

@@ -61,7 +61,7 @@ protected:
     {
         std::vector<TEntry> entries;
         TXmlDocument document;
-        EXPECT_TRUE(document.LoadFromFile(LockName()));
+        EXPECT_TRUE(document.LoadFromFile(TLockFile::GetLockFileName(Collection())));
         const TXmlElement info = document.DocumentElement();
         EXPECT_EQ(info.TagName(), QStringLiteral("lockinfo"));
         for (const TXmlElement& section : info.ChildElements())
@@ -407,9 +407,11 @@ TEST_F(RootLockFileTest, ASecondRootOnTheSameFileLeavesTheFirstRootsEntry)
     Answer(mrNo);
     ik::test::TTestRoot open;
     ik::test::TTestRoot second;
+    open.SetFileName(Collection());
+    SetCurrentRoot(&open);
     ASSERT_TRUE(OpenLockFile(open, Collection()));
     ASSERT_TRUE(OpenLockFile(second, mDir.path() + QStringLiteral("/./MyCollection.ikv")));
-    CloseLockFile(second, Collection());
+    CloseLockFile(second, mDir.path() + QStringLiteral("/./MyCollection.ikv"));
     CloseLockFile(second, Collection());
     EXPECT_EQ(Entries(), std::vector<TEntry>{Writer(TLockClient::Current())});
     // Another user still sees the writer.
@@ -418,6 +420,7 @@ TEST_F(RootLockFileTest, ASecondRootOnTheSameFileLeavesTheFirstRootsEntry)
 
     CloseLockFile(open, Collection());
     EXPECT_EQ(Entries(), std::vector<TEntry>{Reader(kBobPc2)});
+    SetCurrentRoot(nullptr);
 }
 
 TEST_F(RootLockFileTest, AnsweringYesRemovesTheLockAndOpensForWriting)
