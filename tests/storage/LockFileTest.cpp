@@ -500,6 +500,18 @@ TEST_F(LockFileTest, ProcessesOfAnotherUserCanTakeOverTheLockFile)
     EXPECT_EQ(RunProbe({"as", "61002", "unregister", Collection(), "PC1", "bob"}), QStringLiteral("result=1"));
     EXPECT_EQ(RunProbe({"as", "61001", "unregister", Collection(), "PC1", "alice"}), QStringLiteral("result=1"));
     EXPECT_FALSE(QFile::exists(LockName()));
+
+    // A lock file an older version left with mode 0644: not "in use" after
+    // waiting, but at once the message that leads to the remove question.
+    WriteLockFile("<lockinfo><writable><client pcname=\"PC1\" username=\"alice\"/></writable></lockinfo>");
+    ASSERT_EQ(::chmod(QFile::encodeName(LockName()).constData(), 0644), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const QString legacy = RunProbe({"as", "61002", "register", Collection(), "w", "PC1", "bob"});
+    EXPECT_LT(timer.elapsed(), 1400);
+    EXPECT_TRUE(legacy.startsWith(QStringLiteral("result=1 readonly=0 forced=0 openerror=0 message=")))
+        << legacy.toStdString();
+    EXPECT_FALSE(legacy.endsWith(QStringLiteral("message="))) << legacy.toStdString();
     ::umask(oldMask);
 }
 
