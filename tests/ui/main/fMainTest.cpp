@@ -10,6 +10,8 @@
 #include "model/cFieldRefs.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
+#include "ui/common/cAppSkins.h"
+#include "support/DrawnContrast.h"
 
 #include <QElapsedTimer>
 #include <QTreeView>
@@ -91,6 +93,46 @@ TEST(MainWindow, FirstStartShowsTheSeriesFoldersAndTheColumns)
     }
     SetFieldListManager(nullptr);
     SetFilterManager(nullptr);
+}
+
+// The folder tree's top node names the collection: selected (as at start)
+// and not, its caption reads against its background in every look.
+TEST(MainWindow, TheFolderTreeRootCaptionReadsInEveryLook)
+{
+    TAppSkins::InstallSkinController();
+    for (const int look : {kSkinDark, kSkinLight, kSkinSystem}) {
+        SCOPED_TRACE(look);
+        CreateGlobalPrefs();
+        Prefs->SetSkinType(look);
+        TAppSkins::ReapplySkin();
+        TFilterManager filters;
+        SetFilterManager(&filters);
+        TFieldListManager fieldLists;
+        SetFieldListManager(&fieldLists);
+        {
+            TfmMain form;
+            form.show();
+            QElapsedTimer timer;
+            timer.start();
+            while (form.LayoutInitializeCount() == 0 && timer.elapsed() < 10000)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(form.LayoutInitializeCount(), 1);
+            QTreeView* tree = form.Views()->tvMain;
+            const QModelIndex root = tree->model()->index(0, 0);
+            ASSERT_TRUE(root.isValid());
+            ASSERT_FALSE(root.data().toString().isEmpty());
+            tree->selectionModel()->select(root, QItemSelectionModel::ClearAndSelect);
+            EXPECT_GE(ik::test::DrawnRowContrast(tree, root), TAppSkins::kReadableContrast) << "selected";
+            tree->selectionModel()->clearSelection();
+            EXPECT_GE(ik::test::DrawnRowContrast(tree, root), TAppSkins::kReadableContrast) << "not selected";
+            form.SetUnattendedClose(true);
+            form.close();
+        }
+        SetFieldListManager(nullptr);
+        SetFilterManager(nullptr);
+    }
+    // The windows freed their settings: without any the look is the system's.
+    TAppSkins::ReapplySkin();
 }
 
 } // namespace
