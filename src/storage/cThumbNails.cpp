@@ -126,10 +126,12 @@ VImage PadTop(VImage image, int height)
                        VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", std::vector<double>{0, 0, 0, 0}));
 }
 
+// The image library reads its text as markup: escaped, "&", "<" and ">" are
+// drawn as written and no watermark can change the font or colour.
 VImage RenderText(const QString& text, int size)
 {
     const QByteArray font = QStringLiteral("Times New Roman Bold Italic %1").arg(size).toUtf8();
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = text.toHtmlEscaped().toUtf8();
     return VImage::text(utf8.constData(), VImage::option()->set("font", font.constData())->set("dpi", 72));
 }
 

@@ -204,6 +204,44 @@ TEST_F(ThumbNailsTest, WatermarkIsStampedInTheBottomBox)
     EXPECT_EQ(thumb.extract_area(0, 0, 130, 420).max(), 100);
 }
 
+TEST_F(ThumbNailsTest, WatermarksAreDrawnAsWrittenEvenWithMarkupCharacters)
+{
+    const QString source = PathOf(QStringLiteral("grey.png"));
+    SavePng(FlatImage(300, 420, {100, 100, 100}), source);
+    TThumbParams params = ComicParams();
+    params.Size = 300;
+    params.Height = 420;
+    int n = 0;
+    const auto stamp = [&](const QString& text) {
+        params.Watermark = text;
+        return Thumb(source, PathOf(QStringLiteral("w%1.png").arg(++n)), params);
+    };
+    // Each pair would draw the same picture if the first text were read as
+    // markup: bold in a bold face, an entity as its character.
+    const struct {
+        const char* text;
+        const char* asMarkupWouldShow;
+    } cases[] = {
+        {"Tom & Jerry", nullptr},
+        {"a < 5", nullptr},
+        {"5 > 3 \"quoted\" 'it'", nullptr},
+        {"<b>Sale</b>", "Sale"},
+        {"&amp;", "&"},
+        {"<span foreground=\"red\">x</span>", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const VImage thumb = stamp(QString::fromUtf8(c.text));
+        ASSERT_EQ(thumb.width(), 300);
+        EXPECT_GT(thumb.extract_area(135, 378, 150, 42).max(), 180) << "text drawn in the box";
+        EXPECT_EQ(thumb.extract_area(0, 0, 300, 370).max(), 100) << "nothing outside the box";
+        if (c.asMarkupWouldShow) {
+            EXPECT_GT(MaxDifference(thumb, stamp(QString::fromUtf8(c.asMarkupWouldShow))), 0)
+                << "the brackets and entities are drawn, not read as markup";
+        }
+    }
+}
+
 TEST_F(ThumbNailsTest, WatermarkTooLargeForTheBoxEnds)
 {
     // The box of a 20 by 20 picture is 10 by 2 pixels: no legible size fits,

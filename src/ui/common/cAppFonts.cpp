@@ -113,12 +113,18 @@ void TAppFonts::ApplyFontToControls(QWidget* container, const QString& face, int
         auto* control = qobject_cast<QWidget*>(child);
         if (!control || control->isWindow())
             continue;
-        QFont font = control->font();
-        font.setFamily(face);
         // A size of 0 is no point size a font can take; the list keeps its own.
-        if (qobject_cast<QAbstractItemView*>(control) && IsMainList(control) && listSize > 0)
+        if (qobject_cast<QAbstractItemView*>(control) && IsMainList(control) && listSize > 0) {
+            QFont font = control->font();
+            font.setFamily(face);
             font.setPointSize(listSize);
-        control->setFont(font);
+            control->setFont(font);
+        } else if (control->testAttribute(Qt::WA_SetFont)) {
+            SetFace(control, face);
+        }
+        // A control without a font of its own takes the face from its parent,
+        // and below a main list (its header, its scroll bars) the list's size
+        // too: set here, it would keep the size of the moment for good.
         if (!control->children().isEmpty()) {
             ApplyFontToControls(control, face, listSize);
             control->update();

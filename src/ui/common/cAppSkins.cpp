@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include <cmath>
+
 namespace {
 
 // Marks the system's button face in the table.
@@ -80,6 +82,41 @@ QColor SystemButtonFace()
     if (QApplication::instance())
         return QApplication::style()->standardPalette().color(QPalette::Button);
     return Rgb(0xF0F0F0);
+}
+
+// One channel of sRGB as linear light.
+double LinearChannel(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double RelativeLuminance(const QColor& color)
+{
+    return 0.2126 * LinearChannel(color.redF()) + 0.7152 * LinearChannel(color.greenF())
+           + 0.0722 * LinearChannel(color.blueF());
+}
+
+// The background moved away from the text's luminance until the text reads on it.
+QColor ReadableBehind(QColor background, const QColor& text)
+{
+    const bool darken = RelativeLuminance(text) > RelativeLuminance(background);
+    for (int step = 0; step < 40 && TAppSkins::ContrastRatio(background, text) < TAppSkins::kReadableContrast; ++step)
+        background = darken ? background.darker(108) : background.lighter(108);
+    return background;
+}
+
+QColor StandardPaletteColor(QPalette::ColorGroup group, QPalette::ColorRole role)
+{
+    if (QApplication::instance())
+        return QApplication::style()->standardPalette().color(group, role);
+    return role == QPalette::Highlight ? Rgb(0x308CC6) : Rgb(0xFFFFFF); // no application: a plain blue and white
+}
+
+// The system look's selection colour of a colour group, kept readable.
+QColor SystemSelection(QPalette::ColorGroup group)
+{
+    return ReadableBehind(StandardPaletteColor(group, QPalette::Highlight),
+                          StandardPaletteColor(group, QPalette::HighlightedText));
 }
 
 void Trace(const QString& text)
@@ -158,10 +195,41 @@ QColor TAppSkins::SkinColor(TSkinColor which, int skinType)
     return color.isValid() ? color : SystemButtonFace();
 }
 
+double TAppSkins::ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TAppSkins::SelectedRowColor(int skinType)
+{
+    switch (skinType) {
+    case kSkinDark:
+        return SkinColor(TSkinColor::ListSelected, skinType);
+    case kSkinLight:
+        // The light look's list colours are all white: the accent marks the row.
+        return AccentColor();
+    default:
+        return SystemSelection(QPalette::Active);
+    }
+}
+
+QColor TAppSkins::SelectedTextColor(int skinType)
+{
+    if (skinType == kSkinDark || skinType == kSkinLight)
+        return QColor(Qt::white);
+    return StandardPaletteColor(QPalette::Active, QPalette::HighlightedText);
+}
+
 QPalette TAppSkins::SkinPalette(int skinType)
 {
-    if (skinType != kSkinDark && skinType != kSkinLight)
-        return QApplication::style()->standardPalette();
+    if (skinType != kSkinDark && skinType != kSkinLight) {
+        QPalette palette = QApplication::style()->standardPalette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Highlight, SystemSelection(group));
+        return palette;
+    }
     const auto c = [skinType](TSkinColor which) { return SkinColor(which, skinType); };
     QPalette palette;
     palette.setColor(QPalette::Window, c(TSkinColor::Skin));
@@ -177,8 +245,8 @@ QPalette TAppSkins::SkinPalette(int skinType)
     palette.setColor(QPalette::PlaceholderText, c(TSkinColor::DisabledText));
     palette.setColor(QPalette::Link, c(TSkinColor::Link));
     palette.setColor(QPalette::LinkVisited, c(TSkinColor::Link));
-    palette.setColor(QPalette::Highlight, skinType == kSkinDark ? c(TSkinColor::ListSelected) : AccentColor());
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Highlight, SelectedRowColor(skinType));
+    palette.setColor(QPalette::HighlightedText, SelectedTextColor(skinType));
     palette.setColor(QPalette::Light, c(TSkinColor::Splitter));
     palette.setColor(QPalette::Midlight, c(TSkinColor::Splitter));
     palette.setColor(QPalette::Mid, c(TSkinColor::GridLine));
@@ -209,9 +277,9 @@ QString TAppSkins::SkinStyleSheet(int skinType)
     css += QStringLiteral("QPushButton:disabled { color: %1; }\nQPushButton:default { border-color: %2; }\n")
                .arg(c(TSkinColor::DisabledText), Css(AccentColor()));
     css += QStringLiteral("QAbstractItemView { background: %1; color: %2; gridline-color: %3; "
-                          "selection-background-color: %4; }\n")
+                          "selection-background-color: %4; selection-color: %5; }\n")
                .arg(c(TSkinColor::Skin), c(TSkinColor::MainListText), c(TSkinColor::GridLine),
-                    c(TSkinColor::ListSelected));
+                    Css(SelectedRowColor(skinType)), Css(SelectedTextColor(skinType)));
     css += QStringLiteral("QHeaderView::section { background: %1; color: %2; border: 0; "
                           "border-right: 1px solid %3; padding: 2px; }\n")
                .arg(c(TSkinColor::Panel), c(TSkinColor::Text), c(TSkinColor::GridLine));

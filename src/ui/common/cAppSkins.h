@@ -91,8 +91,19 @@ public:
     static QColor GetNotInCollectionColor() { return QColor(0xA8, 0xA8, 0xA8); }
     static QColor GetDisabledNotInCollectionColor() { return QColor(0x88, 0x88, 0x88); }
 
+    // Selected rows of lists and trees: white text on the look's selection
+    // colour. The system look keeps the style's colours, its selection
+    // darkened (or lightened) as far as its text needs to stay readable.
+    static QColor SelectedRowColor(int skinType);
+    static QColor SelectedTextColor(int skinType);
+    // The contrast of two colours by their relative luminance, 1 to 21;
+    // text needs at least kReadableContrast against its background.
+    static double ContrastRatio(const QColor& a, const QColor& b);
+    static constexpr double kReadableContrast = 4.5;
+
     // The whole-window palette and style sheet of a look (the system look:
-    // the style's standard palette and no style sheet).
+    // the style's standard palette, its selection kept readable, and no
+    // style sheet).
     static QPalette SkinPalette(int skinType);
     static QString SkinStyleSheet(int skinType);
 

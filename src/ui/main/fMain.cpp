@@ -370,6 +370,11 @@ void TfmMain::BuildSortMenu()
         mViews->BuildSortMenu();
 }
 
+QSplitter* TfmMain::FolderSplitter() const
+{
+    return mViews ? mViews->pnSplitter : nullptr;
+}
+
 void TfmMain::SaveColumnWidths()
 {
     if (mViews && mViews->Root())

@@ -62,6 +62,7 @@ protected:
     void BuildColumnMenu() override;
     void BuildSortMenu() override;
     void SaveColumnWidths() override;
+    QSplitter* FolderSplitter() const override;
 
 private:
     void FillLanguageMenu();

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QSlider;
+class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QThread;
@@ -85,6 +86,10 @@ public:
     void SwitchLayout(int layoutType, int option);
     // Stores the panel sizes as shown into the current layout's record.
     void StoreCurrentLayout();
+    // A window that shows the folder tree beside the list in a split of its
+    // own (first the tree) answers it here: the layouts then keep the tree's
+    // width from that split, not from the tree panel, which it hides.
+    virtual QSplitter* FolderSplitter() const { return nullptr; }
 
     // --- State the settings and the lifecycle set ---
     int mListType = 2;
@@ -265,6 +270,7 @@ private:
     void SaveFiltersAndPresets();
     void LoadFiltersAndPresets();
     TLayoutArea CurrentLayoutArea() const;
+    void ApplyFolderSplit(int treeWidth);
     QString BarSection(bool readOnly) const;
 
     std::unique_ptr<TRootItem> mRoot;

@@ -15,6 +15,7 @@
 
 #include <QActionGroup>
 #include <QSlider>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -178,7 +179,13 @@ void TfmMainBase::StoreCurrentLayout()
             width = panel->HotSpotPosition();
         }
     };
-    store(pnTree, record.treeHeight, record.treeWidth, record.treeClosed);
+    if (QSplitter* split = FolderSplitter()) {
+        // A hidden tree has no width to keep: the record keeps the last one.
+        if (split->count() > 1 && !split->widget(0)->isHidden() && split->sizes().value(0) > 0)
+            record.treeWidth = split->sizes().value(0);
+    } else {
+        store(pnTree, record.treeHeight, record.treeWidth, record.treeClosed);
+    }
     store(pnInfo, record.infoHeight, record.infoWidth, record.infoClosed);
     if (pnList) {
         record.listWidth = pnList->width();
@@ -208,8 +215,27 @@ void TfmMainBase::SwitchLayout(int layoutType, int /*option*/)
     const auto empty = [](const TSizePanel* panel) { return panel && !panel->findChild<QWidget*>(); };
     apply(pnTree, record.treeHeight, record.treeWidth, record.treeClosed, record.withoutTree || empty(pnTree));
     apply(pnInfo, record.infoHeight, record.infoWidth, record.infoClosed, empty(pnInfo));
+    ApplyFolderSplit(record.treeWidth);
     mTreeShowing = !record.withoutTree;
     LogStep(QStringLiteral("SwitchLayout: DONE"));
+}
+
+// The tree takes the width, the list the rest; a layout that sizes the tree
+// by its height (no width) leaves the split as it is.
+void TfmMainBase::ApplyFolderSplit(int treeWidth)
+{
+    QSplitter* split = FolderSplitter();
+    if (!split || split->count() < 2 || treeWidth <= 0)
+        return;
+    QList<int> sizes = split->sizes();
+    int total = 0;
+    for (const int size : sizes)
+        total += size;
+    if (total <= 0)
+        total = split->width();
+    sizes[0] = treeWidth;
+    sizes[1] = std::max(1, total - treeWidth);
+    split->setSizes(sizes);
 }
 
 // --- Toolbar layouts ------------------------------------------------------

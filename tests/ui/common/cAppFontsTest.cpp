@@ -3,6 +3,8 @@
 #include "support/GlobalPrefsScope.h"
 
 #include <QFont>
+#include <QHeaderView>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -91,6 +93,39 @@ TEST_F(AppFontsTest, OnlyTheMainListsTakeTheListSize)
     TAppFonts::SetFont(font, false, 3);
     EXPECT_EQ(font.pointSize(), 11);
     EXPECT_EQ(font.family(), QStringLiteral("DejaVu Serif"));
+}
+
+// Larger fonts and then a reset: the list's header and scroll bars follow
+// the rows both ways; nothing keeps a size from the steps in between.
+TEST_F(AppFontsTest, TheMainListsHeaderFollowsTheListSizeBackToTheStart)
+{
+    Prefs->SetUserFontName(QStringLiteral("DejaVu Sans"));
+    Prefs->SetUserFontSize(TAppFonts::kDefaultListSize);
+    QWidget form;
+    auto* list = new QTreeView(&form);
+    list->setObjectName(QStringLiteral("tlMain"));
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Series"), QStringLiteral("Issue")});
+    list->setModel(&model);
+    TAppFonts::SetFonts(&form);
+    const int headerHeight = list->header()->sizeHint().height();
+    ASSERT_EQ(list->font().pointSize(), 10);
+    EXPECT_EQ(list->header()->font().pointSize(), 10);
+
+    for (int step = 0; step < 6; ++step) {
+        TAppFonts::IncreaseFontSize();
+        TAppFonts::SetFonts(&form);
+    }
+    EXPECT_EQ(list->font().pointSize(), 16);
+    EXPECT_EQ(list->header()->font().pointSize(), 16);
+    EXPECT_GT(list->header()->sizeHint().height(), headerHeight);
+
+    TAppFonts::ResetFontSize();
+    TAppFonts::SetFonts(&form);
+    EXPECT_EQ(list->font().pointSize(), 10);
+    EXPECT_EQ(list->header()->font().pointSize(), 10);
+    EXPECT_EQ(list->header()->sizeHint().height(), headerHeight);
+    EXPECT_EQ(list->header()->font().family(), QStringLiteral("DejaVu Sans"));
 }
 
 } // namespace

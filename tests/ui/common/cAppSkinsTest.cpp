@@ -1,6 +1,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSlidePanel.h"
 
+#include "support/DrawnContrast.h"
 #include "support/GlobalPrefsScope.h"
 
 #include <QApplication>
@@ -10,9 +11,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -166,6 +170,42 @@ TEST_F(AppSkinsTest, WindowsTakeTheLookWhenShownButTheSplashDoesNot)
     EXPECT_EQ(dialog.property("skinType"), QVariant(kSkinLight));
     EXPECT_EQ(dialog.palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_FALSE(splash.property("skinType").isValid());
+}
+
+TEST_F(AppSkinsTest, SelectedRowsAreReadableInEveryLook)
+{
+    TAppSkins::InstallSkinController();
+    for (const int look : {kSkinDark, kSkinLight, kSkinSystem}) {
+        SCOPED_TRACE(look);
+        UseSkin(look);
+        TAppSkins::ReapplySkin();
+        EXPECT_GE(TAppSkins::ContrastRatio(TAppSkins::SelectedTextColor(look), TAppSkins::SelectedRowColor(look)),
+                  TAppSkins::kReadableContrast);
+        const QPalette palette = TAppSkins::SkinPalette(look);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_GE(TAppSkins::ContrastRatio(palette.color(group, QPalette::HighlightedText),
+                                               palette.color(group, QPalette::Highlight)),
+                      TAppSkins::kReadableContrast)
+                << "colour group " << group;
+
+        // As drawn: the style sheet of the look decides over the palette.
+        QWidget form;
+        auto* view = new QTreeView(&form);
+        view->setObjectName(QStringLiteral("tlMain"));
+        QStandardItemModel model;
+        for (const char* text : {"Invincible Universe", "Mighty Guardian Annual"})
+            model.appendRow(new QStandardItem(QString::fromLatin1(text)));
+        view->setModel(&model);
+        (new QVBoxLayout(&form))->addWidget(view);
+        form.resize(320, 200);
+        form.show();
+        const QModelIndex first = model.index(0, 0);
+        view->selectionModel()->select(first, QItemSelectionModel::Select);
+        EXPECT_GE(ik::test::DrawnRowContrast(view, first), TAppSkins::kReadableContrast) << "selected row";
+        EXPECT_GE(ik::test::DrawnRowContrast(view, model.index(1, 0)), TAppSkins::kReadableContrast) << "plain row";
+    }
+    UseSkin(kSkinSystem);
+    TAppSkins::ReapplySkin();
 }
 
 class SkinIconsTest : public AppSkinsTest {

@@ -8,10 +8,15 @@
 #include "filters/cFilterManager.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
+#include "platform/registry/Registry.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
+#include "ui/common/cAppSkins.h"
+#include "support/DrawnContrast.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <QAction>
@@ -91,6 +96,112 @@ TEST(MainWindow, FirstStartShowsTheSeriesFoldersAndTheColumns)
     }
     SetFieldListManager(nullptr);
     SetFilterManager(nullptr);
+}
+
+// A comic window over the managers the program keeps for its whole run,
+// shown until its first layout is done; closed without questions.
+class TShownMainWindow {
+public:
+    TShownMainWindow()
+    {
+        SetFilterManager(&mFilters);
+        SetFieldListManager(&mFieldLists);
+        mForm = std::make_unique<TfmMain>();
+        mForm->show();
+        QElapsedTimer timer;
+        timer.start();
+        while (mForm->LayoutInitializeCount() == 0 && timer.elapsed() < 10000)
+            QCoreApplication::processEvents();
+    }
+    ~TShownMainWindow()
+    {
+        mForm->SetUnattendedClose(true);
+        mForm->close();
+        mForm.reset();
+        SetFieldListManager(nullptr);
+        SetFilterManager(nullptr);
+    }
+    TfmMain& operator*() const { return *mForm; }
+    TfmMain* operator->() const { return mForm.get(); }
+
+private:
+    TFilterManager mFilters;
+    TFieldListManager mFieldLists;
+    std::unique_ptr<TfmMain> mForm;
+};
+
+// The split between folder tree and list is the tree width of the screen
+// layout: stored on close and put back by the next start.
+TEST(MainWindow, TheDraggedFolderSplitSurvivesARestart)
+{
+    CreateGlobalPrefs();
+    int dragged = 0;
+    {
+        TShownMainWindow form;
+        ASSERT_EQ(form->LayoutInitializeCount(), 1);
+        QSplitter* split = form->Views()->pnSplitter;
+        ASSERT_FALSE(split->widget(0)->isHidden()) << "the tree is shown";
+        const QList<int> sizes = split->sizes();
+        dragged = sizes[0] + 57;
+        split->setSizes({dragged, sizes[1] - 57});
+        ASSERT_EQ(split->sizes()[0], dragged);
+    }
+    CreateGlobalPrefs();
+    EXPECT_EQ(Prefs->Ini().ReadInteger(QStringLiteral("fmMain\\Layout\\FullHeightTree"), QStringLiteral("pnTreeWidth"), 0),
+              dragged);
+    {
+        TShownMainWindow form;
+        ASSERT_EQ(form->LayoutInitializeCount(), 1);
+        EXPECT_EQ(form->Views()->pnSplitter->sizes()[0], dragged);
+    }
+}
+
+// Larger fonts and then the reset: the list's header is back at its size
+// with the rows.
+TEST(MainWindow, AfterLargerFontsAndAResetTheListHeaderIsBackAtItsSize)
+{
+    CreateGlobalPrefs();
+    TShownMainWindow form;
+    QTreeView* list = form->Views()->tlMain;
+    const int rowSize = list->font().pointSize();
+    const int headerHeight = list->header()->sizeHint().height();
+    const auto run = [&form](const char* command) {
+        form->findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        QCoreApplication::processEvents();
+    };
+    for (int step = 0; step < 5; ++step)
+        run("cmdLargerFont");
+    EXPECT_EQ(list->font().pointSize(), rowSize + 5);
+    EXPECT_EQ(list->header()->font().pointSize(), rowSize + 5);
+    run("cmdResetFontSize");
+    EXPECT_EQ(list->font().pointSize(), rowSize);
+    EXPECT_EQ(list->header()->font().pointSize(), rowSize);
+    EXPECT_EQ(list->header()->sizeHint().height(), headerHeight);
+}
+
+// The folder tree's top node names the collection: selected (as at start)
+// and not, its caption reads against its background in every look.
+TEST(MainWindow, TheFolderTreeRootCaptionReadsInEveryLook)
+{
+    TAppSkins::InstallSkinController();
+    for (const int look : {kSkinDark, kSkinLight, kSkinSystem}) {
+        SCOPED_TRACE(look);
+        CreateGlobalPrefs();
+        Prefs->SetSkinType(look);
+        TAppSkins::ReapplySkin();
+        TShownMainWindow form;
+        ASSERT_EQ(form->LayoutInitializeCount(), 1);
+        QTreeView* tree = form->Views()->tvMain;
+        const QModelIndex root = tree->model()->index(0, 0);
+        ASSERT_TRUE(root.isValid());
+        ASSERT_FALSE(root.data().toString().isEmpty());
+        tree->selectionModel()->select(root, QItemSelectionModel::ClearAndSelect);
+        EXPECT_GE(ik::test::DrawnRowContrast(tree, root), TAppSkins::kReadableContrast) << "selected";
+        tree->selectionModel()->clearSelection();
+        EXPECT_GE(ik::test::DrawnRowContrast(tree, root), TAppSkins::kReadableContrast) << "not selected";
+    }
+    // The windows freed their settings: without any the look is the system's.
+    TAppSkins::ReapplySkin();
 }
 
 } // namespace
