@@ -452,7 +452,11 @@ void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type
         double number = 0;
         if (!TryTextToFloat(text.trimmed(), AppFormatSettings().decimalSeparator, number))
             number = 0;
-        SetValue(static_cast<TMoney>(std::llround(number * 10000.0)));
+        // A number too large for money is no value rather than a wrapped one.
+        if (const std::optional<TMoney> money = AmountToMoney(number))
+            SetValue(*money);
+        else
+            SetValue(std::monostate{});
         break;
     }
     case ftBool: {
