@@ -460,8 +460,10 @@ void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type
         break;
     }
     case ftBool: {
+        // "1" is yes as well: the stored flag's own form, and what a number
+        // field's value 1 reads as when the field becomes a yes/no field.
         const QString lower = text.toLower();
-        SetValue(lower == QLatin1String("yes") || lower == UserYesText().toLower());
+        SetValue(lower == QLatin1String("yes") || lower == QLatin1String("1") || lower == UserYesText().toLower());
         break;
     }
     case ftDate:
