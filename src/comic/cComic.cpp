@@ -17,6 +17,7 @@
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
 
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -216,10 +217,12 @@ QString TComic::GradeBucket() const
 QString TComic::SlabCertUrl() const
 {
     const QString company = TLookupItem::SafeName(mGradingCompany);
+    // The number is the user's text: it stays one path segment, whatever it holds.
+    const QString number = QString::fromLatin1(QUrl::toPercentEncoding(mCertNumber));
     if (company == QLatin1String("CGC"))
-        return kCGCCertUrl.arg(mCertNumber);
+        return kCGCCertUrl.arg(number);
     if (company == QLatin1String("CBCS"))
-        return kCBCSCertUrl.arg(mCertNumber);
+        return kCBCSCertUrl.arg(number);
     return QString();
 }
 

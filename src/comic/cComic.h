@@ -8,6 +8,8 @@
 #include "model/cCheckField.h"
 #include "storage/cBookItem.h"
 
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class TComicRoot;
@@ -116,6 +118,22 @@ public:
     // "?" without a series sort name; "0-9" for a digit, the upper-case
     // letter for a-z, "-..-" for anything else.
     QString SerieLetter() const;
+
+    // --- Published properties (cComicProperties.cpp) ---
+    // Templates, field presets and the edit forms reach values by these
+    // names, matched without regard to letter case. Texts read as QString,
+    // numbers as int (the revision as uint), check states as their int,
+    // IsTPB as bool, Value and SoldPrice as money (qlonglong, the amount
+    // times 10000), pick-list values and objects as their pointers (a pick
+    // list's TSortLookupItem*, TPartialDate*, TComicValue* and so on).
+    static QStringList PublishedPropertyNames();
+    // Derived values and the objects the comic owns are only read.
+    static bool IsPublishedPropertyWritable(const QString& name);
+    // An invalid QVariant for a name the comic does not publish.
+    QVariant PublishedValue(const QString& name);
+    // False, changing nothing, for an unknown or read-only name or a value
+    // of another kind; the setters' own range rules apply.
+    bool SetPublishedValue(const QString& name, const QVariant& value);
 
     // Every section of the section list has an online comic id above 0.
     bool AllSectionsLinked() const;

@@ -48,8 +48,14 @@ QString CoverPriceDiscountText(double discount)
 QString DiscountedCoverPriceText(std::int64_t coverPrice, double discount)
 {
     std::int64_t amount = coverPrice;
-    if (discount > 0)
-        amount -= static_cast<std::int64_t>(std::llround(static_cast<double>(amount) * discount / 100.0));
+    if (discount > 0) {
+        // A discount beyond all reason gives no price rather than a wrapped one.
+        const double cut = std::round(static_cast<double>(amount) * discount / 100.0);
+        const std::optional<TMoney> rest = AmountToMoney((static_cast<double>(amount) - cut) / 10000.0);
+        if (!rest)
+            return QString();
+        amount = *rest;
+    }
     return WithProgramSeparator(QString::number(static_cast<double>(amount) / 10000.0, 'f', 2));
 }
 
@@ -70,7 +76,10 @@ bool ApplyPurchasePricePrefill(TDataItem& item, const TPurchasePricePrefill& pre
     const auto amount = static_cast<std::int64_t>(std::llround(coverPrice * 10000.0));
     if (amount <= 0)
         return false;
-    item.setValueFromStringForField(field, DiscountedCoverPriceText(amount, prefill.discount));
+    const QString price = DiscountedCoverPriceText(amount, prefill.discount);
+    if (price.isEmpty())
+        return false;
+    item.setValueFromStringForField(field, price);
     return true;
 }
 

@@ -26,7 +26,8 @@ double ReadCoverPriceDiscount(const QString& text);
 // The discount as stored: the percentage in the program's number format.
 QString CoverPriceDiscountText(double discount);
 // The cover price (money times 10000) less the discount, rounded to whole
-// money units of 1/10000, as text with two decimals in the program's format.
+// money units of 1/10000, as text with two decimals in the program's format;
+// empty when the result is beyond 64-bit money.
 QString DiscountedCoverPriceText(std::int64_t coverPrice, double discount);
 // Puts the rule into a new item: the typed value when there is one, else
 // with the cover price checked the discounted cover price when the item has

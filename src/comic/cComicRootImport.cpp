@@ -91,8 +91,8 @@ TMoney Price(const QString& text)
 {
     double value = 0;
     if (!TryTextToFloat(text, AppFormatSettings().decimalSeparator, value))
-        value = -1;
-    return static_cast<TMoney>(std::llround(value * 10000));
+        return kNoPrice;
+    return AmountToMoney(value).value_or(kNoPrice);
 }
 
 // A year of 10 and above is of the 1900s, below 10 of the 2000s.

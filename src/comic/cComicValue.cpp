@@ -24,10 +24,7 @@ int FieldIdOf(const TDataField* field)
 // An amount that does not fit a 64-bit currency (or is no number) reads as none.
 std::int64_t ToMoney(double amount)
 {
-    const double scaled = amount * 10000.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-        return 0;
-    return static_cast<std::int64_t>(std::llround(scaled));
+    return AmountToMoney(amount).value_or(0);
 }
 
 QString Flag(bool value)

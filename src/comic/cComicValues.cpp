@@ -489,8 +489,7 @@ void TComic::setValueFromStringForField(TDataField* field, const QString& text)
     case dfPageQuality:
     case dfDynPageQuality: SetPageQuality(enumerated(dfPageQuality, mPageQuality)); break;
     case dfSoldPrice: {
-        const double amount = PriceToFloat(text, AppFormatSettings().decimalSeparator) * 10000.0;
-        mSoldPrice = std::isfinite(amount) ? static_cast<TMoney>(std::llround(amount)) : kNoPrice;
+        mSoldPrice = PriceTextToMoney(text, AppFormatSettings().decimalSeparator).value_or(0);
         break;
     }
     case dfCustomLabel: {

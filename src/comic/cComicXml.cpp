@@ -63,7 +63,7 @@ int AddSetting(TComicRuleField field)
 TMoney FloatTextToCurrency(const QString& text)
 {
     const double value = StrToFloatAnySep(text, AppFormatSettings().decimalSeparator);
-    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : 0;
+    return AmountToMoney(value).value_or(0);
 }
 
 // The price of the element's text; when that text gives no price (a price

@@ -564,6 +564,9 @@ void TFieldListManager::ReadFile(const QString& fileName, const QString& element
     presets.Clear();
 
     const int position = Position(listType);
+    // The quick sort in force is the file's: one it does not hold ends.
+    if (position >= 0 && elementName == QLatin1String("sortfields") && &presets != mReassignFields.get())
+        mQuickSortFields[static_cast<std::size_t>(position)].reset();
     const TXmlElement root = document.DocumentElement();
     for (const TXmlElement& element : root.ElementsByTagName(elementName)) {
         std::unique_ptr<TDataFieldRefList> preset;

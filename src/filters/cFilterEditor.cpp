@@ -65,18 +65,24 @@ TFilterEditorModel::~TFilterEditorModel() = default;
 
 TFilter* TFilterEditorModel::SavedEditFilter() const
 {
-    return mEditFilter ? mFilters.FindFilter(mEditFilter->Name()) : nullptr;
+    const int index = mEditFilter ? mFilters.IndexOf(mSavedFilter) : -1;
+    return index >= 0 ? mFilters.getFilter(index) : nullptr;
 }
 
 void TFilterEditorModel::ShowFilter(const TFilter* saved)
 {
     mEditFilter = saved ? saved->Copy() : nullptr;
+    mSavedFilter = saved;
 }
 
 void TFilterEditorModel::Commit()
 {
-    if (TFilter* saved = SavedEditFilter())
-        mFilters.SetFilter(mFilters.IndexOf(saved), mEditFilter.get());
+    if (TFilter* saved = SavedEditFilter()) {
+        const int index = mFilters.IndexOf(saved);
+        // The list keeps a copy in a new object: follow it there.
+        mFilters.SetFilter(index, mEditFilter.get());
+        mSavedFilter = mFilters.getFilter(index);
+    }
 }
 
 TFilter* TFilterEditorModel::NewFilter()
@@ -108,9 +114,16 @@ bool TFilterEditorModel::RenameFilter(const QString& newName)
     TFilter* saved = SavedEditFilter();
     if (!saved || trimmed.isEmpty())
         return false;
-    TFilter* holder = mFilters.FindFilter(trimmed);
-    if (holder && holder != saved)
-        return false;
+    if (trimmed == saved->Name())
+        return true;
+    // Any other filter of that name refuses it, also the second of two
+    // names that differ only in letter case.
+    const QString wanted = LowerAZ(trimmed);
+    for (int i = 0; i < mFilters.Count(); ++i) {
+        const TFilter* other = mFilters.getFilter(i);
+        if (other != saved && LowerAZ(other->Name().trimmed()) == wanted)
+            return false;
+    }
     saved->SetName(trimmed);
     mEditFilter->SetName(trimmed);
     return true;
@@ -124,6 +137,7 @@ void TFilterEditorModel::RemoveFilter()
     const int index = mFilters.IndexOf(saved);
     mFilters.DeleteFilter(saved);
     mEditFilter.reset();
+    mSavedFilter = nullptr;
     if (mFilters.Count() == 0) {
         NewFilter();
         return;
@@ -159,6 +173,7 @@ void TFilterEditorModel::Cancel()
     for (auto& filter : mSnapshot)
         mFilters.AddFilter(std::move(filter));
     mSnapshot.clear();
+    mSavedFilter = nullptr;
     if (mActiveMainIndex >= 0)
         mFilters.setActiveMainFilterByIdx(mActiveMainIndex);
     if (mActiveMCEIndex >= 0)

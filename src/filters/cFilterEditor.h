@@ -1,8 +1,10 @@
 #pragma once
 // The saved-filter side of the filter editor, without the window: the copy
-// being edited, committing it by name, new, duplicated, renamed and removed
-// filters, and Cancel, which puts the saved filters back as they were when
-// the editor opened.
+// being edited, committing it into the saved filter it was opened from, new,
+// duplicated, renamed and removed filters, and Cancel, which puts the saved
+// filters back as they were when the editor opened. The saved filter is held
+// as the object itself, not by name: a filter file may hold names that differ
+// only in letter case.
 #include "filters/cFilterManager.h"
 
 #include <QStringList>
@@ -49,11 +51,12 @@ public:
     ~TFilterEditorModel();
 
     TFilter* EditFilter() const { return mEditFilter.get(); }
-    // The saved filter named like the edit filter; nil without one.
+    // The saved filter the edit filter was opened from; nil without one or
+    // once it left the list.
     TFilter* SavedEditFilter() const;
     // A copy of the saved filter becomes the edit filter.
     void ShowFilter(const TFilter* saved);
-    // The saved filter of the edit filter's name takes a copy of it.
+    // The saved filter the edit filter was opened from takes a copy of it.
     void Commit();
     TFilter* NewFilter();
     TFilter* DuplicateFilter();
@@ -111,6 +114,8 @@ private:
     TFilterList& mFilters;
     TFilterKind mKind;
     std::unique_ptr<TFilter> mEditFilter;
+    // The saved filter of the edit filter (an entry of mFilters).
+    const TFilter* mSavedFilter = nullptr;
     std::vector<std::unique_ptr<TFilter>> mSnapshot;
     int mActiveMainIndex = -1;
     int mActiveMCEIndex = -1;

@@ -68,6 +68,7 @@ const QString& TSelectFieldsModel::WorkingName() const
 void TSelectFieldsModel::Open(const TDataFieldRefList* preset)
 {
     mDisplayFieldList = NewList();
+    mOpenedPreset = preset;
     if (preset) {
         mDisplayFieldList->SetName(preset->name());
         mDisplayFieldList->AddCopiesOf(*preset);
@@ -91,6 +92,7 @@ void TSelectFieldsModel::OpenPrefill(const TDataFieldRefList* preset, const std:
 {
     mFieldIDList = fieldIDs;
     mDisplayFieldList = NewList();
+    mOpenedPreset = preset;
     if (preset) {
         mDisplayFieldList->SetName(preset->name());
         mDisplayFieldList->AddCopiesOf(*preset);
@@ -310,10 +312,15 @@ TSelectFieldsModel::TSaveResult TSelectFieldsModel::Save(const QString& nameText
     TFieldListList* presets = mManager.GetFieldListList(mListType, mUse);
     if (!presets)
         return TSaveResult::Saved;
-    TDataFieldRefList* target = presets->getFieldListByName(mDisplayFieldList->name());
+    // The opened preset itself: a preset file may hold names that differ
+    // only in letter case, so its name may lead to the other one.
+    const int opened = mOpenedPreset ? presets->getFieldListIndex(mOpenedPreset) : -1;
+    TDataFieldRefList* target =
+        opened >= 0 ? presets->getFieldList(opened) : presets->getFieldListByName(mDisplayFieldList->name());
     // Two presets of one use under one name could not be told apart in the
-    // menus or found again by name.
-    for (int i = 0; i < presets->Count(); ++i) {
+    // menus or found again by name; a name kept as it was stays.
+    const bool renamed = !target || newName != target->name();
+    for (int i = 0; renamed && i < presets->Count(); ++i) {
         TDataFieldRefList* other = presets->getFieldList(i);
         if (other != target && other->name().compare(newName, Qt::CaseInsensitive) == 0)
             return TSaveResult::NameInUse;

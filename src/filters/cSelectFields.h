@@ -1,7 +1,7 @@
 #pragma once
 // What the field chooser does to one preset, without the window: the fields
 // a use may offer, the working copy ticked and unticked, the cards in their
-// order, the generated name and Save by the name the preset was opened with.
+// order, the generated name and Save into the preset it was opened with.
 #include "filters/cFieldListManager.h"
 
 #include <memory>
@@ -53,9 +53,12 @@ public:
     static bool SaveEnabled(int cardCount, const QString& nameText, bool nameVisible);
 
     enum class TSaveResult : std::uint8_t { Saved, NameInUse };
-    // Writes the cards into the preset found by the name the window was
-    // opened with (or a new one), under the new name, and makes it the
-    // use's choice. A name another preset of the use already has is refused.
+    // Writes the cards into the preset the window was opened with (when it
+    // is not one of the use's presets, the one of its name; else a new one),
+    // under the new name, and makes it the use's choice. A changed name that
+    // another preset of the use already has, in any letter case, is refused;
+    // the unchanged name never is, even beside a preset whose name differs
+    // only in letter case.
     TSaveResult Save(const QString& nameText, TDataFieldRefList** saved = nullptr);
 
 private:
@@ -71,6 +74,8 @@ private:
     TPresetClass mClass = TPresetClass::Column;
     std::vector<int> mFieldIDList;
     std::unique_ptr<TDataFieldRefList> mDisplayFieldList;
+    // The preset the window was opened with; nil for a new one.
+    const TDataFieldRefList* mOpenedPreset = nullptr;
     std::unique_ptr<TDataFieldRefList> mAllFieldsList;
     std::unique_ptr<TDataFieldRefList> mSelectedFieldsList;
     std::vector<TDataFieldRef*> mFilteredItems;

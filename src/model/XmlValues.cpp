@@ -182,12 +182,8 @@ TMoney ParseXMLPriceText(const QString& source, QChar decimalSeparator)
     double value = 0;
     if (!TryTextToFloat(text, decimalSeparator, value) || !std::isfinite(value))
         return 0;
-    // A currency holds the amount times 10000 in 64 bits: a larger amount
-    // would wrap to a nonsense price, so it counts as unreadable.
-    const double scaled = value * 10000.0;
-    if (std::fabs(scaled) >= 9.2e18)
-        return 0;
-    return static_cast<TMoney>(std::llround(scaled));
+    // An amount too large for money would wrap; it counts as unreadable.
+    return AmountToMoney(value).value_or(0);
 }
 
 TMoney GetXMLElementPrice(const TXmlElement& node, const QString& tag, bool directChildrenOnly)

@@ -96,11 +96,13 @@ void TLookupItemRefList::setValueAsLookupItem(TLookupItem* newItem, TLookupItem*
             Remove(oldItem);
         break;
     case caReplace:
+        // Replacing one value by nothing takes only that value away; the
+        // whole list goes only when no value was named.
         if (oldItem && IndexOf(oldItem) >= 0)
             Remove(oldItem);
         if (newItem)
             Add(newItem);
-        else
+        else if (!oldItem)
             Clear();
         break;
     case caClear:

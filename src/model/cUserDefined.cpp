@@ -452,12 +452,18 @@ void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type
         double number = 0;
         if (!TryTextToFloat(text.trimmed(), AppFormatSettings().decimalSeparator, number))
             number = 0;
-        SetValue(static_cast<TMoney>(std::llround(number * 10000.0)));
+        // A number too large for money is no value rather than a wrapped one.
+        if (const std::optional<TMoney> money = AmountToMoney(number))
+            SetValue(*money);
+        else
+            SetValue(std::monostate{});
         break;
     }
     case ftBool: {
+        // "1" is yes as well: the stored flag's own form, and what a number
+        // field's value 1 reads as when the field becomes a yes/no field.
         const QString lower = text.toLower();
-        SetValue(lower == QLatin1String("yes") || lower == UserYesText().toLower());
+        SetValue(lower == QLatin1String("yes") || lower == QLatin1String("1") || lower == UserYesText().toLower());
         break;
     }
     case ftDate:

@@ -1,14 +1,61 @@
 #include "services/BoundedRegExp.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "services/Logger.h"
 
 namespace {
 
-QString LimitPrefix()
+// The pattern as compiled: its own leading options, then our match limit,
+// then the rest. PCRE2 takes the last "(*LIMIT_MATCH=n)" of the leading
+// options, so a pattern's own setting is taken out and can only lower ours.
+struct TLimitedPattern {
+    QString compiled;
+    // Characters before the rest of the pattern, in the pattern as compiled
+    // and as given, to map an error position back.
+    qsizetype compiledLead = 0;
+    qsizetype givenLead = 0;
+};
+
+// A verb like "(*FAIL)" is part of the pattern proper: the options end there.
+bool IsBacktrackingVerb(const QString& name)
 {
-    return QStringLiteral("(*LIMIT_MATCH=%1)").arg(TBoundedRegExp::kMatchLimit);
+    static const QStringList verbs = {QStringLiteral("ACCEPT"), QStringLiteral("FAIL"),  QStringLiteral("F"),
+                                      QStringLiteral("COMMIT"), QStringLiteral("PRUNE"), QStringLiteral("SKIP"),
+                                      QStringLiteral("THEN")};
+    return verbs.contains(name);
+}
+
+TLimitedPattern LimitedPattern(const QString& pattern)
+{
+    static const QRegularExpression startOption(QStringLiteral("\\(\\*([A-Z_]+)(?:=(\\d+))?\\)"));
+    QString kept;
+    qint64 limit = TBoundedRegExp::kMatchLimit;
+    qsizetype position = 0;
+    for (;;) {
+        const QRegularExpressionMatch option =
+            startOption.match(pattern, position, QRegularExpression::NormalMatch,
+                              QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!option.hasMatch() || IsBacktrackingVerb(option.captured(1)))
+            break;
+        if (option.captured(1) == QLatin1String("LIMIT_MATCH") && option.hasCaptured(2)) {
+            bool ok = false;
+            const qint64 own = option.captured(2).toLongLong(&ok);
+            if (ok)
+                limit = std::min(limit, own);
+        } else {
+            kept += option.captured(0);
+        }
+        position = option.capturedEnd(0);
+    }
+    TLimitedPattern result;
+    result.compiled = kept + QStringLiteral("(*LIMIT_MATCH=%1)").arg(limit);
+    result.compiledLead = result.compiled.size();
+    result.givenLead = position;
+    result.compiled += pattern.mid(position);
+    return result;
 }
 
 } // namespace
@@ -19,9 +66,11 @@ TBoundedRegExp::TBoundedRegExp(const QString& pattern, bool ignoreCase, bool not
     QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
     if (ignoreCase)
         options |= QRegularExpression::CaseInsensitiveOption;
-    mRegExp = QRegularExpression(LimitPrefix() + pattern, options);
+    const TLimitedPattern limited = LimitedPattern(pattern);
+    mRegExp = QRegularExpression(limited.compiled, options);
     if (!mRegExp.isValid()) {
-        const qsizetype offset = std::max<qsizetype>(0, mRegExp.patternErrorOffset() - LimitPrefix().size());
+        const qsizetype offset =
+            std::max<qsizetype>(0, mRegExp.patternErrorOffset() - limited.compiledLead + limited.givenLead);
         mError = QStringLiteral("Invalid regular expression \"%1\": %2 at position %3")
                      .arg(pattern, mRegExp.errorString())
                      .arg(offset);

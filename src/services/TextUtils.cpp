@@ -473,9 +473,29 @@ double PriceToFloat(const QString& text, QChar decimalSeparator)
 {
     if (text.isEmpty())
         return 0;
-    // A leading currency sign (or whatever stands first) is not part of the amount.
-    const QString amount = IsAsciiDigit(text.at(0)) ? text : text.mid(1);
-    return StrToFloatAnySep(amount, decimalSeparator);
+    // A minus sign is the amount's own; a currency sign (or whatever else
+    // stands first) is not part of the amount.
+    const bool sign = text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+');
+    const QString signText = sign ? text.left(1) : QString();
+    QString amount = sign ? text.mid(1) : text;
+    if (!amount.isEmpty() && !IsAsciiDigit(amount.at(0)))
+        amount.remove(0, 1);
+    return StrToFloatAnySep(signText + amount, decimalSeparator);
+}
+
+std::optional<TMoney> AmountToMoney(double amount)
+{
+    // 2^63 is exact in a double; every double below it rounds into range.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double scaled = amount * 10000.0;
+    if (!std::isfinite(scaled) || scaled >= kLimit || scaled < -kLimit)
+        return std::nullopt;
+    return static_cast<TMoney>(std::llround(scaled));
+}
+
+std::optional<TMoney> PriceTextToMoney(const QString& text, QChar decimalSeparator)
+{
+    return AmountToMoney(PriceToFloat(text, decimalSeparator));
 }
 
 // --- Delimited fields ---

@@ -7,6 +7,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 class QCollatorSortKey;
@@ -82,7 +84,19 @@ double StrToFloatAnySep(const QString& text, QChar decimalSeparator);
 // Throws EAppError when what remains is not a number.
 double StrToFloatDigits(const QString& text, QChar decimalChar);
 double StrToFloatDigitsDef(const QString& text, QChar decimalChar, double defaultValue);
+// A leading currency sign (any character but a digit, after an optional
+// sign) is dropped; 0 for an empty text or one that is no number.
 double PriceToFloat(const QString& text, QChar decimalSeparator);
+
+// --- Money: an amount times 10000 in 64 bits ---
+using TMoney = std::int64_t;
+// The amount as money, rounded to the nearest ten-thousandth; nothing for a
+// value that is no number or that 64-bit money cannot hold (it would wrap
+// to a nonsense amount). Every conversion of an amount into money goes
+// through here.
+std::optional<TMoney> AmountToMoney(double amount);
+// A price text (PriceToFloat rules) as money; nothing when out of range.
+std::optional<TMoney> PriceTextToMoney(const QString& text, QChar decimalSeparator);
 
 // --- Delimited fields (a null qualifier means the double quote) ---
 // Position of the next delimiter at or after start outside a pair of

@@ -9,6 +9,7 @@
 #include "services/Capitals.h"
 #include "services/FileUtils.h"
 #include "services/FormatSettings.h"
+#include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
@@ -607,5 +608,5 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
 
 TMoney FloatToMoney(double value)
 {
-    return std::isfinite(value) ? static_cast<TMoney>(std::llround(value * 10000.0)) : kNoPrice;
+    return AmountToMoney(value).value_or(kNoPrice);
 }

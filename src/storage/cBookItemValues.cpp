@@ -310,8 +310,8 @@ void TBookItem::setValueFromStringForField(TDataField* field, const QString& tex
     case dfPurchasePrice:
     case dfCurrentPrice:
     case dfCoverPrice:
-        *PriceOfField(id) =
-            static_cast<TMoney>(std::llround(PriceToFloat(text, AppFormatSettings().decimalSeparator) * 10000.0));
+        // A price too large for money reads like a text that is no price.
+        *PriceOfField(id) = PriceTextToMoney(text, AppFormatSettings().decimalSeparator).value_or(0);
         break;
     case dfPurchaseDate:
     case dfPublicationDate: DateOfField(id)->SetFromString(text); break;
@@ -548,8 +548,8 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
         mPurchasePrice = GetXMLElementPrice(element, QStringLiteral("purchaseprice"), true);
     const QString priceFloat = DirectText(element, QStringLiteral("purchasepricefloat"));
     if (mPurchasePrice == kNoPrice && !priceFloat.isEmpty())
-        mPurchasePrice = static_cast<TMoney>(
-            std::llround(StrToFloatAnySep(priceFloat, AppFormatSettings().decimalSeparator) * 10000.0));
+        mPurchasePrice =
+            AmountToMoney(StrToFloatAnySep(priceFloat, AppFormatSettings().decimalSeparator)).value_or(0);
     if (const TXmlElement sections = element.FindElement(QStringLiteral("sections"), false);
         !sections.isNull() && mSectionList)
         mSectionList->LoadDataListFromXMLNode(sections, QStringLiteral("section"), overwrite);

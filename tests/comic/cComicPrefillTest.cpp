@@ -84,6 +84,9 @@ TEST_F(ComicPrefillTest, UnreadableDiscountMeansNoDiscount)
     for (const char* bad : {"", "ten", "1.2.3", "nan"})
         EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount(bad), 0) << bad;
     EXPECT_EQ(ReadCoverPriceDiscount(CoverPriceDiscountText(12.5)), 12.5);
+    // An absurd discount gives no price rather than a wrapped amount.
+    EXPECT_EQ(DiscountedCoverPriceText(39900, ReadCoverPriceDiscount("1e300")), QString());
+    EXPECT_EQ(DiscountedCoverPriceText(39900, 25), QStringLiteral("2.99"));
     AppFormatSettings().decimalSeparator = QLatin1Char(',');
     EXPECT_EQ(CoverPriceDiscountText(12.5), "12,5");
     EXPECT_DOUBLE_EQ(ReadCoverPriceDiscount("12,5"), 12.5);

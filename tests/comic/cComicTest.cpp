@@ -538,4 +538,12 @@ TEST_F(ComicTest, CertificateAddressFollowsTheGradingFirm)
     EXPECT_TRUE(cbcs.startsWith("https://") && cbcs.endsWith("0123456-007")) << cbcs.toStdString();
     EXPECT_NE(cgc.section('/', 2, 2), cbcs.section('/', 2, 2)) << "each firm has its own page";
     EXPECT_EQ(firm("PGX"), "");
+
+    // Whatever the number holds stays inside its own part of the address.
+    comic->SetCertNumber(QStringLiteral("12/../x?y#z 7%"));
+    for (const char* name : {"CGC", "CBCS"}) {
+        const QString address = firm(name);
+        EXPECT_TRUE(address.contains(QStringLiteral("12%2F..%2Fx%3Fy%23z%207%25"))) << address.toStdString();
+        EXPECT_FALSE(address.contains(QLatin1Char('?')) || address.contains(QLatin1Char('#')));
+    }
 }

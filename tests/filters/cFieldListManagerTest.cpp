@@ -178,6 +178,22 @@ TEST_F(FieldListManagerTest, FilesWithUnknownFieldsOrQuickSortOnlyFallBackAsDesc
     EXPECT_EQ(FieldIDs(mManager.GetPreffilFields()), std::vector<int>{fPurchasePrice});
 }
 
+TEST_F(FieldListManagerTest, ReReadingASortFileWithoutAQuickSortEndsTheQuickSortInForce)
+{
+    WriteFile(QStringLiteral("itemsort.xml"),
+              "<sortfieldlists><sortfields><name>By issue</name><column id=\"112\"/></sortfields>"
+              "<sortfields quicksort=\"true\"><column id=\"13\"/></sortfields></sortfieldlists>");
+    mManager.LoadFromFolder(mFolder);
+    ASSERT_NE(mManager.GetQuickSortFields(kListTypeMain, false), nullptr);
+
+    WriteFile(QStringLiteral("itemsort.xml"),
+              "<sortfieldlists><sortfields><name>By series</name><column id=\"13\"/></sortfields></sortfieldlists>");
+    mManager.LoadFromFolder(mFolder);
+    EXPECT_EQ(mManager.GetQuickSortFields(kListTypeMain, false), nullptr);
+    ASSERT_NE(mManager.GetActiveSortFields(kListTypeMain), nullptr);
+    EXPECT_EQ(mManager.GetActiveSortFields(kListTypeMain)->name(), QStringLiteral("By series"));
+}
+
 TEST_F(FieldListManagerTest, MalformedFileKeepsDefaultsLogsAndKeepsACopy)
 {
     QDir().mkpath(QFileInfo(LogFilePath()).path());

@@ -60,6 +60,42 @@ TEST_F(FilterEditorTest, RenameRefusesANameAnotherFilterHasInAnyCase)
     EXPECT_EQ(mList.getFilter(0)->Name(), QStringLiteral("Marvel"));
 }
 
+TEST_F(FilterEditorTest, NamesDifferingOnlyInCaseEachEditTheirOwnFilter)
+{
+    // A filter file may hold such names: the editor keeps to the filter it opened.
+    for (const int opened : {0, 1}) {
+        SCOPED_TRACE(opened);
+        TFilterList list;
+        for (const char* name : {"Marvel", "MARVEL"}) {
+            auto filter = std::make_unique<TFilter>();
+            filter->SetName(QString::fromLatin1(name));
+            filter->RootNode()->AddChildNode(
+                std::make_unique<TLeafNode>(TStringCondition::CreateAnywhereField(kListTypeMain, scContains)));
+            list.AddFilter(std::move(filter));
+        }
+        list.setActiveMainFilterByIdx(opened);
+        const int twin = 1 - opened;
+        const QString twinName = list.getFilter(twin)->Name();
+
+        TFilterEditorModel editor(list);
+        EXPECT_EQ(editor.SavedEditFilter(), list.getFilter(opened));
+        editor.EditFilter()->SetCaseSensitive(true);
+        editor.AddCondition(nullptr, nullptr);
+        editor.Commit();
+        EXPECT_EQ(editor.SavedEditFilter(), list.getFilter(opened)) << "it follows the committed copy";
+        EXPECT_FALSE(editor.RenameFilter(QStringLiteral("marvel"))) << "the twin has that name";
+        EXPECT_TRUE(editor.RenameFilter(list.getFilter(opened)->Name())) << "its own name stays";
+        editor.Accept();
+
+        EXPECT_EQ(list.ActiveMainFilter(), list.getFilter(opened));
+        EXPECT_TRUE(list.getFilter(opened)->CaseSensitive());
+        EXPECT_EQ(list.getFilter(opened)->RootNode()->ChildCount(), 2);
+        EXPECT_FALSE(list.getFilter(twin)->CaseSensitive());
+        EXPECT_EQ(list.getFilter(twin)->RootNode()->ChildCount(), 1) << "the twin keeps its conditions";
+        EXPECT_EQ(list.getFilter(twin)->Name(), twinName);
+    }
+}
+
 TEST_F(FilterEditorTest, DuplicateNewAndRemoveName)
 {
     TFilterEditorModel editor(mList);

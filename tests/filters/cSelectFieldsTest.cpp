@@ -104,6 +104,31 @@ TEST_F(SelectFieldsTest, SaveByNameAddsRenamesOrRefusesATakenName)
     EXPECT_EQ(FieldIDs(wide), std::vector<int>{fIssue});
 }
 
+TEST_F(SelectFieldsTest, APresetBesideACaseTwinIsSavedIntoItselfUnderItsOwnName)
+{
+    // A preset file may hold names that differ only in letter case.
+    TDataFieldRefList* twins[] = {AddPreset(kListTypeMain, ftColumns, QStringLiteral("Wide"), {fSeries}),
+                                  AddPreset(kListTypeMain, ftColumns, QStringLiteral("WIDE"), {fIssue})};
+    for (const int opened : {0, 1}) {
+        SCOPED_TRACE(opened);
+        TDataFieldRefList* preset = twins[opened];
+        TDataFieldRefList* twin = twins[1 - opened];
+        const QString name = preset->name();
+        const std::vector<int> twinFields = FieldIDs(twin);
+        TSelectFieldsModel model(mManager, kListTypeMain, ftColumns);
+        model.Open(preset);
+        model.Tick(Field(fPublisher));
+        EXPECT_EQ(model.Save(QStringLiteral("wide")), TSelectFieldsModel::TSaveResult::NameInUse) << "a new name";
+        TDataFieldRefList* saved = nullptr;
+        ASSERT_EQ(model.Save(name, &saved), TSelectFieldsModel::TSaveResult::Saved);
+        EXPECT_EQ(saved, preset);
+        EXPECT_EQ(preset->name(), name);
+        EXPECT_EQ(FieldIDs(preset).back(), fPublisher);
+        EXPECT_EQ(FieldIDs(twin), twinFields);
+        EXPECT_EQ(mManager.GetActiveColumnFields(kListTypeMain), preset);
+    }
+}
+
 TEST_F(SelectFieldsTest, SaveKeepsEntriesTheWindowMayNotShow)
 {
     // A story field in a comic column preset (read from an older file).

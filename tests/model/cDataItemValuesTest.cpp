@@ -176,11 +176,14 @@ TEST_F(DataItemValuesTest, UserDefinedValuesOfEveryKind)
     // Month and day 0 are taken as 1.
     EXPECT_EQ(item->getValueAsDateTime(date), ToTDateTime(QDate(1999, 3, 1)));
 
-    // A text that is not a number gives -1; yes/no from any other text is no.
+    // A text that is not a number gives -1; yes/no from 1 is yes, from any
+    // other text no.
     item->setValueFromStringForField(number, QStringLiteral("many"));
     EXPECT_EQ(item->getValueAsInteger(number), -1);
-    item->setValueFromStringForField(flag, QStringLiteral("1"));
+    item->setValueFromStringForField(flag, QStringLiteral("maybe"));
     EXPECT_EQ(item->getValueAsBool(flag), kCheckUnchecked);
+    item->setValueFromStringForField(flag, QStringLiteral("1"));
+    EXPECT_EQ(item->getValueAsBool(flag), kCheckChecked);
     // An empty number is null: the value object stays, without a value.
     item->setValueFromStringForField(number, QString());
     EXPECT_TRUE(item->FindUserValueByID(number->RawID())->IsEmpty());

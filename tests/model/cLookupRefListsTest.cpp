@@ -69,7 +69,10 @@ TEST_F(TGenreFixture, SettingValues)
     list.setValueAsLookupItem(horror, drama, caReplace);
     EXPECT_EQ(list.getItem(0), horror);
     list.Add(drama);
-    list.setValueAsLookupItem(nullptr, drama, caReplace); // nil new: the whole list goes
+    list.setValueAsLookupItem(nullptr, drama, caReplace); // nil new: only the old value goes
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.getItem(0), horror);
+    list.setValueAsLookupItem(nullptr, nullptr, caReplace); // nothing named: the whole list goes
     EXPECT_EQ(list.Count(), 0);
     list.Add(drama);
     list.setValueAsLookupItem(horror, nullptr, caClear);

@@ -45,7 +45,9 @@ TEST_F(UserDefinedTest, ValuesFromText)
         {QStringLiteral("float"), QString(), std::monostate{}},
         {QStringLiteral("bool"), QStringLiteral("YES"), true},
         {QStringLiteral("bool"), UserYesText().toUpper(), true},
-        {QStringLiteral("bool"), QStringLiteral("1"), false},
+        {QStringLiteral("bool"), QStringLiteral("1"), true},
+        {QStringLiteral("bool"), QStringLiteral("0"), false},
+        {QStringLiteral("bool"), QStringLiteral("No"), false},
         {QStringLiteral("bool"), QString(), false},
         {QStringLiteral("date"), QString(), QStringLiteral("00-00-0000")},
         {QStringLiteral("date"), QStringLiteral("0-5-1987"), QStringLiteral("00-05-1987")},
@@ -54,6 +56,13 @@ TEST_F(UserDefinedTest, ValuesFromText)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.type + QLatin1Char('/') + c.text).toStdString());
         EXPECT_EQ(Value(*item, c.type, c.type, c.text)->Value(), c.value);
+    }
+    // A number value of 1 becomes yes when its field becomes a yes/no field.
+    for (const auto& [number, yes] : {std::pair{"1", true}, std::pair{"0", false}}) {
+        TUserDefinedValue* value =
+            Value(*item, QStringLiteral("count"), QStringLiteral("integer"), QString::fromLatin1(number));
+        value->ChangeUserDefinedFieldType(ftBool);
+        EXPECT_EQ(value->Value(), TUserValueData(yes)) << number;
     }
     // A date without a year displays as nothing; a year alone as the year.
     EXPECT_EQ(Value(*item, QStringLiteral("date"), QStringLiteral("date"), QString())->getStringValue(), QString());

@@ -60,3 +60,42 @@ TEST(BoundedRegExpTest, AWalkOfOrdinaryMatchesNeverSpendsTheBudget)
 }
 
 } // namespace
+
+namespace {
+
+// Matches only after about 2^22 steps of backtracking in its first branch.
+const QString kSlowlyMatching = QStringLiteral("^(?:(a+)+$|.*b)");
+QString SlowSubject()
+{
+    return QString(22, QLatin1Char('a')) + QStringLiteral("!b");
+}
+
+TEST(BoundedRegExpTest, APatternCannotRaiseTheMatchLimit)
+{
+    EXPECT_TRUE(TBoundedRegExp(kSlowlyMatching, false, false).Matches(QStringLiteral("aa!b")));
+    EXPECT_FALSE(TBoundedRegExp(kSlowlyMatching, false, false).Matches(SlowSubject()));
+    for (const QString& own : {QStringLiteral("(*LIMIT_MATCH=1000000000)"),
+                               QStringLiteral("(*UCP)(*LIMIT_MATCH=1000000000)(*LIMIT_MATCH=999999999)"),
+                               QStringLiteral("(*LIMIT_MATCH=99999999999999999999999)")}) {
+        TBoundedRegExp expression(own + kSlowlyMatching, false, false);
+        EXPECT_TRUE(expression.IsValid()) << own.toStdString();
+        EXPECT_FALSE(expression.Matches(SlowSubject())) << own.toStdString();
+    }
+    // A lower limit of its own still holds.
+    TBoundedRegExp lowered(QStringLiteral("(*LIMIT_MATCH=5)") + kSlowlyMatching, false, false);
+    EXPECT_FALSE(lowered.Matches(QStringLiteral("aaaaaa!b")));
+    EXPECT_TRUE(TBoundedRegExp(kSlowlyMatching, false, false).Matches(QStringLiteral("aaaaaa!b")));
+}
+
+TEST(BoundedRegExpTest, LeadingOptionsAndVerbsOfThePatternKeepTheirMeaning)
+{
+    EXPECT_FALSE(TBoundedRegExp(QStringLiteral("(*FAIL)|x"), false, false).Matches(QStringLiteral("abc")));
+    EXPECT_TRUE(TBoundedRegExp(QStringLiteral("(*FAIL)|b"), false, false).Matches(QStringLiteral("abc")));
+    EXPECT_TRUE(TBoundedRegExp(QStringLiteral("(*UCP)\\w+"), false, false).Matches(QStringLiteral("\u00e9")));
+    // The error position counts in the pattern as the user wrote it.
+    TBoundedRegExp broken(QStringLiteral("(*LIMIT_MATCH=5)(*UCP)(unclosed"), false, false);
+    EXPECT_FALSE(broken.IsValid());
+    EXPECT_TRUE(broken.ErrorText().contains(QStringLiteral("position 31"))) << broken.ErrorText().toStdString();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -308,15 +309,32 @@ TEST(NumbersFromText, StrToFloatDigitsKeepsDigitsSignAndDecimal)
     EXPECT_DOUBLE_EQ(StrToFloatDigitsDef("x9.5y", '.', 7), 9.5);
 }
 
-TEST(NumbersFromText, PriceToFloatDropsALeadingSign)
+TEST(NumbersFromText, PriceToFloatDropsALeadingCurrencySignAndKeepsTheAmountsSign)
 {
     DecimalSeparatorScope scope('.');
     EXPECT_DOUBLE_EQ(PriceToFloat("$12.99", '.'), 12.99);
     EXPECT_DOUBLE_EQ(PriceToFloat(QString::fromUtf8("€3,50"), '.'), 3.5);
-    EXPECT_DOUBLE_EQ(PriceToFloat("-5", '.'), 5);
+    EXPECT_DOUBLE_EQ(PriceToFloat("-5", '.'), -5);
+    EXPECT_DOUBLE_EQ(PriceToFloat("-$5", '.'), -5);
+    EXPECT_DOUBLE_EQ(PriceToFloat("$-5", '.'), -5);
+    EXPECT_DOUBLE_EQ(PriceToFloat("+5", '.'), 5);
     EXPECT_DOUBLE_EQ(PriceToFloat("12", '.'), 12);
     EXPECT_DOUBLE_EQ(PriceToFloat("", '.'), 0);
     EXPECT_DOUBLE_EQ(PriceToFloat("$", '.'), 0);
+    EXPECT_DOUBLE_EQ(PriceToFloat("-", '.'), 0);
+}
+
+TEST(NumbersFromText, AmountToMoneyRefusesWhatSixtyFourBitsCannotHold)
+{
+    EXPECT_EQ(AmountToMoney(12.99), TMoney(129900));
+    EXPECT_EQ(AmountToMoney(-1), TMoney(-10000));
+    EXPECT_EQ(AmountToMoney(0.00005), TMoney(1)) << "to the nearest ten-thousandth";
+    EXPECT_EQ(AmountToMoney(-900000000000000.0), TMoney(-9000000000000000000));
+    // The largest whole amounts below the 64-bit edge still fit.
+    EXPECT_GT(AmountToMoney(922337203685477.0).value_or(0), TMoney(9223372036854760000));
+    EXPECT_LT(AmountToMoney(-922337203685477.0).value_or(0), TMoney(-9223372036854760000));
+    for (const double amount : {922337203685477.5808, -922337203685477.7, 1e20, -1e30, HUGE_VAL, -HUGE_VAL, double(NAN)})
+        EXPECT_EQ(AmountToMoney(amount), std::nullopt) << amount;
 }
 
 TEST(DelimitedFields, SplitsALineWithQuotedDelimiters)

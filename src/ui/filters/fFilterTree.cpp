@@ -498,7 +498,9 @@ void TfmFilterTree::FilterRowChanged(QListWidgetItem* current)
         return;
     mModel.Commit();
     ForgetRows();
-    mModel.ShowFilter(mFilters.FindFilter(current->text()));
+    // The row's own filter: another may have the same name in other letter case.
+    const int row = mFilterList->row(current);
+    mModel.ShowFilter(row >= 0 && row < mFilters.Count() ? mFilters.getFilter(row) : nullptr);
     ShowEditFilter();
 }
 

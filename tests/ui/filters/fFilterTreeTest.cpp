@@ -189,6 +189,22 @@ TEST_F(FilterTreeWindowTest, CancelPutsTheSavedFiltersBackAndOkActivates)
     EXPECT_EQ(mList.ActiveMainFilter(), mList.getFilter(1));
 }
 
+TEST_F(FilterTreeWindowTest, ARowShowsAndOkActivatesItsOwnFilterBesideACaseTwin)
+{
+    AddFilter(QStringLiteral("MARVEL"), fSeries, QStringLiteral("Thor"));
+    TfmFilterTree form(mList, {kListTypeMain}, fiMain);
+    form.show();
+    form.CaseSensitiveBox()->click();
+    form.SavedFilters()->setCurrentRow(2);
+    EXPECT_TRUE(mList.getFilter(0)->CaseSensitive()) << "committed into the filter it came from";
+    EXPECT_FALSE(mList.getFilter(2)->CaseSensitive());
+    EXPECT_EQ(form.ConditionTree()->topLevelItem(0)->text(2), QStringLiteral("Thor"));
+    form.OkButton()->click();
+    EXPECT_EQ(mList.ActiveMainFilter(), mList.getFilter(2));
+    EXPECT_TRUE(mList.getFilter(0)->DisplayString().contains(QStringLiteral("Marvel")));
+    EXPECT_TRUE(mList.getFilter(2)->DisplayString().contains(QStringLiteral("Thor")));
+}
+
 TEST_F(FilterTreeWindowTest, CellsAreEditedThroughTheirEditors)
 {
     TfmFilterTree form(mList, {kListTypeMain}, fiMain);
