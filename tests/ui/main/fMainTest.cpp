@@ -10,8 +10,10 @@
 #include "model/cFieldRefs.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
+#include "support/ModalDialogs.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QTreeView>
 
 #include <QAction>
@@ -91,6 +93,27 @@ TEST(MainWindow, FirstStartShowsTheSeriesFoldersAndTheColumns)
     }
     SetFieldListManager(nullptr);
     SetFilterManager(nullptr);
+}
+
+// The open and save dialogs list the comic collections once, with their
+// mask once.
+TEST(MainWindow, TheCollectionDialogsShowTheFileTypeOnce)
+{
+    CreateGlobalPrefs();
+    {
+        TfmMain form;
+        for (const char* command : {"acOpen", "acSaveAs"}) {
+            QStringList shown;
+            ik::test::WhenModal<QFileDialog>([&shown](QFileDialog* dialog) {
+                shown = dialog->nameFilters();
+                dialog->reject();
+            });
+            form.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+            EXPECT_EQ(shown, QStringList{QStringLiteral("Comic Collections (*.ikv)")}) << command;
+        }
+        form.SetUnattendedClose(true);
+        form.close();
+    }
 }
 
 } // namespace
