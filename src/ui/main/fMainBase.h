@@ -283,6 +283,8 @@ private:
     // False when the user keeps the open collection (a never-saved one
     // whose question was cancelled, or whose save was not done).
     bool MayReplaceCollection();
+    // False, with the reason shown and logged, for a file the load would refuse.
+    bool IsOpenableCollectionFile(const QString& fileName);
     void OpenPendingHandedOverFile();
     // Where a never-saved collection goes when nobody can choose a name (the
     // session ends); empty when there is nothing to write. Logs the choice.

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -163,15 +164,21 @@ void TfmMainBase::NewDatabase()
     RefreshContextBars();
 }
 
+bool TfmMainBase::IsOpenableCollectionFile(const QString& fileName)
+{
+    QString problem;
+    if (mRoot && CheckCollectionFile(*mRoot, fileName, problem))
+        return true;
+    LogMessage(QStringLiteral("Opening %1 refused: %2").arg(fileName, problem), false, kLogError, CurrentLogLevel());
+    ShowErrorDialog(problem);
+    return false;
+}
+
 bool TfmMainBase::OpenCollectionFile(const QString& fileName)
 {
-    if (!mRoot)
+    // Refused before the question: a file that cannot be opened costs nothing.
+    if (!mRoot || !IsOpenableCollectionFile(fileName))
         return false;
-    QString problem;
-    if (!CheckCollectionFile(*mRoot, fileName, problem)) {
-        ShowErrorDialog(problem);
-        return false;
-    }
     if (!MayReplaceCollection())
         return false;
     // Automatic sync stays off for another collection until the user
@@ -238,9 +245,10 @@ QString TfmMainBase::SessionEndFileName()
     const QString folder = GetDocumentsProductFolder();
     QDir().mkpath(folder);
     const QString fileName = NewCollectionFileName(folder, mRoot->getFileExtension());
+    // Written whatever the log level: it is where the user finds the work.
     LogMessage(QStringLiteral("The collection had never been saved and the session ends: it is saved as %1")
                    .arg(fileName),
-               false, kLogError, CurrentLogLevel());
+               false, kLogError, std::max(CurrentLogLevel(), kLogError));
     return fileName;
 }
 
@@ -266,13 +274,8 @@ bool TfmMainBase::OpenDatabase(const QString& fileName)
         return false;
     // A file this program cannot open is refused before anything of the open
     // collection is let go: it stays open, locked, and keeps its changes.
-    QString problem;
-    if (!CheckCollectionFile(*mRoot, fileName, problem)) {
-        LogMessage(QStringLiteral("Opening %1 refused: %2").arg(fileName, problem), false, kLogError,
-                   CurrentLogLevel());
-        ShowErrorDialog(problem);
+    if (!IsOpenableCollectionFile(fileName))
         return false;
-    }
     // The file to load again should the new one fail after all: the open
     // collection's own, whatever the settings name by now.
     QString previous = mRoot->FileName();

@@ -528,6 +528,7 @@ TEST_F(MainFormTest, AHandedOverFileWaitsForAModalWindowAndTheOpenOneIsNotReload
     EXPECT_EQ(form.Root()->FileName(), first);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 
+    Prefs->SetAutoSync(true);
     QDialog modal(&form);
     modal.setModal(true);
     bool openedUnderTheModal = true;
@@ -540,6 +541,7 @@ TEST_F(MainFormTest, AHandedOverFileWaitsForAModalWindowAndTheOpenOneIsNotReload
     EXPECT_FALSE(openedUnderTheModal);
     EXPECT_TRUE(WaitFor([&] { return form.Root()->FileName() == second; }, 3000));
     EXPECT_EQ(form.autoSyncStarted, 1);
+    EXPECT_FALSE(Prefs->AutoSync()) << "automatic sync is off for another collection";
     EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(first)));
     EXPECT_TRUE(form.FormCloseQuery());
 }
@@ -558,7 +560,7 @@ TEST_F(MainFormTest, AtTheEndOfTheSessionANeverSavedCollectionIsKept)
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         CreateGlobalPrefs();
-        SetCurrentLogLevel(1);
+        SetCurrentLogLevel(-1); // no log asked for: this line is written still
         QFile::remove(LogFilePath());
         const QString expected =
             TfmMainBase::NewCollectionFileName(GetDocumentsProductFolder(), QStringLiteral("col"));
@@ -591,7 +593,6 @@ TEST_F(MainFormTest, AtTheEndOfTheSessionANeverSavedCollectionIsKept)
         }
         EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(expected))) << "the close let go of its lock";
     }
-    SetCurrentLogLevel(-1);
 }
 
 // The request to save before the session ends saves a named collection too.
