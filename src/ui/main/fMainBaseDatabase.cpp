@@ -209,14 +209,8 @@ void TfmMainBase::OpenHandedOverFile(const QString& fileName)
     if (fileName.isEmpty())
         return;
     mHandedOverFile = fileName;
-    if (!mHandOverRetry) {
-        mHandOverRetry = new QTimer(this);
-        mHandOverRetry->setSingleShot(true);
-        mHandOverRetry->setInterval(200);
-        connect(mHandOverRetry, &QTimer::timeout, this, &TfmMainBase::OpenPendingHandedOverFile);
-    }
     // Not from inside the socket's handler: the question may run a loop.
-    mHandOverRetry->start(0);
+    QTimer::singleShot(0, this, &TfmMainBase::OpenPendingHandedOverFile);
 }
 
 void TfmMainBase::OpenPendingHandedOverFile()
@@ -226,6 +220,13 @@ void TfmMainBase::OpenPendingHandedOverFile()
     // A modal window may be editing items of the open collection, and the
     // start is not finished before the layout: the file waits for both.
     if (!mLayoutInitialized || !isVisible() || QApplication::activeModalWidget()) {
+        // One timer, however many files came: it looks again a little later.
+        if (!mHandOverRetry) {
+            mHandOverRetry = new QTimer(this);
+            mHandOverRetry->setSingleShot(true);
+            mHandOverRetry->setInterval(200);
+            connect(mHandOverRetry, &QTimer::timeout, this, &TfmMainBase::OpenPendingHandedOverFile);
+        }
         mHandOverRetry->start();
         return;
     }
