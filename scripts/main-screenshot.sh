@@ -3,6 +3,8 @@
 # virtual X server, for a person to look at:
 #   ./scripts/main-screenshot.sh <collection file> [picture]   (default build/screenshots/main.png)
 # The settings of the run live in a temporary home; the user's are untouched.
+# The window is shown on a copy of the collection file: the file itself is
+# never written (the window's close saves what it opened).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ]; then

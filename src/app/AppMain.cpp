@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
 #include <memory>
 
 namespace {
@@ -64,8 +65,10 @@ int RunProgram(QApplication& app)
     CreateGlobalPrefs();
     if (!TInstanceChecker::RegisterInstance(ProductInfo::kProductTitle)) {
         // The running instance owns the settings file: this one writes nothing.
+        // A file opened from the desktop is opened there.
         AbandonGlobalPrefs();
-        TInstanceChecker::BringToFront(ProductInfo::kProductTitle);
+        TInstanceChecker::BringToFront(ProductInfo::kProductTitle,
+                                       TfmMainBase::FileArgument(QCoreApplication::arguments().mid(1)));
         return 0;
     }
 
@@ -85,17 +88,25 @@ int RunProgram(QApplication& app)
     SetFieldListManager(fieldListManager.get());
 
     // Later starts ask for the main window; before it exists there is nothing
-    // to raise, and it comes to the front by itself once shown.
+    // to raise, and it comes to the front by itself once shown. A file they
+    // hand over meanwhile waits for the window.
     QPointer<TfmMain> mainForm;
+    QString handedOverFile;
     bool closeRequested = false;
     InstallTerminationHandler([&closeRequested] {
         closeRequested = true;
         EndAllEventLoops();
     });
-    TInstanceChecker::Listen(ProductInfo::kProductTitle, [&mainForm](const QString&) {
-        if (mainForm)
-            mainForm->BringToFront();
-    });
+    TInstanceChecker::Listen(ProductInfo::kProductTitle,
+                             [&mainForm, &handedOverFile](const TInstanceChecker::TRequest& request) {
+                                 if (!mainForm) {
+                                     if (!request.filePath.isEmpty())
+                                         handedOverFile = request.filePath;
+                                     return;
+                                 }
+                                 mainForm->BringToFront();
+                                 mainForm->OpenHandedOverFile(request.filePath);
+                             });
 
     {
         auto splash = std::make_unique<TfmSplash>();
@@ -106,6 +117,16 @@ int RunProgram(QApplication& app)
         splash->hide();
     }
     mainForm->show();
+    mainForm->OpenHandedOverFile(handedOverFile);
+    // The session manager asks for the work to be saved before the session
+    // ends; the close that may follow finds it saved.
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, mainForm.data(),
+                     [&mainForm](QSessionManager&) {
+                         if (mainForm)
+                             mainForm->CommitSessionData();
+                     });
+#endif
     if (closeRequested)
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 

@@ -1,6 +1,8 @@
 #include "app/cInstanceChecker.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -8,13 +10,18 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <memory>
+#include <optional>
 
 namespace {
 std::unique_ptr<QLockFile> gLock;
 std::unique_ptr<QLocalServer> gServer;
 
 constexpr QByteArrayView kRequestPrefix = "raise:";
-constexpr int kMaxRequestBytes = 1024;
+// The file path travels as Base64 of its bytes on disk: any name, newlines
+// included, fits one line.
+constexpr QByteArrayView kOpenPrefix = "open:";
+// Room for the longest path the system allows, Base64-encoded.
+constexpr int kMaxRequestBytes = 16 * 1024;
 
 QString RuntimeFolder()
 {
@@ -46,6 +53,29 @@ std::unique_ptr<QLockFile> TryLock(const QString& name, bool& heldByOther)
     heldByOther = lock->error() == QLockFile::LockFailedError;
     return nullptr;
 }
+// The path of an open request: another local process sent it, so it is only
+// ever a file name to open. A relative, empty or undecodable one is refused.
+QString HandedOverPath(QByteArrayView encoded)
+{
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.contains('\0'))
+        return {};
+    const QString path = QFile::decodeName(decoded.decoded);
+    if (!QDir::isAbsolutePath(path))
+        return {};
+    return QDir::cleanPath(path);
+}
+
+std::optional<TInstanceChecker::TRequest> ParseRequest(const QByteArray& line, const QString& name)
+{
+    if (line.startsWith(kRequestPrefix))
+        return TInstanceChecker::TRequest{QString::fromUtf8(line.mid(kRequestPrefix.size())), {}};
+    // A path that is refused still raises the window.
+    if (line.startsWith(kOpenPrefix))
+        return TInstanceChecker::TRequest{name, HandedOverPath(QByteArrayView(line).sliced(kOpenPrefix.size()))};
+    return std::nullopt;
+}
 } // namespace
 
 QString TInstanceChecker::LockFilePath(const QString& name)
@@ -76,8 +106,13 @@ bool TInstanceChecker::InstanceExists(const QString& name)
     return heldByOther;
 }
 
-void TInstanceChecker::BringToFront(const QString& caption)
+void TInstanceChecker::BringToFront(const QString& caption, const QString& filePath)
 {
+    // The running instance has its own working folder: it gets the whole path.
+    const QByteArray request =
+        filePath.isEmpty()
+            ? kRequestPrefix.toByteArray() + caption.toUtf8() + '\n'
+            : kOpenPrefix.toByteArray() + QFile::encodeName(QFileInfo(filePath).absoluteFilePath()).toBase64() + '\n';
     // The first instance may still be starting; give it a moment to listen.
     QElapsedTimer waited;
     waited.start();
@@ -85,7 +120,7 @@ void TInstanceChecker::BringToFront(const QString& caption)
         QLocalSocket socket;
         socket.connectToServer(SocketPath(caption));
         if (socket.waitForConnected(500)) {
-            socket.write(kRequestPrefix.toByteArray() + caption.toUtf8() + '\n');
+            socket.write(request);
             socket.waitForBytesWritten(1000);
             socket.disconnectFromServer();
             return;
@@ -108,19 +143,21 @@ bool TInstanceChecker::Listen(const QString& name, TActivateHandler handler)
         gServer.reset();
         return false;
     }
-    QObject::connect(gServer.get(), &QLocalServer::newConnection, gServer.get(), [handler] {
+    QObject::connect(gServer.get(), &QLocalServer::newConnection, gServer.get(), [handler, name] {
         while (QLocalSocket* socket = gServer->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, handler] {
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, handler, name] {
                 if (!socket->canReadLine()) {
                     if (socket->bytesAvailable() > kMaxRequestBytes)
                         socket->abort();
                     return;
                 }
-                const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
-                if (line.startsWith(kRequestPrefix) && handler)
-                    handler(QString::fromUtf8(line.mid(kRequestPrefix.size())));
+                const std::optional<TRequest> request =
+                    ParseRequest(socket->readLine(kMaxRequestBytes).trimmed(), name);
                 socket->disconnectFromServer();
+                // A line that is neither kind of request is ignored.
+                if (request && handler)
+                    handler(*request);
             });
         }
     });

@@ -2,7 +2,7 @@
 // One running instance per user. The first instance holds a lock named after
 // the product title for its whole life and listens on a local socket of the
 // same name; a second start sees the lock, asks the first to come to the
-// front and ends.
+// front (and to open the file it was started with) and ends.
 #include <QString>
 #include <functional>
 
@@ -16,12 +16,19 @@ public:
     // True when another process holds the name; takes nothing.
     static bool InstanceExists(const QString& name);
     // Asks the instance that holds the caption's name to restore and raise
-    // its window. Nothing happens when none answers.
-    static void BringToFront(const QString& caption);
+    // its window and, with a file path, to open that file (a relative path
+    // is taken from this process's working folder). Nothing happens when
+    // none answers.
+    static void BringToFront(const QString& caption, const QString& filePath = QString());
 
-    // Called on the first instance for every bring-to-front request, with
-    // the caption the second instance asked for.
-    using TActivateHandler = std::function<void(const QString& caption)>;
+    // What a later start asked for: the caption it looked for, and the
+    // absolute, cleaned path of the file to open (empty for none).
+    struct TRequest {
+        QString caption;
+        QString filePath;
+    };
+    // Called on the first instance for every request of a later start.
+    using TActivateHandler = std::function<void(const TRequest& request)>;
     // Starts answering requests of later starts; only after RegisterInstance
     // returned true.
     static bool Listen(const QString& name, TActivateHandler handler);

@@ -359,6 +359,19 @@ public:
         int appVersion = 0;
     };
     virtual void LoadRootFromStream(TCryptReader& reader, TLoadResult& result);
+    // The versions at the start of a collection file.
+    struct TFileHeader {
+        int baseVersion = 0;
+        int appVersion = 0;
+        int tesselRevision = 0;
+    };
+    // Reads the file's header as the load does, changing nothing: EData for
+    // a file of another kind, another product or a newer program (the file
+    // name goes into the messages); the stream's EReadError passes.
+    TFileHeader ReadFileHeader(TCryptReader& reader, const QString& fileName);
+    // The header judged before a load is started: EData also for bytes that
+    // hold no header at all and for a file too old to be read.
+    TFileHeader CheckFileHeader(TCryptReader& reader, const QString& fileName);
     // Writes the whole file. EData passes, a stream failure becomes
     // EDataWrite ("Write Error"); any other failure answers false.
     virtual bool SaveRootToStream(TCryptWriter& writer);

@@ -64,6 +64,36 @@ void LogLoadStep(const char* text)
 
 // --- Reading ---
 
+TRootItem::TFileHeader TRootItem::ReadFileHeader(TCryptReader& reader, const QString& fileName)
+{
+    TFileHeader header;
+    if (reader.ReadString() != QLatin1String(kCollectionFileBrand))
+        throw EData(NotCollectionFileText());
+    const QString fileApp = reader.ReadString();
+    if (fileApp != GetAppStr())
+        throw EData(OtherProductText(GetAppStr(), fileApp));
+    header.baseVersion = reader.ReadInteger();
+    header.appVersion = reader.ReadInteger();
+    if (header.baseVersion > 229)
+        header.tesselRevision = reader.ReadInteger();
+    if (header.baseVersion > kCollectionFileBaseVersion || header.appVersion > GetAppDbVersion())
+        throw EData(NewerFileText(fileName));
+    return header;
+}
+
+TRootItem::TFileHeader TRootItem::CheckFileHeader(TCryptReader& reader, const QString& fileName)
+{
+    TFileHeader header;
+    try {
+        header = ReadFileHeader(reader, fileName);
+    } catch (const EReadError&) {
+        // Bytes that do not even hold a header are no collection file.
+        throw EData(NotCollectionFileText());
+    }
+    CheckReadableBaseVersion(header.baseVersion);
+    return header;
+}
+
 void TRootItem::LoadRootFromStream(TCryptReader& reader, TLoadResult& result)
 {
     int base = -1;
@@ -77,17 +107,10 @@ void TRootItem::LoadRootFromStream(TCryptReader& reader, TLoadResult& result)
     };
     try {
         mTesselRevision = 0;
-        if (reader.ReadString() != QLatin1String(kCollectionFileBrand))
-            throw EData(NotCollectionFileText());
-        const QString fileApp = reader.ReadString();
-        if (fileApp != GetAppStr())
-            throw EData(OtherProductText(GetAppStr(), fileApp));
-        base = reader.ReadInteger();
-        const int app = reader.ReadInteger();
-        if (base > 229)
-            mTesselRevision = reader.ReadInteger();
-        if (base > kCollectionFileBaseVersion || app > GetAppDbVersion())
-            throw EData(NewerFileText(mFileName));
+        const TFileHeader header = ReadFileHeader(reader, mFileName);
+        base = header.baseVersion;
+        const int app = header.appVersion;
+        mTesselRevision = header.tesselRevision;
         headerAccepted = true;
 
         mNextUserDefinedID = kFirstUserDefinedFieldID;

@@ -199,6 +199,27 @@ bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int
                               TDamagedFile::Recover);
 }
 
+bool CheckCollectionFile(TRootItem& root, const QString& fileName, QString& message)
+{
+    if (!SafeFileExists(fileName)) {
+        message = Formatted("IDS_40", "File %s not found.", {fileName});
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message = Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found", {fileName});
+        return false;
+    }
+    try {
+        TCryptReader reader(file);
+        root.CheckFileHeader(reader, fileName);
+        return true;
+    } catch (const std::exception& e) {
+        message = ErrorText(e);
+        return false;
+    }
+}
+
 bool LoadFromFileForMerge(TRootItem& root, const QString& fileName)
 {
     int baseVersion = 0;

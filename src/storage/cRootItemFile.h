@@ -21,6 +21,12 @@ bool LoadFromFile(TRootItem& root, const QString& fileName, bool makeBackup, int
 // collections of the same file name in different folders never share one.
 // Empty for an empty name or without settings.
 QString RecoveryCopyFileName(const QString& fileName);
+// Reads only the start of the file, as the load would: false with the
+// message the load would show when the file is missing, cannot be read, or
+// is no collection file this program opens (random bytes, another product, a
+// newer or a too old file). Changes neither the root nor any lock, so a
+// caller can refuse a file before it lets go of the open collection.
+bool CheckCollectionFile(TRootItem& root, const QString& fileName, QString& message);
 
 // Loads another collection file for a merge: LoadFromFile without a backup
 // copy, except that a damaged file is refused (the error shown, the root

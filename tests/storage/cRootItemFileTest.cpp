@@ -413,6 +413,51 @@ TEST_F(RootItemFileTest, RefusedFilesLeaveTheRootEmptyAndTheFileUntouched)
     }
 }
 
+// The check before a switch reads the start of the file only: it judges the
+// file as the load would and leaves the root, its lock and the file alone.
+TEST_F(RootItemFileTest, TheCheckBeforeALoadJudgesTheFileAndChangesNothing)
+{
+    mRoot.AddItem(QStringLiteral("Open"));
+    struct TCase {
+        const char* name;
+        QByteArray bytes;
+        const char* expected; // empty: the file is accepted
+    };
+    TFileContent tooOld;
+    tooOld.base = 130;
+    tooOld.app = 200;
+    TFileContent otherProduct;
+    otherProduct.appString = QStringLiteral("Movie");
+    TFileContent newer;
+    newer.base = 341;
+    TFileContent otherBrand;
+    otherBrand.brand = QStringLiteral("Something-else");
+    const std::vector<TCase> cases = {
+        {"a collection", TFileContent().Bytes(), ""},
+        {"random bytes", QByteArray::fromHex("9307fe11deadbeef00017f0a41"), "not a collection file"},
+        {"an empty file", QByteArray(), "not a collection file"},
+        {"another kind of file", otherBrand.Bytes(), "not a collection file"},
+        {"another product's", otherProduct.Bytes(), "belongs to the Movie program"},
+        {"newer", newer.Bytes(), "newer version"},
+        {"too old", tooOld.Bytes(), "too old"},
+    };
+    const QString file = DataFolder() + QStringLiteral("/Other.ikv");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, c.bytes);
+        QString message;
+        EXPECT_EQ(CheckCollectionFile(mRoot, file, message), *c.expected == '\0');
+        EXPECT_TRUE(message.contains(QString::fromLatin1(c.expected))) << message.toStdString();
+        EXPECT_EQ(ReadFile(file), c.bytes);
+        EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(file)));
+        EXPECT_EQ(Titles(), QStringList{QStringLiteral("Open")});
+    }
+    QString message;
+    EXPECT_FALSE(CheckCollectionFile(mRoot, DataFolder() + QStringLiteral("/Nowhere.ikv"), message));
+    EXPECT_TRUE(message.contains(QStringLiteral("Nowhere.ikv")) && message.contains(QStringLiteral("not found")));
+    EXPECT_TRUE(mErrors.isEmpty()) << "the caller shows the message";
+}
+
 TEST_F(RootItemFileTest, AReadOnlyCollectionWritesNothing)
 {
     const QByteArray before = SaveItems(2);

@@ -1,8 +1,9 @@
 // Plays one start of the program for the single-instance tests:
-//   instance_probe <name>
-// A first instance prints "first-ready", then "activated:<caption>" when a
-// later start asks for it, and ends. A later start prints "second" and ends
-// with 0 after handing over.
+//   instance_probe <name> [file]
+// A first instance prints "first-ready", then "activated:<caption>" (and
+// "open:<path>" when the later start handed over a file) when a later start
+// asks for it, and ends. A later start hands over the file it was given,
+// prints "second" and ends with 0.
 #include "app/cInstanceChecker.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,15 @@ int main(int argc, char** argv)
         return 2;
     const QString name = QString::fromLocal8Bit(argv[1]);
     if (!TInstanceChecker::RegisterInstance(name)) {
-        TInstanceChecker::BringToFront(name);
+        TInstanceChecker::BringToFront(name, argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
         std::printf("second\n");
         std::fflush(stdout);
         return 0;
     }
-    TInstanceChecker::Listen(name, [](const QString& caption) {
-        std::printf("activated:%s\n", caption.toUtf8().constData());
+    TInstanceChecker::Listen(name, [](const TInstanceChecker::TRequest& request) {
+        std::printf("activated:%s\n", request.caption.toUtf8().constData());
+        if (!request.filePath.isEmpty())
+            std::printf("open:%s\n", request.filePath.toUtf8().constData());
         std::fflush(stdout);
         QCoreApplication::quit();
     });

@@ -8,20 +8,38 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 3) {
+    if (argc < 3) {
         QTextStream(stderr) << "usage: main_screen <collection file> <picture.png>\n";
         return 2;
     }
-    // The program opens the file named first on its command line.
+    // The window opens the file named first on its command line, and its
+    // close saves what it opened: it is given a copy, so the collection
+    // shown is never written (nor its lock file, nor its folder).
+    QTemporaryDir copyFolder;
+    const QString original = QFile::decodeName(argv[1]);
+    const QString copy = copyFolder.filePath(QFileInfo(original).fileName());
+    if (!copyFolder.isValid() || !QFile::copy(original, copy)) {
+        QTextStream(stderr) << "main_screen: cannot copy " << original << "\n";
+        return 1;
+    }
+    QByteArray copyArgument = QFile::encodeName(copy);
+    std::vector<char*> programArguments(argv, argv + argc);
+    programArguments[1] = copyArgument.data();
+    programArguments.push_back(nullptr);
+    int programArgumentCount = argc;
+    QApplication app(programArgumentCount, programArguments.data());
+    const QStringList arguments = QCoreApplication::arguments();
     CreateGlobalPrefs();
     // The managers the program keeps for its whole run; the window loads
     // their presets and filters.

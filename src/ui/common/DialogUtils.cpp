@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 namespace {
 int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
@@ -46,13 +47,33 @@ QMessageBox::Icon IconFromFlags(unsigned flags)
     }
 }
 
+QStringList SplitMasks(const QString& masks)
+{
+    static const QRegularExpression separators(QStringLiteral("[; ]+"));
+    return masks.split(separators, Qt::SkipEmptyParts);
+}
+
 // "Pictures (*.jpg *.png)" from a display name and a ";"-separated mask.
 QString QtNameFilter(const TFileType& type)
 {
-    const QStringList masks = type.mFileMask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return QStringLiteral("%1 (%2)").arg(type.mDisplayName, masks.join(QLatin1Char(' ')));
+    const QStringList masks = SplitMasks(type.mFileMask);
+    QString name = type.mDisplayName.trimmed();
+    // Many names show their masks already ("Comic Collections (*.ikv)"): the
+    // dialog shows them once, in the space-separated form it reads.
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && name.endsWith(QLatin1Char(')')) && SplitMasks(name.mid(open + 1, name.size() - open - 2)) == masks)
+        name = name.left(open).trimmed();
+    return QStringLiteral("%1 (%2)").arg(name, masks.join(QLatin1Char(' ')));
 }
 } // namespace
+
+QStringList QtNameFilters(const QString& filter)
+{
+    QStringList nameFilters;
+    for (const TFileType& type : FileTypesFromFilter(filter))
+        nameFilters.append(QtNameFilter(type));
+    return nameFilters;
+}
 
 void ShowErrorMessage(const QString& text)
 {
@@ -116,10 +137,7 @@ bool ExecuteFileDialog(TFileDialogData& dialog, QWidget* owner)
                                                                     : QFileDialog::ExistingFile));
     if (!dialog.mDefaultExt.isEmpty())
         fileDialog.setDefaultSuffix(dialog.mDefaultExt);
-    const QList<TFileType> types = FileTypesFromFilter(dialog.mFilter);
-    QStringList nameFilters;
-    for (const TFileType& type : types)
-        nameFilters.append(QtNameFilter(type));
+    const QStringList nameFilters = QtNameFilters(dialog.mFilter);
     if (!nameFilters.isEmpty()) {
         fileDialog.setNameFilters(nameFilters);
         fileDialog.selectNameFilter(nameFilters.value(qBound(1, dialog.mFilterIndex, int(nameFilters.size())) - 1));

@@ -55,6 +55,9 @@ struct TFileType {
 
 // Pairs of pieces become file types, in order; an odd last piece is ignored.
 QList<TFileType> FileTypesFromFilter(const QString& filter);
+// The file types as the file dialog lists them, "Name (*.a *.b)" each; a name
+// that shows its masks already shows them once.
+QStringList QtNameFilters(const QString& filter);
 // Takes a confirmed choice back into the dialog data.
 void ApplyFileDialogChoice(TFileDialogData& dialog, const QStringList& files, int fileTypeIndex);
 // Runs the file dialog; true when the user confirmed.

@@ -294,7 +294,7 @@ void TfmMainBase::BuildMainMenu()
          [this] {
              QString fileName;
              if (ExecuteOpenDialog(fileName))
-                 OpenDatabase(fileName);
+                 OpenCollectionFile(fileName);
          }},
         {"acSave", "&Save", QKeySequence::Save, [this] { SaveDatabase(); }},
         {"acSaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveDatabaseAs(); }},
@@ -503,9 +503,12 @@ bool TfmMainBase::FormCloseQuery()
     const bool named = mRoot && !mRoot->FileName().isEmpty();
     // The question comes first: a cancelled close leaves everything running.
     QString newFileName;
-    if (!named && mRoot) {
-        // Nobody can pick a file name while the session ends.
-        switch (mUnattendedClose ? mrNo : AskSaveNeverSavedCollection()) {
+    if (!named && mRoot && mUnattendedClose) {
+        // Nobody can pick a file name while the session ends: the work is
+        // kept under a new name in the documents folder.
+        newFileName = SessionEndFileName();
+    } else if (!named && mRoot) {
+        switch (AskSaveNeverSavedCollection()) {
         case mrCancel:
             return false;
         case mrYes:

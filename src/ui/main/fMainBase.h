@@ -21,6 +21,7 @@ class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QThread;
+class QTimer;
 class QToolBar;
 class TAppHotKey;
 class TAppKeyboardHook;
@@ -67,7 +68,21 @@ public:
     // The save's result; true (nothing written) for a read-only collection.
     virtual bool SaveDatabase();
     virtual void NewDatabase();
-    void OpenDatabase(const QString& fileName);
+    // Replaces the open collection by the file; false when the file was
+    // refused (the open collection stays open, locked and unchanged) or could
+    // not be loaded (the open collection is loaded again).
+    bool OpenDatabase(const QString& fileName);
+    // The Open command after its dialog, and a file opened from the desktop:
+    // a file this program cannot open is refused first, then a never-saved
+    // collection gets the close's question before it makes way. False when
+    // the file was not opened.
+    bool OpenCollectionFile(const QString& fileName);
+    // A file a later start handed over: opened as soon as the window is up
+    // and no modal window runs (the latest one, when several came meanwhile).
+    void OpenHandedOverFile(const QString& fileName);
+    // The session is about to end (log-out, shut-down): the collection is
+    // saved, a never-saved one under a new name in the documents folder.
+    void CommitSessionData();
     // The Save As dialog and the save under the chosen name; true at once for
     // a read-only collection, false when the user cancels or the save fails.
     bool SaveDatabaseAs();
@@ -75,6 +90,9 @@ public:
     bool SaveDatabaseAs(const QString& fileName);
     // "MyCollection.<ext>" in the folder, or the same name with 1, 2, 3... .
     static QString NewCollectionFileName(const QString& folder, const QString& extension);
+    // The collection file among the program's arguments (without the program
+    // itself): the first that is no option; null without one.
+    static QString FileArgument(const QStringList& arguments);
 
     // --- Settings and screen layouts ---
     virtual void LoadMainSettings();
@@ -267,6 +285,15 @@ private:
     // cancelled the close.
     bool SaveOnClose(const QString& newFileName);
     void CloseOwnLockFile();
+    // False when the user keeps the open collection (a never-saved one
+    // whose question was cancelled, or whose save was not done).
+    bool MayReplaceCollection();
+    // False, with the reason shown and logged, for a file the load would refuse.
+    bool IsOpenableCollectionFile(const QString& fileName);
+    void OpenPendingHandedOverFile();
+    // Where a never-saved collection goes when nobody can choose a name (the
+    // session ends); empty when there is nothing to write. Logs the choice.
+    QString SessionEndFileName();
     void SaveFiltersAndPresets();
     void LoadFiltersAndPresets();
     TLayoutArea CurrentLayoutArea() const;
@@ -294,4 +321,6 @@ private:
     QString mSaveDialogFilter;
     QString mApplicationTitle;
     bool mUnattendedClose = false;
+    QString mHandedOverFile;
+    QTimer* mHandOverRetry = nullptr;
 };

@@ -6,14 +6,20 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
+#include "services/ErrorDialog.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
+#include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -43,15 +49,19 @@ QString TfmMainBase::NewCollectionFileName(const QString& folder, const QString&
     return candidate;
 }
 
-QString TfmMainBase::StartFileArgument() const
+QString TfmMainBase::FileArgument(const QStringList& arguments)
 {
     // Options (of Qt, of a test runner) are no collection file; a file
     // handed over by the desktop is a path.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
     for (const QString& argument : arguments)
         if (!argument.startsWith(QLatin1Char('-')))
             return argument;
     return {};
+}
+
+QString TfmMainBase::StartFileArgument() const
+{
+    return FileArgument(QCoreApplication::arguments().mid(1));
 }
 
 void TfmMainBase::SetDb()
@@ -154,10 +164,124 @@ void TfmMainBase::NewDatabase()
     RefreshContextBars();
 }
 
-void TfmMainBase::OpenDatabase(const QString& fileName)
+bool TfmMainBase::IsOpenableCollectionFile(const QString& fileName)
+{
+    QString problem;
+    if (mRoot && CheckCollectionFile(*mRoot, fileName, problem))
+        return true;
+    LogMessage(QStringLiteral("Opening %1 refused: %2").arg(fileName, problem), false, kLogError, CurrentLogLevel());
+    ShowErrorDialog(problem);
+    return false;
+}
+
+bool TfmMainBase::OpenCollectionFile(const QString& fileName)
+{
+    // Refused before the question: a file that cannot be opened costs nothing.
+    if (!mRoot || !IsOpenableCollectionFile(fileName))
+        return false;
+    if (!MayReplaceCollection())
+        return false;
+    // Automatic sync stays off for another collection until the user
+    // switches it on again.
+    if (Prefs)
+        Prefs->SetAutoSync(false);
+    StopAutoSync();
+    return OpenDatabase(fileName);
+}
+
+bool TfmMainBase::MayReplaceCollection()
+{
+    if (!mRoot || !mRoot->FileName().isEmpty())
+        return true;
+    switch (AskSaveNeverSavedCollection()) {
+    case mrCancel:
+        return false;
+    case mrYes:
+        // The save dialog; true at once for a read-only collection.
+        return SaveDatabaseAs();
+    default:
+        return true;
+    }
+}
+
+void TfmMainBase::OpenHandedOverFile(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    mHandedOverFile = fileName;
+    // Not from inside the socket's handler: the question may run a loop.
+    QTimer::singleShot(0, this, &TfmMainBase::OpenPendingHandedOverFile);
+}
+
+void TfmMainBase::OpenPendingHandedOverFile()
+{
+    if (mHandedOverFile.isEmpty())
+        return;
+    // A modal window may be editing items of the open collection, and the
+    // start is not finished before the layout: the file waits for both.
+    if (!mLayoutInitialized || !isVisible() || QApplication::activeModalWidget()) {
+        // One timer, however many files came: it looks again a little later.
+        if (!mHandOverRetry) {
+            mHandOverRetry = new QTimer(this);
+            mHandOverRetry->setSingleShot(true);
+            mHandOverRetry->setInterval(200);
+            connect(mHandOverRetry, &QTimer::timeout, this, &TfmMainBase::OpenPendingHandedOverFile);
+        }
+        mHandOverRetry->start();
+        return;
+    }
+    const QString fileName = std::exchange(mHandedOverFile, QString());
+    const QFileInfo wanted(fileName);
+    if (mRoot && !mRoot->FileName().isEmpty() && wanted.exists() &&
+        wanted.canonicalFilePath() == QFileInfo(mRoot->FileName()).canonicalFilePath())
+        return; // open already: the window came to the front, nothing to load
+    LogStep(QStringLiteral("Open the file a later start handed over: %1").arg(fileName));
+    OpenCollectionFile(fileName);
+}
+
+QString TfmMainBase::SessionEndFileName()
+{
+    if (!mRoot || mRoot->ModeReadOnly())
+        return {};
+    const QString folder = GetDocumentsProductFolder();
+    QDir().mkpath(folder);
+    const QString fileName = NewCollectionFileName(folder, mRoot->getFileExtension());
+    // Written whatever the log level: it is where the user finds the work.
+    LogMessage(QStringLiteral("The collection had never been saved and the session ends: it is saved as %1")
+                   .arg(fileName),
+               false, kLogError, std::max(CurrentLogLevel(), kLogError));
+    return fileName;
+}
+
+void TfmMainBase::CommitSessionData()
+{
+    if (!mRoot || mRoot->ModeReadOnly())
+        return;
+    LogStep(QStringLiteral("The session ends: save the collection"));
+    if (mRoot->FileName().isEmpty()) {
+        const QString fileName = SessionEndFileName();
+        if (!SaveDatabaseAs(fileName))
+            LogMessage(QStringLiteral("Saving %1 at the end of the session failed").arg(fileName), false, kLogError,
+                       CurrentLogLevel());
+        return;
+    }
+    if (!IsDemoDatabase())
+        SaveDatabase();
+}
+
+bool TfmMainBase::OpenDatabase(const QString& fileName)
 {
     if (!mRoot)
-        return;
+        return false;
+    // A file this program cannot open is refused before anything of the open
+    // collection is let go: it stays open, locked, and keeps its changes.
+    if (!IsOpenableCollectionFile(fileName))
+        return false;
+    // The file to load again should the new one fail after all: the open
+    // collection's own, whatever the settings name by now.
+    QString previous = mRoot->FileName();
+    if (previous.isEmpty() && Prefs)
+        previous = Prefs->CurrentDatabaseFilename();
     mListValid = false;
     SaveState();
     SaveFiltersAndPresets();
@@ -175,13 +299,13 @@ void TfmMainBase::OpenDatabase(const QString& fileName)
     int appVersionOld = 0;
     bool generateThumbs = false;
     const bool backup = Prefs && Prefs->AutoBackup();
-    if (LoadFromFile(*mRoot, fileName, backup, dbVersionOld, appVersionOld, generateThumbs)) {
+    const bool opened = LoadFromFile(*mRoot, fileName, backup, dbVersionOld, appVersionOld, generateThumbs);
+    if (opened) {
         if (!mRoot->FileName().isEmpty())
             RememberCurrentFile(mRoot->FileName());
         ClearState();
     } else {
         // The collection that was open comes back.
-        const QString previous = Prefs ? Prefs->CurrentDatabaseFilename() : QString();
         LoadFromFile(*mRoot, previous, backup, dbVersionOld, appVersionOld, generateThumbs);
     }
 
@@ -223,4 +347,5 @@ void TfmMainBase::OpenDatabase(const QString& fileName)
     RefreshContextBars();
     CalcStats(mGroupFieldPreset, false, true);
     StartAutosync();
+    return opened;
 }

@@ -32,6 +32,24 @@ TEST(DialogUtils, FileTypesFromTheClassicFilter)
     EXPECT_EQ(dialog.mFiles, QStringList{"/tmp/a.txt"});
 }
 
+// The dialog lists each type with its masks once, in the form it reads
+// (masks separated by blanks); names that show their masks keep them.
+TEST(DialogUtils, TheDialogShowsEachTypesMasksOnce)
+{
+    const struct {
+        const char* filter;
+        QStringList expected;
+    } cases[] = {
+        {"Comic Collections (*.ikv)|*.ikv", {"Comic Collections (*.ikv)"}},
+        {"Pictures|*.jpg;*.png|All Files (*.*)|*.*", {"Pictures (*.jpg *.png)", "All Files (*.*)"}},
+        {"Pictures (*.jpg;*.png)|*.jpg;*.png", {"Pictures (*.jpg *.png)"}},
+        {"Old Pictures (*.bmp)|*.jpg", {"Old Pictures (*.bmp) (*.jpg)"}},
+        {"Pictures (scanned)|*.jpg", {"Pictures (scanned) (*.jpg)"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtNameFilters(QString::fromLatin1(c.filter)), c.expected) << c.filter;
+}
+
 TEST(DialogUtils, FormBordersScaleWithTheResolution)
 {
     EXPECT_EQ(ScaleFormBorders({400, 300}, {384, 262}, 144), QSize(408, 319));

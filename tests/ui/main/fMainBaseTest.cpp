@@ -1,4 +1,5 @@
 #include "MainFormFixtures.h"
+#include "support/EventWait.h"
 
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
@@ -7,6 +8,7 @@
 #include "storage/cRootItemFile.h"
 #include "ui/common/cSizePanel.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 namespace ik::test {
@@ -399,6 +402,215 @@ TEST_F(MainFormTest, NewOpenAndReopenSwitchTheCollection)
     EXPECT_TRUE(form.Root()->FileName().isEmpty());
     EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(second)));
     form.neverSavedAnswer = mrNo;
+    EXPECT_TRUE(form.FormCloseQuery());
+}
+
+// A file that is no collection is refused before anything of the open
+// collection is let go: it stays open with its lock and with the changes it
+// has not saved yet, and neither file is written. The same for each way a
+// file is opened: the command, a file handed over by a later start, and the
+// switch itself.
+TEST_F(MainFormTest, AFileThatIsNoCollectionLeavesTheOpenOneOpenAndUnchanged)
+{
+    QTemporaryDir dir;
+    const QString open = WriteCollection(dir.filePath(QStringLiteral("open.col")));
+    const QString bad = dir.filePath(QStringLiteral("random.col"));
+    const QByteArray randomBytes = QByteArray::fromHex("5f1e9a07c3d2b4e8aa0017ff3c9e21b07d");
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(randomBytes);
+    }
+    const QByteArray openBytes = FileContent(open);
+    TTestMainForm form(open);
+    ASSERT_TRUE(form.ShowAndInitialize());
+    form.BookRoot().AddItem(); // not saved yet
+    const struct {
+        const char* name;
+        std::function<bool()> open;
+    } ways[] = {
+        {"switch", [&] { return form.OpenDatabase(bad); }},
+        {"command", [&] { return form.OpenCollectionFile(bad); }},
+        {"handed over",
+         [&] {
+             form.OpenHandedOverFile(bad);
+             WaitFor([&] { return !errors.isEmpty(); }, 3000);
+             return form.Root()->FileName() == bad;
+         }},
+    };
+    for (const auto& way : ways) {
+        errors.clear();
+        EXPECT_FALSE(way.open()) << way.name;
+        ASSERT_EQ(errors.size(), 1) << way.name;
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("not a collection file"))) << errors[0].toStdString();
+        EXPECT_EQ(form.Root()->FileName(), open) << way.name;
+        EXPECT_EQ(form.Root()->ItemList()->Count(), 2) << way.name << ": the unsaved item is kept";
+        EXPECT_EQ(Prefs->CurrentDatabaseFilename(), open) << way.name;
+        EXPECT_TRUE(QFile::exists(TLockFile::GetLockFileName(open))) << way.name << ": the open file stays locked";
+        EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(bad))) << way.name;
+        EXPECT_EQ(FileContent(open), openBytes) << way.name;
+        EXPECT_EQ(FileContent(bad), randomBytes) << way.name;
+        EXPECT_EQ(form.neverSavedAsked, 0) << way.name;
+    }
+    EXPECT_TRUE(form.FormCloseQuery());
+    TBookTexts texts;
+    TWindowBookRoot reread;
+    int a = 0, b = 0;
+    bool thumbs = false;
+    ASSERT_TRUE(LoadFromFile(reread, open, false, a, b, thumbs));
+    EXPECT_EQ(reread.ItemList()->Count(), 2) << "the close saved what the refused opens kept";
+}
+
+// A file handed over by a later start opens in the running window; a
+// collection that was never saved gets the close's question first.
+TEST_F(MainFormTest, AHandedOverFileOpensAfterTheQuestionForANeverSavedCollection)
+{
+    QTemporaryDir dir;
+    const QString other = WriteCollection(dir.filePath(QStringLiteral("other.col")));
+    const QString chosen = dir.filePath(QStringLiteral("chosen.col"));
+    const struct {
+        const char* name;
+        int answer;
+        QString dialogName;
+        bool opens;
+    } cases[] = {
+        {"Cancel", mrCancel, {}, false},
+        {"Yes, dialog cancelled", mrYes, {}, false},
+        {"Yes, name chosen", mrYes, chosen, true},
+        {"No", mrNo, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateGlobalPrefs();
+        TTestMainForm form(dir.filePath(QStringLiteral("missing.col")));
+        ASSERT_TRUE(form.ShowAndInitialize());
+        errors.clear();
+        form.BookRoot().AddItem();
+        form.BookRoot().AddItem();
+        form.neverSavedAnswer = c.answer;
+        form.saveDialogFileName = c.dialogName;
+        form.OpenHandedOverFile(other);
+        WaitFor([&] { return form.neverSavedAsked > 0 && form.Root()->FileName() == (c.opens ? other : QString()); },
+                3000);
+        EXPECT_EQ(form.neverSavedAsked, 1);
+        EXPECT_EQ(form.Root()->FileName(), c.opens ? other : QString());
+        EXPECT_EQ(form.Root()->ItemList()->Count(), c.opens ? 1 : 2);
+        if (!c.dialogName.isEmpty()) {
+            TBookTexts texts;
+            TWindowBookRoot reread;
+            int a = 0, b = 0;
+            bool thumbs = false;
+            ASSERT_TRUE(LoadFromFile(reread, chosen, false, a, b, thumbs));
+            EXPECT_EQ(reread.ItemList()->Count(), 2) << "saved before the other file opened";
+            CloseLockFile(reread, chosen);
+        }
+        form.neverSavedAnswer = mrNo;
+        EXPECT_TRUE(form.FormCloseQuery());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A modal window may hold items of the open collection: a file handed over
+// meanwhile waits until it is gone. The file that is open already is not
+// loaded again, however its path is spelt.
+TEST_F(MainFormTest, AHandedOverFileWaitsForAModalWindowAndTheOpenOneIsNotReloaded)
+{
+    QTemporaryDir dir;
+    const QString first = WriteCollection(dir.filePath(QStringLiteral("first.col")));
+    const QString second = WriteCollection(dir.filePath(QStringLiteral("second.col")));
+    TTestMainForm form(first);
+    ASSERT_TRUE(form.ShowAndInitialize());
+
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    form.OpenHandedOverFile(dir.path() + QStringLiteral("/./sub/../first.col"));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(form.autoSyncStarted, 0) << "the open file was not loaded again";
+    EXPECT_EQ(form.Root()->FileName(), first);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    Prefs->SetAutoSync(true);
+    QDialog modal(&form);
+    modal.setModal(true);
+    bool openedUnderTheModal = true;
+    QTimer::singleShot(0, &form, [&] { form.OpenHandedOverFile(second); });
+    QTimer::singleShot(500, &modal, [&] {
+        openedUnderTheModal = form.Root()->FileName() == second;
+        modal.accept();
+    });
+    modal.exec();
+    EXPECT_FALSE(openedUnderTheModal);
+    EXPECT_TRUE(WaitFor([&] { return form.Root()->FileName() == second; }, 3000));
+    EXPECT_EQ(form.autoSyncStarted, 1);
+    EXPECT_FALSE(Prefs->AutoSync()) << "automatic sync is off for another collection";
+    EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(first)));
+    EXPECT_TRUE(form.FormCloseQuery());
+}
+
+// When the session ends nobody can choose a name: a never-saved collection
+// is saved under a new name in the documents folder, and the log says where.
+// The session manager's request to save comes first (the window stays
+// open); a close without it (a termination signal) does the same.
+TEST_F(MainFormTest, AtTheEndOfTheSessionANeverSavedCollectionIsKept)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool closes;
+    } ways[] = {{"the session manager's request", false}, {"a close nobody answers", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        CreateGlobalPrefs();
+        SetCurrentLogLevel(-1); // no log asked for: this line is written still
+        QFile::remove(LogFilePath());
+        const QString expected =
+            TfmMainBase::NewCollectionFileName(GetDocumentsProductFolder(), QStringLiteral("col"));
+        TTestMainForm form(dir.filePath(QStringLiteral("missing.col")));
+        ASSERT_TRUE(form.Root()->FileName().isEmpty());
+        errors.clear();
+        form.BookRoot().AddItem();
+        form.BookRoot().AddItem();
+        if (way.closes) {
+            form.SetUnattendedClose(true);
+            EXPECT_TRUE(form.FormCloseQuery());
+        } else {
+            form.CommitSessionData();
+            EXPECT_EQ(form.Root()->FileName(), expected) << "the window goes on with the saved file";
+            EXPECT_EQ(Prefs->CurrentDatabaseFilename(), expected);
+        }
+        EXPECT_EQ(form.neverSavedAsked, 0);
+        EXPECT_EQ(form.saveDialogShown, 0);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        TBookTexts texts;
+        TWindowBookRoot reread;
+        int a = 0, b = 0;
+        bool thumbs = false;
+        ASSERT_TRUE(LoadFromFile(reread, expected, false, a, b, thumbs));
+        EXPECT_EQ(reread.ItemList()->Count(), 2);
+        CloseLockFile(reread, expected);
+        EXPECT_TRUE(QString::fromUtf8(FileContent(LogFilePath())).contains(expected)) << "the log names the file";
+        if (!way.closes) {
+            EXPECT_TRUE(form.FormCloseQuery());
+        }
+        EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(expected))) << "the close let go of its lock";
+    }
+}
+
+// The request to save before the session ends saves a named collection too.
+TEST_F(MainFormTest, AtTheEndOfTheSessionANamedCollectionIsSaved)
+{
+    QTemporaryDir dir;
+    const QString path = WriteCollection(dir.filePath(QStringLiteral("named.col")));
+    TTestMainForm form(path);
+    form.BookRoot().AddItem();
+    form.CommitSessionData();
+    TBookTexts texts;
+    TWindowBookRoot reread;
+    int a = 0, b = 0;
+    bool thumbs = false;
+    ASSERT_TRUE(LoadFromFile(reread, path, false, a, b, thumbs));
+    EXPECT_EQ(reread.ItemList()->Count(), 2);
+    CloseLockFile(reread, path);
+    EXPECT_EQ(form.Root()->FileName(), path);
     EXPECT_TRUE(form.FormCloseQuery());
 }
 

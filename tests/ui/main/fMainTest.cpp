@@ -13,8 +13,10 @@
 #include "ui/main/fMain.h"
 #include "ui/common/cAppSkins.h"
 #include "support/DrawnContrast.h"
+#include "support/ModalDialogs.h"
 
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTreeView>
@@ -202,6 +204,27 @@ TEST(MainWindow, TheFolderTreeRootCaptionReadsInEveryLook)
     }
     // The windows freed their settings: without any the look is the system's.
     TAppSkins::ReapplySkin();
+}
+
+// The open and save dialogs list the comic collections once, with their
+// mask once.
+TEST(MainWindow, TheCollectionDialogsShowTheFileTypeOnce)
+{
+    CreateGlobalPrefs();
+    {
+        TfmMain form;
+        for (const char* command : {"acOpen", "acSaveAs"}) {
+            QStringList shown;
+            ik::test::WhenModal<QFileDialog>([&shown](QFileDialog* dialog) {
+                shown = dialog->nameFilters();
+                dialog->reject();
+            });
+            form.findChild<QAction*>(QString::fromLatin1(command))->trigger();
+            EXPECT_EQ(shown, QStringList{QStringLiteral("Comic Collections (*.ikv)")}) << command;
+        }
+        form.SetUnattendedClose(true);
+        form.close();
+    }
 }
 
 } // namespace
