@@ -113,6 +113,9 @@ public:
     void SetModeReadOnly(bool value) { mReadOnly = value; }
     bool ForcedReadOnly() const { return mForcedReadOnly; }
     void SetForcedReadOnly(bool value) { mForcedReadOnly = value; }
+    // The file whose lock file holds this root's entry; empty once it left.
+    const QString& LockedFileName() const { return mLockedFileName; }
+    void SetLockedFileName(const QString& fileName) { mLockedFileName = fileName; }
     const QString& FileName() const { return mFileName; }
     void SetFileName(const QString& value) { mFileName = value; }
     TDateTime TimeStamp() const { return mTimeStamp; }
@@ -459,6 +462,7 @@ protected:
 private:
     bool mReadOnly = false;
     bool mForcedReadOnly = false;
+    QString mLockedFileName;
     int mNextID = 0;
     int mNextIndex = 1;
     std::unique_ptr<TDataRefList> mFilteredItemList;

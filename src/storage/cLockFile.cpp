@@ -476,7 +476,7 @@ bool IsSameFile(const QString& a, const QString& b)
 bool IsTheOpenCollectionsFile(const TRootItem& root, const QString& fileName)
 {
     const TRootItem* open = CurrentRoot();
-    return open && open != &root && IsSameFile(open->FileName(), fileName);
+    return open && open != &root && !open->LockedFileName().isEmpty() && IsSameFile(open->LockedFileName(), fileName);
 }
 
 } // namespace
@@ -505,6 +505,7 @@ bool OpenLockFile(TRootItem& root, const QString& fileName)
     }
     root.SetModeReadOnly(lock.ReadOnlyMode());
     root.SetForcedReadOnly(lock.ForcedReadOnly());
+    root.SetLockedFileName(result ? fileName : QString());
     return result;
 }
 
@@ -512,6 +513,8 @@ void CloseLockFile(TRootItem& root, const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
+    if (IsSameFile(root.LockedFileName(), fileName))
+        root.SetLockedFileName(QString());
     if (IsTheOpenCollectionsFile(root, fileName)) {
         root.SetForcedReadOnly(false);
         return;
