@@ -3,8 +3,12 @@
 // is the stall), and the rebuild after a filter change; flat, and with the
 // folder tree by series beside the list.
 //
+// Also: select all of the list, switch to the thumbnails and back, and
+// rebuild with everything selected; each step must keep the selection.
+//
 // Usage: bench_mainlist [comics] [--seed S]   a generated collection (100,000)
 //        bench_mainlist --file PATH           a collection file (from ikvgen)
+//        --switch-only                        only the select-all and view-switch figures
 //        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild,
 //        IK_BENCH_RUNS=N times each filter change N times (5).
 #include "ComicGenerator.h"
@@ -20,12 +24,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QListView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -175,6 +182,86 @@ TFigures Measure(TMainViews& views, TRootItem& root)
     return figures;
 }
 
+struct TSwitchFigures {
+    double selectAll = 0;
+    double toThumbnails = 0;
+    double toList = 0;
+    double rebuild = 0;
+    int selected = 0;
+    // The first step that lost the selection or the current item.
+    QString lost;
+};
+
+// The selection in the view in front, and whether it is every item of the
+// current list with the same current item.
+QString KeepsAll(TMainViews& views, TDataItem* current)
+{
+    TDataRefList selected(nullptr, nullptr);
+    views.GetSelectedItems(selected, true, false);
+    const QModelIndex at = views.mCurrentView == TMainViews::vList ? views.tlMain->currentIndex()
+                                                                    : views.tnView->currentIndex();
+    TDataItem* now = nullptr;
+    if (views.mCurrentView == TMainViews::vList) {
+        if (auto* handle = views.ListModel()->HandleOf(at))
+            now = dynamic_cast<TDataItem*>(handle->Item());
+    } else if (at.isValid()) {
+        now = views.mCurrentList->getItem(at.row());
+    }
+    if (selected.Count() != views.mCurrentList->Count())
+        return QStringLiteral("%1 of %2 selected").arg(selected.Count()).arg(views.mCurrentList->Count());
+    return now == current ? QString() : QStringLiteral("another current item");
+}
+
+// Select all of the list (every row fetched first, as after a scroll to
+// the end), then each step timed with its repaint.
+TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
+{
+    TSwitchFigures figures;
+    views.SetRoot(&root);
+    views.RefreshListAndTree();
+    views.show();
+    Idle();
+    QElapsedTimer timer;
+    TMainTreeModel* list = views.ListModel();
+    TcxProviderRecordHandle* top = list->RootHandle();
+    const int rows = top->getCount();
+    list->EnsureRow(top, rows - 1);
+    // The current row in the middle: the switches must keep it.
+    views.tlMain->setCurrentIndex(list->IndexOf(top->Items(rows / 2)));
+    auto* current = dynamic_cast<TDataItem*>(top->Items(rows / 2)->Item());
+    timer.start();
+    views.tlMain->selectAll();
+    views.tlMain->viewport()->repaint();
+    figures.selectAll = Ms(timer);
+    Idle();
+    figures.selected = views.GetSelectedCount();
+    figures.lost = KeepsAll(views, current);
+
+    const auto step = [&](const char* name, const std::function<void()>& run) {
+        timer.restart();
+        run();
+        QApplication::processEvents();
+        views.pnViews->currentWidget()->repaint();
+        const double ms = Ms(timer);
+        Idle();
+        if (const QString lost = KeepsAll(views, current); figures.lost.isEmpty() && !lost.isEmpty())
+            figures.lost = QStringLiteral("%1: %2").arg(QString::fromLatin1(name), lost);
+        return ms;
+    };
+    figures.toThumbnails = step("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); });
+    figures.toList = step("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); });
+    figures.rebuild = step("rebuild", [&] { views.RefreshListAndTree(); });
+    return figures;
+}
+
+void PrintSwitch(const char* name, const TSwitchFigures& f)
+{
+    std::printf("%s, everything selected (%d rows)\n  select all %.1f ms\n  switch to thumbnails %.1f ms\n"
+                "  switch back to the list %.1f ms\n  rebuild %.1f ms\n  selection and current item kept: %s\n",
+                name, f.selected, f.selectAll, f.toThumbnails, f.toList, f.rebuild,
+                f.lost.isEmpty() ? "yes" : qPrintable(QStringLiteral("NO (%1)").arg(f.lost)));
+}
+
 double LoadAverage(int which)
 {
     double loads[3] = {0, 0, 0};
@@ -199,12 +286,15 @@ int main(int argc, char** argv)
     int count = 100000;
     std::uint32_t seed = 1;
     QString file;
+    bool switchOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QStringLiteral("--file") && i + 1 < argc)
             file = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QStringLiteral("--seed") && i + 1 < argc)
             seed = QString::fromLocal8Bit(argv[++i]).toUInt();
+        else if (arg == QStringLiteral("--switch-only"))
+            switchOnly = true;
         else
             count = arg.toInt();
     }
@@ -236,6 +326,19 @@ int main(int argc, char** argv)
     UsePreset(manager, *root, ftGroup, {BookFieldID::dfSeries});
     TFilterManager filters;
 
+    for (const bool tree : {false, true}) {
+        TMainViews views;
+        views.SetManagers(&manager, &filters);
+        views.resize(1400, 900);
+        views.mGroupFieldPreset = tree ? 0 : -1;
+        views.mTreeShowing = tree;
+        PrintSwitch(tree ? "folder tree of series beside the list" : "list without folders",
+                    MeasureSwitch(views, *root));
+    }
+    if (switchOnly) {
+        TDataSourceFree::WaitForAll();
+        return 0;
+    }
     {
         TMainViews views;
         views.SetManagers(&manager, &filters);

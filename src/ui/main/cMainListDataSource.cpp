@@ -3,6 +3,7 @@
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
+#include "ui/main/cObjectKind.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,12 +18,12 @@ namespace {
 
 bool IsLookupItem(TDataObject* object)
 {
-    return dynamic_cast<TLookupItem*>(object) != nullptr;
+    return ObjectKindOf(object) == TObjectKind::Folder;
 }
 
 bool IsNoneFolder(TDataObject* object)
 {
-    return dynamic_cast<TLookupItemNone*>(object) != nullptr;
+    return IsLookupItem(object) && dynamic_cast<TLookupItemNone*>(object) != nullptr;
 }
 
 } // namespace
@@ -33,8 +34,8 @@ TcxProviderRecordHandle::TcxProviderRecordHandle(TcxProviderRecordHandle* parent
                                                  TMainListHost* main, TcxMainListDataSource* dataSource)
     : FParent(parent), mItem(item), mMain(main), mDataSource(dataSource)
 {
-    if (auto* lookup = dynamic_cast<TLookupItem*>(item)) {
-        mRefCount = lookup->RefCount();
+    if (IsLookupItem(item)) {
+        mRefCount = static_cast<TLookupItem*>(item)->RefCount();
         if (parent && parent->mRefCounts) {
             const auto found = parent->mRefCounts->find(item);
             if (found != parent->mRefCounts->end())
@@ -69,7 +70,7 @@ int TcxProviderRecordHandle::getCount()
         return 0;
     if (!mMain->CanExpandNode(this, mItem, Level(), getOnlyShowFolders()))
         return 0;
-    if (!mCacheList) {
+    if (!mCacheList && !mChildless) {
         TDataObject* expanding = mMain->ExpandItem();
         if (!IsLookupItem(mItem) || mItem == expanding || IsNoneFolder(expanding))
             FillItemCacheList();
@@ -81,16 +82,29 @@ int TcxProviderRecordHandle::getCount()
 
 void TcxProviderRecordHandle::FillItemCacheList()
 {
-    if (mCacheList || !mMain)
+    if (mCacheList || mChildless || !mMain)
         return;
+    const TObjectKind kind = ObjectKindOf(mItem);
+    if (kind == TObjectKind::Item) {
+        // The view asks every row of the list whether it has children; an
+        // item seldom has any, and then keeps no list of them.
+        TDataRefList children(nullptr, nullptr);
+        mItem->FillChildList(children);
+        mChildless = children.Count() == 0;
+        if (!mChildless) {
+            mCacheList = std::make_unique<TDataRefList>(nullptr, nullptr);
+            mCacheList->AddList(&children);
+        }
+        return;
+    }
     mCacheList = std::make_unique<TDataRefList>(nullptr, nullptr);
     mRefCounts = std::make_unique<std::unordered_map<TDataObject*, int>>();
-    if (dynamic_cast<TRootItem*>(mItem)) {
+    if (kind == TObjectKind::Root) {
         if (mMain->TreeShowing() && !getOnlyShowFolders())
             mCacheList->AddList(&mMain->CurrentList());
         else
             mMain->FillCollectionChildTreeListFromRoot(this, *mCacheList);
-    } else if (IsLookupItem(mItem)) {
+    } else if (kind == TObjectKind::Folder) {
         mMain->FillCollectionChildTreeList(this, *mCacheList);
     } else if (mItem) {
         mItem->FillChildList(*mCacheList);
@@ -110,7 +124,7 @@ void TcxProviderRecordHandle::GenerateChildRecords(int upTo)
     for (int i = Count(); i < target; ++i) {
         TDataItem* entry = mCacheList->getItem(i);
         AddChild(entry);
-        if (auto* lookup = dynamic_cast<TLookupItem*>(entry); lookup && !IsNoneFolder(entry)) {
+        if (IsLookupItem(entry) && !IsNoneFolder(entry)) {
             const int count = FChildList.back()->mRefCount;
             mMaxRefCountChild = std::max(mMaxRefCountChild, count);
         }
@@ -193,6 +207,7 @@ void TcxProviderRecordHandle::RefreshChildList()
 {
     mRefCounts.reset();
     mCacheList.reset();
+    mChildless = false;
     for (auto& child : FChildList)
         child->RefreshChildList();
     DeleteChildren(true);

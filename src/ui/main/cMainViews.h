@@ -140,10 +140,12 @@ public:
     void LockState() { mState.SetLocked(true); }
     void UnlockState() { mState.SetLocked(false); }
     void SelectItem(TDataItem* item, int topIndex = -1);
-    void SelectItemByIds(const std::vector<int>& ids, int topIndex = -1);
+    // Selects the items of the ids in one step; the item of currentId
+    // becomes the current one when it is among them, else the first.
+    void SelectItemByIds(const std::vector<int>& ids, int topIndex = -1, int currentId = -1);
     void SelectItems(TDataItem* item, const TDataRefList* list, int topIndex = -1);
     void SelectThumbnail(QListView* view, int index);
-    void SelectCardsByIDs(const std::vector<int>& ids, int topIndex);
+    void SelectCardsByIDs(const std::vector<int>& ids, int topIndex, int currentId = -1);
     TcxProviderRecordHandle* FindChildNodeByID(TcxProviderRecordHandle* node, int id);
     TcxProviderRecordHandle* FindNodeByID(TcxProviderRecordHandle* node, int id);
     TcxProviderRecordHandle* FindNodeOfItem(TMainTreeModel* tree, TcxProviderRecordHandle* parent, TDataItem* item,
@@ -300,6 +302,15 @@ private:
     QTreeView* ViewOf(const TMainTreeModel* model) const;
     TcxProviderRecordHandle* SelectedHandle(QTreeView* view) const;
     std::vector<TcxProviderRecordHandle*> SelectedHandles(QTreeView* view) const;
+    // Selects the handles of the list in one selection of row ranges and
+    // makes current the current one (the first when nil).
+    void SelectListHandles(const std::vector<TcxProviderRecordHandle*>& handles, TcxProviderRecordHandle* current);
+    // Selects the rows of an image or card view in one selection; the
+    // current row becomes current (the first when -1), and the view shows
+    // the top row at its top when there is one, else the current row.
+    void SelectViewRows(QListView* view, std::vector<int> rows, int currentRow, int topIndex);
+    // The id of the current item of the view shown, -1 for none.
+    int CurrentItemId() const;
     void SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear);
     void ExpandHandle(TcxProviderRecordHandle* handle, bool expand);
     // The handles of the model's rows that its view shows expanded.
