@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -182,11 +183,36 @@ TFigures Measure(TMainViews& views, TRootItem& root)
     return figures;
 }
 
+// A step's wall time and the time the graphical thread ran (the other
+// programs on the machine do not count in it).
+struct TStepTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+TStepTime MedianStep(const std::vector<TStepTime>& steps)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const TStepTime& step : steps) {
+        wall.push_back(step.wall);
+        cpu.push_back(step.cpu);
+    }
+    return {Median(wall), Median(cpu)};
+}
+
 struct TSwitchFigures {
-    double selectAll = 0;
-    double toThumbnails = 0;
-    double toList = 0;
-    double rebuild = 0;
+    TStepTime selectAll;
+    TStepTime toThumbnails;
+    TStepTime toList;
+    TStepTime rebuild;
     int selected = 0;
     // The first step that lost the selection or the current item.
     QString lost;
@@ -213,7 +239,8 @@ QString KeepsAll(TMainViews& views, TDataItem* current)
 }
 
 // Select all of the list (every row fetched first, as after a scroll to
-// the end), then each step timed with its repaint.
+// the end), then the switch to the thumbnails, back to the list and a
+// rebuild, each timed with its repaint, several rounds (medians).
 TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
 {
     TSwitchFigures figures;
@@ -221,7 +248,6 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
     views.RefreshListAndTree();
     views.show();
     Idle();
-    QElapsedTimer timer;
     TMainTreeModel* list = views.ListModel();
     TcxProviderRecordHandle* top = list->RootHandle();
     const int rows = top->getCount();
@@ -229,36 +255,44 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
     // The current row in the middle: the switches must keep it.
     views.tlMain->setCurrentIndex(list->IndexOf(top->Items(rows / 2)));
     auto* current = dynamic_cast<TDataItem*>(top->Items(rows / 2)->Item());
-    timer.start();
-    views.tlMain->selectAll();
-    views.tlMain->viewport()->repaint();
-    figures.selectAll = Ms(timer);
-    Idle();
-    figures.selected = views.GetSelectedCount();
-    figures.lost = KeepsAll(views, current);
 
     const auto step = [&](const char* name, const std::function<void()>& run) {
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ThreadCpuMs();
         run();
         QApplication::processEvents();
         views.pnViews->currentWidget()->repaint();
-        const double ms = Ms(timer);
+        const TStepTime time{Ms(timer), ThreadCpuMs() - cpu};
         Idle();
         if (const QString lost = KeepsAll(views, current); figures.lost.isEmpty() && !lost.isEmpty())
             figures.lost = QStringLiteral("%1: %2").arg(QString::fromLatin1(name), lost);
-        return ms;
+        return time;
     };
-    figures.toThumbnails = step("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); });
-    figures.toList = step("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); });
-    figures.rebuild = step("rebuild", [&] { views.RefreshListAndTree(); });
+    figures.selectAll = step("select all", [&] { views.tlMain->selectAll(); });
+    figures.selected = views.GetSelectedCount();
+    std::vector<TStepTime> toThumbnails;
+    std::vector<TStepTime> toList;
+    std::vector<TStepTime> rebuild;
+    for (int run = 0; run < RebuildRuns(); ++run) {
+        toThumbnails.push_back(step("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); }));
+        toList.push_back(step("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); }));
+        rebuild.push_back(step("rebuild", [&] { views.RefreshListAndTree(); }));
+    }
+    figures.toThumbnails = MedianStep(toThumbnails);
+    figures.toList = MedianStep(toList);
+    figures.rebuild = MedianStep(rebuild);
     return figures;
 }
 
 void PrintSwitch(const char* name, const TSwitchFigures& f)
 {
-    std::printf("%s, everything selected (%d rows)\n  select all %.1f ms\n  switch to thumbnails %.1f ms\n"
-                "  switch back to the list %.1f ms\n  rebuild %.1f ms\n  selection and current item kept: %s\n",
-                name, f.selected, f.selectAll, f.toThumbnails, f.toList, f.rebuild,
+    std::printf("%s, everything selected (%d rows); wall / thread time, medians\n"
+                "  select all %.1f / %.1f ms\n  switch to thumbnails %.1f / %.1f ms\n"
+                "  switch back to the list %.1f / %.1f ms\n  rebuild %.1f / %.1f ms\n"
+                "  selection and current item kept: %s\n",
+                name, f.selected, f.selectAll.wall, f.selectAll.cpu, f.toThumbnails.wall, f.toThumbnails.cpu,
+                f.toList.wall, f.toList.cpu, f.rebuild.wall, f.rebuild.cpu,
                 f.lost.isEmpty() ? "yes" : qPrintable(QStringLiteral("NO (%1)").arg(f.lost)));
 }
 

@@ -27,6 +27,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -271,7 +272,23 @@ void TMainViews::ConnectEvents()
         if (mTreeModel->canFetchMore(index))
             mTreeModel->fetchMore(index);
     });
-    connect(beFolderSearch, &QLineEdit::textChanged, this, [this] { RefreshListAndTree(); });
+    // Typing in the folder search rebuilds once the typing pauses (a
+    // rebuild of a large collection outlasts a keystroke); Enter, and
+    // emptying the field, apply at once.
+    mFolderSearchTimer = new QTimer(this);
+    mFolderSearchTimer->setSingleShot(true);
+    mFolderSearchTimer->setInterval(kFolderSearchDelayMs);
+    connect(mFolderSearchTimer, &QTimer::timeout, this, [this] { RefreshListAndTree(); });
+    connect(beFolderSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            RefreshListAndTree();
+        else
+            mFolderSearchTimer->start();
+    });
+    connect(beFolderSearch, &QLineEdit::returnPressed, this, [this] {
+        if (mFolderSearchTimer->isActive())
+            RefreshListAndTree();
+    });
 }
 
 void TMainViews::SetRoot(TRootItem* root)
@@ -1012,6 +1029,8 @@ TFilter* TMainViews::getActiveFilter() const
 void TMainViews::RefreshListAndTree()
 {
     LogStep(QStringLiteral("RefreshListAndTree-start"));
+    // The rebuild applies the folder search as it stands.
+    mFolderSearchTimer->stop();
     TRebuildScope scope(*this);
     SaveState();
     LogStep(QStringLiteral("RefreshListAndTree-RefreshCollectionTree"));

@@ -26,6 +26,7 @@ class QLineEdit;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QTreeView;
 class TCurrentListModel;
 class TDataField;
@@ -216,6 +217,8 @@ public:
     QSplitter* pnSplitter = nullptr;
     QWidget* pnTree = nullptr;
     QLineEdit* beFolderSearch = nullptr;
+    // The pause in typing after which the folder search applies.
+    static constexpr int kFolderSearchDelayMs = 200;
     QTreeView* tvMain = nullptr;
     QStackedWidget* pnViews = nullptr;
     QTreeView* tlMain = nullptr;
@@ -343,6 +346,7 @@ private:
     TFilterManager* mFilters = nullptr;
     bool mManagersSet = false;
     TMainViewsHooks mHooks;
+    QTimer* mFolderSearchTimer = nullptr;
     TMainTreeModel* mTreeModel = nullptr;
     TMainTreeModel* mListModel = nullptr;
     TCurrentListModel* mImagesModel = nullptr;
