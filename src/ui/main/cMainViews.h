@@ -305,9 +305,12 @@ private:
     QTreeView* ViewOf(const TMainTreeModel* model) const;
     TcxProviderRecordHandle* SelectedHandle(QTreeView* view) const;
     std::vector<TcxProviderRecordHandle*> SelectedHandles(QTreeView* view) const;
-    // Selects the handles of the list in one selection of row ranges and
-    // makes current the current one (the first when nil).
-    void SelectListHandles(const std::vector<TcxProviderRecordHandle*>& handles, TcxProviderRecordHandle* current);
+    // Selects the rows of the parent and the other handles of the list in
+    // one selection of row ranges, and makes current the current row.
+    void SelectListRows(TcxProviderRecordHandle* parent, std::vector<int> rows,
+                        const std::vector<TcxProviderRecordHandle*>& others, TcxProviderRecordHandle* current);
+    // The number of selected rows of a tree.
+    std::size_t SelectedRowCount(QTreeView* view) const;
     // Selects the rows of an image or card view in one selection; the
     // current row becomes current (the first when -1), and the view shows
     // the top row at its top when there is one, else the current row.

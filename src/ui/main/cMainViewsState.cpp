@@ -113,22 +113,33 @@ std::vector<TcxProviderRecordHandle*> TMainViews::SelectedHandles(QTreeView* vie
     return handles;
 }
 
-void TMainViews::SelectListHandles(const std::vector<TcxProviderRecordHandle*>& handles,
-                                   TcxProviderRecordHandle* current)
+void TMainViews::SelectListRows(TcxProviderRecordHandle* parent, std::vector<int> rows,
+                                const std::vector<TcxProviderRecordHandle*>& others, TcxProviderRecordHandle* current)
 {
     std::unordered_map<TcxProviderRecordHandle*, std::vector<int>> rowsByParent;
-    for (TcxProviderRecordHandle* handle : handles)
+    for (TcxProviderRecordHandle* handle : others)
         rowsByParent[handle->Parent()].push_back(handle->Index());
+    if (parent && !rows.empty()) {
+        std::vector<int>& under = rowsByParent[parent];
+        under.insert(under.end(), rows.begin(), rows.end());
+    }
     QItemSelection selection;
-    for (auto& [parent, rows] : rowsByParent) {
-        SortDistinct(rows);
-        selection += RowRanges(mListModel, mListModel->IndexOf(parent), rows);
+    for (auto& [rowsParent, parentRows] : rowsByParent) {
+        SortDistinct(parentRows);
+        selection += RowRanges(mListModel, mListModel->IndexOf(rowsParent), parentRows);
     }
     tlMain->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (!current && !handles.empty())
-        current = handles.front();
     if (current)
         tlMain->selectionModel()->setCurrentIndex(mListModel->IndexOf(current), QItemSelectionModel::NoUpdate);
+}
+
+std::size_t TMainViews::SelectedRowCount(QTreeView* view) const
+{
+    // One range (a select-all, a shift-click) is counted without listing it.
+    const QItemSelection selection = view->selectionModel()->selection();
+    if (selection.size() == 1)
+        return selection.front().isValid() ? static_cast<std::size_t>(selection.front().height()) : 0;
+    return SelectedHandles(view).size();
 }
 
 void TMainViews::SelectViewRows(QListView* view, std::vector<int> rows, int currentRow, int topIndex)
@@ -510,8 +521,8 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
                 RefreshList(false);
                 SelectItemByIds(mState.mSelectedIds, mState.mListTopIndex, mState.mListItemID);
             }
-            const std::vector<TcxProviderRecordHandle*> selected = SelectedHandles(tlMain);
-            if (selected.empty() || (selected.size() == 1 && IsMainItem(selected.front()->Item())) ||
+            const std::size_t selected = SelectedRowCount(tlMain);
+            if (selected == 0 || (selected == 1 && IsMainItem(SelectedHandle(tlMain)->Item())) ||
                 mCurrentView != vList) {
                 if (mState.mSelectedIds.size() <= 1 || mCurrentView == vList) {
                     const int byId = mState.mListItemID >= 0 ? mCurrentList->FindIndexByID(mState.mListItemID) : -1;
@@ -634,29 +645,37 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
             self(self, child);
         }
     };
-    std::vector<TcxProviderRecordHandle*> nodes;
-    nodes.reserve(ids.size());
+    // The rows under the parent go to the selection as rows, without
+    // reading their records.
+    std::vector<int> chosen;
+    chosen.reserve(ids.size());
+    std::vector<TcxProviderRecordHandle*> others;
+    TcxProviderRecordHandle* first = nullptr;
     TcxProviderRecordHandle* current = nullptr;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         TcxProviderRecordHandle* node = rowUnderParent[i] >= 0 ? parent->Items(rowUnderParent[i]) : nullptr;
-        if (!node) {
+        if (node) {
+            chosen.push_back(rowUnderParent[i]);
+        } else {
             if (!elsewhereMapped)
                 mapElsewhere(mapElsewhere, listRoot);
             elsewhereMapped = true;
             const auto found = elsewhere.find(ids[i]);
             node = found == elsewhere.end() ? nullptr : found->second;
+            if (!node)
+                continue;
+            others.push_back(node);
         }
-        if (!node)
-            continue;
-        nodes.push_back(node);
+        if (!first)
+            first = node;
         if (ids[i] == currentId)
             current = node;
     }
-    if (nodes.empty() && listRoot && listRoot->Count() > 0)
-        nodes.push_back(listRoot->Items(0));
-    SelectListHandles(nodes, current);
-    if (!nodes.empty())
-        tlMain->scrollTo(mListModel->IndexOf(nodes.front()));
+    if (!first && listRoot && listRoot->Count() > 0)
+        others.push_back(first = listRoot->Items(0));
+    SelectListRows(parent, std::move(chosen), others, current ? current : first);
+    if (first)
+        tlMain->scrollTo(mListModel->IndexOf(first));
     if (topIndex > 0 && listRoot && topIndex < listRoot->Count())
         SetTopIndex(tlMain, topIndex);
     if (QListView* images = ImageViewShown())
@@ -764,33 +783,23 @@ void TMainViews::tcMainChange(int tab)
     LogStep(QStringLiteral("tcMainChange"));
     tab = std::clamp(tab, 0, 3);
     // The selection of the view that was shown goes over to the new one.
-    TDataRefList carried(nullptr, nullptr);
-    GetSelectedItems(carried, true, false);
-    const int currentId = CurrentItemId();
-    ShowView(tab);
-    const int previous = mCurrentView;
-    mCurrentView = tab;
-    std::vector<int> ids;
-    ids.reserve(static_cast<std::size_t>(carried.Count()));
-    for (TDataItem* item : carried)
-        ids.push_back(item->Id());
-    if (tab == vThumbnails || tab == vCoverFlow) {
-        mImagesModel->Reset();
-        const TRowIndex<const TDataObject*> listRows = RowsByItem(*mCurrentList);
-        std::vector<int> rows;
-        int currentRow = -1;
+    // The cards are only refreshed below and take it here; every other
+    // view gets it from RestoreState below, which selects the saved items
+    // in the view shown anew (anything carried here first would be replaced).
+    if (tab == vCards && mCurrentView != vCards) {
+        TDataRefList carried(nullptr, nullptr);
+        GetSelectedItems(carried, true, false);
+        const int currentId = CurrentItemId();
+        std::vector<int> ids;
+        ids.reserve(static_cast<std::size_t>(carried.Count()));
         for (TDataItem* item : carried)
-            if (const int row = listRows.Row(item); row >= 0) {
-                rows.push_back(row);
-                if (item->Id() == currentId)
-                    currentRow = row;
-            }
-        SelectViewRows(ImageViewShown(), std::move(rows), currentRow, -1);
-    } else if (tab == vCards) {
+            ids.push_back(item->Id());
+        mCurrentView = tab;
+        mCardsModel->Reset();
         SelectCardsByIDs(ids, -1, currentId);
-    } else if (previous != vList && !ids.empty()) {
-        SelectItemByIds(ids, -1, currentId);
     }
+    ShowView(tab);
+    mCurrentView = tab;
     if (mHooks.RefreshAlphabetBar)
         mHooks.RefreshAlphabetBar();
     UnlockState();
@@ -869,7 +878,7 @@ void TMainViews::GetSelectedItems(TDataRefList& list, bool mainOnly, bool includ
 int TMainViews::GetSelectedCount() const
 {
     switch (mCurrentView) {
-    case vList: return static_cast<int>(tlMain->selectionModel()->selectedRows(0).size());
+    case vList: return static_cast<int>(SelectedRowCount(tlMain));
     case vThumbnails: return static_cast<int>(tnView->selectionModel()->selectedIndexes().size());
     case vCoverFlow: return static_cast<int>(tnCoverFlow->selectionModel()->selectedIndexes().size());
     case vCards: return static_cast<int>(cxMainCardView->selectionModel()->selectedIndexes().size());
