@@ -34,7 +34,12 @@ TcxProviderRecordHandle::TcxProviderRecordHandle(TcxProviderRecordHandle* parent
                                                  TMainListHost* main, TcxMainListDataSource* dataSource)
     : FParent(parent), mItem(item), mMain(main), mDataSource(dataSource)
 {
-    if (IsLookupItem(item)) {
+    const TObjectKind kind = ObjectKindOf(item);
+    if (kind == TObjectKind::Item && main) {
+        // Asked now, while the item is at hand: the view asks every row of
+        // the list whether it has children, and an item seldom has any.
+        FillItemCacheList();
+    } else if (kind == TObjectKind::Folder) {
         mRefCount = static_cast<TLookupItem*>(item)->RefCount();
         if (parent && parent->mRefCounts) {
             const auto found = parent->mRefCounts->find(item);
