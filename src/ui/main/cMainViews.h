@@ -138,6 +138,9 @@ public:
     // --- View state, selection and views ---
     void SaveState();
     void RestoreState(TDataItem* item, bool select, bool rebuild);
+    // The last steps of RestoreState: the saved item or items selected again
+    // in the view shown, over the rows as they are.
+    void RestoreSelection(TDataItem* item, bool select);
     void LockState() { mState.SetLocked(true); }
     void UnlockState() { mState.SetLocked(false); }
     void SelectItem(TDataItem* item, int topIndex = -1);

@@ -511,7 +511,12 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
         ExpandSavedNodes(listRoot);
     }
     mIgnoreEvents = ignoreBefore;
+    RestoreSelection(item, select);
+    LogStep(QStringLiteral("RestoreState - End"));
+}
 
+void TMainViews::RestoreSelection(TDataItem* item, bool select)
+{
     if (select) {
         if (item) {
             RefreshList(false);
@@ -546,7 +551,6 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
         mHooks.SyncChecksFromSelection();
     if (mHooks.RefreshContextBars)
         mHooks.RefreshContextBars();
-    LogStep(QStringLiteral("RestoreState - End"));
 }
 
 // --- Selecting ---
@@ -805,6 +809,11 @@ void TMainViews::tcMainChange(int tab)
     UnlockState();
     if (tab == vCards)
         RefreshList(false);
+    else if (mRoot && mListValid)
+        // A switch changes nothing the list holds: the saved selection is
+        // selected again in the view shown, and the list is not filled
+        // again (which outlasts the switch in a large collection).
+        RestoreSelection(nullptr, true);
     else
         RestoreState(nullptr, true, true);
     if (mHooks.UpdateInterface)
