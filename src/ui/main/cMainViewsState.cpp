@@ -4,6 +4,7 @@
 #include "ui/main/cMainViews.h"
 
 #include "filters/cFieldListManager.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
@@ -36,15 +37,31 @@ int ObjectId(TDataObject* object)
     return item ? item->Id() : -1;
 }
 
+// A walk over many items or rows asks for the memory of the one this far
+// ahead: they lie all over the heap, and their loads then overlap instead
+// of queuing one after another.
+constexpr int kAhead = TItemLookAhead::kDistance;
+
+// An object's first two cache lines: its class and, for an item, its id.
+void PrefetchObject(const void* object)
+{
+    PrefetchLine(object);
+    PrefetchLine(static_cast<const char*>(object) + 64);
+}
+
 // The rows of a list by item id and by item, mapped once for a whole
 // selection: a search of the list per item makes selecting many items
 // quadratic.
 TRowIndex<int> RowsById(const TDataRefList& list)
 {
-    TRowIndex<int> rows(static_cast<std::size_t>(list.Count()));
-    for (int i = 0; i < list.Count(); ++i)
+    const int count = list.Count();
+    TRowIndex<int> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            PrefetchObject(list.getItem(i + kAhead));
         if (TDataItem* item = list.getItem(i))
             rows.Add(item->Id(), i);
+    }
     return rows;
 }
 
@@ -333,10 +350,18 @@ void TMainViews::SaveState()
             mState.mListIndex = first->Index();
             mState.mListTopIndex = TopIndex(tlMain);
             mState.mListItemID = idAt(mState.mListIndex);
-            if (selected.size() > 1)
-                for (TcxProviderRecordHandle* handle : selected)
-                    if (IsMainItem(handle->Item()))
-                        mState.AddID(ObjectId(handle->Item()));
+            if (selected.size() > 1) {
+                mState.mSelectedIds.reserve(selected.size());
+                for (std::size_t i = 0; i < selected.size(); ++i) {
+                    // The rows far ahead, and the items of the rows half as far.
+                    if (i + kAhead < selected.size())
+                        PrefetchObject(selected[i + kAhead]);
+                    if (i + kAhead / 2 < selected.size())
+                        PrefetchObject(selected[i + kAhead / 2]->Item());
+                    if (TDataObject* object = selected[i]->Item(); IsMainItem(object))
+                        mState.AddID(static_cast<TDataItem*>(object)->Id());
+                }
+            }
         }
     } else {
         QListView* view = mCurrentView == vCards ? cxMainCardView : ImageViewShown();
@@ -346,10 +371,15 @@ void TMainViews::SaveState()
             mState.mListIndex = current.isValid() ? current.row() : rows.front();
             mState.mListTopIndex = TopIndex(view);
             mState.mListItemID = idAt(mState.mListIndex);
-            if (rows.size() > 1)
-                for (int row : rows)
-                    if (row < count)
-                        mState.AddID(mCurrentList->getItem(row)->Id());
+            if (rows.size() > 1) {
+                mState.mSelectedIds.reserve(rows.size());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (i + kAhead < rows.size() && rows[i + kAhead] < count)
+                        PrefetchObject(mCurrentList->getItem(rows[i + kAhead]));
+                    if (rows[i] < count)
+                        mState.AddID(mCurrentList->getItem(rows[i])->Id());
+                }
+            }
         }
     }
     // The folder shown.
