@@ -1,5 +1,6 @@
 #include "ui/main/cMainListDataSource.h"
 
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
@@ -127,6 +128,10 @@ void TcxProviderRecordHandle::GenerateChildRecords(int upTo)
         return;
     FChildList.reserve(static_cast<std::size_t>(target));
     for (int i = Count(); i < target; ++i) {
+        // A new row reads its item: the items further on start loading
+        // meanwhile (they lie all over the heap).
+        if (i + TItemLookAhead::kDistance < target)
+            PrefetchLine(mCacheList->getItem(i + TItemLookAhead::kDistance));
         TDataItem* entry = mCacheList->getItem(i);
         AddChild(entry);
         if (IsLookupItem(entry) && !IsNoneFolder(entry)) {
