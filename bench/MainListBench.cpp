@@ -209,6 +209,8 @@ TStepTime MedianStep(const std::vector<TStepTime>& steps)
 }
 
 struct TSwitchFigures {
+    // A rebuild with one item selected, to compare the rebuild with all.
+    TStepTime rebuildOne;
     TStepTime selectAll;
     TStepTime toThumbnails;
     TStepTime toList;
@@ -238,9 +240,10 @@ QString KeepsAll(TMainViews& views, TDataItem* current)
     return now == current ? QString() : QStringLiteral("another current item");
 }
 
-// Select all of the list (every row fetched first, as after a scroll to
-// the end), then the switch to the thumbnails, back to the list and a
-// rebuild, each timed with its repaint, several rounds (medians).
+// A rebuild with one item in the middle selected; then select all of the
+// list (every row fetched first, as after a scroll to the end), the switch
+// to the thumbnails, back to the list and a rebuild, each timed with its
+// repaint, several rounds (medians).
 TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
 {
     TSwitchFigures figures;
@@ -249,14 +252,7 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
     views.show();
     Idle();
     TMainTreeModel* list = views.ListModel();
-    TcxProviderRecordHandle* top = list->RootHandle();
-    const int rows = top->getCount();
-    list->EnsureRow(top, rows - 1);
-    // The current row in the middle: the switches must keep it.
-    views.tlMain->setCurrentIndex(list->IndexOf(top->Items(rows / 2)));
-    auto* current = dynamic_cast<TDataItem*>(top->Items(rows / 2)->Item());
-
-    const auto step = [&](const char* name, const std::function<void()>& run) {
+    const auto step = [&](const std::function<void()>& run) {
         QElapsedTimer timer;
         timer.start();
         const double cpu = ThreadCpuMs();
@@ -265,19 +261,36 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
         views.pnViews->currentWidget()->repaint();
         const TStepTime time{Ms(timer), ThreadCpuMs() - cpu};
         Idle();
+        return time;
+    };
+    // One item in the middle selected.
+    views.tlMain->setCurrentIndex(list->IndexOf(list->EnsureRow(list->RootHandle(), list->RootHandle()->getCount() / 2)));
+    std::vector<TStepTime> rebuildOne;
+    for (int run = 0; run < RebuildRuns(); ++run)
+        rebuildOne.push_back(step([&] { views.RefreshListAndTree(); }));
+    figures.rebuildOne = MedianStep(rebuildOne);
+
+    TcxProviderRecordHandle* top = list->RootHandle();
+    const int rows = top->getCount();
+    list->EnsureRow(top, rows - 1);
+    // The current row in the middle: the switches must keep it.
+    views.tlMain->setCurrentIndex(list->IndexOf(top->Items(rows / 2)));
+    auto* current = dynamic_cast<TDataItem*>(top->Items(rows / 2)->Item());
+    const auto checked = [&](const char* name, const std::function<void()>& run) {
+        const TStepTime time = step(run);
         if (const QString lost = KeepsAll(views, current); figures.lost.isEmpty() && !lost.isEmpty())
             figures.lost = QStringLiteral("%1: %2").arg(QString::fromLatin1(name), lost);
         return time;
     };
-    figures.selectAll = step("select all", [&] { views.tlMain->selectAll(); });
+    figures.selectAll = checked("select all", [&] { views.tlMain->selectAll(); });
     figures.selected = views.GetSelectedCount();
     std::vector<TStepTime> toThumbnails;
     std::vector<TStepTime> toList;
     std::vector<TStepTime> rebuild;
     for (int run = 0; run < RebuildRuns(); ++run) {
-        toThumbnails.push_back(step("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); }));
-        toList.push_back(step("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); }));
-        rebuild.push_back(step("rebuild", [&] { views.RefreshListAndTree(); }));
+        toThumbnails.push_back(checked("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); }));
+        toList.push_back(checked("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); }));
+        rebuild.push_back(checked("rebuild", [&] { views.RefreshListAndTree(); }));
     }
     figures.toThumbnails = MedianStep(toThumbnails);
     figures.toList = MedianStep(toList);
@@ -287,11 +300,12 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
 
 void PrintSwitch(const char* name, const TSwitchFigures& f)
 {
-    std::printf("%s, everything selected (%d rows); wall / thread time, medians\n"
+    std::printf("%s; wall / thread time, medians\n  rebuild with one item selected %.1f / %.1f ms\n"
+                "everything selected (%d rows):\n"
                 "  select all %.1f / %.1f ms\n  switch to thumbnails %.1f / %.1f ms\n"
                 "  switch back to the list %.1f / %.1f ms\n  rebuild %.1f / %.1f ms\n"
                 "  selection and current item kept: %s\n",
-                name, f.selected, f.selectAll.wall, f.selectAll.cpu, f.toThumbnails.wall, f.toThumbnails.cpu,
+                name, f.rebuildOne.wall, f.rebuildOne.cpu, f.selected, f.selectAll.wall, f.selectAll.cpu, f.toThumbnails.wall, f.toThumbnails.cpu,
                 f.toList.wall, f.toList.cpu, f.rebuild.wall, f.rebuild.cpu,
                 f.lost.isEmpty() ? "yes" : qPrintable(QStringLiteral("NO (%1)").arg(f.lost)));
 }
