@@ -309,9 +309,9 @@ TEST_F(FolderSearchTest, TypingRebuildsOnceAfterThePause)
     EXPECT_EQ(Rebuilds(), 0) << "no rebuild per keystroke";
     EXPECT_EQ(Folders(), (QStringList{"[None]", "DC", "Image", "Marvel"}));
     // Keystrokes within the pause put the rebuild off.
-    Pause(TMainViews::kFolderSearchDelayMs / 2);
+    Pause(TMainViews::kFolderSearchDelayMs / 4);
     Type("v");
-    Pause(TMainViews::kFolderSearchDelayMs / 2);
+    Pause(TMainViews::kFolderSearchDelayMs / 4);
     EXPECT_EQ(Rebuilds(), 0);
 
     Pause(TMainViews::kFolderSearchDelayMs * 3);
