@@ -72,7 +72,9 @@ int TcxProviderRecordHandle::getCount()
 {
     if (!mItem)
         return 1;
-    if (!mMain)
+    // Asked for every row of the list by its layout: an item known to have
+    // no children answers at once.
+    if (!mMain || mChildless)
         return 0;
     if (!mMain->CanExpandNode(this, mItem, Level(), getOnlyShowFolders()))
         return 0;
