@@ -78,7 +78,7 @@ int TcxProviderRecordHandle::getCount()
         return 0;
     if (!mMain->CanExpandNode(this, mItem, Level(), getOnlyShowFolders()))
         return 0;
-    if (!mCacheList && !mChildless) {
+    if (!mCacheList) {
         TDataObject* expanding = mMain->ExpandItem();
         if (!IsLookupItem(mItem) || mItem == expanding || IsNoneFolder(expanding))
             FillItemCacheList();
