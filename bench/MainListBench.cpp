@@ -3,8 +3,12 @@
 // is the stall), and the rebuild after a filter change; flat, and with the
 // folder tree by series beside the list.
 //
+// Also: select all of the list, switch to the thumbnails and back, and
+// rebuild with everything selected; each step must keep the selection.
+//
 // Usage: bench_mainlist [comics] [--seed S]   a generated collection (100,000)
 //        bench_mainlist --file PATH           a collection file (from ikvgen)
+//        --switch-only                        only the select-all and view-switch figures
 //        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild,
 //        IK_BENCH_RUNS=N times each filter change N times (5).
 #include "ComicGenerator.h"
@@ -20,12 +24,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QListView>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -175,6 +183,133 @@ TFigures Measure(TMainViews& views, TRootItem& root)
     return figures;
 }
 
+// A step's wall time and the time the graphical thread ran (the other
+// programs on the machine do not count in it).
+struct TStepTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+TStepTime MedianStep(const std::vector<TStepTime>& steps)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const TStepTime& step : steps) {
+        wall.push_back(step.wall);
+        cpu.push_back(step.cpu);
+    }
+    return {Median(wall), Median(cpu)};
+}
+
+struct TSwitchFigures {
+    // A rebuild with one item selected, to compare the rebuild with all.
+    TStepTime rebuildOne;
+    TStepTime selectAll;
+    TStepTime toThumbnails;
+    TStepTime toList;
+    TStepTime rebuild;
+    int selected = 0;
+    // The first step that lost the selection or the current item.
+    QString lost;
+};
+
+// The selection in the view in front, and whether it is every item of the
+// current list with the same current item.
+QString KeepsAll(TMainViews& views, TDataItem* current)
+{
+    TDataRefList selected(nullptr, nullptr);
+    views.GetSelectedItems(selected, true, false);
+    const QModelIndex at = views.mCurrentView == TMainViews::vList ? views.tlMain->currentIndex()
+                                                                    : views.tnView->currentIndex();
+    TDataItem* now = nullptr;
+    if (views.mCurrentView == TMainViews::vList) {
+        if (auto* handle = views.ListModel()->HandleOf(at))
+            now = dynamic_cast<TDataItem*>(handle->Item());
+    } else if (at.isValid()) {
+        now = views.mCurrentList->getItem(at.row());
+    }
+    if (selected.Count() != views.mCurrentList->Count())
+        return QStringLiteral("%1 of %2 selected").arg(selected.Count()).arg(views.mCurrentList->Count());
+    return now == current ? QString() : QStringLiteral("another current item");
+}
+
+// A rebuild with one item in the middle selected; then select all of the
+// list (every row fetched first, as after a scroll to the end), the switch
+// to the thumbnails, back to the list and a rebuild, each timed with its
+// repaint, several rounds (medians).
+TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
+{
+    TSwitchFigures figures;
+    views.SetRoot(&root);
+    views.RefreshListAndTree();
+    views.show();
+    Idle();
+    TMainTreeModel* list = views.ListModel();
+    const auto step = [&](const std::function<void()>& run) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ThreadCpuMs();
+        run();
+        QApplication::processEvents();
+        views.pnViews->currentWidget()->repaint();
+        const TStepTime time{Ms(timer), ThreadCpuMs() - cpu};
+        Idle();
+        return time;
+    };
+    // One item in the middle selected.
+    views.tlMain->setCurrentIndex(list->IndexOf(list->EnsureRow(list->RootHandle(), list->RootHandle()->getCount() / 2)));
+    std::vector<TStepTime> rebuildOne;
+    for (int run = 0; run < RebuildRuns(); ++run)
+        rebuildOne.push_back(step([&] { views.RefreshListAndTree(); }));
+    figures.rebuildOne = MedianStep(rebuildOne);
+
+    TcxProviderRecordHandle* top = list->RootHandle();
+    const int rows = top->getCount();
+    list->EnsureRow(top, rows - 1);
+    // The current row in the middle: the switches must keep it.
+    views.tlMain->setCurrentIndex(list->IndexOf(top->Items(rows / 2)));
+    auto* current = dynamic_cast<TDataItem*>(top->Items(rows / 2)->Item());
+    const auto checked = [&](const char* name, const std::function<void()>& run) {
+        const TStepTime time = step(run);
+        if (const QString lost = KeepsAll(views, current); figures.lost.isEmpty() && !lost.isEmpty())
+            figures.lost = QStringLiteral("%1: %2").arg(QString::fromLatin1(name), lost);
+        return time;
+    };
+    figures.selectAll = checked("select all", [&] { views.tlMain->selectAll(); });
+    figures.selected = views.GetSelectedCount();
+    std::vector<TStepTime> toThumbnails;
+    std::vector<TStepTime> toList;
+    std::vector<TStepTime> rebuild;
+    for (int run = 0; run < RebuildRuns(); ++run) {
+        toThumbnails.push_back(checked("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); }));
+        toList.push_back(checked("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); }));
+        rebuild.push_back(checked("rebuild", [&] { views.RefreshListAndTree(); }));
+    }
+    figures.toThumbnails = MedianStep(toThumbnails);
+    figures.toList = MedianStep(toList);
+    figures.rebuild = MedianStep(rebuild);
+    return figures;
+}
+
+void PrintSwitch(const char* name, const TSwitchFigures& f)
+{
+    std::printf("%s; wall / thread time, medians\n  rebuild with one item selected %.1f / %.1f ms\n"
+                "everything selected (%d rows):\n"
+                "  select all %.1f / %.1f ms\n  switch to thumbnails %.1f / %.1f ms\n"
+                "  switch back to the list %.1f / %.1f ms\n  rebuild %.1f / %.1f ms\n"
+                "  selection and current item kept: %s\n",
+                name, f.rebuildOne.wall, f.rebuildOne.cpu, f.selected, f.selectAll.wall, f.selectAll.cpu, f.toThumbnails.wall, f.toThumbnails.cpu,
+                f.toList.wall, f.toList.cpu, f.rebuild.wall, f.rebuild.cpu,
+                f.lost.isEmpty() ? "yes" : qPrintable(QStringLiteral("NO (%1)").arg(f.lost)));
+}
+
 double LoadAverage(int which)
 {
     double loads[3] = {0, 0, 0};
@@ -199,12 +334,15 @@ int main(int argc, char** argv)
     int count = 100000;
     std::uint32_t seed = 1;
     QString file;
+    bool switchOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QStringLiteral("--file") && i + 1 < argc)
             file = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QStringLiteral("--seed") && i + 1 < argc)
             seed = QString::fromLocal8Bit(argv[++i]).toUInt();
+        else if (arg == QStringLiteral("--switch-only"))
+            switchOnly = true;
         else
             count = arg.toInt();
     }
@@ -236,6 +374,19 @@ int main(int argc, char** argv)
     UsePreset(manager, *root, ftGroup, {BookFieldID::dfSeries});
     TFilterManager filters;
 
+    for (const bool tree : {false, true}) {
+        TMainViews views;
+        views.SetManagers(&manager, &filters);
+        views.resize(1400, 900);
+        views.mGroupFieldPreset = tree ? 0 : -1;
+        views.mTreeShowing = tree;
+        PrintSwitch(tree ? "folder tree of series beside the list" : "list without folders",
+                    MeasureSwitch(views, *root));
+    }
+    if (switchOnly) {
+        TDataSourceFree::WaitForAll();
+        return 0;
+    }
     {
         TMainViews views;
         views.SetManagers(&manager, &filters);

@@ -1,8 +1,10 @@
 #include "ui/main/cMainListDataSource.h"
 
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
+#include "ui/main/cObjectKind.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,12 +19,12 @@ namespace {
 
 bool IsLookupItem(TDataObject* object)
 {
-    return dynamic_cast<TLookupItem*>(object) != nullptr;
+    return ObjectKindOf(object) == TObjectKind::Folder;
 }
 
 bool IsNoneFolder(TDataObject* object)
 {
-    return dynamic_cast<TLookupItemNone*>(object) != nullptr;
+    return IsLookupItem(object) && dynamic_cast<TLookupItemNone*>(object) != nullptr;
 }
 
 } // namespace
@@ -33,8 +35,13 @@ TcxProviderRecordHandle::TcxProviderRecordHandle(TcxProviderRecordHandle* parent
                                                  TMainListHost* main, TcxMainListDataSource* dataSource)
     : FParent(parent), mItem(item), mMain(main), mDataSource(dataSource)
 {
-    if (auto* lookup = dynamic_cast<TLookupItem*>(item)) {
-        mRefCount = lookup->RefCount();
+    const TObjectKind kind = ObjectKindOf(item);
+    if (kind == TObjectKind::Item && main) {
+        // Asked now, while the item is at hand: the view asks every row of
+        // the list whether it has children, and an item seldom has any.
+        FillItemCacheList();
+    } else if (kind == TObjectKind::Folder) {
+        mRefCount = static_cast<TLookupItem*>(item)->RefCount();
         if (parent && parent->mRefCounts) {
             const auto found = parent->mRefCounts->find(item);
             if (found != parent->mRefCounts->end())
@@ -65,7 +72,9 @@ int TcxProviderRecordHandle::getCount()
 {
     if (!mItem)
         return 1;
-    if (!mMain)
+    // Asked for every row of the list by its layout: an item known to have
+    // no children answers at once.
+    if (!mMain || mChildless)
         return 0;
     if (!mMain->CanExpandNode(this, mItem, Level(), getOnlyShowFolders()))
         return 0;
@@ -81,16 +90,29 @@ int TcxProviderRecordHandle::getCount()
 
 void TcxProviderRecordHandle::FillItemCacheList()
 {
-    if (mCacheList || !mMain)
+    if (mCacheList || mChildless || !mMain)
         return;
+    const TObjectKind kind = ObjectKindOf(mItem);
+    if (kind == TObjectKind::Item) {
+        // The view asks every row of the list whether it has children; an
+        // item seldom has any, and then keeps no list of them.
+        TDataRefList children(nullptr, nullptr);
+        mItem->FillChildList(children);
+        mChildless = children.Count() == 0;
+        if (!mChildless) {
+            mCacheList = std::make_unique<TDataRefList>(nullptr, nullptr);
+            mCacheList->AddList(&children);
+        }
+        return;
+    }
     mCacheList = std::make_unique<TDataRefList>(nullptr, nullptr);
     mRefCounts = std::make_unique<std::unordered_map<TDataObject*, int>>();
-    if (dynamic_cast<TRootItem*>(mItem)) {
+    if (kind == TObjectKind::Root) {
         if (mMain->TreeShowing() && !getOnlyShowFolders())
             mCacheList->AddList(&mMain->CurrentList());
         else
             mMain->FillCollectionChildTreeListFromRoot(this, *mCacheList);
-    } else if (IsLookupItem(mItem)) {
+    } else if (kind == TObjectKind::Folder) {
         mMain->FillCollectionChildTreeList(this, *mCacheList);
     } else if (mItem) {
         mItem->FillChildList(*mCacheList);
@@ -108,9 +130,13 @@ void TcxProviderRecordHandle::GenerateChildRecords(int upTo)
         return;
     FChildList.reserve(static_cast<std::size_t>(target));
     for (int i = Count(); i < target; ++i) {
+        // A new row reads its item: the items further on start loading
+        // meanwhile (they lie all over the heap).
+        if (i + TItemLookAhead::kDistance < target)
+            PrefetchLine(mCacheList->getItem(i + TItemLookAhead::kDistance));
         TDataItem* entry = mCacheList->getItem(i);
         AddChild(entry);
-        if (auto* lookup = dynamic_cast<TLookupItem*>(entry); lookup && !IsNoneFolder(entry)) {
+        if (IsLookupItem(entry) && !IsNoneFolder(entry)) {
             const int count = FChildList.back()->mRefCount;
             mMaxRefCountChild = std::max(mMaxRefCountChild, count);
         }
@@ -193,6 +219,7 @@ void TcxProviderRecordHandle::RefreshChildList()
 {
     mRefCounts.reset();
     mCacheList.reset();
+    mChildless = false;
     for (auto& child : FChildList)
         child->RefreshChildList();
     DeleteChildren(true);

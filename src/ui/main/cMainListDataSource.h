@@ -99,6 +99,8 @@ protected:
     int mRefCount = -1;
     int mMaxRefCountChild = 0;
     std::unique_ptr<TDataRefList> mCacheList;
+    // An item whose child list came out empty: no cache list is kept.
+    bool mChildless = false;
     std::unique_ptr<std::unordered_map<TDataObject*, int>> mRefCounts;
 
 private:

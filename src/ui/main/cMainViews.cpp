@@ -15,6 +15,7 @@
 #include "services/Logger.h"
 #include "ui/main/cListSortKeys.h"
 #include "ui/main/cMainTreeModel.h"
+#include "ui/main/cObjectKind.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,6 +86,24 @@ bool StartsWithLetter(const QString& text)
 {
     return !text.isEmpty() && text.at(0).isLetter();
 }
+
+// The image and card views. A change of a large selection repaints the
+// whole viewport: the plain view asks its layout for the rectangle of every
+// selected item, a hundred thousand of them after a select-all.
+class TItemListView final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override
+    {
+        constexpr qsizetype kManyRows = 256;
+        qsizetype rows = 0;
+        for (const QItemSelectionRange& range : selection)
+            rows += range.height();
+        return rows > kManyRows ? QRegion(viewport()->rect()) : QListView::visualRegionForSelection(selection);
+    }
+};
 
 } // namespace
 
@@ -169,13 +189,13 @@ void TMainViews::CreateControls()
 
     mImagesModel = new TCurrentListModel(this);
     mImagesModel->SetList(mCurrentList.get());
-    tnView = new QListView(pnViews);
+    tnView = new TItemListView(pnViews);
     tnView->setObjectName(QStringLiteral("tnView"));
     tnView->setViewMode(QListView::IconMode);
     tnView->setUniformItemSizes(true);
     tnView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tnView->setModel(mImagesModel);
-    tnCoverFlow = new QListView(pnViews);
+    tnCoverFlow = new TItemListView(pnViews);
     tnCoverFlow->setObjectName(QStringLiteral("tnCoverFlow"));
     tnCoverFlow->setFlow(QListView::LeftToRight);
     tnCoverFlow->setUniformItemSizes(true);
@@ -183,7 +203,7 @@ void TMainViews::CreateControls()
     tnCoverFlow->setModel(mImagesModel);
     mCardsModel = new TCurrentListModel(this);
     mCardsModel->SetList(mCurrentList.get());
-    cxMainCardView = new QListView(pnViews);
+    cxMainCardView = new TItemListView(pnViews);
     cxMainCardView->setObjectName(QStringLiteral("cxMainCardView"));
     cxMainCardView->setViewMode(QListView::IconMode);
     cxMainCardView->setUniformItemSizes(true);
@@ -252,7 +272,23 @@ void TMainViews::ConnectEvents()
         if (mTreeModel->canFetchMore(index))
             mTreeModel->fetchMore(index);
     });
-    connect(beFolderSearch, &QLineEdit::textChanged, this, [this] { RefreshListAndTree(); });
+    // Typing in the folder search rebuilds once the typing pauses (a
+    // rebuild of a large collection outlasts a keystroke); Enter, and
+    // emptying the field, apply at once.
+    mFolderSearchTimer = new QTimer(this);
+    mFolderSearchTimer->setSingleShot(true);
+    mFolderSearchTimer->setInterval(kFolderSearchDelayMs);
+    connect(mFolderSearchTimer, &QTimer::timeout, this, [this] { RefreshListAndTree(); });
+    connect(beFolderSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            RefreshListAndTree();
+        else
+            mFolderSearchTimer->start();
+    });
+    connect(beFolderSearch, &QLineEdit::returnPressed, this, [this] {
+        if (mFolderSearchTimer->isActive())
+            RefreshListAndTree();
+    });
 }
 
 void TMainViews::SetRoot(TRootItem* root)
@@ -289,10 +325,9 @@ TDataField* TMainViews::FieldOfID(int id) const
 
 bool TMainViews::IsMainItem(TDataObject* object) const
 {
-    auto* item = dynamic_cast<TDataItem*>(object);
-    if (!item || dynamic_cast<TLookupItem*>(object) || dynamic_cast<TRootItem*>(object))
+    if (ObjectKindOf(object) != TObjectKind::Item)
         return false;
-    return const_cast<TMainViews*>(this)->GetMainListTypes().Contains(item->GetListType());
+    return const_cast<TMainViews*>(this)->GetMainListTypes().Contains(static_cast<TDataItem*>(object)->GetListType());
 }
 
 int TMainViews::LevelOffset(const TMainTreeModel* tree) const
@@ -858,17 +893,11 @@ void TMainViews::RefreshList(bool repaint)
             FillThumbnails();
         } else if (mCurrentView == vCards) {
             const int top = TopIndex(cxMainCardView);
-            const std::vector<int> selected = SelectedRows(cxMainCardView);
+            const int current = cxMainCardView->currentIndex().row();
+            std::vector<int> selected = SelectedRows(cxMainCardView);
             mCardsModel->Reset();
-            for (int row : selected)
-                if (row < mCurrentList->Count()) {
-                    mCardsModel->EnsureRow(row);
-                    cxMainCardView->selectionModel()->select(mCardsModel->index(row), QItemSelectionModel::Select);
-                }
-            if (top >= 0 && top < mCurrentList->Count()) {
-                mCardsModel->EnsureRow(top);
-                cxMainCardView->scrollTo(mCardsModel->index(top), QAbstractItemView::PositionAtTop);
-            }
+            std::erase_if(selected, [this](int row) { return row >= mCurrentList->Count(); });
+            SelectViewRows(cxMainCardView, std::move(selected), current, top);
         }
     }
     if (repaint) {
@@ -1000,6 +1029,8 @@ TFilter* TMainViews::getActiveFilter() const
 void TMainViews::RefreshListAndTree()
 {
     LogStep(QStringLiteral("RefreshListAndTree-start"));
+    // The rebuild applies the folder search as it stands.
+    mFolderSearchTimer->stop();
     TRebuildScope scope(*this);
     SaveState();
     LogStep(QStringLiteral("RefreshListAndTree-RefreshCollectionTree"));

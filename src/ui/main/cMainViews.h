@@ -26,6 +26,7 @@ class QLineEdit;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QTreeView;
 class TCurrentListModel;
 class TDataField;
@@ -137,13 +138,18 @@ public:
     // --- View state, selection and views ---
     void SaveState();
     void RestoreState(TDataItem* item, bool select, bool rebuild);
+    // The last steps of RestoreState: the saved item or items selected again
+    // in the view shown, over the rows as they are.
+    void RestoreSelection(TDataItem* item, bool select);
     void LockState() { mState.SetLocked(true); }
     void UnlockState() { mState.SetLocked(false); }
     void SelectItem(TDataItem* item, int topIndex = -1);
-    void SelectItemByIds(const std::vector<int>& ids, int topIndex = -1);
+    // Selects the items of the ids in one step; the item of currentId
+    // becomes the current one when it is among them, else the first.
+    void SelectItemByIds(const std::vector<int>& ids, int topIndex = -1, int currentId = -1);
     void SelectItems(TDataItem* item, const TDataRefList* list, int topIndex = -1);
     void SelectThumbnail(QListView* view, int index);
-    void SelectCardsByIDs(const std::vector<int>& ids, int topIndex);
+    void SelectCardsByIDs(const std::vector<int>& ids, int topIndex, int currentId = -1);
     TcxProviderRecordHandle* FindChildNodeByID(TcxProviderRecordHandle* node, int id);
     TcxProviderRecordHandle* FindNodeByID(TcxProviderRecordHandle* node, int id);
     TcxProviderRecordHandle* FindNodeOfItem(TMainTreeModel* tree, TcxProviderRecordHandle* parent, TDataItem* item,
@@ -214,6 +220,8 @@ public:
     QSplitter* pnSplitter = nullptr;
     QWidget* pnTree = nullptr;
     QLineEdit* beFolderSearch = nullptr;
+    // The pause in typing after which the folder search applies.
+    static constexpr int kFolderSearchDelayMs = 200;
     QTreeView* tvMain = nullptr;
     QStackedWidget* pnViews = nullptr;
     QTreeView* tlMain = nullptr;
@@ -300,6 +308,18 @@ private:
     QTreeView* ViewOf(const TMainTreeModel* model) const;
     TcxProviderRecordHandle* SelectedHandle(QTreeView* view) const;
     std::vector<TcxProviderRecordHandle*> SelectedHandles(QTreeView* view) const;
+    // Selects the rows of the parent and the other handles of the list in
+    // one selection of row ranges, and makes current the current row.
+    void SelectListRows(TcxProviderRecordHandle* parent, std::vector<int> rows,
+                        const std::vector<TcxProviderRecordHandle*>& others, TcxProviderRecordHandle* current);
+    // The number of selected rows of a tree.
+    std::size_t SelectedRowCount(QTreeView* view) const;
+    // Selects the rows of an image or card view in one selection; the
+    // current row becomes current (the first when -1), and the view shows
+    // the top row at its top when there is one, else the current row.
+    void SelectViewRows(QListView* view, std::vector<int> rows, int currentRow, int topIndex);
+    // The id of the current item of the view shown, -1 for none.
+    int CurrentItemId() const;
     void SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear);
     void ExpandHandle(TcxProviderRecordHandle* handle, bool expand);
     // The handles of the model's rows that its view shows expanded.
@@ -332,6 +352,7 @@ private:
     TFilterManager* mFilters = nullptr;
     bool mManagersSet = false;
     TMainViewsHooks mHooks;
+    QTimer* mFolderSearchTimer = nullptr;
     TMainTreeModel* mTreeModel = nullptr;
     TMainTreeModel* mListModel = nullptr;
     TCurrentListModel* mImagesModel = nullptr;

@@ -4,10 +4,13 @@
 #include "ui/main/cMainViews.h"
 
 #include "filters/cFieldListManager.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
 #include "ui/main/cMainTreeModel.h"
+#include "ui/main/cObjectKind.h"
+#include "ui/main/cRowIndex.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QTabBar>
 #include <QTreeView>
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -29,8 +33,67 @@ void LogStep(const QString& text)
 
 int ObjectId(TDataObject* object)
 {
-    auto* item = dynamic_cast<TDataItem*>(object);
-    return item && !dynamic_cast<TRootItem*>(object) ? item->Id() : -1;
+    TDataItem* item = ItemOf(object);
+    return item ? item->Id() : -1;
+}
+
+// A walk over many items or rows asks for the memory of the one this far
+// ahead: they lie all over the heap, and their loads then overlap instead
+// of queuing one after another.
+constexpr int kAhead = TItemLookAhead::kDistance;
+
+// An object's first two cache lines: its class and, for an item, its id.
+void PrefetchObject(const void* object)
+{
+    PrefetchLine(object);
+    PrefetchLine(static_cast<const char*>(object) + 64);
+}
+
+// The rows of a list by item id and by item, mapped once for a whole
+// selection: a search of the list per item makes selecting many items
+// quadratic.
+TRowIndex<int> RowsById(const TDataRefList& list)
+{
+    const int count = list.Count();
+    TRowIndex<int> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            PrefetchObject(list.getItem(i + kAhead));
+        if (TDataItem* item = list.getItem(i))
+            rows.Add(item->Id(), i);
+    }
+    return rows;
+}
+
+TRowIndex<const TDataObject*> RowsByItem(const TDataRefList& list)
+{
+    TRowIndex<const TDataObject*> rows(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        rows.Add(list.getItem(i), i);
+    return rows;
+}
+
+// Sorted, distinct rows under the parent as ranges of whole rows: one
+// selection, one signal, and ranges the selection model checks quickly.
+QItemSelection RowRanges(const QAbstractItemModel* model, const QModelIndex& parent, const std::vector<int>& rows)
+{
+    QItemSelection selection;
+    const int lastColumn = std::max(0, model->columnCount(parent) - 1);
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        selection.append(QItemSelectionRange(model->index(rows[first], 0, parent),
+                                             model->index(rows[last], lastColumn, parent)));
+        first = last + 1;
+    }
+    return selection;
+}
+
+void SortDistinct(std::vector<int>& rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 }
 
 } // namespace
@@ -39,21 +102,91 @@ int ObjectId(TDataObject* object)
 
 TcxProviderRecordHandle* TMainViews::SelectedHandle(QTreeView* view) const
 {
+    // The top row of the first range, without listing every selected row.
     const auto* model = static_cast<TMainTreeModel*>(view->model());
-    const QModelIndexList rows = view->selectionModel()->selectedRows(0);
-    if (!rows.isEmpty())
-        return model->HandleOf(rows.first());
+    for (const QItemSelectionRange& range : view->selectionModel()->selection())
+        if (TcxProviderRecordHandle* handle = range.isValid() ? model->HandleOf(range.topLeft()) : nullptr)
+            return handle;
     return nullptr;
 }
 
 std::vector<TcxProviderRecordHandle*> TMainViews::SelectedHandles(QTreeView* view) const
 {
+    // Row by row through the ranges (the selection model's own list of
+    // selected rows checks each row against every range).
     const auto* model = static_cast<TMainTreeModel*>(view->model());
+    const QItemSelection selection = view->selectionModel()->selection();
     std::vector<TcxProviderRecordHandle*> handles;
-    for (const QModelIndex& row : view->selectionModel()->selectedRows(0))
-        if (TcxProviderRecordHandle* handle = model->HandleOf(row))
-            handles.push_back(handle);
+    std::unordered_set<const TcxProviderRecordHandle*> seen;
+    for (const QItemSelectionRange& range : selection) {
+        TcxProviderRecordHandle* parent = range.isValid() ? model->HandleOf(range.parent()) : nullptr;
+        if (!parent && range.isValid())
+            parent = model->RootHandle();
+        for (int row = range.top(); parent && row <= range.bottom(); ++row)
+            if (TcxProviderRecordHandle* handle = parent->Items(row))
+                if (selection.size() == 1 || seen.insert(handle).second)
+                    handles.push_back(handle);
+    }
     return handles;
+}
+
+void TMainViews::SelectListRows(TcxProviderRecordHandle* parent, std::vector<int> rows,
+                                const std::vector<TcxProviderRecordHandle*>& others, TcxProviderRecordHandle* current)
+{
+    std::unordered_map<TcxProviderRecordHandle*, std::vector<int>> rowsByParent;
+    for (TcxProviderRecordHandle* handle : others)
+        rowsByParent[handle->Parent()].push_back(handle->Index());
+    if (parent && !rows.empty()) {
+        std::vector<int>& under = rowsByParent[parent];
+        under.insert(under.end(), rows.begin(), rows.end());
+    }
+    QItemSelection selection;
+    for (auto& [rowsParent, parentRows] : rowsByParent) {
+        SortDistinct(parentRows);
+        selection += RowRanges(mListModel, mListModel->IndexOf(rowsParent), parentRows);
+    }
+    tlMain->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current)
+        tlMain->selectionModel()->setCurrentIndex(mListModel->IndexOf(current), QItemSelectionModel::NoUpdate);
+}
+
+std::size_t TMainViews::SelectedRowCount(QTreeView* view) const
+{
+    // One range (a select-all, a shift-click) is counted without listing it.
+    const QItemSelection selection = view->selectionModel()->selection();
+    if (selection.size() == 1)
+        return selection.front().isValid() ? static_cast<std::size_t>(selection.front().height()) : 0;
+    return SelectedHandles(view).size();
+}
+
+void TMainViews::SelectViewRows(QListView* view, std::vector<int> rows, int currentRow, int topIndex)
+{
+    auto* model = static_cast<TCurrentListModel*>(view->model());
+    SortDistinct(rows);
+    if (!rows.empty())
+        model->EnsureRow(rows.back());
+    if (!std::binary_search(rows.begin(), rows.end(), currentRow))
+        currentRow = rows.empty() ? -1 : rows.front();
+    view->selectionModel()->select(RowRanges(model, {}, rows), QItemSelectionModel::ClearAndSelect);
+    if (currentRow >= 0)
+        view->selectionModel()->setCurrentIndex(model->index(currentRow), QItemSelectionModel::NoUpdate);
+    if (topIndex >= 0 && topIndex < mCurrentList->Count()) {
+        model->EnsureRow(topIndex);
+        view->scrollTo(model->index(topIndex), QAbstractItemView::PositionAtTop);
+    } else if (currentRow >= 0) {
+        view->scrollTo(model->index(currentRow));
+    }
+}
+
+int TMainViews::CurrentItemId() const
+{
+    if (mCurrentView == vList) {
+        TcxProviderRecordHandle* handle = mListModel->HandleOf(tlMain->currentIndex());
+        return handle && IsMainItem(handle->Item()) ? ObjectId(handle->Item()) : -1;
+    }
+    QListView* view = mCurrentView == vCards ? cxMainCardView : ImageViewShown();
+    const int row = view ? view->currentIndex().row() : -1;
+    return row >= 0 && row < mCurrentList->Count() ? mCurrentList->getItem(row)->Id() : -1;
 }
 
 void TMainViews::SelectHandle(QTreeView* view, TcxProviderRecordHandle* handle, bool clear)
@@ -209,13 +342,26 @@ void TMainViews::SaveState()
     if (mCurrentView == vList) {
         const std::vector<TcxProviderRecordHandle*> selected = SelectedHandles(tlMain);
         if (!selected.empty()) {
-            mState.mListIndex = selected.front()->Index();
+            // The current row stands for the selection when it is part of it.
+            const QModelIndex current = tlMain->currentIndex();
+            TcxProviderRecordHandle* first = selected.front();
+            if (current.isValid() && tlMain->selectionModel()->isRowSelected(current.row(), current.parent()))
+                first = mListModel->HandleOf(current);
+            mState.mListIndex = first->Index();
             mState.mListTopIndex = TopIndex(tlMain);
             mState.mListItemID = idAt(mState.mListIndex);
-            if (selected.size() > 1)
-                for (TcxProviderRecordHandle* handle : selected)
-                    if (IsMainItem(handle->Item()))
-                        mState.AddID(ObjectId(handle->Item()));
+            if (selected.size() > 1) {
+                mState.mSelectedIds.reserve(selected.size());
+                for (std::size_t i = 0; i < selected.size(); ++i) {
+                    // The rows far ahead, and the items of the rows half as far.
+                    if (i + kAhead < selected.size())
+                        PrefetchObject(selected[i + kAhead]);
+                    if (i + kAhead / 2 < selected.size())
+                        PrefetchObject(selected[i + kAhead / 2]->Item());
+                    if (TDataObject* object = selected[i]->Item(); IsMainItem(object))
+                        mState.AddID(static_cast<TDataItem*>(object)->Id());
+                }
+            }
         }
     } else {
         QListView* view = mCurrentView == vCards ? cxMainCardView : ImageViewShown();
@@ -225,10 +371,15 @@ void TMainViews::SaveState()
             mState.mListIndex = current.isValid() ? current.row() : rows.front();
             mState.mListTopIndex = TopIndex(view);
             mState.mListItemID = idAt(mState.mListIndex);
-            if (rows.size() > 1)
-                for (int row : rows)
-                    if (row < count)
-                        mState.AddID(mCurrentList->getItem(row)->Id());
+            if (rows.size() > 1) {
+                mState.mSelectedIds.reserve(rows.size());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (i + kAhead < rows.size() && rows[i + kAhead] < count)
+                        PrefetchObject(mCurrentList->getItem(rows[i + kAhead]));
+                    if (rows[i] < count)
+                        mState.AddID(mCurrentList->getItem(rows[i])->Id());
+                }
+            }
         }
     }
     // The folder shown.
@@ -316,13 +467,17 @@ void TMainViews::ExpandSavedNodes(TcxProviderRecordHandle* node)
 {
     if (!node || mExpandedNodes.empty())
         return;
-    for (int i = 0; i < node->Count(); ++i) {
-        TcxProviderRecordHandle* child = node->Items(i);
-        if (std::find(mExpandedNodes.begin(), mExpandedNodes.end(), ObjectId(child->Item())) != mExpandedNodes.end()) {
-            ExpandHandle(child, true);
-            ExpandSavedNodes(child);
+    const std::unordered_set<int> expanded(mExpandedNodes.begin(), mExpandedNodes.end());
+    const auto expandBelow = [this, &expanded](const auto& self, TcxProviderRecordHandle* parent) -> void {
+        for (int i = 0; i < parent->Count(); ++i) {
+            TcxProviderRecordHandle* child = parent->Items(i);
+            if (expanded.contains(ObjectId(child->Item()))) {
+                ExpandHandle(child, true);
+                self(self, child);
+            }
         }
-    }
+    };
+    expandBelow(expandBelow, node);
 }
 
 void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
@@ -386,7 +541,12 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
         ExpandSavedNodes(listRoot);
     }
     mIgnoreEvents = ignoreBefore;
+    RestoreSelection(item, select);
+    LogStep(QStringLiteral("RestoreState - End"));
+}
 
+void TMainViews::RestoreSelection(TDataItem* item, bool select)
+{
     if (select) {
         if (item) {
             RefreshList(false);
@@ -394,10 +554,10 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
         } else {
             if (!mState.mSelectedIds.empty()) {
                 RefreshList(false);
-                SelectItemByIds(mState.mSelectedIds, mState.mListTopIndex);
+                SelectItemByIds(mState.mSelectedIds, mState.mListTopIndex, mState.mListItemID);
             }
-            const std::vector<TcxProviderRecordHandle*> selected = SelectedHandles(tlMain);
-            if (selected.empty() || (selected.size() == 1 && IsMainItem(selected.front()->Item())) ||
+            const std::size_t selected = SelectedRowCount(tlMain);
+            if (selected == 0 || (selected == 1 && IsMainItem(SelectedHandle(tlMain)->Item())) ||
                 mCurrentView != vList) {
                 if (mState.mSelectedIds.size() <= 1 || mCurrentView == vList) {
                     const int byId = mState.mListItemID >= 0 ? mCurrentList->FindIndexByID(mState.mListItemID) : -1;
@@ -421,7 +581,6 @@ void TMainViews::RestoreState(TDataItem* item, bool select, bool rebuild)
         mHooks.SyncChecksFromSelection();
     if (mHooks.RefreshContextBars)
         mHooks.RefreshContextBars();
-    LogStep(QStringLiteral("RestoreState - End"));
 }
 
 // --- Selecting ---
@@ -478,44 +637,85 @@ void TMainViews::SelectByIndex(int index, int topIndex, TDataItem* item)
     }
 }
 
-void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex)
+void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int currentId)
 {
     TcxProviderRecordHandle* listRoot = mListModel->RootHandle();
     TcxProviderRecordHandle* selected = SelectedHandle(tlMain);
     TcxProviderRecordHandle* parent = selected && selected->Parent() ? selected->Parent()
                                                                       : (mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot);
-    std::vector<TcxProviderRecordHandle*> nodes;
-    std::vector<int> rows;
-    for (int id : ids) {
-        TDataItem* item = mCurrentList->FindByID(id);
-        TcxProviderRecordHandle* node = nullptr;
-        if (item) {
-            rows.push_back(mCurrentList->IndexOf(item));
-            node = ChildWithItem(parent, item);
-        }
-        if (!node)
-            node = FindNodeByID(listRoot, id);
-        if (node)
-            nodes.push_back(node);
+    // Each id's row in the current list and under the parent, mapped once.
+    const TRowIndex<int> listRows = RowsById(*mCurrentList);
+    TRowIndex<const TDataObject*> parentRows;
+    if (parent && parent->Item()) {
+        parent->FillItemCacheList();
+        if (parent->CacheList())
+            parentRows = RowsByItem(*parent->CacheList());
+    } else if (parent) {
+        // The invisible top of the list: the rows it has.
+        for (int i = 0; i < parent->Count(); ++i)
+            parentRows.Add(parent->Items(i)->Item(), i);
     }
-    tlMain->selectionModel()->clear();
-    if (nodes.empty() && listRoot && listRoot->Count() > 0)
-        nodes.push_back(listRoot->Items(0));
-    for (TcxProviderRecordHandle* node : nodes)
-        SelectHandle(tlMain, node, false);
-    if (!nodes.empty())
-        tlMain->scrollTo(mListModel->IndexOf(nodes.front()));
+    std::vector<int> rows;
+    std::vector<int> rowUnderParent(ids.size(), -1);
+    int lastRow = -1;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const int row = listRows.Row(ids[i]);
+        if (row < 0)
+            continue;
+        rows.push_back(row);
+        rowUnderParent[i] = parentRows.Row(mCurrentList->getItem(row));
+        lastRow = std::max(lastRow, rowUnderParent[i]);
+    }
+    if (lastRow >= 0 && parent->Item())
+        mListModel->EnsureRow(parent, lastRow);
+    // Items elsewhere in the list: the first row of the id anywhere, as a
+    // search of the list's rows finds it.
+    std::unordered_map<int, TcxProviderRecordHandle*> elsewhere;
+    bool elsewhereMapped = false;
+    const auto mapElsewhere = [&elsewhere](const auto& self, TcxProviderRecordHandle* node) -> void {
+        for (int i = 0; node && i < node->Count(); ++i) {
+            TcxProviderRecordHandle* child = node->Items(i);
+            elsewhere.try_emplace(ObjectId(child->Item()), child);
+            self(self, child);
+        }
+    };
+    // The rows under the parent go to the selection as rows, without
+    // reading their records.
+    std::vector<int> chosen;
+    chosen.reserve(ids.size());
+    std::vector<TcxProviderRecordHandle*> others;
+    TcxProviderRecordHandle* first = nullptr;
+    TcxProviderRecordHandle* current = nullptr;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        TcxProviderRecordHandle* node = rowUnderParent[i] >= 0 ? parent->Items(rowUnderParent[i]) : nullptr;
+        if (node) {
+            chosen.push_back(rowUnderParent[i]);
+        } else {
+            if (!elsewhereMapped)
+                mapElsewhere(mapElsewhere, listRoot);
+            elsewhereMapped = true;
+            const auto found = elsewhere.find(ids[i]);
+            node = found == elsewhere.end() ? nullptr : found->second;
+            if (!node)
+                continue;
+            others.push_back(node);
+        }
+        if (!first)
+            first = node;
+        if (ids[i] == currentId)
+            current = node;
+    }
+    if (!first && listRoot && listRoot->Count() > 0)
+        others.push_back(first = listRoot->Items(0));
+    SelectListRows(parent, std::move(chosen), others, current ? current : first);
+    if (first)
+        tlMain->scrollTo(mListModel->IndexOf(first));
     if (topIndex > 0 && listRoot && topIndex < listRoot->Count())
         SetTopIndex(tlMain, topIndex);
-    if (QListView* images = ImageViewShown()) {
-        images->clearSelection();
-        for (int row : rows)
-            SelectThumbnail(images, row);
-        if (topIndex >= 0 && topIndex < mImagesModel->rowCount())
-            images->scrollTo(mImagesModel->index(topIndex), QAbstractItemView::PositionAtTop);
-    } else if (mCurrentView == vCards) {
-        SelectCardsByIDs(ids, topIndex);
-    }
+    if (QListView* images = ImageViewShown())
+        SelectViewRows(images, std::move(rows), currentId >= 0 ? listRows.Row(currentId) : -1, topIndex);
+    else if (mCurrentView == vCards)
+        SelectCardsByIDs(ids, topIndex, currentId);
 }
 
 void TMainViews::SelectItems(TDataItem* item, const TDataRefList* list, int topIndex)
@@ -541,20 +741,15 @@ void TMainViews::SelectThumbnail(QListView* view, int index)
     view->scrollTo(image);
 }
 
-void TMainViews::SelectCardsByIDs(const std::vector<int>& ids, int topIndex)
+void TMainViews::SelectCardsByIDs(const std::vector<int>& ids, int topIndex, int currentId)
 {
-    cxMainCardView->selectionModel()->clear();
-    for (int id : ids) {
-        const int row = mCurrentList->FindIndexByID(id);
-        if (row < 0)
-            continue;
-        mCardsModel->EnsureRow(row);
-        cxMainCardView->selectionModel()->select(mCardsModel->index(row), QItemSelectionModel::Select);
-    }
-    if (topIndex >= 0 && topIndex < mCurrentList->Count()) {
-        mCardsModel->EnsureRow(topIndex);
-        cxMainCardView->scrollTo(mCardsModel->index(topIndex), QAbstractItemView::PositionAtTop);
-    }
+    const TRowIndex<int> listRows = RowsById(*mCurrentList);
+    std::vector<int> rows;
+    rows.reserve(ids.size());
+    for (int id : ids)
+        if (const int row = listRows.Row(id); row >= 0)
+            rows.push_back(row);
+    SelectViewRows(cxMainCardView, std::move(rows), currentId >= 0 ? listRows.Row(currentId) : -1, topIndex);
 }
 
 TcxProviderRecordHandle* TMainViews::FindChildNodeByID(TcxProviderRecordHandle* node, int id)
@@ -622,31 +817,33 @@ void TMainViews::tcMainChange(int tab)
     LogStep(QStringLiteral("tcMainChange"));
     tab = std::clamp(tab, 0, 3);
     // The selection of the view that was shown goes over to the new one.
-    TDataRefList carried(nullptr, nullptr);
-    GetSelectedItems(carried, true, false);
-    ShowView(tab);
-    const int previous = mCurrentView;
-    mCurrentView = tab;
-    std::vector<int> ids;
-    for (TDataItem* item : carried)
-        ids.push_back(item->Id());
-    if (tab == vThumbnails || tab == vCoverFlow) {
-        QListView* view = ImageViewShown();
-        mImagesModel->Reset();
-        view->clearSelection();
+    // The cards are only refreshed below and take it here; every other
+    // view gets it from RestoreState below, which selects the saved items
+    // in the view shown anew (anything carried here first would be replaced).
+    if (tab == vCards && mCurrentView != vCards) {
+        TDataRefList carried(nullptr, nullptr);
+        GetSelectedItems(carried, true, false);
+        const int currentId = CurrentItemId();
+        std::vector<int> ids;
+        ids.reserve(static_cast<std::size_t>(carried.Count()));
         for (TDataItem* item : carried)
-            if (const int row = mCurrentList->IndexOf(item); row >= 0)
-                SelectThumbnail(view, row);
-    } else if (tab == vCards) {
-        SelectCardsByIDs(ids, -1);
-    } else if (previous != vList && !ids.empty()) {
-        SelectItemByIds(ids, -1);
+            ids.push_back(item->Id());
+        mCurrentView = tab;
+        mCardsModel->Reset();
+        SelectCardsByIDs(ids, -1, currentId);
     }
+    ShowView(tab);
+    mCurrentView = tab;
     if (mHooks.RefreshAlphabetBar)
         mHooks.RefreshAlphabetBar();
     UnlockState();
     if (tab == vCards)
         RefreshList(false);
+    else if (mRoot && mListValid)
+        // A switch changes nothing the list holds: the saved selection is
+        // selected again in the view shown, and the list is not filled
+        // again (which outlasts the switch in a large collection).
+        RestoreSelection(nullptr, true);
     else
         RestoreState(nullptr, true, true);
     if (mHooks.UpdateInterface)
@@ -700,21 +897,27 @@ void TMainViews::GetSelectedItems(TDataRefList& list, bool mainOnly, bool includ
         AddSelectedImages(list, cxMainCardView);
         return;
     }
-    std::vector<TcxProviderRecordHandle*> nodes;
-    std::unordered_set<TcxProviderRecordHandle*> seen;
-    for (TcxProviderRecordHandle* selected : SelectedHandles(tlMain))
-        CollectNodes(selected, nodes, seen, includeChildren);
-    for (TcxProviderRecordHandle* node : nodes) {
-        auto* item = dynamic_cast<TDataItem*>(node->Item());
-        if (item && (IsMainItem(item) || (!mainOnly && !dynamic_cast<TRootItem*>(node->Item()))))
-            list.Add(item);
+    std::vector<TcxProviderRecordHandle*> nodes = SelectedHandles(tlMain);
+    if (includeChildren) {
+        std::unordered_set<TcxProviderRecordHandle*> seen;
+        std::vector<TcxProviderRecordHandle*> selected = std::move(nodes);
+        nodes.clear();
+        for (TcxProviderRecordHandle* node : selected)
+            CollectNodes(node, nodes, seen, true);
+    } else {
+        // The selected rows are distinct already; only the top is no row.
+        std::erase(nodes, mListModel->RootHandle());
     }
+    list.SetCapacity(list.Count() + static_cast<int>(nodes.size()));
+    for (TcxProviderRecordHandle* node : nodes)
+        if (TDataItem* item = ItemOf(node->Item()); item && (!mainOnly || IsMainItem(item)))
+            list.Add(item);
 }
 
 int TMainViews::GetSelectedCount() const
 {
     switch (mCurrentView) {
-    case vList: return static_cast<int>(tlMain->selectionModel()->selectedRows(0).size());
+    case vList: return static_cast<int>(SelectedRowCount(tlMain));
     case vThumbnails: return static_cast<int>(tnView->selectionModel()->selectedIndexes().size());
     case vCoverFlow: return static_cast<int>(tnCoverFlow->selectionModel()->selectedIndexes().size());
     case vCards: return static_cast<int>(cxMainCardView->selectionModel()->selectedIndexes().size());

@@ -28,6 +28,13 @@ public:
     using TMainViews::TMainViews;
     std::vector<int> mManagersOpened;
     bool mManagerResult = false;
+    int mFolderTreeRebuilds = 0;
+
+    void RefreshCollectionTree() override
+    {
+        ++mFolderTreeRebuilds;
+        TMainViews::RefreshCollectionTree();
+    }
 
 protected:
     bool OpenManagePresets(TListType, int use) override

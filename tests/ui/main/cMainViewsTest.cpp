@@ -7,11 +7,15 @@
 #include "filters/cFilterManager.h"
 #include "model/cDataFields.h"
 
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <functional>
 
 namespace ik::test {
 namespace {
@@ -187,6 +191,147 @@ TEST_F(ViewsTest, SelectionGoesWithTheSwitchBetweenThumbnailsAndList)
 
     mViews->tcMain->setCurrentIndex(TMainViews::vCards);
     EXPECT_EQ(SelectedTitles(), (QStringList{"Hulk", "Sandman", "Spawn"}));
+}
+
+// Every third of 1,200 books (rows beyond the first batch the list fetches
+// among them) and a current book far down: each view switch and each
+// rebuild keeps exactly these books selected and that one current.
+TEST_F(ViewsTest, LargeSelectionAndCurrentItemGoThroughViewSwitchesAndRebuilds)
+{
+    for (int i = 0; i < 1200; ++i)
+        AddBook({QStringLiteral("Book %1").arg(i, 4, 10, QLatin1Char('0')), "Image", "Comic"});
+    const auto currentTitle = [this]() -> QString {
+        TDataObject* item = nullptr;
+        if (mViews->mCurrentView == TMainViews::vList) {
+            TcxProviderRecordHandle* handle = List().HandleOf(mViews->tlMain->currentIndex());
+            item = handle ? handle->Item() : nullptr;
+        } else {
+            const QListView* views[] = {nullptr, mViews->tnView, mViews->tnCoverFlow, mViews->cxMainCardView};
+            const int row = views[mViews->mCurrentView]->currentIndex().row();
+            item = row >= 0 ? mViews->mCurrentList->getItem(row) : nullptr;
+        }
+        auto* book = dynamic_cast<TDataItem*>(item);
+        return book ? book->getValueAsStringByID(BookFieldID::dfTitle, false) : QString();
+    };
+    const auto sortedSelection = [this] {
+        QStringList titles = SelectedTitles();
+        titles.sort();
+        return titles;
+    };
+    // The list without folders, and the folder tree beside the list.
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders ? "folder tree" : "no folders");
+        if (folders)
+            ShowCollection({BookFieldID::dfPublisher}, true);
+        else
+            ShowCollection({}, false);
+        TcxProviderRecordHandle* top = List().RootHandle();
+        ASSERT_EQ(top->getCount(), 1207);
+        List().EnsureRow(top, top->getCount() - 1);
+        QItemSelection chosen;
+        QStringList expected;
+        for (int row = 0; row < top->Count(); row += 3) {
+            chosen.select(List().index(row, 0), List().index(row, 0));
+            expected << Titles(*mViews->mCurrentList).at(row);
+        }
+        expected.sort();
+        mViews->tlMain->selectionModel()->select(chosen,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        mViews->tlMain->selectionModel()->setCurrentIndex(List().index(900, 0), QItemSelectionModel::NoUpdate);
+        const QString current = currentTitle();
+        ASSERT_EQ(sortedSelection(), expected);
+
+        const struct {
+            const char* step;
+            std::function<void()> run;
+        } steps[] = {
+            {"to thumbnails", [this] { mViews->tcMain->setCurrentIndex(TMainViews::vThumbnails); }},
+            {"rebuild in thumbnails", [this] { mViews->RefreshListAndTree(); }},
+            {"to cover flow", [this] { mViews->tcMain->setCurrentIndex(TMainViews::vCoverFlow); }},
+            {"to cards", [this] { mViews->tcMain->setCurrentIndex(TMainViews::vCards); }},
+            {"to the list", [this] { mViews->tcMain->setCurrentIndex(TMainViews::vList); }},
+            {"rebuild in the list", [this] { mViews->RefreshListAndTree(); }},
+        };
+        for (const auto& step : steps) {
+            step.run();
+            EXPECT_EQ(sortedSelection(), expected) << step.step;
+            EXPECT_EQ(mViews->GetSelectedCount(), expected.size()) << step.step;
+            EXPECT_EQ(currentTitle(), current) << step.step;
+        }
+    }
+}
+
+TEST_F(ViewsTest, RebuildKeepsASelectionAcrossFolders)
+{
+    ShowCollection({BookFieldID::dfPublisher}, false);
+    Expand(ListFolder("DC"));
+    Expand(ListFolder("Marvel"));
+    SelectInList({Child(ListFolder("DC"), "Batman"), Child(ListFolder("Marvel"), "Hulk")});
+
+    mViews->RefreshListAndTree();
+
+    QStringList titles = SelectedTitles();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Batman", "Hulk"})) << "the one outside the current folder too";
+}
+
+// --- The folder search ---
+
+class FolderSearchTest : public ViewsTest {
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        ShowCollection({BookFieldID::dfPublisher}, true);
+        mRebuildsBefore = mViews->mFolderTreeRebuilds;
+    }
+    int Rebuilds() const { return mViews->mFolderTreeRebuilds - mRebuildsBefore; }
+    QStringList Folders() { return Captions(Tree().RootHandle()->Items(0)); }
+    // Runs the event loop for a while, as the user's pause does.
+    static void Pause(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    void Type(const QString& text)
+    {
+        for (const QChar c : text)
+            mViews->beFolderSearch->insert(QString(c));
+    }
+    int mRebuildsBefore = 0;
+};
+
+TEST_F(FolderSearchTest, TypingRebuildsOnceAfterThePause)
+{
+    Type("mar");
+    EXPECT_EQ(Rebuilds(), 0) << "no rebuild per keystroke";
+    EXPECT_EQ(Folders(), (QStringList{"[None]", "DC", "Image", "Marvel"}));
+    // Keystrokes within the pause put the rebuild off.
+    Pause(TMainViews::kFolderSearchDelayMs / 4);
+    Type("v");
+    Pause(TMainViews::kFolderSearchDelayMs / 4);
+    EXPECT_EQ(Rebuilds(), 0);
+
+    Pause(TMainViews::kFolderSearchDelayMs * 3);
+    EXPECT_EQ(Rebuilds(), 1);
+    EXPECT_EQ(Folders(), (QStringList{"[None]", "Marvel"})) << "the folder of books without one stays";
+}
+
+TEST_F(FolderSearchTest, EnterAndEmptyingTheFieldApplyAtOnce)
+{
+    Type("d");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(mViews->beFolderSearch, &enter);
+    EXPECT_EQ(Rebuilds(), 1);
+    EXPECT_EQ(Folders(), (QStringList{"[None]", "DC"}));
+    Pause(TMainViews::kFolderSearchDelayMs * 3);
+    EXPECT_EQ(Rebuilds(), 1) << "the typing was applied already";
+
+    mViews->beFolderSearch->clear();
+    EXPECT_EQ(Rebuilds(), 2);
+    EXPECT_EQ(Folders(), (QStringList{"[None]", "DC", "Image", "Marvel"}));
 }
 
 TEST_F(ViewsTest, NodesMapToTheirObjects)
