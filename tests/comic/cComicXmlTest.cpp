@@ -6,6 +6,7 @@
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
 #include "storage/ImageFixtures.h"
+#include "support/EntityXml.h"
 #include "support/GlobalPrefsScope.h"
 
 #include <QTemporaryDir>
@@ -156,6 +157,22 @@ TEST_F(ComicXmlTest, InAFileOfSeveralComicsEachReadsOnlyItsOwnElement)
     EXPECT_EQ(TLookupItem::SafeName(second->Age()), "Golden Age");
     EXPECT_EQ(second->CustomLabel(), "ssg");
     EXPECT_EQ(second->KeyCategory().Count(), 2);
+}
+
+TEST_F(ComicXmlTest, ADocumentThatDeclaresEntitiesIsRefusedAndReadsNothing)
+{
+    TComic* was = AddFullComic(root);
+    was->MainComicSection()->SetTitle(QStringLiteral("TITLE"));
+    Write({was});
+    const QString nested = WithNestedEntities(doc.ToString(), QStringLiteral("TITLE"));
+    EXPECT_FALSE(reread.LoadFromString(nested));
+    EXPECT_TRUE(reread.EntitiesRefused());
+
+    TComic* now = root.AddComic();
+    now->MainComicSection()->SetTitle(QStringLiteral("Mine"));
+    now->LoadFromXMLNode(reread.DocumentElement(), true);
+    EXPECT_EQ(now->MainComicSection()->Title(), "Mine");
+    EXPECT_EQ(now->Publisher(), nullptr);
 }
 
 TEST_F(ComicXmlTest, ACustomLabelGivenOnlyByNameIsTakenAsItsIdentifier)

@@ -1,5 +1,6 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
+#include "support/EntityXml.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,15 @@ TEST(XsltProcessor, BadStylesheetsAndWritesAreRefused)
     ASSERT_TRUE(processor.LoadStylesheetFromBytes(writer));
     EXPECT_FALSE(processor.Transform(source, output));
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(XsltProcessor, AStylesheetThatDeclaresEntitiesIsRefused)
+{
+    TXsltProcessor processor;
+    const QString sheet = ik::test::WithNestedEntities(QString::fromUtf8(kSheet), QStringLiteral("|"));
+    EXPECT_FALSE(processor.LoadStylesheetFromBytes(sheet.toUtf8()));
+    EXPECT_FALSE(processor.HasStylesheet());
+    EXPECT_TRUE(processor.ErrorText().contains(QStringLiteral("entities"))) << processor.ErrorText().toStdString();
+    // The same sheet without them compiles.
+    EXPECT_TRUE(processor.LoadStylesheetFromBytes(kSheet)) << processor.ErrorText().toStdString();
 }
