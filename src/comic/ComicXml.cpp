@@ -55,7 +55,7 @@ bool StartsWithDriveLetter(const QString& path)
 
 } // namespace
 
-QString NormalizeXmlImagePath(const QString& path)
+QString NormalizeXmlPathForm(const QString& path)
 {
     if (path.isEmpty() || IsInternetAddress(path))
         return path;
@@ -66,6 +66,14 @@ QString NormalizeXmlImagePath(const QString& path)
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (wasFileURL && !StartsWithDriveLetter(result) && !result.startsWith(QLatin1Char('/')))
         result.prepend(QLatin1Char('/'));
+    return result;
+}
+
+QString NormalizeXmlImagePath(const QString& path)
+{
+    if (path.isEmpty() || IsInternetAddress(path))
+        return path;
+    QString result = NormalizeXmlPathForm(path);
     // The writer escapes "%" first, then "#"; undone in the opposite order.
     result.replace(QLatin1String("%23"), QLatin1String("#"));
     result.replace(QLatin1String("%25"), QLatin1String("%"));

@@ -31,6 +31,9 @@ TXmlElement FindOwnElement(const TXmlElement& element, const QString& tag);
 // item writer puts on "%" and "#" for templates ("%23", "%25"). Internet
 // addresses are left as they are.
 QString NormalizeXmlImagePath(const QString& path);
+// The same without undoing the escapes, for paths the writer does not
+// escape (a series backdrop).
+QString NormalizeXmlPathForm(const QString& path);
 
 // Whether a back cover from online data or an import replaces the current
 // one. The add setting 1 means "only for wraparound covers".

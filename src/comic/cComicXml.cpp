@@ -133,8 +133,12 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     AddLookupElement(element, QStringLiteral("edition"), mEdition);
     add("issueext", text(dfIssueExt));
     add("issue", text(dfIssue));
-    if (mQuantity > 0)
+    // 0 is written as such; none (-1) as an empty element, so that both
+    // read back as they were.
+    if (mQuantity >= 0)
         add("quantity", text(dfQuantity));
+    else
+        element.AppendChild(QStringLiteral("quantity"));
     add("qzcomicid", text(dfQZComicID));
     add("qzcomiclastreceivedrevision", text(dfQZComicLastReceivedRevision));
     add("qzseriesid", text(dfQZSeriesID));
@@ -360,8 +364,11 @@ void TComic::LoadNumbersFromXML(const TXmlElement& item, bool overwrite)
     };
     if (overwrite || mIssueNr == kNoIssueNr)
         number("issuenr", kNoIssueNr, mIssueNr);
-    if (overwrite || mQuantity == -1)
-        number("quantity", 0, mQuantity);
+    if (const TXmlElement quantity = item.FirstChildElement(QStringLiteral("quantity"));
+        !quantity.isNull() && (overwrite || mQuantity == -1)) {
+        const QString text = quantity.Text().trimmed();
+        mQuantity = text.isEmpty() ? -1 : XmlIntegerOr(text, 0);
+    }
     if (overwrite || mQZComicID == 0)
         number("qzcomicid", 0, mQZComicID);
     if (overwrite || mQZSeriesID == 0) {
