@@ -3,7 +3,9 @@
 #include "ComicGenerator.h"
 #include "comic/ComicFixtures.h"
 #include "comic/cComicSection.h"
+#include "model/XmlValues.h"
 #include "platform/xml/XmlDocument.h"
+#include "services/cComicPrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,43 @@ TEST(ComicItemXml, AGeneratedCollectionComesBackThroughItsItemXmlValueByValue)
                 << "comic " << i << " story " << s;
     }
     EXPECT_GT(stories, kCount / 2) << "the comics have stories";
+    SetCurrentRoot(nullptr);
+}
+
+// The item XML of the collection with the issue runs of each comic's series.
+TEST(ComicItemXml, TheIssueRunsOfADocumentAreTheOnesEachComicWritesAlone)
+{
+    TGeneratorSession session;
+    std::unique_ptr<TComicRoot> root = GenerateComicCollection(600, 11);
+    for (TDataItem* item : *root->ItemList())
+        root->FilteredItemList().Add(item);
+    ComicPrefs->SetShowTemplateHaveWantIssues(true);
+
+    // The document, its runs made once for all comics.
+    TXmlDocument whole;
+    root->CreateXMLDocument(whole, root->ItemList(), QString(), false);
+    // The same document with each comic written alone, walking the
+    // collection for its own series.
+    TXmlDocument oneByOne;
+    root->CreateXMLDocument(oneByOne, nullptr, QString(), false);
+    const QString listTag = root->getXMLItemTag() + QStringLiteral("list");
+    TXmlElement list = oneByOne.DocumentElement().FirstChildElement(listTag);
+    for (TDataItem* item : *root->ItemList()) {
+        TXmlElement element = list.AppendChild(root->getXMLItemTag());
+        item->AddToXMLNode(element, 0);
+    }
+    for (TXmlDocument* document : {&whole, &oneByOne})
+        document->DocumentElement().SetAttribute(QStringLiteral("creationdate"), QStringLiteral("now"));
+    EXPECT_TRUE(whole.ToBytes() == oneByOne.ToBytes());
+
+    int withHave = 0;
+    int withWant = 0;
+    for (const TXmlElement& item : whole.DocumentElement().FirstChildElement(listTag).ChildElements()) {
+        withHave += GetXMLElementText(item, QStringLiteral("collectionseriesissues"), true).contains(QLatin1Char('-'));
+        withWant += !GetXMLElementText(item, QStringLiteral("wantseriesissues"), true).isEmpty();
+    }
+    EXPECT_GT(withHave, 300) << "most comics show runs of held issues";
+    EXPECT_GT(withWant, 100) << "and many show wanted ones";
     SetCurrentRoot(nullptr);
 }
 
