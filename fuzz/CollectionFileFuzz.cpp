@@ -1,10 +1,15 @@
 // Collection files come from disks, shares and old versions: reading any
 // bytes must end in a data error or a loaded collection, never a crash, and
-// a collection that loaded must save to a file that loads again.
+// a collection that loaded must save to a file that loads again. Each input
+// is read twice: by a root of test items (the data model's own records) and
+// by a comic root (comic records with their stories, values and pick lists).
+#include "ComicGenerator.h"
+#include "comic/cComicRoot.h"
 #include "model/CollectionFileFixtures.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +17,9 @@
 
 namespace {
 
-bool Load(ik::test::TFileRoot& root, const QByteArray& bytes)
+bool Load(TRootItem& root, const QByteArray& bytes)
 {
+    SetCurrentRoot(&root);
     try {
         ik::test::LoadBytes(root, bytes, QStringLiteral("/fuzz/Comics.ikv"));
         return true;
@@ -22,17 +28,31 @@ bool Load(ik::test::TFileRoot& root, const QByteArray& bytes)
     }
 }
 
+void LoadSaveAndLoadAgain(TRootItem& root, const QByteArray& bytes)
+{
+    if (!Load(root, bytes))
+        return;
+    const QByteArray saved = ik::test::SavedBytes(root);
+    if (!Load(root, saved))
+        std::abort();
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // The comic root needs the settings and texts of a program.
+    static QCoreApplication app(*argc, *argv);
+    static TGeneratorSession session;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static ik::test::TFileRoot root;
-    SetCurrentRoot(&root);
+    static std::unique_ptr<TComicRoot> comics = NewComicRoot();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!Load(root, bytes))
-        return 0;
-    const QByteArray saved = ik::test::SavedBytes(root);
-    if (!Load(root, saved))
-        std::abort();
+    LoadSaveAndLoadAgain(root, bytes);
+    LoadSaveAndLoadAgain(*comics, bytes);
     return 0;
 }
