@@ -5,7 +5,8 @@
 // with the number of comics, not with its square (a ratio near 10).
 //
 // Usage: bench_item_xml [small] [large]   (10,000 and 100,000 by default).
-// IKV_RUNS sets the runs per size (3).
+// IKV_RUNS sets the runs per size (3); IKV_NO_ISSUE_RUNS set leaves the
+// issue runs out, for the cost of the rest of the document.
 #include "ComicGenerator.h"
 
 #include "comic/cComicRoot.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     const int small = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int large = argc > 2 ? std::atoi(argv[2]) : 100000;
     TGeneratorSession session;
-    ComicPrefs->SetShowTemplateHaveWantIssues(true);
+    ComicPrefs->SetShowTemplateHaveWantIssues(!qEnvironmentVariableIsSet("IKV_NO_ISSUE_RUNS"));
 
     const auto [smallTime, smallSize] = TimeDocument(small);
     std::printf("item XML of %7d comics: %9.1f ms  (%.1f MB)\n", small, smallTime,
