@@ -62,6 +62,14 @@ TEST(XsltProcessor, AStylesheetThatDeclaresEntitiesIsRefused)
     EXPECT_FALSE(processor.LoadStylesheetFromBytes(sheet.toUtf8()));
     EXPECT_FALSE(processor.HasStylesheet());
     EXPECT_TRUE(processor.ErrorText().contains(QStringLiteral("entities"))) << processor.ErrorText().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nested.xsl"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sheet.toUtf8());
+    file.close();
+    EXPECT_FALSE(processor.LoadStylesheetFromFile(path));
+    EXPECT_EQ(processor.ErrorText(), QStringLiteral("The stylesheet %1 declares entities, which are not read.").arg(path));
     // The same sheet without them compiles.
     EXPECT_TRUE(processor.LoadStylesheetFromBytes(kSheet)) << processor.ErrorText().toStdString();
 }

@@ -107,7 +107,8 @@ bool TXsltProcessor::LoadStylesheetFromBytes(const QByteArray& bytes, const QStr
                                                   XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR,
                                                   entitiesRefused);
     if (!doc) {
-        mError = entitiesRefused ? QStringLiteral("The stylesheet declares entities, which are not read.")
+        const QString name = baseFile.isEmpty() ? QString() : baseFile + QLatin1Char(' ');
+        mError = entitiesRefused ? QStringLiteral("The stylesheet %1declares entities, which are not read.").arg(name)
                                  : QStringLiteral("The stylesheet is not well-formed XML.");
         return false;
     }
