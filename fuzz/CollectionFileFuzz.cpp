@@ -6,6 +6,7 @@
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "model/CollectionFileFixtures.h"
+#include "services/cComicPrefs.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -37,22 +38,39 @@ void LoadSaveAndLoadAgain(TRootItem& root, const QByteArray& bytes)
         std::abort();
 }
 
+// The comic root needs the settings and texts of a program. The fuzzer
+// leaves through exit(): they are torn down by a handler that runs before
+// the static objects of the libraries go, and the settings are dropped
+// unsaved (saving would reach for those objects).
+QCoreApplication* gApplication = nullptr;
+TGeneratorSession* gSession = nullptr;
+TComicRoot* gComics = nullptr;
+
+void TearDown()
+{
+    SetCurrentRoot(nullptr);
+    delete gComics;
+    AbandonGlobalPrefs();
+    delete gSession;
+    delete gApplication;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // The comic root needs the settings and texts of a program.
-    static QCoreApplication app(*argc, *argv);
-    static TGeneratorSession session;
+    gApplication = new QCoreApplication(*argc, *argv);
+    gSession = new TGeneratorSession;
+    gComics = NewComicRoot().release();
+    std::atexit(TearDown);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static ik::test::TFileRoot root;
-    static std::unique_ptr<TComicRoot> comics = NewComicRoot();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     LoadSaveAndLoadAgain(root, bytes);
-    LoadSaveAndLoadAgain(*comics, bytes);
+    LoadSaveAndLoadAgain(*gComics, bytes);
     return 0;
 }
