@@ -1,10 +1,16 @@
 // Collection files come from disks, shares and old versions: reading any
 // bytes must end in a data error or a loaded collection, never a crash, and
-// a collection that loaded must save to a file that loads again.
+// a collection that loaded must save to a file that loads again. Each input
+// is read twice: by a root of test items (the data model's own records) and
+// by a comic root (comic records with their stories, values and pick lists).
+#include "ComicGenerator.h"
+#include "comic/cComicRoot.h"
 #include "model/CollectionFileFixtures.h"
+#include "services/cComicPrefs.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +18,9 @@
 
 namespace {
 
-bool Load(ik::test::TFileRoot& root, const QByteArray& bytes)
+bool Load(TRootItem& root, const QByteArray& bytes)
 {
+    SetCurrentRoot(&root);
     try {
         ik::test::LoadBytes(root, bytes, QStringLiteral("/fuzz/Comics.ikv"));
         return true;
@@ -22,17 +29,48 @@ bool Load(ik::test::TFileRoot& root, const QByteArray& bytes)
     }
 }
 
+void LoadSaveAndLoadAgain(TRootItem& root, const QByteArray& bytes)
+{
+    if (!Load(root, bytes))
+        return;
+    const QByteArray saved = ik::test::SavedBytes(root);
+    if (!Load(root, saved))
+        std::abort();
+}
+
+// The comic root needs the settings and texts of a program. The fuzzer
+// leaves through exit(): they are torn down by a handler that runs before
+// the static objects of the libraries go, and the settings are dropped
+// unsaved (saving would reach for those objects).
+QCoreApplication* gApplication = nullptr;
+TGeneratorSession* gSession = nullptr;
+TComicRoot* gComics = nullptr;
+
+void TearDown()
+{
+    SetCurrentRoot(nullptr);
+    delete gComics;
+    AbandonGlobalPrefs();
+    delete gSession;
+    delete gApplication;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gApplication = new QCoreApplication(*argc, *argv);
+    gSession = new TGeneratorSession;
+    gComics = NewComicRoot().release();
+    std::atexit(TearDown);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static ik::test::TFileRoot root;
-    SetCurrentRoot(&root);
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (!Load(root, bytes))
-        return 0;
-    const QByteArray saved = ik::test::SavedBytes(root);
-    if (!Load(root, saved))
-        std::abort();
+    LoadSaveAndLoadAgain(root, bytes);
+    LoadSaveAndLoadAgain(*gComics, bytes);
     return 0;
 }

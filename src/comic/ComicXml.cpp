@@ -4,6 +4,8 @@
 #include "services/cComicPrefs.h"
 #include "storage/cBookItem.h"
 
+#include <algorithm>
+
 int LabelTypeListId(int labelType)
 {
     if (labelType == 13)
@@ -55,7 +57,7 @@ bool StartsWithDriveLetter(const QString& path)
 
 } // namespace
 
-QString NormalizeXmlImagePath(const QString& path)
+QString NormalizeXmlPathForm(const QString& path)
 {
     if (path.isEmpty() || IsInternetAddress(path))
         return path;
@@ -66,6 +68,14 @@ QString NormalizeXmlImagePath(const QString& path)
     result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (wasFileURL && !StartsWithDriveLetter(result) && !result.startsWith(QLatin1Char('/')))
         result.prepend(QLatin1Char('/'));
+    return result;
+}
+
+QString NormalizeXmlImagePath(const QString& path)
+{
+    if (path.isEmpty() || IsInternetAddress(path))
+        return path;
+    QString result = NormalizeXmlPathForm(path);
     // The writer escapes "%" first, then "#"; undone in the opposite order.
     result.replace(QLatin1String("%23"), QLatin1String("#"));
     result.replace(QLatin1String("%25"), QLatin1String("%"));
@@ -135,4 +145,33 @@ QString IssueRunText(const std::vector<TIssueRunEntry>& entries)
             result += QLatin1Char('*');
     }
     return result;
+}
+
+void MakeIssueRunTexts(std::vector<TIssueRunEntry> have, std::vector<TIssueRunEntry> want, QString& haveText,
+                       QString& wantText)
+{
+    const auto byNumber = [](const TIssueRunEntry& a, const TIssueRunEntry& b) { return a.number < b.number; };
+    std::stable_sort(have.begin(), have.end(), byNumber);
+    std::stable_sort(want.begin(), want.end(), byNumber);
+    haveText = IssueRunText(have);
+    wantText = IssueRunText(want);
+}
+
+void TSeriesIssueRuns::RunsOf(const void* series, QString& have, QString& want)
+{
+    const auto found = mSeries.find(series);
+    if (found == mSeries.end()) {
+        have.clear();
+        want.clear();
+        return;
+    }
+    TRuns& runs = found->second;
+    if (!runs.made) {
+        MakeIssueRunTexts(std::move(runs.have), std::move(runs.want), runs.haveText, runs.wantText);
+        runs.have.clear();
+        runs.want.clear();
+        runs.made = true;
+    }
+    have = runs.haveText;
+    want = runs.wantText;
 }

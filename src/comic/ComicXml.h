@@ -5,6 +5,8 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <QString>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TLookupItem;
@@ -31,6 +33,9 @@ TXmlElement FindOwnElement(const TXmlElement& element, const QString& tag);
 // item writer puts on "%" and "#" for templates ("%23", "%25"). Internet
 // addresses are left as they are.
 QString NormalizeXmlImagePath(const QString& path);
+// The same without undoing the escapes, for paths the writer does not
+// escape (a series backdrop).
+QString NormalizeXmlPathForm(const QString& path);
 
 // Whether a back cover from online data or an import replaces the current
 // one. The add setting 1 means "only for wraparound covers".
@@ -48,3 +53,31 @@ struct TIssueRunEntry {
 // "1-3, 5"; a run that ends because the on-order stretch ended gets "*",
 // and so does the last run when its last entry is on order.
 QString IssueRunText(const std::vector<TIssueRunEntry>& entries);
+
+// The issue runs of every series of the open collection for one document:
+// the collection is walked once, and each series' texts are made once, on
+// first use. Entries are added in the collection's order.
+class TSeriesIssueRuns {
+public:
+    bool Filled() const { return mFilled; }
+    void SetFilled() { mFilled = true; }
+    void AddHave(const void* series, TIssueRunEntry entry) { mSeries[series].have.push_back(std::move(entry)); }
+    void AddWant(const void* series, TIssueRunEntry entry) { mSeries[series].want.push_back(std::move(entry)); }
+    // The texts of the series' runs: held, and wanted or on order.
+    void RunsOf(const void* series, QString& have, QString& want);
+
+private:
+    struct TRuns {
+        std::vector<TIssueRunEntry> have;
+        std::vector<TIssueRunEntry> want;
+        bool made = false;
+        QString haveText;
+        QString wantText;
+    };
+    std::unordered_map<const void*, TRuns> mSeries;
+    bool mFilled = false;
+};
+// The run texts of the entries of one series, in the order added: sorted by
+// number (entries of the same number keep their order), then as run text.
+void MakeIssueRunTexts(std::vector<TIssueRunEntry> have, std::vector<TIssueRunEntry> want, QString& haveText,
+                       QString& wantText);

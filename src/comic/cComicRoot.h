@@ -3,8 +3,10 @@
 // pick lists and their default contents, the block of pick lists in the
 // collection file for every file version, the publisher and imprint logos
 // and the rebuild of the language-dependent lists.
+#include "comic/ComicXml.h"
 #include "storage/cBookItemRoot.h"
 
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -112,6 +114,12 @@ public:
     void LoadImagesImprintList(TLookupList* imprints);
     void LoadLookupListImages() override;
 
+    // While a document of items is written, the issue runs of the series,
+    // made once for the document; null otherwise.
+    void BeginItemsXMLDocument() override;
+    void EndItemsXMLDocument() override;
+    TSeriesIssueRuns* DocumentIssueRuns() const { return mDocumentIssueRuns.get(); }
+
 protected:
     // Every list back to its defaults, the logos again, and the yes/no
     // values of the slabbed and signed lists.
@@ -142,6 +150,8 @@ private:
     TKVXCustomLabelList* mCustomLabelList = nullptr;
     TSortLookupList* mDynPageQualityList = nullptr;
     std::vector<TPersonLookupList*> mObsoleteRoleLists;
+    std::unique_ptr<TSeriesIssueRuns> mDocumentIssueRuns;
+    int mItemsXMLDocumentDepth = 0;
 
     // --- Conversion of older files and the text import (cComicRootConvert.cpp, cComicRootImport.cpp) ---
 public:

@@ -1,6 +1,7 @@
 #include "comic/cComicSection.h"
 
 #include "comic/ComicFieldIDs.h"
+#include "comic/ComicXml.h"
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
 #include "model/ImageSearchParams.h"
@@ -165,8 +166,8 @@ void TComicSection::AddToXMLNode(TXmlElement& element, int level)
         TXmlElement color = element.AppendChild(QStringLiteral("color"));
         mColor->AddToXMLNode(color, level + 1);
     }
-    AddXMLChildElement(element, QStringLiteral("issuenr"), text(dfIssueNr));
-    AddXMLChildElement(element, QStringLiteral("issueext"), text(dfIssueExt));
+    AddInheritableXMLElement(element, QStringLiteral("issuenr"), dfIssueNr);
+    AddInheritableXMLElement(element, QStringLiteral("issueext"), dfIssueExt);
     AddXMLChildElement(element, QStringLiteral("issue"), text(dfIssue));
     if (!mFrontCover.isEmpty())
         AddXMLChildElement(element, QStringLiteral("coverfront"), EscapeURLChars(text(dfCoverFront)));
@@ -419,6 +420,12 @@ QString ChildText(const TXmlElement& element, const QString& tag)
     return GetXMLElementText(element, tag, true);
 }
 
+// A text the writer did not take from the comic.
+QString OwnText(const TXmlElement& element, const QString& tag)
+{
+    return GetXMLOwnElementText(element, tag);
+}
+
 // A whole number, or the fallback for a missing or non-numeric text.
 int NumberOr(const QString& text, int fallback)
 {
@@ -464,10 +471,14 @@ void TComicSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
                 mSeries->SetUpdating(false);
             }
         }
-        const QString backdrop = ChildText(series, QStringLiteral("backdrop"));
+        // The series' own reader takes the text as it stands; the path is
+        // normalised as the comic's own image paths are.
+        const QString written = ChildText(series, QStringLiteral("backdrop"));
+        const QString backdrop = NormalizeXmlPathForm(written);
         // An internet address is never kept as a series backdrop.
         if (mSeries && !backdrop.isEmpty() && !IsInternetAddress(backdrop)
-            && root->shouldOverwriteSeriesBackdrop(overwrite, mUpdating, backdrop, mSeries->Backdrop()))
+            && (mSeries->Backdrop() == written
+                || root->shouldOverwriteSeriesBackdrop(overwrite, mUpdating, backdrop, mSeries->Backdrop())))
             mSeries->SetBackdrop(backdrop);
     }
 
@@ -476,7 +487,7 @@ void TComicSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     if (const TXmlElement characters = element.FirstChildElement(QStringLiteral("characters")); !characters.isNull())
         Characters().LoadDataListFromXMLNode(characters, QStringLiteral("character"), overwrite);
 
-    const QString plot = ChildText(element, QStringLiteral("plot"));
+    const QString plot = OwnText(element, QStringLiteral("plot"));
     if (!plot.isEmpty()
         && rule(prefs([](const TComicPrefs& p) { return p.UpdatePlotPref(); }),
                 prefs([](const TComicPrefs& p) { return p.DownloadPlotPref(); }), mPlot)) {
@@ -486,24 +497,24 @@ void TComicSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     }
     const int updateTitle = prefs([](const TComicPrefs& p) { return p.UpdateTitlePref(); });
     const int downloadTitle = prefs([](const TComicPrefs& p) { return p.DownloadTitlePref(); });
-    if (const QString title = ChildText(element, QStringLiteral("title"));
+    if (const QString title = OwnText(element, QStringLiteral("title"));
         !title.isEmpty() && rule(updateTitle, downloadTitle, mTitle))
         mTitle = title;
-    if (const QString subtitle = ChildText(element, QStringLiteral("subtitle"));
+    if (const QString subtitle = OwnText(element, QStringLiteral("subtitle"));
         !subtitle.isEmpty() && rule(updateTitle, downloadTitle, mSubTitle))
         mSubTitle = subtitle;
-    if (const QString issueExt = ChildText(element, QStringLiteral("issueext"));
+    if (const QString issueExt = OwnText(element, QStringLiteral("issueext"));
         !issueExt.isEmpty()
         && rule(prefs([](const TComicPrefs& p) { return p.UpdateVariantPref(); }),
                 prefs([](const TComicPrefs& p) { return p.DownloadVariantPref(); }), mIssueExt))
         mIssueExt = issueExt;
     if (overwrite || mIssueNr == kNoIssueNr)
-        mIssueNr = NumberOr(ChildText(element, QStringLiteral("issuenr")), kNoIssueNr);
+        mIssueNr = NumberOr(OwnText(element, QStringLiteral("issuenr")), kNoIssueNr);
     if (const QString cover = ChildText(element, QStringLiteral("coverfront"));
         !cover.isEmpty()
         && rule(prefs([](const TComicPrefs& p) { return p.UpdateFrontCoverPref(); }),
                 prefs([](const TComicPrefs& p) { return p.DownloadFrontCoverPref(); }), mFrontCover))
-        mFrontCover = ProcessImage(cover, QStringLiteral("f"));
+        mFrontCover = ProcessImage(NormalizeXmlImagePath(cover), QStringLiteral("f"));
     if (overwrite || mQZComicID == 0)
         mQZComicID = NumberOr(ChildText(element, QStringLiteral("qzcomicid")), 0);
     if (overwrite

@@ -71,11 +71,11 @@ qsizetype OffsetAfterSeparators(const QString& text, int count)
 }
 
 // The six pieces of an identity string. The series piece is written in
-// quotes and may hold the separator: it runs from its opening quote to the
-// first quote that ends a piece, and the year (never holding a separator)
-// is the last piece, so a separator in the series or the publisher does
-// not shift the pieces after it. Texts without such separators split as
-// plain pieces.
+// quotes and may hold the separator, and even a quote before a separator:
+// it runs from its opening quote to the last quote that ends a piece before
+// the year (never holding a separator, the last piece). So a separator in
+// the series or the publisher does not shift the pieces after it. Texts
+// without such separators split as plain pieces.
 QStringList IDStringPieces(const QString& text)
 {
     QStringList pieces;
@@ -84,8 +84,10 @@ QStringList IDStringPieces(const QString& text)
     const qsizetype seriesStart = OffsetAfterSeparators(text, 3);
     if (seriesStart < 0 || !text.mid(seriesStart).startsWith(QLatin1Char('"')))
         return pieces;
-    const qsizetype seriesEnd = text.indexOf(QStringLiteral("\";"), seriesStart + 1);
-    if (seriesEnd < 0)
+    const qsizetype yearSeparator = text.lastIndexOf(kIDSeparator);
+    const qsizetype seriesEnd
+        = yearSeparator > seriesStart ? text.lastIndexOf(QStringLiteral("\";"), yearSeparator - 1) : -1;
+    if (seriesEnd <= seriesStart)
         return pieces;
     pieces[3] = text.mid(seriesStart, seriesEnd + 1 - seriesStart);
     const QString tail = text.mid(seriesEnd + 2);

@@ -133,8 +133,12 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     AddLookupElement(element, QStringLiteral("edition"), mEdition);
     add("issueext", text(dfIssueExt));
     add("issue", text(dfIssue));
-    if (mQuantity > 0)
+    // 0 is written as such; none (-1) as an empty element, so that both
+    // read back as they were.
+    if (mQuantity >= 0)
         add("quantity", text(dfQuantity));
+    else
+        element.AppendChild(QStringLiteral("quantity"));
     add("qzcomicid", text(dfQZComicID));
     add("qzcomiclastreceivedrevision", text(dfQZComicLastReceivedRevision));
     add("qzseriesid", text(dfQZSeriesID));
@@ -205,41 +209,99 @@ void TComic::RenderTemplateXML(TXmlElement& element)
 
 // --- Issue runs of the series ---
 
+namespace {
+
+// Each issue a comic gives the runs of its series: itself, or for a TPB each
+// of its stories with an issue number, judged by the TPB's status.
+template <typename TPlace> void ForEachRunEntry(TComic& comic, const TPlace& place)
+{
+    if (!comic.IsTPB()) {
+        place(TIssueRunEntry{comic.IssueNr(), comic.Issue(), comic.CollectionStatus()});
+        return;
+    }
+    for (TDataItem* sectionItem : *comic.SectionList())
+        if (auto* section = dynamic_cast<TComicSection*>(sectionItem); section && section->IssueNr() != kNoIssueNr)
+            place(TIssueRunEntry{section->IssueNr(), section->Issue(), comic.CollectionStatus()});
+}
+
+bool IsHaveStatus(int status)
+{
+    return status == csInCollection || status == csForSale;
+}
+
+bool IsWantStatus(int status)
+{
+    return status == csWanted || status == csOnOrder;
+}
+
+const void* SeriesOfComic(TComic& comic)
+{
+    TSection* main = comic.MainSection();
+    return main ? static_cast<const void*>(main->Series()) : nullptr;
+}
+
+// One walk over the open collection for the whole document.
+void FillIssueRuns(TRootItem& root, TSeriesIssueRuns& runs)
+{
+    for (TDataItem* item : root.FilteredItemList()) {
+        auto* comic = dynamic_cast<TComic*>(item);
+        const void* series = comic ? SeriesOfComic(*comic) : nullptr;
+        if (!series)
+            continue;
+        ForEachRunEntry(*comic, [&](TIssueRunEntry entry) {
+            if (IsHaveStatus(entry.status))
+                runs.AddHave(series, std::move(entry));
+            else if (IsWantStatus(entry.status))
+                runs.AddWant(series, std::move(entry));
+        });
+    }
+    runs.SetFilled();
+}
+
+} // namespace
+
+void TComicRoot::BeginItemsXMLDocument()
+{
+    if (mItemsXMLDocumentDepth++ == 0)
+        mDocumentIssueRuns = std::make_unique<TSeriesIssueRuns>();
+}
+
+void TComicRoot::EndItemsXMLDocument()
+{
+    if (mItemsXMLDocumentDepth > 0 && --mItemsXMLDocumentDepth == 0)
+        mDocumentIssueRuns.reset();
+}
+
 void TComic::SeriesIssueRuns(QString& have, QString& want)
 {
     have.clear();
     want.clear();
-    TSection* main = MainSection();
-    TDataObject* series = main ? main->Series() : nullptr;
+    const void* series = SeriesOfComic(*this);
     TRootItem* root = MyRoot();
     if (!series || !root || !ComicPrefs || !ComicPrefs->ShowTemplateHaveWantIssues())
         return;
+    // Within a document of items the collection is walked once for all.
+    if (auto* comicRoot = dynamic_cast<TComicRoot*>(root); comicRoot && comicRoot->DocumentIssueRuns()) {
+        TSeriesIssueRuns& runs = *comicRoot->DocumentIssueRuns();
+        if (!runs.Filled())
+            FillIssueRuns(*root, runs);
+        runs.RunsOf(series, have, want);
+        return;
+    }
     std::vector<TIssueRunEntry> haveEntries;
     std::vector<TIssueRunEntry> wantEntries;
-    const auto place = [&](int number, const QString& issue, TCollectionStatus status) {
-        if (status == csInCollection || status == csForSale)
-            haveEntries.push_back({number, issue, status});
-        else if (status == csWanted || status == csOnOrder)
-            wantEntries.push_back({number, issue, status});
-    };
     for (TDataItem* item : root->FilteredItemList()) {
         auto* comic = dynamic_cast<TComic*>(item);
-        if (!comic || !comic->MainSection() || comic->MainSection()->Series() != series)
+        if (!comic || SeriesOfComic(*comic) != series)
             continue;
-        if (!comic->IsTPB()) {
-            place(comic->IssueNr(), comic->Issue(), comic->CollectionStatus());
-            continue;
-        }
-        for (TDataItem* sectionItem : *comic->SectionList())
-            if (auto* section = dynamic_cast<TComicSection*>(sectionItem);
-                section && section->IssueNr() != kNoIssueNr)
-                place(section->IssueNr(), section->Issue(), comic->CollectionStatus());
+        ForEachRunEntry(*comic, [&](TIssueRunEntry entry) {
+            if (IsHaveStatus(entry.status))
+                haveEntries.push_back(std::move(entry));
+            else if (IsWantStatus(entry.status))
+                wantEntries.push_back(std::move(entry));
+        });
     }
-    const auto byNumber = [](const TIssueRunEntry& a, const TIssueRunEntry& b) { return a.number < b.number; };
-    std::stable_sort(haveEntries.begin(), haveEntries.end(), byNumber);
-    std::stable_sort(wantEntries.begin(), wantEntries.end(), byNumber);
-    have = IssueRunText(haveEntries);
-    want = IssueRunText(wantEntries);
+    MakeIssueRunTexts(std::move(haveEntries), std::move(wantEntries), have, want);
 }
 
 // --- Reader ---
@@ -360,8 +422,11 @@ void TComic::LoadNumbersFromXML(const TXmlElement& item, bool overwrite)
     };
     if (overwrite || mIssueNr == kNoIssueNr)
         number("issuenr", kNoIssueNr, mIssueNr);
-    if (overwrite || mQuantity == -1)
-        number("quantity", 0, mQuantity);
+    if (const TXmlElement quantity = item.FirstChildElement(QStringLiteral("quantity"));
+        !quantity.isNull() && (overwrite || mQuantity == -1)) {
+        const QString text = quantity.Text().trimmed();
+        mQuantity = text.isEmpty() ? -1 : XmlIntegerOr(text, 0);
+    }
     if (overwrite || mQZComicID == 0)
         number("qzcomicid", 0, mQZComicID);
     if (overwrite || mQZSeriesID == 0) {

@@ -24,6 +24,13 @@ bool ReadXmlTextFile(const QString& fileName, QString& text)
     return true;
 }
 
+QString XmlFileProblem(const TXmlDocument& document)
+{
+    if (document.EntitiesRefused())
+        return QStringLiteral("declares XML entities, which are not read");
+    return QStringLiteral("is not valid XML (%1)").arg(document.ErrorText());
+}
+
 bool WriteXmlFileWithBOM(const QString& fileName, const TXmlDocument& document)
 {
     QSaveFile file(fileName);

@@ -17,6 +17,9 @@ bool WriteXmlFileWithBOM(const QString& fileName, const TXmlDocument& document);
 // and ".damaged", numbered when taken) before the program writes over it;
 // returns the copy's name, empty when the copy failed.
 QString KeepDamagedFile(const QString& fileName);
+// Why a file's document did not load, to follow the file's name in a
+// message: "declares XML entities, ..." or "is not valid XML (...)".
+QString XmlFileProblem(const TXmlDocument& document);
 // Appends the text as CDATA; a "]]>" in it is split across two sections,
 // so that the text reads back unchanged.
 void AppendCDataText(TXmlElement& element, const QString& text);

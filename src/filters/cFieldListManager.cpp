@@ -553,8 +553,8 @@ void TFieldListManager::ReadFile(const QString& fileName, const QString& element
         // A damaged file is kept aside for the user, and the list keeps what
         // it holds (the defaults when it is empty).
         const QString kept = KeepDamagedFile(fileName);
-        LogMessage(QStringLiteral("Preset file %1 is not valid XML (%2); the defaults apply; the file is kept as %3")
-                       .arg(fileName, document.ErrorText(), kept),
+        LogMessage(QStringLiteral("Preset file %1 %2; the defaults apply; the file is kept as %3")
+                       .arg(fileName, XmlFileProblem(document), kept),
                    false, kLogError, CurrentLogLevel());
         return;
     }

@@ -133,8 +133,8 @@ bool TFilterList::Load(const QString& fileName, QString* errorText)
         // The list stays as it was; the damaged file is kept aside before the
         // next save writes over it.
         const QString kept = KeepDamagedFile(fileName);
-        const QString message = QStringLiteral("Filter file %1 is not valid XML (%2); kept as %3")
-                                    .arg(fileName, document.ErrorText(), kept);
+        const QString message
+            = QStringLiteral("Filter file %1 %2; kept as %3").arg(fileName, XmlFileProblem(document), kept);
         LogMessage(message, false, kLogError, CurrentLogLevel());
         if (errorText)
             *errorText = message;

@@ -58,6 +58,15 @@ TXmlElement AddXMLChildElementWithAttribute(TXmlElement& parent, const QString& 
     return child;
 }
 
+TXmlElement AddXMLInheritableChildElement(TXmlElement& parent, const QString& tag, const QString& shown,
+                                          bool inherited)
+{
+    TXmlElement child = AddXMLChildElement(parent, tag, shown);
+    if (child && inherited)
+        child.SetAttribute(QStringLiteral("inherited"), QStringLiteral("1"));
+    return child;
+}
+
 TXmlElement AddXMLDateChildElement(TXmlElement& parent, const QString& tag, TDateTime date)
 {
     TXmlElement child = parent.AppendChild(tag);
@@ -91,6 +100,14 @@ TXmlElement AddXMLCDataElement(TXmlElement& parent, const QString& tag, const QV
 QString GetXMLElementText(const TXmlElement& node, const QString& tag, bool directChildrenOnly)
 {
     return node.FindElement(tag, directChildrenOnly).Text();
+}
+
+QString GetXMLOwnElementText(const TXmlElement& node, const QString& tag)
+{
+    const TXmlElement element = node.FindElement(tag, true);
+    if (element.Attribute(QStringLiteral("inherited")) == QLatin1String("1"))
+        return QString();
+    return element.Text();
 }
 
 void LoadPartialDateFromXMLChild(const TXmlElement& node, const QString& tag, bool overwrite, TPartialDate& date)

@@ -36,6 +36,12 @@ public:
 TXmlElement AddXMLChildElement(TXmlElement& parent, const QString& tag, const QVariant& value);
 TXmlElement AddXMLChildElementWithAttribute(TXmlElement& parent, const QString& tag, const QVariant& value,
                                             const QString& attributeName, const QVariant& attributeValue);
+// A value an item shows from its owner (a story's rating or issue taken
+// from its comic): the element holds the text every reader sees, and the
+// attribute "inherited" "1" tells this program's reader that the text is
+// not the item's own. A value of its own is written as AddXMLChildElement.
+TXmlElement AddXMLInheritableChildElement(TXmlElement& parent, const QString& tag, const QString& shown,
+                                          bool inherited);
 // Always a child; for a date other than 0 with "year", "month", "day" and "date".
 TXmlElement AddXMLDateChildElement(TXmlElement& parent, const QString& tag, TDateTime date);
 // A child whose content is one CDATA section; "]]>" is written as "]]XXX".
@@ -43,6 +49,9 @@ TXmlElement AddXMLCDataElement(TXmlElement& parent, const QString& tag, const QV
 
 // --- Reading elements ---
 QString GetXMLElementText(const TXmlElement& node, const QString& tag, bool directChildrenOnly);
+// The text of the first direct child with the tag; empty when that child
+// holds a value inherited from the owner.
+QString GetXMLOwnElementText(const TXmlElement& node, const QString& tag);
 QString GetXMLElementTextOrIgnore(const TXmlElement& node, const QString& tag, bool directChildrenOnly);
 QString GetXMLCDataElementText(const TXmlElement& node, const QString& tag, bool decode);
 QString GetXMLChildAttribute(const TXmlElement& node, const QString& tag, const QString& attributeName);

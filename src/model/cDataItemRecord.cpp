@@ -104,7 +104,9 @@ void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVe
                 LoadUserDefinedValuesFromXMLNode(document.DocumentElement(), true);
             return;
         }
-        error = QStringLiteral("The values are not XML: %1").arg(document.ErrorText());
+        error = document.EntitiesRefused()
+            ? QStringLiteral("The values declare XML entities, which are not read.")
+            : QStringLiteral("The values are not XML: %1").arg(document.ErrorText());
     }
     // Never drop what the user stored: the blob goes back into the next save.
     mUserDefinedBlob = blob;

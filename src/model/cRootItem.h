@@ -421,6 +421,11 @@ public:
     // object: one item (its template form when isTemplate), every item of a
     // list, or nothing.
     void CreateXMLDocument(TXmlDocument& document, TDataObject* object, const QString& styleSheet, bool isTemplate);
+    // Around the writing of one document of items: a product may keep what
+    // its items share (computed once for all of them) until the end. Calls
+    // nest; CreateXMLDocument makes them itself.
+    virtual void BeginItemsXMLDocument() {}
+    virtual void EndItemsXMLDocument() {}
     // The declaration line, then for the export type only the list element
     // with the items of the list (the item list when nil). EData passes, a
     // stream that cannot be written raises EDataWrite ("Write Error"); any

@@ -52,6 +52,11 @@ void TRootItem::CreateXMLDocument(TXmlDocument& document, TDataObject* object, c
     if (!styleSheet.isEmpty())
         document.AddProcessingInstruction(QStringLiteral("xml-stylesheet"),
                                           QStringLiteral("type=\"text/xsl\" href=\"%1\"").arg(styleSheet));
+    struct TItemsDocumentScope {
+        TRootItem& root;
+        explicit TItemsDocumentScope(TRootItem& r) : root(r) { root.BeginItemsXMLDocument(); }
+        ~TItemsDocumentScope() { root.EndItemsXMLDocument(); }
+    } scope(*this);
     const QString tag = getXMLItemTag();
     TXmlElement info = document.CreateDocumentElement(tag + QStringLiteral("info"));
     info.SetAttribute(QStringLiteral("creationdate"), CreationDateText());

@@ -550,18 +550,19 @@ void TSection::ConvertUserDefinedValues()
 
 void TSection::AddToXMLNode(TXmlElement& element, int level)
 {
-    const auto text = [this](int fieldID) { return getValueAsStringByID(fieldID, true); };
-    AddXMLChildElement(element, QStringLiteral("title"), text(dfTitle));
-    AddXMLChildElement(element, QStringLiteral("titlesort"), text(dfTitleSort));
-    AddXMLChildElement(element, QStringLiteral("subtitle"), text(dfSubTitle));
-    AddXMLChildElement(element, QStringLiteral("plot"), text(dfPlot));
-    AddXMLChildElement(element, QStringLiteral("notes"), text(dfNotes));
-    AddXMLChildElement(element, QStringLiteral("myrating"), QString::number(getValueAsIntegerByID(dfMyRating)));
-    TXmlElement rating = element.AppendChild(QStringLiteral("dynmyrating"));
-    TLookupItem::SafeAddToXML(DynRating(), rating, level);
-    AddXMLChildElement(element, QStringLiteral("startpage"), text(dfStartPage));
-    if (mPageCount > 0)
-        AddXMLChildElement(element, QStringLiteral("pagecount"), text(dfPageCount));
+    AddInheritableXMLElement(element, QStringLiteral("title"), dfTitle);
+    AddInheritableXMLElement(element, QStringLiteral("titlesort"), dfTitleSort);
+    AddInheritableXMLElement(element, QStringLiteral("subtitle"), dfSubTitle);
+    AddInheritableXMLElement(element, QStringLiteral("plot"), dfPlot);
+    AddInheritableXMLElement(element, QStringLiteral("notes"), dfNotes);
+    const int rating = getValueAsIntegerByID(dfMyRating);
+    AddXMLInheritableChildElement(element, QStringLiteral("myrating"), QString::number(rating), rating != mMyRating);
+    TXmlElement dynRating = element.AppendChild(QStringLiteral("dynmyrating"));
+    TLookupItem::SafeAddToXML(DynRating(), dynRating, level);
+    AddInheritableXMLElement(element, QStringLiteral("startpage"), dfStartPage);
+    // 0 is a page count of its own; only none (-1) is left out.
+    if (mPageCount >= 0)
+        AddXMLChildElement(element, QStringLiteral("pagecount"), QString::number(mPageCount));
     TXmlElement credits = element.AppendChild(QStringLiteral("credits"));
     mCredits->AddRefListToXMLNode(credits, QStringLiteral("credit"), level);
     TXmlElement characters = element.AppendChild(QStringLiteral("characters"));
@@ -573,18 +574,26 @@ void TSection::AddToXMLNode(TXmlElement& element, int level)
     AddUserValuesToXMLNode(*this, element, level);
 }
 
+void TSection::AddInheritableXMLElement(TXmlElement& element, const QString& tag, int fieldID)
+{
+    const QString shown = getValueAsStringByID(fieldID, true);
+    AddXMLInheritableChildElement(element, tag, shown,
+                                  !shown.isEmpty() && getValueAsStringByID(fieldID, false).isEmpty());
+}
+
 void TSection::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     LoadUserDefinedValuesFromXMLNode(element, overwrite);
+    // A value the writer took from the owner is not read as the section's own.
     if (overwrite || mTitleSort.isEmpty())
-        mTitleSort = DirectText(element, QStringLiteral("titlesort"));
+        mTitleSort = GetXMLOwnElementText(element, QStringLiteral("titlesort"));
     if (overwrite || mNotes.isEmpty())
-        mNotes = DirectText(element, QStringLiteral("notes"));
+        mNotes = GetXMLOwnElementText(element, QStringLiteral("notes"));
     // Without overwrite only a value that is still none is filled.
     if (overwrite || mMyRating == 0)
-        mMyRating = TextToInt(DirectText(element, QStringLiteral("myrating")));
+        mMyRating = TextToInt(GetXMLOwnElementText(element, QStringLiteral("myrating")));
     if (overwrite || mStartPage == 0)
-        mStartPage = TextToInt(DirectText(element, QStringLiteral("startpage")));
+        mStartPage = TextToInt(GetXMLOwnElementText(element, QStringLiteral("startpage")));
     const TListTypeSet items{kListTypeMain};
     for (const QString& tag : {QStringLiteral("usertext1"), QStringLiteral("usertext2")}) {
         const QString value = DirectText(element, tag);

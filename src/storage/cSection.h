@@ -108,6 +108,9 @@ protected:
     TDataItem* OwnerItem() const;
     // The text of the rating field (27) with inheritance.
     QString RatingText();
+    // A child with the field's text as shown (with inheritance), marked as
+    // inherited when the section has no value of its own.
+    void AddInheritableXMLElement(TXmlElement& element, const QString& tag, int fieldID);
 
     QString mTitle;
     QString mTitleSort;

@@ -6,6 +6,7 @@
 #include "comic/cComicSection.h"
 #include "model/cCredits.h"
 #include "model/cPersonLookups.h"
+#include "support/EntityXml.h"
 #include "support/GlobalPrefsScope.h"
 #include "support/RecordBytes.h"
 
@@ -277,10 +278,19 @@ TEST_F(ComicPullListConvertTest, WithoutFavouritesTheOlderPullListFileCounts)
 
 TEST_F(ComicPullListConvertTest, ABrokenFavouritesFileDoesNotStopTheLoad)
 {
-    Write("favourites.xml", "<searchlist><search>");
-    Write("pulllist.xml", "<pulllist><comicseries><seriesid>88</seriesid></comicseries></pulllist>");
-    EXPECT_NO_THROW(root.FinalizeDbConversion(340, 2170));
-    EXPECT_TRUE(OnPullList(88));
+    // Not well-formed, or declaring entities that would expand at each read
+    // of a text: either is passed over as no favourites.
+    const QByteArray broken[] = {
+        "<searchlist><search>",
+        WithNestedEntities(QString::fromUtf8(kFavourites), QStringLiteral("Pull list")).toUtf8(),
+    };
+    for (const QByteArray& favourites : broken) {
+        Write("favourites.xml", favourites);
+        Write("pulllist.xml", "<pulllist><comicseries><seriesid>88</seriesid></comicseries></pulllist>");
+        EXPECT_NO_THROW(root.FinalizeDbConversion(340, 2170));
+        EXPECT_TRUE(OnPullList(88));
+        EXPECT_FALSE(OnPullList(77));
+    }
 }
 
 TEST_F(ComicPullListConvertTest, CurrentFilesAndMissingFilesChangeNoFlag)

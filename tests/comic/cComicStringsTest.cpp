@@ -202,6 +202,9 @@ TEST_F(ComicStringsTest, IdentityStringKeepsQuotesSeparatorsAndNonAsciiAndReadsB
         {"Ça \"dit\"", "", 7, "β", "Éditions", "2001", "7β;β;\"Ça \"dit\"\";Éditions;2001", kNoIssueNr},
         // The separator inside the series and the publisher shifts nothing.
         {"Batman; Year One", "", kNoIssueNr, "", "A;B", "1987", ";;\"Batman; Year One\";A;B;1987", kNoIssueNr},
+        // A quote before a separator inside the sort name ends nothing.
+        {"Odd", "Odd\";Name", 3, "", "A;B", "1990", "3;;\"Odd\";Name\";A;B;1990", 3},
+        {"Odd2", "Odd2\";", 4, "", "", "", "4;;\"Odd2\";\";;", 4},
         {"", "", 1, "", "", "", "1;;\"\";;", 1},
     };
     for (const Case& c : cases) {

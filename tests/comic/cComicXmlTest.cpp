@@ -6,6 +6,7 @@
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
 #include "storage/ImageFixtures.h"
+#include "support/EntityXml.h"
 #include "support/GlobalPrefsScope.h"
 
 #include <QTemporaryDir>
@@ -156,6 +157,100 @@ TEST_F(ComicXmlTest, InAFileOfSeveralComicsEachReadsOnlyItsOwnElement)
     EXPECT_EQ(TLookupItem::SafeName(second->Age()), "Golden Age");
     EXPECT_EQ(second->CustomLabel(), "ssg");
     EXPECT_EQ(second->KeyCategory().Count(), 2);
+}
+
+TEST_F(ComicXmlTest, ADocumentThatDeclaresEntitiesIsRefusedAndReadsNothing)
+{
+    TComic* was = AddFullComic(root);
+    was->MainComicSection()->SetTitle(QStringLiteral("TITLE"));
+    Write({was});
+    const QString nested = WithNestedEntities(doc.ToString(), QStringLiteral("TITLE"));
+    EXPECT_FALSE(reread.LoadFromString(nested));
+    EXPECT_TRUE(reread.EntitiesRefused());
+
+    TComic* now = root.AddComic();
+    now->MainComicSection()->SetTitle(QStringLiteral("Mine"));
+    now->LoadFromXMLNode(reread.DocumentElement(), true);
+    EXPECT_EQ(now->MainComicSection()->Title(), "Mine");
+    EXPECT_EQ(now->Publisher(), nullptr);
+}
+
+TEST_F(ComicXmlTest, EmptyAndZeroNumbersComeBackAsTheyWere)
+{
+    struct Case {
+        int quantity;
+        int pageCount;
+        const char* writtenQuantity; // nullptr: no element
+    } cases[] = {
+        {-1, -1, ""}, {0, 0, "0"}, {1, 1, "1"}, {7, 250, "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        TComic* was = root.AddComic();
+        was->SetQuantity(c.quantity);
+        was->MainSection()->SetPageCount(c.pageCount);
+        auto* story = static_cast<TComicSection*>(was->SectionList()->AddNew());
+        story->SetPageCount(c.pageCount);
+        const TXmlElement written = Write({was}).FirstChildElement().FirstChildElement();
+        EXPECT_EQ(written.FirstChildElement(QStringLiteral("quantity")).Text(), c.writtenQuantity);
+
+        TComic* now = root.AddComic(); // a new comic has quantity 1
+        now->LoadFromXMLNode(Reparsed(), true);
+        EXPECT_EQ(now->Quantity(), c.quantity);
+        EXPECT_EQ(now->MainSection()->PageCount(), c.pageCount);
+        ASSERT_EQ(now->SectionList()->Count(), 1);
+        EXPECT_EQ(static_cast<TSection*>(now->SectionList()->getItem(0))->PageCount(), c.pageCount);
+    }
+}
+
+TEST_F(ComicXmlTest, AStoryReadsBackOnlyItsOwnValuesAndItsCoverAsWritten)
+{
+    TComic* was = root.AddComic();
+    was->SetIssueNr(12);
+    was->SetIssueExt(QStringLiteral("b"));
+    was->MainSection()->SetMyRating(4);
+    const QString cover = QStringLiteral("/covers/100% #1.jpg");
+    auto* bare = static_cast<TComicSection*>(was->SectionList()->AddNew());
+    bare->SetFrontCover(cover);
+    auto* own = static_cast<TComicSection*>(was->SectionList()->AddNew());
+    own->SetIssueNr(3);
+    own->SetIssueExt(QStringLiteral("x"));
+    own->SetMyRating(2);
+    const TXmlElement item = Write({was}).FirstChildElement().FirstChildElement();
+
+    // Other readers see the story as it shows: with the comic's values.
+    const TXmlElement bareElement = item.FirstChildElement(QStringLiteral("sections")).FirstChildElement();
+    EXPECT_EQ(GetXMLElementText(bareElement, QStringLiteral("issuenr"), true), "12");
+    EXPECT_EQ(GetXMLElementText(bareElement, QStringLiteral("issueext"), true), "b");
+    EXPECT_EQ(GetXMLElementText(bareElement, QStringLiteral("coverfront"), true), "/covers/100%25 %231.jpg");
+
+    TComic* now = root.AddComic();
+    now->LoadFromXMLNode(Reparsed(), true);
+    ASSERT_EQ(now->SectionList()->Count(), 2);
+    auto* bareBack = static_cast<TComicSection*>(now->SectionList()->getItem(0));
+    EXPECT_EQ(bareBack->IssueNr(), kNoIssueNr);
+    EXPECT_EQ(bareBack->IssueExt(), "");
+    EXPECT_EQ(bareBack->MyRating(), 0);
+    EXPECT_EQ(bareBack->FrontCover(), cover);
+    EXPECT_EQ(bareBack->getValueAsStringByID(dfIssueNr, true), "12") << "still shown from the comic";
+    auto* ownBack = static_cast<TComicSection*>(now->SectionList()->getItem(1));
+    EXPECT_EQ(ownBack->IssueNr(), 3);
+    EXPECT_EQ(ownBack->IssueExt(), "x");
+    EXPECT_EQ(ownBack->MyRating(), 2);
+    EXPECT_EQ(now->MainSection()->MyRating(), 4);
+    EXPECT_EQ(now->IssueNr(), 12);
+}
+
+TEST_F(ComicXmlTest, AStorysSeriesBackdropIsNormalisedAsTheComicsPathsAre)
+{
+    ParseItem(QStringLiteral("<sections><section><series><displayname>Run</displayname>"
+                             "<backdrop>file:///C:\\art\\run.jpg</backdrop></series></section></sections>"));
+    TComic* now = root.AddComic();
+    now->LoadFromXMLNode(doc.DocumentElement(), true);
+    ASSERT_EQ(now->SectionList()->Count(), 1);
+    TSection* story = static_cast<TSection*>(now->SectionList()->getItem(0));
+    ASSERT_NE(story->Series(), nullptr);
+    EXPECT_EQ(story->Series()->Backdrop(), "C:/art/run.jpg");
 }
 
 TEST_F(ComicXmlTest, ACustomLabelGivenOnlyByNameIsTakenAsItsIdentifier)

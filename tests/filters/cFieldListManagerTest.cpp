@@ -3,6 +3,7 @@
 #include "filters/FilterFixtures.h"
 #include "filters/UserFieldSteps.h"
 #include "services/Logger.h"
+#include "support/EntityXml.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,6 +208,32 @@ TEST_F(FieldListManagerTest, MalformedFileKeepsDefaultsLogsAndKeepsACopy)
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("itemcolumns.xml is not valid XML"));
+}
+
+TEST_F(FieldListManagerTest, AFileThatDeclaresEntitiesIsRefusedLoggedAndKept)
+{
+    mManager.LoadFromFolder(mFolder);
+    ASSERT_NE(mManager.GetActiveColumnFields(kListTypeMain), nullptr);
+    mManager.GetActiveColumnFields(kListTypeMain)->SetName(QStringLiteral("NAME"));
+    mManager.SaveToFolder(mFolder);
+    const QString text = QString::fromUtf8(ReadFile(QStringLiteral("itemcolumns.xml"))).remove(QChar(0xFEFF));
+    ASSERT_TRUE(text.contains(QStringLiteral("NAME")));
+    const QByteArray nested = WithNestedEntities(text, QStringLiteral("NAME")).toUtf8();
+    WriteFile(QStringLiteral("itemcolumns.xml"), nested);
+
+    QDir().mkpath(QFileInfo(LogFilePath()).path());
+    QFile::remove(LogFilePath());
+    SetCurrentLogLevel(kLogError);
+    TFieldListManager fresh;
+    fresh.Initialize({kListTypeMain, kListTypeSection});
+    fresh.LoadFromFolder(mFolder);
+    SetCurrentLogLevel(-1);
+    EXPECT_EQ(fresh.GetColumnFieldListList(kListTypeMain)->Count(), 1);
+    EXPECT_EQ(fresh.GetActiveColumnFields(kListTypeMain)->name(), QStringLiteral("-No Name-"));
+    EXPECT_EQ(ReadFile(QStringLiteral("itemcolumns.xml.damaged")), nested);
+    QFile log(LogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("itemcolumns.xml declares XML entities, which are not read"));
 }
 
 TEST_F(FieldListManagerTest, ReloadingOrDeletingLeavesNoChoiceOnAFreedPreset)

@@ -3,6 +3,7 @@
 #include "filters/FilterCollection.h"
 #include "filters/cValueConditions.h"
 #include "services/FormatSettings.h"
+#include "support/EntityXml.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -173,6 +174,28 @@ TEST_F(FilterFileTest, DamagedOrEmptyFilesLeaveTheListAlone)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(list.Count(), 1);
     EXPECT_TRUE(QFile::exists(Path() + QStringLiteral(".damaged")));
+}
+
+TEST_F(FilterFileTest, AFileThatDeclaresEntitiesIsRefusedAndKept)
+{
+    TFilterList saved;
+    saved.AddNewFilter()->SetName(QStringLiteral("NAME"));
+    ASSERT_TRUE(saved.Save(Path()));
+    const QString text = QString::fromUtf8(Read()).remove(QChar(0xFEFF));
+    const QByteArray nested = WithNestedEntities(text, QStringLiteral("NAME")).toUtf8();
+    Write(nested);
+
+    TFilterList list;
+    list.AddNewFilter()->SetName(QStringLiteral("Mine"));
+    QString error;
+    EXPECT_FALSE(list.Load(Path(), &error));
+    EXPECT_TRUE(error.contains(Path())) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("declares XML entities"))) << error.toStdString();
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.getFilter(0)->Name(), QStringLiteral("Mine"));
+    QFile kept(Path() + QStringLiteral(".damaged"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), nested);
 }
 
 } // namespace

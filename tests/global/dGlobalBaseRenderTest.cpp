@@ -4,6 +4,7 @@
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
 #include "support/DetailsPageFixture.h"
+#include "support/EntityXml.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,6 +88,10 @@ TEST_F(Rendering, FailuresGiveTheErrorPage)
     EXPECT_TRUE(broken.startsWith(head));
     EXPECT_TRUE(broken.endsWith("<br></body></html>"));
     EXPECT_GT(broken.size(), head.size() + 20); // the parser's message
+    const QString entities = Render(ik::test::WithNestedEntities(
+        QStringLiteral("<comicinfo><comic><title>T</title></comic></comicinfo>"), QStringLiteral("T")));
+    EXPECT_TRUE(entities.startsWith(head));
+    EXPECT_TRUE(entities.contains(XmlEntitiesRefusedText())) << entities.toStdString();
 
     // A stylesheet that is missing or does not compile: the error page,
     // never an empty or stale page.

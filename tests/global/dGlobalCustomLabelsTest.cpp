@@ -2,6 +2,7 @@
 #include "global/GlobalTestRoot.h"
 #include "services/DateUtils.h"
 #include "services/ServiceAddresses.h"
+#include "support/EntityXml.h"
 #include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,12 @@ TEST_F(CustomLabels, EmptyInvalidAndFailedRepliesChangeNothingAndEndTheRefresh)
     } cases[] = {
         {"empty", 200, QByteArray()},
         {"not well-formed", 200, "<customlabellist><customlabel>"},
+        {"declaring entities", 200,
+         ik::test::WithNestedEntities(
+             QStringLiteral("<customlabellist><customlabel><labelidentifier>X</labelidentifier>"
+                            "<displayname>X</displayname></customlabel></customlabellist>"),
+             QStringLiteral("X"))
+             .toUtf8()},
         {"an HTML page", 200, "<html><body>Service unavailable, please try again later</body></html>"},
         {"server error", 500, "<customlabellist></customlabellist>"},
     };

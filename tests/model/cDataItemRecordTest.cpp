@@ -7,6 +7,7 @@
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/PayloadPacking.h"
+#include "support/EntityXml.h"
 #include "support/RecordBytes.h"
 
 #include <QDir>
@@ -282,12 +283,16 @@ TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
     const QString notCompressed = QStringLiteral("\u1234\u0001\u0000garbage");
     // Inflates, but is not XML.
     const QString notXml = PackUserValuesBlob(QStringLiteral("<userdefined><unclosed>"));
+    // Inflates to a few kilobytes of XML whose nested entities would expand
+    // to megabytes at each read of the value.
+    const QString entities
+        = PackUserValuesBlob(WithNestedEntities(source->UserDefinedValuesXMLText(), QStringLiteral("Ann")));
 
     QDir().mkpath(GetDocumentsProductFolder());
     QFile::remove(LogFilePath());
     const TQZLogLevel savedLevel = CurrentLogLevel();
     SetCurrentLogLevel(kLogError);
-    for (const QString& blob : {damaged, notCompressed, notXml}) {
+    for (const QString& blob : {damaged, notCompressed, notXml, entities}) {
         TRecordBytes record(340, 2341);
         record.Int(12).Int(2).Str(QStringLiteral("HASH")).Int(0).Bool(false).Str(blob).Int(kSentinel);
         TRecordReader reader(record);
@@ -306,7 +311,9 @@ TEST_F(DataItemRecordTest, DamagedBlobIsKeptAndWrittenBackUnchanged)
     // Each damaged blob is reported in the log.
     QFile log(LogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QStringLiteral("Item 12: its user-defined values cannot be read")), 3);
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("Item 12: its user-defined values cannot be read")), 4);
+    EXPECT_TRUE(logged.contains(QStringLiteral("The values declare XML entities, which are not read.")));
 }
 
 TEST_F(DataItemRecordTest, BitmapOfOldRecordsIsSkippedOrLeftAlone)

@@ -1,5 +1,6 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
+#include "support/EntityXml.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,23 @@ TEST(XsltProcessor, BadStylesheetsAndWritesAreRefused)
     ASSERT_TRUE(processor.LoadStylesheetFromBytes(writer));
     EXPECT_FALSE(processor.Transform(source, output));
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(XsltProcessor, AStylesheetThatDeclaresEntitiesIsRefused)
+{
+    TXsltProcessor processor;
+    const QString sheet = ik::test::WithNestedEntities(QString::fromUtf8(kSheet), QStringLiteral("|"));
+    EXPECT_FALSE(processor.LoadStylesheetFromBytes(sheet.toUtf8()));
+    EXPECT_FALSE(processor.HasStylesheet());
+    EXPECT_TRUE(processor.ErrorText().contains(QStringLiteral("entities"))) << processor.ErrorText().toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nested.xsl"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sheet.toUtf8());
+    file.close();
+    EXPECT_FALSE(processor.LoadStylesheetFromFile(path));
+    EXPECT_EQ(processor.ErrorText(), QStringLiteral("The stylesheet %1 declares entities, which are not read.").arg(path));
+    // The same sheet without them compiles.
+    EXPECT_TRUE(processor.LoadStylesheetFromBytes(kSheet)) << processor.ErrorText().toStdString();
 }

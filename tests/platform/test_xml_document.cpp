@@ -1,5 +1,6 @@
 // The XML document layer: building, parsing, walking and safe reading.
 #include "platform/xml/XmlDocument.h"
+#include "support/EntityXml.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,14 +84,63 @@ TEST(XmlDocumentTest, ExternalEntitiesAreNeverRead)
     secret.close();
     const QString text = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://%1\">]><r>&x;</r>")
                              .arg(secretPath);
-    // The document is well formed and loads; the reference stays a reference,
-    // and neither the text nor what is written back holds the file's content.
+    // The declaration alone refuses the document: nothing of the file is read.
     TXmlDocument doc;
-    ASSERT_TRUE(doc.LoadFromString(text)) << doc.ErrorText().toStdString();
-    ASSERT_FALSE(doc.DocumentElement().isNull());
-    EXPECT_EQ(doc.DocumentElement().TagName(), QStringLiteral("r"));
-    EXPECT_FALSE(doc.DocumentElement().Text().contains(QStringLiteral("TOPSECRET")));
+    EXPECT_FALSE(doc.LoadFromString(text));
+    EXPECT_TRUE(doc.EntitiesRefused());
+    EXPECT_TRUE(doc.DocumentElement().isNull());
     EXPECT_FALSE(doc.ToString().contains(QStringLiteral("TOPSECRET")));
+}
+
+TEST(XmlDocumentTest, EveryWayOfLoadingRefusesDeclaredEntities)
+{
+    const QString nested = ik::test::WithNestedEntities(QStringLiteral("<r><t>BODY</t><u a=\"BODY\"/></r>"),
+                                                        QStringLiteral("BODY"));
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case refused[] = {
+        {"nested general entities in text and attribute", nested},
+        {"one plain entity, never referenced", QStringLiteral("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>")},
+        {"a parameter entity", QStringLiteral("<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>")},
+        {"an unparsed entity",
+         QStringLiteral("<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u\" NDATA n>]><r/>")},
+        {"after a declaration and a BOM", QStringLiteral("\uFEFF<?xml version=\"1.0\"?>") + nested},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("doc.xml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text.toUtf8());
+        file.close();
+        TXmlDocument doc;
+        const auto check = [&doc](bool loaded) {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(doc.EntitiesRefused());
+            EXPECT_EQ(doc.ErrorText(), XmlEntitiesRefusedText());
+            EXPECT_TRUE(doc.DocumentElement().isNull());
+        };
+        check(doc.LoadFromString(c.text));
+        check(doc.LoadFromString(c.text, TXmlDocument::TUse::ReadOnly));
+        check(doc.LoadFromBytes(c.text.toUtf8()));
+        check(doc.LoadFromBytes(c.text.toUtf8(), TXmlDocument::TUse::ReadOnly));
+        check(doc.LoadFromFile(path));
+        // The parser of the thread reads the next document as usual.
+        ASSERT_TRUE(doc.LoadFromString(QStringLiteral("<r>&amp;&#65;</r>")));
+        EXPECT_FALSE(doc.EntitiesRefused());
+        EXPECT_EQ(doc.DocumentElement().Text(), QStringLiteral("&A"));
+    }
+
+    // A document type without entities, and an external subset that is
+    // never loaded, still read; an undeclared reference stays a syntax error.
+    TXmlDocument doc;
+    EXPECT_TRUE(doc.LoadFromString(QStringLiteral("<!DOCTYPE r [<!ELEMENT r ANY>]><r>x</r>")));
+    EXPECT_TRUE(doc.LoadFromString(QStringLiteral("<!DOCTYPE r SYSTEM \"r.dtd\"><r>x</r>")));
+    EXPECT_FALSE(doc.LoadFromString(QStringLiteral("<r>&undeclared;</r>")));
+    EXPECT_FALSE(doc.EntitiesRefused());
 }
 
 TEST(XmlDocumentTest, ProcessingInstructionsStayBeforeTheDocumentElement)

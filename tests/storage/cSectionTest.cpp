@@ -151,7 +151,7 @@ TEST_F(SectionTest, XmlWriterAndReader)
     TXmlElement element = doc.CreateDocumentElement(QStringLiteral("section"));
     story->AddToXMLNode(element, 0);
     EXPECT_EQ(GetXMLElementText(element, QStringLiteral("myrating"), true), "5");
-    EXPECT_TRUE(element.FirstChildElement(QStringLiteral("pagecount")).isNull()) << "no page count of 0";
+    EXPECT_EQ(GetXMLElementText(element, QStringLiteral("pagecount"), true), "0") << "0 is a page count";
     EXPECT_FALSE(element.FirstChildElement(QStringLiteral("dynmyrating")).isNull());
     EXPECT_EQ(element.FirstChildElement(QStringLiteral("credits")).ChildElements(QStringLiteral("credit")).size(), 1u);
     EXPECT_FALSE(element.FirstChildElement(QStringLiteral("characters")).isNull());

@@ -72,7 +72,56 @@ void EnsureParserInitialised()
 // make the parser read other files or addresses.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 
+// A declared entity stops the parse at its declaration: references to it
+// would be expanded at every read of a text, so that a few kilobytes of
+// nested references can ask for gigabytes. The flag of the parse running on
+// this thread records why it stopped.
+thread_local bool* tEntitiesRefused = nullptr;
+
+void RefuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    if (tEntitiesRefused)
+        *tEntitiesRefused = true;
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+void RefuseUnparsedEntityDeclaration(void* context, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    RefuseEntityDeclaration(context, nullptr, 0, nullptr, nullptr, nullptr);
+}
+
+void RefuseXmlEntityDeclarations(xmlParserCtxt* context)
+{
+    if (!context->sax)
+        return;
+    context->sax->entityDecl = RefuseEntityDeclaration;
+    context->sax->unparsedEntityDecl = RefuseUnparsedEntityDeclaration;
+}
+
 } // namespace
+
+QString XmlEntitiesRefusedText()
+{
+    return QStringLiteral("The document declares entities, which are not read");
+}
+
+_xmlDoc* ReadXmlMemoryRefusingEntities(_xmlParserCtxt* context, const QByteArray& bytes, const char* url, int options,
+                                       bool& entitiesRefused)
+{
+    entitiesRefused = false;
+    if (!context)
+        return nullptr;
+    RefuseXmlEntityDeclarations(context);
+    tEntitiesRefused = &entitiesRefused;
+    xmlDoc* parsed = xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()), url, nullptr,
+                                       options);
+    tEntitiesRefused = nullptr;
+    if (parsed && entitiesRefused) {
+        xmlFreeDoc(parsed);
+        parsed = nullptr;
+    }
+    return parsed;
+}
 
 // --- TXmlElement ---
 
@@ -206,7 +255,8 @@ TXmlDocument::~TXmlDocument()
         xmlFreeDoc(mDoc);
 }
 
-TXmlDocument::TXmlDocument(TXmlDocument&& other) noexcept : mDoc(other.mDoc), mError(std::move(other.mError))
+TXmlDocument::TXmlDocument(TXmlDocument&& other) noexcept
+    : mDoc(other.mDoc), mError(std::move(other.mError)), mEntitiesRefused(other.mEntitiesRefused)
 {
     other.mDoc = nullptr;
 }
@@ -218,6 +268,7 @@ TXmlDocument& TXmlDocument::operator=(TXmlDocument&& other) noexcept
             xmlFreeDoc(mDoc);
         mDoc = other.mDoc;
         mError = std::move(other.mError);
+        mEntitiesRefused = other.mEntitiesRefused;
         other.mDoc = nullptr;
     }
     return *this;
@@ -259,18 +310,20 @@ bool TXmlDocument::LoadFromBytes(const QByteArray& bytes, TUse use)
 {
     const int options = use == TUse::ReadOnly ? kParseOptions | XML_PARSE_COMPACT : kParseOptions;
     mError.clear();
+    mEntitiesRefused = false;
     thread_local TThreadParser parser;
     xmlParserCtxt* context = parser.Context();
     xmlResetLastError();
-    xmlDoc* parsed = context ? xmlCtxtReadMemory(context, bytes.constData(), static_cast<int>(bytes.size()), nullptr,
-                                                 nullptr, options)
-                             : nullptr;
+    xmlDoc* parsed = ReadXmlMemoryRefusingEntities(context, bytes, nullptr, options, mEntitiesRefused);
     if (!parsed) {
         const xmlError* error = context ? xmlCtxtGetLastError(context) : nullptr;
         if (!error || !error->message)
             error = xmlGetLastError();
-        mError = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                         : QStringLiteral("Invalid XML document");
+        if (mEntitiesRefused)
+            mError = XmlEntitiesRefusedText();
+        else
+            mError = error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                             : QStringLiteral("Invalid XML document");
         Clear();
         return false;
     }
@@ -297,6 +350,7 @@ bool TXmlDocument::LoadFromFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         mError = file.errorString();
+        mEntitiesRefused = false;
         Clear();
         return false;
     }

@@ -10,6 +10,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlParserCtxt;
 
 class TXmlElement {
 public:
@@ -65,7 +66,8 @@ public:
     // Parses bytes (encoding from the declaration or a byte-order mark, UTF-8
     // by default). Never fetches anything from the network and never expands
     // external entities. False, with ErrorText set, when the text is not
-    // well-formed; the document is then empty.
+    // well-formed or declares entities (EntitiesRefused); the document is
+    // then empty.
     // A document only read, never changed, may keep its small texts inside
     // their nodes: fewer allocations for documents read by the thousand.
     enum class TUse { Edit, ReadOnly };
@@ -73,6 +75,8 @@ public:
     bool LoadFromString(const QString& text, TUse use = TUse::Edit);
     bool LoadFromFile(const QString& path);
     QString ErrorText() const { return mError; }
+    // Whether the last load was refused because the text declares entities.
+    bool EntitiesRefused() const { return mEntitiesRefused; }
 
     void Clear();
     // Replaces the document element by a new one with the tag.
@@ -99,4 +103,14 @@ public:
 private:
     _xmlDoc* mDoc = nullptr;
     QString mError;
+    bool mEntitiesRefused = false;
 };
+
+// Every parse of the program refuses documents that declare entities (a
+// document of a few kilobytes with nested entities expands to gigabytes).
+// The error text of such a refusal:
+QString XmlEntitiesRefusedText();
+// xmlCtxtReadMemory with that refusal: null, with entitiesRefused set, for a
+// document that declares an entity; null for any other parse error.
+_xmlDoc* ReadXmlMemoryRefusingEntities(_xmlParserCtxt* context, const QByteArray& bytes, const char* url, int options,
+                                       bool& entitiesRefused);

@@ -98,10 +98,18 @@ bool TXsltProcessor::LoadStylesheetFromBytes(const QByteArray& bytes, const QStr
     ClearStylesheet();
     mError.clear();
     const QByteArray base = baseFile.toUtf8();
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), base.isEmpty() ? nullptr : base.constData(),
-                                  nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    // Parsed as every document of the program is: a stylesheet that declares
+    // entities is refused (libxslt drops their references from its output
+    // anyway, and nested ones would expand without bound).
+    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    bool entitiesRefused = false;
+    xmlDocPtr doc = ReadXmlMemoryRefusingEntities(parser.get(), bytes, base.isEmpty() ? nullptr : base.constData(),
+                                                  XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR,
+                                                  entitiesRefused);
     if (!doc) {
-        mError = QStringLiteral("The stylesheet is not well-formed XML.");
+        const QString name = baseFile.isEmpty() ? QString() : baseFile + QLatin1Char(' ');
+        mError = entitiesRefused ? QStringLiteral("The stylesheet %1declares entities, which are not read.").arg(name)
+                                 : QStringLiteral("The stylesheet is not well-formed XML.");
         return false;
     }
     // The stylesheet takes the document over when it compiles.
