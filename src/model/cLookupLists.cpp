@@ -7,6 +7,8 @@
 #include "model/cRootItem.h"
 #include "services/TextUtils.h"
 
+#include <QHash>
+#include <QMultiHash>
 #include <algorithm>
 
 namespace {
@@ -116,9 +118,142 @@ TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& n
     return nullptr;
 }
 
+// --- TLookupNameIndex ---
+
+// The values of one list by their normalised display and sort names. It
+// answers which values carry a name; which of them comes first is the
+// list's order, which the list keeps.
+class TLookupNameIndex {
+public:
+    struct TKeys {
+        QString display;
+        QString sort;
+        bool operator==(const TKeys&) const = default;
+    };
+
+    void Add(TLookupItem* item)
+    {
+        TKeys keys = KeysOf(*item);
+        mByDisplay.insert(keys.display, item);
+        mBySort.insert(keys.sort, item);
+        mKeys.insert(item, std::move(keys));
+    }
+
+    void Remove(TLookupItem* item)
+    {
+        const auto found = mKeys.constFind(item);
+        if (found == mKeys.cend())
+            return;
+        mByDisplay.remove(found->display, item);
+        mBySort.remove(found->sort, item);
+        mKeys.erase(found);
+    }
+
+    // Values the index does not hold (a copy that names the list as its
+    // owner) are left out.
+    void Update(TLookupItem* item)
+    {
+        const auto found = mKeys.find(item);
+        if (found == mKeys.end())
+            return;
+        TKeys keys = KeysOf(*item);
+        if (keys == *found)
+            return;
+        mByDisplay.remove(found->display, item);
+        mBySort.remove(found->sort, item);
+        mByDisplay.insert(keys.display, item);
+        mBySort.insert(keys.sort, item);
+        *found = std::move(keys);
+    }
+
+    // Appends the values whose normalised display name is the key and, when
+    // sortKey is not empty, whose normalised sort name is sortKey.
+    void WithDisplayName(const QString& key, const QString& sortKey, std::vector<TLookupItem*>& out) const
+    {
+        for (auto [it, end] = mByDisplay.equal_range(key); it != end; ++it)
+            if (sortKey.isEmpty() || mKeys.value(it.value()).sort == sortKey)
+                out.push_back(it.value());
+    }
+
+    void WithSortName(const QString& key, std::vector<TLookupItem*>& out) const
+    {
+        for (auto [it, end] = mBySort.equal_range(key); it != end; ++it)
+            out.push_back(it.value());
+    }
+
+private:
+    static TKeys KeysOf(TLookupItem& item)
+    {
+        return {NormalizeLookupName(item.DisplayName()), NormalizeLookupName(item.GetSortName())};
+    }
+
+    QHash<const TLookupItem*, TKeys> mKeys;
+    QMultiHash<QString, TLookupItem*> mByDisplay;
+    QMultiHash<QString, TLookupItem*> mBySort;
+};
+
 // --- TLookupList ---
 
 TLookupList::TLookupList(TDataObject* owner, TDataObject* parent) : TDataList(owner, parent) {}
+
+TLookupList::~TLookupList() = default;
+
+TLookupNameIndex& TLookupList::NameIndex()
+{
+    if (!mNameIndex) {
+        mNameIndex = std::make_unique<TLookupNameIndex>();
+        for (TDataItem* entry : mList)
+            if (auto* item = AsLookupItem(entry))
+                mNameIndex->Add(item);
+    }
+    return *mNameIndex;
+}
+
+TLookupItem* TLookupList::FirstInListOrder(const std::vector<TLookupItem*>& candidates) const
+{
+    if (candidates.empty())
+        return nullptr;
+    // One value (found by both names, or alone): no walk.
+    if (std::all_of(candidates.begin(), candidates.end(),
+                    [first = candidates.front()](TLookupItem* item) { return item == first; }))
+        return candidates.front();
+    // Values sharing a name: the first of them in list order answers, as a
+    // walk of the list from the start would.
+    std::vector<const TDataItem*> sorted(candidates.begin(), candidates.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (TDataItem* entry : mList)
+        if (std::binary_search(sorted.begin(), sorted.end(), entry))
+            return AsLookupItem(entry);
+    return nullptr;
+}
+
+void TLookupList::ItemJoined(TDataItem* item)
+{
+    if (!mNameIndex)
+        return;
+    if (auto* value = AsLookupItem(item))
+        mNameIndex->Add(value);
+}
+
+void TLookupList::ItemLeaving(TDataItem* item)
+{
+    if (!mNameIndex)
+        return;
+    if (auto* value = AsLookupItem(item))
+        mNameIndex->Remove(value);
+}
+
+void TLookupList::ItemNamesChanged(TLookupItem* item)
+{
+    if (mNameIndex && item)
+        mNameIndex->Update(item);
+}
+
+void TLookupList::ClearAndFree()
+{
+    mNameIndex.reset();
+    TDataList::ClearAndFree();
+}
 
 void TLookupList::Init() {}
 
@@ -240,7 +375,24 @@ TLookupItem* TLookupList::GetLookupItemByNames(const QString& displayName, const
 
 TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
 {
-    return FindLookupItemByNameIn(*this, name);
+    if (name.isEmpty())
+        return nullptr;
+    QString displayPart;
+    QString sortPart;
+    QString key;
+    QString sortKey;
+    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
+        key = NormalizeLookupName(displayPart);
+        sortKey = NormalizeLookupName(sortPart);
+    } else {
+        key = NormalizeLookupName(name);
+    }
+    std::vector<TLookupItem*> candidates;
+    const TLookupNameIndex& index = NameIndex();
+    index.WithDisplayName(key, sortKey, candidates);
+    if (sortKey.isEmpty())
+        index.WithSortName(key, candidates);
+    return FirstInListOrder(candidates);
 }
 
 TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, const QString& sortName)
@@ -251,14 +403,9 @@ TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, cons
     QString sortPart;
     const QString key =
         NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
-    const QString sortKey = NormalizeLookupName(sortName);
-    for (TDataItem* entry : mList) {
-        auto* item = AsLookupItem(entry);
-        if (item && LookupNameMatches(item->DisplayName(), key) &&
-            (sortKey.isEmpty() || LookupNameMatches(item->GetSortName(), sortKey)))
-            return item;
-    }
-    return nullptr;
+    std::vector<TLookupItem*> candidates;
+    NameIndex().WithDisplayName(key, NormalizeLookupName(sortName), candidates);
+    return FirstInListOrder(candidates);
 }
 
 TLookupItem* TLookupList::FindLookupItemByItem(TLookupItem* item)
@@ -372,35 +519,18 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         return;
     TMetaInfo* sourceMeta = sourceRoot->MetaInfo();
     TRootItem* current = CurrentRoot();
-    TMetaInfo* currentMeta = MetaOf(current);
+    TLookupItemMap matched;
     int i = 0;
     while (i < source->Count()) {
         TLookupItem* oldItem = source->getItem(i);
-        TLookupItem* newItem = FindLookupItemByItem(oldItem);
-        if (newItem) {
+        if (TLookupItem* newItem = FindLookupItemByItem(oldItem)) {
             newItem->Update(oldItem, TIDSet());
-            for (int fieldID : sourceInfo->Fields()) {
-                TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
-                if (sourceRoot->ItemList())
-                    for (TDataItem* item : *sourceRoot->ItemList())
-                        if (item)
-                            item->UpdateValueAsLookupItem(field, oldItem, newItem);
-                if (!currentMeta)
-                    continue;
-                TLookupListInfoList& infos = currentMeta->LookupListInfoList();
-                for (int j = 0; j < infos.Count(); ++j) {
-                    if (TLookupList* list = infos.getItem(j)->List())
-                        list->UpdateValueAsLookupItem(field, oldItem, newItem);
-                    if (sourceMeta && j < sourceMeta->LookupListInfoList().Count())
-                        if (TLookupList* list = sourceMeta->LookupListInfoList().getItem(j)->List())
-                            list->UpdateValueAsLookupItem(field, oldItem, newItem);
-                }
-            }
+            matched.emplace(oldItem, newItem);
             ++i;
         } else {
             // The value moves here and gets a new id of this collection when
             // its id is next read.
-            std::unique_ptr<TDataItem> moved = source->Extract(oldItem);
+            std::unique_ptr<TDataItem> moved = source->ExtractByIndex(i);
             moved->SetRawID(-1);
             moved->SetOwner(this);
             moved->SetParent(this);
@@ -409,6 +539,7 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         if (current && current->OnMergeProgressSub())
             current->OnMergeProgressSub()(this, -1);
     }
+    RepointMergedValues(*sourceInfo, *sourceRoot, matched);
     TMetaInfo* ownMeta = MetaOf(MyRoot());
     TLookupListInfo* ownInfo = ownMeta ? ownMeta->LookupListInfoList().getListInfoFromList(this) : nullptr;
     if (!ownInfo || !sourceRoot->ItemList())
@@ -418,6 +549,35 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         for (TDataItem* item : *sourceRoot->ItemList())
             if (item)
                 item->UpdateYearList(field, ownInfo);
+    }
+}
+
+void TLookupList::RepointMergedValues(TLookupListInfo& sourceInfo, TRootItem& sourceRoot, const TLookupItemMap& matched)
+{
+    if (matched.empty())
+        return;
+    TMetaInfo* sourceMeta = sourceRoot.MetaInfo();
+    TMetaInfo* currentMeta = MetaOf(CurrentRoot());
+    // One walk per field over the items and the pick lists of both
+    // collections, whatever the number of matched values.
+    for (int fieldID : sourceInfo.Fields()) {
+        TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
+        if (!field)
+            continue;
+        if (sourceRoot.ItemList())
+            for (TDataItem* item : *sourceRoot.ItemList())
+                if (item)
+                    item->ReplaceLookupItems(field, matched);
+        if (!currentMeta)
+            continue;
+        TLookupListInfoList& infos = currentMeta->LookupListInfoList();
+        for (int j = 0; j < infos.Count(); ++j) {
+            if (TLookupList* list = infos.getItem(j)->List())
+                list->ReplaceLookupItems(field, matched);
+            if (sourceMeta && j < sourceMeta->LookupListInfoList().Count())
+                if (TLookupList* list = sourceMeta->LookupListInfoList().getItem(j)->List())
+                    list->ReplaceLookupItems(field, matched);
+        }
     }
 }
 
