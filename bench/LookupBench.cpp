@@ -32,8 +32,20 @@ double Ms(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// Distinct person names in a shuffled order: "First Lastnnnn" with the
-// number unique, so no two normalise alike.
+// A number in letters ("a", "b", ... "ba"): names tell apart by letters,
+// as person names do, not by digit runs.
+QString Letters(int n)
+{
+    QString text;
+    do {
+        text.prepend(QChar(u'a' + n % 26));
+        n /= 26;
+    } while (n > 0);
+    return text;
+}
+
+// Distinct person names in a shuffled order: "First Last-xyz" with the
+// letters unique, so no two normalise alike.
 QStringList PersonNames(int count, std::uint32_t seed)
 {
     static const char* const first[] = {"Mara", "Jo Ann", "Stan", "Zoë", "Jiro", "Marie", "Neal", "Bernie"};
@@ -45,9 +57,8 @@ QStringList PersonNames(int count, std::uint32_t seed)
     QStringList names;
     names.reserve(count);
     for (int n : order)
-        names << QStringLiteral("%1 %2%3")
-                     .arg(QString::fromUtf8(first[n % 8]), QString::fromUtf8(last[n % 7]))
-                     .arg(n, 6, 10, QLatin1Char('0'));
+        names << QStringLiteral("%1 %2-%3")
+                     .arg(QString::fromUtf8(first[n % 8]), QString::fromUtf8(last[n % 7]), Letters(n));
     return names;
 }
 

@@ -7,9 +7,12 @@
 #include "model/cRootItem.h"
 #include "services/TextUtils.h"
 
+#include <QCollatorSortKey>
 #include <QHash>
 #include <QMultiHash>
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -141,6 +144,7 @@ public:
 
     void Remove(TLookupItem* item)
     {
+        mCollation.erase(item);
         const auto found = mKeys.constFind(item);
         if (found == mKeys.cend())
             return;
@@ -181,7 +185,24 @@ public:
             out.push_back(it.value());
     }
 
+    // The collation key of the text a value sorts by, kept while the text
+    // stays the same: a sorted add compares each value's key many times.
+    const QCollatorSortKey& CollationKey(const TLookupItem* item, const QString& text)
+    {
+        auto found = mCollation.find(item);
+        if (found == mCollation.end())
+            return mCollation.emplace(item, TCollation{text, TextLocaleSortKey(text)}).first->second.key;
+        if (found->second.text != text)
+            found->second = TCollation{text, TextLocaleSortKey(text)};
+        return found->second.key;
+    }
+
 private:
+    struct TCollation {
+        QString text;
+        QCollatorSortKey key;
+    };
+
     static TKeys KeysOf(TLookupItem& item)
     {
         return {NormalizeLookupName(item.DisplayName()), NormalizeLookupName(item.GetSortName())};
@@ -190,6 +211,7 @@ private:
     QHash<const TLookupItem*, TKeys> mKeys;
     QMultiHash<QString, TLookupItem*> mByDisplay;
     QMultiHash<QString, TLookupItem*> mBySort;
+    std::unordered_map<const TLookupItem*, TCollation> mCollation;
 };
 
 // --- TLookupList ---
@@ -305,6 +327,42 @@ bool TLookupList::IsSortedOnSortName() const
     return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
+int TLookupList::CompareForSortedAdd(TStringDataField& field, TDataItem* a, TDataItem* b)
+{
+    // CompareOnField (field, ascending) step by step, with the text compare
+    // of TStringDataField::Compare done on kept collation keys, which order
+    // as the collator orders the texts.
+    auto* first = AsLookupItem(a);
+    auto* second = AsLookupItem(b);
+    if (!first || !second || a == b)
+        return CompareOnField(&field, 1, a, b);
+    int r = a->MainItemSort(b, 0, 0);
+    if (r == 0) {
+        const auto isNone = [](TLookupItem* item) { return item->RawID() == kLookupNoneID; };
+        const bool none1 = isNone(first);
+        const bool none2 = isNone(second);
+        if (none1 || none2) {
+            r = none1 && none2 ? 0 : (none1 ? -1 : 1);
+        } else {
+            TLookupNameIndex& index = NameIndex();
+            TDataField* sortField = field.SortField();
+            const auto textOf = [&](TLookupItem* item) {
+                QString text = sortField ? item->getValueAsString(sortField, true) : QString();
+                return text.isEmpty() ? item->getValueAsString(&field, true) : text;
+            };
+            const QString text1 = textOf(first);
+            const QString text2 = textOf(second);
+            const QCollatorSortKey& key1 = index.CollationKey(first, text1);
+            r = key1.compare(index.CollationKey(second, text2));
+        }
+    }
+    if (r == 0) {
+        const qint64 d = qint64(a->Id()) - b->Id();
+        r = d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+    return r;
+}
+
 TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
 {
     if (name.isEmpty())
@@ -325,8 +383,12 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
         return item;
     }
     const auto last = mList.end() - 1;
-    const auto place = std::upper_bound(mList.begin(), last, item, [field](TDataItem* value, TDataItem* entry) {
-        return CompareOnField(field, 1, value, entry) < 0;
+    // A plain text field orders by the texts' collation, so each value's key
+    // is made once and kept; any other field compares as the sort does.
+    auto* textField = typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field) : nullptr;
+    TSortDirectionScope direction(1);
+    const auto place = std::upper_bound(mList.begin(), last, item, [&](TDataItem* value, TDataItem* entry) {
+        return (textField ? CompareForSortedAdd(*textField, value, entry) : CompareOnField(field, 1, value, entry)) < 0;
     });
     std::rotate(place, last, mList.end());
     mCurrentSortFieldID = field->RawID();

@@ -12,6 +12,7 @@
 
 class TLookupListInfo;
 class TLookupNameIndex;
+class TStringDataField;
 
 // One entry of a listing: the text shown and the value it stands for (nil
 // for the command entry that adds a new value).
@@ -113,6 +114,9 @@ private:
     // The values by their normalised names, made on the first find and kept
     // current from then on; a find costs a look-up, not a walk of the list.
     TLookupNameIndex& NameIndex();
+    // The order CompareOnField (field, 1) gives, faster for a list that
+    // keeps its values' collation keys.
+    int CompareForSortedAdd(TStringDataField& field, TDataItem* a, TDataItem* b);
     // The first of the candidates in list order (nil for none).
     TLookupItem* FirstInListOrder(const std::vector<TLookupItem*>& candidates) const;
     // The other collection's items and both collections' pick lists take
