@@ -327,14 +327,14 @@ bool TLookupList::IsSortedOnSortName() const
     return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
-int TLookupList::CompareForSortedAdd(TStringDataField& field, TDataItem* a, TDataItem* b)
+int TLookupList::CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b)
 {
     // CompareOnField (field, ascending) step by step, with the text compare
     // of TStringDataField::Compare done on kept collation keys, which order
     // as the collator orders the texts.
-    auto* first = AsLookupItem(a);
+    TDataItem* a = first;
     auto* second = AsLookupItem(b);
-    if (!first || !second || a == b)
+    if (!second || a == b)
         return CompareOnField(&field, 1, a, b);
     int r = a->MainItemSort(b, 0, 0);
     if (r == 0) {
@@ -387,7 +387,7 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
     // is made once and kept; any other field compares as the sort does.
     auto* textField = typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field) : nullptr;
     TSortDirectionScope direction(1);
-    const auto place = std::upper_bound(mList.begin(), last, item, [&](TDataItem* value, TDataItem* entry) {
+    const auto place = std::upper_bound(mList.begin(), last, item, [&](TLookupItem* value, TDataItem* entry) {
         return (textField ? CompareForSortedAdd(*textField, value, entry) : CompareOnField(field, 1, value, entry)) < 0;
     });
     std::rotate(place, last, mList.end());

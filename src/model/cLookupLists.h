@@ -116,7 +116,7 @@ private:
     TLookupNameIndex& NameIndex();
     // The order CompareOnField (field, 1) gives, faster for a list that
     // keeps its values' collation keys.
-    int CompareForSortedAdd(TStringDataField& field, TDataItem* a, TDataItem* b);
+    int CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b);
     // The first of the candidates in list order (nil for none).
     TLookupItem* FirstInListOrder(const std::vector<TLookupItem*>& candidates) const;
     // The other collection's items and both collections' pick lists take
