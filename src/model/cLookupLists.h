@@ -26,7 +26,7 @@ using TLookupListEntries = std::vector<TLookupListEntry>;
 // characters) dropped, A-Z lowered; other letters keep their case.
 QString NormalizeLookupName(const QString& name);
 // Whether the name normalises to the key (a normalised name), without
-// building the normalised text: name finds scan whole lists.
+// building the normalised text: finds over reference lists walk them.
 bool LookupNameMatches(const QString& name, const QString& normalizedKey);
 // "sort name (\"display name\")": the form listings give values whose sort
 // names collide, and that the name finds parse back.
