@@ -238,6 +238,12 @@ public:
     // A field of the clear set is emptied; any other takes the source's
     // value only where the source has one.
     void Update(TDataItem* source, const TIDSet& clearIDs) override;
+    // The same comic: the same online comic id when both are linked, else
+    // the same series (display and sort name), issue number, issue
+    // extension (the variant) and variant description.
+    bool IsEquivalent(TDataItem* other, int length) override;
+    // The online comic id and the series-issue-variant text, each when set.
+    bool EquivalenceKeys(QStringList& keys) override;
     // Each comic becomes a story of this one, which fills its empty values
     // from them and becomes a TPB.
     void MergeAsTPB(const TDataListBase& comics, bool updateFromSections);

@@ -7,6 +7,7 @@
 #include "comic/cComicSection.h"
 #include "comic/cComicValue.h"
 #include "model/cCredits.h"
+#include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
 #include "model/cPersonLookups.h"
@@ -19,6 +20,21 @@ namespace {
 
 // The width above which the user's cover is worth uploading.
 constexpr int kUploadCoverMinWidth = 420;
+
+// The series, issue number, extension and variant description of a comic
+// in one text, names as the pick lists match them; empty without a series,
+// which leaves nothing to tell two comics apart by.
+QString SeriesIssueKey(const TComic& comic)
+{
+    TComicSection* main = comic.MainComicSection();
+    TSeriesLookupItem* series = main ? main->Series() : nullptr;
+    if (!series)
+        return QString();
+    const QChar separator(0x1f);
+    return NormalizeLookupName(series->DisplayName()) + separator + NormalizeLookupName(series->GetSortName()) +
+           separator + QString::number(comic.IssueNr()) + separator + NormalizeLookupName(comic.IssueExt()) +
+           separator + NormalizeLookupName(TLookupItem::SafeName(comic.Edition()));
+}
 
 // Appends a copy of every credit of the source that the target lacks; the
 // copies keep the online ids, not the database ids.
@@ -48,6 +64,29 @@ bool CoverWorthUploading(const QString& file)
 } // namespace
 
 // --- Copy ---
+
+bool TComic::IsEquivalent(TDataItem* other, int)
+{
+    auto* comic = dynamic_cast<TComic*>(other);
+    if (!comic)
+        return false;
+    if (comic == this)
+        return true;
+    // Two linked comics are the same exactly when the online database says so.
+    if (mQZComicID > 0 && comic->mQZComicID > 0)
+        return mQZComicID == comic->mQZComicID;
+    const QString key = SeriesIssueKey(*this);
+    return !key.isEmpty() && key == SeriesIssueKey(*comic);
+}
+
+bool TComic::EquivalenceKeys(QStringList& keys)
+{
+    if (mQZComicID > 0)
+        keys << QStringLiteral("id:%1").arg(mQZComicID);
+    if (const QString key = SeriesIssueKey(*this); !key.isEmpty())
+        keys << QStringLiteral("series:") + key;
+    return true;
+}
 
 std::unique_ptr<TDataItem> TComic::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
 {

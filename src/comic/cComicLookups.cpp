@@ -250,7 +250,7 @@ void TComicSeriesLookupItem::Update(TDataItem* source, const TIDSet& clearIDs)
 void TComicSeriesLookupItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
 {
     SetKvxSeriesID(IntFromXML(element, QStringLiteral("qzseriesid")));
-    mDisplayName = GetXMLElementText(element, QStringLiteral("displayname"), true);
+    SetDisplayName(GetXMLElementText(element, QStringLiteral("displayname"), true));
     SetSortName(GetXMLElementText(element, QStringLiteral("lastname"), true));
     SetComplete(FlagFromXML(element, QStringLiteral("complete")));
     mOnPullList = FlagFromXML(element, QStringLiteral("onpulllist"));

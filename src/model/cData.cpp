@@ -398,6 +398,11 @@ bool TDataItem::IsEquivalent(TDataItem*, int)
     return false;
 }
 
+bool TDataItem::EquivalenceKeys(QStringList&)
+{
+    return false;
+}
+
 bool TDataItem::IsEquivalentGrid(TDataItem* other, int length)
 {
     return IsEquivalent(other, length);
@@ -919,6 +924,15 @@ void TDataListBase::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldI
             item->UpdateValueAsLookupItem(field, oldItem, newItem);
 }
 
+void TDataListBase::ReplaceLookupItems(TDataField* field, const TLookupItemMap& map)
+{
+    if (map.empty() || !hasValueAsLookupItem(field))
+        return;
+    for (TDataItem* item : mList)
+        if (item)
+            item->ReplaceLookupItems(field, map);
+}
+
 void TDataListBase::AddRefListToXMLNode(TXmlElement& element, const QString& itemTag, int level)
 {
     for (TDataItem* item : mList) {
@@ -1066,7 +1080,7 @@ int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
 {
     Adopt(item.get());
     mList.push_back(item.get());
-    item.release();
+    ItemJoined(item.release());
     MembersChanged();
     return static_cast<int>(mList.size()) - 1;
 }
@@ -1086,7 +1100,7 @@ void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     Adopt(item.get());
     mList.insert(mList.begin() + index, item.get());
-    item.release();
+    ItemJoined(item.release());
     VoidSortField();
     MembersChanged();
 }
@@ -1103,6 +1117,7 @@ std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
 {
     CheckIndex(index);
     std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
+    ItemLeaving(item.get());
     mList.erase(mList.begin() + index);
     Release(item.get());
     MembersChanged();
@@ -1116,6 +1131,7 @@ std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function
     kept.reserve(mList.size());
     for (TDataItem* item : mList) {
         if (pick(item)) {
+            ItemLeaving(item);
             Release(item);
             taken.emplace_back(item);
         } else {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -51,6 +52,9 @@ struct TKeyword;
 struct TImageParam;
 
 // --- Shared types ---
+
+// Merged pick-list values: each old value with the value that replaces it.
+using TLookupItemMap = std::unordered_map<const TLookupItem*, TLookupItem*>;
 
 // A set of the numbers 0..255 (256 bits); larger numbers are never members.
 class TByteSet {
@@ -297,6 +301,11 @@ public:
     virtual void Modify();
     virtual bool IsEqual(TDataItem* other);
     virtual bool IsEquivalent(TDataItem* other, int length);
+    // Texts of which an equivalent item (IsEquivalent with the whole names)
+    // shares at least one, so that equivalents are found by hash. False
+    // when the class gives none and only asking every item finds them;
+    // true with no keys for an item that has no equivalent.
+    virtual bool EquivalenceKeys(QStringList& keys);
     virtual bool IsEquivalentGrid(TDataItem* other, int length);
     virtual QString GetTesselHash();
     virtual void SetDefaults();
@@ -520,6 +529,12 @@ public:
     // value in the field becomes the new one; where the new one is already
     // in a multi-value list, the old entries go instead.
     virtual void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem);
+    // The values the item holds itself in the field, where
+    // UpdateValueAsLookupItem looks for them (no inherited ones).
+    virtual void CollectLookupItems(TDataField* field, std::vector<TLookupItem*>& values);
+    // UpdateValueAsLookupItem for every value of the item that the map
+    // names, at the cost of the item's own values rather than of the map.
+    void ReplaceLookupItems(TDataField* field, const TLookupItemMap& map);
     virtual bool hasValueAsLookupItem(TDataField* field);
     // Adds the item's uses of a pick-list field to the values' reference
     // counts; counter counts items without any value.
@@ -794,6 +809,8 @@ public:
     bool hasValueAsLookupItem(TDataField* field);
     // A merged pick-list value: every item's uses of the old value move to the new one.
     void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem);
+    // The same for every old value of the map at once.
+    void ReplaceLookupItems(TDataField* field, const TLookupItemMap& map);
     void SortOnTesselHash();
     void SortCustom(TItemCompare compare);
     void SortCustomList(const TItemCompareFunction& compare);
@@ -889,6 +906,13 @@ public:
 
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+
+protected:
+    // Told of each item that came in or is leaving with its ownership (not
+    // of ClearAndFree, which is virtual); lists that index their items keep
+    // up here.
+    virtual void ItemJoined(TDataItem* /*item*/) {}
+    virtual void ItemLeaving(TDataItem* /*item*/) {}
 
 private:
     // An item without an owner gets this list as owner (and as parent when it

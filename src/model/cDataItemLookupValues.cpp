@@ -241,6 +241,42 @@ void TDataItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem,
     }
 }
 
+void TDataItem::CollectLookupItems(TDataField* field, std::vector<TLookupItem*>& values)
+{
+    TLookupDataField* lookup = LookupFieldOf(field);
+    if (!lookup)
+        return;
+    if (IsCreditField(field)) {
+        if (TCreditList* credits = getValueAsCreditList(field, false))
+            for (TDataItem* entry : *credits) {
+                auto* credit = static_cast<TCreditItem*>(entry);
+                if (credit && credit->RoleID() == field->RawID() && credit->Person())
+                    values.push_back(credit->Person());
+            }
+        return;
+    }
+    if (lookup->MaxSize() == 1) {
+        if (TLookupItem* value = getValueAsLookupItem(field, false))
+            values.push_back(value);
+        return;
+    }
+    if (TDataRefList* list = getValueAsLookupItemRefList(field, false))
+        for (TDataItem* entry : *list)
+            if (auto* value = dynamic_cast<TLookupItem*>(entry))
+                values.push_back(value);
+}
+
+void TDataItem::ReplaceLookupItems(TDataField* field, const TLookupItemMap& map)
+{
+    if (!field || map.empty())
+        return;
+    std::vector<TLookupItem*> values;
+    CollectLookupItems(field, values);
+    for (TLookupItem* value : values)
+        if (const auto found = map.find(value); found != map.end())
+            UpdateValueAsLookupItem(field, value, found->second);
+}
+
 void TDataItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter)
 {
     if (!field)

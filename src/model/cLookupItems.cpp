@@ -3,6 +3,7 @@
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
+#include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "model/cTreeNodes.h"
@@ -113,6 +114,18 @@ QString TLookupItem::GetSortName()
     return mDisplayName;
 }
 
+void TLookupItem::SetDisplayName(const QString& value)
+{
+    mDisplayName = value;
+    NamesChanged();
+}
+
+void TLookupItem::NamesChanged()
+{
+    if (auto* list = dynamic_cast<TLookupList*>(Owner()))
+        list->ItemNamesChanged(this);
+}
+
 void TLookupItem::SetSortName(const QString&) {}
 
 QString TLookupItem::GetListSortName()
@@ -141,6 +154,7 @@ void TLookupItem::AssignNames(const QString& first, const QString& second)
         mDisplayName = second;
     else if (!first.isEmpty())
         mDisplayName = first;
+    NamesChanged();
 }
 
 void TLookupItem::LoadFromJSON(const QJsonObject&) {}
@@ -325,8 +339,10 @@ void TLookupItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     // A value's own user-defined values travel with it, as every item's do.
     TDataItem::LoadFromXMLNode(element, overwrite);
-    if (overwrite && mDisplayName.isEmpty())
+    if (overwrite && mDisplayName.isEmpty()) {
         mDisplayName = ChildText(element, QStringLiteral("displayname"));
+        NamesChanged();
+    }
 }
 
 void TLookupItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
@@ -371,6 +387,7 @@ void TLookupItem::CopyLookupFields(const TLookupItem& source)
     mImageIndex = source.mImageIndex;
     mImageIndexScaled = source.mImageIndexScaled;
     mTemplateImagePath = source.mTemplateImagePath;
+    NamesChanged();
 }
 
 std::unique_ptr<TDataItem> TLookupItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
@@ -396,8 +413,10 @@ void TLookupItem::Update(TDataItem* source, const TIDSet& clearIDs)
     auto* lookup = AsLookupItem(source);
     if (!lookup)
         return;
-    if (!lookup->mDisplayName.isEmpty())
+    if (!lookup->mDisplayName.isEmpty()) {
         mDisplayName = lookup->mDisplayName;
+        NamesChanged();
+    }
     if (!lookup->mImagePath.isEmpty()) {
         mImagePath = lookup->mImagePath;
         mImageIndex = lookup->mImageIndex;
@@ -434,7 +453,7 @@ int TLookupItem::getValueAsInteger(TDataField* field)
 void TLookupItem::setValueFromStringForField(TDataField* field, const QString& text)
 {
     if (FieldIdOf(field) == lfDisplayName)
-        mDisplayName = text;
+        SetDisplayName(text);
     else
         TDataItem::setValueFromStringForField(field, text);
 }
@@ -518,6 +537,7 @@ QString TSortLookupItem::GetSortName()
 void TSortLookupItem::SetSortName(const QString& value)
 {
     mSortName = value;
+    NamesChanged();
 }
 
 void TSortLookupItem::AssignNames(const QString& first, const QString& second)
@@ -526,18 +546,22 @@ void TSortLookupItem::AssignNames(const QString& first, const QString& second)
         mDisplayName = second;
     if (mDisplayName.isEmpty())
         mDisplayName = first;
+    NamesChanged();
 }
 
 void TSortLookupItem::SetSortNameFromParts(const QString& firstPart, const QString& secondPart)
 {
     mSortName = secondPart.isEmpty() ? firstPart : QStringLiteral("%1, %2").arg(firstPart, secondPart);
+    NamesChanged();
 }
 
 void TSortLookupItem::GenerateDisplayname()
 {
     const QStringList pieces = SplitByChar(mSortName, QLatin1Char(','));
-    if (pieces.size() == 2)
+    if (pieces.size() == 2) {
         mDisplayName = TrimBlanks(pieces.at(1)) + QLatin1Char(' ') + TrimBlanks(pieces.at(0));
+        NamesChanged();
+    }
 }
 
 void TSortLookupItem::GenerateSortName()
@@ -548,6 +572,7 @@ void TSortLookupItem::GenerateSortName()
     TSortTitle::Split(title, true, sortTitle, article);
     mDisplayName = title;
     mSortName = sortTitle;
+    NamesChanged();
 }
 
 void TSortLookupItem::SaveToStream(TCryptWriter& writer)
@@ -607,8 +632,10 @@ void TSortLookupItem::AddToXMLNode(TXmlElement& element, int level)
 void TSortLookupItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     TLookupItem::LoadFromXMLNode(element, overwrite);
-    if (mSortName.isEmpty())
+    if (mSortName.isEmpty()) {
         mSortName = ChildText(element, QStringLiteral("sortname"));
+        NamesChanged();
+    }
 }
 
 void TSortLookupItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
@@ -645,7 +672,7 @@ void TSortLookupItem::Update(TDataItem* source, const TIDSet& clearIDs)
     TLookupItem::Update(source, clearIDs);
     auto* sort = dynamic_cast<TSortLookupItem*>(source);
     if (sort && !sort->mSortName.isEmpty())
-        mSortName = sort->mSortName;
+        SetSortName(sort->mSortName);
 }
 
 bool TSortLookupItem::IsEquivalent(TDataItem* other, int length)
@@ -867,6 +894,7 @@ void TPersonLookupItem::SetPersonSortName(const QString& firstName, const QStrin
     } else {
         mSortName = prefix.isEmpty() ? firstName : QStringLiteral("%1, %2").arg(firstName, prefix);
     }
+    NamesChanged();
 }
 
 void TPersonLookupItem::GenerateSortName()

@@ -33,7 +33,7 @@ public:
     void IncRefCount() { ++mRefCount; }
     void SetRefCount(int value) { mRefCount = value; }
     const QString& DisplayName() const { return mDisplayName; }
-    void SetDisplayName(const QString& value) { mDisplayName = value; }
+    void SetDisplayName(const QString& value);
     const QString& ImagePath() const { return mImagePath; }
     const QString& TemplateImagePath() const { return mTemplateImagePath; }
     QString SortName() { return GetSortName(); }
@@ -119,6 +119,9 @@ protected:
     // next id past it.
     void LoadOldIDFromStream(TCryptReader& reader, int baseVersion);
     void CutDisplayName();
+    // Tells the owning pick list that the display or sort name changed;
+    // every change of either name outside a file read ends here.
+    void NamesChanged();
 
     int mRefCount = 0;
     QString mDisplayName;

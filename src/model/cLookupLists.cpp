@@ -7,7 +7,12 @@
 #include "model/cRootItem.h"
 #include "services/TextUtils.h"
 
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QMultiHash>
 #include <algorithm>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -116,9 +121,161 @@ TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& n
     return nullptr;
 }
 
+// --- TLookupNameIndex ---
+
+// The values of one list by their normalised display and sort names. It
+// answers which values carry a name; which of them comes first is the
+// list's order, which the list keeps.
+class TLookupNameIndex {
+public:
+    struct TKeys {
+        QString display;
+        QString sort;
+        bool operator==(const TKeys&) const = default;
+    };
+
+    void Add(TLookupItem* item)
+    {
+        TKeys keys = KeysOf(*item);
+        mByDisplay.insert(keys.display, item);
+        mBySort.insert(keys.sort, item);
+        mKeys.insert(item, std::move(keys));
+    }
+
+    void Remove(TLookupItem* item)
+    {
+        mCollation.erase(item);
+        const auto found = mKeys.constFind(item);
+        if (found == mKeys.cend())
+            return;
+        mByDisplay.remove(found->display, item);
+        mBySort.remove(found->sort, item);
+        mKeys.erase(found);
+    }
+
+    // Values the index does not hold (a copy that names the list as its
+    // owner) are left out.
+    void Update(TLookupItem* item)
+    {
+        const auto found = mKeys.find(item);
+        if (found == mKeys.end())
+            return;
+        TKeys keys = KeysOf(*item);
+        if (keys == *found)
+            return;
+        mByDisplay.remove(found->display, item);
+        mBySort.remove(found->sort, item);
+        mByDisplay.insert(keys.display, item);
+        mBySort.insert(keys.sort, item);
+        *found = std::move(keys);
+    }
+
+    // Appends the values whose normalised display name is the key and, when
+    // sortKey is not empty, whose normalised sort name is sortKey.
+    void WithDisplayName(const QString& key, const QString& sortKey, std::vector<TLookupItem*>& out) const
+    {
+        for (auto [it, end] = mByDisplay.equal_range(key); it != end; ++it)
+            if (sortKey.isEmpty() || mKeys.value(it.value()).sort == sortKey)
+                out.push_back(it.value());
+    }
+
+    void WithSortName(const QString& key, std::vector<TLookupItem*>& out) const
+    {
+        for (auto [it, end] = mBySort.equal_range(key); it != end; ++it)
+            out.push_back(it.value());
+    }
+
+    // The collation key of the text a value sorts by, kept while the text
+    // stays the same: a sorted add compares each value's key many times.
+    const QCollatorSortKey& CollationKey(const TLookupItem* item, const QString& text)
+    {
+        auto found = mCollation.find(item);
+        if (found == mCollation.end())
+            return mCollation.emplace(item, TCollation{text, TextLocaleSortKey(text)}).first->second.key;
+        if (found->second.text != text)
+            found->second = TCollation{text, TextLocaleSortKey(text)};
+        return found->second.key;
+    }
+
+private:
+    struct TCollation {
+        QString text;
+        QCollatorSortKey key;
+    };
+
+    static TKeys KeysOf(TLookupItem& item)
+    {
+        return {NormalizeLookupName(item.DisplayName()), NormalizeLookupName(item.GetSortName())};
+    }
+
+    QHash<const TLookupItem*, TKeys> mKeys;
+    QMultiHash<QString, TLookupItem*> mByDisplay;
+    QMultiHash<QString, TLookupItem*> mBySort;
+    std::unordered_map<const TLookupItem*, TCollation> mCollation;
+};
+
 // --- TLookupList ---
 
 TLookupList::TLookupList(TDataObject* owner, TDataObject* parent) : TDataList(owner, parent) {}
+
+TLookupList::~TLookupList() = default;
+
+TLookupNameIndex& TLookupList::NameIndex()
+{
+    if (!mNameIndex) {
+        mNameIndex = std::make_unique<TLookupNameIndex>();
+        for (TDataItem* entry : mList)
+            if (auto* item = AsLookupItem(entry))
+                mNameIndex->Add(item);
+    }
+    return *mNameIndex;
+}
+
+TLookupItem* TLookupList::FirstInListOrder(const std::vector<TLookupItem*>& candidates) const
+{
+    if (candidates.empty())
+        return nullptr;
+    // One value (found by both names, or alone): no walk.
+    if (std::all_of(candidates.begin(), candidates.end(),
+                    [first = candidates.front()](TLookupItem* item) { return item == first; }))
+        return candidates.front();
+    // Values sharing a name: the first of them in list order answers, as a
+    // walk of the list from the start would.
+    std::vector<const TDataItem*> sorted(candidates.begin(), candidates.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (TDataItem* entry : mList)
+        if (std::binary_search(sorted.begin(), sorted.end(), entry))
+            return AsLookupItem(entry);
+    return nullptr;
+}
+
+void TLookupList::ItemJoined(TDataItem* item)
+{
+    if (!mNameIndex)
+        return;
+    if (auto* value = AsLookupItem(item))
+        mNameIndex->Add(value);
+}
+
+void TLookupList::ItemLeaving(TDataItem* item)
+{
+    if (!mNameIndex)
+        return;
+    if (auto* value = AsLookupItem(item))
+        mNameIndex->Remove(value);
+}
+
+void TLookupList::ItemNamesChanged(TLookupItem* item)
+{
+    if (mNameIndex && item)
+        mNameIndex->Update(item);
+}
+
+void TLookupList::ClearAndFree()
+{
+    mNameIndex.reset();
+    TDataList::ClearAndFree();
+}
 
 void TLookupList::Init() {}
 
@@ -170,6 +327,42 @@ bool TLookupList::IsSortedOnSortName() const
     return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
+int TLookupList::CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b)
+{
+    // CompareOnField (field, ascending) step by step, with the text compare
+    // of TStringDataField::Compare done on kept collation keys, which order
+    // as the collator orders the texts.
+    TDataItem* a = first;
+    auto* second = AsLookupItem(b);
+    if (!second || a == b)
+        return CompareOnField(&field, 1, a, b);
+    int r = a->MainItemSort(b, 0, 0);
+    if (r == 0) {
+        const auto isNone = [](TLookupItem* item) { return item->RawID() == kLookupNoneID; };
+        const bool none1 = isNone(first);
+        const bool none2 = isNone(second);
+        if (none1 || none2) {
+            r = none1 && none2 ? 0 : (none1 ? -1 : 1);
+        } else {
+            TLookupNameIndex& index = NameIndex();
+            TDataField* sortField = field.SortField();
+            const auto textOf = [&](TLookupItem* item) {
+                QString text = sortField ? item->getValueAsString(sortField, true) : QString();
+                return text.isEmpty() ? item->getValueAsString(&field, true) : text;
+            };
+            const QString text1 = textOf(first);
+            const QString text2 = textOf(second);
+            const QCollatorSortKey& key1 = index.CollationKey(first, text1);
+            r = key1.compare(index.CollationKey(second, text2));
+        }
+    }
+    if (r == 0) {
+        const qint64 d = qint64(a->Id()) - b->Id();
+        r = d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+    return r;
+}
+
 TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
 {
     if (name.isEmpty())
@@ -190,8 +383,12 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
         return item;
     }
     const auto last = mList.end() - 1;
-    const auto place = std::upper_bound(mList.begin(), last, item, [field](TDataItem* value, TDataItem* entry) {
-        return CompareOnField(field, 1, value, entry) < 0;
+    // A plain text field orders by the texts' collation, so each value's key
+    // is made once and kept; any other field compares as the sort does.
+    auto* textField = typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field) : nullptr;
+    TSortDirectionScope direction(1);
+    const auto place = std::upper_bound(mList.begin(), last, item, [&](TLookupItem* value, TDataItem* entry) {
+        return (textField ? CompareForSortedAdd(*textField, value, entry) : CompareOnField(field, 1, value, entry)) < 0;
     });
     std::rotate(place, last, mList.end());
     mCurrentSortFieldID = field->RawID();
@@ -240,7 +437,24 @@ TLookupItem* TLookupList::GetLookupItemByNames(const QString& displayName, const
 
 TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
 {
-    return FindLookupItemByNameIn(*this, name);
+    if (name.isEmpty())
+        return nullptr;
+    QString displayPart;
+    QString sortPart;
+    QString key;
+    QString sortKey;
+    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
+        key = NormalizeLookupName(displayPart);
+        sortKey = NormalizeLookupName(sortPart);
+    } else {
+        key = NormalizeLookupName(name);
+    }
+    std::vector<TLookupItem*> candidates;
+    const TLookupNameIndex& index = NameIndex();
+    index.WithDisplayName(key, sortKey, candidates);
+    if (sortKey.isEmpty())
+        index.WithSortName(key, candidates);
+    return FirstInListOrder(candidates);
 }
 
 TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, const QString& sortName)
@@ -251,14 +465,9 @@ TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, cons
     QString sortPart;
     const QString key =
         NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
-    const QString sortKey = NormalizeLookupName(sortName);
-    for (TDataItem* entry : mList) {
-        auto* item = AsLookupItem(entry);
-        if (item && LookupNameMatches(item->DisplayName(), key) &&
-            (sortKey.isEmpty() || LookupNameMatches(item->GetSortName(), sortKey)))
-            return item;
-    }
-    return nullptr;
+    std::vector<TLookupItem*> candidates;
+    NameIndex().WithDisplayName(key, NormalizeLookupName(sortName), candidates);
+    return FirstInListOrder(candidates);
 }
 
 TLookupItem* TLookupList::FindLookupItemByItem(TLookupItem* item)
@@ -372,35 +581,18 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         return;
     TMetaInfo* sourceMeta = sourceRoot->MetaInfo();
     TRootItem* current = CurrentRoot();
-    TMetaInfo* currentMeta = MetaOf(current);
+    TLookupItemMap matched;
     int i = 0;
     while (i < source->Count()) {
         TLookupItem* oldItem = source->getItem(i);
-        TLookupItem* newItem = FindLookupItemByItem(oldItem);
-        if (newItem) {
+        if (TLookupItem* newItem = FindLookupItemByItem(oldItem)) {
             newItem->Update(oldItem, TIDSet());
-            for (int fieldID : sourceInfo->Fields()) {
-                TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
-                if (sourceRoot->ItemList())
-                    for (TDataItem* item : *sourceRoot->ItemList())
-                        if (item)
-                            item->UpdateValueAsLookupItem(field, oldItem, newItem);
-                if (!currentMeta)
-                    continue;
-                TLookupListInfoList& infos = currentMeta->LookupListInfoList();
-                for (int j = 0; j < infos.Count(); ++j) {
-                    if (TLookupList* list = infos.getItem(j)->List())
-                        list->UpdateValueAsLookupItem(field, oldItem, newItem);
-                    if (sourceMeta && j < sourceMeta->LookupListInfoList().Count())
-                        if (TLookupList* list = sourceMeta->LookupListInfoList().getItem(j)->List())
-                            list->UpdateValueAsLookupItem(field, oldItem, newItem);
-                }
-            }
+            matched.emplace(oldItem, newItem);
             ++i;
         } else {
             // The value moves here and gets a new id of this collection when
             // its id is next read.
-            std::unique_ptr<TDataItem> moved = source->Extract(oldItem);
+            std::unique_ptr<TDataItem> moved = source->ExtractByIndex(i);
             moved->SetRawID(-1);
             moved->SetOwner(this);
             moved->SetParent(this);
@@ -409,6 +601,7 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         if (current && current->OnMergeProgressSub())
             current->OnMergeProgressSub()(this, -1);
     }
+    RepointMergedValues(*sourceInfo, *sourceRoot, matched);
     TMetaInfo* ownMeta = MetaOf(MyRoot());
     TLookupListInfo* ownInfo = ownMeta ? ownMeta->LookupListInfoList().getListInfoFromList(this) : nullptr;
     if (!ownInfo || !sourceRoot->ItemList())
@@ -418,6 +611,35 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
         for (TDataItem* item : *sourceRoot->ItemList())
             if (item)
                 item->UpdateYearList(field, ownInfo);
+    }
+}
+
+void TLookupList::RepointMergedValues(TLookupListInfo& sourceInfo, TRootItem& sourceRoot, const TLookupItemMap& matched)
+{
+    if (matched.empty())
+        return;
+    TMetaInfo* sourceMeta = sourceRoot.MetaInfo();
+    TMetaInfo* currentMeta = MetaOf(CurrentRoot());
+    // One walk per field over the items and the pick lists of both
+    // collections, whatever the number of matched values.
+    for (int fieldID : sourceInfo.Fields()) {
+        TDataField* field = sourceMeta ? sourceMeta->FieldList().getField(fieldID) : nullptr;
+        if (!field)
+            continue;
+        if (sourceRoot.ItemList())
+            for (TDataItem* item : *sourceRoot.ItemList())
+                if (item)
+                    item->ReplaceLookupItems(field, matched);
+        if (!currentMeta)
+            continue;
+        TLookupListInfoList& infos = currentMeta->LookupListInfoList();
+        for (int j = 0; j < infos.Count(); ++j) {
+            if (TLookupList* list = infos.getItem(j)->List())
+                list->ReplaceLookupItems(field, matched);
+            if (sourceMeta && j < sourceMeta->LookupListInfoList().Count())
+                if (TLookupList* list = sourceMeta->LookupListInfoList().getItem(j)->List())
+                    list->ReplaceLookupItems(field, matched);
+        }
     }
 }
 

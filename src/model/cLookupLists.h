@@ -11,6 +11,8 @@
 #include <vector>
 
 class TLookupListInfo;
+class TLookupNameIndex;
+class TStringDataField;
 
 // One entry of a listing: the text shown and the value it stands for (nil
 // for the command entry that adds a new value).
@@ -24,7 +26,7 @@ using TLookupListEntries = std::vector<TLookupListEntry>;
 // characters) dropped, A-Z lowered; other letters keep their case.
 QString NormalizeLookupName(const QString& name);
 // Whether the name normalises to the key (a normalised name), without
-// building the normalised text: name finds scan whole lists.
+// building the normalised text: finds over reference lists walk them.
 bool LookupNameMatches(const QString& name, const QString& normalizedKey);
 // "sort name (\"display name\")": the form listings give values whose sort
 // names collide, and that the name finds parse back.
@@ -42,6 +44,7 @@ void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, 
 class TLookupList : public TDataList {
 public:
     TLookupList(TDataObject* owner, TDataObject* parent);
+    ~TLookupList() override;
 
     // Adds the list's fixed initial values; the base list has none.
     virtual void Init();
@@ -90,8 +93,14 @@ public:
     // Appending puts a value after the sorted ones: the list no longer
     // counts as sorted.
     int AddOwned(std::unique_ptr<TDataItem> item) override;
+    void ClearAndFree() override;
+    // A value of this list says its display or sort name changed, so that
+    // the name finds see the new names.
+    void ItemNamesChanged(TLookupItem* item);
 
 protected:
+    void ItemJoined(TDataItem* item) override;
+    void ItemLeaving(TDataItem* item) override;
     // A new value of the list's class, owned by the list.
     virtual std::unique_ptr<TLookupItem> CreateItem();
     // The list's name for messages about its block in the collection file.
@@ -100,6 +109,21 @@ protected:
     void LoadListFrame(TCryptReader& reader, const std::function<void(TLookupItem&)>& readRecord);
     TDataField* SortNameField();
     bool IsSortedOnSortName() const;
+
+private:
+    // The values by their normalised names, made on the first find and kept
+    // current from then on; a find costs a look-up, not a walk of the list.
+    TLookupNameIndex& NameIndex();
+    // The order CompareOnField (field, 1) gives, faster for a list that
+    // keeps its values' collation keys.
+    int CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b);
+    // The first of the candidates in list order (nil for none).
+    TLookupItem* FirstInListOrder(const std::vector<TLookupItem*>& candidates) const;
+    // The other collection's items and both collections' pick lists take
+    // the values here in place of the matched values of the other list.
+    void RepointMergedValues(TLookupListInfo& sourceInfo, TRootItem& sourceRoot, const TLookupItemMap& matched);
+
+    std::unique_ptr<TLookupNameIndex> mNameIndex;
 };
 
 class TSortLookupList : public TLookupList {

@@ -208,6 +208,7 @@ void TAlmanexPersonLookupItem::LoadFromJSON(const QJsonObject& object)
         mDisplayName = GetJSONString(object.value(QStringLiteral("displayname")), QString());
     if (mSortName.isEmpty())
         mSortName = GetJSONString(object.value(QStringLiteral("sortname")), QString());
+    NamesChanged();
     if (mImageURL.isEmpty())
         mImageURL = GetJSONString(object.value(QStringLiteral("imageUrl")), QString());
     if (mURL.isEmpty())

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QStringConverter>
 #include <QTextStream>
+#include <algorithm>
 
 // ----- Pick-list value uses -----
 
@@ -51,16 +52,51 @@ void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList)
     if (!mMetaInfo)
         return;
     TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
-    for (int i = 0; i < infos.Count(); ++i) {
-        TLookupList* list = infos.getItem(i)->List();
-        if (!list)
-            continue;
-        // From the last to the first, so removing keeps the indexes ahead valid.
-        for (int j = list->Count() - 1; j >= 0; --j) {
-            TLookupItem* value = list->getItem(j);
-            if (!itemList || !LookupItemUsed(list, value, itemList))
-                list->ExtractByIndex(j);
+    std::vector<TLookupList*> lists;
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
+            lists.push_back(list);
+    // A value goes only when nothing points at it: not the given items, not
+    // the collection's own items (which the given list may leave out), and
+    // not another pick-list value (a series' frequency). The counts are a
+    // recount like any other, over all of these at once.
+    for (TLookupList* list : lists)
+        list->InitRefCount();
+    std::vector<TDataListBase*> users;
+    if (itemList)
+        users.push_back(itemList);
+    if (mItemList && mItemList.get() != itemList)
+        users.push_back(mItemList.get());
+    for (int i = 0; i < infos.Count(); ++i)
+        for (int fieldID : infos.getItem(i)->Fields()) {
+            TDataField* field = mMetaInfo->FieldList().getField(fieldID);
+            if (!field)
+                continue;
+            int none = 0;
+            for (TDataListBase* items : users)
+                for (TDataItem* item : *items)
+                    if (item)
+                        item->AddLookupRefCount(field, true, false, false, none);
+            for (TLookupList* list : lists)
+                if (list->hasValueAsLookupItem(field))
+                    list->IncSubFieldRefCounts(field);
         }
+    // A value no count reached is asked about once more, as the items tell
+    // whether they use it, before it goes. The asking may add values to a
+    // computed list, so the list is walked by position and changed after.
+    for (TLookupList* list : lists) {
+        std::vector<const TDataItem*> unused;
+        for (int j = 0; j < list->Count(); ++j) {
+            TLookupItem* value = list->getItem(j);
+            if (value && value->RefCount() == 0 &&
+                std::none_of(users.begin(), users.end(),
+                             [&](TDataListBase* items) { return LookupItemUsed(list, value, items); }))
+                unused.push_back(value);
+        }
+        if (unused.empty())
+            continue;
+        std::sort(unused.begin(), unused.end());
+        list->ExtractIf([&](TDataItem* entry) { return std::binary_search(unused.begin(), unused.end(), entry); });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/cUserDefined.h"
 
 #include <QFileInfo>
+#include <QMultiHash>
 
 namespace {
 
@@ -16,6 +17,53 @@ bool IsUserDefinedListID(int id)
 {
     return id >= kFirstUserDefinedFieldID && id <= kLastUserDefinedFieldID;
 }
+
+// The items of a list by their equivalence keys: an item finds its
+// equivalent among those that share a key with it, not by asking every item.
+class TEquivalentItems {
+public:
+    explicit TEquivalentItems(const TDataListBase& items) : mItems(items)
+    {
+        for (TDataItem* item : items)
+            if (item)
+                Add(item);
+    }
+
+    void Add(TDataItem* item)
+    {
+        QStringList keys;
+        if (!item->EquivalenceKeys(keys)) {
+            mUnkeyed.push_back(item);
+            return;
+        }
+        keys.removeDuplicates();
+        for (const QString& key : keys)
+            mByKey.insert(key, item);
+    }
+
+    // An item of the list that is equivalent to the item (its own
+    // IsEquivalent decides, as FindEquivalent asks it); nil when none.
+    TDataItem* Find(TDataItem* item) const
+    {
+        QStringList keys;
+        if (!item->EquivalenceKeys(keys))
+            return mItems.FindEquivalent(item);
+        for (const QString& key : keys)
+            for (auto [it, end] = mByKey.equal_range(key); it != end; ++it)
+                if (it.value()->IsEquivalent(item, 0))
+                    return it.value();
+        for (TDataItem* candidate : mUnkeyed)
+            if (candidate->IsEquivalent(item, 0))
+                return candidate;
+        return nullptr;
+    }
+
+private:
+    const TDataListBase& mItems;
+    QMultiHash<QString, TDataItem*> mByKey;
+    // Items whose class gives no keys; they are asked every time.
+    std::vector<TDataItem*> mUnkeyed;
+};
 
 } // namespace
 
@@ -196,14 +244,17 @@ void TRootItem::MergeItems(TRootItem* source)
         return;
     TMainDataList& theirs = *source->mItemList;
     MergeProgressSub(theirs.Count());
+    TEquivalentItems equivalents(*mItemList);
     int position = 0;
     while (position < theirs.Count()) {
         TDataItem* item = theirs.getItem(position);
         // MergeItem takes the item out, so the position then stays.
-        if (!item || mItemList->FindEquivalent(item))
+        if (!item || equivalents.Find(item)) {
             ++position;
-        else
+        } else {
             MergeItem(source, item, position);
+            equivalents.Add(item);
+        }
         MergeProgressSub(-1);
     }
 }

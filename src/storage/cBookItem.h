@@ -148,6 +148,7 @@ public:
     bool IsCreditlimitReached(TDataField* field) override;
     void updateFileref(TDataField* field, const QString& path) override;
     void UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem, TLookupItem* newItem) override;
+    void CollectLookupItems(TDataField* field, std::vector<TLookupItem*>& values) override;
     void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter) override;
     bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
 

@@ -389,6 +389,17 @@ void TBookItem::UpdateValueAsLookupItem(TDataField* field, TLookupItem* oldItem,
             section->UpdateValueAsLookupItem(field, oldItem, newItem);
 }
 
+void TBookItem::CollectLookupItems(TDataField* field, std::vector<TLookupItem*>& values)
+{
+    if (!field)
+        return;
+    if (field->ListTypes().Contains(kListTypeMain))
+        TDataItem::CollectLookupItems(field, values);
+    if (field->ListTypes().Contains(kListTypeSection) && mSectionList)
+        for (TDataItem* section : *mSectionList)
+            section->CollectLookupItems(field, values);
+}
+
 void TBookItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter)
 {
     const int id = FieldIdOf(field);

@@ -380,6 +380,7 @@ void TAlmanexCharacterLookupItem::CopyFrom(TDataItem* source, bool copyID, bool 
     TAlmanexPersonLookupItem::CopyFrom(source, copyID, copyHash);
     mName = character->mName;
     mRealName = character->mRealName;
+    NamesChanged();
 }
 
 QString TAlmanexCharacterLookupItem::getValueAsString(TDataField* field, bool inherit)
@@ -428,6 +429,7 @@ void TAlmanexCharacterLookupItem::LoadFromJSON(const QJsonObject& object)
         mRealName = GetJSONString(object.value(QStringLiteral("realname")), QString());
     if (mName.isEmpty())
         mName = GetJSONString(object.value(QStringLiteral("name")), QString());
+    NamesChanged();
 }
 
 void TAlmanexCharacterLookupItem::GenerateDisplayname()
@@ -435,7 +437,7 @@ void TAlmanexCharacterLookupItem::GenerateDisplayname()
     const QString display =
         mRealName.isEmpty() || mRealName == mName ? mName : QStringLiteral("%1 (%2)").arg(mName, mRealName);
     if (!display.isEmpty())
-        mDisplayName = display;
+        SetDisplayName(display);
 }
 
 void TAlmanexCharacterLookupItem::GenerateSortName()
@@ -480,6 +482,7 @@ void TAlmanexCharacterLookupItem::SetPersonSortName(const QString& firstName, co
     } else {
         mSortName = prefix.isEmpty() ? firstName : QStringLiteral("%1, %2").arg(firstName, prefix);
     }
+    NamesChanged();
 }
 
 void TAlmanexCharacterLookupItem::SaveToStream(TCryptWriter& writer)
@@ -534,6 +537,7 @@ void TAlmanexCharacterLookupItem::LoadFromXMLNode(const TXmlElement& element, bo
     if (overwrite || mName.isEmpty())
         mName = DirectText(element, QStringLiteral("name"));
     GenerateDisplayname();
+    NamesChanged();
 }
 
 void TAlmanexCharacterLookupItem::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)

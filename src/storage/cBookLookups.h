@@ -100,7 +100,11 @@ public:
     using TAlmanexPersonLookupItem::TAlmanexPersonLookupItem;
 
     const QString& Name() const { return mName; }
-    void SetName(const QString& value) { mName = value; }
+    void SetName(const QString& value)
+    {
+        mName = value;
+        NamesChanged();
+    }
     const QString& RealName() const { return mRealName; }
     void SetRealName(const QString& value) { mRealName = value; }
 

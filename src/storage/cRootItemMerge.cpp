@@ -1,6 +1,8 @@
 #include "storage/cRootItemMerge.h"
 
 #include "model/cRootItem.h"
+#include "services/ErrorDialog.h"
+#include "services/MessageDialogs.h"
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
 
@@ -17,16 +19,11 @@ bool IsSameFile(const QString& a, const QString& b)
 }
 
 // The other root's registration in the file's lock file goes when the merge
-// ends; the open collection's own registration stays when it merges itself.
+// ends (the open file itself is never merged, so the entry is the other's).
 struct TLockRegistration {
-    TRootItem& root;
     TRootItem& other;
     const QString& fileName;
-    ~TLockRegistration()
-    {
-        if (!IsSameFile(fileName, root.FileName()))
-            CloseLockFile(other, fileName);
-    }
+    ~TLockRegistration() { CloseLockFile(other, fileName); }
 };
 
 } // namespace
@@ -35,9 +32,19 @@ bool MergeRootFromFile(TRootItem& root, TRootItem* other, const QString& fileNam
 {
     if (!other || other == &root)
         return false;
+    // The open file merged into itself would double every item; and the
+    // load's lock-file steps would take the open collection's own entry.
+    if (IsSameFile(fileName, root.FileName())) {
+        ShowErrorDialog(FormatMessageTemplate(
+            LangText(QStringLiteral("strkShr_MergeFromFile_Same"),
+                     QStringLiteral("The collection %s is the one that is open and cannot be merged into itself. "
+                                    "Nothing was changed.")),
+            {fileName}));
+        return false;
+    }
     if (!LoadFromFileForMerge(*other, fileName))
         return false;
-    TLockRegistration registration{root, *other, fileName};
+    TLockRegistration registration{*other, fileName};
     root.MergeProgress(5);
     root.MergeProgress(-1);
     root.PrepareFileImport(other, collection);

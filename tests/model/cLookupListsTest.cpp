@@ -328,3 +328,137 @@ TEST(LookupListTest, StatusValuesComeFromTheOpenCollectionsList)
     EXPECT_EQ(b->GetDynCollectionStatus(), nullptr);
     EXPECT_EQ(root.DynCollectionStatusList()->Count(), 1);
 }
+
+namespace {
+
+// What a walk of the list in its order answers for FindLookupItemByNames.
+TLookupItem* WalkFindByNames(const TLookupList& list, const QString& displayName, const QString& sortName)
+{
+    if (displayName.isEmpty())
+        return nullptr;
+    QString displayPart;
+    QString sortPart;
+    const QString key =
+        NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
+    const QString sortKey = NormalizeLookupName(sortName);
+    for (TDataItem* entry : list) {
+        auto* item = AsLookupItem(entry);
+        if (item && NormalizeLookupName(item->DisplayName()) == key &&
+            (sortKey.isEmpty() || NormalizeLookupName(item->GetSortName()) == sortKey))
+            return item;
+    }
+    return nullptr;
+}
+
+// Every name the list's values carry, in several spellings, and the names
+// gone before: the finds must give what a walk of the list gives.
+void ExpectFindsAsAWalk(TLookupList& list, const QStringList& formerNames, const char* step)
+{
+    SCOPED_TRACE(step);
+    QStringList probes = formerNames;
+    for (TDataItem* entry : list) {
+        auto* item = AsLookupItem(entry);
+        const QString display = item->DisplayName();
+        const QString sort = item->GetSortName();
+        probes << display << sort << display.toUpper() << sort.toLower() << QStringLiteral("\t ") + display + u' '
+               << LookupUniqueName(sort, display) << LookupUniqueName(sort.toUpper(), display.toLower());
+    }
+    probes << QString() << QStringLiteral("   ") << QStringLiteral("nobody");
+    for (const QString& probe : probes) {
+        SCOPED_TRACE(probe.toStdString());
+        EXPECT_EQ(list.FindLookupItemByName(probe), FindLookupItemByNameIn(list, probe));
+        for (const QString& sortProbe : {QString(), probe, probes.value(probes.indexOf(probe) + 1)})
+            EXPECT_EQ(list.FindLookupItemByNames(probe, sortProbe), WalkFindByNames(list, probe, sortProbe));
+    }
+}
+
+} // namespace
+
+TEST(LookupListFindTest, FindsAnswerAsAWalkOfTheListThroughEveryChange)
+{
+    TLookupTestRoot root;
+    TOpenCollection open(root);
+    TPersonLookupList persons(&root, &root);
+    auto* mara = static_cast<TPersonLookupItem*>(persons.AddItemByName(QStringLiteral("Mara Quill"), false));
+    mara->GenerateSortName();
+    auto* jo = static_cast<TPersonLookupItem*>(persons.AddItemByName(QStringLiteral("Jo Ann Vale Sr."), false));
+    jo->GenerateSortName();
+    // Names shared between values: the first in list order answers.
+    persons.AddItemByName(QStringLiteral("Image"), false);
+    persons.AddItemByName(QStringLiteral("image"), false);
+    TLookupItem* quill = persons.AddItemByName(QStringLiteral("Quill, Mara"), false);
+    persons.AddItemByName(QStringLiteral("  Padded  "), false);
+    persons.AddItemByName(QStringLiteral("Ünïcødé"), false);
+    persons.AddItemByName(QStringLiteral("ünïcødé"), false);
+    ExpectFindsAsAWalk(persons, {}, "filled");
+
+    // The first find made the index; every later change must reach it.
+    mara->SetDisplayName(QStringLiteral("Mara Quill-Vale"));
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Mara Quill")}, "display name set");
+    mara->GenerateSortName();
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Quill, Mara")}, "sort name generated");
+    jo->SetSortName(QStringLiteral("Image"));
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Vale Sr., Jo Ann")}, "sort name set to a taken name");
+    TDataField* displayField = root.MetaInfo()->FieldList().getField(MetaFieldID::lfDisplayName);
+    ASSERT_NE(displayField, nullptr);
+    quill->setValueFromStringForField(displayField, QStringLiteral("Ann Other"));
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Quill, Mara")}, "display name from a field's text");
+    TPersonLookupItem source(nullptr, nullptr);
+    source.SetDisplayName(QStringLiteral("Updated Name"));
+    source.SetSortName(QStringLiteral("Name, Updated"));
+    persons.getItem(2)->Update(&source, TIDSet());
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Image"), QStringLiteral("image")}, "updated from another value");
+    jo->CopyFrom(&source, false, false);
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Jo Ann Vale Sr.")}, "copied from another value");
+
+    // Order changes decide between values sharing a name.
+    persons.ItemChanged(mara);
+    ExpectFindsAsAWalk(persons, {}, "sorted by sort name");
+
+    // Removed values are found no more, however they left.
+    const QString gone = persons.getItem(0)->DisplayName();
+    persons.ExtractByIndex(0);
+    ExpectFindsAsAWalk(persons, {gone}, "extracted");
+    persons.ExtractIf([](TDataItem* item) { return AsLookupItem(item)->DisplayName().startsWith(u'ü'); });
+    ExpectFindsAsAWalk(persons, {QStringLiteral("ünïcødé")}, "extracted by a test");
+
+    // New values are found at once, added any way.
+    persons.GetLookupItemByName(QStringLiteral("IMAGE"));
+    persons.GetLookupItemByUniqueName(QStringLiteral("Image"));
+    persons.AddOwned(mara->Copy(nullptr, nullptr, false, false));
+    ExpectFindsAsAWalk(persons, {}, "added");
+
+    // A copy naming the list as its owner is not a value of the list.
+    std::unique_ptr<TDataItem> stray = mara->Copy(&persons, &persons, false, false);
+    static_cast<TLookupItem*>(stray.get())->SetDisplayName(QStringLiteral("Stray"));
+    EXPECT_EQ(persons.FindLookupItemByName(QStringLiteral("Stray")), nullptr);
+
+    persons.ClearAndFree();
+    ExpectFindsAsAWalk(persons, {QStringLiteral("Image"), QStringLiteral("Ann Other")}, "cleared");
+    persons.AddItemByName(QStringLiteral("Again"), true);
+    ExpectFindsAsAWalk(persons, {}, "refilled");
+}
+
+TEST(LookupListMergeTest, MergedListsAreFoundByTheirNewNames)
+{
+    TLookupTestRoot target;
+    TOpenCollection open(target);
+    target.mPublishers->GetLookupItemByName(QStringLiteral("image"));
+    target.mPublishers->GetLookupItemByName(QStringLiteral("Vale"));
+    ASSERT_NE(target.mPublishers->FindLookupItemByName(QStringLiteral("IMAGE")), nullptr); // index made
+
+    TLookupTestRoot source;
+    TLookupItem* image = source.mPublishers->AddItemByName(QStringLiteral("Image"), true);
+    image->SetSortName(QStringLiteral("Image Comics"));
+    TLookupItem* harbor = source.mPublishers->AddItemByName(QStringLiteral("Harbor"), true);
+    ASSERT_EQ(source.mPublishers->FindLookupItemByName(QStringLiteral("harbor")), harbor);
+    target.MergeLookupLists(&source);
+
+    // The match took the other value's names; the moved value left its list.
+    EXPECT_EQ(target.mPublishers->FindLookupItemByName(QStringLiteral("image comics")),
+              target.mPublishers->FindLookupItemByName(QStringLiteral("image")));
+    EXPECT_EQ(target.mPublishers->FindLookupItemByName(QStringLiteral("HARBOR")), harbor);
+    EXPECT_EQ(source.mPublishers->FindLookupItemByName(QStringLiteral("harbor")), nullptr);
+    ExpectFindsAsAWalk(*target.mPublishers, {}, "merged into");
+    ExpectFindsAsAWalk(*source.mPublishers, {QStringLiteral("Harbor")}, "merged from");
+}

@@ -89,13 +89,24 @@ TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
     ASSERT_EQ(root.mGenres->Count(), 1);
     EXPECT_EQ(root.mGenres->getItem(0), genre);
 
-    // Over no items at all every pick list empties.
+    // Given no items, the collection's own items still keep what they use:
+    // nothing they point at is freed.
+    root.mPublishers->AddItemByName(QStringLiteral("Unused again"), false);
     TDataRefList none(nullptr, nullptr);
     root.RemoveUnusedLookupItems(&none);
-    EXPECT_EQ(root.mPublishers->Count(), 0);
-    EXPECT_EQ(root.mGenres->Count(), 0);
-    item->mPublisher = second->mPublisher = nullptr;
-    item->mGenres->Clear();
+    ASSERT_EQ(root.mPublishers->Count(), 1);
+    EXPECT_EQ(root.mPublishers->getItem(0), used);
+    ASSERT_EQ(root.mGenres->Count(), 1);
+    EXPECT_EQ(root.mGenres->getItem(0), genre);
+    EXPECT_EQ(item->mPublisher->DisplayName(), QStringLiteral("Used"));
+
+    // A collection without items keeps no value at all.
+    TLookupTestRoot empty;
+    empty.mPublishers->AddItemByName(QStringLiteral("Alone"), false);
+    empty.mGenres->AddItemByName(QStringLiteral("Drama"), false);
+    empty.RemoveUnusedLookupItems(&none);
+    EXPECT_EQ(empty.mPublishers->Count(), 0);
+    EXPECT_EQ(empty.mGenres->Count(), 0);
 }
 
 TEST(RootItemLookupUses, FieldRefCountFollowsFilterAndStatus)

@@ -147,10 +147,11 @@ protected:
         SetCurrentRoot(&mRoot);
     }
 
-    bool Merge(TCollectionObject* collection = nullptr)
+    bool Merge(TCollectionObject* collection = nullptr) { return Merge(Other(), collection); }
+    bool Merge(const QString& fileName, TCollectionObject* collection = nullptr)
     {
         TMergeRoot other;
-        return MergeRootFromFile(mRoot, &other, Other(), collection);
+        return MergeRootFromFile(mRoot, &other, fileName, collection);
     }
 
     QStringList CollectionNames() const { return mRoot.CollectionList().ListAll(); }
@@ -350,15 +351,32 @@ TEST_F(RootItemMergeTest, TheOtherFileIsLeftWithoutARegistrationOfTheMerge)
     EXPECT_FALSE(MergeRootFromFile(mRoot, nullptr, Other(), nullptr));
 }
 
-TEST_F(RootItemMergeTest, MergingTheOpenFileIntoItselfMovesNothingAndKeepsItsLock)
+TEST_F(RootItemMergeTest, TheOpenFileIsNotMergedIntoItselfAndKeepsItsLockEntry)
 {
     SaveOtherFile();
-    ASSERT_TRUE(LoadFromFileForMerge(mRoot, Other()));
-    mRoot.SetFileName(Other());
+    int baseVersion = 0;
+    int appVersion = 0;
+    bool thumbs = false;
+    ASSERT_TRUE(LoadFromFile(mRoot, Other(), false, baseVersion, appVersion, thumbs));
     const QStringList titles = mRoot.Titles();
-    ASSERT_TRUE(Merge());
-    EXPECT_EQ(mRoot.Titles(), titles);
-    EXPECT_TRUE(QFile::exists(TLockFile::GetLockFileName(Other())));
+    const QString lockFile = TLockFile::GetLockFileName(Other());
+    const QByteArray lock = ReadFile(lockFile);
+    ASSERT_FALSE(lock.isEmpty());
+    mProgress.clear();
+
+    // By its own name and by another path to the same file.
+    QDir(mDir.path()).mkdir(QStringLiteral("sub"));
+    for (const QString& name : {Other(), mDir.filePath(QStringLiteral("sub/../Other.ikv"))}) {
+        SCOPED_TRACE(name.toStdString());
+        mErrors.clear();
+        EXPECT_FALSE(Merge(name));
+        ASSERT_EQ(mErrors.size(), 1);
+        EXPECT_TRUE(mErrors.front().contains(QStringLiteral("cannot be merged into itself")));
+        EXPECT_TRUE(mErrors.front().contains(name));
+        EXPECT_EQ(mRoot.Titles(), titles);
+        EXPECT_EQ(ReadFile(lockFile), lock);
+    }
+    EXPECT_TRUE(mProgress.empty());
     CloseLockFile(mRoot, Other());
 }
 
