@@ -38,6 +38,20 @@ QString WriteCollection(const QString& path)
     return path;
 }
 
+// How many items the collection file holds as read from disk now (-1 when it
+// does not load); the reading root leaves the file's lock as it found it.
+int ItemsInFile(const QString& path)
+{
+    TBookTexts texts;
+    TWindowBookRoot reread;
+    int a = 0, b = 0;
+    bool thumbs = false;
+    if (!LoadFromFile(reread, path, false, a, b, thumbs))
+        return -1;
+    CloseLockFile(reread, path);
+    return reread.ItemList()->Count();
+}
+
 // A thread that runs until it is told to stop.
 class TWaitingThread : public QThread {
 protected:
@@ -214,12 +228,7 @@ TEST_F(MainFormTest, AFailedSaveOnCloseAsksRetryCloseOrCancel)
     form.onSaveFailed = [&folder] { QDir().mkpath(folder); };
     EXPECT_TRUE(form.FormCloseQuery());
     EXPECT_EQ(form.saveFailedAsked, 1);
-    TBookTexts texts;
-    TWindowBookRoot reread;
-    int a = 0, b = 0;
-    bool thumbs = false;
-    ASSERT_TRUE(LoadFromFile(reread, path, false, a, b, thumbs));
-    EXPECT_EQ(reread.ItemList()->Count(), 2);
+    EXPECT_EQ(ItemsInFile(path), 2);
 }
 
 // Read-only: the file and the user's toolbar layout stay as they were; the
@@ -453,12 +462,7 @@ TEST_F(MainFormTest, AFileThatIsNoCollectionLeavesTheOpenOneOpenAndUnchanged)
         EXPECT_EQ(form.neverSavedAsked, 0) << way.name;
     }
     EXPECT_TRUE(form.FormCloseQuery());
-    TBookTexts texts;
-    TWindowBookRoot reread;
-    int a = 0, b = 0;
-    bool thumbs = false;
-    ASSERT_TRUE(LoadFromFile(reread, open, false, a, b, thumbs));
-    EXPECT_EQ(reread.ItemList()->Count(), 2) << "the close saved what the refused opens kept";
+    EXPECT_EQ(ItemsInFile(open), 2) << "the close saved what the refused opens kept";
 }
 
 // A file handed over by a later start opens in the running window; a
@@ -496,13 +500,7 @@ TEST_F(MainFormTest, AHandedOverFileOpensAfterTheQuestionForANeverSavedCollectio
         EXPECT_EQ(form.Root()->FileName(), c.opens ? other : QString());
         EXPECT_EQ(form.Root()->ItemList()->Count(), c.opens ? 1 : 2);
         if (!c.dialogName.isEmpty()) {
-            TBookTexts texts;
-            TWindowBookRoot reread;
-            int a = 0, b = 0;
-            bool thumbs = false;
-            ASSERT_TRUE(LoadFromFile(reread, chosen, false, a, b, thumbs));
-            EXPECT_EQ(reread.ItemList()->Count(), 2) << "saved before the other file opened";
-            CloseLockFile(reread, chosen);
+            EXPECT_EQ(ItemsInFile(chosen), 2) << "saved before the other file opened";
         }
         form.neverSavedAnswer = mrNo;
         EXPECT_TRUE(form.FormCloseQuery());
@@ -580,13 +578,7 @@ TEST_F(MainFormTest, AtTheEndOfTheSessionANeverSavedCollectionIsKept)
         EXPECT_EQ(form.neverSavedAsked, 0);
         EXPECT_EQ(form.saveDialogShown, 0);
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-        TBookTexts texts;
-        TWindowBookRoot reread;
-        int a = 0, b = 0;
-        bool thumbs = false;
-        ASSERT_TRUE(LoadFromFile(reread, expected, false, a, b, thumbs));
-        EXPECT_EQ(reread.ItemList()->Count(), 2);
-        CloseLockFile(reread, expected);
+        EXPECT_EQ(ItemsInFile(expected), 2);
         EXPECT_TRUE(QString::fromUtf8(FileContent(LogFilePath())).contains(expected)) << "the log names the file";
         if (!way.closes) {
             EXPECT_TRUE(form.FormCloseQuery());
@@ -603,13 +595,7 @@ TEST_F(MainFormTest, AtTheEndOfTheSessionANamedCollectionIsSaved)
     TTestMainForm form(path);
     form.BookRoot().AddItem();
     form.CommitSessionData();
-    TBookTexts texts;
-    TWindowBookRoot reread;
-    int a = 0, b = 0;
-    bool thumbs = false;
-    ASSERT_TRUE(LoadFromFile(reread, path, false, a, b, thumbs));
-    EXPECT_EQ(reread.ItemList()->Count(), 2);
-    CloseLockFile(reread, path);
+    EXPECT_EQ(ItemsInFile(path), 2);
     EXPECT_EQ(form.Root()->FileName(), path);
     EXPECT_TRUE(form.FormCloseQuery());
 }
