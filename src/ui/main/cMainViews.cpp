@@ -629,6 +629,20 @@ TMainViews::TRebuildScope::~TRebuildScope()
     // Nothing read in this rebuild is trusted after it.
     mViews.mCountedItems.reset();
     mViews.mSortKeys->EndWalk();
+    mViews.mScopedSelection.clear();
+    mViews.mScopedSelectionIds.clear();
+}
+
+bool TMainViews::InRebuildScope() const
+{
+    return mCountedItems && mCountedItems->depth > 0;
+}
+
+const std::vector<const TDataObject*>* TMainViews::ScopedSelectionOf(const std::vector<int>& ids) const
+{
+    if (!InRebuildScope() || ids.empty() || ids != mScopedSelectionIds)
+        return nullptr;
+    return &mScopedSelection;
 }
 
 std::vector<TFilterBase*> TMainViews::ListChainFilters() const

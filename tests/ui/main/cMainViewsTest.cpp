@@ -153,6 +153,34 @@ TEST_F(ViewsTest, FilterThatRemovesTheSelectedItemSelectsTheOneAtItsPlace)
     EXPECT_EQ(SelectedTitles(), QStringList{"Watchmen"});
 }
 
+TEST_F(ViewsTest, FilterThatRemovesSomeOfTheSelectedItemsKeepsTheOthersSelected)
+{
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders ? "folder tree" : "no folders");
+        mViews->mCollectionStatusFilter = 0xFF;
+        for (TDataItem* item : *mRoot.ItemList())
+            item->SetCollectionStatus(csInCollection);
+        if (folders)
+            ShowCollection({BookFieldID::dfPublisher}, true);
+        else
+            ShowCollection({}, false);
+        // Batman, Hulk, Maus, Sandman, Spawn, Watchmen, X-Men
+        TcxProviderRecordHandle* top = List().RootHandle();
+        List().EnsureRow(top, top->getCount() - 1);
+        SelectInList({top->Items(1), top->Items(3), top->Items(5)});
+        ASSERT_EQ(SelectedTitles(), (QStringList{"Hulk", "Sandman", "Watchmen"}));
+        static_cast<TDataItem*>(mRoot.ItemList()->getItem(2))->SetCollectionStatus(csWanted); // Sandman
+        mViews->mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
+
+        mViews->RefreshListAndTree();
+
+        EXPECT_EQ(SelectedTitles(), (QStringList{"Hulk", "Watchmen"}));
+        // And again with nothing changed: the same rows, none of the saved items lost.
+        mViews->RefreshListAndTree();
+        EXPECT_EQ(SelectedTitles(), (QStringList{"Hulk", "Watchmen"}));
+    }
+}
+
 TEST_F(ViewsTest, SelectedFolderGivesItsItemsOnlyWithChildren)
 {
     ShowCollection({BookFieldID::dfPublisher, BookFieldID::dfFormat}, false);
