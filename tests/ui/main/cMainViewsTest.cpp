@@ -135,6 +135,18 @@ TEST_F(ViewsTest, FolderTreeRebuildListsTheCollectionAsAWalkOfItDoes)
     mViews->SetManagers(&mManager, nullptr);
 }
 
+TEST_F(ViewsTest, ListWithoutFoldersSortsByTheValuesItsWalkReads)
+{
+    ShowCollection({}, false);
+    ASSERT_EQ(CurrentTitles(), (QStringList{"Batman", "Hulk", "Maus", "Sandman", "Spawn", "Watchmen", "X-Men"}));
+    // Changed between rebuilds: the walk of the next rebuild reads it again.
+    for (TDataItem* item : *mRoot.ItemList())
+        if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == QStringLiteral("Hulk"))
+            item->setValueFromStringForField(Field(BookFieldID::dfTitle), QStringLiteral("Zorro"));
+    mViews->RefreshListAndTree();
+    EXPECT_EQ(CurrentTitles(), (QStringList{"Batman", "Maus", "Sandman", "Spawn", "Watchmen", "X-Men", "Zorro"}));
+}
+
 TEST_F(ViewsTest, FilterThatRemovesTheSelectedItemSelectsTheOneAtItsPlace)
 {
     ShowCollection({}, true);
