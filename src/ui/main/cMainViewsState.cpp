@@ -661,10 +661,16 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
     const TRowIndex<int> listRows = saved ? TRowIndex<int>() : RowsById(*mCurrentList);
     const TRowIndex<const TDataObject*> listItems = saved ? RowsByItem(*mCurrentList) : TRowIndex<const TDataObject*>();
     TRowIndex<const TDataObject*> parentRows;
+    // The parent lists the current list itself (a list without folders):
+    // an item's row there is its row in the list.
+    bool parentListsTheList = false;
     if (parent && parent->Item()) {
         parent->FillItemCacheList();
-        if (parent->CacheList())
-            parentRows = RowsByItem(*parent->CacheList());
+        const TDataRefList* cache = parent->CacheList();
+        parentListsTheList = cache && cache->Count() == mCurrentList->Count() &&
+                             std::equal(cache->begin(), cache->end(), mCurrentList->begin());
+        if (cache && !parentListsTheList)
+            parentRows = RowsByItem(*cache);
     } else if (parent) {
         // The invisible top of the list: the rows it has.
         for (int i = 0; i < parent->Count(); ++i)
@@ -678,7 +684,7 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
         if (row < 0)
             continue;
         rows.push_back(row);
-        rowUnderParent[i] = parentRows.Row(mCurrentList->getItem(row));
+        rowUnderParent[i] = parentListsTheList ? row : parentRows.Row(mCurrentList->getItem(row));
         lastRow = std::max(lastRow, rowUnderParent[i]);
     }
     if (lastRow >= 0 && parent->Item())
