@@ -267,7 +267,7 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
     views.tlMain->setCurrentIndex(list->IndexOf(list->EnsureRow(list->RootHandle(), list->RootHandle()->getCount() / 2)));
     std::vector<TStepTime> rebuildOne;
     for (int run = 0; run < RebuildRuns(); ++run)
-        rebuildOne.push_back(step([&] { views.RefreshListAndTree(); }));
+        rebuildOne.push_back(step([&] { Rebuild(views); }));
     figures.rebuildOne = MedianStep(rebuildOne);
 
     TcxProviderRecordHandle* top = list->RootHandle();
@@ -290,7 +290,7 @@ TSwitchFigures MeasureSwitch(TMainViews& views, TRootItem& root)
     for (int run = 0; run < RebuildRuns(); ++run) {
         toThumbnails.push_back(checked("to thumbnails", [&] { views.tcMain->setCurrentIndex(TMainViews::vThumbnails); }));
         toList.push_back(checked("to the list", [&] { views.tcMain->setCurrentIndex(TMainViews::vList); }));
-        rebuild.push_back(checked("rebuild", [&] { views.RefreshListAndTree(); }));
+        rebuild.push_back(checked("rebuild", [&] { Rebuild(views); }));
     }
     figures.toThumbnails = MedianStep(toThumbnails);
     figures.toList = MedianStep(toList);

@@ -29,6 +29,44 @@ bool IsNoneFolder(TDataObject* object)
 
 } // namespace
 
+// --- TRecordStore ---
+
+namespace {
+
+// The first block of a store is small (most records have few children), the
+// next ones grow up to a size that keeps one block well under a megabyte.
+constexpr std::size_t kFirstBlock = 8;
+constexpr std::size_t kLargestBlock = 4096;
+
+} // namespace
+
+TRecordStore::~TRecordStore()
+{
+    // Last made, first gone, as a list of owned records frees them.
+    for (auto block = mBlocks.rbegin(); block != mBlocks.rend(); ++block)
+        for (std::size_t i = block->used; i-- > 0;)
+            std::launder(reinterpret_cast<TcxProviderRecordHandle*>(block->memory.get() + i * kSlot))
+                ->~TcxProviderRecordHandle();
+}
+
+void TRecordStore::Reserve(std::size_t more)
+{
+    if (!mBlocks.empty() && mBlocks.back().size - mBlocks.back().used >= more)
+        return;
+    const std::size_t size = std::min(std::max(more, kFirstBlock), kLargestBlock);
+    mBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(size * kSlot), size, 0});
+}
+
+void* TRecordStore::NextSlot()
+{
+    if (mBlocks.empty() || mBlocks.back().used == mBlocks.back().size) {
+        const std::size_t size = mBlocks.empty() ? kFirstBlock : std::min(mBlocks.back().size * 2, kLargestBlock);
+        mBlocks.push_back(TBlock{std::make_unique_for_overwrite<std::byte[]>(size * kSlot), size, 0});
+    }
+    TBlock& block = mBlocks.back();
+    return block.memory.get() + block.used * kSlot;
+}
+
 // --- TcxProviderRecordHandle ---
 
 TcxProviderRecordHandle::TcxProviderRecordHandle(TcxProviderRecordHandle* parent, TDataObject* item,
@@ -57,7 +95,7 @@ TcxProviderRecordHandle::~TcxProviderRecordHandle()
 
 TcxProviderRecordHandle* TcxProviderRecordHandle::Items(int index) const
 {
-    return index >= 0 && index < Count() ? FChildList[static_cast<std::size_t>(index)].get() : nullptr;
+    return index >= 0 && index < Count() ? FChildList[static_cast<std::size_t>(index)] : nullptr;
 }
 
 int TcxProviderRecordHandle::Level() const
@@ -129,6 +167,7 @@ void TcxProviderRecordHandle::GenerateChildRecords(int upTo)
     if (Count() >= target)
         return;
     FChildList.reserve(static_cast<std::size_t>(target));
+    mChildStore.Reserve(static_cast<std::size_t>(target - Count()));
     for (int i = Count(); i < target; ++i) {
         // A new row reads its item: the items further on start loading
         // meanwhile (they lie all over the heap).
@@ -145,10 +184,7 @@ void TcxProviderRecordHandle::GenerateChildRecords(int upTo)
 
 TcxProviderRecordHandle* TcxProviderRecordHandle::AddChild(TDataObject* item)
 {
-    auto child = std::make_unique<TcxProviderRecordHandle>(this, item, mMain, mDataSource);
-    child->FIndex = Count();
-    FChildList.push_back(std::move(child));
-    return FChildList.back().get();
+    return MakeChild<TcxProviderRecordHandle>(item);
 }
 
 QString TcxProviderRecordHandle::getValue(int column)
@@ -165,17 +201,15 @@ TcxProviderRecordHandle* TcxProviderRecordHandle::getItem(int index)
     return Items(index);
 }
 
-std::unique_ptr<TcxProviderRecordHandle> TcxProviderRecordHandle::Detach(TcxProviderRecordHandle* child)
+bool TcxProviderRecordHandle::Detach(TcxProviderRecordHandle* child)
 {
-    auto found = std::find_if(FChildList.begin(), FChildList.end(),
-                              [child](const auto& owned) { return owned.get() == child; });
+    const auto found = std::find(FChildList.begin(), FChildList.end(), child);
     if (found == FChildList.end())
-        return nullptr;
-    std::unique_ptr<TcxProviderRecordHandle> owned = std::move(*found);
+        return false;
     FChildList.erase(found);
     for (std::size_t i = 0; i < FChildList.size(); ++i)
         FChildList[i]->FIndex = static_cast<int>(i);
-    return owned;
+    return true;
 }
 
 void TcxProviderRecordHandle::DeleteChildren(bool doNotFree)
@@ -195,24 +229,22 @@ void TcxProviderRecordHandle::DeleteChildren(bool doNotFree)
             FChildList.front()->FDeletion = true;
             FChildList.front()->AddToGarbage();
         }
-    } else {
-        // Last first: no renumbering of the remaining children.
-        while (!FChildList.empty())
-            FChildList.pop_back();
     }
+    // Else the children just leave the list: their store frees them with
+    // this record.
 }
 
 void TcxProviderRecordHandle::AddToGarbage()
 {
-    std::unique_ptr<TcxProviderRecordHandle> self = FParent ? FParent->Detach(this) : nullptr;
+    const bool detached = FParent && FParent->Detach(this);
     FParent = nullptr;
     FIndex = -1;
     mItem = nullptr;
     mMain = nullptr;
     while (!FChildList.empty())
         FChildList.front()->AddToGarbage();
-    if (self && mDataSource)
-        mDataSource->AddToGarbage(std::move(self));
+    if (detached && mDataSource)
+        mDataSource->AddToGarbage(this);
 }
 
 void TcxProviderRecordHandle::RefreshChildList()
@@ -270,10 +302,7 @@ void TcxTvMainProviderRecordHandle::GenerateChildRecords(int upTo)
 
 TcxProviderRecordHandle* TcxTvMainProviderRecordHandle::AddChild(TDataObject* item)
 {
-    auto child = std::make_unique<TcxTvMainProviderRecordHandle>(this, item, mMain, mDataSource);
-    child->FIndex = Count();
-    FChildList.push_back(std::move(child));
-    return FChildList.back().get();
+    return MakeChild<TcxTvMainProviderRecordHandle>(item);
 }
 
 QString TcxTvMainProviderRecordHandle::getValue(int column)
@@ -339,11 +368,10 @@ QVariant TcxMainListDataSource::GetValue(TcxProviderRecordHandle* handle, int co
     return handle->getValue(column);
 }
 
-void TcxMainListDataSource::AddToGarbage(std::unique_ptr<TcxProviderRecordHandle> handle)
+void TcxMainListDataSource::AddToGarbage(TcxProviderRecordHandle* handle)
 {
-    if (handle && std::none_of(mGarbage.begin(), mGarbage.end(),
-                               [&handle](const auto& owned) { return owned.get() == handle.get(); }))
-        mGarbage.push_back(std::move(handle));
+    if (handle && std::find(mGarbage.begin(), mGarbage.end(), handle) == mGarbage.end())
+        mGarbage.push_back(handle);
 }
 
 bool TcxMainListDataSource::ReassignDataItem(TDataObject* oldItem, TDataObject* newItem)

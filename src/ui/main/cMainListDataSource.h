@@ -11,8 +11,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TcxMainListDataSource;
@@ -39,6 +42,45 @@ public:
     virtual const TDataRefList& CurrentList() const = 0;
     // The folder being expanded now (it fills its cache when counted).
     virtual TDataObject* ExpandItem() const = 0;
+};
+
+// The memory of a record's child records: they are made one after another
+// in a few large blocks instead of one allocation each, so that making,
+// reading and freeing the rows of a long list walks memory in order. Every
+// record made here lives until the store goes with its record, detached or
+// not: a detached record (the garbage) never outlives the record it was
+// made under, and that record lives as long as the whole tree.
+class TRecordStore {
+public:
+    // The room of one record; a record class larger than it is refused at
+    // compile time.
+    static constexpr std::size_t kSlot = 160;
+
+    TRecordStore() = default;
+    ~TRecordStore();
+    TRecordStore(const TRecordStore&) = delete;
+    TRecordStore& operator=(const TRecordStore&) = delete;
+
+    // Room for this many more records in the block being filled, at least.
+    void Reserve(std::size_t more);
+    template <typename T, typename... TArgs> T* Make(TArgs&&... args)
+    {
+        static_assert(sizeof(T) <= kSlot && alignof(T) <= alignof(std::max_align_t));
+        void* at = NextSlot();
+        T* made = new (at) T(std::forward<TArgs>(args)...);
+        // Counted only once made: a throwing constructor leaves no record behind.
+        ++mBlocks.back().used;
+        return made;
+    }
+
+private:
+    struct TBlock {
+        std::unique_ptr<std::byte[]> memory;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+    void* NextSlot();
+    std::vector<TBlock> mBlocks;
 };
 
 // One record of a tree list.
@@ -88,7 +130,19 @@ public:
     void ReassignDataItemChildList(TDataObject* oldItem, TDataObject* newItem);
 
 protected:
-    std::vector<std::unique_ptr<TcxProviderRecordHandle>> FChildList;
+    // The children made by AddChild live in mChildStore; FChildList holds
+    // those that are children now, in order.
+    template <typename T> TcxProviderRecordHandle* MakeChild(TDataObject* item)
+    {
+        T* child = mChildStore.Make<T>(this, item, mMain, mDataSource);
+        child->FIndex = Count();
+        FChildList.push_back(child);
+        return child;
+    }
+
+    // Declared first: destroyed last, after every member that refers to a child.
+    TRecordStore mChildStore;
+    std::vector<TcxProviderRecordHandle*> FChildList;
     bool FDataLoaded = false;
     bool FDeletion = false;
     TcxProviderRecordHandle* FParent = nullptr;
@@ -104,7 +158,8 @@ protected:
     std::unique_ptr<std::unordered_map<TDataObject*, int>> mRefCounts;
 
 private:
-    std::unique_ptr<TcxProviderRecordHandle> Detach(TcxProviderRecordHandle* child);
+    // Takes the child out of the list (it stays in the store); false when it is no child.
+    bool Detach(TcxProviderRecordHandle* child);
 };
 
 // A record of the folder tree.
@@ -138,7 +193,9 @@ public:
     int GetChildCount(TcxProviderRecordHandle* handle) const { return handle ? handle->getCount() : 0; }
     TcxProviderRecordHandle* GetChildRecordHandle(TcxProviderRecordHandle* parent, int index);
     QVariant GetValue(TcxProviderRecordHandle* handle, int column);
-    void AddToGarbage(std::unique_ptr<TcxProviderRecordHandle> handle);
+    // Records taken out of the tree that a view may still refer to; they
+    // live in the stores of the records they were made under.
+    void AddToGarbage(TcxProviderRecordHandle* handle);
     int GarbageCount() const { return static_cast<int>(mGarbage.size()); }
     virtual bool ReassignDataItem(TDataObject* oldItem, TDataObject* newItem);
     // The "[None]" folders of this source: the window makes them, the
@@ -155,7 +212,7 @@ protected:
     void EmptyGarbage();
 
     std::unique_ptr<TcxProviderRecordHandle> FRootHandle;
-    std::vector<std::unique_ptr<TcxProviderRecordHandle>> mGarbage;
+    std::vector<TcxProviderRecordHandle*> mGarbage;
     TMainListHost* mMain;
     TDataObject* mRoot;
     std::vector<std::unique_ptr<TDataItem>> mOwnedItems;

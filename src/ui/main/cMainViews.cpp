@@ -629,6 +629,20 @@ TMainViews::TRebuildScope::~TRebuildScope()
     // Nothing read in this rebuild is trusted after it.
     mViews.mCountedItems.reset();
     mViews.mSortKeys->EndWalk();
+    mViews.mScopedSelection.clear();
+    mViews.mScopedSelectionIds.clear();
+}
+
+bool TMainViews::InRebuildScope() const
+{
+    return mCountedItems && mCountedItems->depth > 0;
+}
+
+const std::vector<const TDataObject*>* TMainViews::ScopedSelectionOf(const std::vector<int>& ids) const
+{
+    if (!InRebuildScope() || ids.empty() || ids != mScopedSelectionIds)
+        return nullptr;
+    return &mScopedSelection;
 }
 
 std::vector<TFilterBase*> TMainViews::ListChainFilters() const
@@ -656,9 +670,16 @@ void TMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
 {
     if (!mRoot || !mRoot->ItemList())
         return;
-    if (folderFilter || !TakeCountedItems(list, activeFilter))
+    TSortFieldRefList* sort = GetCurrentSortFields(mTreeType);
+    const bool sorted = sort && sort->Count() > 0;
+    if (folderFilter || !TakeCountedItems(list, activeFilter)) {
+        // The walk checks the sort values of the items it lists while they
+        // are at hand; the sort right after it reads them no more.
+        if (sorted)
+            mSortKeys->BeginWalk(sort);
         WalkFolderItems(list, folderFilter, activeFilter);
-    if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
+    }
+    if (sorted)
         mSortKeys->Sort(list, sort);
 }
 
@@ -675,6 +696,7 @@ void TMainViews::WalkFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
     TItemLookAhead lookAhead(*mRoot->ItemList());
     chain->WatchFrom(lookAhead);
     lookAhead.Watch(activeFilter);
+    mSortKeys->WatchWalkFields(lookAhead);
     for (TDataItem* item : *mRoot->ItemList()) {
         lookAhead.Next();
         if (!item || (anyChain && !chain->PassFilters(item, nullptr)))
@@ -685,6 +707,7 @@ void TMainViews::WalkFolderItems(TDataRefList& list, TFilterBase* folderFilter, 
         if (status > 7 || !(mCollectionStatusFilter & (1u << status)))
             continue;
         list.Add(item);
+        mSortKeys->Walked(item);
     }
 }
 

@@ -372,4 +372,13 @@ private:
     // The chain of filters the lists apply, and whether the collection's
     // counts apply the same one.
     std::vector<TFilterBase*> ListChainFilters() const;
+    bool InRebuildScope() const;
+    // The selected items whose ids SaveState saved during a rebuild scope,
+    // in the order of those ids: the restore of the same rebuild finds their
+    // rows by the items, without reading the id of every item of the list
+    // again. Items do not change within the scope; the list goes with it.
+    std::vector<const TDataObject*> mScopedSelection;
+    std::vector<int> mScopedSelectionIds;
+    // The saved items of the ids when they are what the scope saved; nil else.
+    const std::vector<const TDataObject*>* ScopedSelectionOf(const std::vector<int>& ids) const;
 };

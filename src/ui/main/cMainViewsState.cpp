@@ -337,6 +337,8 @@ void TMainViews::SaveState()
     if (mState.Locked())
         return;
     mState.Clear();
+    mScopedSelection.clear();
+    mScopedSelectionIds.clear();
     const int count = mCurrentList->Count();
     auto idAt = [this, count](int index) { return index >= 0 && index < count ? mCurrentList->getItem(index)->Id() : -1; };
     if (mCurrentView == vList) {
@@ -352,15 +354,23 @@ void TMainViews::SaveState()
             mState.mListItemID = idAt(mState.mListIndex);
             if (selected.size() > 1) {
                 mState.mSelectedIds.reserve(selected.size());
+                const bool scoped = InRebuildScope();
+                if (scoped)
+                    mScopedSelection.reserve(selected.size());
                 for (std::size_t i = 0; i < selected.size(); ++i) {
                     // The rows far ahead, and the items of the rows half as far.
                     if (i + kAhead < selected.size())
                         PrefetchObject(selected[i + kAhead]);
                     if (i + kAhead / 2 < selected.size())
                         PrefetchObject(selected[i + kAhead / 2]->Item());
-                    if (TDataObject* object = selected[i]->Item(); IsMainItem(object))
+                    if (TDataObject* object = selected[i]->Item(); IsMainItem(object)) {
                         mState.AddID(static_cast<TDataItem*>(object)->Id());
+                        if (scoped)
+                            mScopedSelection.push_back(object);
+                    }
                 }
+                if (scoped)
+                    mScopedSelectionIds = mState.mSelectedIds;
             }
         }
     } else {
@@ -644,12 +654,23 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
     TcxProviderRecordHandle* parent = selected && selected->Parent() ? selected->Parent()
                                                                       : (mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot);
     // Each id's row in the current list and under the parent, mapped once.
-    const TRowIndex<int> listRows = RowsById(*mCurrentList);
+    // Within the rebuild that saved them, the saved items are looked up
+    // themselves: their ids need not be read off every item of the list.
+    QListView* images = ImageViewShown();
+    const std::vector<const TDataObject*>* saved = images || mCurrentView == vCards ? nullptr : ScopedSelectionOf(ids);
+    const TRowIndex<int> listRows = saved ? TRowIndex<int>() : RowsById(*mCurrentList);
+    const TRowIndex<const TDataObject*> listItems = saved ? RowsByItem(*mCurrentList) : TRowIndex<const TDataObject*>();
     TRowIndex<const TDataObject*> parentRows;
+    // The parent lists the current list itself (a list without folders):
+    // an item's row there is its row in the list.
+    bool parentListsTheList = false;
     if (parent && parent->Item()) {
         parent->FillItemCacheList();
-        if (parent->CacheList())
-            parentRows = RowsByItem(*parent->CacheList());
+        const TDataRefList* cache = parent->CacheList();
+        parentListsTheList = cache && cache->Count() == mCurrentList->Count() &&
+                             std::equal(cache->begin(), cache->end(), mCurrentList->begin());
+        if (cache && !parentListsTheList)
+            parentRows = RowsByItem(*cache);
     } else if (parent) {
         // The invisible top of the list: the rows it has.
         for (int i = 0; i < parent->Count(); ++i)
@@ -659,11 +680,11 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
     std::vector<int> rowUnderParent(ids.size(), -1);
     int lastRow = -1;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const int row = listRows.Row(ids[i]);
+        const int row = saved ? listItems.Row((*saved)[i]) : listRows.Row(ids[i]);
         if (row < 0)
             continue;
         rows.push_back(row);
-        rowUnderParent[i] = parentRows.Row(mCurrentList->getItem(row));
+        rowUnderParent[i] = parentListsTheList ? row : parentRows.Row(mCurrentList->getItem(row));
         lastRow = std::max(lastRow, rowUnderParent[i]);
     }
     if (lastRow >= 0 && parent->Item())
@@ -712,7 +733,7 @@ void TMainViews::SelectItemByIds(const std::vector<int>& ids, int topIndex, int 
         tlMain->scrollTo(mListModel->IndexOf(first));
     if (topIndex > 0 && listRoot && topIndex < listRoot->Count())
         SetTopIndex(tlMain, topIndex);
-    if (QListView* images = ImageViewShown())
+    if (images)
         SelectViewRows(images, std::move(rows), currentId >= 0 ? listRows.Row(currentId) : -1, topIndex);
     else if (mCurrentView == vCards)
         SelectCardsByIDs(ids, topIndex, currentId);

@@ -88,6 +88,15 @@ TEST_F(DataSourceTest, RowsAreMadeInBatchesAsTheViewFetches)
     while (List().canFetchMore({}))
         List().fetchMore({});
     EXPECT_EQ(List().rowCount(), root->getCount());
+    // Made batch by batch into blocks of memory: every row still stands for
+    // its own place and item.
+    for (int row = 0; row < root->Count(); ++row) {
+        TcxProviderRecordHandle* handle = root->Items(row);
+        ASSERT_EQ(handle->Index(), row);
+        ASSERT_EQ(handle->Parent(), root);
+        ASSERT_EQ(handle->Item(), root->CacheList()->getItem(row));
+        ASSERT_EQ(List().HandleOf(List().index(row, 0)), handle);
+    }
 }
 
 TEST_F(DataSourceTest, RecordsDetachedIntoTheGarbageReadNothing)

@@ -135,6 +135,18 @@ TEST_F(ViewsTest, FolderTreeRebuildListsTheCollectionAsAWalkOfItDoes)
     mViews->SetManagers(&mManager, nullptr);
 }
 
+TEST_F(ViewsTest, ListWithoutFoldersSortsByTheValuesItsWalkReads)
+{
+    ShowCollection({}, false);
+    ASSERT_EQ(CurrentTitles(), (QStringList{"Batman", "Hulk", "Maus", "Sandman", "Spawn", "Watchmen", "X-Men"}));
+    // Changed between rebuilds: the walk of the next rebuild reads it again.
+    for (TDataItem* item : *mRoot.ItemList())
+        if (item->getValueAsStringByID(BookFieldID::dfTitle, false) == QStringLiteral("Hulk"))
+            item->setValueFromStringForField(Field(BookFieldID::dfTitle), QStringLiteral("Zorro"));
+    mViews->RefreshListAndTree();
+    EXPECT_EQ(CurrentTitles(), (QStringList{"Batman", "Maus", "Sandman", "Spawn", "Watchmen", "X-Men", "Zorro"}));
+}
+
 TEST_F(ViewsTest, FilterThatRemovesTheSelectedItemSelectsTheOneAtItsPlace)
 {
     ShowCollection({}, true);
@@ -151,6 +163,34 @@ TEST_F(ViewsTest, FilterThatRemovesTheSelectedItemSelectsTheOneAtItsPlace)
     static_cast<TDataItem*>(mRoot.ItemList()->getItem(4))->SetCollectionStatus(csWanted); // X-Men
     mViews->RefreshListAndTree();
     EXPECT_EQ(SelectedTitles(), QStringList{"Watchmen"});
+}
+
+TEST_F(ViewsTest, FilterThatRemovesSomeOfTheSelectedItemsKeepsTheOthersSelected)
+{
+    for (const bool folders : {false, true}) {
+        SCOPED_TRACE(folders ? "folder tree" : "no folders");
+        mViews->mCollectionStatusFilter = 0xFF;
+        for (TDataItem* item : *mRoot.ItemList())
+            item->SetCollectionStatus(csInCollection);
+        if (folders)
+            ShowCollection({BookFieldID::dfPublisher}, true);
+        else
+            ShowCollection({}, false);
+        // Batman, Hulk, Maus, Sandman, Spawn, Watchmen, X-Men
+        TcxProviderRecordHandle* top = List().RootHandle();
+        List().EnsureRow(top, top->getCount() - 1);
+        SelectInList({top->Items(1), top->Items(3), top->Items(5)});
+        ASSERT_EQ(SelectedTitles(), (QStringList{"Hulk", "Sandman", "Watchmen"}));
+        static_cast<TDataItem*>(mRoot.ItemList()->getItem(2))->SetCollectionStatus(csWanted); // Sandman
+        mViews->mCollectionStatusFilter = static_cast<quint8>(~(1u << csWanted));
+
+        mViews->RefreshListAndTree();
+
+        EXPECT_EQ(SelectedTitles(), (QStringList{"Hulk", "Watchmen"}));
+        // And again with nothing changed: the same rows, none of the saved items lost.
+        mViews->RefreshListAndTree();
+        EXPECT_EQ(SelectedTitles(), (QStringList{"Hulk", "Watchmen"}));
+    }
 }
 
 TEST_F(ViewsTest, SelectedFolderGivesItsItemsOnlyWithChildren)
