@@ -65,7 +65,6 @@ public:
     // list's own reads of its order (see TLookupListBatch).
     void BeginBatch();
     void EndBatch();
-    bool InBatch() const { return mBatchDepth > 0; }
 
     // A new value named name (not trimmed); with sort the list stays in
     // sort-name order. Nil for an empty name.
@@ -155,9 +154,10 @@ private:
     bool mAppendingPending = false;
 };
 
-// Opens a batch on the list for its lifetime (nil: nothing). Open one only
-// where nothing reads the list's order past the list's own operations (the
-// base list's walks and indexes) until it ends; the list must outlive it.
+// Opens a batch on the list for its lifetime (nil: nothing). The list's own
+// reads, finds, sorts, listings and saving see it sorted; the base list's
+// walks and indexes (through TDataListBase) do not, so open one only where
+// none of those runs until it ends. The list must outlive it.
 class TLookupListBatch {
 public:
     explicit TLookupListBatch(TLookupList* list);
