@@ -497,7 +497,13 @@ std::vector<int> FillOrder(TLookupTestRoot& root, const std::vector<TFillOp>& op
             case TFillStep::Sorted: made.push_back(list.AddItemByName(name, true)); break;
             case TFillStep::Get: made.push_back(list.GetLookupItemByName(name)); break;
             case TFillStep::Unsorted: made.push_back(list.AddItemByName(name, false)); break;
-            case TFillStep::Drop: list.Extract(list.FindLookupItemByName(name)); break;
+            case TFillStep::Drop: {
+                TLookupItem* dropped = list.FindLookupItemByName(name);
+                // Its address may be taken again by a later value.
+                std::replace(made.begin(), made.end(), dropped, static_cast<TLookupItem*>(nullptr));
+                list.Extract(dropped);
+                break;
+            }
             }
         }
     }
