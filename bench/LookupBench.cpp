@@ -1,6 +1,6 @@
 // Pick lists and merges at size: filling a person list with distinct names
-// (each found or added by name, as the imports and the item XML reader do,
-// then given its sort name) and finding each name again; then merging a
+// (each found or added by name in one batch, as the imports and the item XML
+// reader do, then given its sort name) and finding each name again; then merging a
 // saved comic collection into an open one of the same size, both with
 // credits whose persons grow with the collection. Finding by name should
 // stay near constant per name, the merge near linear in the comics.
@@ -69,10 +69,15 @@ void BenchPickList(int count)
     persons.ClearAndFree();
     const QStringList names = PersonNames(count, 7);
 
+    // Filled in one batch, as the imports fill: the values take their places
+    // when it ends, which the time includes.
     QElapsedTimer fill;
     fill.start();
-    for (const QString& name : names)
-        persons.GetLookupItemByName(name)->GenerateSortName();
+    {
+        TLookupListBatch batch(&persons);
+        for (const QString& name : names)
+            persons.GetLookupItemByName(name)->GenerateSortName();
+    }
     const double fillMs = Ms(fill);
 
     QElapsedTimer find;

@@ -110,6 +110,8 @@ void TComicRoot::LoadFromCSV(const QString& fileName)
         lines.push_back(SplitLine(line));
 
     ClearAndFree();
+    // The values of the lines take their places in the pick lists once, at the end.
+    TRootLookupListsBatch batch(this);
     auto* items = static_cast<TComicList*>(ItemList());
     for (const TCsvLine& line : lines) {
         auto* comic = static_cast<TComic*>(items->AddNew());

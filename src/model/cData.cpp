@@ -1268,6 +1268,12 @@ void TMainDataList::SetItemIndex(TDataItem* item)
         item->SetIndex(root->NextIndex());
 }
 
+void TMainDataList::LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite)
+{
+    TRootLookupListsBatch batch(MyRoot());
+    TDataList::LoadDataListFromXMLNode(element, itemTag, overwrite);
+}
+
 int TMainDataList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination)
 {
     SetItemIndex(item.get());

@@ -933,6 +933,8 @@ public:
     // Gives the item the root's next index first (appending does not).
     int InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination) override;
     virtual TDataItem* FindEquivalentItem(TDataItem* item) const;
+    // The items' pick-list values take their places once, after the last item.
+    void LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite) override;
 };
 
 // --- Sub-collections ---

@@ -10,7 +10,9 @@
 #include <QCollatorSortKey>
 #include <QHash>
 #include <QMultiHash>
+#include <QScopeGuard>
 #include <algorithm>
+#include <iterator>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -214,6 +216,32 @@ private:
     std::unordered_map<const TLookupItem*, TCollation> mCollation;
 };
 
+// What a sorted add compares of a value: nil entries first, then the
+// "none" value, then the collation key of the sort text.
+struct TLookupSortText {
+    TDataItem* entry = nullptr;
+    TLookupItem* item = nullptr;
+    bool none = false;
+    const QCollatorSortKey* key = nullptr;
+};
+
+namespace {
+
+int CompareSortTexts(const TLookupSortText& a, const TLookupSortText& b)
+{
+    if (!a.item || !b.item)
+        return a.item ? 1 : (b.item ? -1 : 0);
+    if (a.item == b.item)
+        return 0;
+    if (const int r = a.item->MainItemSort(b.item, 0, 0); r != 0)
+        return r;
+    if (a.none || b.none)
+        return a.none && b.none ? 0 : (a.none ? -1 : 1);
+    return a.key->compare(*b.key);
+}
+
+} // namespace
+
 // --- TLookupList ---
 
 TLookupList::TLookupList(TDataObject* owner, TDataObject* parent) : TDataList(owner, parent) {}
@@ -231,7 +259,7 @@ TLookupNameIndex& TLookupList::NameIndex()
     return *mNameIndex;
 }
 
-TLookupItem* TLookupList::FirstInListOrder(const std::vector<TLookupItem*>& candidates) const
+TLookupItem* TLookupList::FirstInListOrder(const std::vector<TLookupItem*>& candidates)
 {
     if (candidates.empty())
         return nullptr;
@@ -241,6 +269,7 @@ TLookupItem* TLookupList::FirstInListOrder(const std::vector<TLookupItem*>& cand
         return candidates.front();
     // Values sharing a name: the first of them in list order answers, as a
     // walk of the list from the start would.
+    SettleOrder();
     std::vector<const TDataItem*> sorted(candidates.begin(), candidates.end());
     std::sort(sorted.begin(), sorted.end());
     for (TDataItem* entry : mList)
@@ -259,6 +288,7 @@ void TLookupList::ItemJoined(TDataItem* item)
 
 void TLookupList::ItemLeaving(TDataItem* item)
 {
+    mPending.erase(item);
     if (!mNameIndex)
         return;
     if (auto* value = AsLookupItem(item))
@@ -273,6 +303,7 @@ void TLookupList::ItemNamesChanged(TLookupItem* item)
 
 void TLookupList::ClearAndFree()
 {
+    mPending.clear();
     mNameIndex.reset();
     TDataList::ClearAndFree();
 }
@@ -287,7 +318,20 @@ void TLookupList::Reset()
 
 TLookupItem* TLookupList::getItem(int index) const
 {
+    SettleOrderForRead();
     return AsLookupItem(TDataList::getItem(index));
+}
+
+std::vector<TDataItem*>::const_iterator TLookupList::begin() const
+{
+    SettleOrderForRead();
+    return TDataList::begin();
+}
+
+std::vector<TDataItem*>::const_iterator TLookupList::end() const
+{
+    SettleOrderForRead();
+    return TDataList::end();
 }
 
 TLookupItem* TLookupList::FindByID(int id) const
@@ -310,10 +354,38 @@ TDataItem* TLookupList::AddNew()
 
 int TLookupList::AddOwned(std::unique_ptr<TDataItem> item)
 {
+    // A value that comes any other way finds the batch's values in place,
+    // as it would after adds one at a time.
+    if (!mAppendingPending)
+        SettleOrder();
     const int position = TDataList::AddOwned(std::move(item));
     if (position > 0)
         VoidSortField();
     return position;
+}
+
+int TLookupList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination)
+{
+    SettleOrder();
+    return TDataList::InsertOwned(item, destination);
+}
+
+void TLookupList::Sort(const TSortKeys* keys)
+{
+    SettleOrder();
+    TDataList::Sort(keys);
+}
+
+void TLookupList::SortOnField(TDataField* field, int order)
+{
+    SettleOrder();
+    TDataList::SortOnField(field, order);
+}
+
+void TLookupList::SaveToStream(TCryptWriter& writer)
+{
+    SettleOrder();
+    TDataList::SaveToStream(writer);
 }
 
 TDataField* TLookupList::SortNameField()
@@ -327,38 +399,38 @@ bool TLookupList::IsSortedOnSortName() const
     return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
+TLookupSortText TLookupList::SortTextOf(TStringDataField& field, TDataItem* entry)
+{
+    TLookupSortText text{entry, AsLookupItem(entry)};
+    if (!text.item)
+        return text;
+    text.none = text.item->RawID() == kLookupNoneID;
+    if (!text.none) {
+        // TStringDataField::Compare's text: the sort field's, else the field's own.
+        TDataField* sortField = field.SortField();
+        QString value = sortField ? text.item->getValueAsString(sortField, true) : QString();
+        if (value.isEmpty())
+            value = text.item->getValueAsString(&field, true);
+        text.key = &NameIndex().CollationKey(text.item, value);
+    }
+    return text;
+}
+
 int TLookupList::CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b)
 {
     // CompareOnField (field, ascending) step by step, with the text compare
     // of TStringDataField::Compare done on kept collation keys, which order
     // as the collator orders the texts.
     TDataItem* a = first;
-    auto* second = AsLookupItem(b);
-    if (!second || a == b)
+    if (!AsLookupItem(b) || a == b)
         return CompareOnField(&field, 1, a, b);
-    int r = a->MainItemSort(b, 0, 0);
+    int r = CompareSortTexts(SortTextOf(field, a), SortTextOf(field, b));
     if (r == 0) {
-        const auto isNone = [](TLookupItem* item) { return item->RawID() == kLookupNoneID; };
-        const bool none1 = isNone(first);
-        const bool none2 = isNone(second);
-        if (none1 || none2) {
-            r = none1 && none2 ? 0 : (none1 ? -1 : 1);
-        } else {
-            TLookupNameIndex& index = NameIndex();
-            TDataField* sortField = field.SortField();
-            const auto textOf = [&](TLookupItem* item) {
-                QString text = sortField ? item->getValueAsString(sortField, true) : QString();
-                return text.isEmpty() ? item->getValueAsString(&field, true) : text;
-            };
-            const QString text1 = textOf(first);
-            const QString text2 = textOf(second);
-            const QCollatorSortKey& key1 = index.CollationKey(first, text1);
-            r = key1.compare(index.CollationKey(second, text2));
-        }
-    }
-    if (r == 0) {
-        const qint64 d = qint64(a->Id()) - b->Id();
-        r = d < 0 ? -1 : (d > 0 ? 1 : 0);
+        // Ids are taken on first use: the value in the list takes its id
+        // first, so a new value goes after the values it equals.
+        const qint64 idB = b->Id();
+        const qint64 idA = a->Id();
+        r = idA < idB ? -1 : (idA > idB ? 1 : 0);
     }
     return r;
 }
@@ -367,15 +439,29 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
 {
     if (name.isEmpty())
         return nullptr;
+    TDataField* field = sort ? SortNameField() : nullptr;
+    // A plain text field orders by the texts' collation, so each value's key
+    // is made once and kept; any other field compares as the sort does.
+    auto* textField = field && typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field)
+                                                                          : nullptr;
+    if (textField && mBatchDepth > 0 && (!mPending.empty() || IsSortedOnSortName())) {
+        // In a batch the value waits at the end for its place (SettleOrder).
+        TLookupItem* item = nullptr;
+        {
+            mAppendingPending = true;
+            const auto appended = qScopeGuard([this] { mAppendingPending = false; });
+            item = AsLookupItem(AddNew());
+        }
+        mPending.insert(item);
+        item->SetDisplayName(name);
+        return item;
+    }
     // A list already in sort-name order takes the new value at its place
     // (found by binary search), the order a full sort would give; a full
     // sort on every add made filling a large list quadratic.
-    const bool wasSorted = sort && IsSortedOnSortName();
+    const bool wasSorted = field && IsSortedOnSortName();
     auto* item = AsLookupItem(AddNew());
     item->SetDisplayName(name);
-    if (!sort)
-        return item;
-    TDataField* field = SortNameField();
     if (!field)
         return item;
     if (!wasSorted) {
@@ -383,9 +469,6 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
         return item;
     }
     const auto last = mList.end() - 1;
-    // A plain text field orders by the texts' collation, so each value's key
-    // is made once and kept; any other field compares as the sort does.
-    auto* textField = typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field) : nullptr;
     TSortDirectionScope direction(1);
     const auto place = std::upper_bound(mList.begin(), last, item, [&](TLookupItem* value, TDataItem* entry) {
         return (textField ? CompareForSortedAdd(*textField, value, entry) : CompareOnField(field, 1, value, entry)) < 0;
@@ -394,6 +477,82 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
     mCurrentSortFieldID = field->RawID();
     mCurrentSortOrder = 1;
     return item;
+}
+
+void TLookupList::SettleOrder()
+{
+    if (mPending.empty())
+        return;
+    std::unordered_set<const TDataItem*> pending;
+    pending.swap(mPending);
+    TDataField* field = SortNameField();
+    auto* textField = field && typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field)
+                                                                          : nullptr;
+    if (!textField) {
+        // The registry changed under the batch: a plain sort, as an add
+        // to an unsorted list makes.
+        if (field)
+            TDataList::SortOnField(field, 1);
+        return;
+    }
+    TSortDirectionScope direction(1);
+    std::vector<TLookupSortText> placed;
+    std::vector<TLookupSortText> waiting;
+    placed.reserve(mList.size() - std::min(mList.size(), pending.size()));
+    waiting.reserve(pending.size());
+    for (TDataItem* entry : mList)
+        (pending.count(entry) ? waiting : placed).push_back(SortTextOf(*textField, entry));
+    const auto less = [](const TLookupSortText& a, const TLookupSortText& b) { return CompareSortTexts(a, b) < 0; };
+    // Equal sort texts keep the order of adding: the placed values first,
+    // then the new ones as they came, as sorted adds one at a time give.
+    std::stable_sort(waiting.begin(), waiting.end(), less);
+    std::vector<TLookupSortText> all;
+    all.reserve(mList.size());
+    if (std::is_sorted(placed.begin(), placed.end(), less)) {
+        std::merge(placed.begin(), placed.end(), waiting.begin(), waiting.end(), std::back_inserter(all), less);
+    } else {
+        // A placed value's sort name changed during the batch: every value
+        // takes its place again.
+        all = std::move(placed);
+        all.insert(all.end(), waiting.begin(), waiting.end());
+        std::stable_sort(all.begin(), all.end(), less);
+    }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        mList[i] = all[i].entry;
+    // Equal sort texts order by id: a run with a new value takes its
+    // missing ids in list order, as the compares of adds one at a time do.
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t end = i + 1;
+        while (end < all.size() && CompareSortTexts(all[i], all[end]) == 0)
+            ++end;
+        const auto isNew = [&](const TLookupSortText& text) { return pending.count(text.entry) > 0; };
+        if (end - i > 1 && std::any_of(all.begin() + i, all.begin() + end, isNew))
+            for (std::size_t k = i; k < end; ++k)
+                if (all[k].entry)
+                    all[k].entry->Id();
+        i = end;
+    }
+    mCurrentSortFieldID = field->RawID();
+    mCurrentSortOrder = 1;
+}
+
+void TLookupList::SettleOrderForRead() const
+{
+    // The pending values are the list's state, not its order: a read sees
+    // them in place.
+    if (!mPending.empty())
+        const_cast<TLookupList*>(this)->SettleOrder();
+}
+
+void TLookupList::BeginBatch()
+{
+    ++mBatchDepth;
+}
+
+void TLookupList::EndBatch()
+{
+    if (mBatchDepth > 0 && --mBatchDepth == 0)
+        SettleOrder();
 }
 
 TLookupItem* TLookupList::GetLookupItemByName(const QString& name)
@@ -479,6 +638,7 @@ TLookupItem* TLookupList::FindSortName(const QString& sortName)
 {
     if (sortName.isEmpty())
         return nullptr;
+    SettleOrder();
     const QString target = LowerAsciiLetters(sortName);
     int lo = 0;
     int hi = Count() - 1;
@@ -716,4 +876,51 @@ void TYearLookupList::Init()
 {
     for (int year = kFirstInitialYear; year <= kLastInitialYear; ++year)
         AddItemByName(QString::number(year), true);
+}
+
+// --- Batches ---
+
+TLookupListBatch::TLookupListBatch(TLookupList* list) : mList(list)
+{
+    if (mList)
+        mList->BeginBatch();
+}
+
+TLookupListBatch::~TLookupListBatch()
+{
+    End();
+}
+
+void TLookupListBatch::End()
+{
+    if (TLookupList* list = std::exchange(mList, nullptr))
+        list->EndBatch();
+}
+
+TRootLookupListsBatch::TRootLookupListsBatch(TRootItem* root)
+{
+    TMetaInfo* meta = MetaOf(root);
+    if (!meta)
+        return;
+    TLookupListInfoList& infos = meta->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i) {
+        TLookupList* list = infos.getItem(i)->List();
+        if (list && std::find(mLists.begin(), mLists.end(), list) == mLists.end()) {
+            list->BeginBatch();
+            mLists.push_back(list);
+        }
+    }
+}
+
+TRootLookupListsBatch::~TRootLookupListsBatch()
+{
+    End();
+}
+
+void TRootLookupListsBatch::End()
+{
+    std::vector<TLookupList*> lists;
+    lists.swap(mLists);
+    for (TLookupList* list : lists)
+        list->EndBatch();
 }

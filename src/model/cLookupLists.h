@@ -8,11 +8,13 @@
 #include "model/cLookupItems.h"
 
 #include <QString>
+#include <unordered_set>
 #include <vector>
 
 class TLookupListInfo;
 class TLookupNameIndex;
 class TStringDataField;
+struct TLookupSortText;
 
 // One entry of a listing: the text shown and the value it stands for (nil
 // for the command entry that adds a new value).
@@ -51,8 +53,18 @@ public:
     // Empties the list and adds its initial values again.
     void Reset();
 
+    // Reads of the order through the list itself come after the values
+    // added in a batch have taken their places.
     TLookupItem* getItem(int index) const;
+    std::vector<TDataItem*>::const_iterator begin() const;
+    std::vector<TDataItem*>::const_iterator end() const;
     TLookupItem* FindByID(int id) const;
+
+    // Sorted adds while a batch is open append the new values; they take
+    // their places all at once when the outermost batch ends, or before the
+    // list's own reads of its order (see TLookupListBatch).
+    void BeginBatch();
+    void EndBatch();
 
     // A new value named name (not trimmed); with sort the list stays in
     // sort-name order. Nil for an empty name.
@@ -89,10 +101,15 @@ public:
     virtual void Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot);
 
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
+    void SaveToStream(TCryptWriter& writer) override;
+    using TDataList::Sort;
+    void Sort(const TSortKeys* keys) override;
+    void SortOnField(TDataField* field, int order) override;
     TDataItem* AddNew() override;
     // Appending puts a value after the sorted ones: the list no longer
     // counts as sorted.
     int AddOwned(std::unique_ptr<TDataItem> item) override;
+    int InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destination) override;
     void ClearAndFree() override;
     // A value of this list says its display or sort name changed, so that
     // the name finds see the new names.
@@ -114,16 +131,58 @@ private:
     // The values by their normalised names, made on the first find and kept
     // current from then on; a find costs a look-up, not a walk of the list.
     TLookupNameIndex& NameIndex();
+    // What a sorted add compares of a value: its sort text's collation key.
+    TLookupSortText SortTextOf(TStringDataField& field, TDataItem* entry);
     // The order CompareOnField (field, 1) gives, faster for a list that
-    // keeps its values' collation keys.
+    // keeps its values' collation keys. Of two values with equal sort texts
+    // the one in the list takes its id first, so the new one goes after it.
     int CompareForSortedAdd(TStringDataField& field, TLookupItem* first, TDataItem* b);
+    // The values added in the batch take their places: the order the same
+    // adds one at a time would have given.
+    void SettleOrder();
+    void SettleOrderForRead() const;
     // The first of the candidates in list order (nil for none).
-    TLookupItem* FirstInListOrder(const std::vector<TLookupItem*>& candidates) const;
+    TLookupItem* FirstInListOrder(const std::vector<TLookupItem*>& candidates);
     // The other collection's items and both collections' pick lists take
     // the values here in place of the matched values of the other list.
     void RepointMergedValues(TLookupListInfo& sourceInfo, TRootItem& sourceRoot, const TLookupItemMap& matched);
 
     std::unique_ptr<TLookupNameIndex> mNameIndex;
+    int mBatchDepth = 0;
+    // Values appended by sorted adds of a batch that still await their places.
+    std::unordered_set<const TDataItem*> mPending;
+    bool mAppendingPending = false;
+};
+
+// Opens a batch on the list for its lifetime (nil: nothing). The list's own
+// reads, finds, sorts, listings and saving see it sorted; the base list's
+// walks and indexes (through TDataListBase) do not, so open one only where
+// none of those runs until it ends. The list must outlive it.
+class TLookupListBatch {
+public:
+    explicit TLookupListBatch(TLookupList* list);
+    ~TLookupListBatch();
+    TLookupListBatch(const TLookupListBatch&) = delete;
+    TLookupListBatch& operator=(const TLookupListBatch&) = delete;
+    // Ends the batch before the scope does; again does nothing.
+    void End();
+
+private:
+    TLookupList* mList;
+};
+
+// A batch on every pick list of the collection's field registry, for the
+// operations that add many values at once (imports, merges, XML reading).
+class TRootLookupListsBatch {
+public:
+    explicit TRootLookupListsBatch(TRootItem* root);
+    ~TRootLookupListsBatch();
+    TRootLookupListsBatch(const TRootLookupListsBatch&) = delete;
+    TRootLookupListsBatch& operator=(const TRootLookupListsBatch&) = delete;
+    void End();
+
+private:
+    std::vector<TLookupList*> mLists;
 };
 
 class TSortLookupList : public TLookupList {

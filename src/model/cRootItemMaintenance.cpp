@@ -211,6 +211,8 @@ bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, 
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     const QChar qualifier = settings.mQualifier.isEmpty() ? QChar(u'"') : settings.mQualifier.at(0);
+    // The values of the lines take their places in the pick lists once, at the end.
+    TRootLookupListsBatch batch(this);
     int made = 0;
     while (!in.atEnd() && (maxItems < 0 || made < maxItems)) {
         const QString line = in.readLine();

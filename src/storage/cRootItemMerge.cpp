@@ -1,5 +1,6 @@
 #include "storage/cRootItemMerge.h"
 
+#include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "services/ErrorDialog.h"
 #include "services/MessageDialogs.h"
@@ -45,6 +46,8 @@ bool MergeRootFromFile(TRootItem& root, TRootItem* other, const QString& fileNam
     if (!LoadFromFileForMerge(*other, fileName))
         return false;
     TLockRegistration registration{*other, fileName};
+    // Values added to this collection's pick lists take their places once, at the end.
+    TRootLookupListsBatch batch(&root);
     root.MergeProgress(5);
     root.MergeProgress(-1);
     root.PrepareFileImport(other, collection);

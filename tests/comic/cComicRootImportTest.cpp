@@ -1,10 +1,12 @@
 // The comic root's semicolon-separated list import: fields, quoting, the
-// year rule, shared series, and a file that cannot be read.
+// year rule, shared series, pick lists in order, and a file that cannot be
+// read.
 #include "ComicFixtures.h"
 #include "comic/cComicSection.h"
 #include "model/cCredits.h"
 #include "model/cPartialDate.h"
 #include "model/cPersonLookups.h"
+#include "services/TextUtils.h"
 #include "support/FormatSettingsScope.h"
 
 #include <QFile>
@@ -115,3 +117,39 @@ TEST_F(ComicRootImportTest, AFileThatCannotBeReadChangesNothing)
 }
 
 } // namespace
+
+TEST_F(ComicRootImportTest, PickListsEndInSortNameOrder)
+{
+    // The artists' sort names ("Quill, Mara") are made after they are added:
+    // the lists take their order from the final names.
+    const QString path = Write("Zeta;1;1;99;;Mara Quill;Pub B;\n"
+                               "Alpha;2;1;99;;Ann Zed;Pub A;\n"
+                               "zeta;3;1;99;;Bob Adams;pub b;\n"
+                               "Mid;4;1;99;;Cy Mole;Pub C;\n");
+    root.LoadFromCSV(path);
+    ASSERT_EQ(root.ItemList()->Count(), 4);
+    const auto sortNames = [](const TDataListBase& list) {
+        QStringList names;
+        for (int i = 0; i < list.Count(); ++i)
+            if (auto* item = dynamic_cast<TLookupItem*>(list.getItem(i)); item && item->RawID() != kLookupNoneID)
+                names.append(item->GetSortName());
+        return names;
+    };
+    const auto isSorted = [](const QStringList& names) {
+        for (qsizetype i = 1; i < names.size(); ++i)
+            if (CompareTextLocale(names.at(i - 1), names.at(i)) > 0)
+                return false;
+        return true;
+    };
+    // The base list's own walk, which no batch read settles first.
+    const QStringList persons = sortNames(*root.CreditList());
+    EXPECT_TRUE(isSorted(persons)) << persons.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LT(persons.indexOf(QStringLiteral("Adams, Bob")), persons.indexOf(QStringLiteral("Quill, Mara")));
+    EXPECT_LT(persons.indexOf(QStringLiteral("Quill, Mara")), persons.indexOf(QStringLiteral("Zed, Ann")));
+    const QStringList series = sortNames(*root.SeriesList());
+    EXPECT_TRUE(isSorted(series)) << series.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(root.Comic(2)->MainComicSection()->Series(), root.Comic(0)->MainComicSection()->Series());
+    const QStringList publishers = sortNames(*root.PublisherList());
+    EXPECT_TRUE(isSorted(publishers)) << publishers.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(root.Comic(2)->Publisher(), root.Comic(0)->Publisher());
+}

@@ -1,11 +1,13 @@
-// Pick lists: finding and adding values by name, ordered adds, listings,
-// list records, the year list and the merge of another collection's lists.
+// Pick lists: finding and adding values by name, ordered adds and batches of
+// them, listings, list records, the year list and the merge of another
+// collection's lists.
 #include "LookupFixtures.h"
 #include "model/cLookupLists.h"
 #include "support/RecordBytes.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace ik::test;
 
@@ -461,4 +463,159 @@ TEST(LookupListMergeTest, MergedListsAreFoundByTheirNewNames)
     EXPECT_EQ(source.mPublishers->FindLookupItemByName(QStringLiteral("harbor")), nullptr);
     ExpectFindsAsAWalk(*target.mPublishers, {}, "merged into");
     ExpectFindsAsAWalk(*source.mPublishers, {QStringLiteral("Harbor")}, "merged from");
+}
+
+namespace {
+
+// One step of filling a pick list.
+enum class TFillStep { Sorted, Get, Unsorted, Drop };
+struct TFillOp {
+    TFillStep step;
+    const char* name;
+};
+
+// Runs the steps on the root's publishers, in one batch or not, and gives
+// the list's values as their places in the order of making.
+std::vector<int> FillOrder(TLookupTestRoot& root, const std::vector<TFillOp>& ops, bool batched)
+{
+    TSortLookupList& list = *root.mPublishers;
+    std::vector<TLookupItem*> made;
+    auto none = std::make_unique<TLookupItemNone>(&list, &list);
+    none->SetRawID(kLookupNoneID);
+    made.push_back(none.get());
+    list.AddOwned(std::move(none));
+    // Values before the batch: a sorted list with a tie of its own.
+    for (const char* name : {"Smith", "Baker", "SMITH"})
+        made.push_back(list.AddItemByName(QString::fromUtf8(name), true));
+    {
+        std::optional<TLookupListBatch> batch;
+        if (batched)
+            batch.emplace(&list);
+        for (const TFillOp& op : ops) {
+            const QString name = QString::fromUtf8(op.name);
+            switch (op.step) {
+            case TFillStep::Sorted: made.push_back(list.AddItemByName(name, true)); break;
+            case TFillStep::Get: made.push_back(list.GetLookupItemByName(name)); break;
+            case TFillStep::Unsorted: made.push_back(list.AddItemByName(name, false)); break;
+            case TFillStep::Drop: {
+                TLookupItem* dropped = list.FindLookupItemByName(name);
+                // Its address may be taken again by a later value.
+                std::replace(made.begin(), made.end(), dropped, static_cast<TLookupItem*>(nullptr));
+                list.Extract(dropped);
+                break;
+            }
+            }
+        }
+    }
+    std::vector<int> order;
+    // The base list's own walk: what no read of the pick list settles first.
+    const TDataListBase& raw = list;
+    for (int i = 0; i < raw.Count(); ++i)
+        order.push_back(static_cast<int>(std::find(made.begin(), made.end(), raw.getItem(i)) - made.begin()));
+    return order;
+}
+
+} // namespace
+
+TEST(LookupListBatchTest, BatchGivesTheOrderOfAddsOneAtATime)
+{
+    using enum TFillStep;
+    const std::vector<std::vector<TFillOp>> cases = {
+        // Case variants, equal sort names with the values already there, accented case variants.
+        {{Sorted, "delta"}, {Sorted, "Alpha"}, {Sorted, "alpha"}, {Sorted, "smith"}, {Get, "Zoë"}, {Get, "ZOË"},
+         {Get, "zoë"}, {Sorted, "Smith"}, {Get, "baker"}, {Sorted, "10"}, {Sorted, "9"}, {Sorted, "ALPHA"}},
+        // A value that comes unsorted in between, and values taken out.
+        {{Sorted, "Echo"}, {Sorted, "Able"}, {Unsorted, "Zulu"}, {Sorted, "Cole"}, {Sorted, "able"},
+         {Drop, "Baker"}, {Sorted, "Dog"}, {Drop, "Echo"}, {Sorted, "Baker"}},
+        // Finds of a name two values answer read the order in the middle.
+        {{Sorted, "Harbor Press Books"}, {Get, "Harbor"}, {Get, "harbor press books"}, {Sorted, "Harbor"},
+         {Get, "HARBOR"}, {Sorted, "Amber"}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        TLookupTestRoot oneByOne;
+        TLookupTestRoot batched;
+        const std::vector<int> expected = FillOrder(oneByOne, cases[c], false);
+        EXPECT_EQ(FillOrder(batched, cases[c], true), expected) << "case " << c;
+        // The ids agree with the order: a full sort keeps it.
+        TSortLookupList& list = *batched.mPublishers;
+        const std::vector<TDataItem*> settled(list.begin(), list.end());
+        list.SortOnField(batched.Field(MetaFieldID::lfSortName), 1);
+        EXPECT_EQ(std::vector<TDataItem*>(list.begin(), list.end()), settled) << "case " << c;
+        EXPECT_EQ(list.TLookupList::getItem(0)->RawID(), kLookupNoneID) << "case " << c;
+    }
+}
+
+TEST(LookupListBatchTest, ReadsDuringTheBatchSeeTheSortedList)
+{
+    TLookupTestRoot root;
+    TSortLookupList& list = *root.mPublishers;
+    TLookupListBatch batch(&list);
+    for (const char* name : {"Delta", "alpha", "Charlie"})
+        list.GetLookupItemByName(QString::fromLatin1(name));
+    EXPECT_EQ(SortNames(list), QStringList({"alpha", "Charlie", "Delta"}));
+    list.GetLookupItemByName(QStringLiteral("Bravo"));
+    EXPECT_EQ(list.FindSortName(QStringLiteral("bravo")), list.getItem(1)) << "the binary search";
+    TLookupItem* echo = list.AddItemByName(QStringLiteral("Echo"), true);
+    echo->SetSortName(QStringLiteral("Able"));
+    std::vector<QString> walked;
+    for (TDataItem* item : list)
+        walked.push_back(static_cast<TLookupItem*>(item)->GetSortName());
+    EXPECT_EQ(walked, (std::vector<QString>{"Able", "alpha", "Bravo", "Charlie", "Delta"}));
+
+    // Saving writes the sorted list: the new value is in place before the walk.
+    list.AddItemByName(QStringLiteral("Aaron"), true);
+    WrittenBytes([&](TCryptWriter& writer) { list.SaveToStream(writer); });
+    const TDataListBase& raw = list;
+    EXPECT_EQ(static_cast<TLookupItem*>(raw.getItem(0))->DisplayName(), QStringLiteral("Aaron"));
+
+    TLookupListEntries entries;
+    list.AddItemByName(QStringLiteral("Zed"), true);
+    list.ListAll(entries, false, -1);
+    EXPECT_EQ(Texts(entries).first(), QStringLiteral("Zed"));
+}
+
+TEST(LookupListBatchTest, OnlyTheOutermostBatchSortsAndEndingTwiceDoesNothing)
+{
+    TLookupTestRoot root;
+    TSortLookupList& publishers = *root.mPublishers;
+    TLookupList& genres = *root.mGenres;
+    const TDataListBase& raw = publishers;
+    const auto rawNames = [&raw] {
+        QStringList names;
+        for (int i = 0; i < raw.Count(); ++i)
+            names.append(static_cast<TLookupItem*>(raw.getItem(i))->DisplayName());
+        return names;
+    };
+    {
+        TRootLookupListsBatch outer(&root);
+        {
+            TLookupListBatch inner(&publishers);
+            publishers.AddItemByName(QStringLiteral("Beta"), true); // the first add sorts the unsorted list
+            publishers.AddItemByName(QStringLiteral("Gamma"), true);
+            publishers.AddItemByName(QStringLiteral("Alpha"), true);
+            inner.End();
+            inner.End();
+        }
+        EXPECT_EQ(rawNames(), QStringList({"Beta", "Gamma", "Alpha"})) << "the outer batch is still open";
+        genres.AddItemByName(QStringLiteral("Drama"), true);
+        genres.AddItemByName(QStringLiteral("Action"), true);
+        genres.AddItemByName(QStringLiteral("Comedy"), true);
+        outer.End();
+        EXPECT_EQ(rawNames(), QStringList({"Alpha", "Beta", "Gamma"}));
+        publishers.AddItemByName(QStringLiteral("Aaa"), true); // no batch any more: sorted at once
+        EXPECT_EQ(rawNames().first(), QStringLiteral("Aaa"));
+    }
+    const TDataListBase& rawGenres = genres;
+    EXPECT_EQ(static_cast<TLookupItem*>(rawGenres.getItem(0))->DisplayName(), QStringLiteral("Action"));
+    EXPECT_EQ(static_cast<TLookupItem*>(rawGenres.getItem(2))->DisplayName(), QStringLiteral("Drama"));
+
+    // A list emptied during a batch holds nothing pending.
+    {
+        TLookupListBatch batch(&genres);
+        genres.AddItemByName(QStringLiteral("Zed"), true);
+        genres.ClearAndFree();
+        genres.AddItemByName(QStringLiteral("Solo"), true);
+    }
+    EXPECT_EQ(genres.Count(), 1);
+    TLookupListBatch nothing(nullptr);
 }
