@@ -94,20 +94,20 @@ void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, 
     }
 }
 
+TLookupNameKeys LookupNameKeysOf(const QString& name)
+{
+    QString displayPart;
+    QString sortPart;
+    if (SplitLookupUniqueName(name, displayPart, sortPart))
+        return {NormalizeLookupName(displayPart), NormalizeLookupName(sortPart)};
+    return {NormalizeLookupName(name), QString()};
+}
+
 TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& name)
 {
     if (name.isEmpty())
         return nullptr;
-    QString key;
-    QString sortKey;
-    QString displayPart;
-    QString sortPart;
-    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
-        key = NormalizeLookupName(displayPart);
-        sortKey = NormalizeLookupName(sortPart);
-    } else {
-        key = NormalizeLookupName(name);
-    }
+    const auto [key, sortKey] = LookupNameKeysOf(name);
     for (TDataItem* entry : items) {
         auto* item = AsLookupItem(entry);
         if (!item)
@@ -598,16 +598,7 @@ TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
 {
     if (name.isEmpty())
         return nullptr;
-    QString displayPart;
-    QString sortPart;
-    QString key;
-    QString sortKey;
-    if (SplitLookupUniqueName(name, displayPart, sortPart)) {
-        key = NormalizeLookupName(displayPart);
-        sortKey = NormalizeLookupName(sortPart);
-    } else {
-        key = NormalizeLookupName(name);
-    }
+    const auto [key, sortKey] = LookupNameKeysOf(name);
     std::vector<TLookupItem*> candidates;
     const TLookupNameIndex& index = NameIndex();
     index.WithDisplayName(key, sortKey, candidates);
@@ -620,12 +611,8 @@ TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, cons
 {
     if (displayName.isEmpty())
         return nullptr;
-    QString displayPart;
-    QString sortPart;
-    const QString key =
-        NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
     std::vector<TLookupItem*> candidates;
-    NameIndex().WithDisplayName(key, NormalizeLookupName(sortName), candidates);
+    NameIndex().WithDisplayName(LookupNameKeysOf(displayName).display, NormalizeLookupName(sortName), candidates);
     return FirstInListOrder(candidates);
 }
 

@@ -35,6 +35,13 @@ bool LookupNameMatches(const QString& name, const QString& normalizedKey);
 QString LookupUniqueName(const QString& sortName, const QString& displayName);
 // The display and sort parts of a name in that form; false when it is not.
 bool SplitLookupUniqueName(const QString& name, QString& displayPart, QString& sortPart);
+// The normalised keys a name is found by: its display part, and the sort
+// part only for a name in the unique-name form.
+struct TLookupNameKeys {
+    QString display;
+    QString sort;
+};
+TLookupNameKeys LookupNameKeysOf(const QString& name);
 // The first value in the items' order whose display or sort name is the name
 // (both parts must match for a name in the unique-name form); nil for an
 // empty name.

@@ -338,10 +338,7 @@ TLookupItem* WalkFindByNames(const TLookupList& list, const QString& displayName
 {
     if (displayName.isEmpty())
         return nullptr;
-    QString displayPart;
-    QString sortPart;
-    const QString key =
-        NormalizeLookupName(SplitLookupUniqueName(displayName, displayPart, sortPart) ? displayPart : displayName);
+    const QString key = LookupNameKeysOf(displayName).display;
     const QString sortKey = NormalizeLookupName(sortName);
     for (TDataItem* entry : list) {
         auto* item = AsLookupItem(entry);
