@@ -134,27 +134,22 @@ bool CopyFileThroughTemporary(const QString& source, const QString& destination,
     return true;
 }
 
-QString StoredCollectionGuid(const QString& path, const QString& appStr)
+QString StoredCollectionGuid(const QString& path, TRootItem& root)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QString();
-    // The header as every collection file begins: brand, product, the two
-    // versions, then by version the revision, the next user-defined field
-    // id and the identity.
+    // The header as the load reads it, then the next user-defined field id;
+    // the identity follows from the version that brought it on.
     try {
         TCryptReader reader(file);
-        if (reader.ReadString() != QLatin1String(kCollectionFileBrand) || reader.ReadString() != appStr)
-            return QString();
-        const int base = reader.ReadInteger();
-        const int app = reader.ReadInteger();
-        if (base < 280 || base > kCollectionFileBaseVersion)
+        const TRootItem::TFileHeader header = root.ReadFileHeader(reader, path);
+        if (header.baseVersion < 280)
             return QString();
         reader.ReadInteger();
-        reader.ReadInteger();
-        reader.DbVersionBase = base;
-        reader.DbVersionApp = app;
-        reader.AppName = appStr;
+        reader.DbVersionBase = header.baseVersion;
+        reader.DbVersionApp = header.appVersion;
+        reader.AppName = root.GetAppStr();
         return reader.ReadStringCrypted();
     } catch (const EAppError&) {
         return QString();
@@ -419,7 +414,7 @@ void TKVXBackupList::AddUnlistedBackups()
             continue;
         // A collection of the same name in another folder names its copies
         // alike; its copies are not this collection's to list or prune.
-        const QString stored = StoredCollectionGuid(path, root->GetAppStr());
+        const QString stored = StoredCollectionGuid(path, *root);
         if (!stored.isEmpty() && stored != root->DBGuid())
             continue;
         std::unique_ptr<TKVXBackup> backup = TKVXBackup::CreateWithFile(path, root->DBGuid());

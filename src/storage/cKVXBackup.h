@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class TRootItem;
 class TXmlElement;
 
 class TKVXBackup {
@@ -115,9 +116,9 @@ private:
 bool CopyFileThroughTemporary(const QString& source, const QString& destination, QString& error);
 
 // The collection's identity (database GUID) that a collection file of the
-// product appStr names in its header; empty when the file names none (an
+// root's product names in its header; empty when the file names none (an
 // older file) or its header cannot be read.
-QString StoredCollectionGuid(const QString& path, const QString& appStr);
+QString StoredCollectionGuid(const QString& path, TRootItem& root);
 
 // The list for the whole run: made at start, before any window; freeing it
 // saves the index.

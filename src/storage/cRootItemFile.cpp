@@ -110,15 +110,15 @@ QString FindRecoveryCopy(TRootItem& root, const QString& fileName)
 {
     if (!Prefs)
         return QString();
-    const QString guid = StoredCollectionGuid(fileName, root.GetAppStr());
+    const QString guid = StoredCollectionGuid(fileName, root);
     const QString own = RecoveryCopyFileName(fileName);
     if (QFileInfo(own).isFile()) {
-        const QString ownGuid = StoredCollectionGuid(own, root.GetAppStr());
+        const QString ownGuid = StoredCollectionGuid(own, root);
         if (guid.isEmpty() || ownGuid.isEmpty() || ownGuid == guid)
             return own;
     }
     const QString shared = Prefs->BackupFilename(fileName);
-    if (!guid.isEmpty() && QFileInfo(shared).isFile() && StoredCollectionGuid(shared, root.GetAppStr()) == guid)
+    if (!guid.isEmpty() && QFileInfo(shared).isFile() && StoredCollectionGuid(shared, root) == guid)
         return shared;
     return QString();
 }
