@@ -64,6 +64,10 @@ protected:
     void SaveColumnWidths() override;
     QSplitter* FolderSplitter() const override;
 
+    // The interface update reaches the views and the form's texts.
+    TMainViews* MainViews() const override { return mViews; }
+    QString FormText(const QString& key, const QString& english) const override;
+
 private:
     void FillLanguageMenu();
     void CreateViewMenu();
