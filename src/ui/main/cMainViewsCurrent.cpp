@@ -226,8 +226,12 @@ void TMainViews::SyncChecksFromSelection(TDataItem* detailsItem)
     // After all marks are cleared each selected item is added once: the
     // root's own check (a look-up per item) would be quadratic for a
     // select-all.
-    mRoot->SetAllItemsChecked(false);
     TDataRefList& checked = mRoot->CheckedItems();
+    // The marks of items outside the filtered list go too.
+    for (TDataItem* item : checked)
+        if (item)
+            item->SetChecked(false);
+    mRoot->SetAllItemsChecked(false);
     bool anySelected = false;
     ForEachSelectedHandle(tlMain, [&](TcxProviderRecordHandle* handle) {
         anySelected = true;
