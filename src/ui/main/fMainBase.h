@@ -19,6 +19,7 @@
 #include <vector>
 
 class QLabel;
+class QModelIndex;
 class QSlider;
 class QSplitter;
 class QStackedWidget;
@@ -219,6 +220,9 @@ public:
     // Puts the states on the window's actions, menus, bars and buttons by
     // their object names; names without an object are skipped.
     void ApplyCommandStates(const TInterfaceCommands& commands);
+    // Another folder chosen in the folder tree: its items become the list,
+    // and the current comic stays selected when the folder holds it.
+    void tvMainFocusedNodeChanged(const QModelIndex& current);
     // The form's keyboard handlers: true when the key was consumed.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FormKeyPress();

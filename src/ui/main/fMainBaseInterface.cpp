@@ -14,6 +14,7 @@
 #include "services/cComicPrefs.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/main/cInterfaceState.h"
+#include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
 
 #include <QAbstractButton>
@@ -221,9 +222,43 @@ void TfmMainBase::ConnectViewHooks()
         SyncChecksFromSelection();
         ScheduleInterfaceUpdate();
     };
+    // The window takes over the folder change from the views: it keeps the
+    // current comic and the check marks (nothing else listens to it there).
+    QObject::disconnect(views->tvMain->selectionModel(), SIGNAL(currentChanged(QModelIndex, QModelIndex)), views,
+                        nullptr);
+    connect(views->tvMain->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tvMainFocusedNodeChanged(current); });
     for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{
              views->tlMain, views->tnView, views->tnCoverFlow, views->cxMainCardView})
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+}
+
+void TfmMainBase::tvMainFocusedNodeChanged(const QModelIndex& current)
+{
+    TMainViews* views = MainViews();
+    if (!views || !views->Root() || mIgnoreEvents || views->mIgnoreEvents)
+        return;
+    TcxProviderRecordHandle* node = views->TreeModel()->HandleOf(current);
+    if (!node)
+        return;
+    views->Root()->SetAllItemsChecked(false);
+    LogStep(QStringLiteral("tvMainFocusedNodeChanged"));
+    views->RebuildListFromTree(node, nullptr);
+    TDataItem* remembered = nullptr;
+    {
+        // The list still shows the folder it showed: its comic is the one to keep.
+        const bool ignoring = views->mIgnoreEvents;
+        views->mIgnoreEvents = true;
+        remembered = GetCurrentItem();
+        views->RefreshListTree(node);
+        const TDataRefList& list = *views->mCurrentList;
+        views->RefreshList(true);
+        if (list.Count() > 0 && Prefs && Prefs->AutoSelectFirstItem())
+            views->SelectItem(remembered && list.IndexOf(remembered) >= 0 ? remembered : list.getItem(0));
+        views->mIgnoreEvents = ignoring;
+    }
+    UpdateInterface();
+    UpdateSelectionStatus();
 }
 
 // --- Caption and status panes ---------------------------------------------

@@ -5,6 +5,8 @@
 #include "filters/cFilterManager.h"
 #include "model/cRootItem.h"
 #include "services/ProductInfo.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "ui/main/cMainTreeModel.h"
 #include "services/cComicPrefs.h"
 #include "support/QStringPrinter.h"
 #include "ui/main/cMainViews.h"
@@ -31,8 +33,7 @@ public:
     using TfmMain::UpdateStatusBar;
 };
 
-// A comic window shown until its first layout is done, with a flat list of
-// comics; closed without questions.
+// A comic window shown until its first layout is done.
 class InterfaceWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,8 +51,8 @@ protected:
     }
     void TearDown() override
     {
-        mForm->SetUnattendedClose(true);
-        mForm->close();
+        // Destroyed without the close's save: the comics made here stay out
+        // of the collection file the next window opens.
         mForm.reset();
         SetFieldListManager(nullptr);
         SetFilterManager(nullptr);
@@ -192,6 +193,58 @@ TEST_F(InterfaceWindowTest, FormKeysReachTheirCommands)
     EXPECT_FALSE(mForm->FormKeyDown(Qt::Key_A, Qt::ControlModifier)) << "other Ctrl keys pass";
     EXPECT_EQ(larger, 1);
     mForm->findChild<QAction*>(QStringLiteral("cmdResetFontSize"))->trigger();
+}
+
+// A comic of a series, with its title.
+TDataItem* AddComic(TRootItem& root, const QString& series, const QString& title)
+{
+    TDataItem* comic = root.ItemList()->AddNew();
+    comic->Id();
+    comic->setValueFromStringForField(root.MetaInfo()->FieldList().getField(BookFieldID::dfSeries), series);
+    comic->setValueFromStringForField(root.MetaInfo()->FieldList().getField(BookFieldID::dfTitle), title);
+    return comic;
+}
+
+TEST_F(InterfaceWindowTest, ChangingTheFolderKeepsTheCurrentComicWhenTheFolderHoldsIt)
+{
+    Prefs->SetAutoSelectFirstItem(true);
+    TRootItem& root = *mForm->Root();
+    AddComic(root, "Alpha", "a1");
+    TDataItem* a2 = AddComic(root, "Alpha", "a2");
+    TDataItem* b1 = AddComic(root, "Beta", "b1");
+    TMainViews* views = mForm->Views();
+    views->mTreeShowing = true;
+    views->RefreshListAndTree();
+    QCoreApplication::processEvents();
+    TMainTreeModel* tree = views->TreeModel();
+    TcxProviderRecordHandle* collection = tree->RootHandle()->Items(0);
+    const auto folder = [&](const QString& name) -> TcxProviderRecordHandle* {
+        for (int i = 0; i < collection->Count(); ++i)
+            if (auto* item = dynamic_cast<TDataItem*>(collection->Items(i)->Item()); item && item->DisplayString() == name)
+                return collection->Items(i);
+        return nullptr;
+    };
+    const auto choose = [&](TcxProviderRecordHandle* node) {
+        ASSERT_NE(node, nullptr);
+        views->tvMain->setCurrentIndex(tree->IndexOf(node));
+        QCoreApplication::processEvents();
+    };
+
+    choose(folder("Alpha"));
+    ASSERT_EQ(views->mCurrentList->Count(), 2);
+    views->SelectItem(a2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(mForm->GetCurrentItem(), a2);
+    root.CheckItem(a2, true);
+
+    choose(collection);
+    EXPECT_EQ(views->mCurrentList->Count(), 3);
+    EXPECT_EQ(mForm->GetCurrentItem(), a2) << "the whole collection holds it";
+    EXPECT_EQ(root.CheckedCount(), 0) << "the marks are cleared";
+
+    choose(folder("Beta"));
+    EXPECT_EQ(mForm->GetCurrentItem(), b1) << "the first comic of a folder without it";
+    EXPECT_EQ(mForm->DetailsItem(), b1);
 }
 
 TEST_F(InterfaceWindowTest, FindItemByPrefixAnswersWithoutAList)
