@@ -12,6 +12,7 @@
 #include "filters/cFilterManager.h"
 #include "model/cFieldRefs.h"
 #include "storage/cBookItemMetaInfo.h"
+#include "ui/main/cInterfaceState.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
@@ -77,6 +78,10 @@ struct TFigures {
     double status = 0;
     double both = 0;
     double worstBoth = 0;
+    // The update's steps: the snapshot, the rules, putting them on the commands.
+    double snapshot = 0;
+    double rules = 0;
+    double apply = 0;
 };
 
 TFigures Measure(TBenchWindow& form, bool tree)
@@ -108,6 +113,25 @@ TFigures Measure(TBenchWindow& form, bool tree)
         status.push_back(Ms(timer));
         both.push_back(interface.back() + status.back());
     }
+    std::vector<double> snapshot;
+    std::vector<double> rules;
+    std::vector<double> apply;
+    for (int run = 0; run < Runs(); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        TInterfaceSnapshot state;
+        form.FillInterfaceSnapshot(state);
+        snapshot.push_back(Ms(timer));
+        timer.restart();
+        const TInterfaceCommands commands = CalcInterface(state);
+        rules.push_back(Ms(timer));
+        timer.restart();
+        form.ApplyCommandStates(commands);
+        apply.push_back(Ms(timer));
+    }
+    figures.snapshot = Median(snapshot);
+    figures.rules = Median(rules);
+    figures.apply = Median(apply);
     figures.interface = Median(interface);
     figures.status = Median(status);
     figures.both = Median(both);
@@ -153,9 +177,10 @@ int main(int argc, char** argv)
         for (const bool tree : {false, true}) {
             const TFigures f = Measure(form, tree);
             std::printf("%s, %d selected; medians of %d runs:\n  UpdateInterface %.2f ms\n  UpdateStatusBar %.2f ms\n"
-                        "  both %.2f ms (slowest %.2f ms)\n",
+                        "  both %.2f ms (slowest %.2f ms)\n"
+                        "  steps: snapshot %.2f ms, rules %.2f ms, applied %.2f ms\n",
                         tree ? "folder tree of series beside the list" : "list without folders", f.selected, Runs(),
-                        f.interface, f.status, f.both, f.worstBoth);
+                        f.interface, f.status, f.both, f.worstBoth, f.snapshot, f.rules, f.apply);
         }
         std::printf("load average after: %.2f\n", LoadAverage());
     }

@@ -6,6 +6,7 @@
 #include "filters/cFieldListManager.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
+#include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
 #include "ui/main/cInterfaceState.h"
@@ -14,6 +15,8 @@
 
 #include <QListView>
 #include <QTreeView>
+#include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -33,6 +36,56 @@ void ForEachSelectedHandle(const QTreeView* view, TFunction function)
         for (int row = range.top(); parent && row <= range.bottom() && row < parent->Count(); ++row)
             if (TcxProviderRecordHandle* handle = parent->Items(row); handle && !function(handle))
                 return;
+    }
+}
+
+// Calls the function with the object and kind of each selected row of the
+// tree until it answers false. A select-all of a large list is read from
+// the rows' item lists with the items further on loading meanwhile: the
+// objects lie all over the heap, and each waited for in turn would cost
+// more than everything else the interface update does.
+template <class TFunction>
+void ForEachSelectedObject(const QTreeView* view, TFunction function)
+{
+    const auto* model = static_cast<const TMainTreeModel*>(view->model());
+    const QItemSelection selection = view->selectionModel()->selection();
+    // Rows of one list are mostly of one class: its kind is asked once.
+    const std::type_info* lastType = nullptr;
+    TObjectKind lastKind = TObjectKind::None;
+    const auto kindOf = [&](TDataObject* object) {
+        if (!object)
+            return TObjectKind::None;
+        if (const std::type_info* type = &typeid(*object); type != lastType) {
+            lastType = type;
+            lastKind = ObjectKindOf(object);
+        }
+        return lastKind;
+    };
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid())
+            continue;
+        TcxProviderRecordHandle* parent = model->HandleOf(range.parent());
+        if (!parent)
+            parent = model->RootHandle();
+        if (!parent)
+            continue;
+        const int bottom = std::min(range.bottom(), parent->Count() - 1);
+        const TDataRefList* cache = parent->CacheList();
+        // Row i shows item i of the parent's list (checked on the first row).
+        const bool fromCache = cache && bottom < cache->Count() && range.top() <= bottom &&
+                               parent->Items(range.top())->Item() == cache->getItem(range.top());
+        for (int row = range.top(); row <= bottom; ++row) {
+            TDataObject* object = nullptr;
+            if (fromCache) {
+                if (row + TItemLookAhead::kDistance <= bottom)
+                    PrefetchLine(cache->getItem(row + TItemLookAhead::kDistance));
+                object = cache->getItem(row);
+            } else if (TcxProviderRecordHandle* handle = parent->Items(row)) {
+                object = handle->Item();
+            }
+            if (!function(object, kindOf(object)))
+                return;
+        }
     }
 }
 
@@ -165,11 +218,12 @@ void TMainViews::FillInterfaceSnapshot(TInterfaceSnapshot& state) const
     bool allMain = true;
     bool anyLookup = false;
     bool anySelected = false;
-    ForEachSelectedHandle(tlMain, [&](TcxProviderRecordHandle* handle) {
+    const TListTypeSet mainTypes = const_cast<TMainViews*>(this)->GetMainListTypes();
+    ForEachSelectedObject(tlMain, [&](TDataObject* object, TObjectKind kind) {
         anySelected = true;
-        const TObjectKind kind = ObjectKindOf(handle->Item());
         anyLookup = anyLookup || kind == TObjectKind::Folder;
-        allMain = allMain && kind == TObjectKind::Item && IsMainItem(handle->Item());
+        allMain = allMain && kind == TObjectKind::Item &&
+                  mainTypes.Contains(static_cast<TDataItem*>(object)->GetListType());
         return allMain || !anyLookup;
     });
     state.allItems = mCurrentView != vList || !anySelected || allMain;
