@@ -340,6 +340,8 @@ protected:
     void ConnectViewHooks();
     // An interface update after the events of a selection change are done.
     void ScheduleInterfaceUpdate();
+    // In-place editing of the list is on (the editing commands come with it).
+    virtual bool InEditMode() const { return false; }
     // Empty here and in the product layers.
     virtual void LanguageChangedHook() {}
     virtual void FirstIdleHook() {}

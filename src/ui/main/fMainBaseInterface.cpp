@@ -27,9 +27,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 #include <QListView>
-#include <unordered_map>
+#include <QTreeView>
 
 namespace {
 
@@ -94,7 +93,7 @@ int TfmMainBase::FindItemByPrefix(const QString& text) const
 void TfmMainBase::SyncChecksFromSelection()
 {
     TMainViews* views = MainViews();
-    if (!views || !views->Root() || !views->InSelectionMode())
+    if (!views || !views->Root() || !views->InSelectionMode() || InEditMode())
         return;
     // Asked afresh: an item the details page showed may be gone since.
     views->SyncChecksFromSelection(GetCurrentItem());
@@ -121,6 +120,7 @@ void TfmMainBase::FillInterfaceSnapshot(TInterfaceSnapshot& state) const
     state.treeHasDynamicGroup = mTreeHasDynamicGroup;
     state.filterEnabled = mActiveFilterEnabled;
     state.skinType = TAppSkins::GetSkinType();
+    state.inEditMode = InEditMode();
     if (const TMainViews* views = MainViews(); views && views->Root())
         views->FillInterfaceSnapshot(state);
     if (item) {
@@ -434,8 +434,7 @@ void TfmMainBase::FormKeyPress()
     TMainViews* views = MainViews();
     if (!views || !views->tlMain->hasFocus())
         return;
-    const bool inEditMode = false; // in-list editing comes with its own commands
-    if (!inEditMode) {
+    if (!InEditMode()) {
         const bool foldersInList = views->FoldersInList();
         int column = views->InSelectionMode() ? (foldersInList ? 1 : 0) : (foldersInList ? 0 : -1);
         if (!foldersInList) {
