@@ -1,7 +1,8 @@
 // The comic main window's interface update over a large collection,
 // offscreen: after Select All of the list, the update of the commands and
 // the status texts (total, filter and selection panes), as the window runs
-// them after a selection change; flat, and with the folder tree of series.
+// them after a selection change; flat, with the folder tree of series, and
+// in the thumbnails.
 //
 // Usage: bench_interface [comics] [--seed S]   a generated collection (100,000)
 //        IK_BENCH_RUNS=N times each update N times (21).
@@ -84,9 +85,10 @@ struct TFigures {
     double apply = 0;
 };
 
-TFigures Measure(TBenchWindow& form, bool tree)
+TFigures Measure(TBenchWindow& form, bool tree, int view)
 {
     TMainViews& views = *form.Views();
+    views.tcMain->setCurrentIndex(TMainViews::vList);
     views.mGroupFieldPreset = tree ? 0 : -1;
     views.mTreeShowing = tree;
     views.RefreshListAndTree();
@@ -97,6 +99,11 @@ TFigures Measure(TBenchWindow& form, bool tree)
         list->EnsureRow(top, top->getCount() - 1);
     views.tlMain->selectAll();
     QApplication::processEvents();
+    // The other views take the selection over from the list.
+    if (view != TMainViews::vList) {
+        views.tcMain->setCurrentIndex(view);
+        QApplication::processEvents();
+    }
 
     TFigures figures;
     figures.selected = views.GetSelectedCount();
@@ -174,12 +181,19 @@ int main(int argc, char** argv)
         form.show();
         QApplication::processEvents();
         std::printf("collection of %d comics\n", root->ItemList()->Count());
-        for (const bool tree : {false, true}) {
-            const TFigures f = Measure(form, tree);
+        const struct {
+            const char* name;
+            bool tree;
+            int view;
+        } cases[] = {{"list without folders", false, TMainViews::vList},
+                     {"folder tree of series beside the list", true, TMainViews::vList},
+                     {"thumbnails without folders", false, TMainViews::vThumbnails}};
+        for (const auto& c : cases) {
+            const TFigures f = Measure(form, c.tree, c.view);
             std::printf("%s, %d selected; medians of %d runs:\n  UpdateInterface %.2f ms\n  UpdateStatusBar %.2f ms\n"
                         "  both %.2f ms (slowest %.2f ms)\n"
                         "  steps: snapshot %.2f ms, rules %.2f ms, applied %.2f ms\n",
-                        tree ? "folder tree of series beside the list" : "list without folders", f.selected, Runs(),
+                        c.name, f.selected, Runs(),
                         f.interface, f.status, f.both, f.worstBoth, f.snapshot, f.rules, f.apply);
         }
         std::printf("load average after: %.2f\n", LoadAverage());
