@@ -296,8 +296,13 @@ void TMainViews::SyncChecksFromSelection(TDataItem* detailsItem)
         }
         return true;
     });
-    if (!anySelected && detailsItem && CanCheckListItem(detailsItem))
-        mRoot->CheckItem(detailsItem, true);
+    if (!anySelected) {
+        if (detailsItem && CanCheckListItem(detailsItem))
+            mRoot->CheckItem(detailsItem, true);
+        // The focused row becomes the selection its mark stands for.
+        if (const QModelIndex focused = tlMain->currentIndex(); focused.isValid())
+            tlMain->selectionModel()->select(focused, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     mListModel->RefreshAll();
     tlMain->viewport()->update();
 }

@@ -158,8 +158,10 @@ TEST_F(ViewsCurrentTest, CheckMarksFollowTheSelection)
     EXPECT_EQ(mRoot.CheckedCount(), 7);
 
     mViews->tlMain->selectionModel()->clear();
+    mViews->tlMain->selectionModel()->setCurrentIndex(List().IndexOf(Row("Spawn")), QItemSelectionModel::NoUpdate);
     mViews->SyncChecksFromSelection(static_cast<TDataItem*>(Row("Spawn")->Item()));
     EXPECT_EQ(Titles(mRoot.CheckedItems()), QStringList{"Spawn"}) << "the item of the details page";
+    EXPECT_EQ(SelectedTitles(), QStringList{"Spawn"}) << "the focused row is selected";
 }
 
 } // namespace
