@@ -11,6 +11,7 @@
 #include "model/cRootItem.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
+#include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/main/cInterfaceState.h"
@@ -267,7 +268,7 @@ void TfmMainBase::UpdateWindowCaption()
 {
     if (!mRoot)
         return;
-    setWindowTitle(WindowCaption(mApplicationTitle, mRoot->DisplayString(), mRoot->ModeReadOnly()));
+    setWindowTitle(WindowCaption(ProductInfo::kProductTitle, mRoot->DisplayString(), mRoot->ModeReadOnly()));
 }
 
 void TfmMainBase::CreateStatusPanes()
