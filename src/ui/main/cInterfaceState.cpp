@@ -108,14 +108,16 @@ void CalcItemCommands(const TInterfaceSnapshot& s, TInterfaceCommands& r)
                                                 "cmdCurrentItemOnOrder",        "cmdCurrentItemToSold"};
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         const bool differs = s.status != statuses[i];
-        SetShown(r, QString::fromLatin1(multi[i]), s.allItems && ((item && differs) || n > 1));
+        // A status change is a change of the collection: none while it is read-only.
+        SetShown(r, QString::fromLatin1(multi[i]), s.allItems && ((item && differs) || n > 1) && !ro);
         SetShown(r, QString::fromLatin1(single[i]), s.isMain && differs && !ro);
     }
     SetShown(r, QStringLiteral("cmdCurrentItemDuplicate"), s.isMain && !ro);
     SetEnabled(r, QStringLiteral("cmdFindCover"), item && n <= 1 && !ro);
     SetShown(r, QStringLiteral("cmdResetLockFile"), s.forcedReadOnly);
+    // Editing, removing and updating change the collection: not while it is read-only.
     for (const char* name : {"cmdEditCurrentItem", "cmdRemoveCurrentItem", "cmdUpdateCurrentItem"})
-        SetEnabled(r, QString::fromLatin1(name), s.hasCurrent);
+        SetEnabled(r, QString::fromLatin1(name), s.hasCurrent && !ro);
     SetShown(r, QStringLiteral("cmdChangeCollectionstatusMulti"), s.allItems && !ro);
     SetShown(r, QStringLiteral("cmdChangeCollection"), s.allItems && item && s.collectionCount > 1 && comics && !ro);
 
