@@ -58,6 +58,9 @@ public:
     int loanAsked = 0;
     int localChanges = 0;
 
+    // Whether the list was valid when the views were told of a committed copy.
+    std::vector<bool> validAfterCommit;
+
     bool SaveDatabase() override
     {
         ++saves;
@@ -88,6 +91,12 @@ protected:
         loanAnswers.pop_front();
         return answer;
     }
+    bool ReassignDataItem(TDataItem*, TDataItem*) override
+    {
+        validAfterCommit.push_back(mListValid);
+        return true;
+    }
+    void RefreshItemImages(TDataItem*) override { validAfterCommit.push_back(mListValid); }
     void customEvent(QEvent* event) override
     {
         if (event->type() == UserMessageType(WM_UPDATECLOUDSYNCSTATUS))
@@ -200,6 +209,51 @@ TEST_F(ItemCommandsTest, NextThenCancelKeepsTheFirstChangeOnlyAndSavesOnce)
     ASSERT_TRUE(LoadFromFile(reread, path, false, a, b, thumbs));
     EXPECT_EQ(static_cast<TTestBookItem*>(reread.ItemList()->getItem(0))->MainSection()->Title(),
               QStringLiteral("changed"));
+}
+
+// A commit in the story view frees the old item's stories, which the list
+// still holds: the list stays invalid (drawn from by nobody) from the commit
+// until it is rebuilt at the end of the edit cycle. In the item view the
+// copy takes the old item's place in the list, which stays valid.
+TEST_F(ItemCommandsTest, CommitInTheStoryViewLeavesTheListInvalidUntilItIsRebuilt)
+{
+    for (bool storyView : {false, true}) {
+        SCOPED_TRACE(storyView);
+        form->mListType = storyView ? kListTypeSection : kListTypeMain;
+        form->CurrentList()->Clear();
+        for (TDataItem* item : *Items()) {
+            auto* book = static_cast<TTestBookItem*>(item);
+            book->AddStory(QStringLiteral("story"));
+            if (storyView)
+                for (TDataItem* story : *book->SectionList())
+                    form->CurrentList()->Add(story);
+            else
+                form->CurrentList()->Add(item);
+        }
+        form->selected = {Book(0)};
+        form->validAfterCommit.clear();
+        const QString title = storyView ? QStringLiteral("story view") : QStringLiteral("item view");
+        OnScreen([title](TTestEditForm* f) {
+            f->edTitle->setText(title);
+            f->btOK->click();
+        });
+        form->acEditItemExecute();
+        EXPECT_EQ(Title(0), title);
+        ASSERT_FALSE(form->validAfterCommit.empty());
+        if (storyView)
+            for (bool valid : form->validAfterCommit)
+                EXPECT_FALSE(valid);
+        else
+            EXPECT_TRUE(form->validAfterCommit.back());
+        EXPECT_TRUE(form->mListValid);
+        // Nothing of a freed item is left in the list.
+        for (TDataItem* entry : *form->CurrentList()) {
+            TDataItem* item = storyView ? static_cast<TDataItem*>(entry->Owner()) : entry;
+            EXPECT_GE(Items()->IndexOf(item), 0);
+        }
+        if (storyView)
+            EXPECT_EQ(form->CurrentList()->Count(), 0) << "emptied for the rebuild";
+    }
 }
 
 TEST_F(ItemCommandsTest, OkWithoutAChangeCommitsAndSavesNothing)
