@@ -1,5 +1,6 @@
 #include "ui/edit/fDataItemBase.h"
 
+#include "global/dGlobalBase.h"
 #include "model/cRootItem.h"
 #include "model/cURLItem.h"
 #include "platform/input/AppInput.h"
@@ -209,8 +210,8 @@ void TfmDataItemBase::CreateControls()
     shortcut(Qt::ALT | Qt::Key_N, [this] { HandleNavigationShortCut(Qt::Key_N); });
     shortcut(Qt::ALT | Qt::Key_P, [this] { HandleNavigationShortCut(Qt::Key_P); });
     shortcut(QKeyCombination(Qt::Key_F1), [this] {
-        if (const QString topic = HelpKeyword(); !topic.isEmpty())
-            ShowInfoMessage(topic);
+        if (const QString topic = HelpKeyword(); !topic.isEmpty() && dmGlobal)
+            dmGlobal->ShowHelpTopic(topic, QString());
     });
     shortcut(QKeyCombination(Qt::Key_F6), [this] { CapitalizeTitle(); });
 

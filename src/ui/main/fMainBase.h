@@ -387,8 +387,9 @@ protected:
     virtual void AfterEditRefresh() {}
     virtual void UpdateWindowCaption() { SetCaption(); }
     virtual void BlockSync(bool /*block*/, bool /*restart*/) {}
-    virtual void DeactivateScannerInput() {}
-    virtual void ActivateScannerInput() {}
+    // The main window's Alt+F10 gives way to a screen that takes scans itself.
+    virtual void DeactivateScannerInput();
+    virtual void ActivateScannerInput();
     // The example collection's offer to start a collection of one's own.
     virtual void CheckDemoDatabase() {}
     virtual void ShowSyncHint() {}

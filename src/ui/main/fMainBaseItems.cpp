@@ -5,6 +5,7 @@
 #include "model/cCheckField.h"
 #include "model/cLoans.h"
 #include "model/cRootItem.h"
+#include "platform/input/AppInput.h"
 #include "services/MessageDialogs.h"
 #include "services/UserMessages.h"
 #include "services/Logger.h"
@@ -17,6 +18,9 @@
 #include <QMenuBar>
 
 namespace {
+
+// The id the window's Alt+F10 is registered with.
+constexpr int kHotKeyIdItems = 123;
 
 QString RemoveOneQuestion(const QString& name)
 {
@@ -110,6 +114,18 @@ bool TfmMainBase::InSelectionMode() const
 }
 
 // --- What the commands ask of the views (base answers) ---
+
+void TfmMainBase::DeactivateScannerInput()
+{
+    if (mHotKey)
+        mHotKey->Unregister();
+}
+
+void TfmMainBase::ActivateScannerInput()
+{
+    if (mHotKey && !mHotKey->IsRegistered())
+        mHotKey->Register(this, kHotKeyIdItems, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int id) { HotKeyPressed(id); });
+}
 
 TDataRefList* TfmMainBase::CurrentList() const
 {

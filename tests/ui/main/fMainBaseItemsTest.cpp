@@ -177,7 +177,11 @@ TEST_F(ItemCommandsTest, NextThenCancelKeepsTheFirstChangeOnlyAndSavesOnce)
 {
     TDataItem* second = Book(1);
     form->selected = {Book(0)};
-    OnScreen([](TTestEditForm* f) {
+    TItemsMainForm* window = form.get();
+    OnScreen([window](TTestEditForm* f) {
+        // The screen takes Alt+F10 from the main window while it is shown.
+        EXPECT_FALSE(window->HotKeyRegistered());
+        EXPECT_TRUE(f->HotkeyRegistered());
         EXPECT_FALSE(f->btPrevious->isEnabled());
         EXPECT_TRUE(f->btNext->isEnabled());
         f->edTitle->setText(QStringLiteral("changed"));
@@ -191,6 +195,7 @@ TEST_F(ItemCommandsTest, NextThenCancelKeepsTheFirstChangeOnlyAndSavesOnce)
         f->btCancel->click();
     });
     form->acEditItemExecute();
+    EXPECT_TRUE(form->HotKeyRegistered());
     EXPECT_EQ(Title(0), QStringLiteral("changed"));
     EXPECT_EQ(Title(1), QStringLiteral("beta"));
     EXPECT_EQ(Title(2), QStringLiteral("gamma"));
@@ -251,8 +256,9 @@ TEST_F(ItemCommandsTest, CommitInTheStoryViewLeavesTheListInvalidUntilItIsRebuil
             TDataItem* item = storyView ? static_cast<TDataItem*>(entry->Owner()) : entry;
             EXPECT_GE(Items()->IndexOf(item), 0);
         }
-        if (storyView)
+        if (storyView) {
             EXPECT_EQ(form->CurrentList()->Count(), 0) << "emptied for the rebuild";
+        }
     }
 }
 
