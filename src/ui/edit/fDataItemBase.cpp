@@ -112,6 +112,7 @@ TfmDataItemBase::TfmDataItemBase(QWidget* owner)
 TfmDataItemBase::~TfmDataItemBase()
 {
     // Destroying: the old copy, the hot key and the focus tracking go.
+    disconnect(mFocusConnection);
     if (mHotKey)
         mHotKey->Unregister();
     if (mWedgeScanning)
@@ -215,7 +216,7 @@ void TfmDataItemBase::CreateControls()
     });
     shortcut(QKeyCombination(Qt::Key_F6), [this] { CapitalizeTitle(); });
 
-    connect(qApp, &QApplication::focusChanged, this, &TfmDataItemBase::FocusChanged);
+    mFocusConnection = connect(qApp, &QApplication::focusChanged, this, &TfmDataItemBase::FocusChanged);
 }
 
 void TfmDataItemBase::FormCreate()

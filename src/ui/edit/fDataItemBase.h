@@ -224,6 +224,8 @@ private:
     void FocusChanged(QWidget* old, QWidget* now);
 
     std::unique_ptr<TAppHotKey> mHotKey;
+    // The application's focus signal; cut before the screen's parts go.
+    QMetaObject::Connection mFocusConnection;
     bool mShown = false;
     bool mClosed = false;
     // Alt+F10 started a keyboard-wedge scan: typed characters are collected
