@@ -4,14 +4,17 @@
 // a template to every comic (the apply alone, and the whole command with its
 // save and rebuild).
 //
-// Usage: bench_itemedit [comics ...]   generated collections (10,000 and 100,000)
+// Usage: bench_itemedit                 generated collections of 10,000 and 100,000 comics
+//        IK_BENCH_COMICS=N             one collection of N comics instead
 //        IK_BENCH_STEPS=N              Next steps timed per collection (50)
+// (The window takes a program argument for the collection to open, so the
+// figures come from the environment.)
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
 #include "services/ErrorDialog.h"
-#include "services/cVellorPrefs.h"
+#include "services/cComicPrefs.h"
 #include "storage/cBookItem.h"
 #include "storage/cSection.h"
 #include "ui/edit/fBookItemBase.h"
@@ -96,7 +99,6 @@ protected:
 
 class TBenchMainWindow : public TfmMain {
 public:
-    using TfmMain::GetEditItem;
     double applyMs = 0;
 
 protected:
@@ -151,6 +153,9 @@ void Measure(int count, int steps)
         TMainViews* views = form.Views();
         std::printf("%d comics: %d in the list (load average %.2f)\n", form.Root()->ItemList()->Count(),
                     views->mCurrentList->Count(), LoadAverage(0));
+        std::fflush(stdout);
+        if (views->mCurrentList->Count() == 0)
+            return;
 
         // Next: each step changes the title, so every step commits.
         std::vector<double> next;
@@ -201,11 +206,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetErrorDialogHandler([](const QString& message) { std::fprintf(stderr, "error: %s\n", qPrintable(message)); });
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(QString::fromLocal8Bit(argv[i]).toInt());
-    if (counts.empty())
-        counts = {10000, 100000};
+    std::vector<int> counts = {10000, 100000};
+    if (const int comics = qEnvironmentVariableIntValue("IK_BENCH_COMICS"); comics > 0)
+        counts = {comics};
     const int steps = qEnvironmentVariableIsSet("IK_BENCH_STEPS") ? qEnvironmentVariableIntValue("IK_BENCH_STEPS") : 50;
     TGeneratorSession session;
     for (int count : counts)
