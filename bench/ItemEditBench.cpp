@@ -108,7 +108,26 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        TfmMain::ApplyBatchTemplate(items, templateItem, clearIDs, checkFields);
+        if (qEnvironmentVariableIsSet("IK_BENCH_PHASES")) {
+            // Where the apply's time goes, one step of it at a time.
+            double update = 0, check = 0, modify = 0;
+            QElapsedTimer phase;
+            for (TDataItem* item : items) {
+                phase.start();
+                item->Update(templateItem, clearIDs);
+                update += Ms(phase);
+                phase.start();
+                item->UpdateCheckFields(templateItem, checkFields);
+                check += Ms(phase);
+                phase.start();
+                item->Modify();
+                modify += Ms(phase);
+            }
+            std::printf("  apply steps: update %.0f ms, check fields %.0f ms, modify %.0f ms\n", update, check,
+                        modify);
+        } else {
+            TfmMain::ApplyBatchTemplate(items, templateItem, clearIDs, checkFields);
+        }
         applyMs = Ms(timer);
     }
 };
