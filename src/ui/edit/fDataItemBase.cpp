@@ -8,6 +8,8 @@
 #include "services/FormatSettings.h"
 #include "services/LocalisedTexts.h"
 #include "services/MessageDialogs.h"
+#include "services/cLangTable.h"
+#include "services/dLocalisation.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
@@ -45,12 +47,42 @@ QString SharedOr(QStringView key, const QString& fallback)
 
 } // namespace
 
+namespace {
+
+// The item screens' own table ("fmDataItemBase"), shared by every screen.
+const TLangTable& FormTexts()
+{
+    static const TLangDesignText kTexts[] = {
+        {"IDS_0", "Are you sure you want to cancel changes made to this item?"},
+        {"IDS_2", "Edit Item"},
+        {"IDS_3", "Add Item"},
+        {"IDS_4", "Edit Multiple Items"},
+        {"IDS_5", "Edit"},
+        {"IDS_6", "Add"},
+        {"IDS_8", "Role"},
+        {"IDS_9", "Name"},
+        {"IDS_23", "Last Modified: "},
+        {"kEdit", "Edit"},
+        {"kAdd", "Add"},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmDataItemBase"), &dmLocalisation().siLangDisp);
+        return true;
+    }();
+    (void)registered;
+    return table;
+}
+
+} // namespace
+
 namespace DataItemFormTexts {
-QString CancelQuestion() { return QStringLiteral("Are you sure you want to cancel changes made to this item?"); }
-QString EditItemCaption() { return QStringLiteral("Edit Item"); }
-QString AddItemCaption() { return QStringLiteral("Add Item"); }
-QString BatchEditCaption() { return QStringLiteral("Edit Multiple Items"); }
-QString LastModified() { return QStringLiteral("Last Modified: "); }
+QString CancelQuestion() { return FormTexts().GetText(QStringLiteral("IDS_0")); }
+QString EditItemCaption() { return FormTexts().GetText(QStringLiteral("IDS_2")); }
+QString AddItemCaption() { return FormTexts().GetText(QStringLiteral("IDS_3")); }
+QString BatchEditCaption() { return FormTexts().GetText(QStringLiteral("IDS_4")); }
+QString LastModified() { return FormTexts().GetText(QStringLiteral("IDS_23")); }
 } // namespace DataItemFormTexts
 
 // --- Class-level operations ---

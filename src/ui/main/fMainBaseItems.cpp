@@ -7,6 +7,8 @@
 #include "model/cRootItem.h"
 #include "platform/input/AppInput.h"
 #include "services/MessageDialogs.h"
+#include "services/cLangTable.h"
+#include "services/dLocalisation.h"
 #include "services/UserMessages.h"
 #include "services/Logger.h"
 #include "services/cVellorPrefs.h"
@@ -22,19 +24,37 @@ namespace {
 // The id the window's Alt+F10 is registered with.
 constexpr int kHotKeyIdItems = 123;
 
+// The item commands' texts, in the main window's table.
+const TLangTable& ItemCommandTexts()
+{
+    static const TLangDesignText kTexts[] = {
+        {"IDS_23", "Are you sure you want to remove%s\"%s\" ?"},
+        {"IDS_24", "Are you sure you want to remove the %d selected items ?"},
+        {"IDS_25", "This item is loaned. Are you sure you want to remove it?"},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmMain"), &dmLocalisation().siLangDisp);
+        return true;
+    }();
+    (void)registered;
+    return table;
+}
+
 QString RemoveOneQuestion(const QString& name)
 {
-    return QStringLiteral("Are you sure you want to remove\n\"%1\" ?").arg(name);
+    return FormatMessageTemplate(ItemCommandTexts().GetText(QStringLiteral("IDS_23")), {QStringLiteral("\n"), name});
 }
 
 QString RemoveManyQuestion(int count)
 {
-    return QStringLiteral("Are you sure you want to remove the %1 selected items ?").arg(count);
+    return ItemCommandTexts().GetText(QStringLiteral("IDS_24")).replace(QStringLiteral("%d"), QString::number(count));
 }
 
 QString RemoveLoanedQuestion()
 {
-    return QStringLiteral("This item is loaned. Are you sure you want to remove it?");
+    return ItemCommandTexts().GetText(QStringLiteral("IDS_25"));
 }
 
 // Replaces one reference of a list in place; nothing when the old item is not in it.
