@@ -1,6 +1,8 @@
 #include "ui/edit/fDataItemBase.h"
 
 #include "global/dGlobalBase.h"
+#include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "model/cURLItem.h"
 #include "platform/input/AppInput.h"
@@ -458,12 +460,15 @@ void TfmDataItemBase::TrackActiveControl(QWidget* control)
         mActiveControlName = mActiveControl->objectName();
 
     if (QPushButton* pickList = GetPickListButton()) {
+        // A lookup control keeps the id of the field it edits in its "Tag".
         bool ok = false;
         const int fieldID = control->property("Tag").toInt(&ok);
-        if (ok && fieldID > 0 && control->property("LookupField").toBool()) {
+        TRootItem* root = mItem ? mItem->MyRoot() : CurrentRoot();
+        TDataField* field = ok && root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(fieldID) : nullptr;
+        if (field && field->IsLookupKind() && !field->IsDynamic()) {
             mPrevActiveControl = control;
-            pickList->setText(SharedOr(u"strManageList", QStringLiteral("Manage %s")).replace(
-                QStringLiteral("%s"), control->property("FieldName").toString()));
+            pickList->setText(SharedOr(u"strManageList", QStringLiteral("Manage %s"))
+                                  .replace(QStringLiteral("%s"), field->PlainName()));
         } else if (control != pickList) {
             mPrevActiveControl = nullptr;
             pickList->setText(SharedOr(u"strLookupListManage", QStringLiteral("Manage Pick List")));

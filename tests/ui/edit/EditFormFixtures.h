@@ -11,6 +11,7 @@
 #include "support/ModalDialogs.h"
 #include "ui/edit/fBookItemBase.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -28,8 +29,16 @@ public:
         edTitle->setObjectName(QStringLiteral("edTitle"));
         edISBN = new QLineEdit(tsMain);
         edISBN->setObjectName(QStringLiteral("edISBN"));
+        cbSeries = new QComboBox(tsMain);
+        cbSeries->setObjectName(QStringLiteral("cbSeries"));
+        cbSeries->setEditable(true);
+        cbSeries->setProperty("Tag", BookFieldID::dfSeries);
+        btLookupList = new QPushButton(tsMain);
+        btLookupList->setObjectName(QStringLiteral("btLookupList"));
         layout->addWidget(edTitle);
         layout->addWidget(edISBN);
+        layout->addWidget(cbSeries);
+        layout->addWidget(btLookupList);
         edLinkNote = new QLineEdit(tsLinks);
         edLinkNote->setObjectName(QStringLiteral("edLinkNote"));
         tsLinks->layout()->addWidget(edLinkNote);
@@ -44,6 +53,8 @@ public:
     QLineEdit* edTitle = nullptr;
     QLineEdit* edISBN = nullptr;
     QLineEdit* edLinkNote = nullptr;
+    QComboBox* cbSeries = nullptr;
+    QPushButton* btLookupList = nullptr;
     // The user-defined editor of the item shown (made anew per item).
     QLineEdit* edUser = nullptr;
     int shown = 0;
@@ -67,6 +78,7 @@ public:
 
 protected:
     QWidget* DefaultActiveControl() override { return edTitle; }
+    QPushButton* GetPickListButton() override { return btLookupList; }
     void ShowItem(TDataItem* item) override
     {
         ++shown;

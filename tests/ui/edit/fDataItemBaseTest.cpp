@@ -259,6 +259,31 @@ TEST_F(EditFormTest, NextKeepsThePageAndTheFocusedControl)
                                           std::ref(caller));
 }
 
+TEST_F(EditFormTest, PickListButtonNamesTheLookupFieldInFocus)
+{
+    OnScreen([](TTestEditForm* f) {
+        f->activateWindow();
+        const QString general = f->btLookupList->text();
+        EXPECT_FALSE(general.isEmpty());
+        f->cbSeries->setFocus();
+        QApplication::processEvents();
+        // The inner edit of the combo stands for the combo.
+        EXPECT_EQ(f->ActiveControl(), f->cbSeries);
+        EXPECT_TRUE(f->btLookupList->text().contains(QStringLiteral("Series"))) << f->btLookupList->text().toStdString();
+        // The button itself keeps the field's caption, any other control resets it.
+        f->btLookupList->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(f->btLookupList->text().contains(QStringLiteral("Series")));
+        f->edISBN->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(f->btLookupList->text(), general);
+        f->btCancel->click();
+    });
+    TIDSet clear;
+    TfmDataItemBase::OpenForm(TfmDataItemBase::FormClass<TTestEditForm>(), nullptr, AddBook(QStringLiteral("p")),
+                              emEdit, nullptr, clear);
+}
+
 TEST_F(EditFormTest, CoverSizeResetsOnlyWhenTheCoverChanged)
 {
     for (bool change : {false, true}) {

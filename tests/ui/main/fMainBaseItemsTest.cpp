@@ -3,6 +3,7 @@
 
 #include "model/cLoans.h"
 #include "services/UserMessages.h"
+#include "services/fProcess.h"
 #include "storage/cRootItemFile.h"
 
 #include <QFile>
@@ -295,6 +296,12 @@ TEST_F(ItemCommandsTest, BatchEditSkipsItemsThatCannotBeEdited)
     for (TDataItem* item : *Items())
         item->SetDirty(false);
     form->selected = {Book(0), lockedItem, Book(2)};
+    // The template is applied under a progress window.
+    int progressWindows = 0;
+    SetProcessWindowFactory([&progressWindows](QObject*, TProcess&) {
+        ++progressWindows;
+        return std::unique_ptr<TProcessWindow>(std::make_unique<TProcessWindowless>());
+    });
     OnScreen([](TTestEditForm* f) {
         EXPECT_TRUE(f->IsBatchEdit());
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Edit Multiple Items"));
@@ -303,6 +310,8 @@ TEST_F(ItemCommandsTest, BatchEditSkipsItemsThatCannotBeEdited)
     });
     // Edit Item with several selected runs the batch edit.
     form->acEditItemExecute();
+    SetProcessWindowFactory(nullptr);
+    EXPECT_EQ(progressWindows, 1);
     EXPECT_EQ(Book(0)->ISBN(), QStringLiteral("978-1"));
     EXPECT_EQ(Book(2)->ISBN(), QStringLiteral("978-1"));
     EXPECT_TRUE(Book(0)->Dirty());
