@@ -1,5 +1,7 @@
 #include "EditFormFixtures.h"
 
+#include "model/cLookupLists.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -302,6 +304,67 @@ TEST_F(EditFormTest, CoverSizeResetsOnlyWhenTheCoverChanged)
                                   clear);
         EXPECT_EQ(book->ScaledFrontCoverSize(), change ? 0 : 1234);
     }
+}
+
+TEST_F(EditFormTest, PickListCombosFindAddAndShowValues)
+{
+    TSortLookupList list(&root, &root);
+    TLookupItem* marvel = list.GetLookupItemByName(QStringLiteral("Marvel"));
+    TLookupItem* image = list.GetLookupItemByName(QStringLiteral("Image"));
+    TLookupListEntries entries;
+    list.ListAllWithCommandItem(entries, BookFieldID::dfSeries, false, 1);
+    QComboBox combo;
+    combo.setEditable(true);
+    TfmDataItemBase::FillTcxCombo(&combo, entries);
+    ASSERT_EQ(combo.count(), 3);
+
+    TfmDataItemBase::setTcxComboFromLookupItem(&combo, image);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("Image"));
+    EXPECT_EQ(TfmDataItemBase::findLookupItemInTcxCombo(&combo), image);
+    EXPECT_EQ(TfmDataItemBase::getLookupItemFromTcxCombo(&combo, &list), image);
+
+    const struct {
+        const char* text;
+        TLookupItem* expected;
+    } cases[] = {{"Marvel", marvel}, {"  Marvel ", marvel}, {"", nullptr}, {"   ", nullptr}};
+    for (const auto& c : cases) {
+        combo.setEditText(QString::fromLatin1(c.text));
+        EXPECT_EQ(TfmDataItemBase::getLookupItemFromTcxCombo(&combo, &list), c.expected) << c.text;
+    }
+    // A new name becomes a new value of the list and an entry of the combo.
+    const int before = list.Count();
+    combo.setEditText(QStringLiteral("Dark Horse"));
+    EXPECT_EQ(TfmDataItemBase::findLookupItemInTcxCombo(&combo), nullptr);
+    TLookupItem* added = TfmDataItemBase::getLookupItemFromTcxCombo(&combo, &list);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(list.Count(), before + 1);
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(TfmDataItemBase::findLookupItemInTcxCombo(&combo), added);
+
+    // The command entry opens the list manager and leaves the combo empty.
+    int managed = 0;
+    DataItemFormServices().ManageList = [&managed](QWidget*, int fieldID) {
+        EXPECT_EQ(fieldID, BookFieldID::dfSeries);
+        ++managed;
+    };
+    combo.setCurrentIndex(0);
+    TfmDataItemBase::CloseUpInTcxComboWithCommand(nullptr, &combo, BookFieldID::dfSeries);
+    DataItemFormServices().ManageList = nullptr;
+    EXPECT_EQ(managed, 1);
+    EXPECT_EQ(TfmDataItemBase::findLookupItemInTcxCombo(&combo), nullptr);
+
+    // F2 opens the value's own dialog and takes the key.
+    int edited = 0;
+    DataItemFormServices().EditLookupItem = [&edited](QWidget*, TLookupItem*, int, bool) {
+        ++edited;
+        return false;
+    };
+    TfmDataItemBase::setTcxComboFromLookupItem(&combo, marvel);
+    int key = Qt::Key_F2;
+    TfmDataItemBase::KeyDownInTcxComboWithCommand(nullptr, key, &combo, BookFieldID::dfSeries);
+    DataItemFormServices().EditLookupItem = nullptr;
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(key, 0);
 }
 
 } // namespace
