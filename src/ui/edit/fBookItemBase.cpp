@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int kRowObjectRole = Qt::UserRole + 1;
+// What a list's own row drag carries.
+const QString kSectionRowsFormat = QStringLiteral("application/x-qabstractitemmodeldatalist");
 
 template <typename T>
 T* RowObject(const QTreeWidgetItem* row)
@@ -159,6 +163,14 @@ void TfmBookItemBase::BuildSectionsTab()
         lvSections->addAction(action);
     }
     lvSections->installEventFilter(this);
+    // Rows are dragged within the list; the drop is ours (see eventFilter),
+    // so a row never lands below another as its child.
+    lvSections->setDragEnabled(true);
+    lvSections->setAcceptDrops(true);
+    lvSections->viewport()->setAcceptDrops(true);
+    lvSections->setDragDropMode(QAbstractItemView::InternalMove);
+    lvSections->setDropIndicatorShown(true);
+    lvSections->viewport()->installEventFilter(this);
 }
 
 void TfmBookItemBase::BuildLinksTab()
@@ -241,6 +253,28 @@ void TfmBookItemBase::ConnectCommands()
 
 bool TfmBookItemBase::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool sectionRows = lvSections && watched == lvSections->viewport()
+                             && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                                 || event->type() == QEvent::Drop)
+                             && static_cast<QDropEvent*>(event)->mimeData()->hasFormat(kSectionRowsFormat);
+    if (sectionRows && event->type() != QEvent::Drop) {
+        // Only rows of the list itself are taken.
+        static_cast<QDropEvent*>(event)->acceptProposedAction();
+        return false;
+    }
+    if (sectionRows) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QPoint position = drop->position().toPoint();
+        if (QTreeWidgetItem* target = lvSections->itemAt(position)) {
+            // The lower half of a row puts the rows after it.
+            const bool below = position.y() > lvSections->visualItemRect(target).center().y();
+            MoveSectionsTo(lvSections->indexOfTopLevelItem(target), below);
+        }
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        UpdateInterface();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         for (QTreeWidget* list : {lvSections, lvLinks, lvMediaLinks})
             if (watched == list) {

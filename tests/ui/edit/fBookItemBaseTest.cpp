@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabWidget>
 
 namespace ik::test {
 namespace {
@@ -154,8 +157,21 @@ TEST_F(EditFormTest, DraggedStoriesMoveBeforeOrAfterTheTarget)
     TTestBookItem* book = AddBook(QStringLiteral("d"));
     book->AddStory(QStringLiteral("d three"));
     WithScreen(book, true, [](TTestEditForm* f) {
+        f->pcMain->setCurrentWidget(f->tsSection);
+        QApplication::processEvents();
         f->lvSections->topLevelItem(0)->setSelected(true);
-        f->MoveSectionsTo(2, true);
+        // Dropped on the lower half of the last row: after it.
+        const QRect last = f->lvSections->visualItemRect(f->lvSections->topLevelItem(2));
+        QMimeData data;
+        data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        // A drop reaches the list that the drag entered.
+        QDragEnterEvent enter(last.center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f->lvSections->viewport(), &enter);
+        QDropEvent drop(QPointF(last.center().x(), last.bottom() - 1), Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(f->lvSections->viewport(), &drop);
+        EXPECT_EQ(f->SectionCount(), 3);
+        EXPECT_EQ(f->lvSections->topLevelItem(2)->childCount(), 0);
     });
     ASSERT_EQ(book->SectionList()->Count(), 3);
     EXPECT_EQ(book->SectionList()->getItem(0)->Title(), QStringLiteral("d two"));
