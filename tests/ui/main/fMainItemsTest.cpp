@@ -37,7 +37,7 @@ int ReadAllRows(QAbstractItemModel* model, const QModelIndex& parent = {})
     return read;
 }
 
-class StoryViewEditTest : public ::testing::Test {
+class ComicWindowEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ protected:
 
 // Editing in the list: Next and OK commit copies in the items' places; the
 // views never draw a freed item and end with the committed copies.
-TEST_F(StoryViewEditTest, ListShowsTheCommittedCopiesAfterNextAndOk)
+TEST_F(ComicWindowEditTest, ListShowsTheCommittedCopiesAfterNextAndOk)
 {
     TRootItem* root = form->Root();
     std::vector<TBookItem*> comics;
