@@ -68,6 +68,16 @@ protected:
     TMainViews* MainViews() const override { return mViews; }
     QString FormText(const QString& key, const QString& english) const override;
 
+    // --- What the item commands ask of the views (fMainItems.cpp) ---
+    void GetSelectedItems(TDataRefList& list, bool mainOnly) override;
+    int GetSelectedCount() const override;
+    TDataRefList* CurrentList() const override;
+    bool ListShowsMainItems() const override;
+    void SetListValid(bool valid) override;
+    bool ReassignDataItem(TDataItem* oldItem, TDataItem* newItem) override;
+    TDataItem* FocusedListItem() const override;
+    void CollapseFocusedMainRow() override;
+
 private:
     void FillLanguageMenu();
     void CreateViewMenu();

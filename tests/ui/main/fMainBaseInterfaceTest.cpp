@@ -71,8 +71,13 @@ protected:
         QCoreApplication::processEvents();
     }
     // A command a later part of the window brings, made here under its name.
+    // The window's own command where it has one, else a stand-in by that name.
     QAction* AddCommand(const char* name, bool checkable = false)
     {
+        if (auto* existing = mForm->findChild<QAction*>(QString::fromLatin1(name))) {
+            existing->setCheckable(checkable || existing->isCheckable());
+            return existing;
+        }
         auto* action = new QAction(QString::fromLatin1(name), mForm.get());
         action->setObjectName(QString::fromLatin1(name));
         action->setCheckable(checkable);

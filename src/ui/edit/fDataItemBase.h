@@ -1,0 +1,286 @@
+#pragma once
+// The modal screen in which one collection item is added or edited, or
+// several items are edited at once through one representative item. It is
+// never shown itself: every item screen derives from it, supplies its
+// controls and overrides the virtual operations below. The base owns what
+// all of them share: the three entry modes, opening and closing, the
+// old-copy comparison that decides whether anything changed, stepping to the
+// next and previous item through the caller's callback, the status bar, the
+// saved placement, the Alt+F10 hot key, the barcode callbacks, the keyboard
+// shortcuts and the tracking of the focused control.
+//
+// A screen never writes a stored item behind its caller's back: it edits
+// the item it is given (the caller hands out a working copy where it must be
+// able to drop the edit) and a Cancel never writes the controls into it.
+#include "model/cData.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TAppHotKey;
+class TDataCheckFieldList;
+class TLookupItem;
+class TLookupList;
+class TTypedURLItem;
+struct TImageParam;
+struct TKeyword;
+struct TLookupListEntry;
+class TfmDataItemBase;
+
+// The mode of an item screen.
+enum TItemEntryMode : int { emAdd = 0, emEdit = 1, emBatchEdit = 2 };
+
+// What a screen asks of its caller in callback mode.
+enum TGetAction : int { gaStart = 0, gaNext = 1, gaPrevious = 2, gaOK = 3, gaCancel = 4 };
+
+// The caller's answer to a screen: for gaStart, gaNext and gaPrevious it puts
+// the item to show into item and sets both flags; for gaOK and gaCancel it
+// takes note and gives out nil. The screen passes its own fields, so the
+// caller replaces them in place.
+using TGetEditItemCallback =
+    std::function<void(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed)>;
+
+// A screen class as the class-level operations take it: makes the screen
+// with its owner as pop-up parent (each screen's CreateInstance).
+using TDataItemFormClass = std::function<std::unique_ptr<TfmDataItemBase>(QWidget* owner)>;
+
+// The texts of the form's own language table that callers also show.
+namespace DataItemFormTexts {
+QString CancelQuestion();   // IDS_0
+QString EditItemCaption();  // IDS_2
+QString AddItemCaption();   // IDS_3
+QString BatchEditCaption(); // IDS_4
+QString LastModified();     // IDS_23
+} // namespace DataItemFormTexts
+
+// Windows of later parts that the item screens open, installed by the
+// program; without one the call does nothing (and answers false or empty).
+struct TDataItemFormServices {
+    // The own dialog of a pick-list value; true when it was changed.
+    std::function<bool(QWidget* owner, TLookupItem* item, int fieldID, bool displayNames)> EditLookupItem;
+    // The list manager of a field's pick list.
+    std::function<void(QWidget* owner, int fieldID)> ManageList;
+    // The online image search: the chosen picture's path, empty for none.
+    std::function<QString(QWidget* owner, const QString& caption, const std::vector<TKeyword>& keywords,
+                          const std::vector<TImageParam>& notificationParams,
+                          const std::vector<TImageParam>& searchParams, double aspectRatio)>
+        SearchImages;
+};
+TDataItemFormServices& DataItemFormServices();
+
+class TfmDataItemBase : public QDialog {
+    Q_OBJECT
+public:
+    ~TfmDataItemBase() override;
+
+    // --- Class-level operations ---
+    // Shows a screen of the class for one item without navigation. True
+    // exactly when it closed with OK; clearIDs receives the fields batch
+    // edit cleared (empty otherwise).
+    static bool OpenForm(const TDataItemFormClass& formClass, QWidget* owner, TDataItem* item,
+                         TItemEntryMode entryMode, TDataCheckFieldList* checkFields, TIDSet& clearIDs);
+    // Shows a screen of the class that asks the callback for every item
+    // (gaStart first); the caller learns of OK, Cancel, Next and Previous
+    // only through the callback. Always true.
+    static bool OpenFormCallbackMode(const TDataItemFormClass& formClass, QWidget* owner, TItemEntryMode entryMode,
+                                     TGetEditItemCallback callback);
+    // The class of a screen type that has a static CreateInstance(owner).
+    template <typename Form>
+    static TDataItemFormClass FormClass()
+    {
+        return [](QWidget* owner) -> std::unique_ptr<TfmDataItemBase> { return Form::CreateInstance(owner); };
+    }
+
+    // --- Pick-list combos (class-level) ---
+    // A combo's entries hold their pick-list values in this role; the
+    // command entry that opens the list manager holds none.
+    static constexpr int kLookupItemRole = Qt::UserRole;
+    // Fills the combo with the entries (text and value each).
+    static void FillTcxCombo(QComboBox* combo, const std::vector<TLookupListEntry>& entries);
+    // The value for the combo's text: its entry's value, else the list's
+    // value of that name, else for a non-empty text a new value added to the
+    // list and the combo; nil for an empty text.
+    static TLookupItem* getLookupItemFromTcxCombo(QComboBox* combo, TLookupList* list);
+    // Shows the value (nil empties the combo).
+    static void setTcxComboFromLookupItem(QComboBox* combo, TLookupItem* item);
+    // The value of the entry whose text equals the combo's text; nil when none.
+    static TLookupItem* findLookupItemInTcxCombo(QComboBox* combo);
+    // Opens the own dialog of the combo's value; true when it was changed.
+    static bool editLookupItemFromTcxCombo(QWidget* owner, QComboBox* combo, int fieldID, bool displayNames);
+    // F2 opens the value's dialog (the key is then taken: 0).
+    static void KeyDownInTcxComboWithCommand(QWidget* owner, int& key, QComboBox* combo, int fieldID);
+    // The command entry opens the field's list manager and gives the combo
+    // back its value.
+    static void CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* combo, int fieldID);
+
+    // The online image search for the edited item: its keywords and
+    // parameters go to the search window; the chosen path, empty for none.
+    virtual QString SearchImagesOnline(const QString& caption, bool notify);
+
+    // Shows this screen modally for the item; the modal result (1 OK,
+    // 2 Cancel). clearIDs receives mClearIDs.
+    int ShowForm(TDataItem* item, TItemEntryMode entryMode, bool nextAllowed, bool previousAllowed,
+                 TDataCheckFieldList* checkFields, TIDSet& clearIDs);
+
+    // --- State the derived screens and the callers read ---
+    bool IsBatchEdit() const { return mEntryMode == emBatchEdit; }
+    TItemEntryMode EntryMode() const { return mEntryMode; }
+    TDataItem* Item() const { return mItem; }
+    TDataItem* OldItem() const { return mOldItem.get(); }
+    const TIDSet& ClearIDs() const { return mClearIDs; }
+    bool NextAllowed() const { return mNextAllowed; }
+    bool PreviousAllowed() const { return mPreviousAllowed; }
+    bool ShortCutsEnabled() const { return mShortCutsEnabled; }
+    bool IgnoreEvents() const { return mIgnoreEvents; }
+    bool HotkeyRegistered() const { return mHotkeyRegistered; }
+    QWidget* ActiveControl() const { return mActiveControl; }
+    const QString& ActiveControlName() const { return mActiveControlName; }
+    QWidget* ActivePage() const { return mActivePage; }
+
+    // --- Controls ---
+    QWidget* pnRight = nullptr;
+    QStatusBar* sbMain = nullptr;
+    QLabel* pnStatus = nullptr;
+    QLabel* pnEditStatus = nullptr;
+    QPushButton* btPrevious = nullptr;
+    QPushButton* btNext = nullptr;
+    QPushButton* btOK = nullptr;
+    QPushButton* btCancel = nullptr;
+    QWidget* pnEdit = nullptr;
+    QTabWidget* pcMain = nullptr;
+    QWidget* tsMain = nullptr;
+    QWidget* tsUserDefined = nullptr;
+    QWidget* pnUserDefined = nullptr;
+    QWidget* pnGeneralDetails = nullptr;
+    QTimer* tiScanner = nullptr;
+
+    // --- Event handlers ---
+    void btOkClick();
+    void btCancelClick();
+    void btNextClick();
+    void btPreviousClick();
+    // Alt+N / Alt+P: true when the key was taken (also with the button off).
+    bool HandleNavigationShortCut(int key);
+    // The hot key (Alt+F10) while the screen is shown.
+    void HotKeyPressed();
+    // A barcode from a scanner, trimmed; BarcodeReceived when not empty.
+    void ScannerBarcodeReceived(const QString& barcode);
+    bool WedgeScanning() const { return mWedgeScanning; }
+
+    // Writes the controls into the item (the base: focus tracking; the
+    // screens write their fields and call the base).
+    virtual void UpdateItem(TDataItem* item, bool updateFromShallowCopies);
+
+protected:
+    // The screens make the base with their owner as pop-up parent and call
+    // FormCreate at the end of their constructor (so that the virtual
+    // DefaultActiveControl reaches them).
+    explicit TfmDataItemBase(QWidget* owner);
+    void FormCreate();
+
+    // --- Virtual operations, in the order the screens override them ---
+    virtual void HandleClearKey() {}
+    // Shows the item in the controls (the base: status bar, interface).
+    virtual void ShowItem(TDataItem* item);
+    virtual int GetListType() const { return kListTypeMain; }
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+    virtual void InitFieldLabels() {}
+    virtual void InitLookupCombos() {}
+    virtual void InitBatchEditMode() {}
+    virtual void UpdateFormCaption();
+    // The status pane: the text when given, else the item's last-modified line.
+    virtual void UpdateStatusBar(const QString& text, bool alert);
+    virtual void UpdateInterface() {}
+    virtual void ResetPartialDates() {}
+    virtual void DisableForm();
+    virtual void EnableForm();
+    virtual void DisableShortCuts() { mShortCutsEnabled = false; }
+    virtual void EnableShortCuts() { mShortCutsEnabled = true; }
+    virtual void FreeTempData() {}
+    virtual void BarcodeReceived(const QString& /*barcode*/) {}
+    // What the image search is told besides the item's own keywords and parameters.
+    virtual void AddImageSearchKeywords(std::vector<TKeyword>& /*list*/) {}
+    virtual void AddImageSearchNotificationParams(std::vector<TImageParam>& /*list*/) {}
+    virtual void AddImageSearchParams(std::vector<TImageParam>& /*list*/) {}
+    // A new link owned by the edited item (the book screens add it to their lists).
+    virtual std::unique_ptr<TTypedURLItem> CreateURLItem();
+    // The control that gets the focus for a new item.
+    virtual QWidget* DefaultActiveControl() = 0;
+    // The screen's pick-list button; none in the base.
+    virtual QPushButton* GetPickListButton() { return nullptr; }
+    // The help topic of F1; none in the base.
+    virtual QString HelpKeyword() const { return QString(); }
+    // F6: the screens capitalise their title; nothing in the base.
+    virtual void CapitalizeTitle() {}
+    // The Yes/No question before dropping changes (IDS_0); true on Yes.
+    virtual bool ConfirmCancel();
+
+    // --- Shared steps ---
+    // Takes a new old copy, shows the item, restores the page and the
+    // focused control (edit mode) or focuses the default control.
+    void ShowCurrentItem();
+    // Marks the item modified: cover sizes reset when the cover changed, the
+    // filtered item list refilled, the item stamped and reported.
+    void MarkItemModified();
+    // The item written into a scratch copy differs from the old copy.
+    bool ControlsDiffer();
+    // Remembers the control as the one to focus again (composite editors
+    // by their outer control).
+    void TrackActiveControl(QWidget* control);
+    // The user-defined field editor of that name ("control_<id>"); nil when none.
+    virtual QWidget* FindUserDefinedControl(const QString& name) const;
+
+    void reject() override;
+    void done(int result) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    TDataItem* mItem = nullptr;
+    std::unique_ptr<TDataItem> mOldItem;
+    TItemEntryMode mEntryMode = emEdit;
+    TIDSet mClearIDs;
+    bool mNextAllowed = false;
+    bool mPreviousAllowed = false;
+    bool mShortCutsEnabled = true;
+    QPointer<QWidget> mActiveControl;
+    QPointer<QWidget> mPrevActiveControl;
+    QString mActiveControlName;
+    QPointer<QWidget> mActivePage;
+    bool mIgnoreEvents = false;
+    bool mHotkeyRegistered = false;
+    TDataCheckFieldList* mCheckFieldList = nullptr;
+    TGetEditItemCallback mGetItemCallback;
+
+private:
+    void CreateControls();
+    void FormShow();
+    void FormClose();
+    // The close query: false keeps the screen open.
+    bool FormCloseQuery();
+    void CallBack(TGetAction action);
+    void Navigate(TGetAction action);
+    bool CanFocusInside(QWidget* control, QWidget* page) const;
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    std::unique_ptr<TAppHotKey> mHotKey;
+    // The application's focus signal; cut before the screen's parts go.
+    QMetaObject::Connection mFocusConnection;
+    bool mShown = false;
+    bool mClosed = false;
+    // Alt+F10 started a keyboard-wedge scan: typed characters are collected
+    // until Enter.
+    bool mWedgeScanning = false;
+    QString mWedgeBuffer;
+};
