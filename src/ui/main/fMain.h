@@ -64,6 +64,14 @@ protected:
     void SaveColumnWidths() override;
     QSplitter* FolderSplitter() const override;
 
+    // --- Details page and barcodes of the comic window (fMainDetails.cpp) ---
+    TDataItem* CurrentItem() const override;
+    // A barcode beginning 978 or 979 is an ISBN: only its digits and X count.
+    QString NormalizeBarcode(const QString& barcode) override;
+    void SearchBarcodeOnline() override;
+    // The add screen on the barcodes to look up online.
+    virtual void OpenAddScreen(const QStringList& barcodes);
+
 private:
     void FillLanguageMenu();
     void CreateViewMenu();
@@ -73,6 +81,7 @@ private:
     void CreateViews();
     // The window's folder settings as the views use them.
     void PassSettingsToViews();
+    void ConnectDetailsPage();
 
     TMainViews* mViews = nullptr;
     int mLocalChangeCount = 0;
