@@ -66,10 +66,13 @@ public:
     QStringList scanned;
     QStringList addScreens;
     QStringList scannerErrors;
+    QStringList scannerInfos;
+    bool autoActivateAnswer = false;
     int ratings = 0;
     int coverSearches = 0;
     int beeps = 0;
 
+    using TfmMain::NormalizeBarcode;
     using TfmMainBase::ScannerKey;
     using TfmMainBase::TimedUpdateInfoPanel;
 
@@ -94,6 +97,12 @@ protected:
     void OpenAddScreen(const QStringList& barcodes) override { addScreens << barcodes.join(","); }
     void Beep() override { ++beeps; }
     void ShowScannerError(const QString& text) override { scannerErrors << text; }
+    void ShowScannerInfo(const QString& text) override { scannerInfos << text; }
+    bool AskAutoActivateScanner(const QString& text) override
+    {
+        scannerInfos << text;
+        return autoActivateAnswer;
+    }
 };
 
 // The window shown and laid out, its first page built; closed without questions.
