@@ -363,6 +363,12 @@ TEST(DetailsScreenshots, BothLooksShowTheirBackground)
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // On an X server the desktop's libraries (D-Bus, the GL driver loaded and
+    // unloaded by the engine) keep memory to the end that the sanitizer tree
+    // would report as leaks of the picture program; the pictures are what
+    // this test checks, and every other check stays on.
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QString("detect_leaks=0") : asan + ":detect_leaks=0");
     program.setProcessEnvironment(environment);
     const QStringList arguments{QStringLiteral(IK_DETAILS_SCREEN), pictures.path(), DefaultTemplatesFolder()};
     if (!xvfbRun.isEmpty())
