@@ -194,8 +194,10 @@ public:
     QToolBar* Bar(const QString& oldName) const;
 
     // --- Details page (fMainBaseDetails.cpp) ---
-    // Asks for the page of the item (nil: the current item) after a short
-    // wait, so a run of selection changes builds one page.
+    // Asks for the page after a short wait, so a run of selection changes
+    // builds one page. The page shows the item current when it is built: an
+    // item named here may have been freed by then (deleted, collection
+    // replaced), and while it exists it is the current one.
     void UpdateInfoPanel(TDataItem* item = nullptr);
     // The page of the item (nil: the empty page of the chosen look).
     QString BuildDetailsPage(TDataItem* item, bool formattedOutput, bool inlineScripts, bool isTemplate);
@@ -227,6 +229,7 @@ public:
     void SetScannerFacade(TScannerFacade* scanner) { mScanner = scanner; }
     TScannerFacade* ScannerFacade() const { return mScanner; }
     void SetPhoneScannerClient(TPhoneScannerClient* client) { mPhoneScanner = client; }
+    TPhoneScannerClient* PhoneScannerClient() const { return mPhoneScanner; }
     virtual void ActivateScannerInput();
     virtual void DeactivateScannerInput();
     // The facade's callback: the barcodes it holds.
@@ -435,7 +438,6 @@ private:
     std::unique_ptr<TXsltProcessor> mDetailsProcessor;
     QString mDetailsStylesheetFile;
     TDetailsBrowser* mDetailsView = nullptr;
-    TDataItem* mTimerItem = nullptr;
     // Only compared, never followed: the item may be gone.
     const TDataItem* mLastSelected = nullptr;
     bool mIgnoreStatsChange = false;

@@ -127,7 +127,6 @@ void TfmMainBase::CreateDetailsControls()
     refresh->setObjectName(QStringLiteral("cmdRefreshTemplate"));
     connect(refresh, &QAction::triggered, this, [this] {
         LoadDetailsStylesheet();
-        mTimerItem = nullptr;
         TimedUpdateInfoPanel();
     });
     pmDetailsView->addSeparator();
@@ -201,14 +200,12 @@ void TfmMainBase::SwitchDetailsTemplate(int tag)
     mDetailsTemplates->SwitchDetailsTemplate(tag / 1000, tag % 1000);
     mDetailsTemplates->SaveSettings();
     LoadDetailsStylesheet();
-    mTimerItem = nullptr;
     TimedUpdateInfoPanel();
     FillDetailsTemplateMenu(subDetailsViewTemplate);
 }
 
-void TfmMainBase::UpdateInfoPanel(TDataItem* item)
+void TfmMainBase::UpdateInfoPanel(TDataItem* /*item: see the header*/)
 {
-    mTimerItem = item;
     TFieldListManager* presets = FieldListManager();
     if (!presets || !presets->Initialized() || !tiUpdateInfoPanel)
         return;
@@ -222,11 +219,7 @@ void TfmMainBase::UpdateInfoPanel(TDataItem* item)
 void TfmMainBase::TimedUpdateInfoPanel()
 {
     LogStep(QStringLiteral("TimedUpdateInfoPanel: START"));
-    // An item named when the refresh was asked for may have been freed
-    // since (deleted, collection replaced): the page shows the item the
-    // views show now, which is that item whenever it still exists.
     TDataItem* item = CurrentItem();
-    mTimerItem = nullptr;
     if (pnInfo && !pnInfo->HotSpotClosed()) {
         const QString page = BuildDetailsPage(item, false, true, true);
         ++mDetailsPageBuilds;

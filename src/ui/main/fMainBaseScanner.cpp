@@ -205,11 +205,6 @@ void TfmMainBase::PhoneScannerBarcodeReceived()
         SearchScannedBarcode(barcode);
         return;
     }
-    // The add screen looks for the barcode among the facade's.
-    if (mScanner) {
-        mScanner->Barcodes().clear();
-        mScanner->Barcodes().append(barcode);
-    }
     QPointer<TfmMainBase> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)

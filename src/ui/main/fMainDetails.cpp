@@ -28,9 +28,13 @@ QString TfmMain::NormalizeBarcode(const QString& barcode)
     return barcode;
 }
 
+// The facade's barcodes, else the phone app's last scan.
 void TfmMain::SearchBarcodeOnline()
 {
-    OpenAddScreen(ScannerFacade() ? ScannerFacade()->Barcodes() : QStringList());
+    QStringList barcodes = ScannerFacade() ? ScannerFacade()->Barcodes() : QStringList();
+    if (barcodes.isEmpty() && PhoneScannerClient() && !PhoneScannerClient()->ScannedBarcode().isEmpty())
+        barcodes << NormalizeBarcode(PhoneScannerClient()->ScannedBarcode().remove(QLatin1Char(' ')));
+    OpenAddScreen(barcodes);
 }
 
 void TfmMain::OpenAddScreen(const QStringList& barcodes)
