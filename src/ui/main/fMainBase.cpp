@@ -25,6 +25,7 @@
 #include "storage/cLockFile.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cSizePanel.h"
+#include "ui/main/cDetailsBrowser.h"
 #include "ui/main/cDetailsTemplates.h"
 
 #include <QActionGroup>
@@ -603,7 +604,12 @@ void TfmMainBase::FormDestroy()
     mSuspendResume.reset();
     mHotKey.reset();
     mKeyboardHook.reset();
+    // The page's browser goes first: its questions reach this window.
+    delete mDetailsView;
+    mDetailsView = nullptr;
     LogStep(QStringLiteral("TfmMainBase - formdestroy - templates - savesettings"));
+    if (mDetailsTemplates)
+        mDetailsTemplates->SaveSettings();
     SaveFiltersAndPresets();
     mCurrentList.reset();
     mSingleFolderPreset.reset();
