@@ -16,6 +16,8 @@ PACKAGES=(
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
   # only recommended by the Qt packages; name them so they are always there.
   qt6-qpa-plugins
+  # The details page's screenshot test draws the page under a virtual X server.
+  xvfb xauth
 )
 
 # Only for scripts/screenshots.sh: a virtual X server to draw the windows on.

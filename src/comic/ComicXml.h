@@ -66,6 +66,22 @@ public:
     // The texts of the series' runs: held, and wanted or on order.
     void RunsOf(const void* series, QString& have, QString& want);
 
+    // A document whose items are all of one series (a details page) walks
+    // the collection for that series alone; the first series asked for is
+    // kept here until a second one makes the whole walk worth it.
+    const void* SingleSeries() const { return mSingleSeries; }
+    void SetSingleSeries(const void* series, const QString& have, const QString& want)
+    {
+        mSingleSeries = series;
+        mSingleHave = have;
+        mSingleWant = want;
+    }
+    void SingleRuns(QString& have, QString& want) const
+    {
+        have = mSingleHave;
+        want = mSingleWant;
+    }
+
 private:
     struct TRuns {
         std::vector<TIssueRunEntry> have;
@@ -76,6 +92,9 @@ private:
     };
     std::unordered_map<const void*, TRuns> mSeries;
     bool mFilled = false;
+    const void* mSingleSeries = nullptr;
+    QString mSingleHave;
+    QString mSingleWant;
 };
 // The run texts of the entries of one series, in the order added: sorted by
 // number (entries of the same number keep their order), then as run text.

@@ -194,6 +194,8 @@ public:
     // The issues of the comic's series in the open collection, as run texts:
     // those held (in the collection or for sale) and those wanted or on order.
     void SeriesIssueRuns(QString& have, QString& want);
+    // The same for any series, by one walk over the collection.
+    static void SeriesIssueRunsOf(TRootItem& root, const void* series, QString& have, QString& want);
 
     // ===== Display, search and identity strings (cComicStrings.cpp) =====
     // "series #issue" (or the series alone), then the full title.

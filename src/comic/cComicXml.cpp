@@ -280,17 +280,33 @@ void TComic::SeriesIssueRuns(QString& have, QString& want)
     TRootItem* root = MyRoot();
     if (!series || !root || !ComicPrefs || !ComicPrefs->ShowTemplateHaveWantIssues())
         return;
-    // Within a document of items the collection is walked once for all.
+    // Within a document of items the collection is walked once for all; a
+    // document of one series only (a details page) walks for that series.
     if (auto* comicRoot = dynamic_cast<TComicRoot*>(root); comicRoot && comicRoot->DocumentIssueRuns()) {
         TSeriesIssueRuns& runs = *comicRoot->DocumentIssueRuns();
-        if (!runs.Filled())
+        if (!runs.Filled()) {
+            if (runs.SingleSeries() == series) {
+                runs.SingleRuns(have, want);
+                return;
+            }
+            if (!runs.SingleSeries()) {
+                SeriesIssueRunsOf(*root, series, have, want);
+                runs.SetSingleSeries(series, have, want);
+                return;
+            }
             FillIssueRuns(*root, runs);
+        }
         runs.RunsOf(series, have, want);
         return;
     }
+    SeriesIssueRunsOf(*root, series, have, want);
+}
+
+void TComic::SeriesIssueRunsOf(TRootItem& root, const void* series, QString& have, QString& want)
+{
     std::vector<TIssueRunEntry> haveEntries;
     std::vector<TIssueRunEntry> wantEntries;
-    for (TDataItem* item : root->FilteredItemList()) {
+    for (TDataItem* item : root.FilteredItemList()) {
         auto* comic = dynamic_cast<TComic*>(item);
         if (!comic || SeriesOfComic(*comic) != series)
             continue;

@@ -513,6 +513,42 @@ TEST_F(ComicXmlTest, TheRunsOfTheSeriesListHaveAndWantIssues)
     EXPECT_EQ(want, "");
 }
 
+// A document of one series walks for that series alone; a second series
+// makes it walk for all. Either way each comic gets its own series' runs.
+TEST_F(ComicXmlTest, RunsInADocumentOfOneOrSeveralSeries)
+{
+    ComicPrefs->SetShowTemplateHaveWantIssues(true);
+    TSeriesLookupItem* first = root.SeriesList()->GetLookupItemByName(QStringLiteral("First"));
+    TSeriesLookupItem* second = root.SeriesList()->GetLookupItemByName(QStringLiteral("Second"));
+    const auto add = [&](int number, TSeriesLookupItem* in) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(number);
+        comic->SetCollectionStatus(csInCollection);
+        comic->MainComicSection()->SetSeries(in);
+        root.FilteredItemList().Add(comic);
+        return comic;
+    };
+    TComic* a = add(1, first);
+    add(2, first);
+    TComic* b = add(7, second);
+    add(9, second);
+    // The documents of the details page (one comic) and of an export (a list).
+    const auto runsIn = [&](TDataObject* object) {
+        TXmlDocument document;
+        root.CreateXMLDocument(document, object, QString(), false);
+        QStringList runs;
+        for (const TXmlElement& item : document.DocumentElement().ElementsByTagName(root.getXMLItemTag()))
+            runs << GetXMLElementText(item, QStringLiteral("collectionseriesissues"), true);
+        return runs;
+    };
+    EXPECT_EQ(runsIn(b), QStringList{"7, 9"});
+    TDataRefList list(nullptr, nullptr);
+    for (TComic* comic : {a, b, a, b})
+        list.Add(comic);
+    const QStringList runs = runsIn(&list);
+    EXPECT_EQ(runs, (QStringList{"1-2", "7, 9", "1-2", "7, 9"}));
+}
+
 TEST(IssueRunText, RunsCloseOnGapsAndOnTheEndOfAnOnOrderStretch)
 {
     const auto runs = [](std::vector<std::pair<int, int>> entries) {

@@ -77,6 +77,12 @@ protected:
     bool ReassignDataItem(TDataItem* oldItem, TDataItem* newItem) override;
     TDataItem* FocusedListItem() const override;
     void CollapseFocusedMainRow() override;
+    // --- Details page and barcodes of the comic window (fMainDetails.cpp) ---
+    // A barcode beginning 978 or 979 is an ISBN: only its digits and X count.
+    QString NormalizeBarcode(const QString& barcode) override;
+    void SearchBarcodeOnline() override;
+    // The add screen on the barcodes to look up online.
+    virtual void OpenAddScreen(const QStringList& barcodes);
 
 private:
     void FillLanguageMenu();
@@ -87,6 +93,7 @@ private:
     void CreateViews();
     // The window's folder settings as the views use them.
     void PassSettingsToViews();
+    void ConnectDetailsPage();
 
     TMainViews* mViews = nullptr;
     int mLocalChangeCount = 0;

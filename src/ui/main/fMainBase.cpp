@@ -10,6 +10,9 @@
 #include "platform/input/AppInput.h"
 #include "platform/registry/Registry.h"
 #include "platform/power/SuspendResume.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XsltProcessor.h"
+#include "services/ScannerFacade.h"
 #include "services/FileUtils.h"
 #include "services/LocalisedTexts.h"
 #include "services/Logger.h"
@@ -22,6 +25,8 @@
 #include "storage/cLockFile.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cSizePanel.h"
+#include "ui/main/cDetailsBrowser.h"
+#include "ui/main/cDetailsTemplates.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -243,6 +248,8 @@ void TfmMainBase::CreateControls()
         ++view;
     }
     CreateToolBars();
+    CreateDetailsControls();
+    CreateScannerControls();
 }
 
 // The bars by their old names: the main bar, the thumbnail bar and the
@@ -599,7 +606,12 @@ void TfmMainBase::FormDestroy()
     mSuspendResume.reset();
     mHotKey.reset();
     mKeyboardHook.reset();
+    // The page's browser goes first: its questions reach this window.
+    delete mDetailsView;
+    mDetailsView = nullptr;
     LogStep(QStringLiteral("TfmMainBase - formdestroy - templates - savesettings"));
+    if (mDetailsTemplates)
+        mDetailsTemplates->SaveSettings();
     SaveFiltersAndPresets();
     mCurrentList.reset();
     mSingleFolderPreset.reset();

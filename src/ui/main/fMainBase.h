@@ -11,6 +11,7 @@
 // of both reach the product layer).
 #include "ui/edit/fDataItemBase.h"
 #include "ui/main/ScreenLayouts.h"
+#include "ui/main/cDetailsPage.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -27,11 +28,19 @@ class QStackedWidget;
 class QTabBar;
 class QThread;
 class QTimer;
+class QMenu;
+class QAction;
 class QToolBar;
 class TAppHotKey;
 class TAppKeyboardHook;
 class TDataCheckFieldList;
 class TDataItem;
+class TDetailsBrowser;
+class TDetailsTemplateList;
+class TPhoneScannerClient;
+class TScannerFacade;
+class TXmlDocument;
+class TXsltProcessor;
 class TDataRefList;
 class TFilter;
 class TMainViews;
@@ -243,6 +252,58 @@ public:
     QLabel* pnSelection = nullptr;
     QLabel* laDbTotal = nullptr;
     QLabel* laSelectionCount = nullptr;
+    // --- Details page (fMainBaseDetails.cpp) ---
+    // Asks for the page after a short wait, so a run of selection changes
+    // builds one page. The page shows the item current when it is built: an
+    // item named here may have been freed by then (deleted, collection
+    // replaced), and while it exists it is the current one.
+    void UpdateInfoPanel(TDataItem* item = nullptr);
+    // The page of the item (nil: the empty page of the chosen look).
+    QString BuildDetailsPage(TDataItem* item, bool formattedOutput, bool inlineScripts, bool isTemplate);
+    TDetailsTemplateList& DetailsTemplates() const { return *mDetailsTemplates; }
+    // Loads the templates of both folders and the chosen one's XSL.
+    void InitDetailsTemplates(const QString& standardFolder, const QString& userFolder);
+    // The template and look of a template menu entry (template index x 1000
+    // + look index); the page follows.
+    void SwitchDetailsTemplate(int tag);
+    // The browser of the page; made with the first page shown.
+    TDetailsBrowser* DetailsBrowser() const { return mDetailsView; }
+    // Pages built for the panel since start (not for saving).
+    int DetailsPageBuildCount() const { return mDetailsPageBuilds; }
+    // The browser's question about a navigation: true lets it go on.
+    bool DetailsNavigationRequested(const QUrl& url, TNavigationOrigin origin, bool mainFrame);
+    // A file dropped on the page, at the screen point.
+    void DetailsFileDropped(const QString& file, const QPoint& screenPoint);
+    QTabBar* tcDetails = nullptr;
+    QWidget* pnDetailsView = nullptr;
+    QWidget* pnChart = nullptr;
+    QTimer* tiUpdateInfoPanel = nullptr;
+    QMenu* pmDetailsView = nullptr;
+    QMenu* subDetailsViewTemplate = nullptr;
+
+    // --- Barcode scanners (fMainBaseScanner.cpp) ---
+    // The scanner facade and the phone app's client the window uses (not
+    // owned; nil for none). The window makes a keyboard-wedge facade of its
+    // own when none is set.
+    void SetScannerFacade(TScannerFacade* scanner) { mScanner = scanner; }
+    TScannerFacade* ScannerFacade() const { return mScanner; }
+    void SetPhoneScannerClient(TPhoneScannerClient* client) { mPhoneScanner = client; }
+    TPhoneScannerClient* PhoneScannerClient() const { return mPhoneScanner; }
+    virtual void ActivateScannerInput();
+    virtual void DeactivateScannerInput();
+    // The facade's callback: the barcodes it holds.
+    virtual void ScannerBarcodesReceived();
+    void PhoneScannerBarcodeReceived();
+    void PhoneScannerBuddiesChanged();
+    // Connects the phone app straight to the quick search while the box
+    // has the focus, else lets it queue its scans.
+    void BarcodeDirectMode(bool quickSearchFocused);
+    void UpdateScannerCommand();
+    bool DetectScanner(bool report);
+    // The scanner kind's name ("None", "Flic", ... "Multiple").
+    static QString ScannerTypeName(int type);
+    QAction* cmdFindScanner = nullptr;
+    QTimer* tiScanner = nullptr;
 
 protected:
     // --- Product layer ---
@@ -314,7 +375,6 @@ protected:
     virtual void UpdateReadOnlyCommands();
     virtual void UpdateInterface();
     virtual void UpdateStatusBar();
-    virtual void UpdateInfoPanel() {}
     virtual void RefreshContextBars() {}
     virtual void CalcStats(int /*groupPreset*/, bool /*a*/, bool /*b*/) {}
     virtual void BuildFilterMenu() {}
@@ -323,10 +383,43 @@ protected:
     virtual void RegenerateAllThumbnails() {}
     virtual void RepairOldVersionThumbnails(int /*dbVersionOld*/, int /*appVersionOld*/) {}
     // The Alt+F10 hot key and a key of a keyboard-wedge scanner.
-    virtual void HotKeyPressed(int /*id*/) {}
-    virtual bool ScannerKey(const THookedKey& /*key*/) { return false; }
+    // (fMainBaseScanner.cpp)
+    virtual void HotKeyPressed(int id);
+    virtual bool ScannerKey(const THookedKey& key);
     // Before the computer sleeps (true) and after it woke (false).
     virtual void SuspendResume(bool /*suspending*/) {}
+
+    // --- Details page: the product's and the later parts' answers ---
+    virtual void TimedUpdateInfoPanel();
+    // The quick search to mark in the page when it is the filter in force.
+    virtual TFilter* QuickSearchHighlightFilter() const { return nullptr; }
+    // A command a pseudo-address of the page asks for.
+    virtual void RunDetailsAction(const TDetailsNavigation& navigation, const QString& imageSource);
+    // Hands a document, folder or web address to the desktop; false when refused.
+    virtual bool OpenDetailsDocument(const QString& target);
+    virtual void ShowImagesPopup(TDataItem* /*item*/, const QString& /*file*/) {}
+    virtual void ShowFullSizeImage(const QString& /*file*/, const QString& /*caption*/) {}
+    virtual void EditRating(TDataItem* /*item*/) {}
+    virtual void SearchCoverOnline(TDataItem* /*item*/) {}
+    // The cover-drop handling (copy, link or ask).
+    virtual void DropFrontCover(const QString& /*file*/, const QPoint& /*screenPoint*/, bool /*downloaded*/) {}
+    // Shows the statistics tab (recounted when asked).
+    virtual void ShowStatistics(bool recount);
+    // Makes the browser of the page (a test may give a browser of its own).
+    virtual TDetailsBrowser* CreateDetailsBrowser(QWidget* parent);
+
+    // --- Barcode scanners: the product's and the later parts' answers ---
+    virtual QString NormalizeBarcode(const QString& barcode) { return barcode; }
+    // The add screen with the facade's barcodes (the product's).
+    virtual void SearchBarcodeOnline() {}
+    // The barcode into the quick-search box, then the quick search.
+    virtual void SearchScannedBarcode(const QString& /*barcode*/) {}
+    virtual void Beep();
+    // The texts of a failed wedge scan and of the scanner questions.
+    virtual void ShowScannerError(const QString& text);
+    virtual bool AskFindScanner();
+    virtual void ShowScannerInfo(const QString& text);
+    virtual bool AskAutoActivateScanner(const QString& text);
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -367,6 +460,17 @@ private:
     // False, with the reason shown and logged, for a file the load would refuse.
     bool IsOpenableCollectionFile(const QString& fileName);
     void OpenPendingHandedOverFile();
+    void CreateDetailsControls();
+    void EnsureDetailsBrowser();
+    // From memory, or from a file when the engine takes no page that large.
+    void ShowPageInBrowser(const QString& page);
+    void ShowDetailsTab();
+    void FillDetailsTemplateMenu(QMenu* menu);
+    void LoadDetailsStylesheet();
+    void SetDetailsUserAgent();
+    void CreateScannerControls();
+    void StartWedgeScan();
+    bool WedgeScanKey(const THookedKey& key);
     // Where a never-saved collection goes when nobody can choose a name (the
     // session ends); empty when there is nothing to write. Logs the choice.
     QString SessionEndFileName();
@@ -465,9 +569,6 @@ protected:
     virtual void RefreshItemImages(TDataItem* /*item*/) {}
     virtual void AfterEditRefresh() {}
     virtual void BlockSync(bool /*block*/, bool /*restart*/) {}
-    // The main window's Alt+F10 gives way to a screen that takes scans itself.
-    virtual void DeactivateScannerInput();
-    virtual void ActivateScannerInput();
     // The example collection's offer to start a collection of one's own.
     virtual void CheckDemoDatabase() {}
     virtual void ShowSyncHint() {}
@@ -489,4 +590,21 @@ private:
     std::unique_ptr<TDataRefList> mEditItemList;
     bool mWasItemEdited = false;
     // ===== End of the item commands =====
+    // Details page.
+    std::unique_ptr<TDetailsTemplateList> mDetailsTemplates;
+    std::unique_ptr<TXmlDocument> mDetailsDocument;
+    std::unique_ptr<TXsltProcessor> mDetailsProcessor;
+    QString mDetailsStylesheetFile;
+    TDetailsBrowser* mDetailsView = nullptr;
+    // Only compared, never followed: the item may be gone.
+    const TDataItem* mLastSelected = nullptr;
+    bool mIgnoreStatsChange = false;
+    int mDetailsPageBuilds = 0;
+
+    // Barcode scanners.
+    std::unique_ptr<TScannerFacade> mOwnScanner;
+    TScannerFacade* mScanner = nullptr;
+    TPhoneScannerClient* mPhoneScanner = nullptr;
+    // The last key the keyboard hook saw (Alt, then F10, starts a scan).
+    int mLastHookKey = 0;
 };

@@ -21,9 +21,6 @@
 
 namespace {
 
-// The id the window's Alt+F10 is registered with.
-constexpr int kHotKeyIdItems = 123;
-
 // The item commands' texts, in the main window's table.
 const TLangTable& ItemCommandTexts()
 {
@@ -134,18 +131,6 @@ bool TfmMainBase::InSelectionMode() const
 }
 
 // --- What the commands ask of the views (base answers) ---
-
-void TfmMainBase::DeactivateScannerInput()
-{
-    if (mHotKey)
-        mHotKey->Unregister();
-}
-
-void TfmMainBase::ActivateScannerInput()
-{
-    if (mHotKey && !mHotKey->IsRegistered())
-        mHotKey->Register(this, kHotKeyIdItems, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int id) { HotKeyPressed(id); });
-}
 
 TDataRefList* TfmMainBase::CurrentList() const
 {

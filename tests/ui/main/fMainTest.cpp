@@ -9,6 +9,7 @@
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "platform/registry/Registry.h"
+#include "ui/common/cSizePanel.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
 #include "ui/common/cAppSkins.h"
@@ -141,9 +142,14 @@ TEST(MainWindow, TheDraggedFolderSplitSurvivesARestart)
     {
         TShownMainWindow form;
         ASSERT_EQ(form->LayoutInitializeCount(), 1);
+        // The details panel gives the list its room (on a small screen it
+        // would leave the tree too little to drag).
+        form->pnInfo->CloseHotSpot();
+        QCoreApplication::processEvents();
         QSplitter* split = form->Views()->pnSplitter;
         ASSERT_FALSE(split->widget(0)->isHidden()) << "the tree is shown";
         const QList<int> sizes = split->sizes();
+        fprintf(stderr, "DBG split %d,%d info %d list %d win %d\n", sizes[0], sizes[1], form->findChild<QWidget*>("pnInfo")->width(), form->pnList->width(), form->width());
         dragged = sizes[0] + 57;
         split->setSizes({dragged, sizes[1] - 57});
         ASSERT_EQ(split->sizes()[0], dragged);

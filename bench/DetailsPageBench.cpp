@@ -1,0 +1,135 @@
+// The details page of the comic window over a large collection, offscreen:
+// the page of one comic built as the window builds it (the item's XML with
+// the issue runs of its series, the template's XSL, the post-processing and
+// the inlined scripts), for comics spread over the collection. Only the
+// build is timed, not the browser's drawing.
+//
+// Usage: bench_details [comics] [--seed S]   (100,000 comics by default)
+//        IK_BENCH_PAGES=N builds N pages (200).
+#include "ComicGenerator.h"
+
+#include "comic/cComicRoot.h"
+#include "filters/cFieldListManager.h"
+#include "filters/cFilterManager.h"
+#include "model/cData.h"
+#include "services/cComicPrefs.h"
+#include "platform/xml/XmlDocument.h"
+#include "ui/main/cDetailsTemplates.h"
+#include "ui/main/fMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Ms(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void PrintTimes(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double time : times)
+        sum += time;
+    std::printf("%-34s median %7.2f ms  mean %7.2f ms  p95 %7.2f ms  max %7.2f ms  (%zu pages)\n", what,
+                times[times.size() / 2], sum / double(times.size()), times[times.size() * 95 / 100], times.back(),
+                times.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int count = 100000;
+    unsigned seed = 7;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--seed") && i + 1 < argc)
+            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
+        else
+            count = arg.toInt();
+    }
+    const int pages = qEnvironmentVariableIsSet("IK_BENCH_PAGES") ? qEnvironmentVariableIntValue("IK_BENCH_PAGES") : 200;
+    // The window opens the collection named on its command line.
+    const QString file = QDir::temp().filePath(QStringLiteral("ik_bench_details_%1.ikv").arg(QCoreApplication::applicationPid()));
+    QByteArray fileArgument = QFile::encodeName(file);
+    std::vector<char*> arguments{argv[0], fileArgument.data(), nullptr};
+    int argumentCount = 2;
+    QApplication app(argumentCount, arguments.data());
+    TGeneratorSession session;
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<TComicRoot> generated = GenerateComicCollection(count, seed);
+        QString error;
+        if (!WriteCollectionFile(*generated, file, error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file), qPrintable(error));
+            return 1;
+        }
+        SetCurrentRoot(nullptr);
+        std::printf("collection of %d comics written after %.0f ms\n", count, Ms(timer));
+    }
+    TFilterManager filters;
+    SetFilterManager(&filters);
+    TFieldListManager fieldLists;
+    SetFieldListManager(&fieldLists);
+    int result = 0;
+    {
+        TfmMain form;
+        form.resize(1200, 800);
+        form.InitDetailsTemplates(QStringLiteral(IK_TEMPLATES_DIR), QString());
+        std::vector<TDataItem*> items;
+        // The views are not built here: the list the issue runs walk is
+        // filled as the views would fill it (the whole collection).
+        for (TDataItem* item : *form.Root()->ItemList()) {
+            items.push_back(item);
+            form.Root()->FilteredItemList().Add(item);
+        }
+        std::printf("collection of %zu comics open, template %s, look %s\n", items.size(),
+                    qPrintable(form.DetailsTemplates().DetailsViewTemplatefilename()),
+                    qPrintable(form.DetailsTemplates().DetailsViewCSSFileName()));
+        if (items.empty() || !form.BuildDetailsPage(items.front(), false, true, true).contains(QLatin1String("valueline"))) {
+            std::fprintf(stderr, "the page did not build\n");
+            result = 1;
+        }
+        // With the issue runs of the series on the page (a setting), each
+        // page also walks the collection for them.
+        for (const bool issueRuns : {false, true}) {
+            if (result != 0)
+                break;
+            ComicPrefs->SetShowTemplateHaveWantIssues(issueRuns);
+            std::printf("%s\n", issueRuns ? "with the issue runs of the series:" : "without the issue runs:");
+            std::vector<double> whole;
+            std::vector<double> xmlOnly;
+            qsizetype bytes = 0;
+            for (int i = 0; i < pages; ++i) {
+                TDataItem* item = items[std::size_t(i) * items.size() / std::size_t(pages)];
+                QElapsedTimer timer;
+                timer.start();
+                const QString page = form.BuildDetailsPage(item, false, true, true);
+                whole.push_back(Ms(timer));
+                bytes += page.size();
+                timer.restart();
+                TXmlDocument document;
+                form.Root()->CreateXMLDocument(document, item, QString(), true);
+                xmlOnly.push_back(Ms(timer));
+            }
+            PrintTimes("details page (XML+XSLT+post)", whole);
+            PrintTimes("  of which the item XML", xmlOnly);
+            std::printf("average page: %lld characters\n", static_cast<long long>(bytes / pages));
+        }
+    }
+    SetFieldListManager(nullptr);
+    SetFilterManager(nullptr);
+    QFile::remove(file);
+    return result;
+}

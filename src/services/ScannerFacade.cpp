@@ -1,0 +1,29 @@
+#include "services/ScannerFacade.h"
+
+void TKeyboardWedgeScanner::SetScanning(const void* form, bool on)
+{
+    if (on) {
+        // A new scan starts from nothing.
+        mScanningForm = form;
+        mKeys.clear();
+    } else if (mScanningForm == form) {
+        mScanningForm = nullptr;
+    }
+}
+
+bool TKeyboardWedgeScanner::GoCat(QString& errorText)
+{
+    // A wedge types the barcode as plain characters; anything else it sent
+    // (a prefix of control characters, blanks) is not part of it.
+    QString barcode;
+    for (const char character : mKeys)
+        if (character > ' ' && character < 127)
+            barcode += QLatin1Char(character);
+    mKeys.clear();
+    if (barcode.isEmpty()) {
+        errorText = QStringLiteral("The scanner sent no barcode. Please scan again.");
+        return false;
+    }
+    mBarcodes.append(barcode);
+    return true;
+}

@@ -1,0 +1,37 @@
+// The comic window's side of the details page and of the barcodes.
+#include "ui/main/fMain.h"
+
+#include "model/cData.h"
+#include "services/IsbnUtils.h"
+#include "services/Logger.h"
+#include "services/ScannerFacade.h"
+#include "ui/main/cMainViews.h"
+
+void TfmMain::ConnectDetailsPage()
+{
+    mViews->Hooks().UpdateInfoPanel = [this] { UpdateInfoPanel(); };
+}
+
+QString TfmMain::NormalizeBarcode(const QString& barcode)
+{
+    if (barcode.startsWith(QLatin1String("978")) || barcode.startsWith(QLatin1String("979")))
+        return CleanISBN(barcode, true);
+    return barcode;
+}
+
+// The facade's barcodes, else the phone app's last scan.
+void TfmMain::SearchBarcodeOnline()
+{
+    QStringList barcodes = ScannerFacade() ? ScannerFacade()->Barcodes() : QStringList();
+    if (barcodes.isEmpty() && PhoneScannerClient() && !PhoneScannerClient()->ScannedBarcode().isEmpty())
+        barcodes << NormalizeBarcode(PhoneScannerClient()->ScannedBarcode().remove(QLatin1Char(' ')));
+    OpenAddScreen(barcodes);
+}
+
+void TfmMain::OpenAddScreen(const QStringList& barcodes)
+{
+    // The add screen comes with the online search; until then the barcodes
+    // stay in the facade's list.
+    LogMessage(QStringLiteral("OpenAddScreen: %1").arg(barcodes.join(QLatin1String(", "))), false, kLogTrace,
+               CurrentLogLevel());
+}
