@@ -209,10 +209,6 @@ void TfmMain::BringToFront()
 
 void TfmMain::customEvent(QEvent* event)
 {
-    if (event->type() == UserMessageType(WM_UPDATECLOUDSYNCSTATUS)) {
-        ++mLocalChangeCount;
-        return;
-    }
     TfmMainBase::customEvent(event);
 }
 

@@ -22,7 +22,7 @@ public:
     void BringToFront();
 
     // Local changes awaiting synchronisation, counted from item-modified messages.
-    int LocalChangeCount() const { return mLocalChangeCount; }
+    int LocalChangeCount() const { return mNrLocalChanges; }
 
     // Makes a language active in every table and re-texts the bar layer; a
     // language that does not exist makes English active and is stored so.
@@ -64,6 +64,11 @@ protected:
     void SaveColumnWidths() override;
     QSplitter* FolderSplitter() const override;
 
+    // What the quick search and the timers ask of the views.
+    const TDataRefList* MainListItems() const override;
+    bool SelectFolderOfValue(int id) override;
+    QWidget* ViewControl(int tab) const override;
+
 private:
     void FillLanguageMenu();
     void CreateViewMenu();
@@ -75,7 +80,6 @@ private:
     void PassSettingsToViews();
 
     TMainViews* mViews = nullptr;
-    int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;
     QMenu* mLanguageMenu = nullptr;
     // After siLang: it leaves the table's handlers before the table goes.

@@ -22,6 +22,8 @@
 #include "storage/cLockFile.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cSizePanel.h"
+#include "ui/main/cApplicationEvents.h"
+#include "ui/main/cQuickInstantSearch.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -123,6 +125,7 @@ void TfmMainBase::FormCreate()
     mLookupItemNone->SetRawID(kLookupNoneID);
 
     CreateControls();
+    CreateTimers();
     InitFileDialogStrings();
 
     mIgnoreEvents = false;
@@ -367,6 +370,8 @@ void TfmMainBase::WaitForDetailsBrowser()
 
 void TfmMainBase::customEvent(QEvent* event)
 {
+    if (HandleUserMessage(event))
+        return;
     if (event->type() == UserMessageType(WM_LAYOUTINITIALIZE)) {
         LayoutInitialize();
         return;
@@ -594,6 +599,8 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // No event reaches the window through the application filter from here on.
+    mApplicationEvents.reset();
     mSuspendResume.reset();
     mHotKey.reset();
     mKeyboardHook.reset();
@@ -636,16 +643,6 @@ void TfmMainBase::LoadFiltersAndPresets()
 }
 
 // --- Later parts of the window, in their least form -----------------------
-
-void TfmMainBase::CreateQuickInstantSearch()
-{
-    mQuickInstantSearchActive = true;
-}
-
-void TfmMainBase::FreeQuickInstantSearch()
-{
-    mQuickInstantSearchActive = false;
-}
 
 void TfmMainBase::AddDownloadCoverThread(QThread* thread)
 {
