@@ -19,7 +19,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
-#include "ui/main/cMainViews.h"
+#include "ui/main/cBookMainViews.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,7 +32,7 @@
 #include <QToolBar>
 
 TfmMain::TfmMain(QWidget* parent)
-    : TfmMainBase(parent)
+    : TfmMainBaseBook(parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     TSortTitle::LoadSortTitleStringList();
@@ -218,7 +218,7 @@ void TfmMain::CreateViews()
 {
     // The views bring their own view tabs and folder tree: they take the
     // list panel's place.
-    mViews = new TMainViews(pnList);
+    mViews = new TBookMainViews(pnList);
     mViews->setObjectName(QStringLiteral("pnMainViews"));
     mViews->SetManagers(FieldListManager(), FilterManager());
     pnList->layout()->addWidget(mViews);

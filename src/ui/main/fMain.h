@@ -4,7 +4,7 @@
 // user-message entry point.
 #include "services/cLangTable.h"
 #include "ui/common/cFormTranslator.h"
-#include "ui/main/fMainBase.h"
+#include "ui/main/fMainBook.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ class QMenu;
 class TMainViews;
 class TdmBookBase;
 
-class TfmMain : public TfmMainBase {
+class TfmMain : public TfmMainBaseBook {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -68,6 +68,7 @@ protected:
     const TDataRefList* MainListItems() const override;
     bool SelectFolderOfValue(int id) override;
     QWidget* ViewControl(int tab) const override;
+    void ApplyTreeType() override;
 
 private:
     void FillLanguageMenu();

@@ -1,4 +1,4 @@
-// What the comic window's views answer to the quick search and the timers.
+// What the comic window's views answer to the quick search, the timers and the switch between comics and stories.
 #include "ui/main/fMain.h"
 
 #include "model/cData.h"
@@ -52,4 +52,13 @@ QWidget* TfmMain::ViewControl(int tab) const
     default:
         return nullptr;
     }
+}
+
+// The views list comics or stories with the presets of that list type.
+void TfmMain::ApplyTreeType()
+{
+    if (!mViews)
+        return;
+    mViews->mTreeType = TListType(mTreeType);
+    mViews->SetListType(TListType(mListType));
 }

@@ -7,6 +7,7 @@
 #include "comic/cComicSection.h"
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
+#include "platform/registry/Registry.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookLookups.h"
@@ -50,12 +51,22 @@ public:
         while (mForm->LayoutInitializeCount() == 0 && timer.elapsed() < 10000)
             QCoreApplication::processEvents();
     }
+    // The window's settings are forgotten at the end unless a later window
+    // of the test is to read them.
     ~TComicWindow()
     {
         Close();
         SetFieldListManager(nullptr);
         SetFilterManager(nullptr);
+        if (mKeepSettings)
+            return;
+        CreateGlobalPrefs();
+        Prefs->Ini().EraseSection(QStringLiteral("fmMain"));
+        Prefs->Ini().EraseSection(QStringLiteral("FilterPanel"));
+        Prefs->SetQuickSearchFieldID(-1);
+        FreeGlobalPrefs();
     }
+    void KeepSettings() { mKeepSettings = true; }
     void Close()
     {
         if (!mForm)
@@ -102,6 +113,7 @@ private:
     TFilterManager mFilters;
     TFieldListManager mFieldLists;
     std::unique_ptr<TfmMain> mForm;
+    bool mKeepSettings = false;
 };
 
 } // namespace ik::test
