@@ -6,7 +6,9 @@
 #include "ui/common/cFormTranslator.h"
 #include "ui/main/fMainBook.h"
 
+#include <QKeySequence>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class TMainViews;
@@ -34,6 +36,32 @@ public:
     // The folder tree, list, thumbnails, cover flow and cards; the window's
     // view operations reach them through the overrides below.
     TMainViews* Views() const { return mViews; }
+
+    // --- Comic commands, the main menu and their gating ---
+    // The height of a comic cover over its width.
+    static constexpr double kCoverAspect = 1.4;
+    // A barcode as the search takes it: 978 and 979 codes are cleaned as ISBNs.
+    static QString NormalizeBarcode(const QString& text);
+    void acAddByQueryExecute();
+    void acBatchAddExecute();
+    void acFindDuplicatesExecute();
+    void acExportListProSelectedExecute();
+    void acExportListProAllExecute();
+    // The current comic (a story's comic in the story list) and the
+    // number of selected entries of the view in front.
+    TDataItem* CurrentComic() const;
+    int SelectedEntryCount() const;
+    // A command of the window by its name; nil when there is none.
+    QAction* Command(const QString& name) const;
+    // The menu bar as text, one line per entry (for comparing two builds).
+    QStringList MainMenuOutline() const;
+    void RebuildMainMenu() { BuildMainMenu(); }
+    // The read-only gating and the interface update of the commands, now.
+    void RefreshCommandStates()
+    {
+        UpdateReadOnlyCommands();
+        UpdateInterface();
+    }
 
 protected:
     std::unique_ptr<TRootItem> CreateDatabaseRoot() override;
@@ -69,10 +97,30 @@ protected:
     bool SelectFolderOfValue(int id) override;
     QWidget* ViewControl(int tab) const override;
     void ApplyTreeType() override;
+    void UpdateReadOnlyCommands() override;
+    void UpdateInterface() override;
+    void SearchBarcodeOnline() override;
+    // The screens these commands open; tests answer in their place.
+    // The add screen: the comics it added, in order; false when cancelled.
+    virtual bool OpenAddScreen(TDataItem* series, std::vector<TDataItem*>& added);
+    // The batch form on the prepared comic: the ticked and unticked issue
+    // numbers and whether unticked issues are created too.
+    virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
+                                bool& createUnticked);
+    virtual bool OpenFindDuplicates() { return false; }
+    virtual bool ExecuteExportDialog(QString& fileName);
+    // Whether the online account has a user name.
+    virtual bool HasOnlineUserName() const { return false; }
 
 private:
     void FillLanguageMenu();
-    void CreateViewMenu();
+    void ExportListPro(const TDataRefList& comics);
+    // The action of a menu entry: the named command, or a new one that
+    // stays disabled until its command exists.
+    QAction* MenuCommand(const QString& name, const QString& caption, const QKeySequence& keys = {});
+    QMenu* SubMenu(const QString& name, const QString& title);
+    // The skin and font-size commands (made once).
+    void CreateLookCommands();
     void SetSkinType(int skinType);
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();

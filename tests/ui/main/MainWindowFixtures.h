@@ -29,20 +29,27 @@ struct TComicSpec {
 };
 
 // The window with its comics added before the first show.
-class TComicWindow {
+template <class TForm = TfmMain>
+class TComicWindowOf {
 public:
     // Each window starts a new collection with the quick search over all
     // fields; the setup changes the settings before the window reads them.
-    explicit TComicWindow(const std::vector<TComicSpec>& comics, const std::function<void()>& setup = {})
+    explicit TComicWindowOf(const std::vector<TComicSpec>& comics, const std::function<void()>& setup = {})
     {
         CreateGlobalPrefs();
+        // A program left read-only by an earlier test would open the collection so.
+        if (Prefs->AppReadOnly()) {
+            Prefs->Ini().WriteBool(QStringLiteral("Settings"), QStringLiteral("ReadOnly"), false);
+            FreeGlobalPrefs();
+            CreateGlobalPrefs();
+        }
         Prefs->SetCurrentDatabaseFilename(QString());
         Prefs->SetQuickSearchFieldID(-1);
         if (setup)
             setup();
         SetFilterManager(&mFilters);
         SetFieldListManager(&mFieldLists);
-        mForm = std::make_unique<TfmMain>();
+        mForm = std::make_unique<TForm>();
         for (const TComicSpec& spec : comics)
             AddComic(spec);
         mForm->show();
@@ -53,7 +60,7 @@ public:
     }
     // The window's settings are forgotten at the end unless a later window
     // of the test is to read them.
-    ~TComicWindow()
+    ~TComicWindowOf()
     {
         Close();
         SetFieldListManager(nullptr);
@@ -88,8 +95,8 @@ public:
         return comic;
     }
 
-    TfmMain& operator*() const { return *mForm; }
-    TfmMain* operator->() const { return mForm.get(); }
+    TForm& operator*() const { return *mForm; }
+    TForm* operator->() const { return mForm.get(); }
     TFilterManager& Filters() { return mFilters; }
     TFieldListManager& FieldLists() { return mFieldLists; }
     // The comics the list shows now.
@@ -112,8 +119,10 @@ public:
 private:
     TFilterManager mFilters;
     TFieldListManager mFieldLists;
-    std::unique_ptr<TfmMain> mForm;
+    std::unique_ptr<TForm> mForm;
     bool mKeepSettings = false;
 };
+
+using TComicWindow = TComicWindowOf<>;
 
 } // namespace ik::test
