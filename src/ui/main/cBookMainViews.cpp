@@ -76,6 +76,16 @@ void TBookMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilt
     chainWithoutAlphabet.Prepare();
     if (alphabet)
         alphabet->Prepare();
+    // The sort values are checked while the walk has the entries at hand.
+    TSortFieldRefList* sort = GetCurrentSortFields(mTreeType);
+    const bool sorted = sort && sort->Count() > 0;
+    if (sorted)
+        mSectionSortKeys->BeginWalk(sort);
+    auto add = [&](TDataItem* entry) {
+        list.Add(entry);
+        if (sorted)
+            mSectionSortKeys->Walked(entry);
+    };
     for (TDataItem* item : *Root()->ItemList()) {
         if (!item || !StatusShown(mCollectionStatusFilter, item))
             continue;
@@ -87,7 +97,7 @@ void TBookMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilt
                 if (!TRootItem::PassFilter(activeFilter, item, section) ||
                     !TRootItem::PassFilter(folderFilter, item, section) || !chain.PassFilters(item, section))
                     continue;
-                list.Add(sectionView ? section : item);
+                add(sectionView ? section : item);
                 // A comic is listed once, for its first story that passes.
                 if (!sectionView)
                     break;
@@ -99,9 +109,9 @@ void TBookMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilt
             continue;
         for (TDataItem* section : *sections)
             if (!alphabet || TRootItem::PassFilter(alphabet, item, section))
-                list.Add(section);
+                add(section);
     }
-    if (TSortFieldRefList* sort = GetCurrentSortFields(mTreeType); sort && sort->Count() > 0)
+    if (sorted)
         mSectionSortKeys->Sort(list, sort);
 }
 
