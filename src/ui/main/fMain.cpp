@@ -19,7 +19,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
-#include "ui/main/cBookMainViews.h"
+#include "ui/main/cComicMainViews.h"
 
 #include <QAction>
 #include <QDir>
@@ -155,7 +155,7 @@ void TfmMain::CreateViews()
 {
     // The views bring their own view tabs and folder tree: they take the
     // list panel's place.
-    mViews = new TBookMainViews(pnList);
+    mViews = new TComicMainViews(pnList);
     mViews->setObjectName(QStringLiteral("pnMainViews"));
     mViews->SetManagers(FieldListManager(), FilterManager());
     pnList->layout()->addWidget(mViews);

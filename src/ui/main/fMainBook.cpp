@@ -1,6 +1,9 @@
 #include "ui/main/fMainBook.h"
 
 #include "filters/cFieldListManager.h"
+#include "filters/cFilter.h"
+#include "filters/cFilterManager.h"
+#include "filters/cValueConditions.h"
 #include "model/cData.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
@@ -8,7 +11,10 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
+#include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/main/cYearRangeSlider.h"
 
 #include <QAction>
@@ -318,4 +324,34 @@ void TfmMainBaseBook::SetBookFilterRanges()
     const auto [first, last] = std::minmax_element(numbers.begin(), numbers.end());
     if (*first < *last)
         tbYear->SetRange(*first, *last);
+}
+
+void TfmMainBaseBook::AddBookFilterPanelFilters(TFilterManager& filters, int rating, int ratingMinimum)
+{
+    auto integerCondition = [this](int fieldID, TIntegerConditionType type, int value) {
+        TDataField* field = Root() && Root()->MetaInfo() ? Root()->MetaInfo()->FieldList().getField(fieldID) : nullptr;
+        auto condition = std::make_unique<TIntegerCondition>(fieldID, field ? field->name() : QString(), kListTypeMain);
+        condition->Init(type, value);
+        return condition;
+    };
+    if (rating > ratingMinimum)
+        filters.CreateFilterPanelFilter(integerCondition(BookFieldID::dfMyRating, icGreaterEqual, rating));
+    if (!tbYear->AtFullRange())
+        filters.CreateFilterPanelOperatorFilter(
+            integerCondition(BookFieldID::dfPublicationYear, icGreaterEqual, tbYear->LeftPosition()),
+            integerCondition(BookFieldID::dfPublicationYear, icLessEqual, tbYear->RightPosition()), otAND);
+}
+
+void TfmMainBaseBook::acRepairThumbnailsExecute()
+{
+    if (AskYesNo(LangText(QStringLiteral("IDS_29"), QStringLiteral("Repair thumbnail images now?"))) != mrYes)
+        return;
+    ShowBusyCursor();
+    RegenerateAllThumbnails();
+    SaveDatabase();
+    SaveState();
+    RefreshCollectionTree();
+    RefreshListTree();
+    RestoreState(nullptr, true, true);
+    ShowNormalCursor();
 }

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QToolButton;
+class TFilterManager;
 class TYearRangeSlider;
 
 class TfmMainBaseBook : public TfmMainBase {
@@ -58,6 +59,12 @@ public:
     // The year range from the collection's years: the first and the last
     // that read as a year, when they are in order.
     void SetBookFilterRanges();
+    // This layer's filters of an applied filter panel: my rating at least
+    // the rating slider when it is above its minimum, and the publication
+    // year within the year range when that is narrowed.
+    void AddBookFilterPanelFilters(TFilterManager& filters, int rating, int ratingMinimum);
+    // Asks, then makes every thumbnail anew, saves and rebuilds.
+    void acRepairThumbnailsExecute();
 
 protected:
     void UpdateInterface() override;

@@ -169,6 +169,7 @@ void TfmMain::CreateLookCommands()
         {"acExportListProAll", "All Comics...", QKeySequence(), &TfmMain::acExportListProAllExecute},
         {"acExportListProSelected", "Selected Comics...", QKeySequence(), &TfmMain::acExportListProSelectedExecute},
         {"cmdFindDuplicates", "Find Duplicates", QKeySequence(), &TfmMain::acFindDuplicatesExecute},
+        {"cmdRepairThumbnails", "Repair Thumbnails...", QKeySequence(), &TfmMain::acRepairThumbnailsExecute},
     };
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.caption), this);

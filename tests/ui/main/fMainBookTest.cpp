@@ -178,3 +178,28 @@ TEST(ComicAndStoryViews, TheReadItSwitchAndYearRangeSurviveARestart)
 }
 
 } // namespace
+
+namespace {
+
+// The year range adds a year filter only when narrowed, the rating only
+// above its minimum.
+TEST(ComicAndStoryViews, TheFilterPanelAddsYearAndRatingFiltersOnlyWhenSet)
+{
+    ik::test::TComicWindow form({});
+    form->tbYear->SetRange(1960, 2020);
+    form->tbYear->SetPositions(1960, 2020);
+    TFilterManager& filters = form.Filters();
+    filters.ClearFilterPanelFilters();
+    form->AddBookFilterPanelFilters(filters, 0, 0);
+    EXPECT_EQ(filters.FilterPanelCount(), 0);
+    form->tbYear->SetPositions(1970, 1980);
+    form->AddBookFilterPanelFilters(filters, 3, 0);
+    ASSERT_EQ(filters.FilterPanelCount(), 2);
+    EXPECT_TRUE(filters.FilterPanel(0)->DisplayString().contains(QStringLiteral("3")))
+        << filters.FilterPanel(0)->DisplayString().toStdString();
+    const QString years = filters.FilterPanel(1)->DisplayString();
+    EXPECT_TRUE(years.contains(QStringLiteral("1970")) && years.contains(QStringLiteral("1980"))) << years.toStdString();
+    filters.ClearFilterPanelFilters();
+}
+
+} // namespace
