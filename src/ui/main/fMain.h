@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMenu;
+class TDataObject;
 class TMainViews;
 class TdmBookBase;
 
@@ -56,6 +57,13 @@ public:
     // The menu bar as text, one line per entry (for comparing two builds).
     QStringList MainMenuOutline() const;
     void RebuildMainMenu() { BuildMainMenu(); }
+    // The status bar's texts: all comics, and the selection of the comic
+    // list (kind 2) or the story list (kind 4).
+    QString GetTotalText() const;
+    QString GetSelectionText(int kind) const;
+    // Whether the entry may be dragged onto folders, and dropped on the target.
+    bool CanDragItem(TDataObject* item) const;
+    bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;
     // The read-only gating and the interface update of the commands, now.
     void RefreshCommandStates()
     {

@@ -7,6 +7,9 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cData.h"
+#include "model/cDataFields.h"
+#include "model/cFieldRefs.h"
+#include "model/cLookupItems.h"
 #include "platform/registry/Registry.h"
 #include "services/IsbnUtils.h"
 #include "services/Logger.h"
@@ -316,4 +319,71 @@ void TfmMain::acExportListProAllExecute()
     for (TDataItem* item : *Root()->ItemList())
         all.Add(item);
     ExportListPro(all);
+}
+
+// --- Status texts and folder drops ---------------------------------------------------------
+
+namespace {
+
+// The pattern's "%d" and "%s" places filled left to right.
+QString FillPlaces(QString pattern, const QStringList& values)
+{
+    int from = 0;
+    for (const QString& value : values) {
+        const int d = pattern.indexOf(QStringLiteral("%d"), from);
+        const int s = pattern.indexOf(QStringLiteral("%s"), from);
+        const int at = d < 0 ? s : (s < 0 ? d : std::min(d, s));
+        if (at < 0)
+            break;
+        pattern.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return pattern;
+}
+
+} // namespace
+
+QString TfmMain::GetTotalText() const
+{
+    if (!Root())
+        return QString();
+    return QStringLiteral("%1 %2").arg(Root()->FilteredItemList().Count()).arg(Root()->GetMainItemPlural());
+}
+
+QString TfmMain::GetSelectionText(int kind) const
+{
+    if (kind != kListTypeMain && kind != kListTypeSection)
+        return QString();
+    const int listed = mViews && mViews->mCurrentList ? mViews->mCurrentList->Count() : 0;
+    const bool stories = kind == kListTypeSection;
+    const QString noun = listed == 1
+                             ? (stories ? LangText(QStringLiteral("IDS_53"), QStringLiteral("story"))
+                                        : LangText(QStringLiteral("IDS_50"), QStringLiteral("comic")))
+                             : (stories ? LangText(QStringLiteral("IDS_54"), QStringLiteral("stories"))
+                                        : LangText(QStringLiteral("IDS_51"), QStringLiteral("comics")));
+    return FillPlaces(LangText(QStringLiteral("IDS_49"), QStringLiteral("%d of %d %s selected")),
+                      {QString::number(SelectedEntryCount()), QString::number(listed), noun});
+}
+
+bool TfmMain::CanDragItem(TDataObject* item) const
+{
+    if (!Root() || Root()->ModeReadOnly() || !mViews)
+        return false;
+    const bool sections = mTreeType == kListTypeSection;
+    // A drop sets the folder's value: dynamic folders and folders the
+    // stories do not have cannot take one.
+    if (TDataFieldRefList* folders = mViews->GetActiveGroupFields(TListType(mTreeType)))
+        for (int i = 0; i < folders->Count(); ++i) {
+            TDataField* field = folders->getItem(i)->Field();
+            if (!field || field->IsDynamic() || (sections && !field->ListTypes().Contains(kListTypeSection)))
+                return false;
+        }
+    return dynamic_cast<TComic*>(item) || (sections && dynamic_cast<TSection*>(item));
+}
+
+bool TfmMain::CanDropOnFolder(TDataObject* item, TDataObject* target) const
+{
+    if (!Root() || Root()->ModeReadOnly() || !dynamic_cast<TLookupItem*>(target))
+        return false;
+    return dynamic_cast<TComic*>(item) || (mTreeType == kListTypeSection && dynamic_cast<TSection*>(item));
 }

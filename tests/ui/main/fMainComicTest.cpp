@@ -3,6 +3,8 @@
 // batch, the list-manager export and the barcode's normal form.
 #include "MainWindowFixtures.h"
 
+#include "comic/ComicFieldIDs.h"
+#include "model/cFieldRefs.h"
 #include "services/MessageDialogs.h"
 #include "ui/main/cListProExport.h"
 
@@ -257,6 +259,46 @@ TEST(ComicBarcode, IsbnCodesAreCleanedAndOthersKept)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TfmMain::NormalizeBarcode(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ComicStatusTexts, TotalAndSelectionTextsNameComicsOrStories)
+{
+    ik::test::TComicWindow form({{"Batman", 1, "One"}, {"Batman", 2, "Two"}});
+    EXPECT_EQ(form->GetTotalText(), QStringLiteral("2 ") + form->Root()->GetMainItemPlural());
+    SelectRows(*form, 1);
+    EXPECT_EQ(form->GetSelectionText(kListTypeMain), QStringLiteral("1 of 2 comics selected"));
+    EXPECT_TRUE(form->GetSelectionText(kListTypeSection).endsWith(QStringLiteral("stories selected")));
+    EXPECT_TRUE(form->GetSelectionText(1).isEmpty()) << "other kinds are the family window's";
+}
+
+// Drags onto folders: comics in the comic view, stories in the story view,
+// never into dynamic folders nor in a read-only collection.
+TEST(ComicStatusTexts, DragsAndDropsFollowTheViewTheFoldersAndReadOnly)
+{
+    ik::test::TComicWindow form({{"Batman", 1, "One"}});
+    auto* comic = static_cast<TComic*>(form->Root()->ItemList()->getItem(0));
+    TDataObject* story = comic->MainComicSection();
+    TLookupItem* folder = static_cast<TComicRoot&>(*form->Root()).SeriesList()->GetLookupItemByName("Batman");
+    EXPECT_TRUE(form->CanDragItem(comic)) << "series folders";
+    EXPECT_TRUE(form->CanDropOnFolder(comic, folder));
+    EXPECT_FALSE(form->CanDragItem(story));
+    EXPECT_FALSE(form->CanDropOnFolder(story, folder));
+    EXPECT_FALSE(form->CanDropOnFolder(comic, comic)) << "only a folder takes a drop";
+
+    // Folders by series letter are made by the comics: nothing can be dropped there.
+    form->Views()->mGroupFieldPreset = -4;
+    TGroupFieldRefList* quick = form.FieldLists().QuickGroupFields();
+    ASSERT_NE(quick, nullptr);
+    quick->ClearAndFree();
+    quick->AddGroupField(form->Root()->MetaInfo()->FieldList().getField(ComicFieldID::dfDynSerieLetter));
+    EXPECT_FALSE(form->CanDragItem(comic));
+    form->Root()->SetModeReadOnly(true);
+    EXPECT_FALSE(form->CanDropOnFolder(comic, folder));
+    form->Root()->SetModeReadOnly(false);
 }
 
 } // namespace
