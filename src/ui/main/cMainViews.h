@@ -36,6 +36,7 @@ class TFilter;
 class TFilterBase;
 class TFilterManager;
 class TListSortKeys;
+struct TInterfaceSnapshot;
 class TLookupItem;
 class TLookupItemNone;
 class TLookupList;
@@ -171,6 +172,26 @@ public:
     virtual TFilter* getActiveFilter() const;
     void RefreshListAndTree();
     virtual void DoRefresh();
+
+    // --- Current item, interface state and incremental search ---
+    // The item the commands of one item work on: the comic selected in the
+    // view shown, else the data item of the chosen folder; nil for none.
+    TDataItem* GetCurrentItem() const;
+    // GetCurrentItem, but nil while the list is rebuilt and in the list view
+    // with nothing selected there.
+    TDataItem* GetCurrentCollectionItem() const;
+    // The index in the current list of the first item whose first sort
+    // field starts with the text (case-insensitive); -1 for none.
+    int FindItemByPrefix(const QString& text) const;
+    // The views' part of the interface update's snapshot.
+    void FillInterfaceSnapshot(TInterfaceSnapshot& state) const;
+    // The kind of the first selected node of the folder tree when shown,
+    // else of the list (2 when nothing is selected); for a folder the label
+    // of its level's field when that level is in the preset.
+    int SelectionNodeKind(QString* folderLabel) const;
+    // The list's check marks follow its selection; with nothing selected
+    // only the item of the details page is checked.
+    void SyncChecksFromSelection(TDataItem* detailsItem);
 
     // --- Column and sort presets ---
     TDataFieldRefList* GetActiveColumnFields(TListType listType) const;

@@ -91,6 +91,10 @@ void TfmMain::ChangeLanguage(int language)
     TranslateToolbarStrings();
     if (mLanguageMenu)
         FillLanguageMenu();
+    if (Root()) {
+        UpdateWindowCaption();
+        LanguageChangedHook();
+    }
 }
 
 void TfmMain::SetSkinType(int skinType)
@@ -171,6 +175,7 @@ void TfmMain::CreateViews()
     mViews->pmSort = new QMenu(this);
     mViews->BuildColumnMenu();
     mViews->BuildSortMenu();
+    ConnectViewHooks();
     // The view the views show is the one the settings store.
     connect(mViews->tcMain, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && !mIgnoreEvents)
@@ -295,6 +300,12 @@ void TfmMain::BuildSortMenu()
 {
     if (mViews && mViews->Root())
         mViews->BuildSortMenu();
+}
+
+QString TfmMain::FormText(const QString& key, const QString& english) const
+{
+    const QString text = siLang.GetText(key);
+    return text.isEmpty() ? english : text;
 }
 
 QSplitter* TfmMain::FolderSplitter() const

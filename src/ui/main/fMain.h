@@ -59,8 +59,8 @@ public:
     void RebuildMainMenu() { BuildMainMenu(); }
     // The status bar's texts: all comics, and the selection of the comic
     // list (kind 2) or the story list (kind 4).
-    QString GetTotalText() const;
-    QString GetSelectionText(int kind) const;
+    QString GetTotalText(int kind) const override;
+    QString GetSelectionText(int kind) const override;
     // Whether the entry may be dragged onto folders, and dropped on the target.
     bool CanDragItem(TDataObject* item) const;
     bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;
@@ -119,6 +119,9 @@ protected:
     virtual bool ExecuteExportDialog(QString& fileName);
     // Whether the online account has a user name.
     virtual bool HasOnlineUserName() const { return false; }
+    // The interface update reaches the views and the form's texts.
+    TMainViews* MainViews() const override { return mViews; }
+    QString FormText(const QString& key, const QString& english) const override;
 
 private:
     void FillLanguageMenu();

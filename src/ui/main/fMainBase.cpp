@@ -665,20 +665,7 @@ void TfmMainBase::CleanupDownloadCoverThreads(bool all)
 
 void TfmMainBase::SetCaption()
 {
-    QString caption = ProductInfo::kProductTitle;
-    if (mRoot && !mRoot->FileName().isEmpty())
-        caption += QStringLiteral(" - ") + QFileInfo(mRoot->FileName()).fileName();
-    if (mRoot && mRoot->ModeReadOnly())
-        caption += QStringLiteral(" [Read-Only]");
-    setWindowTitle(caption);
-}
-
-void TfmMainBase::UpdateReadOnlyCommands()
-{
-    const bool writable = mRoot && !mRoot->ModeReadOnly();
-    for (const char* name : {"acNew", "acSave"})
-        if (auto* action = findChild<QAction*>(QString::fromLatin1(name)))
-            action->setEnabled(writable && !(Prefs && Prefs->AppReadOnly()));
+    UpdateWindowCaption();
 }
 
 void TfmMainBase::SelectCollection()

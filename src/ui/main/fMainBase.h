@@ -11,12 +11,16 @@
 // of both reach the product layer).
 #include "ui/main/ScreenLayouts.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+class QLabel;
+class QModelIndex;
 class QSlider;
 class QSplitter;
 class QStackedWidget;
@@ -32,6 +36,10 @@ class TAppHotKey;
 class TAppKeyboardHook;
 class TDataItem;
 class TDataRefList;
+class TFilter;
+class TMainViews;
+struct TInterfaceCommands;
+struct TInterfaceSnapshot;
 class TGroupFieldRefList;
 class TLookupItemNone;
 class TQuickInstantSearch;
@@ -261,6 +269,56 @@ public:
     // Another window came to the front, or the main window again.
     void ActiveFormChange(QWidget* active);
     int RefreshCount() const { return mRefreshCount; }
+    // --- Current item, captions and the state of the commands ---
+    // The focused item of the view shown (a comic, or the data item of the
+    // chosen folder); nil for none.
+    virtual TDataItem* GetCurrentItem() const;
+    // The current item, but nil while the list is being rebuilt and in the
+    // list view with nothing selected there.
+    virtual TDataItem* GetCurrentCollectionItem() const;
+    // The item the details page shows (set by the interface update).
+    TDataItem* DetailsItem() const { return mDetailsItem; }
+    // "<title> - <collection>", marked when the collection is read-only.
+    virtual void UpdateWindowCaption();
+    // The selection pane and the count label of the multiple-selection bar.
+    void UpdateSelectionStatus();
+    // The filter pane's text for a filter and a collection-status index.
+    QString GetFilterCaption(TFilter* filter, int statusIndex) const;
+    QString GetItemNoun(int kind) const;
+    virtual QString GetTotalText(int kind) const;
+    virtual QString GetSelectionText(int kind) const;
+    virtual void UpdateSelectionCountLabel();
+    // Index in the current list of the first item whose first sort field
+    // starts with the text; -1 for none.
+    int FindItemByPrefix(const QString& text) const;
+    // The list's check marks follow its selection (selection mode).
+    void SyncChecksFromSelection();
+    // What the interface update reads, and what it makes of it.
+    virtual void FillInterfaceSnapshot(TInterfaceSnapshot& state) const;
+    // Puts the states on the window's actions, menus, bars and buttons by
+    // their object names; names without an object are skipped.
+    void ApplyCommandStates(const TInterfaceCommands& commands);
+    // Another folder chosen in the folder tree: its items become the list,
+    // and the current comic stays selected when the folder holds it.
+    void tvMainFocusedNodeChanged(const QModelIndex& current);
+    // The form's keyboard handlers: true when the key was consumed.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyPress();
+    // The list column the incremental search looks in (-1 none), chosen by
+    // the last key press.
+    int IncrementalSearchColumn() const { return mIncSearchColumn; }
+    void HideMainMenus();
+    void InitTemplateList();
+    // The fixed pictures of the thumbnails by file path.
+    virtual void LoadThumbCacheAssets();
+    void AddThumbCacheImage(const QString& path);
+    const QImage* ThumbCacheImage(const QString& path) const;
+    int ThumbCacheCount() const { return int(mThumbCache.size()); }
+    // Status panes of the window.
+    QLabel* pnFilter = nullptr;
+    QLabel* pnSelection = nullptr;
+    QLabel* laDbTotal = nullptr;
+    QLabel* laSelectionCount = nullptr;
 
 protected:
     // --- Product layer ---
@@ -330,8 +388,8 @@ protected:
     virtual void StartAutosync() {}
     virtual void SetCaption();
     virtual void UpdateReadOnlyCommands();
-    virtual void UpdateInterface() {}
-    virtual void UpdateStatusBar() {}
+    virtual void UpdateInterface();
+    virtual void UpdateStatusBar();
     virtual void UpdateInfoPanel() {}
     virtual void RefreshContextBars() {}
     virtual void CalcStats(int /*groupPreset*/, bool /*a*/, bool /*b*/) {}
@@ -347,6 +405,23 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // --- Views, texts and hooks of the interface update ---
+    // The views of a product window; nil in a window without them.
+    virtual TMainViews* MainViews() const { return nullptr; }
+    // A text of the form's own language table; the English one without it.
+    virtual QString FormText(const QString& key, const QString& english) const;
+    // Connects the views' selection and hooks to the interface update; a
+    // product window calls it once its views exist.
+    void ConnectViewHooks();
+    // An interface update after the events of a selection change are done.
+    void ScheduleInterfaceUpdate();
+    // In-place editing of the list is on (the editing commands come with it).
+    virtual bool InEditMode() const { return false; }
+    // Empty here and in the product layers.
+    virtual void LanguageChangedHook() {}
+    virtual void FirstIdleHook() {}
     void customEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -453,4 +528,11 @@ private:
     bool mSyncBlocked = false;
     int mRefreshCount = 0;
     bool mRefreshQueued = false;
+
+    // Interface update and status panes.
+    void CreateStatusPanes();
+    TDataItem* mDetailsItem = nullptr;
+    std::vector<std::pair<QString, QImage>> mThumbCache;
+    int mIncSearchColumn = -1;
+    bool mInterfaceUpdatePending = false;
 };

@@ -343,7 +343,7 @@ QString FillPlaces(QString pattern, const QStringList& values)
 
 } // namespace
 
-QString TfmMain::GetTotalText() const
+QString TfmMain::GetTotalText(int /*kind*/) const
 {
     if (!Root())
         return QString();
@@ -353,7 +353,7 @@ QString TfmMain::GetTotalText() const
 QString TfmMain::GetSelectionText(int kind) const
 {
     if (kind != kListTypeMain && kind != kListTypeSection)
-        return QString();
+        return TfmMainBaseBook::GetSelectionText(kind);
     const int listed = mViews && mViews->mCurrentList ? mViews->mCurrentList->Count() : 0;
     const bool stories = kind == kListTypeSection;
     const QString noun = listed == 1

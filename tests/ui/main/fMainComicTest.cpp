@@ -72,8 +72,9 @@ TEST(ComicMainMenu, TheMenuBuiltTwiceIsTheSame)
     for (QMenu* menu : form->findChildren<QMenu*>()) {
         std::set<QAction*> seen;
         for (QAction* action : menu->actions())
-            if (!action->isSeparator())
+            if (!action->isSeparator()) {
                 EXPECT_TRUE(seen.insert(action).second) << menu->objectName().toStdString();
+            }
     }
     // The family window's file commands are the File menu's.
     const QList<QAction*> file = form->findChild<QMenu*>(QStringLiteral("subFile"))->actions();
@@ -90,8 +91,7 @@ TEST(ComicMainMenu, ReadOnlyHidesAndDisablesTheAddingCommands)
     form->RefreshCommandStates();
     for (const char* name : adding) {
         EXPECT_TRUE(Shown(*form, name)) << name;
-        if (std::string_view(name) != "cmdRepairThumbnails")
-            EXPECT_TRUE(Enabled(*form, name)) << name;
+        EXPECT_TRUE(Enabled(*form, name)) << name;
     }
     form->Root()->SetModeReadOnly(true);
     form->RefreshCommandStates();
@@ -134,9 +134,10 @@ TEST(ComicMainMenu, TheStoryListAndTheSelectionGateTheComicCommands)
         EXPECT_EQ(Enabled(*form, "acUpdateByQuerying"), c.update) << c.name;
         EXPECT_EQ(Shown(*form, "cmdUnMatchIssues"), c.unlinkShown) << c.name;
         EXPECT_EQ(Enabled(*form, "cmdUnMatchIssues"), c.unlinkShown) << c.name;
-        if (c.stories)
+        if (c.stories) {
             for (const char* name : {"cmdMatchSelectedIssues", "cmdFindCover", "cmdToWish", "cmdToHave"})
                 EXPECT_FALSE(Enabled(*form, name)) << c.name << " " << name;
+        }
         EXPECT_TRUE(Shown(*form, "cmdValueReport"));
     }
 }
@@ -268,11 +269,12 @@ namespace {
 TEST(ComicStatusTexts, TotalAndSelectionTextsNameComicsOrStories)
 {
     ik::test::TComicWindow form({{"Batman", 1, "One"}, {"Batman", 2, "Two"}});
-    EXPECT_EQ(form->GetTotalText(), QStringLiteral("2 ") + form->Root()->GetMainItemPlural());
+    EXPECT_EQ(form->GetTotalText(2), QStringLiteral("2 ") + form->Root()->GetMainItemPlural());
     SelectRows(*form, 1);
     EXPECT_EQ(form->GetSelectionText(kListTypeMain), QStringLiteral("1 of 2 comics selected"));
     EXPECT_TRUE(form->GetSelectionText(kListTypeSection).endsWith(QStringLiteral("stories selected")));
-    EXPECT_TRUE(form->GetSelectionText(1).isEmpty()) << "other kinds are the family window's";
+    EXPECT_FALSE(form->GetSelectionText(1).contains(QStringLiteral("comics selected")))
+        << "other kinds are the family window's";
 }
 
 // Drags onto folders: comics in the comic view, stories in the story view,

@@ -177,10 +177,11 @@ TEST_F(MainFormTest, TheDownloadQuestionComesOnceAndNeverAfterASilentSync)
         Drain();
         EXPECT_EQ(form.downloadQuestions, c.questions) << c.name;
         EXPECT_EQ(form.cloudSyncs, c.syncs) << c.name;
-        if (c.questions > 0)
+        if (c.questions > 0) {
             EXPECT_TRUE(form.lastQuestion.contains(QStringLiteral("1 ")) ||
                         form.lastQuestion.contains(QStringLiteral("5 ")))
                 << c.name << ": " << form.lastQuestion.toStdString();
+        }
     }
 }
 
@@ -234,8 +235,9 @@ TEST_F(MainFormTest, TheDetailsPageKeepsItsKeysAndTheWindowTheRest)
         override.ignore();
         QCoreApplication::sendEvent(form.page, &override);
         // A line edit accepts some of these itself: only the page's own need checking.
-        if (k.page)
+        if (k.page) {
             EXPECT_TRUE(override.isAccepted()) << k.key;
+        }
     }
     EXPECT_EQ(form.templateRefreshes, 1);
     QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F5, Qt::NoModifier);
