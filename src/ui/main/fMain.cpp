@@ -167,9 +167,9 @@ void TfmMain::CreateViews()
     tcMain->hide();
     pnTree->hide();
     // The main menu places the two menus in its View menu.
-    mViews->cmdColumns = new QMenu(QStringLiteral("&Columns"), this);
+    mViews->cmdColumns = new QMenu(QStringLiteral("&Columns"), menuBar());
     mViews->cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
-    mViews->cmdSortOrder = new QMenu(QStringLiteral("&Sort Order"), this);
+    mViews->cmdSortOrder = new QMenu(QStringLiteral("&Sort Order"), menuBar());
     mViews->cmdSortOrder->setObjectName(QStringLiteral("cmdSortOrder"));
     mViews->pmColumns = new QMenu(this);
     mViews->pmSort = new QMenu(this);

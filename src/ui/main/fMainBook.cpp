@@ -143,8 +143,6 @@ void TfmMainBaseBook::SwitchTreeType(int treeType)
         return;
     LogStep(QStringLiteral("SwitchTreeType: %1").arg(treeType));
     StoreCurrentFolderPreset();
-    // What the user typed into the quick search stays; it now searches the other list.
-    SaveState();
     mTreeType = treeType;
     mListType = treeType;
     const bool sections = treeType == kListTypeSection;

@@ -42,6 +42,27 @@ const std::map<QString, QString>& CommandAliases()
         {QStringLiteral("cmdShowAlphabetBar"), QStringLiteral("acShowAlphabetBar")},
         {QStringLiteral("cmdItemView"), QStringLiteral("acItemView")},
         {QStringLiteral("cmdSectionView"), QStringLiteral("acSectionView")},
+        {QStringLiteral("cmdAddItem"), QStringLiteral("acAddItem")},
+        {QStringLiteral("cmdEditItem"), QStringLiteral("acEditItem")},
+        {QStringLiteral("cmdBatchEdit"), QStringLiteral("acBatchEdit")},
+        {QStringLiteral("cmdDuplicateItem"), QStringLiteral("acDuplicateItem")},
+        {QStringLiteral("cmdRemoveItem"), QStringLiteral("acRemoveItem")},
+        {QStringLiteral("cmdEditLists"), QStringLiteral("acEditLookupLists")},
+        {QStringLiteral("cmdSelectAll"), QStringLiteral("acSelectAll")},
+        {QStringLiteral("cmdEnableFilter"), QStringLiteral("acEnableFilter")},
+        {QStringLiteral("cmdLoanItem"), QStringLiteral("acLoanItem")},
+        {QStringLiteral("cmdReturnItem"), QStringLiteral("acReturnItem")},
+        {QStringLiteral("cmdManageLoans"), QStringLiteral("acLoanList")},
+        {QStringLiteral("cmdFieldNames"), QStringLiteral("acFieldNames")},
+        {QStringLiteral("cmdPrefillSettings"), QStringLiteral("acPrefillSettings")},
+        {QStringLiteral("cmdOptions"), QStringLiteral("acPrefs")},
+        {QStringLiteral("cmdRepairFiles"), QStringLiteral("acRepairFiles")},
+        {QStringLiteral("cmdConvertCurrency"), QStringLiteral("acConvertCurrency")},
+        {QStringLiteral("cmdImportFromCollection"), QStringLiteral("acImportOtherCollection")},
+        {QStringLiteral("cmdExportAscii"), QStringLiteral("acExportAscii")},
+        {QStringLiteral("cmdExportXsl"), QStringLiteral("acExportXSL")},
+        {QStringLiteral("cmdExportXml"), QStringLiteral("acExportXML")},
+        {QStringLiteral("cmdIPodExport"), QStringLiteral("acExportIPod")},
         {QStringLiteral("cmdIncreaseFontSize"), QStringLiteral("cmdLargerFont")},
         {QStringLiteral("cmdDecreaseFontSize"), QStringLiteral("cmdSmallerFont")},
     };
@@ -111,7 +132,7 @@ QMenu* TfmMain::SubMenu(const QString& name, const QString& title)
 {
     auto* menu = findChild<QMenu*>(name);
     if (!menu) {
-        menu = new QMenu(title, this);
+        menu = new QMenu(title, menuBar());
         menu->setObjectName(name);
     }
     return menu;
