@@ -42,7 +42,7 @@ public:
     // The height of a comic cover over its width.
     static constexpr double kCoverAspect = 1.4;
     // A barcode as the search takes it: 978 and 979 codes are cleaned as ISBNs.
-    static QString NormalizeBarcode(const QString& text);
+    QString NormalizeBarcode(const QString& text) const override;
     void acAddByQueryExecute();
     void acBatchAddExecute();
     void acFindDuplicatesExecute();

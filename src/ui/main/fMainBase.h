@@ -235,6 +235,8 @@ public:
     void beQuickSearchMouseUp(QMouseEvent* event);
     // The search field in force: the chosen one for comics, all fields otherwise.
     int QuickSearchFieldForList() const;
+    // A scanned barcode as the quick search takes it; the product may clean it.
+    virtual QString NormalizeBarcode(const QString& text) const { return text; }
     // The popup's title and count widths for the field in force.
     int mQuickSearchTitleWidth = 250;
     int mQuickSearchCountWidth = 0;

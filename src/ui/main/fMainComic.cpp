@@ -42,7 +42,7 @@ void SetShown(QAction* action, bool shown)
 
 } // namespace
 
-QString TfmMain::NormalizeBarcode(const QString& text)
+QString TfmMain::NormalizeBarcode(const QString& text) const
 {
     if (text.startsWith(QStringLiteral("978")) || text.startsWith(QStringLiteral("979")))
         return CleanISBN(text, true);

@@ -258,8 +258,9 @@ TEST(ComicBarcode, IsbnCodesAreCleanedAndOthersKept)
         {"979 10 90636 07 1", "9791090636071"},
         {"", ""},
     };
+    TComicWindow form({});
     for (const auto& c : cases)
-        EXPECT_EQ(TfmMain::NormalizeBarcode(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
+        EXPECT_EQ(form->NormalizeBarcode(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected)) << c.text;
 }
 
 } // namespace
