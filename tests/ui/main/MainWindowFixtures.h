@@ -22,7 +22,7 @@
 
 namespace ik::test {
 
-struct TComicSpec {
+struct TComicRow {
     QString series;
     int issue = 0;
     QString title;
@@ -34,7 +34,7 @@ class TComicWindowOf {
 public:
     // Each window starts a new collection with the quick search over all
     // fields; the setup changes the settings before the window reads them.
-    explicit TComicWindowOf(const std::vector<TComicSpec>& comics, const std::function<void()>& setup = {})
+    explicit TComicWindowOf(const std::vector<TComicRow>& comics, const std::function<void()>& setup = {})
     {
         CreateGlobalPrefs();
         // A program left read-only by an earlier test would open the collection so.
@@ -50,8 +50,8 @@ public:
         SetFilterManager(&mFilters);
         SetFieldListManager(&mFieldLists);
         mForm = std::make_unique<TForm>();
-        for (const TComicSpec& spec : comics)
-            AddComic(spec);
+        for (const TComicRow& row : comics)
+            AddComic(row);
         mForm->show();
         QElapsedTimer timer;
         timer.start();
@@ -83,14 +83,14 @@ public:
         mForm.reset();
     }
 
-    TComic* AddComic(const TComicSpec& spec)
+    TComic* AddComic(const TComicRow& row)
     {
         auto& root = static_cast<TComicRoot&>(*mForm->Root());
         auto* comic = static_cast<TComic*>(root.ItemList()->AddNew());
-        if (!spec.series.isEmpty())
-            comic->MainComicSection()->SetSeries(root.SeriesList()->GetLookupItemByName(spec.series));
-        comic->SetIssueNr(spec.issue);
-        comic->MainComicSection()->SetTitle(spec.title);
+        if (!row.series.isEmpty())
+            comic->MainComicSection()->SetSeries(root.SeriesList()->GetLookupItemByName(row.series));
+        comic->SetIssueNr(row.issue);
+        comic->MainComicSection()->SetTitle(row.title);
         comic->ReleaseSearchString();
         return comic;
     }

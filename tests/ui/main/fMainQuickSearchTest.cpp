@@ -20,7 +20,7 @@ namespace {
 
 using ik::test::TComicWindow;
 
-const std::vector<ik::test::TComicSpec> kComics = {
+const std::vector<ik::test::TComicRow> kComics = {
     {"Batman", 1, "The Court"}, {"Batman", 2, "Night"}, {"Superman", 1, "Red Son"}, {"Hellboy", 3, "Seed"}};
 
 QStringList MenuEntries(TfmMainBase& form)
