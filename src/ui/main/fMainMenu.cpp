@@ -191,6 +191,7 @@ void TfmMain::CreateLookCommands()
         {"acExportListProSelected", "Selected Comics...", QKeySequence(), &TfmMain::acExportListProSelectedExecute},
         {"cmdFindDuplicates", "Find Duplicates", QKeySequence(), &TfmMain::acFindDuplicatesExecute},
         {"cmdRepairThumbnails", "Repair Thumbnails...", QKeySequence(), &TfmMain::acRepairThumbnailsExecute},
+        {"cmdRefresh", "&Refresh", QKeySequence(Qt::Key_F5), &TfmMain::DoRefresh},
     };
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.caption), this);

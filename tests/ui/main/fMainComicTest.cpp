@@ -76,6 +76,10 @@ TEST(ComicMainMenu, TheMenuBuiltTwiceIsTheSame)
                 EXPECT_TRUE(seen.insert(action).second) << menu->objectName().toStdString();
             }
     }
+    // F5 refreshes the views.
+    const int refreshes = form->RefreshCount();
+    form->Command(QStringLiteral("cmdRefresh"))->trigger();
+    EXPECT_EQ(form->RefreshCount(), refreshes + 1);
     // The family window's file commands are the File menu's.
     const QList<QAction*> file = form->findChild<QMenu*>(QStringLiteral("subFile"))->actions();
     EXPECT_EQ(file.at(0)->objectName(), QStringLiteral("acNew"));
