@@ -9,6 +9,7 @@
 
 inline constexpr int WM_UPDATECLOUDSYNCSTATUS = 2;
 inline constexpr int WM_QUICKSEARCHVALIDATE = 3;
+inline constexpr int WM_MAINLISTDATASOURCECHANGED = 4;
 inline constexpr int WM_LAYOUTINITIALIZE = 5;
 inline constexpr int WM_SEARCHBARCODE = 6;
 inline constexpr int WM_BARCODEDIRECTMODE = 7;

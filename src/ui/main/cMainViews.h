@@ -301,6 +301,10 @@ protected:
     // The preset dialogs; tests put stand-ins in their place.
     virtual bool OpenManagePresets(TListType listType, int use);
     virtual bool OpenSelectFields(TDataFieldRefList* preset, int use, const QString& confirmation);
+    // What a product's own folder fill uses.
+    TFilterManager* Filters() const;
+    void SortFolders(std::vector<TLookupItem*>& folders, TDataField* field, TLookupList* list) const;
+    TDataItem* NoneFolderCopy(TcxProviderRecordHandle* parentHandle, int count);
 
 private:
     // One preset use's bar menu and popup menu.
@@ -321,7 +325,6 @@ private:
     void CreateControls();
     void ConnectEvents();
     TFieldListManager* FieldLists() const;
-    TFilterManager* Filters() const;
     TDataField* FieldOfID(int id) const;
     int LevelOffset(const TMainTreeModel* tree) const;
     // A handle's model (the folder tree's or the list's).
@@ -357,11 +360,9 @@ private:
     void SelectByIndex(int index, int topIndex, TDataItem* item);
     int TopIndex(QAbstractItemView* view) const;
     void SetTopIndex(QTreeView* view, int index);
-    void SortFolders(std::vector<TLookupItem*>& folders, TDataField* field, TLookupList* list) const;
     bool IsMainItem(TDataObject* object) const;
     void MakeCurrentListModels();
     std::vector<int> SelectedRows(const QListView* view) const;
-    TDataItem* NoneFolderCopy(TcxProviderRecordHandle* parentHandle, int count);
     // The child of the node holding the object of the id, or the object,
     // fetched into the node's model; nil when none.
     TcxProviderRecordHandle* ChildWithId(TcxProviderRecordHandle* node, int id);

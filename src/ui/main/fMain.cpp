@@ -19,7 +19,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
-#include "ui/main/cMainViews.h"
+#include "ui/main/cComicMainViews.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,7 +32,7 @@
 #include <QToolBar>
 
 TfmMain::TfmMain(QWidget* parent)
-    : TfmMainBase(parent)
+    : TfmMainBaseBook(parent)
 {
     setObjectName(QStringLiteral("fmMain"));
     TSortTitle::LoadSortTitleStringList();
@@ -43,9 +43,9 @@ TfmMain::TfmMain(QWidget* parent)
     SetBookDataModule(mBookModule.get());
     resize(1200, 800);
     FormCreate();
-    BuildMainMenu();
     CreateViews();
     ConnectDetailsPage();
+    BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.
     mTranslator.Attach(this);
@@ -95,69 +95,6 @@ void TfmMain::ChangeLanguage(int language)
     if (Root()) {
         UpdateWindowCaption();
         LanguageChangedHook();
-    }
-}
-
-void TfmMain::BuildMainMenu()
-{
-    if (mLanguageMenu)
-        return;
-    TfmMainBase::BuildMainMenu();
-    mLanguageMenu = menuBar()->addMenu(QStringLiteral("&Language"));
-    mLanguageMenu->setObjectName(QStringLiteral("mnLanguage"));
-    FillLanguageMenu();
-
-    CreateViewMenu();
-
-    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpMenu->setObjectName(QStringLiteral("mnHelp"));
-    QAction* aboutAction = helpMenu->addAction(QStringLiteral("&About..."));
-    aboutAction->setObjectName(QStringLiteral("cmdAbout"));
-    connect(aboutAction, &QAction::triggered, this, [this] { TfmAbout::OpenForm(this); });
-}
-
-// The looks and the size of the main lists.
-void TfmMain::CreateViewMenu()
-{
-    QMenu* skinMenu = menuBar()->addMenu(QStringLiteral("S&kin"));
-    skinMenu->setObjectName(QStringLiteral("mnSkin"));
-    auto* looks = new QActionGroup(skinMenu);
-    const struct {
-        const char* name;
-        const char* caption;
-        int skinType;
-    } skins[] = {{"cmdSkinKVXDark", "Dark", kSkinDark},
-                 {"cmdSkinKVXLight", "Light", kSkinLight},
-                 {"cmdSkinNone", "System", kSkinSystem}};
-    for (const auto& skin : skins) {
-        QAction* action = skinMenu->addAction(QString::fromLatin1(skin.caption));
-        action->setObjectName(QString::fromLatin1(skin.name));
-        action->setCheckable(true);
-        action->setChecked(TAppSkins::GetSkinType() == skin.skinType);
-        looks->addAction(action);
-        const int skinType = skin.skinType;
-        connect(action, &QAction::triggered, this, [this, skinType] { SetSkinType(skinType); });
-    }
-
-    QMenu* fontMenu = menuBar()->addMenu(QStringLiteral("F&ont"));
-    fontMenu->setObjectName(QStringLiteral("mnFont"));
-    const struct {
-        const char* name;
-        const char* caption;
-        QKeySequence keys;
-        void (*step)();
-    } sizes[] = {{"cmdLargerFont", "Larger Font (Ctrl++)", QKeySequence(Qt::CTRL | Qt::Key_Plus), &TAppFonts::IncreaseFontSize},
-                 {"cmdSmallerFont", "Smaller Font (Ctrl+-)", QKeySequence(Qt::CTRL | Qt::Key_Minus), &TAppFonts::DecreaseFontSize},
-                 {"cmdResetFontSize", "Reset Font Size(Ctrl+0)", QKeySequence(Qt::CTRL | Qt::Key_0), &TAppFonts::ResetFontSize}};
-    for (const auto& size : sizes) {
-        QAction* action = fontMenu->addAction(QString::fromLatin1(size.caption));
-        action->setObjectName(QString::fromLatin1(size.name));
-        action->setShortcut(size.keys);
-        auto* step = size.step;
-        connect(action, &QAction::triggered, this, [this, step] {
-            step();
-            FontSizeChanged();
-        });
     }
 }
 
@@ -214,10 +151,6 @@ void TfmMain::BringToFront()
 
 void TfmMain::customEvent(QEvent* event)
 {
-    if (event->type() == UserMessageType(WM_UPDATECLOUDSYNCSTATUS)) {
-        ++mLocalChangeCount;
-        return;
-    }
     TfmMainBase::customEvent(event);
 }
 
@@ -227,23 +160,17 @@ void TfmMain::CreateViews()
 {
     // The views bring their own view tabs and folder tree: they take the
     // list panel's place.
-    mViews = new TMainViews(pnList);
+    mViews = new TComicMainViews(pnList);
     mViews->setObjectName(QStringLiteral("pnMainViews"));
     mViews->SetManagers(FieldListManager(), FilterManager());
     pnList->layout()->addWidget(mViews);
     pnViews->hide();
     tcMain->hide();
     pnTree->hide();
-    auto* viewMenu = new QMenu(QStringLiteral("&View"), this);
-    viewMenu->setObjectName(QStringLiteral("mnView"));
-    QMenu* helpMenu = menuBar()->findChild<QMenu*>(QStringLiteral("mnHelp"));
-    menuBar()->insertMenu(helpMenu ? helpMenu->menuAction() : nullptr, viewMenu);
-    for (QAction* action : {mViews->acListView, mViews->acThumbnailView, mViews->acCoverFlow, mViews->acCardsView})
-        viewMenu->addAction(action);
-    viewMenu->addSeparator();
-    mViews->cmdColumns = viewMenu->addMenu(QStringLiteral("&Columns"));
+    // The main menu places the two menus in its View menu.
+    mViews->cmdColumns = new QMenu(QStringLiteral("&Columns"), menuBar());
     mViews->cmdColumns->setObjectName(QStringLiteral("cmdColumns"));
-    mViews->cmdSortOrder = viewMenu->addMenu(QStringLiteral("&Sort Order"));
+    mViews->cmdSortOrder = new QMenu(QStringLiteral("&Sort Order"), menuBar());
     mViews->cmdSortOrder->setObjectName(QStringLiteral("cmdSortOrder"));
     mViews->pmColumns = new QMenu(this);
     mViews->pmSort = new QMenu(this);

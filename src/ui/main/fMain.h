@@ -4,15 +4,18 @@
 // user-message entry point.
 #include "services/cLangTable.h"
 #include "ui/common/cFormTranslator.h"
-#include "ui/main/fMainBase.h"
+#include "ui/main/fMainBook.h"
 
+#include <QKeySequence>
 #include <memory>
+#include <vector>
 
 class QMenu;
+class TDataObject;
 class TMainViews;
 class TdmBookBase;
 
-class TfmMain : public TfmMainBase {
+class TfmMain : public TfmMainBaseBook {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
@@ -22,7 +25,7 @@ public:
     void BringToFront();
 
     // Local changes awaiting synchronisation, counted from item-modified messages.
-    int LocalChangeCount() const { return mLocalChangeCount; }
+    int LocalChangeCount() const { return mNrLocalChanges; }
 
     // Makes a language active in every table and re-texts the bar layer; a
     // language that does not exist makes English active and is stored so.
@@ -34,6 +37,39 @@ public:
     // The folder tree, list, thumbnails, cover flow and cards; the window's
     // view operations reach them through the overrides below.
     TMainViews* Views() const { return mViews; }
+
+    // --- Comic commands, the main menu and their gating ---
+    // The height of a comic cover over its width.
+    static constexpr double kCoverAspect = 1.4;
+    // A barcode as the search takes it: 978 and 979 codes are cleaned as ISBNs.
+    QString NormalizeBarcode(const QString& text) const override;
+    void acAddByQueryExecute();
+    void acBatchAddExecute();
+    void acFindDuplicatesExecute();
+    void acExportListProSelectedExecute();
+    void acExportListProAllExecute();
+    // The current comic (a story's comic in the story list) and the
+    // number of selected entries of the view in front.
+    TDataItem* CurrentComic() const;
+    int SelectedEntryCount() const;
+    // A command of the window by its name; nil when there is none.
+    QAction* Command(const QString& name) const;
+    // The menu bar as text, one line per entry (for comparing two builds).
+    QStringList MainMenuOutline() const;
+    void RebuildMainMenu() { BuildMainMenu(); }
+    // The status bar's texts: all comics, and the selection of the comic
+    // list (kind 2) or the story list (kind 4).
+    QString GetTotalText(int kind) const override;
+    QString GetSelectionText(int kind) const override;
+    // Whether the entry may be dragged onto folders, and dropped on the target.
+    bool CanDragItem(TDataObject* item) const;
+    bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;
+    // The read-only gating and the interface update of the commands, now.
+    void RefreshCommandStates()
+    {
+        UpdateReadOnlyCommands();
+        UpdateInterface();
+    }
 
 protected:
     std::unique_ptr<TRootItem> CreateDatabaseRoot() override;
@@ -64,6 +100,25 @@ protected:
     void SaveColumnWidths() override;
     QSplitter* FolderSplitter() const override;
 
+    // What the quick search and the timers ask of the views.
+    const TDataRefList* MainListItems() const override;
+    bool SelectFolderOfValue(int id) override;
+    QWidget* ViewControl(int tab) const override;
+    void ApplyTreeType() override;
+    void UpdateReadOnlyCommands() override;
+    void UpdateInterface() override;
+    void SearchBarcodeOnline() override;
+    // The screens these commands open; tests answer in their place.
+    // The add screen: the comics it added, in order; false when cancelled.
+    virtual bool OpenAddScreen(TDataItem* series, std::vector<TDataItem*>& added);
+    // The batch form on the prepared comic: the ticked and unticked issue
+    // numbers and whether unticked issues are created too.
+    virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
+                                bool& createUnticked);
+    virtual bool OpenFindDuplicates() { return false; }
+    virtual bool ExecuteExportDialog(QString& fileName);
+    // Whether the online account has a user name.
+    virtual bool HasOnlineUserName() const { return false; }
     // The interface update reaches the views and the form's texts.
     TMainViews* MainViews() const override { return mViews; }
     QString FormText(const QString& key, const QString& english) const override;
@@ -79,14 +134,18 @@ protected:
     void CollapseFocusedMainRow() override;
     // --- Details page and barcodes of the comic window (fMainDetails.cpp) ---
     // A barcode beginning 978 or 979 is an ISBN: only its digits and X count.
-    QString NormalizeBarcode(const QString& barcode) override;
-    void SearchBarcodeOnline() override;
     // The add screen on the barcodes to look up online.
     virtual void OpenAddScreen(const QStringList& barcodes);
 
 private:
     void FillLanguageMenu();
-    void CreateViewMenu();
+    void ExportListPro(const TDataRefList& comics);
+    // The action of a menu entry: the named command, or a new one that
+    // stays disabled until its command exists.
+    QAction* MenuCommand(const QString& name, const QString& caption, const QKeySequence& keys = {});
+    QMenu* SubMenu(const QString& name, const QString& title);
+    // The skin and font-size commands (made once).
+    void CreateLookCommands();
     void SetSkinType(int skinType);
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
@@ -96,7 +155,6 @@ private:
     void ConnectDetailsPage();
 
     TMainViews* mViews = nullptr;
-    int mLocalChangeCount = 0;
     std::unique_ptr<TdmBookBase> mBookModule;
     QMenu* mLanguageMenu = nullptr;
     // After siLang: it leaves the table's handlers before the table goes.

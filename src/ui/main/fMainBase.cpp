@@ -27,6 +27,8 @@
 #include "ui/common/cSizePanel.h"
 #include "ui/main/cDetailsBrowser.h"
 #include "ui/main/cDetailsTemplates.h"
+#include "ui/main/cApplicationEvents.h"
+#include "ui/main/cQuickInstantSearch.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -129,6 +131,7 @@ void TfmMainBase::FormCreate()
 
     CreateControls();
     CreateItemCommands();
+    CreateTimers();
     InitFileDialogStrings();
 
     mIgnoreEvents = false;
@@ -376,6 +379,8 @@ void TfmMainBase::WaitForDetailsBrowser()
 
 void TfmMainBase::customEvent(QEvent* event)
 {
+    if (HandleUserMessage(event))
+        return;
     if (event->type() == UserMessageType(WM_LAYOUTINITIALIZE)) {
         LayoutInitialize();
         return;
@@ -603,6 +608,8 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // No event reaches the window through the application filter from here on.
+    mApplicationEvents.reset();
     mSuspendResume.reset();
     mHotKey.reset();
     mKeyboardHook.reset();
@@ -650,16 +657,6 @@ void TfmMainBase::LoadFiltersAndPresets()
 }
 
 // --- Later parts of the window, in their least form -----------------------
-
-void TfmMainBase::CreateQuickInstantSearch()
-{
-    mQuickInstantSearchActive = true;
-}
-
-void TfmMainBase::FreeQuickInstantSearch()
-{
-    mQuickInstantSearchActive = false;
-}
 
 void TfmMainBase::AddDownloadCoverThread(QThread* thread)
 {

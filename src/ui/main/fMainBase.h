@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ class QTimer;
 class QMenu;
 class QAction;
 class QToolBar;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QMouseEvent;
 class TAppHotKey;
 class TAppKeyboardHook;
 class TDataCheckFieldList;
@@ -48,6 +53,9 @@ struct TInterfaceCommands;
 struct TInterfaceSnapshot;
 class TGroupFieldRefList;
 class TLookupItemNone;
+class TQuickInstantSearch;
+class TQuickSearchEdit;
+class TApplicationEvents;
 class TRootItem;
 class TSizePanel;
 class TSuspendResumeNotification;
@@ -202,6 +210,77 @@ public:
     // The toolbars the bar layouts hold, by their old names.
     QToolBar* Bar(const QString& oldName) const;
 
+    // --- Quick search ---
+    // The box on the main bar, its field menu and its commands.
+    TQuickSearchEdit* beQuickSearch = nullptr;
+    QMenu* pmQuickSearchFields = nullptr;
+    QAction* acQuickSearchDlg = nullptr;
+    QAction* acClearQuickSearch = nullptr;
+    QAction* acDoQuickSearch = nullptr;
+    QAction* acQuickSearchFields = nullptr;
+    // The type-ahead controller; none while the window closes.
+    TQuickInstantSearch* QuickInstantSearch() const { return mQuickInstantSearch.get(); }
+    // The field menu: all fields, the quick-search fields and the fitting
+    // user-defined fields; a stored field that is gone falls back to all.
+    virtual void InitQuickSearchFields();
+    // Applies the text (empty: removes the quick search) and rebuilds the
+    // views. Scanned barcodes come in here too.
+    virtual void DoQuickSearch(const QString& text);
+    // Sets the quick-search filter only.
+    void ApplyQuickSearchFilter(const QString& text, int fieldID);
+    // Clears filter and box; the views stay until their next rebuild.
+    void ClearQuickSearch();
+    void UpdateQuickSearchGUI();
+    void UpdateQuickSearchNullString();
+    virtual bool QuickSearchSuggestionsEnabled() const;
+    // Jumps to the entry picked in the type-ahead popup.
+    virtual void InstantSearchResultSelected();
+    virtual void miQuickSearchFieldClick(QAction* sender);
+    void acDoQuickSearchExecute();
+    void acClearQuickSearchExecute();
+    void acQuickSearchDlgExecute();
+    void acQuickSearchFieldsExecute();
+    void beQuickSearchKeyDown(QKeyEvent* event);
+    void beQuickSearchKeyUp(QKeyEvent* event);
+    void beQuickSearchMouseDown(QMouseEvent* event);
+    void beQuickSearchMouseUp(QMouseEvent* event);
+    // The search field in force: the chosen one for comics, all fields otherwise.
+    int QuickSearchFieldForList() const;
+    // A scanned barcode as the quick search takes it; the product may clean it.
+    virtual QString NormalizeBarcode(const QString& text) const { return text; }
+    // The popup's title and count widths for the field in force.
+    int mQuickSearchTitleWidth = 250;
+    int mQuickSearchCountWidth = 0;
+
+    // --- Messages, application filter and timers ---
+    // Local changes awaiting synchronisation and changes waiting in the cloud.
+    int mNrLocalChanges = 0;
+    int mNrCloudChanges = 0;
+    bool mShowDownloadFromCloudMsg = true;
+    // Flags other code sets; the application filter acts on them at the next event.
+    bool mDoBlockSync = false;
+    bool mNeedsRefresh = false;
+    // The timers of the window (see CreateTimers for what each one drives).
+    // (tiUpdateInfoPanel and tiScanner belong to the details page and the scanners.)
+    QTimer* tiIncrementalSearch = nullptr;
+    QTimer* tiEditIncSearch = nullptr;
+    QTimer* tiExceptionMask = nullptr;
+    QTimer* tiWebBrowserFocus = nullptr;
+    QTimer* tiApplyFilterPanel = nullptr;
+    QTimer* tiAutoSync = nullptr;
+    QTimer* tiFolderFilter = nullptr;
+    // The sync command of the File menu; its hint tells whether changes wait.
+    QAction* cmdExportTessel = nullptr;
+    void UpdateCloudSyncStatus(std::intptr_t wParam, std::intptr_t lParam);
+    void UpdateOutOfSync(bool retrieve);
+    // Blocks or unblocks the background sync; a block stops a running one.
+    virtual void BlockSync(bool block, bool restart);
+    bool SyncBlocked() const { return mSyncBlocked; }
+    // The application filter's steps, in their order, for one event.
+    bool ApplicationEventsMessage(QObject* receiver, QEvent* event);
+    // Another window came to the front, or the main window again.
+    void ActiveFormChange(QWidget* active);
+    int RefreshCount() const { return mRefreshCount; }
     // --- Current item, captions and the state of the commands ---
     // The focused item of the view shown (a comic, or the data item of the
     // chosen folder); nil for none.
@@ -297,7 +376,7 @@ public:
     void PhoneScannerBuddiesChanged();
     // Connects the phone app straight to the quick search while the box
     // has the focus, else lets it queue its scans.
-    void BarcodeDirectMode(bool quickSearchFocused);
+    virtual void BarcodeDirectMode(bool quickSearchFocused);
     void UpdateScannerCommand();
     bool DetectScanner(bool report);
     // The scanner kind's name ("None", "Flic", ... "Multiple").
@@ -378,7 +457,6 @@ protected:
     virtual void RefreshContextBars() {}
     virtual void CalcStats(int /*groupPreset*/, bool /*a*/, bool /*b*/) {}
     virtual void BuildFilterMenu() {}
-    virtual void InitQuickSearchFields() {}
     virtual void SelectCollection();
     virtual void RegenerateAllThumbnails() {}
     virtual void RepairOldVersionThumbnails(int /*dbVersionOld*/, int /*appVersionOld*/) {}
@@ -387,7 +465,7 @@ protected:
     virtual void HotKeyPressed(int id);
     virtual bool ScannerKey(const THookedKey& key);
     // Before the computer sleeps (true) and after it woke (false).
-    virtual void SuspendResume(bool /*suspending*/) {}
+    virtual void SuspendResume(bool suspending);
 
     // --- Details page: the product's and the later parts' answers ---
     virtual void TimedUpdateInfoPanel();
@@ -409,7 +487,6 @@ protected:
     virtual TDetailsBrowser* CreateDetailsBrowser(QWidget* parent);
 
     // --- Barcode scanners: the product's and the later parts' answers ---
-    virtual QString NormalizeBarcode(const QString& barcode) { return barcode; }
     // The add screen with the facade's barcodes (the product's).
     virtual void SearchBarcodeOnline() {}
     // The barcode into the quick-search box, then the quick search.
@@ -439,6 +516,44 @@ protected:
     virtual void LanguageChangedHook() {}
     virtual void FirstIdleHook() {}
     void customEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // --- Quick search: what the views answer ---
+    // The items of the main list as shown (sorted), nil without views.
+    virtual const TDataRefList* MainListItems() const { return nullptr; }
+    // Selects the folder of the pick-list value's id in the visible tree;
+    // false when there is none.
+    virtual bool SelectFolderOfValue(int /*id*/) { return false; }
+    // The control of a view tab (list, thumbnails, cover flow, cards).
+    virtual QWidget* ViewControl(int /*tab*/) const { return nullptr; }
+    // Rebuilds folder tree and list for the quick search, in its order.
+    virtual void RebuildForQuickSearch();
+    // Refreshes the alphabet bar after a quick search.
+    virtual void RefreshAlphabetBar() {}
+
+    // --- Messages and timers: the later parts they reach ---
+    virtual void MainListDataSourceChanged() {}
+    // Ends the typed prefix of list and tree. Their own search already
+    // starts afresh after the platform's typing interval.
+    virtual void ResetIncrementalSearch() {}
+    // True when the list's in-place editor took the reset (the timer stops).
+    virtual bool ResetEditIncrementalSearch() { return false; }
+    virtual void ApplyFilterPanel() {}
+    virtual void WebBrowserFocusCheck() {}
+    // The details page's widget (its children get the page's keys).
+    virtual QWidget* DetailsPageWidget() const { return nullptr; }
+    virtual void ShowDetailsMenu(const QPoint& /*globalPos*/) {}
+    virtual void RefreshTemplate() {}
+    virtual bool IsAutoSyncRunning() const { return false; }
+    // Save state, rebuild, statistics, interface, restore.
+    virtual void DoRefresh();
+    // Counts the local changes a sync would send.
+    virtual int DetermineLocalSyncStatus() { return mNrLocalChanges; }
+    // The download question after a first sync; true on Yes.
+    virtual bool AskDownloadFromCloud(const QString& text);
+    virtual void RunCloudSync() {}
+    // Whether a window in front pauses the background sync.
+    virtual bool PausesSyncWhenActive(QWidget* window) const;
 
     // Writes a step of the lifecycle to the log at trace level.
     static void LogStep(const QString& text);
@@ -503,6 +618,16 @@ private:
     bool mUnattendedClose = false;
     QString mHandedOverFile;
     QTimer* mHandOverRetry = nullptr;
+    // Quick search and the message map.
+    void CreateQuickSearchBox();
+    void CreateTimers();
+    bool HandleUserMessage(QEvent* event);
+    void QuickSearchValidate();
+    std::unique_ptr<TQuickInstantSearch> mQuickInstantSearch;
+    std::unique_ptr<TApplicationEvents> mApplicationEvents;
+    bool mSyncBlocked = false;
+    int mRefreshCount = 0;
+    bool mRefreshQueued = false;
 
     // Interface update and status panes.
     void CreateStatusPanes();
@@ -568,7 +693,6 @@ protected:
     virtual void EndViewsUpdate() {}
     virtual void RefreshItemImages(TDataItem* /*item*/) {}
     virtual void AfterEditRefresh() {}
-    virtual void BlockSync(bool /*block*/, bool /*restart*/) {}
     // The example collection's offer to start a collection of one's own.
     virtual void CheckDemoDatabase() {}
     virtual void ShowSyncHint() {}

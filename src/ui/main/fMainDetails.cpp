@@ -12,13 +12,6 @@ void TfmMain::ConnectDetailsPage()
     mViews->Hooks().UpdateInfoPanel = [this] { UpdateInfoPanel(); };
 }
 
-QString TfmMain::NormalizeBarcode(const QString& barcode)
-{
-    if (barcode.startsWith(QLatin1String("978")) || barcode.startsWith(QLatin1String("979")))
-        return CleanISBN(barcode, true);
-    return barcode;
-}
-
 // The facade's barcodes, else the phone app's last scan.
 void TfmMain::SearchBarcodeOnline()
 {

@@ -56,6 +56,10 @@ protected:
         mForm.reset();
         SetFieldListManager(nullptr);
         SetFilterManager(nullptr);
+        // The next test's first start finds no collection named in the settings.
+        CreateGlobalPrefs();
+        Prefs->SetCurrentDatabaseFilename(QString());
+        FreeGlobalPrefs();
     }
 
     // Comics in a flat list, nothing selected.

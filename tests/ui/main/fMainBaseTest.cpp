@@ -272,6 +272,10 @@ TEST_F(MainFormTest, AReadOnlyCollectionWritesNothingButClosesItsLockEntry)
                   QByteArray("damaged"));
     }
     otherLock.UnregisterWithLockFile(other);
+    // The tests after this one start a program that may write.
+    CreateGlobalPrefs();
+    Prefs->Ini().WriteBool(QStringLiteral("Settings"), QStringLiteral("ReadOnly"), false);
+    Prefs->SetCurrentDatabaseFilename(QString());
 }
 
 // The main settings as the window stores them come back on the next start;

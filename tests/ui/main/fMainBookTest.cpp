@@ -1,0 +1,205 @@
+// The comic and story views of the main window: each keeps its own folder
+// preset across switches and restarts, a filter on a story field lists a
+// comic once, and stories without a value sit in the none folder.
+#include "MainWindowFixtures.h"
+
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicSection.h"
+#include "filters/cFilter.h"
+#include "model/cLookupLists.h"
+#include "platform/registry/Registry.h"
+#include "storage/cSection.h"
+#include "ui/main/cYearRangeSlider.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ik::test::TComicWindow;
+
+// Adds a story with a title and a colour (none when empty).
+TComicSection* AddStory(TComicWindow& form, TComic* comic, const QString& title, const QString& color)
+{
+    auto& root = static_cast<TComicRoot&>(*form->Root());
+    auto* story = static_cast<TComicSection*>(comic->SectionList()->AddNew());
+    story->SetTitle(title);
+    if (!color.isEmpty())
+        story->SetColor(root.ColorList()->GetLookupItemByName(color));
+    story->ReleaseSearchString();
+    comic->ReleaseSearchString();
+    return story;
+}
+
+// The folders under the folder tree's top node as "name (count)" texts.
+QStringList TopFolders(TfmMain& form)
+{
+    QAbstractItemModel* model = form.Views()->tvMain->model();
+    const QModelIndex top = model->index(0, 0);
+    while (model->canFetchMore(top))
+        model->fetchMore(top);
+    QStringList folders;
+    for (int row = 0; row < model->rowCount(top); ++row)
+        folders << model->index(row, 0, top).data().toString();
+    return folders;
+}
+
+TEST(ComicAndStoryViews, EachViewKeepsItsFolderPresetAcrossSwitchesAndRestarts)
+{
+    {
+        TComicWindow form({{"Batman", 1, "One"}});
+        ASSERT_EQ(form->mTreeType, kListTypeMain);
+        EXPECT_EQ(form->mGroupFieldPreset, -4);
+        EXPECT_EQ(form->mSingleFolderPresetID, 10);
+        form->acSectionView->trigger();
+        EXPECT_EQ(form->mTreeType, kListTypeSection);
+        EXPECT_EQ(form->mListType, kListTypeSection);
+        EXPECT_TRUE(form->acSectionView->isChecked());
+        EXPECT_EQ(form->mGroupFieldPreset, -1) << "the story view starts without folders";
+        // The story view gets folders by colour.
+        form->mGroupFieldPreset = -4;
+        form->mSingleFolderPresetID = ComicFieldID::dfColor;
+        form->acItemView->trigger();
+        EXPECT_EQ(form->mGroupFieldPreset, -4);
+        EXPECT_EQ(form->mSingleFolderPresetID, 10);
+        form->acSectionView->trigger();
+        EXPECT_EQ(form->mSingleFolderPresetID, ComicFieldID::dfColor);
+        // Switching to the view in front changes nothing.
+        form->acSectionView->trigger();
+        EXPECT_EQ(form->mSingleFolderPresetID, ComicFieldID::dfColor);
+        form.KeepSettings();
+    }
+    CreateGlobalPrefs();
+    EXPECT_EQ(Prefs->Ini().ReadInteger(QStringLiteral("fmMain"), QStringLiteral("SectionSingleFolderPresetID"), 0),
+              ComicFieldID::dfColor);
+    EXPECT_EQ(Prefs->Ini().ReadInteger(QStringLiteral("fmMain"), QStringLiteral("BookGroupFieldPreset"), 0), -4);
+    FreeGlobalPrefs();
+    {
+        // Keeps the settings the first window wrote.
+        TComicWindow form({{"Batman", 1, "One"}}, [] {});
+        EXPECT_EQ(form->mTreeType, kListTypeMain) << "a start shows the comics";
+        EXPECT_EQ(form->mSingleFolderPresetID, 10);
+        form->acSectionView->trigger();
+        EXPECT_EQ(form->mGroupFieldPreset, -4);
+        EXPECT_EQ(form->mSingleFolderPresetID, ComicFieldID::dfColor);
+    }
+}
+
+// A filter on the stories: the comic view lists each comic once when any of
+// its stories matches, the story view lists the stories that pass (a text
+// search in a story also reads its comic's text, so all of that comic's).
+TEST(ComicAndStoryViews, AStoryFieldFilterListsAComicOnce)
+{
+    TComicWindow form({});
+    TComic* twice = form.AddComic({"Batman", 1, "Tales"});
+    AddStory(form, twice, QStringLiteral("Joker returns"), QStringLiteral("Red"));
+    AddStory(form, twice, QStringLiteral("The Joker again"), QStringLiteral("Red"));
+    AddStory(form, twice, QStringLiteral("Robin"), QStringLiteral("Blue"));
+    TComic* other = form.AddComic({"Superman", 2, "Other"});
+    AddStory(form, other, QStringLiteral("Krypton"), QStringLiteral("Blue"));
+    form->mGroupFieldPreset = -1;
+    form->Views()->mGroupFieldPreset = -1;
+    form.Filters().SetQuickSearch(kListTypeSection, QStringLiteral("joker"), -1);
+    form->Views()->RefreshListAndTree();
+    EXPECT_EQ(form.ListCount(), 1);
+
+    form->acSectionView->trigger();
+    form.Filters().SetQuickSearch(kListTypeSection, QStringLiteral("joker"), -1);
+    form->Views()->RefreshListAndTree();
+    EXPECT_EQ(form.ListCount(), 3) << "the stories of the first comic";
+    form.Filters().ClearQuickSearch();
+    form->Views()->RefreshListAndTree();
+    EXPECT_EQ(form.ListCount(), 4) << "every story";
+}
+
+TEST(ComicAndStoryViews, StoriesWithoutAValueSitInTheNoneFolder)
+{
+    TComicWindow form({});
+    TComic* first = form.AddComic({"Batman", 1, "First"});
+    AddStory(form, first, QStringLiteral("Red one"), QStringLiteral("Red"));
+    AddStory(form, first, QStringLiteral("Plain"), {});
+    TComic* second = form.AddComic({"Batman", 2, "Second"});
+    AddStory(form, second, QStringLiteral("Red two"), QStringLiteral("Red"));
+    AddStory(form, second, QStringLiteral("Blue one"), QStringLiteral("Blue"));
+    form->mSectionGroupFieldPreset = -4;
+    form->mSectionSingleFolderPresetID = ComicFieldID::dfColor;
+    form->acSectionView->trigger();
+    const QStringList folders = TopFolders(*form);
+    ASSERT_EQ(folders.size(), 3) << folders.join(u',').toStdString();
+    EXPECT_TRUE(folders.at(0).startsWith(QStringLiteral("[None]"))) << folders.at(0).toStdString();
+    EXPECT_TRUE(folders.join(u',').contains(QStringLiteral("Red"))) << folders.join(u',').toStdString();
+    EXPECT_TRUE(folders.join(u',').contains(QStringLiteral("Blue")));
+
+    // Without uncoloured stories there is no none folder.
+    static_cast<TComicSection*>(first->SectionList()->getItem(1))
+        ->SetColor(static_cast<TComicRoot&>(*form->Root()).ColorList()->GetLookupItemByName(QStringLiteral("Blue")));
+    form->Views()->RefreshListAndTree();
+    EXPECT_FALSE(TopFolders(*form).join(u',').contains(QStringLiteral("[None]")));
+}
+
+TEST(ComicAndStoryViews, OnlyComicsCarryChecksInTheComicListAndOnlyStoriesInTheStoryList)
+{
+    TComicWindow form({});
+    TComic* comic = form.AddComic({"Batman", 1, "First"});
+    TComicSection* story = AddStory(form, comic, QStringLiteral("Story"), {});
+    TMainViews* views = form->Views();
+    EXPECT_TRUE(views->CanCheckListItem(comic));
+    EXPECT_FALSE(views->CanCheckListItem(story));
+    form->acSectionView->trigger();
+    EXPECT_FALSE(views->CanCheckListItem(comic));
+    EXPECT_TRUE(views->CanCheckListItem(story));
+}
+
+// The read-it switch and the year range are kept in the settings; a stored
+// year outside the collection's range is brought into it.
+TEST(ComicAndStoryViews, TheReadItSwitchAndYearRangeSurviveARestart)
+{
+    {
+        TComicWindow form({});
+        form->SetReadItChoice(2);
+        form->tbYear->SetRange(1950, 2020);
+        form->tbYear->SetPositions(1960, 1990);
+        EXPECT_EQ(form->laYearRange->text(), QStringLiteral("Between 1960 and 1990"));
+        form.KeepSettings();
+    }
+    TComicWindow form({}, [] {
+        Prefs->Ini().WriteInteger(QStringLiteral("FilterPanel"), QStringLiteral("YearMax"), 99999);
+    });
+    EXPECT_EQ(form->ReadItChoice(), 2);
+    EXPECT_TRUE(form->btFilterPanelReadItNo->isChecked());
+    EXPECT_EQ(form->tbYear->LeftPosition(), 1960);
+    EXPECT_EQ(form->tbYear->RightPosition(), form->tbYear->Maximum());
+    form->ResetBookFilterPanel();
+    EXPECT_EQ(form->ReadItChoice(), 0);
+    EXPECT_TRUE(form->tbYear->AtFullRange());
+}
+
+} // namespace
+
+namespace {
+
+// The year range adds a year filter only when narrowed, the rating only
+// above its minimum.
+TEST(ComicAndStoryViews, TheFilterPanelAddsYearAndRatingFiltersOnlyWhenSet)
+{
+    ik::test::TComicWindow form({});
+    form->tbYear->SetRange(1960, 2020);
+    form->tbYear->SetPositions(1960, 2020);
+    TFilterManager& filters = form.Filters();
+    filters.ClearFilterPanelFilters();
+    form->AddBookFilterPanelFilters(filters, 0, 0);
+    EXPECT_EQ(filters.FilterPanelCount(), 0);
+    form->tbYear->SetPositions(1970, 1980);
+    form->AddBookFilterPanelFilters(filters, 3, 0);
+    ASSERT_EQ(filters.FilterPanelCount(), 2);
+    EXPECT_TRUE(filters.FilterPanel(0)->DisplayString().contains(QStringLiteral("3")))
+        << filters.FilterPanel(0)->DisplayString().toStdString();
+    const QString years = filters.FilterPanel(1)->DisplayString();
+    EXPECT_TRUE(years.contains(QStringLiteral("1970")) && years.contains(QStringLiteral("1980"))) << years.toStdString();
+    filters.ClearFilterPanelFilters();
+}
+
+} // namespace
