@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -115,6 +116,26 @@ bool TMoneyField::Changed() const
 TMoney TMoneyField::Value() const
 {
     return Changed() ? MoneyOfEditText(mEdit->text()) : mStored;
+}
+
+// --- TKeptText ---
+
+void TKeptText::Show(const QString& stored)
+{
+    mStored = stored;
+    if (mEdit) {
+        const QSignalBlocker block(mEdit);
+        mEdit->setText(stored);
+    } else if (mMemo) {
+        const QSignalBlocker block(mMemo);
+        mMemo->setPlainText(stored);
+    }
+    mShown = Text();
+}
+
+QString TKeptText::Text() const
+{
+    return mEdit ? mEdit->text() : mMemo ? mMemo->toPlainText() : QString();
 }
 
 // --- Labels and tab order ---

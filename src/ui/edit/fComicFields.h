@@ -16,6 +16,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -81,6 +82,27 @@ private:
     QLineEdit* mEdit = nullptr;
     TMoney mStored = 0;
     QString mShownText;
+};
+
+// A line edit or memo: an untouched one gives back the stored text exactly
+// (a memo turns a stored "\r\n" into "\n").
+class TKeptText {
+public:
+    TKeptText() = default;
+    explicit TKeptText(QLineEdit* edit) : mEdit(edit) {}
+    explicit TKeptText(QPlainTextEdit* memo) : mMemo(memo) {}
+
+    void Show(const QString& stored);
+    bool Changed() const { return Text() != mShown; }
+    QString Value() const { return Changed() ? Text() : mStored; }
+
+private:
+    QString Text() const;
+
+    QLineEdit* mEdit = nullptr;
+    QPlainTextEdit* mMemo = nullptr;
+    QString mStored;
+    QString mShown;
 };
 
 // Labels with mnemonics: each caption takes the first letter no earlier

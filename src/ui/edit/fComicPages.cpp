@@ -151,12 +151,14 @@ TComicMainPage::TComicMainPage(TComicRoot& root, QWidget* parent) : TComicPage(r
     // The lowest value means "no issue number" and shows as empty text.
     fIssueNr = TKeptSpin(seIssueNr, kNoIssueNr, INT_MAX);
     edIssueExt = Named(new QLineEdit(this), "edIssueExt", dfIssueExt);
+    fIssueExt = TKeptText(edIssueExt);
     cbEdition = NewLookupCombo("cbEdition", root.EditionList(), dfEdition, fEdition);
     rgTPB = Named(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
                                      LangText(QStringLiteral("strNo"), QStringLiteral("No")), TRadioOrder::YesFirst,
                                      this),
                   "rgTPB", dfTPB);
     edTitle = Named(new QLineEdit(this), "edTitle", dfTitle);
+    fTitle = TKeptText(edTitle);
     btCapitalizeTitle = Named(new QToolButton(this), "btCapitalizeTitle");
     btCapitalizeTitle->setText(QStringLiteral("Aa"));
     btCapitalizeTitle->setToolTip(LangText(QStringLiteral("strCapitalizeTitle"), QStringLiteral("Capitalize (F6)")));
@@ -165,8 +167,10 @@ TComicMainPage::TComicMainPage(TComicRoot& root, QWidget* parent) : TComicPage(r
     btSortTitle->setToolTip(
         LangText(QStringLiteral("strGenerateSortTitle"), QStringLiteral("Generate Sort Title Automatically")));
     edTitleSort = Named(new QLineEdit(this), "edTitleSort", dfTitleSort);
+    fTitleSort = TKeptText(edTitleSort);
     cbSeriesGroup = NewLookupCombo("cbSeriesGroup", root.SeriesGroupList(), dfSeriesGroup, fSeriesGroup);
     edISBN = Named(new QLineEdit(this), "edISBN", dfISBN);
+    fISBN = TKeptText(edISBN);
     btWebCam = Named(new QToolButton(this), "btWebCam");
     btWebCam->setToolTip(LangText(QStringLiteral("strWebCamScan"), QStringLiteral("Scan with the web cam")));
     cbPublisher = NewLookupCombo("cbPublisher", root.PublisherList(), dfPublisher, fPublisher);
@@ -222,16 +226,13 @@ void TComicMainPage::Show(TComic& comic)
     TComicSection* main = comic.MainComicSection();
     fSeries.Show(main ? main->Series() : nullptr);
     fIssueNr.Show(comic.IssueNr(), kNoIssueNr + 1);
-    edIssueExt->setText(comic.IssueExt());
+    fIssueExt.Show(comic.IssueExt());
     fEdition.Show(comic.Edition());
     rgTPB->Show(comic.TPB());
-    {
-        const QSignalBlocker block(edTitle);
-        edTitle->setText(main ? main->Title() : QString());
-    }
-    edTitleSort->setText(main ? main->TitleSort() : QString());
+    fTitle.Show(main ? main->Title() : QString());
+    fTitleSort.Show(main ? main->TitleSort() : QString());
     fSeriesGroup.Show(comic.SeriesGroup());
-    edISBN->setText(comic.ISBN());
+    fISBN.Show(comic.ISBN());
     fPublisher.Show(comic.Publisher());
     fImprint.Show(comic.Imprint());
     fFormat.Show(comic.Format());
@@ -244,15 +245,15 @@ void TComicMainPage::Write(TComic& comic) const
     if (TComicSection* main = comic.MainComicSection()) {
         if (fSeries.Changed())
             main->SetSeries(dynamic_cast<TSeriesLookupItem*>(fSeries.Value(true)));
-        main->SetTitle(edTitle->text());
-        main->SetTitleSort(edTitleSort->text());
+        main->SetTitle(fTitle.Value());
+        main->SetTitleSort(fTitleSort.Value());
     }
     comic.SetIssueNr(fIssueNr.Value());
-    comic.SetIssueExt(edIssueExt->text());
+    comic.SetIssueExt(fIssueExt.Value());
     comic.SetEdition(dynamic_cast<TSortLookupItem*>(fEdition.Value(true)));
     comic.SetTPB(rgTPB->Value());
     comic.SetSeriesGroup(dynamic_cast<TSortLookupItem*>(fSeriesGroup.Value(true)));
-    comic.SetISBN(edISBN->text());
+    comic.SetISBN(fISBN.Value());
     comic.SetPublisher(dynamic_cast<TURLLookupItem*>(fPublisher.Value(true)));
     comic.SetImprint(dynamic_cast<TSortLookupItem*>(fImprint.Value(true)));
     comic.SetFormat(dynamic_cast<TSortLookupItem*>(fFormat.Value(true)));
@@ -266,6 +267,7 @@ TComicDetailsPage::TComicDetailsPage(TComicRoot& root, QWidget* parent) : TComic
 {
     cbCrossover = NewLookupCombo("cbCrossover", root.CrossoverList(), dfCrossover, fCrossover);
     edSubtitle = Named(new QLineEdit(this), "edSubtitle", dfSubTitle);
+    fSubtitle = TKeptText(edSubtitle);
     clGenre = NewCheckList("clGenre", root.GenreList(), dfGenre, mGenreChecks);
     cbStoryArc = NewLookupCombo("cbStoryArc", root.StoryArcList(), dfStoryArc, fStoryArc);
     rgRare = Named(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
@@ -274,6 +276,7 @@ TComicDetailsPage::TComicDetailsPage(TComicRoot& root, QWidget* parent) : TComic
                    "rgRare", dfRare);
     mmPlot = Named(new QPlainTextEdit(this), "mmPlot", dfPlot);
     mmPlot->setTabChangesFocus(true);
+    fPlot = TKeptText(mmPlot);
     cbPrintedBy = NewLookupCombo("cbPrintedBy", root.PrintedByList(), dfPrintedBy, fPrintedBy);
     edPageCount = Named(new QSpinBox(this), "edPageCount", dfPageCount);
     fPageCount = TKeptSpin(edPageCount, -1, 99999);
@@ -311,14 +314,14 @@ void TComicDetailsPage::Show(TComic& comic, bool batch)
 {
     TComicSection* main = comic.MainComicSection();
     fCrossover.Show(comic.Crossover());
-    edSubtitle->setText(main ? main->SubTitle() : QString());
+    fSubtitle.Show(main ? main->SubTitle() : QString());
     // In batch edit the check-field list of the screen shows the mixed
     // state; the stand-in starts from the representative comic.
     (void)batch;
     mGenreChecks->SetChecked(comic.Genre());
     fStoryArc.Show(comic.StoryArc());
     rgRare->Show(comic.Rare());
-    mmPlot->setPlainText(main ? main->Plot() : QString());
+    fPlot.Show(main ? main->Plot() : QString());
     fPrintedBy.Show(comic.PrintedBy());
     fPageCount.Show(main ? main->PageCount() : -1, 0);
     fAge.Show(comic.Age());
@@ -331,8 +334,8 @@ void TComicDetailsPage::Write(TComic& comic, bool batch) const
 {
     comic.SetCrossover(dynamic_cast<TSortLookupItem*>(fCrossover.Value(true)));
     if (TComicSection* main = comic.MainComicSection()) {
-        main->SetSubTitle(edSubtitle->text());
-        main->SetPlot(mmPlot->toPlainText());
+        main->SetSubTitle(fSubtitle.Value());
+        main->SetPlot(fPlot.Value());
         main->SetPageCount(fPageCount.Value());
         main->SetColor(dynamic_cast<TSortLookupItem*>(fColor.Value(true)));
     }

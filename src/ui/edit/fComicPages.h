@@ -113,6 +113,7 @@ public:
 
     TLookupComboField fSeries, fEdition, fSeriesGroup, fPublisher, fImprint, fFormat;
     TKeptSpin fIssueNr;
+    TKeptText fIssueExt, fTitle, fTitleSort, fISBN;
 };
 
 class TComicDetailsPage : public TComicPage {
@@ -139,6 +140,7 @@ public:
 
     TLookupComboField fCrossover, fStoryArc, fPrintedBy, fAge, fColor, fLanguage, fCountry;
     TKeptSpin fPageCount;
+    TKeptText fSubtitle, fPlot;
 };
 
 class TComicPersonalPage : public TComicPage {
@@ -163,6 +165,7 @@ public:
 
     TLookupComboField fOwner;
     TKeptSpin fTimesRead;
+    TKeptText fNotes;
 };
 
 class TComicValuePage : public TComicPage {
@@ -205,6 +208,7 @@ public:
 
     TLookupComboField fStore, fCondition, fGradingCompany, fCustomLabel;
     TMoneyField fCoverPrice, fPurchasePrice, fSoldPrice, fCurrentPrice;
+    TKeptText fCertNumber, fGraderNotes, fKeyReason;
 
     // Whether the comic's custom label is one the label list does not know:
     // it is kept unless the user picks another entry.

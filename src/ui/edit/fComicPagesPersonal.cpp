@@ -52,6 +52,7 @@ TComicPersonalPage::TComicPersonalPage(TComicRoot& root, QWidget* parent) : TCom
     frReadingDate = NamedWidget(new TComicDateEdit(this), "frReadingDate", dfReadingDate);
     mmNotes = NamedWidget(new QPlainTextEdit(this), "mmNotes", dfNotes);
     mmNotes->setTabChangesFocus(true);
+    fNotes = TKeptText(mmNotes);
     rgReadIt = NamedWidget(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
                                               LangText(QStringLiteral("strNo"), QStringLiteral("No")),
                                               TRadioOrder::YesFirst, this),
@@ -99,7 +100,7 @@ void TComicPersonalPage::Show(TComic& comic)
     TComicSection* main = comic.MainComicSection();
     fOwner.Show(comic._Owner());
     frReadingDate->Show(comic.ReadingDate());
-    mmNotes->setPlainText(main ? main->Notes() : QString());
+    fNotes.Show(main ? main->Notes() : QString());
     fTimesRead.Show(comic.ReadTimes(), 1);
     rgReadIt->Show(ReadItOfTimesRead(comic.ReadTimes()) ? cbChecked : cbUnchecked);
     frBaggedDate->Show(comic.BaggedDate());
@@ -112,7 +113,7 @@ void TComicPersonalPage::Write(TComic& comic) const
     comic.Set_Owner(dynamic_cast<TPersonLookupItem*>(fOwner.Value(true)));
     frReadingDate->WriteTo(comic.ReadingDate());
     if (TComicSection* main = comic.MainComicSection())
-        main->SetNotes(mmNotes->toPlainText());
+        main->SetNotes(fNotes.Value());
     comic.SetReadTimes(fTimesRead.Value());
     frBaggedDate->WriteTo(comic.BaggedDate());
     frmTagsGrid->WriteTo(comic.Tag());
@@ -131,12 +132,12 @@ void TComicPersonalPage::AddTagsFromMemo()
 TComicCreditsPage::TComicCreditsPage(TComicRoot& root, QWidget* parent) : TComicPage(root, parent)
 {
     frmCreditsGrid = NamedWidget(new QTreeWidget(this), "frmCreditsGrid", dfAllCredits);
-    frmCreditsGrid->setHeaderLabels({LangText(QStringLiteral("IDS_8"), QStringLiteral("Role")),
-                                     LangText(QStringLiteral("IDS_9"), QStringLiteral("Name"))});
+    frmCreditsGrid->setHeaderLabels({QStringLiteral("Role"),
+                                     QStringLiteral("Name")});
     frmCreditsGrid->setRootIsDecorated(false);
     frmCreditsGrid->setUniformRowHeights(true);
     frmCharactersGrid = NamedWidget(new QTreeWidget(this), "frmCharactersGrid", dfCharacters);
-    frmCharactersGrid->setHeaderLabels({LangText(QStringLiteral("IDS_9"), QStringLiteral("Name"))});
+    frmCharactersGrid->setHeaderLabels({QStringLiteral("Name")});
     frmCharactersGrid->setRootIsDecorated(false);
     frmCharactersGrid->setUniformRowHeights(true);
 

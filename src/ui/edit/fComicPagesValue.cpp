@@ -89,6 +89,7 @@ TComicValuePage::TComicValuePage(TComicRoot& root, QWidget* parent) : TComicPage
                             "rgSlabbed", dfSlabbed);
     cbGradingCompany = NewLookupCombo("cbGradingCompany", root.GradingCompanyList(), dfGradingcompany, fGradingCompany);
     edCertNumber = NamedWidget(new QLineEdit(this), "edCertNumber", dfCertNumber);
+    fCertNumber = TKeptText(edCertNumber);
     cbLabelType = FixedCombo(this, "cbLabelType", dfLabelType, kLabelTypeCount, &LabelTypeName);
     cbCustomLabel = NewFixedLookupCombo("cbCustomLabel", root.CustomLabelList(), QLatin1String(""), dfCustomLabel,
                                         fCustomLabel);
@@ -97,8 +98,10 @@ TComicValuePage::TComicValuePage(TComicRoot& root, QWidget* parent) : TComicPage
     for (QComboBox* combo : {cbLabelType, cbCustomLabel, cbPageQuality})
         combo->setProperty(kKeyTargetProperty, QStringLiteral("cbGradingCompany"));
     mnGraderNotes = Memo(this, "mnGraderNotes", dfGraderNotes);
+    fGraderNotes = TKeptText(mnGraderNotes);
     cbKeyComic = FixedCombo(this, "cbKeyComic", dfKeyComic, kKeyComicCount, &KeyComicName);
     mnKeyReason = Memo(this, "mnKeyReason", dfKeyComicReason);
+    fKeyReason = TKeptText(mnKeyReason);
     clKeyCategory = NewCheckList("clKeyCategory", root.KeyCategoryList(), dfKeyCategory, mKeyCategoryChecks);
     clKeyCategory->setMaximumHeight(90);
     frmSignedByGrid = NamedWidget(new TComicValueGrid(root.SignedByList(), this), "frmSignedByGrid", dfSignedBy);
@@ -164,7 +167,7 @@ void TComicValuePage::Show(TComic& comic, bool batch)
     fCurrentPrice.Show(comic.CurrentPrice());
     rgSlabbed->Show(comic.Slabbed());
     fGradingCompany.Show(comic.GradingCompany());
-    edCertNumber->setText(comic.CertNumber());
+    fCertNumber.Show(comic.CertNumber());
     mShownLabelType = comic.LabelType();
     cbLabelType->setCurrentIndex(IsLabelTypeRow(mShownLabelType) ? mShownLabelType : -1);
     TKVXCustomLabel* label = comic.DynCustomLabel();
@@ -173,10 +176,10 @@ void TComicValuePage::Show(TComic& comic, bool batch)
     mUnknownCustomLabel = label ? QString() : comic.CustomLabel();
     mShownPageQuality = comic.PageQuality();
     cbPageQuality->setCurrentIndex(IsPageQualityRow(mShownPageQuality) ? mShownPageQuality : -1);
-    mnGraderNotes->setPlainText(comic.GraderNotes());
+    fGraderNotes.Show(comic.GraderNotes());
     mShownKeyComic = comic.KeyComic();
     cbKeyComic->setCurrentIndex(IsKeyComicRow(mShownKeyComic) ? mShownKeyComic : -1);
-    mnKeyReason->setPlainText(comic.KeyComicReason());
+    fKeyReason.Show(comic.KeyComicReason());
     (void)batch;
     mKeyCategoryChecks->SetChecked(comic.KeyCategory());
     frmSignedByGrid->Show(comic.SignedBy());
@@ -196,7 +199,7 @@ void TComicValuePage::Write(TComic& comic, bool batch) const
     comic.SetCurrentPrice(fCurrentPrice.Value());
     comic.SetSlabbed(rgSlabbed->Value());
     comic.SetGradingCompany(dynamic_cast<TSortLookupItem*>(fGradingCompany.Value(true)));
-    comic.SetCertNumber(edCertNumber->text());
+    comic.SetCertNumber(fCertNumber.Value());
     if (cbLabelType->currentIndex() >= 0 && cbLabelType->currentIndex() != mShownLabelType)
         comic.SetLabelType(cbLabelType->currentIndex());
     if (fCustomLabel.Changed() && cbCustomLabel->currentIndex() >= 0) {
@@ -206,10 +209,10 @@ void TComicValuePage::Write(TComic& comic, bool batch) const
     }
     if (cbPageQuality->currentIndex() >= 0 && cbPageQuality->currentIndex() != mShownPageQuality)
         comic.SetPageQuality(cbPageQuality->currentIndex());
-    comic.SetGraderNotes(mnGraderNotes->toPlainText());
+    comic.SetGraderNotes(fGraderNotes.Value());
     if (cbKeyComic->currentIndex() >= 0 && cbKeyComic->currentIndex() != mShownKeyComic)
         comic.SetKeyComic(cbKeyComic->currentIndex());
-    comic.SetKeyComicReason(mnKeyReason->toPlainText());
+    comic.SetKeyComicReason(fKeyReason.Value());
     if (!batch && !mKeyCategoryChecks->SameAs(comic.KeyCategory())) {
         comic.KeyCategory().Clear();
         for (TLookupItem* item : mKeyCategoryChecks->CheckedItems())

@@ -45,9 +45,9 @@ QString ComicFormCaption(int entryMode, const TComicCaptionParts& parts, int iss
 {
     QString prefix;
     switch (entryMode) {
-    case 0: prefix = LangText(QStringLiteral("IDS_10"), QStringLiteral("Add Comic")); break;
-    case 2: return LangText(QStringLiteral("IDS_13"), QStringLiteral("Edit Multiple Comics"));
-    default: prefix = LangText(QStringLiteral("IDS_7"), QStringLiteral("Edit Comic:")); break;
+    case 0: prefix = QStringLiteral("Add Comic"); break;
+    case 2: return QStringLiteral("Edit Multiple Comics");
+    default: prefix = QStringLiteral("Edit Comic:"); break;
     }
     return QStringLiteral("%1 %2").arg(prefix, ComicCaptionBody(parts, issueDisplay));
 }
