@@ -228,14 +228,14 @@ void TfmComic::ConnectEvents()
 
 void TfmComic::ApplyIcons()
 {
-    mMainPage->btCapitalizeTitle->setIcon(ComicThemeIcon(QStringLiteral("format-text-capitalize"),
+    mMainPage->btCapitalizeTitle->setIcon(ComicThemeIcon(QStringLiteral("format-text-capitalize-symbolic"),
                                                          QStringLiteral("Icons/Edit/capitalize")));
-    mMainPage->btSortTitle->setIcon(ComicThemeIcon(QStringLiteral("view-sort-ascending"),
+    mMainPage->btSortTitle->setIcon(ComicThemeIcon(QStringLiteral("view-sort-ascending-symbolic"),
                                                    QStringLiteral("Icons/Edit/sort-title")));
-    mMainPage->btWebCam->setIcon(ComicThemeIcon(QStringLiteral("camera-web"), QStringLiteral("Icons/Edit/webcam")));
-    mPersonalPage->btAddTags->setIcon(ComicThemeIcon(QStringLiteral("list-add"), QStringLiteral("Icons/Edit/add-tags")));
-    mCoversPage->btBrowseCoverFile->setIcon(ComicThemeIcon(QStringLiteral("document-open"), QString()));
-    mCoversPage->btClearCover->setIcon(ComicThemeIcon(QStringLiteral("edit-clear"), QString()));
+    mMainPage->btWebCam->setIcon(ComicThemeIcon(QStringLiteral("camera-web-symbolic"), QStringLiteral("Icons/Edit/webcam")));
+    mPersonalPage->btAddTags->setIcon(ComicThemeIcon(QStringLiteral("list-add-symbolic"), QStringLiteral("Icons/Edit/add-tags")));
+    mCoversPage->btBrowseCoverFile->setIcon(ComicThemeIcon(QStringLiteral("document-open-symbolic"), QString()));
+    mCoversPage->btClearCover->setIcon(ComicThemeIcon(QStringLiteral("edit-clear-symbolic"), QString()));
     mValuePage->imCovrPrice->setIcon(ComicAssetIcon(QStringLiteral("cp-logo")));
     mValuePage->imCovrPrice->setIconSize(QSize(64, 24));
     mValuePage->imSlabbed->setPixmap(ComicAssetIcon(QStringLiteral("Icons/Edit/slabbed")).pixmap(16, 16));

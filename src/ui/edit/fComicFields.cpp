@@ -151,7 +151,8 @@ QString TMnemonics::Mark(const QString& caption)
             ++i;
             continue;
         }
-        mUsed += caption.at(i + 1).toLower();
+        if (!mUsed.contains(caption.at(i + 1).toLower()))
+            mUsed += caption.at(i + 1).toLower();
         return caption;
     }
     for (qsizetype i = 0; i < caption.size(); ++i) {

@@ -110,6 +110,9 @@ private:
 class TMnemonics {
 public:
     QString Mark(const QString& caption);
+    // A letter a caption of the page names itself ("Sort T&itle"), kept
+    // free for it.
+    void Reserve(QChar letter) { mUsed += letter.toLower(); }
 
 private:
     QString mUsed;

@@ -3,7 +3,9 @@
 #include "services/FileUtils.h"
 #include "ui/common/cAppSkins.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -12,6 +14,16 @@ namespace {
 void EnsureIconTheme()
 {
     static const bool done = [] {
+        // Without a platform theme Qt looks only in its resources.
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList dataFolders = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        dataFolders << QStringLiteral("/usr/share");
+        for (const QString& data : dataFolders) {
+            const QString icons = data + QStringLiteral("/icons");
+            if (!paths.contains(icons) && QDir(icons).exists())
+                paths << icons;
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
             QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         if (QIcon::themeName().isEmpty())

@@ -185,6 +185,7 @@ TComicMainPage::TComicMainPage(TComicRoot& root, QWidget* parent) : TComicPage(r
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
 
+    mMnemonics.Reserve(QLatin1Char('i'));
     AddFieldRow(left, mMnemonics, FieldCaption(dfSeries, QStringLiteral("Series")), cbSeries);
     AddFieldRow(left, mMnemonics, FieldCaption(dfIssueNr, QStringLiteral("Issue Nr")), seIssueNr);
     AddFieldRow(left, mMnemonics, FieldCaption(dfIssueExt, QStringLiteral("Variant")), edIssueExt);

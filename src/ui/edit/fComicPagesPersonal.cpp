@@ -347,6 +347,7 @@ TComicGeneralPanel::TComicGeneralPanel(TComicRoot& root, QWidget* parent) : TCom
     columns->addLayout(left, 1);
     columns->addLayout(middle, 1);
     columns->addLayout(right, 1);
+    mMnemonics.Reserve(QLatin1Char('x'));
     AddFieldRow(left, mMnemonics, FieldCaption(dfQuantity, QStringLiteral("Quantity")), seQuantity);
     AddFieldRow(left, mMnemonics, QStringLiteral("Inde&x"), edIndex);
     AddFieldRow(middle, mMnemonics, QStringLiteral("Storage Box"), cbLocation);
