@@ -8,6 +8,7 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <map>
 #include <tuple>
@@ -143,6 +144,10 @@ void BindLookupCombo(QComboBox* combo, TLookupListModel* model, bool editable)
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(12);
     combo->setMaxVisibleItems(20);
+    // A font change lays out the pop-up list: with one row height for all
+    // rows it measures one row, not every value of the list.
+    if (auto* view = qobject_cast<QListView*>(combo->view()))
+        view->setUniformItemSizes(true);
     combo->setEditable(editable);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setModel(model);
