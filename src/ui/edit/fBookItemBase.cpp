@@ -92,7 +92,11 @@ TfmBookItemBase::TfmBookItemBase(QWidget* owner)
 
 TfmBookItemBase::~TfmBookItemBase()
 {
-    // The rows point into the store: empty the lists first.
+    // The rows point into the store: empty the lists first, with no
+    // handler of their selection left to run.
+    for (QTreeWidget* list : {lvSections, lvLinks, lvMediaLinks})
+        if (list)
+            list->disconnect(this);
     if (lvSections)
         lvSections->clear();
     if (lvLinks)

@@ -1,5 +1,11 @@
 #include "ui/edit/fDataItemBase.h"
 
+#include "global/dGlobalBase.h"
+#include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
+#include "model/ImageSearchParams.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "model/cURLItem.h"
 #include "platform/input/AppInput.h"
@@ -7,6 +13,8 @@
 #include "services/FormatSettings.h"
 #include "services/LocalisedTexts.h"
 #include "services/MessageDialogs.h"
+#include "services/cLangTable.h"
+#include "services/dLocalisation.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
@@ -44,13 +52,49 @@ QString SharedOr(QStringView key, const QString& fallback)
 
 } // namespace
 
+namespace {
+
+// The item screens' own table ("fmDataItemBase"), shared by every screen.
+const TLangTable& FormTexts()
+{
+    static const TLangDesignText kTexts[] = {
+        {"IDS_0", "Are you sure you want to cancel changes made to this item?"},
+        {"IDS_2", "Edit Item"},
+        {"IDS_3", "Add Item"},
+        {"IDS_4", "Edit Multiple Items"},
+        {"IDS_5", "Edit"},
+        {"IDS_6", "Add"},
+        {"IDS_8", "Role"},
+        {"IDS_9", "Name"},
+        {"IDS_23", "Last Modified: "},
+        {"kEdit", "Edit"},
+        {"kAdd", "Add"},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmDataItemBase"), &dmLocalisation().siLangDisp);
+        return true;
+    }();
+    (void)registered;
+    return table;
+}
+
+} // namespace
+
 namespace DataItemFormTexts {
-QString CancelQuestion() { return QStringLiteral("Are you sure you want to cancel changes made to this item?"); }
-QString EditItemCaption() { return QStringLiteral("Edit Item"); }
-QString AddItemCaption() { return QStringLiteral("Add Item"); }
-QString BatchEditCaption() { return QStringLiteral("Edit Multiple Items"); }
-QString LastModified() { return QStringLiteral("Last Modified: "); }
+QString CancelQuestion() { return FormTexts().GetText(QStringLiteral("IDS_0")); }
+QString EditItemCaption() { return FormTexts().GetText(QStringLiteral("IDS_2")); }
+QString AddItemCaption() { return FormTexts().GetText(QStringLiteral("IDS_3")); }
+QString BatchEditCaption() { return FormTexts().GetText(QStringLiteral("IDS_4")); }
+QString LastModified() { return FormTexts().GetText(QStringLiteral("IDS_23")); }
 } // namespace DataItemFormTexts
+
+TDataItemFormServices& DataItemFormServices()
+{
+    static TDataItemFormServices services;
+    return services;
+}
 
 // --- Class-level operations ---
 
@@ -111,6 +155,7 @@ TfmDataItemBase::TfmDataItemBase(QWidget* owner)
 TfmDataItemBase::~TfmDataItemBase()
 {
     // Destroying: the old copy, the hot key and the focus tracking go.
+    disconnect(mFocusConnection);
     if (mHotKey)
         mHotKey->Unregister();
     if (mWedgeScanning)
@@ -209,12 +254,12 @@ void TfmDataItemBase::CreateControls()
     shortcut(Qt::ALT | Qt::Key_N, [this] { HandleNavigationShortCut(Qt::Key_N); });
     shortcut(Qt::ALT | Qt::Key_P, [this] { HandleNavigationShortCut(Qt::Key_P); });
     shortcut(QKeyCombination(Qt::Key_F1), [this] {
-        if (const QString topic = HelpKeyword(); !topic.isEmpty())
-            ShowInfoMessage(topic);
+        if (const QString topic = HelpKeyword(); !topic.isEmpty() && dmGlobal)
+            dmGlobal->ShowHelpTopic(topic, QString());
     });
     shortcut(QKeyCombination(Qt::Key_F6), [this] { CapitalizeTitle(); });
 
-    connect(qApp, &QApplication::focusChanged, this, &TfmDataItemBase::FocusChanged);
+    mFocusConnection = connect(qApp, &QApplication::focusChanged, this, &TfmDataItemBase::FocusChanged);
 }
 
 void TfmDataItemBase::FormCreate()
@@ -424,12 +469,15 @@ void TfmDataItemBase::TrackActiveControl(QWidget* control)
         mActiveControlName = mActiveControl->objectName();
 
     if (QPushButton* pickList = GetPickListButton()) {
+        // A lookup control keeps the id of the field it edits in its "Tag".
         bool ok = false;
         const int fieldID = control->property("Tag").toInt(&ok);
-        if (ok && fieldID > 0 && control->property("LookupField").toBool()) {
+        TRootItem* root = mItem ? mItem->MyRoot() : CurrentRoot();
+        TDataField* field = ok && root && root->MetaInfo() ? root->MetaInfo()->FieldList().getField(fieldID) : nullptr;
+        if (field && field->IsLookupKind() && !field->IsDynamic()) {
             mPrevActiveControl = control;
-            pickList->setText(SharedOr(u"strManageList", QStringLiteral("Manage %s")).replace(
-                QStringLiteral("%s"), control->property("FieldName").toString()));
+            pickList->setText(SharedOr(u"strManageList", QStringLiteral("Manage %s"))
+                                  .replace(QStringLiteral("%s"), field->PlainName()));
         } else if (control != pickList) {
             mPrevActiveControl = nullptr;
             pickList->setText(SharedOr(u"strLookupListManage", QStringLiteral("Manage Pick List")));
@@ -613,4 +661,128 @@ bool TfmDataItemBase::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// --- Pick-list combos ---
+
+namespace {
+
+TLookupItem* EntryItem(const QComboBox* combo, int index)
+{
+    return index < 0 ? nullptr
+                     : reinterpret_cast<TLookupItem*>(
+                           combo->itemData(index, TfmDataItemBase::kLookupItemRole).value<quintptr>());
+}
+
+int EntryIndexOfText(const QComboBox* combo, const QString& text)
+{
+    return combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+}
+
+} // namespace
+
+void TfmDataItemBase::FillTcxCombo(QComboBox* combo, const std::vector<TLookupListEntry>& entries)
+{
+    combo->clear();
+    for (const TLookupListEntry& entry : entries)
+        combo->addItem(entry.text, QVariant::fromValue(reinterpret_cast<quintptr>(entry.object)));
+}
+
+TLookupItem* TfmDataItemBase::findLookupItemInTcxCombo(QComboBox* combo)
+{
+    return combo ? EntryItem(combo, EntryIndexOfText(combo, combo->currentText())) : nullptr;
+}
+
+TLookupItem* TfmDataItemBase::getLookupItemFromTcxCombo(QComboBox* combo, TLookupList* list)
+{
+    if (!combo)
+        return nullptr;
+    const QString text = combo->currentText().trimmed();
+    if (text.isEmpty())
+        return nullptr;
+    if (TLookupItem* item = EntryItem(combo, EntryIndexOfText(combo, text)))
+        return item;
+    if (!list)
+        return nullptr;
+    if (TLookupItem* item = list->FindLookupItemByName(text))
+        return item;
+    TLookupItem* added = list->GetLookupItemByName(text);
+    if (added) {
+        combo->addItem(text, QVariant::fromValue(reinterpret_cast<quintptr>(added)));
+        combo->setCurrentIndex(combo->count() - 1);
+    }
+    return added;
+}
+
+void TfmDataItemBase::setTcxComboFromLookupItem(QComboBox* combo, TLookupItem* item)
+{
+    if (!combo)
+        return;
+    if (!item) {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->clearEditText();
+        return;
+    }
+    const int index = combo->findData(QVariant::fromValue(reinterpret_cast<quintptr>(item)), kLookupItemRole);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    else if (combo->isEditable())
+        combo->setEditText(item->DisplayString());
+}
+
+bool TfmDataItemBase::editLookupItemFromTcxCombo(QWidget* owner, QComboBox* combo, int fieldID, bool displayNames)
+{
+    TLookupItem* item = findLookupItemInTcxCombo(combo);
+    const auto& edit = DataItemFormServices().EditLookupItem;
+    if (!item || !edit || !edit(owner, item, fieldID, displayNames))
+        return false;
+    // The value's name may have changed.
+    const int index = combo->findData(QVariant::fromValue(reinterpret_cast<quintptr>(item)), kLookupItemRole);
+    if (index >= 0)
+        combo->setItemText(index, item->DisplayString());
+    setTcxComboFromLookupItem(combo, item);
+    return true;
+}
+
+void TfmDataItemBase::KeyDownInTcxComboWithCommand(QWidget* owner, int& key, QComboBox* combo, int fieldID)
+{
+    if (key != Qt::Key_F2)
+        return;
+    editLookupItemFromTcxCombo(owner, combo, fieldID, false);
+    key = 0;
+}
+
+void TfmDataItemBase::CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* combo, int fieldID)
+{
+    if (!combo || combo->currentIndex() < 0 || EntryItem(combo, combo->currentIndex()))
+        return;
+    // The command entry: the list manager, then the combo shows no command.
+    if (const auto& manage = DataItemFormServices().ManageList)
+        manage(owner, fieldID);
+    setTcxComboFromLookupItem(combo, nullptr);
+}
+
+// --- Image search ---
+
+QString TfmDataItemBase::SearchImagesOnline(const QString& caption, bool notify)
+{
+    const auto& search = DataItemFormServices().SearchImages;
+    if (!mItem || !search)
+        return QString();
+    // The controls go into a copy: the search sees what the screen shows.
+    std::unique_ptr<TDataItem> copy = mItem->Copy(mItem->Owner(), mItem->Paarent(), true, true);
+    UpdateItem(copy.get(), false);
+    std::vector<TKeyword> keywords;
+    copy->getKeywords(keywords);
+    AddImageSearchKeywords(keywords);
+    std::vector<TImageParam> notificationParams;
+    if (notify) {
+        copy->getNotificationParams(notificationParams);
+        AddImageSearchNotificationParams(notificationParams);
+    }
+    std::vector<TImageParam> searchParams;
+    copy->getImageSearchParams(searchParams);
+    AddImageSearchParams(searchParams);
+    return search(this, caption, keywords, notificationParams, searchParams, 1.4);
 }

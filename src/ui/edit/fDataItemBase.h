@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -29,7 +30,12 @@ class QTimer;
 class QWidget;
 class TAppHotKey;
 class TDataCheckFieldList;
+class TLookupItem;
+class TLookupList;
 class TTypedURLItem;
+struct TImageParam;
+struct TKeyword;
+struct TLookupListEntry;
 class TfmDataItemBase;
 
 // The mode of an item screen.
@@ -58,6 +64,21 @@ QString BatchEditCaption(); // IDS_4
 QString LastModified();     // IDS_23
 } // namespace DataItemFormTexts
 
+// Windows of later parts that the item screens open, installed by the
+// program; without one the call does nothing (and answers false or empty).
+struct TDataItemFormServices {
+    // The own dialog of a pick-list value; true when it was changed.
+    std::function<bool(QWidget* owner, TLookupItem* item, int fieldID, bool displayNames)> EditLookupItem;
+    // The list manager of a field's pick list.
+    std::function<void(QWidget* owner, int fieldID)> ManageList;
+    // The online image search: the chosen picture's path, empty for none.
+    std::function<QString(QWidget* owner, const QString& caption, const std::vector<TKeyword>& keywords,
+                          const std::vector<TImageParam>& notificationParams,
+                          const std::vector<TImageParam>& searchParams, double aspectRatio)>
+        SearchImages;
+};
+TDataItemFormServices& DataItemFormServices();
+
 class TfmDataItemBase : public QDialog {
     Q_OBJECT
 public:
@@ -80,6 +101,32 @@ public:
     {
         return [](QWidget* owner) -> std::unique_ptr<TfmDataItemBase> { return Form::CreateInstance(owner); };
     }
+
+    // --- Pick-list combos (class-level) ---
+    // A combo's entries hold their pick-list values in this role; the
+    // command entry that opens the list manager holds none.
+    static constexpr int kLookupItemRole = Qt::UserRole;
+    // Fills the combo with the entries (text and value each).
+    static void FillTcxCombo(QComboBox* combo, const std::vector<TLookupListEntry>& entries);
+    // The value for the combo's text: its entry's value, else the list's
+    // value of that name, else for a non-empty text a new value added to the
+    // list and the combo; nil for an empty text.
+    static TLookupItem* getLookupItemFromTcxCombo(QComboBox* combo, TLookupList* list);
+    // Shows the value (nil empties the combo).
+    static void setTcxComboFromLookupItem(QComboBox* combo, TLookupItem* item);
+    // The value of the entry whose text equals the combo's text; nil when none.
+    static TLookupItem* findLookupItemInTcxCombo(QComboBox* combo);
+    // Opens the own dialog of the combo's value; true when it was changed.
+    static bool editLookupItemFromTcxCombo(QWidget* owner, QComboBox* combo, int fieldID, bool displayNames);
+    // F2 opens the value's dialog (the key is then taken: 0).
+    static void KeyDownInTcxComboWithCommand(QWidget* owner, int& key, QComboBox* combo, int fieldID);
+    // The command entry opens the field's list manager and gives the combo
+    // back its value.
+    static void CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* combo, int fieldID);
+
+    // The online image search for the edited item: its keywords and
+    // parameters go to the search window; the chosen path, empty for none.
+    virtual QString SearchImagesOnline(const QString& caption, bool notify);
 
     // Shows this screen modally for the item; the modal result (1 OK,
     // 2 Cancel). clearIDs receives mClearIDs.
@@ -163,6 +210,10 @@ protected:
     virtual void EnableShortCuts() { mShortCutsEnabled = true; }
     virtual void FreeTempData() {}
     virtual void BarcodeReceived(const QString& /*barcode*/) {}
+    // What the image search is told besides the item's own keywords and parameters.
+    virtual void AddImageSearchKeywords(std::vector<TKeyword>& /*list*/) {}
+    virtual void AddImageSearchNotificationParams(std::vector<TImageParam>& /*list*/) {}
+    virtual void AddImageSearchParams(std::vector<TImageParam>& /*list*/) {}
     // A new link owned by the edited item (the book screens add it to their lists).
     virtual std::unique_ptr<TTypedURLItem> CreateURLItem();
     // The control that gets the focus for a new item.
@@ -224,6 +275,8 @@ private:
     void FocusChanged(QWidget* old, QWidget* now);
 
     std::unique_ptr<TAppHotKey> mHotKey;
+    // The application's focus signal; cut before the screen's parts go.
+    QMetaObject::Connection mFocusConnection;
     bool mShown = false;
     bool mClosed = false;
     // Alt+F10 started a keyboard-wedge scan: typed characters are collected

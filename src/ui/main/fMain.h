@@ -64,6 +64,17 @@ protected:
     void SaveColumnWidths() override;
     QSplitter* FolderSplitter() const override;
 
+    // --- What the item commands ask of the views (fMainItems.cpp) ---
+    TDataItem* GetCurrentItem() override;
+    void GetSelectedItems(TDataRefList& list, bool mainOnly) override;
+    int GetSelectedCount() const override;
+    TDataRefList* CurrentList() const override;
+    bool ListShowsMainItems() const override;
+    void SetListValid(bool valid) override;
+    bool ReassignDataItem(TDataItem* oldItem, TDataItem* newItem) override;
+    TDataItem* FocusedListItem() const override;
+    void CollapseFocusedMainRow() override;
+
 private:
     void FillLanguageMenu();
     void CreateViewMenu();

@@ -123,6 +123,7 @@ void TfmMainBase::FormCreate()
     mLookupItemNone->SetRawID(kLookupNoneID);
 
     CreateControls();
+    CreateItemCommands();
     InitFileDialogStrings();
 
     mIgnoreEvents = false;
@@ -313,6 +314,7 @@ void TfmMainBase::BuildMainMenu()
     exitAction->setObjectName(QStringLiteral("cmdExit"));
     exitAction->setShortcut(QKeySequence::Quit);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    AddItemCommandsMenu();
 }
 
 bool TfmMainBase::IsDemoDatabase() const

@@ -9,6 +9,7 @@
 // from it, answers CreateDatabaseRoot, calls FormCreate last in its
 // constructor and FormDestroy first in its destructor (so the virtual steps
 // of both reach the product layer).
+#include "ui/edit/fDataItemBase.h"
 #include "ui/main/ScreenLayouts.h"
 
 #include <QMainWindow>
@@ -25,6 +26,7 @@ class QTimer;
 class QToolBar;
 class TAppHotKey;
 class TAppKeyboardHook;
+class TDataCheckFieldList;
 class TDataItem;
 class TDataRefList;
 class TGroupFieldRefList;
@@ -323,4 +325,90 @@ private:
     bool mUnattendedClose = false;
     QString mHandedOverFile;
     QTimer* mHandOverRetry = nullptr;
+
+    // ===== Item commands (fMainBaseItems.cpp) =====
+    // Add, edit (stepping through the list), edit many at once, duplicate
+    // and remove the collection's items. Each command saves the collection
+    // once and rebuilds the views with the affected item selected.
+public:
+    QAction* acAddItem = nullptr;
+    QAction* acEditItem = nullptr;
+    QAction* acBatchEdit = nullptr;
+    QAction* acDuplicateItem = nullptr;
+    QAction* acRemoveItem = nullptr;
+    QAction* acToggleEditMode = nullptr;
+
+    void acAddItemExecute();
+    virtual void acEditItemExecute();
+    void acBatchEditExecute();
+    void acDuplicateItemExecute();
+    virtual void acRemoveItemExecute();
+    // One edit cycle for the item (nil: only the bracketing steps).
+    void EditItem(TDataItem* item);
+    void DuplicateItem(TDataItem* item);
+    void BatchEditItems(const TDataRefList& items);
+    void RemoveItems(const TDataRefList& items);
+    // The callback of the edit cycle (see TGetEditItemCallback).
+    virtual void GetEditItem(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed);
+    // Every editable item of the current list, in list order.
+    void GetEditableItems(TDataRefList& list);
+    // The working copy takes the place of the item it was copied from.
+    void CommitEditedCopy();
+    bool InEditMode() const;
+    void SetInEditMode(bool value);
+    bool InSelectionMode() const;
+    // The item the edit cycle re-selects at its end.
+    TDataItem* LastEditedItem() const { return mLastEditedItem; }
+
+protected:
+    // The screen of the product's items; nil opens nothing.
+    virtual TDataItemFormClass GetItemFormClass() { return {}; }
+    virtual bool OpenItemForm(QWidget* owner, TDataItem* item, TItemEntryMode entryMode,
+                              TDataCheckFieldList* checkFields, TIDSet& clearIDs);
+    // What the commands need of the views; the product window answers them.
+    virtual TDataItem* GetCurrentItem() { return nullptr; }
+    virtual TDataItem* GetCurrentCollectionItem() { return GetCurrentItem(); }
+    virtual void GetSelectedItems(TDataRefList& list, bool mainOnly);
+    virtual int GetSelectedCount() const { return 0; }
+    // The items the list shows now, and whether they are main items (not stories).
+    virtual TDataRefList* CurrentList() const;
+    virtual bool ListShowsMainItems() const { return mListType == kListTypeMain; }
+    // False while the current list may hold freed items: the views then
+    // draw nothing from it.
+    virtual void SetListValid(bool valid) { mListValid = valid; }
+    virtual bool ReassignDataItem(TDataItem* /*oldItem*/, TDataItem* /*newItem*/) { return true; }
+    // The focused row of the list view: its item (nil for a folder or none),
+    // and the collapse of the main item's row it belongs to.
+    virtual TDataItem* FocusedListItem() const { return nullptr; }
+    virtual void CollapseFocusedMainRow() {}
+    virtual void BeginViewsUpdate() {}
+    virtual void EndViewsUpdate() {}
+    virtual void RefreshItemImages(TDataItem* /*item*/) {}
+    virtual void AfterEditRefresh() {}
+    virtual void UpdateWindowCaption() { SetCaption(); }
+    virtual void BlockSync(bool /*block*/, bool /*restart*/) {}
+    // The main window's Alt+F10 gives way to a screen that takes scans itself.
+    virtual void DeactivateScannerInput();
+    virtual void ActivateScannerInput();
+    // The example collection's offer to start a collection of one's own.
+    virtual void CheckDemoDatabase() {}
+    virtual void ShowSyncHint() {}
+    // The Yes/No questions of removing; true on Yes.
+    virtual bool ConfirmItemRemoval(const QString& question);
+    virtual bool ConfirmLoanedItemRemoval(TDataItem* item);
+    // Applies the batch template to each item under a progress window.
+    virtual void ApplyBatchTemplate(const TDataRefList& items, TDataItem* templateItem, const TIDSet& clearIDs,
+                                    TDataCheckFieldList* checkFields);
+
+private:
+    void CreateItemCommands();
+    void AddItemCommandsMenu();
+
+    TDataItem* mEditItem = nullptr;
+    std::unique_ptr<TDataItem> mEditItemCopy;
+    TDataItem* mLastEditedItem = nullptr;
+    int mEditItemIndex = -1;
+    std::unique_ptr<TDataRefList> mEditItemList;
+    bool mWasItemEdited = false;
+    // ===== End of the item commands =====
 };

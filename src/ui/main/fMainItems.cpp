@@ -1,0 +1,105 @@
+// What the item commands of the comic main window ask of its views.
+#include "ui/main/fMain.h"
+
+#include "ui/main/cMainListDataSource.h"
+#include "ui/main/cMainTreeModel.h"
+#include "ui/main/cMainViews.h"
+
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QTreeView>
+
+namespace {
+
+bool IsMainItem(TDataObject* object)
+{
+    auto* item = dynamic_cast<TDataItem*>(object);
+    return item && item->GetListType() == kListTypeMain;
+}
+
+} // namespace
+
+TDataItem* TfmMain::GetCurrentItem()
+{
+    if (!mViews || !mViews->Root() || !mViews->mListValid)
+        return nullptr;
+    if (mViews->mCurrentView == TMainViews::vList) {
+        // The focused row's main item: a story row answers the comic it belongs to.
+        for (QModelIndex index = mViews->tlMain->currentIndex(); index.isValid(); index = index.parent()) {
+            TDataObject* object = mViews->GetDataObjectFromNode(index);
+            if (IsMainItem(object))
+                return static_cast<TDataItem*>(object);
+            if (auto* item = dynamic_cast<TDataItem*>(object); item && IsMainItem(item->Owner()))
+                return static_cast<TDataItem*>(item->Owner());
+        }
+        return nullptr;
+    }
+    TDataRefList selected(nullptr, nullptr);
+    mViews->GetSelectedItems(selected, true, false);
+    return selected.Count() > 0 ? selected.getItem(0) : nullptr;
+}
+
+void TfmMain::GetSelectedItems(TDataRefList& list, bool mainOnly)
+{
+    list.Clear();
+    if (mViews && mViews->Root() && mViews->mListValid)
+        mViews->GetSelectedItems(list, mainOnly, false);
+}
+
+int TfmMain::GetSelectedCount() const
+{
+    return mViews && mViews->Root() ? mViews->GetSelectedCount() : 0;
+}
+
+TDataRefList* TfmMain::CurrentList() const
+{
+    return mViews && mViews->mCurrentList ? mViews->mCurrentList.get() : TfmMainBase::CurrentList();
+}
+
+bool TfmMain::ListShowsMainItems() const
+{
+    return mViews ? mViews->mListType == kListTypeMain : TfmMainBase::ListShowsMainItems();
+}
+
+void TfmMain::SetListValid(bool valid)
+{
+    TfmMainBase::SetListValid(valid);
+    if (!mViews)
+        return;
+    mViews->mListValid = valid;
+    // Views that drew from an invalid list draw again from the valid one.
+    if (valid)
+        for (QWidget* view : {static_cast<QWidget*>(mViews->tlMain), static_cast<QWidget*>(mViews->tnView),
+                              static_cast<QWidget*>(mViews->tnCoverFlow),
+                              static_cast<QWidget*>(mViews->cxMainCardView)})
+            if (view)
+                view->update();
+}
+
+bool TfmMain::ReassignDataItem(TDataItem* oldItem, TDataItem* newItem)
+{
+    TMainTreeModel* list = mViews ? mViews->ListModel() : nullptr;
+    return !list || !list->DataSource() || list->DataSource()->ReassignDataItem(oldItem, newItem);
+}
+
+TDataItem* TfmMain::FocusedListItem() const
+{
+    if (!mViews || !mViews->Root() || !mViews->mListValid)
+        return nullptr;
+    return dynamic_cast<TDataItem*>(mViews->GetDataObjectFromNode(mViews->tlMain->currentIndex()));
+}
+
+void TfmMain::CollapseFocusedMainRow()
+{
+    if (!mViews || !mViews->Root())
+        return;
+    for (QModelIndex index = mViews->tlMain->currentIndex(); index.isValid(); index = index.parent()) {
+        TDataObject* object = mViews->GetDataObjectFromNode(index);
+        if (!object)
+            return;
+        if (IsMainItem(object)) {
+            mViews->tlMain->collapse(index);
+            return;
+        }
+    }
+}
