@@ -615,9 +615,11 @@ void TfmComic::LookupKey(QWidget* combo)
         if (auto* target = findChild<QComboBox*>(targetName))
             combo = target;
     mLastLookupKeyField = combo->property(kFieldIDProperty).toInt();
-    // The lookup item dialog is not there yet: the list opens instead.
-    if (auto* box = qobject_cast<QComboBox*>(combo); box && box->isVisible())
-        box->showPopup();
+    // F2 opens the own dialog of the combo's value.
+    if (auto* box = qobject_cast<QComboBox*>(combo)) {
+        int key = Qt::Key_F2;
+        KeyDownInTcxComboWithCommand(this, key, box, mLastLookupKeyField);
+    }
 }
 
 // --- Contents and links ---

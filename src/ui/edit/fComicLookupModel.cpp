@@ -69,7 +69,7 @@ QVariant TLookupListModel::data(const QModelIndex& index, int role) const
     if (!item)
         return {};
     if (role == kItemRole)
-        return QVariant::fromValue(static_cast<void*>(item));
+        return QVariant::fromValue(reinterpret_cast<quintptr>(item));
     // Implicitly shared: the name's characters are not copied.
     return item->DisplayName();
 }
@@ -299,5 +299,5 @@ TLookupItem* TLookupCheckModel::ItemOf(const QModelIndex& index) const
 {
     if (!index.isValid())
         return nullptr;
-    return static_cast<TLookupItem*>(QIdentityProxyModel::data(index, TLookupListModel::kItemRole).value<void*>());
+    return reinterpret_cast<TLookupItem*>(QIdentityProxyModel::data(index, TLookupListModel::kItemRole).value<quintptr>());
 }

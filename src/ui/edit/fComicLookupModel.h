@@ -18,7 +18,9 @@ class TRootItem;
 class TLookupListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int kItemRole = Qt::UserRole + 1;
+    // The role the edit screens read a combo entry's value from (its
+    // address as quintptr), as in the combos the screens fill themselves.
+    static constexpr int kItemRole = Qt::UserRole;
 
     // With a leading row the first row is that entry (its text may be
     // empty), standing for no value.

@@ -338,7 +338,7 @@ TEST_F(ComicEditTest, ChoosingAGradeWritesItsRow)
         ASSERT_GT(row, 0);
         grade->setCurrentIndex(row);
         EXPECT_EQ(form.mValuePage->SelectedGrade(), root->DynGradeList()->GetGradeByName(
-                                                        static_cast<TLookupItem*>(grade->itemData(row, TLookupListModel::kItemRole).value<void*>())->SortName()));
+                                                        reinterpret_cast<TLookupItem*>(grade->itemData(row, TLookupListModel::kItemRole).value<quintptr>())->SortName()));
         form.btOkClick();
     });
     EXPECT_GT(comic->Grade(), 0);

@@ -72,31 +72,51 @@ TEST_F(ComicEditTest, LeavingTheBarcodeFieldKeepsItsIsbnCharacters)
     });
 }
 
-TEST_F(ComicEditTest, F2InAPickListComboActsOnItsList)
+TEST_F(ComicEditTest, F2InAPickListComboOpensTheDialogOfItsValue)
 {
     struct TCase {
         const char* combo;
         int fieldID;
+        QString value;
     };
     // The fixed lists share the key handler of the combo they belong with.
     const TCase cases[] = {
-        {"cbSeries", dfSeries},        {"cbPublisher", dfPublisher},      {"cbCondition", 28},
-        {"cbLabelType", dfGradingcompany}, {"cbCustomLabel", dfGradingcompany}, {"cbPageQuality", dfGradingcompany},
-        {"cbCollectionStatus", dfLocation}, {"cbOwner", dfOwner},
+        {"cbSeries", dfSeries, "Spider ✓"},
+        {"cbPublisher", dfPublisher, "Marvelous Ünion"},
+        {"cbLabelType", dfGradingcompany, "CGC"},
+        {"cbCustomLabel", dfGradingcompany, "CGC"},
+        {"cbPageQuality", dfGradingcompany, "CGC"},
+        {"cbGradingCompany", dfGradingcompany, "CGC"},
+        {"cbCollectionStatus", dfLocation, ""},
+        {"cbOwner", dfOwner, ""},
     };
-    Open(FullComic(), emEdit, [&cases](TfmComic& form) {
+    std::vector<std::pair<int, QString>> edited;
+    DataItemFormServices().EditLookupItem = [&edited](QWidget*, TLookupItem* item, int fieldID, bool) {
+        edited.emplace_back(fieldID, item->DisplayName());
+        return false;
+    };
+    Open(FullComic(), emEdit, [&](TfmComic& form) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.combo);
             auto* combo = form.findChild<QComboBox*>(c.combo);
             ASSERT_NE(combo, nullptr);
+            edited.clear();
             QObject* target = combo->lineEdit() ? static_cast<QObject*>(combo->lineEdit()) : combo;
             QKeyEvent key(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &key);
             EXPECT_EQ(form.LastLookupKeyField(), c.fieldID);
-            combo->hidePopup();
+            // Only a combo that shows a value has a dialog to open.
+            if (c.value.isEmpty()) {
+                EXPECT_TRUE(edited.empty());
+            } else {
+                ASSERT_EQ(edited.size(), 1u);
+                EXPECT_EQ(edited[0].first, c.fieldID);
+                EXPECT_EQ(edited[0].second, c.value);
+            }
         }
         form.btCancelClick();
     });
+    DataItemFormServices().EditLookupItem = nullptr;
 }
 
 TEST_F(ComicEditTest, PagesComeInOrderWithMnemonicsAndTabOrderDownThePage)
