@@ -374,6 +374,12 @@ void TfmComic::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
     if (!comic)
         return;
     const bool batch = IsBatchEdit();
+    // A scratch copy (the close query's comparison) must not add typed
+    // names to the collection's pick lists.
+    const bool addValues = item == mItem;
+    for (TComicPage* page : std::initializer_list<TComicPage*>{mMainPage, mDetailsPage, mPersonalPage, mValuePage,
+                                                               mCoversPage, mGeneralPanel})
+        page->SetAddValues(addValues);
     mMainPage->Write(*comic);
     mDetailsPage->Write(*comic, batch);
     mPersonalPage->Write(*comic);

@@ -61,11 +61,11 @@ bool TComicDateEdit::Changed() const
     return (mYearField && mYearField->Changed()) || !monthSame || !daySame;
 }
 
-void TComicDateEdit::WriteTo(TPartialDate& date) const
+void TComicDateEdit::WriteTo(TPartialDate& date, bool addMissing) const
 {
     if (!Changed())
         return;
-    date.SetYear(mYearField ? mYearField->Value(true) : nullptr);
+    date.SetYear(mYearField ? mYearField->Value(addMissing) : nullptr);
     date.SetMonth(mMonth->currentIndex());
     date.SetDay(mDay->value());
 }

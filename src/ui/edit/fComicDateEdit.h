@@ -25,8 +25,9 @@ public:
     // Binds the year combo to the shared model of the date's year list.
     void Show(const TPartialDate& date);
     bool Changed() const;
-    // Writes the parts only when the user changed them.
-    void WriteTo(TPartialDate& date) const;
+    // Writes the parts only when the user changed them; a typed year becomes
+    // a value of the year list only when addMissing.
+    void WriteTo(TPartialDate& date, bool addMissing) const;
     bool IsEmpty() const;
     void Clear();
     // Today's year, month and day (the year is made a value on saving).

@@ -127,7 +127,7 @@ bool TComicValueGrid::Changed() const
     return false;
 }
 
-void TComicValueGrid::WriteTo(TDataRefList& items) const
+void TComicValueGrid::WriteTo(TDataRefList& items, bool addMissing) const
 {
     if (!Changed())
         return;
@@ -136,7 +136,8 @@ void TComicValueGrid::WriteTo(TDataRefList& items) const
         QListWidgetItem* entry = mList->item(row);
         auto* item = static_cast<TLookupItem*>(entry->data(Qt::UserRole).value<void*>());
         if (!item && mLookupList)
-            item = mLookupList->GetLookupItemByName(entry->text());
+            item = addMissing ? mLookupList->GetLookupItemByName(entry->text())
+                              : mLookupList->FindLookupItemByName(entry->text());
         if (item && items.IndexOf(item) < 0)
             items.Add(item);
     }
@@ -245,21 +246,21 @@ void TComicMainPage::Write(TComic& comic) const
 {
     if (TComicSection* main = comic.MainComicSection()) {
         if (fSeries.Changed())
-            main->SetSeries(dynamic_cast<TSeriesLookupItem*>(fSeries.Value(true)));
+            main->SetSeries(dynamic_cast<TSeriesLookupItem*>(fSeries.Value(mAddValues)));
         main->SetTitle(fTitle.Value());
         main->SetTitleSort(fTitleSort.Value());
     }
     comic.SetIssueNr(fIssueNr.Value());
     comic.SetIssueExt(fIssueExt.Value());
-    comic.SetEdition(dynamic_cast<TSortLookupItem*>(fEdition.Value(true)));
+    comic.SetEdition(dynamic_cast<TSortLookupItem*>(fEdition.Value(mAddValues)));
     comic.SetTPB(rgTPB->Value());
-    comic.SetSeriesGroup(dynamic_cast<TSortLookupItem*>(fSeriesGroup.Value(true)));
+    comic.SetSeriesGroup(dynamic_cast<TSortLookupItem*>(fSeriesGroup.Value(mAddValues)));
     comic.SetISBN(fISBN.Value());
-    comic.SetPublisher(dynamic_cast<TURLLookupItem*>(fPublisher.Value(true)));
-    comic.SetImprint(dynamic_cast<TSortLookupItem*>(fImprint.Value(true)));
-    comic.SetFormat(dynamic_cast<TSortLookupItem*>(fFormat.Value(true)));
-    frReleaseDate->WriteTo(comic.ReleaseDate());
-    frPublicationDate->WriteTo(comic.PublicationDate());
+    comic.SetPublisher(dynamic_cast<TURLLookupItem*>(fPublisher.Value(mAddValues)));
+    comic.SetImprint(dynamic_cast<TSortLookupItem*>(fImprint.Value(mAddValues)));
+    comic.SetFormat(dynamic_cast<TSortLookupItem*>(fFormat.Value(mAddValues)));
+    frReleaseDate->WriteTo(comic.ReleaseDate(), mAddValues);
+    frPublicationDate->WriteTo(comic.PublicationDate(), mAddValues);
 }
 
 // --- TComicDetailsPage ---
@@ -333,22 +334,22 @@ void TComicDetailsPage::Show(TComic& comic, bool batch)
 
 void TComicDetailsPage::Write(TComic& comic, bool batch) const
 {
-    comic.SetCrossover(dynamic_cast<TSortLookupItem*>(fCrossover.Value(true)));
+    comic.SetCrossover(dynamic_cast<TSortLookupItem*>(fCrossover.Value(mAddValues)));
     if (TComicSection* main = comic.MainComicSection()) {
         main->SetSubTitle(fSubtitle.Value());
         main->SetPlot(fPlot.Value());
         main->SetPageCount(fPageCount.Value());
-        main->SetColor(dynamic_cast<TSortLookupItem*>(fColor.Value(true)));
+        main->SetColor(dynamic_cast<TSortLookupItem*>(fColor.Value(mAddValues)));
     }
     if (!batch && !mGenreChecks->SameAs(comic.Genre())) {
         comic.Genre().Clear();
         for (TLookupItem* item : mGenreChecks->CheckedItems())
             comic.Genre().Add(item);
     }
-    comic.SetStoryArc(dynamic_cast<TSortLookupItem*>(fStoryArc.Value(true)));
+    comic.SetStoryArc(dynamic_cast<TSortLookupItem*>(fStoryArc.Value(mAddValues)));
     comic.SetRare(rgRare->Value());
-    comic.SetPrintedBy(dynamic_cast<TSortLookupItem*>(fPrintedBy.Value(true)));
-    comic.SetAge(dynamic_cast<TSortLookupItem*>(fAge.Value(true)));
-    comic.SetLanguage(dynamic_cast<TSortLookupItem*>(fLanguage.Value(true)));
-    comic.SetCountry(dynamic_cast<TSortLookupItem*>(fCountry.Value(true)));
+    comic.SetPrintedBy(dynamic_cast<TSortLookupItem*>(fPrintedBy.Value(mAddValues)));
+    comic.SetAge(dynamic_cast<TSortLookupItem*>(fAge.Value(mAddValues)));
+    comic.SetLanguage(dynamic_cast<TSortLookupItem*>(fLanguage.Value(mAddValues)));
+    comic.SetCountry(dynamic_cast<TSortLookupItem*>(fCountry.Value(mAddValues)));
 }

@@ -43,6 +43,9 @@ public:
 
     // The models this page shows, each once, for the screen's refresh on open.
     const std::vector<TLookupListModel*>& Models() const { return mModels; }
+    // Whether writing may add typed names to the pick lists: not when the
+    // controls only go into a scratch copy for a comparison.
+    void SetAddValues(bool add) { mAddValues = add; }
 
 protected:
     // An editable combo over the list's shared model, named and tagged with
@@ -59,6 +62,7 @@ protected:
 
     TComicRoot& mRoot;
     TMnemonics mMnemonics;
+    bool mAddValues = true;
 
 private:
     std::vector<TLookupListModel*> mModels;
@@ -76,8 +80,9 @@ public:
     // Adds a typed name once (found or made in the list on saving).
     void AddName(const QString& name);
     bool Changed() const;
-    // Writes the rows into the list only when they changed.
-    void WriteTo(TDataRefList& items) const;
+    // Writes the rows into the list only when they changed; typed names
+    // become values only when addMissing.
+    void WriteTo(TDataRefList& items, bool addMissing) const;
 
 private:
     TLookupList* mLookupList;

@@ -110,13 +110,13 @@ void TComicPersonalPage::Show(TComic& comic)
 
 void TComicPersonalPage::Write(TComic& comic) const
 {
-    comic.Set_Owner(dynamic_cast<TPersonLookupItem*>(fOwner.Value(true)));
-    frReadingDate->WriteTo(comic.ReadingDate());
+    comic.Set_Owner(dynamic_cast<TPersonLookupItem*>(fOwner.Value(mAddValues)));
+    frReadingDate->WriteTo(comic.ReadingDate(), mAddValues);
     if (TComicSection* main = comic.MainComicSection())
         main->SetNotes(fNotes.Value());
     comic.SetReadTimes(fTimesRead.Value());
-    frBaggedDate->WriteTo(comic.BaggedDate());
-    frmTagsGrid->WriteTo(comic.Tag());
+    frBaggedDate->WriteTo(comic.BaggedDate(), mAddValues);
+    frmTagsGrid->WriteTo(comic.Tag(), mAddValues);
 }
 
 void TComicPersonalPage::AddTagsFromMemo()
@@ -382,7 +382,7 @@ void TComicGeneralPanel::Write(TComic& comic) const
 {
     comic.SetQuantity(fQuantity.Value());
     comic.SetIndex(fIndex.Value());
-    comic.SetLocation(dynamic_cast<TSortLookupItem*>(fLocation.Value(true)));
+    comic.SetLocation(dynamic_cast<TSortLookupItem*>(fLocation.Value(mAddValues)));
     const int index = cbCollectionStatus->currentIndex();
     // Written only for a chosen status (the combo's rows 0..5).
     if (index != mShownStatusIndex && index >= 0 && index <= 5)

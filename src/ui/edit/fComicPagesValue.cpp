@@ -188,17 +188,17 @@ void TComicValuePage::Show(TComic& comic, bool batch)
 
 void TComicValuePage::Write(TComic& comic, bool batch) const
 {
-    comic.SetStore(dynamic_cast<TSortLookupItem*>(fStore.Value(true)));
-    frPurchaseDate->WriteTo(comic.PurchaseDate());
+    comic.SetStore(dynamic_cast<TSortLookupItem*>(fStore.Value(mAddValues)));
+    frPurchaseDate->WriteTo(comic.PurchaseDate(), mAddValues);
     comic.SetCoverPrice(fCoverPrice.Value());
     comic.SetPurchasePrice(fPurchasePrice.Value());
     comic.SetSoldPrice(fSoldPrice.Value());
-    frSoldDate->WriteTo(comic.SoldDate());
+    frSoldDate->WriteTo(comic.SoldDate(), mAddValues);
     if (fCondition.Changed() && cbCondition->currentIndex() >= 0)
         comic.SetGrade(SelectedGrade());
     comic.SetCurrentPrice(fCurrentPrice.Value());
     comic.SetSlabbed(rgSlabbed->Value());
-    comic.SetGradingCompany(dynamic_cast<TSortLookupItem*>(fGradingCompany.Value(true)));
+    comic.SetGradingCompany(dynamic_cast<TSortLookupItem*>(fGradingCompany.Value(mAddValues)));
     comic.SetCertNumber(fCertNumber.Value());
     if (cbLabelType->currentIndex() >= 0 && cbLabelType->currentIndex() != mShownLabelType)
         comic.SetLabelType(cbLabelType->currentIndex());
@@ -218,7 +218,7 @@ void TComicValuePage::Write(TComic& comic, bool batch) const
         for (TLookupItem* item : mKeyCategoryChecks->CheckedItems())
             comic.KeyCategory().Add(item);
     }
-    frmSignedByGrid->WriteTo(comic.SignedBy());
+    frmSignedByGrid->WriteTo(comic.SignedBy(), mAddValues);
 }
 
 int TComicValuePage::SelectedGrade() const

@@ -3,6 +3,8 @@
 // the read state and the fields the screen clears itself.
 #include "ComicEditTestFixtures.h"
 
+#include "services/MessageDialogs.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -343,4 +345,32 @@ TEST_F(ComicEditTest, ChoosingAGradeWritesItsRow)
     });
     EXPECT_GT(comic->Grade(), 0);
     EXPECT_EQ(GradeName(comic->Grade()), GradeName(25));
+}
+
+TEST_F(ComicEditTest, CancelAddsNoTypedNameToThePickLists)
+{
+    Prefs->SetConfirmItemCancel(true);
+    int asked = 0;
+    SetYesNoHandler([&asked](const QString&) {
+        ++asked;
+        return int(mrYes);
+    });
+    TComic* comic = FullComic();
+    const std::map<int, QString> was = ValuesOf(*root, *comic);
+    const int series = root->SeriesList()->Count();
+    const int tags = root->TagList()->Count();
+    const int years = root->YearList()->Count();
+    const TComicFormResult result = Open(comic, emEdit, [](TfmComic& form) {
+        form.mMainPage->cbSeries->setEditText("Typed But Cancelled");
+        form.mMainPage->frReleaseDate->YearCombo()->setEditText("2999");
+        form.mPersonalPage->frmTagsGrid->AddName("cancelled tag");
+        form.btCancelClick();
+    });
+    SetYesNoHandler(nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(root->SeriesList()->Count(), series);
+    EXPECT_EQ(root->TagList()->Count(), tags);
+    EXPECT_EQ(root->YearList()->Count(), years);
+    EXPECT_EQ(Differences(was, ValuesOf(*root, *comic)), "");
 }
