@@ -3,11 +3,13 @@
 // the read state and the fields the screen clears itself.
 #include "ComicEditTestFixtures.h"
 
+#include "comic/ComicTables.h"
 #include "services/MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -373,4 +375,42 @@ TEST_F(ComicEditTest, CancelAddsNoTypedNameToThePickLists)
     EXPECT_EQ(root->TagList()->Count(), tags);
     EXPECT_EQ(root->YearList()->Count(), years);
     EXPECT_EQ(Differences(was, ValuesOf(*root, *comic)), "");
+}
+
+TEST_F(ComicEditTest, TheMarketValueShowsBesideANumericGradeOnly)
+{
+    TComic* comic = FullComic();
+    comic->SetGrade(0);
+    comic->SetSlabbed(cbUnchecked);
+    comic->CovrPrice().SetValue(12345000);
+    comic->CovrPrice().SetStale(false);
+    comic->CovrPrice().SetGrade(GradeShortName(25));
+    comic->SetCurrentPrice(kNoPrice);
+    const QString value = ComicCurrencyText(12345000, 0).toHtmlEscaped();
+    Open(comic, emEdit, [&](TfmComic& form) {
+        QComboBox* grade = form.mValuePage->cbCondition;
+        QLabel* label = form.mValuePage->laCovrPrice;
+        // No grade: the value alone after a dash.
+        EXPECT_TRUE(label->text().startsWith("- | ")) << label->text().toStdString();
+        grade->setCurrentIndex(grade->findText(GradeName(25)));
+        EXPECT_TRUE(label->text().startsWith(GradeName(25).toHtmlEscaped() + " | ")) << label->text().toStdString();
+        EXPECT_TRUE(label->text().contains(value));
+        EXPECT_FALSE(label->text().contains("<s>"));
+        // The user's own value strikes the market value through.
+        form.mValuePage->edCurrentPrice->setText("5.00");
+        EXPECT_TRUE(label->text().contains("<s>"));
+        form.mValuePage->edCurrentPrice->clear();
+        // A kind that is no numeric grade shows no market value.
+        grade->setCurrentIndex(grade->findText(GradeName(30)));
+        EXPECT_EQ(label->text(), GradeName(30).toHtmlEscaped());
+        form.btCancelClick();
+    });
+    // A value of another grade shows that grade's text before it.
+    comic->CovrPrice().SetGrade("other");
+    comic->SetGrade(25);
+    Open(comic, emEdit, [&](TfmComic& form) {
+        EXPECT_TRUE(form.mValuePage->laCovrPrice->text().contains("other " + value))
+            << form.mValuePage->laCovrPrice->text().toStdString();
+        form.btCancelClick();
+    });
 }
