@@ -23,6 +23,8 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +204,8 @@ void TfmComic::ConnectEvents()
     connect(mCoversPage->tcCovers, &QTabBar::currentChanged, this, [this] { UpdateInterface(); });
     connect(mCoversPage->btClearCover, &QPushButton::clicked, this, [this] { UpdateInterface(); });
     connect(tiScanner, &QTimer::timeout, this, &TfmComic::ScannerTick);
+    connect(btLookupList, &QPushButton::clicked, this, &TfmComic::btLookupListClick);
+    connect(mCoversPage->btBrowseCoverFile, &QPushButton::clicked, this, &TfmComic::btBrowseCoverFileClick);
 
     // Pick-list combos: F2 edits the value (the fixed lists share the
     // handler of the combo they name), and the base reads their field ids.
@@ -626,6 +630,32 @@ void TfmComic::LookupKey(QWidget* combo)
         int key = Qt::Key_F2;
         KeyDownInTcxComboWithCommand(this, key, box, mLastLookupKeyField);
     }
+}
+
+void TfmComic::btLookupListClick()
+{
+    const int fieldID = mPrevActiveControl ? mPrevActiveControl->property(kFieldIDProperty).toInt() : 0;
+    const auto& manage = DataItemFormServices().ManageList;
+    if (fieldID <= 0 || !manage)
+        return;
+    manage(this, fieldID);
+    // The manager may have added, renamed or merged values.
+    InitLookupCombos();
+    if (mPrevActiveControl)
+        mPrevActiveControl->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmComic::btBrowseCoverFileClick()
+{
+    const QString current = mCoversPage->mCurrentCover;
+    const QString file = QFileDialog::getOpenFileName(
+        this, LangText(QStringLiteral("strSelectPicture"), QStringLiteral("Select Picture")),
+        current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp);;All Files (*)"));
+    if (file.isEmpty())
+        return;
+    mCoversPage->SetCurrentImageFile(file);
+    UpdateInterface();
 }
 
 // --- Contents and links ---

@@ -63,6 +63,10 @@ public:
     void CovrPriceClick();
     void CovrPriceRefreshClick();
     void GradeOrSlabbedChanged();
+    // The pick-list button: the list manager of the pick list last focused.
+    void btLookupListClick();
+    // Chooses a picture file for the image tab shown.
+    void btBrowseCoverFileClick();
     // F2 in a pick-list combo (the combo, or the one whose handler it shares).
     void LookupKey(QWidget* combo);
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -249,4 +250,23 @@ TEST_F(ComicEditTest, IconsComeFromTheThemeOrThePicturesBesideTheProgram)
     EXPECT_FALSE(ComicThemeIcon("edit-clear-symbolic", QString(), folder).isNull());
     EXPECT_FALSE(ComicThemeIcon("no-such-icon-in-any-theme", "Icons/Edit/slabbed", folder).isNull());
     EXPECT_TRUE(ComicThemeIcon("no-such-icon-in-any-theme", "no-such-picture", folder).isNull());
+}
+
+TEST_F(ComicEditTest, ThePickListButtonManagesTheListLastFocused)
+{
+    std::vector<int> managed;
+    DataItemFormServices().ManageList = [&managed](QWidget*, int fieldID) { managed.push_back(fieldID); };
+    Open(FullComic(), emEdit, [&](TfmComic& form) {
+        form.activateWindow();
+        form.mMainPage->cbPublisher->lineEdit()->setFocus();
+        QApplication::processEvents();
+        form.btLookupList->click();
+        form.mMainPage->edTitle->setFocus();
+        QApplication::processEvents();
+        // Not a pick list: nothing to manage.
+        form.btLookupList->click();
+        form.btCancelClick();
+    });
+    DataItemFormServices().ManageList = nullptr;
+    EXPECT_EQ(managed, std::vector<int>{dfPublisher});
 }
