@@ -16,6 +16,9 @@ PACKAGES=(
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
   # only recommended by the Qt packages; name them so they are always there.
   qt6-qpa-plugins
+  # The icon theme the windows take their command icons from where the
+  # desktop names none (the program's own pictures ship in assets/).
+  adwaita-icon-theme
   # The details page's screenshot test draws the page under a virtual X server.
   xvfb xauth
 )

@@ -27,3 +27,30 @@ bool TKeyboardWedgeScanner::GoCat(QString& errorText)
     mBarcodes.append(barcode);
     return true;
 }
+
+namespace {
+
+TScannerFacade* gScanner = nullptr;
+TPhoneScannerClient* gPhoneScanner = nullptr;
+
+} // namespace
+
+TScannerFacade* GlobalScannerFacade()
+{
+    return gScanner;
+}
+
+void SetGlobalScannerFacade(TScannerFacade* scanner)
+{
+    gScanner = scanner;
+}
+
+TPhoneScannerClient* GlobalPhoneScanner()
+{
+    return gPhoneScanner;
+}
+
+void SetGlobalPhoneScanner(TPhoneScannerClient* scanner)
+{
+    gPhoneScanner = scanner;
+}

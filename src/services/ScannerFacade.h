@@ -63,6 +63,13 @@ public:
     virtual int BuddyCount() const = 0;
 };
 
+// The scanners installed for the whole program (the edit screens poll
+// them); nil when there are none. Graphical thread only.
+TScannerFacade* GlobalScannerFacade();
+void SetGlobalScannerFacade(TScannerFacade* scanner);
+TPhoneScannerClient* GlobalPhoneScanner();
+void SetGlobalPhoneScanner(TPhoneScannerClient* scanner);
+
 // Keyboard-wedge scans only: no device layer ever connects.
 class TKeyboardWedgeScanner : public TScannerFacade {
 public:

@@ -1,17 +1,31 @@
 #pragma once
-// A scanner facade and a phone-app client the test drives by hand: the
-// facade holds what the test puts in its barcode list and runs its callback
-// on Tick; the phone client "sends" a barcode while connected.
+// A scanner facade and a phone-app client the tests drive by hand. Each
+// installs itself as the program's scanner for its lifetime (the edit
+// screens poll that one); a main window may also be handed one directly.
+// The facade reads what the test queues on its next poll, keeps what the
+// test puts in its barcode list and runs its callback on Tick; the phone
+// client "sends" a barcode while connected.
 #include "services/ScannerFacade.h"
+
+#include <vector>
 
 namespace ik::test {
 
 class TFakeScannerFacade : public TKeyboardWedgeScanner {
 public:
+    TFakeScannerFacade() { SetGlobalScannerFacade(this); }
+    ~TFakeScannerFacade() override
+    {
+        if (GlobalScannerFacade() == this)
+            SetGlobalScannerFacade(nullptr);
+    }
+
     bool Connected() const override { return connected; }
     void Tick() override
     {
         ++ticks;
+        Barcodes() += queued;
+        queued.clear();
         if (!Barcodes().isEmpty() && mCallback)
             mCallback();
     }
@@ -22,12 +36,20 @@ public:
         connected = findsDevice;
         return connected;
     }
+    void ConnectScanner(int kind) override
+    {
+        connectedMode = kind;
+        connected = true;
+    }
     void DisconnectScanner(int kind) override { disconnected.push_back(kind); }
 
     bool connected = false;
     bool findsDevice = false;
     int type = stOpticon;
     int ticks = 0;
+    int connectedMode = -1;
+    // Read by the device on its next poll.
+    QStringList queued;
     std::vector<int> disconnected;
 
 private:
@@ -36,20 +58,30 @@ private:
 
 class TFakePhoneScanner : public TPhoneScannerClient {
 public:
+    TFakePhoneScanner() { SetGlobalPhoneScanner(this); }
+    ~TFakePhoneScanner() override
+    {
+        if (GlobalPhoneScanner() == this)
+            SetGlobalPhoneScanner(nullptr);
+    }
+
     void Connect(std::function<void()> barcodeReceived, std::function<void()> buddiesChanged) override
     {
+        ++connects;
         mBarcodeReceived = std::move(barcodeReceived);
         mBuddiesChanged = std::move(buddiesChanged);
         connected = true;
     }
     void Disconnect() override
     {
+        ++disconnects;
         connected = false;
         mBarcodeReceived = nullptr;
         mBuddiesChanged = nullptr;
     }
     QString ScannedBarcode() const override { return lastBarcode; }
     int BuddyCount() const override { return buddies; }
+    bool IsConnected() const { return connected; }
 
     // The phone app scans: only a connected client hears of it.
     void Scan(const QString& barcode)
@@ -58,10 +90,20 @@ public:
         if (connected && mBarcodeReceived)
             mBarcodeReceived();
     }
+    // As Scan; false when nobody listens.
+    bool Deliver(const QString& barcode)
+    {
+        if (!connected || !mBarcodeReceived)
+            return false;
+        Scan(barcode);
+        return true;
+    }
 
     bool connected = false;
     QString lastBarcode;
     int buddies = 0;
+    int connects = 0;
+    int disconnects = 0;
 
 private:
     std::function<void()> mBarcodeReceived;

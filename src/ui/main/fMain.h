@@ -124,6 +124,7 @@ protected:
     QString FormText(const QString& key, const QString& english) const override;
 
     // --- What the item commands ask of the views (fMainItems.cpp) ---
+    TDataItemFormClass GetItemFormClass() override;
     void GetSelectedItems(TDataRefList& list, bool mainOnly) override;
     int GetSelectedCount() const override;
     TDataRefList* CurrentList() const override;

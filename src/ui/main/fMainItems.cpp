@@ -1,6 +1,8 @@
 // What the item commands of the comic main window ask of its views.
 #include "ui/main/fMain.h"
 
+#include "ui/edit/fComic.h"
+
 #include "ui/main/cMainListDataSource.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
@@ -18,6 +20,12 @@ bool IsMainItem(TDataObject* object)
 }
 
 } // namespace
+
+// Comics are added and edited on the comic screen.
+TDataItemFormClass TfmMain::GetItemFormClass()
+{
+    return TfmDataItemBase::FormClass<TfmComic>();
+}
 
 void TfmMain::GetSelectedItems(TDataRefList& list, bool mainOnly)
 {

@@ -1,0 +1,124 @@
+#pragma once
+// The screen on which one comic is added or edited, or many are edited at
+// once through one representative comic. It is the comic's layer over the
+// book edit base: the pages of the comic's fields (Main, Details,
+// Personal, Value, Credits & Characters, Covers) around the base's User
+// Defined, Contents and Links tabs, the general panel under them, the
+// caption, the read state, the grade and its market value, and barcodes.
+// It edits the copy of the comic its caller hands it, never the stored one.
+#include "ui/edit/fBookItemBase.h"
+
+#include <QString>
+#include <memory>
+
+class QPushButton;
+class TComic;
+class TComicCoversPage;
+class TComicCreditsPage;
+class TComicDetailsPage;
+class TComicGeneralPanel;
+class TComicMainPage;
+class TComicPersonalPage;
+class TComicRoot;
+class TComicValuePage;
+class TLookupListModel;
+
+class TfmComic : public TfmBookItemBase {
+    Q_OBJECT
+public:
+    // The screen with the owner as pop-up parent; the open collection must
+    // be a comic collection.
+    static std::unique_ptr<TfmDataItemBase> CreateInstance(QWidget* owner);
+    ~TfmComic() override;
+
+    void UpdateItem(TDataItem* item, bool updateFromShallowCopies) override;
+
+    // --- Pages ---
+    QWidget* tsDetails = nullptr;
+    QWidget* tsPersonal = nullptr;
+    QWidget* tsValue = nullptr;
+    QWidget* tsCreditsChars = nullptr;
+    QWidget* tsCovers = nullptr;
+    TComicMainPage* mMainPage = nullptr;
+    TComicDetailsPage* mDetailsPage = nullptr;
+    TComicPersonalPage* mPersonalPage = nullptr;
+    TComicValuePage* mValuePage = nullptr;
+    TComicCreditsPage* mCreditsPage = nullptr;
+    TComicCoversPage* mCoversPage = nullptr;
+    TComicGeneralPanel* mGeneralPanel = nullptr;
+    QPushButton* btLookupList = nullptr;
+
+    // --- Event handlers ---
+    void edTitleChange();
+    void seIssueNrChange();
+    void seTimesReadChange();
+    void rgReadItChange();
+    void RatingChanged();
+    void ReadingDateChanged();
+    void btCapitalizeTitleClick();
+    void btSortTitleClick();
+    void edISBNExit();
+    void edISBNClick();
+    void btWebCamClick();
+    void CovrPriceClick();
+    void CovrPriceRefreshClick();
+    void GradeOrSlabbedChanged();
+    // The pick-list button: the list manager of the pick list last focused.
+    void btLookupListClick();
+    // Chooses a picture file for the image tab shown.
+    void btBrowseCoverFileClick();
+    // F2 in a pick-list combo (the combo, or the one whose handler it shares).
+    void LookupKey(QWidget* combo);
+
+    // --- What the screen did, for its callers and tests ---
+    // The field id of the last pick list F2 asked to edit; 0 before any.
+    int LastLookupKeyField() const { return mLastLookupKeyField; }
+    // How often the market value was asked to be refreshed.
+    int ValueRefreshRequests() const { return mValueRefreshRequests; }
+    bool CanCapitalize() const { return mCanCapitalize; }
+
+protected:
+    explicit TfmComic(QWidget* owner);
+
+    void ShowItem(TDataItem* item) override;
+    void InitLookupCombos() override;
+    void InitBatchEditMode() override;
+    void UpdateFormCaption() override;
+    void UpdateInterface() override;
+    void BarcodeReceived(const QString& barcode) override;
+    QWidget* DefaultActiveControl() override;
+    QPushButton* GetPickListButton() override { return btLookupList; }
+    QString HelpKeyword() const override { return QStringLiteral("Edit_Item_screen"); }
+    void CapitalizeTitle() override { btCapitalizeTitleClick(); }
+    std::unique_ptr<TSection> CreateSection() override;
+    void UpdateSectionRow(int index) override;
+    void FillSectionNode(QTreeWidgetItem* node) override;
+    bool OpenLinkTarget(const QString& target, bool local) override;
+    // The front and back covers may be marked for upload to the cloud;
+    // never in batch edit.
+    virtual bool AllowCustomCoverUpload();
+
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    TComicRoot& Root() const { return *mRoot; }
+    TComic* Comic() const;
+    void BuildPages();
+    void ConnectEvents();
+    void ApplyIcons();
+    // Sets "Read it" as a choice of the user would, with its rules.
+    void SetReadIt(bool readIt);
+    // Hardware scanner: the form polls it while one of its layers is open.
+    void AttachBarcodeScanner();
+    void ScannerTick();
+    void ConnectPhoneScanner();
+    void DisconnectPhoneScanner();
+
+    TComicRoot* mRoot = nullptr;
+    bool mCanCapitalize = true;
+    bool mPhoneConnected = false;
+    int mLastLookupKeyField = 0;
+    int mValueRefreshRequests = 0;
+    std::unique_ptr<QObject> mKeyFilter;
+};
