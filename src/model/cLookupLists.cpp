@@ -727,6 +727,15 @@ void TLookupList::SettleOrder()
     waiting.reserve(pending.Size());
     for (TDataItem* entry : mList)
         (pending.Contains(entry) ? waiting : placed).push_back(SortTextOf(*textField, entry));
+    // The sort compares keys far more often than there are values: each
+    // compare reaches a key through a copy kept side by side with the
+    // others rather than through the value's index record.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(placed.size() + waiting.size());
+    for (std::vector<TLookupSortText>* texts : {&placed, &waiting})
+        for (TLookupSortText& text : *texts)
+            if (text.key)
+                text.key = &keys.emplace_back(*text.key);
     const auto less = [](const TLookupSortText& a, const TLookupSortText& b) { return CompareSortTexts(a, b) < 0; };
     // Equal sort texts keep the order of adding: the placed values first,
     // then the new ones as they came, as sorted adds one at a time give.
