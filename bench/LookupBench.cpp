@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numeric>
 #include <vector>
 
@@ -30,6 +31,15 @@ namespace {
 double Ms(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The time this thread ran: other programs on the machine do not count in
+// it, so figures taken on a busy machine stay comparable.
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // A number in letters ("a", "b", ... "ba"): names tell apart by letters,
@@ -73,22 +83,26 @@ void BenchPickList(int count)
     // when it ends, which the time includes.
     QElapsedTimer fill;
     fill.start();
+    const double fillCpu = ThreadCpuMs();
     {
         TLookupListBatch batch(&persons);
         for (const QString& name : names)
             persons.GetLookupItemByName(name)->GenerateSortName();
     }
     const double fillMs = Ms(fill);
+    const double fillCpuMs = ThreadCpuMs() - fillCpu;
 
     QElapsedTimer find;
     find.start();
+    const double findCpu = ThreadCpuMs();
     int found = 0;
     for (const QString& name : names)
         found += persons.FindLookupItemByName(name) ? 1 : 0;
     const double findMs = Ms(find);
-    std::printf("pick list, %d distinct names: filled (found or added, sort name made) in %.0f ms, each found "
-                "again in %.0f ms (%d found, %d values)\n",
-                count, fillMs, findMs, found, persons.Count());
+    const double findCpuMs = ThreadCpuMs() - findCpu;
+    std::printf("pick list, %d distinct names: filled (found or added, sort name made) in %.0f ms (%.0f ms thread "
+                "time), each found again in %.0f ms (%.0f ms) (%d found, %d values)\n",
+                count, fillMs, fillCpuMs, findMs, findCpuMs, found, persons.Count());
 }
 
 // Every comic gets two credits whose persons grow with the collection: a

@@ -9,10 +9,12 @@
 
 #include <QCollatorSortKey>
 #include <QHash>
-#include <QMultiHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
+#include <optional>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -94,13 +96,18 @@ void FillLookupEntries(const TDataListBase& items, TLookupListEntries& entries, 
     }
 }
 
+TLookupNameParts LookupNamePartsOf(const QString& name)
+{
+    TLookupNameParts parts;
+    if (!SplitLookupUniqueName(name, parts.display, parts.sort))
+        parts.display = name;
+    return parts;
+}
+
 TLookupNameKeys LookupNameKeysOf(const QString& name)
 {
-    QString displayPart;
-    QString sortPart;
-    if (SplitLookupUniqueName(name, displayPart, sortPart))
-        return {NormalizeLookupName(displayPart), NormalizeLookupName(sortPart)};
-    return {NormalizeLookupName(name), QString()};
+    const TLookupNameParts parts = LookupNamePartsOf(name);
+    return {NormalizeLookupName(parts.display), NormalizeLookupName(parts.sort)};
 }
 
 TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& name)
@@ -125,78 +132,265 @@ TLookupItem* FindLookupItemByNameIn(const TDataListBase& items, const QString& n
 
 // --- TLookupNameIndex ---
 
+namespace {
+
+// The part of a name its normalised form keeps: blanks and control
+// characters at either end dropped.
+QStringView TrimmedName(QStringView name)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    while (begin < end && name[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && name[end - 1].unicode() <= u' ')
+        --end;
+    return name.sliced(begin, end - begin);
+}
+
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+// The hash of a name's normalised form, made without building it.
+std::uint64_t NormalizedNameHash(QStringView name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const QChar c : TrimmedName(name)) {
+        hash ^= LowerAscii(c.unicode());
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Whether two names normalise alike.
+bool SameNormalizedName(QStringView a, QStringView b)
+{
+    a = TrimmedName(a);
+    b = TrimmedName(b);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i].unicode()) != LowerAscii(b[i].unicode()))
+            return false;
+    return true;
+}
+
+bool NormalizesEmpty(QStringView name)
+{
+    return TrimmedName(name).isEmpty();
+}
+
+// Record numbers by name hash, several per hash, in one flat table (open
+// addressing, linear probing).
+class TNameSlots {
+public:
+    void Insert(std::uint64_t hash, int record)
+    {
+        if ((mCount + 1) * 2 > mSlots.size())
+            Rehash(std::max<std::size_t>(mSlots.size() * 2, 16));
+        std::size_t at = Home(hash);
+        while (mSlots[at].record >= 0)
+            at = Next(at);
+        mSlots[at] = TSlot{hash, record};
+        ++mCount;
+    }
+
+    void Erase(std::uint64_t hash, int record)
+    {
+        std::size_t hole = Find(hash, record);
+        if (hole == kNone)
+            return;
+        // The entries after the hole that would no longer be found move into it.
+        for (std::size_t at = Next(hole); mSlots[at].record >= 0; at = Next(at)) {
+            const std::size_t home = Home(mSlots[at].hash);
+            if (((at - home) & Mask()) >= ((at - hole) & Mask())) {
+                mSlots[hole] = mSlots[at];
+                hole = at;
+            }
+        }
+        mSlots[hole] = TSlot{};
+        --mCount;
+    }
+
+    // The entry of a record that moved to another number.
+    void Renumber(std::uint64_t hash, int from, int to)
+    {
+        if (const std::size_t at = Find(hash, from); at != kNone)
+            mSlots[at].record = to;
+    }
+
+    template <typename TVisit> void ForEach(std::uint64_t hash, TVisit&& visit) const
+    {
+        if (mCount == 0)
+            return;
+        for (std::size_t at = Home(hash); mSlots[at].record >= 0; at = Next(at))
+            if (mSlots[at].hash == hash)
+                visit(mSlots[at].record);
+    }
+
+private:
+    struct TSlot {
+        std::uint64_t hash = 0;
+        int record = -1;
+    };
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    std::size_t Mask() const { return mSlots.size() - 1; }
+    std::size_t Next(std::size_t at) const { return (at + 1) & Mask(); }
+    std::size_t Home(std::uint64_t hash) const
+    {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> mShift);
+    }
+    std::size_t Find(std::uint64_t hash, int record) const
+    {
+        if (mCount == 0)
+            return kNone;
+        for (std::size_t at = Home(hash); mSlots[at].record >= 0; at = Next(at))
+            if (mSlots[at].record == record)
+                return at;
+        return kNone;
+    }
+    void Rehash(std::size_t size)
+    {
+        std::vector<TSlot> old = std::move(mSlots);
+        mSlots.assign(size, TSlot{});
+        mShift = 64 - std::countr_zero(size);
+        mCount = 0;
+        for (const TSlot& slot : old)
+            if (slot.record >= 0)
+                Insert(slot.hash, slot.record);
+    }
+
+    std::vector<TSlot> mSlots;
+    int mShift = 64;
+    std::size_t mCount = 0;
+};
+
+} // namespace
+
 // The values of one list by their normalised display and sort names. It
 // answers which values carry a name; which of them comes first is the
-// list's order, which the list keeps.
+// list's order, which the list keeps. Each value's names are kept as they
+// were when it was last told of them (shared texts, no copies), and
+// compared in their normalised form.
 class TLookupNameIndex {
 public:
-    struct TKeys {
-        QString display;
-        QString sort;
-        bool operator==(const TKeys&) const = default;
-    };
-
     void Add(TLookupItem* item)
     {
-        TKeys keys = KeysOf(*item);
-        mByDisplay.insert(keys.display, item);
-        mBySort.insert(keys.sort, item);
-        mKeys.insert(item, std::move(keys));
+        if (mRecordOf.Contains(item)) {
+            Update(item);
+            return;
+        }
+        const int number = static_cast<int>(mRecords.size());
+        TRecord& record = mRecords.emplace_back();
+        record.item = item;
+        record.display = item->DisplayName();
+        record.sort = item->GetSortName();
+        record.displayHash = NormalizedNameHash(record.display);
+        record.sortHash = NormalizedNameHash(record.sort);
+        if (const auto stray = mStrayCollation.find(item); stray != mStrayCollation.end()) {
+            record.collation = std::move(stray->second);
+            mStrayCollation.erase(stray);
+        }
+        mByDisplay.Insert(record.displayHash, number);
+        mBySort.Insert(record.sortHash, number);
+        mRecordOf.Set(item, number);
     }
 
     void Remove(TLookupItem* item)
     {
-        mCollation.erase(item);
-        const auto found = mKeys.constFind(item);
-        if (found == mKeys.cend())
+        mStrayCollation.erase(item);
+        const int* found = mRecordOf.Find(item);
+        if (!found)
             return;
-        mByDisplay.remove(found->display, item);
-        mBySort.remove(found->sort, item);
-        mKeys.erase(found);
+        const int number = *found;
+        mRecordOf.Erase(item);
+        TRecord& record = mRecords[static_cast<std::size_t>(number)];
+        mByDisplay.Erase(record.displayHash, number);
+        mBySort.Erase(record.sortHash, number);
+        // The last record takes the freed number.
+        const int last = static_cast<int>(mRecords.size()) - 1;
+        if (number != last) {
+            TRecord& moved = mRecords.back();
+            mByDisplay.Renumber(moved.displayHash, last, number);
+            mBySort.Renumber(moved.sortHash, last, number);
+            mRecordOf.Set(moved.item, number);
+            record = std::move(moved);
+        }
+        mRecords.pop_back();
     }
 
     // Values the index does not hold (a copy that names the list as its
     // owner) are left out.
     void Update(TLookupItem* item)
     {
-        const auto found = mKeys.find(item);
-        if (found == mKeys.end())
+        const int* found = mRecordOf.Find(item);
+        if (!found)
             return;
-        TKeys keys = KeysOf(*item);
-        if (keys == *found)
-            return;
-        mByDisplay.remove(found->display, item);
-        mBySort.remove(found->sort, item);
-        mByDisplay.insert(keys.display, item);
-        mBySort.insert(keys.sort, item);
-        *found = std::move(keys);
+        const int number = *found;
+        TRecord& record = mRecords[static_cast<std::size_t>(number)];
+        record.display = item->DisplayName();
+        record.sort = item->GetSortName();
+        if (const std::uint64_t hash = NormalizedNameHash(record.display); hash != record.displayHash) {
+            mByDisplay.Erase(record.displayHash, number);
+            mByDisplay.Insert(hash, number);
+            record.displayHash = hash;
+        }
+        if (const std::uint64_t hash = NormalizedNameHash(record.sort); hash != record.sortHash) {
+            mBySort.Erase(record.sortHash, number);
+            mBySort.Insert(hash, number);
+            record.sortHash = hash;
+        }
     }
 
-    // Appends the values whose normalised display name is the key and, when
-    // sortKey is not empty, whose normalised sort name is sortKey.
-    void WithDisplayName(const QString& key, const QString& sortKey, std::vector<TLookupItem*>& out) const
+    // Appends the values whose display name normalises as name does and,
+    // when sortName does not normalise to nothing, whose sort name
+    // normalises as sortName does.
+    void WithDisplayName(QStringView name, QStringView sortName, std::vector<TLookupItem*>& out) const
     {
-        for (auto [it, end] = mByDisplay.equal_range(key); it != end; ++it)
-            if (sortKey.isEmpty() || mKeys.value(it.value()).sort == sortKey)
-                out.push_back(it.value());
+        const bool anySort = NormalizesEmpty(sortName);
+        mByDisplay.ForEach(NormalizedNameHash(name), [&](int number) {
+            const TRecord& record = mRecords[static_cast<std::size_t>(number)];
+            if (SameNormalizedName(record.display, name) && (anySort || SameNormalizedName(record.sort, sortName)))
+                out.push_back(record.item);
+        });
     }
 
-    void WithSortName(const QString& key, std::vector<TLookupItem*>& out) const
+    void WithSortName(QStringView name, std::vector<TLookupItem*>& out) const
     {
-        for (auto [it, end] = mBySort.equal_range(key); it != end; ++it)
-            out.push_back(it.value());
+        mBySort.ForEach(NormalizedNameHash(name), [&](int number) {
+            const TRecord& record = mRecords[static_cast<std::size_t>(number)];
+            if (SameNormalizedName(record.sort, name))
+                out.push_back(record.item);
+        });
     }
 
     // The collation key of the text a value sorts by, kept while the text
     // stays the same: a sorted add compares each value's key many times.
     const QCollatorSortKey& CollationKey(const TLookupItem* item, const QString& text)
     {
-        auto found = mCollation.find(item);
-        if (found == mCollation.end())
-            return mCollation.emplace(item, TCollation{text, TextLocaleSortKey(text)}).first->second.key;
-        if (found->second.text != text)
-            found->second = TCollation{text, TextLocaleSortKey(text)};
-        return found->second.key;
+        if (const QCollatorSortKey* kept = KeptCollationKey(item, text))
+            return *kept;
+        return KeepCollationKey(item, text, TextLocaleSortKey(text));
+    }
+
+    // The kept key when it was made of this text; nil when there is none.
+    const QCollatorSortKey* KeptCollationKey(const TLookupItem* item, const QString& text) const
+    {
+        const std::optional<TCollation>* kept = CollationOf(item);
+        return kept && *kept && (*kept)->text == text ? &(*kept)->key : nullptr;
+    }
+
+    // Keeps the key made of the text. The keys given out stay where they
+    // are until a value joins or leaves the index.
+    const QCollatorSortKey& KeepCollationKey(const TLookupItem* item, const QString& text, QCollatorSortKey key)
+    {
+        std::optional<TCollation>* kept = CollationOf(item);
+        if (!kept)
+            kept = &mStrayCollation[item];
+        kept->emplace(TCollation{text, std::move(key)});
+        return (*kept)->key;
     }
 
 private:
@@ -204,16 +398,33 @@ private:
         QString text;
         QCollatorSortKey key;
     };
+    struct TRecord {
+        TLookupItem* item = nullptr;
+        QString display;
+        QString sort;
+        std::uint64_t displayHash = 0;
+        std::uint64_t sortHash = 0;
+        std::optional<TCollation> collation;
+    };
 
-    static TKeys KeysOf(TLookupItem& item)
+    std::optional<TCollation>* CollationOf(const TLookupItem* item)
     {
-        return {NormalizeLookupName(item.DisplayName()), NormalizeLookupName(item.GetSortName())};
+        if (const int* number = mRecordOf.Find(item))
+            return &mRecords[static_cast<std::size_t>(*number)].collation;
+        const auto stray = mStrayCollation.find(item);
+        return stray == mStrayCollation.end() ? nullptr : &stray->second;
+    }
+    const std::optional<TCollation>* CollationOf(const TLookupItem* item) const
+    {
+        return const_cast<TLookupNameIndex*>(this)->CollationOf(item);
     }
 
-    QHash<const TLookupItem*, TKeys> mKeys;
-    QMultiHash<QString, TLookupItem*> mByDisplay;
-    QMultiHash<QString, TLookupItem*> mBySort;
-    std::unordered_map<const TLookupItem*, TCollation> mCollation;
+    std::vector<TRecord> mRecords;
+    TPointerMap<int> mRecordOf;
+    TNameSlots mByDisplay;
+    TNameSlots mBySort;
+    // The keys of values compared that the index does not hold.
+    std::unordered_map<const TLookupItem*, std::optional<TCollation>> mStrayCollation;
 };
 
 // What a sorted add compares of a value: nil entries first, then the
@@ -288,7 +499,7 @@ void TLookupList::ItemJoined(TDataItem* item)
 
 void TLookupList::ItemLeaving(TDataItem* item)
 {
-    mPending.erase(item);
+    mPending.Erase(item);
     if (!mNameIndex)
         return;
     if (auto* value = AsLookupItem(item))
@@ -303,7 +514,7 @@ void TLookupList::ItemNamesChanged(TLookupItem* item)
 
 void TLookupList::ClearAndFree()
 {
-    mPending.clear();
+    mPending.Clear();
     mNameIndex.reset();
     TDataList::ClearAndFree();
 }
@@ -399,20 +610,33 @@ bool TLookupList::IsSortedOnSortName() const
     return mCurrentSortFieldID == MetaFieldID::lfSortName && mCurrentSortOrder == 1;
 }
 
-TLookupSortText TLookupList::SortTextOf(TStringDataField& field, TDataItem* entry)
+namespace {
+
+// TStringDataField::Compare's text: the sort field's, else the field's own.
+QString SortValueOf(TStringDataField& field, TLookupItem& item)
+{
+    TDataField* sortField = field.SortField();
+    QString value = sortField ? item.getValueAsString(sortField, true) : QString();
+    if (value.isEmpty())
+        value = item.getValueAsString(&field, true);
+    return value;
+}
+
+TLookupSortText SortTextWithoutKey(TDataItem* entry)
 {
     TLookupSortText text{entry, AsLookupItem(entry)};
-    if (!text.item)
-        return text;
-    text.none = text.item->RawID() == kLookupNoneID;
-    if (!text.none) {
-        // TStringDataField::Compare's text: the sort field's, else the field's own.
-        TDataField* sortField = field.SortField();
-        QString value = sortField ? text.item->getValueAsString(sortField, true) : QString();
-        if (value.isEmpty())
-            value = text.item->getValueAsString(&field, true);
-        text.key = &NameIndex().CollationKey(text.item, value);
-    }
+    if (text.item)
+        text.none = text.item->RawID() == kLookupNoneID;
+    return text;
+}
+
+} // namespace
+
+TLookupSortText TLookupList::SortTextOf(TStringDataField& field, TDataItem* entry)
+{
+    TLookupSortText text = SortTextWithoutKey(entry);
+    if (text.item && !text.none)
+        text.key = &NameIndex().CollationKey(text.item, SortValueOf(field, *text.item));
     return text;
 }
 
@@ -444,16 +668,18 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
     // is made once and kept; any other field compares as the sort does.
     auto* textField = field && typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field)
                                                                           : nullptr;
-    if (textField && mBatchDepth > 0 && (!mPending.empty() || IsSortedOnSortName())) {
+    if (textField && mBatchDepth > 0 && (!mPending.Empty() || IsSortedOnSortName())) {
         // In a batch the value waits at the end for its place (SettleOrder).
-        TLookupItem* item = nullptr;
+        // Named before it joins: the name index takes it once, by its name.
+        std::unique_ptr<TLookupItem> made = CreateItem();
+        TLookupItem* item = made.get();
+        item->SetDisplayName(name);
         {
             mAppendingPending = true;
             const auto appended = qScopeGuard([this] { mAppendingPending = false; });
-            item = AsLookupItem(AddNew());
+            AddOwned(std::move(made));
         }
-        mPending.insert(item);
-        item->SetDisplayName(name);
+        mPending.Set(item, true);
         return item;
     }
     // A list already in sort-name order takes the new value at its place
@@ -481,10 +707,9 @@ TLookupItem* TLookupList::AddItemByName(const QString& name, bool sort)
 
 void TLookupList::SettleOrder()
 {
-    if (mPending.empty())
+    if (mPending.Empty())
         return;
-    std::unordered_set<const TDataItem*> pending;
-    pending.swap(mPending);
+    const TPointerMap<bool> pending = std::exchange(mPending, {});
     TDataField* field = SortNameField();
     auto* textField = field && typeid(*field) == typeid(TStringDataField) ? static_cast<TStringDataField*>(field)
                                                                           : nullptr;
@@ -498,10 +723,19 @@ void TLookupList::SettleOrder()
     TSortDirectionScope direction(1);
     std::vector<TLookupSortText> placed;
     std::vector<TLookupSortText> waiting;
-    placed.reserve(mList.size() - std::min(mList.size(), pending.size()));
-    waiting.reserve(pending.size());
+    placed.reserve(mList.size() - std::min(mList.size(), pending.Size()));
+    waiting.reserve(pending.Size());
     for (TDataItem* entry : mList)
-        (pending.count(entry) ? waiting : placed).push_back(SortTextOf(*textField, entry));
+        (pending.Contains(entry) ? waiting : placed).push_back(SortTextOf(*textField, entry));
+    // The sort compares keys far more often than there are values: each
+    // compare reaches a key through a copy kept side by side with the
+    // others rather than through the value's index record.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(placed.size() + waiting.size());
+    for (std::vector<TLookupSortText>* texts : {&placed, &waiting})
+        for (TLookupSortText& text : *texts)
+            if (text.key)
+                text.key = &keys.emplace_back(*text.key);
     const auto less = [](const TLookupSortText& a, const TLookupSortText& b) { return CompareSortTexts(a, b) < 0; };
     // Equal sort texts keep the order of adding: the placed values first,
     // then the new ones as they came, as sorted adds one at a time give.
@@ -525,7 +759,7 @@ void TLookupList::SettleOrder()
         std::size_t end = i + 1;
         while (end < all.size() && CompareSortTexts(all[i], all[end]) == 0)
             ++end;
-        const auto isNew = [&](const TLookupSortText& text) { return pending.count(text.entry) > 0; };
+        const auto isNew = [&](const TLookupSortText& text) { return pending.Contains(text.entry); };
         if (end - i > 1 && std::any_of(all.begin() + i, all.begin() + end, isNew))
             for (std::size_t k = i; k < end; ++k)
                 if (all[k].entry)
@@ -540,7 +774,7 @@ void TLookupList::SettleOrderForRead() const
 {
     // The pending values are the list's state, not its order: a read sees
     // them in place.
-    if (!mPending.empty())
+    if (!mPending.Empty())
         const_cast<TLookupList*>(this)->SettleOrder();
 }
 
@@ -598,12 +832,12 @@ TLookupItem* TLookupList::FindLookupItemByName(const QString& name)
 {
     if (name.isEmpty())
         return nullptr;
-    const auto [key, sortKey] = LookupNameKeysOf(name);
+    const TLookupNameParts parts = LookupNamePartsOf(name);
     std::vector<TLookupItem*> candidates;
     const TLookupNameIndex& index = NameIndex();
-    index.WithDisplayName(key, sortKey, candidates);
-    if (sortKey.isEmpty())
-        index.WithSortName(key, candidates);
+    index.WithDisplayName(parts.display, parts.sort, candidates);
+    if (NormalizesEmpty(parts.sort))
+        index.WithSortName(parts.display, candidates);
     return FirstInListOrder(candidates);
 }
 
@@ -612,7 +846,7 @@ TLookupItem* TLookupList::FindLookupItemByNames(const QString& displayName, cons
     if (displayName.isEmpty())
         return nullptr;
     std::vector<TLookupItem*> candidates;
-    NameIndex().WithDisplayName(LookupNameKeysOf(displayName).display, NormalizeLookupName(sortName), candidates);
+    NameIndex().WithDisplayName(LookupNamePartsOf(displayName).display, sortName, candidates);
     return FirstInListOrder(candidates);
 }
 

@@ -7,8 +7,9 @@
 // registry (cLookupRefLists.h); the collection root holds the lists.
 #include "model/cLookupItems.h"
 
+#include "model/cPointerMap.h"
+
 #include <QString>
-#include <unordered_set>
 #include <vector>
 
 class TLookupListInfo;
@@ -35,8 +36,14 @@ bool LookupNameMatches(const QString& name, const QString& normalizedKey);
 QString LookupUniqueName(const QString& sortName, const QString& displayName);
 // The display and sort parts of a name in that form; false when it is not.
 bool SplitLookupUniqueName(const QString& name, QString& displayPart, QString& sortPart);
-// The normalised keys a name is found by: its display part, and the sort
+// The parts a name is found by, as written: its display part, and the sort
 // part only for a name in the unique-name form.
+struct TLookupNameParts {
+    QString display;
+    QString sort;
+};
+TLookupNameParts LookupNamePartsOf(const QString& name);
+// The same parts normalised.
 struct TLookupNameKeys {
     QString display;
     QString sort;
@@ -157,7 +164,7 @@ private:
     std::unique_ptr<TLookupNameIndex> mNameIndex;
     int mBatchDepth = 0;
     // Values appended by sorted adds of a batch that still await their places.
-    std::unordered_set<const TDataItem*> mPending;
+    TPointerMap<bool> mPending;
     bool mAppendingPending = false;
 };
 

@@ -438,6 +438,42 @@ TEST(LookupListFindTest, FindsAnswerAsAWalkOfTheListThroughEveryChange)
     ExpectFindsAsAWalk(persons, {}, "refilled");
 }
 
+TEST(LookupListFindTest, FindsAnswerAsAWalkAfterManyAddsRenamesAndRemovals)
+{
+    // Enough values for the index to grow several times, names that
+    // normalise alike, and removals all over the list (the index moves its
+    // last value into the place of a removed one).
+    TLookupTestRoot root;
+    TOpenCollection open(root);
+    TSortLookupList& list = *root.mPublishers;
+    EXPECT_EQ(list.FindLookupItemByName(QStringLiteral("nobody")), nullptr); // the index is made now
+    QRandomGenerator random(11);
+    QStringList gone;
+    const auto anyValue = [&] { return list.getItem(static_cast<int>(random.bounded(list.Count()))); };
+    for (int step = 0; step < 1500; ++step) {
+        const QString name = QStringLiteral("Name %1").arg(random.bounded(300));
+        const int op = static_cast<int>(random.bounded(10));
+        if (op < 5 || list.Count() == 0) {
+            list.AddItemByName(random.bounded(2) ? name : QStringLiteral(" ") + name.toUpper(), false);
+        } else if (op < 7) {
+            TLookupItem* item = anyValue();
+            gone << item->DisplayName();
+            item->SetDisplayName(name + QStringLiteral(" b"));
+        } else if (op < 8) {
+            TLookupItem* item = anyValue();
+            gone << item->GetSortName();
+            item->SetSortName(random.bounded(2) ? name : QString());
+        } else {
+            TLookupItem* item = anyValue();
+            gone << item->DisplayName() << item->GetSortName();
+            list.Extract(item);
+        }
+    }
+    ASSERT_GT(list.Count(), 300);
+    gone.removeDuplicates();
+    ExpectFindsAsAWalk(list, gone, "after many changes");
+}
+
 TEST(LookupListMergeTest, MergedListsAreFoundByTheirNewNames)
 {
     TLookupTestRoot target;

@@ -253,6 +253,8 @@ void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
     mWalkPlan = std::move(plan);
     ++mWalk;
     mWalkOpen = true;
+    mWalkedItems.clear();
+    mWalkedSlots.clear();
 }
 
 void TListSortKeys::WatchWalkFields(TItemLookAhead& lookAhead) const
@@ -272,6 +274,8 @@ void TListSortKeys::Walked(TDataItem* item)
     const std::size_t slot = SlotOf(item);
     Refresh(slot, item, mWalkPlan.textFields, mWalkPlan.lookupFields);
     mSlots[slot].walk = mWalk;
+    mWalkedItems.push_back(item);
+    mWalkedSlots.push_back(slot);
 }
 
 void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
@@ -286,19 +290,26 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     const std::vector<int>& lookupOrders = plan.lookupOrders;
     const std::vector<int>& kinds = plan.kinds;
     const std::vector<int>& orders = plan.orders;
+    const bool useWalk = walked && plan.signature == mSignature;
+    // The list is the walk's items in its order: the walk read their
+    // classes and slots (an item of a pick list it did not take).
+    const bool listWalked = useWalk && static_cast<std::size_t>(list.Count()) == mWalkedItems.size() &&
+                            std::equal(list.begin(), list.end(), mWalkedItems.begin());
     bool keyed = plan.keyed;
-    for (TDataItem* item : list)
-        keyed = keyed && item && item->GetListType() != kListTypeLookup;
+    if (!listWalked)
+        for (TDataItem* item : list)
+            keyed = keyed && item && item->GetListType() != kListTypeLookup;
     if (!keyed) {
         list.Sort(fields);
         return;
     }
-    const bool useWalk = walked && plan.signature == mSignature;
     Adopt(plan);
     // Slots of freed items are harmless (an item is checked before its slot
     // is used) but are dropped before they outgrow the collection.
-    if (mSlots.size() > 4 * static_cast<std::size_t>(list.Count()) + 200000)
+    const bool keepSlots = mSlots.size() <= 4 * static_cast<std::size_t>(list.Count()) + 200000;
+    if (!keepSlots)
         Invalidate();
+    const std::vector<std::size_t>* walkedSlots = listWalked && keepSlots ? &mWalkedSlots : nullptr;
     CompactTexts();
     std::vector<std::size_t> rows;
     rows.reserve(static_cast<std::size_t>(list.Count()));
@@ -312,13 +323,21 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         for (TLookupDataField* field : lookupFields)
             lookAhead.Watch(field);
     }
-    for (TDataItem* item : list) {
-        lookAhead.Next();
-        const std::size_t slot = SlotOf(item);
-        if (!useWalk || mSlots[slot].walk != mWalk)
-            Refresh(slot, item, textFields, lookupFields);
-        ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
-        rows.push_back(slot);
+    if (walkedSlots) {
+        // Every slot was checked by the walk: no item is read.
+        for (const std::size_t slot : *walkedSlots) {
+            ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
+            rows.push_back(slot);
+        }
+    } else {
+        for (TDataItem* item : list) {
+            lookAhead.Next();
+            const std::size_t slot = SlotOf(item);
+            if (!useWalk || mSlots[slot].walk != mWalk)
+                Refresh(slot, item, textFields, lookupFields);
+            ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
+            rows.push_back(slot);
+        }
     }
     // One item per distinct pick-list entry of each field.
     std::vector<std::unordered_map<TLookupItem*, TDataItem*>> representatives(mLookupCount);

@@ -128,4 +128,9 @@ private:
     int mWalk = 0;
     bool mWalkOpen = false;
     TPlan mWalkPlan;
+    // The items the walk checked, in its order, and their slots: a list
+    // made by the walk is mapped to its slots without reading its items
+    // again (they lie all over the heap).
+    std::vector<TDataItem*> mWalkedItems;
+    std::vector<std::size_t> mWalkedSlots;
 };

@@ -116,6 +116,21 @@ TEST_F(ListSortKeysTest, ValuesCheckedByAWalkServeOnlyTheNextSort)
         mKeys.Walked(item);
     title("Zzz")->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
     expectListOrder("after a walk by other fields");
+
+    // A list that is not the walk's items in the walk's order is read item
+    // by item: the same count of items, one of them not walked.
+    const TDataListBase& items = *mRoot.ItemList();
+    mKeys.BeginWalk(mSort);
+    for (int i = 0; i + 1 < items.Count(); ++i)
+        mKeys.Walked(items.getItem(i));
+    TDataRefList other(nullptr, nullptr);
+    for (int i = 1; i < items.Count(); ++i)
+        other.Add(items.getItem(i));
+    TDataRefList expected(nullptr, nullptr);
+    expected.AddList(&other);
+    expected.Sort(mSort);
+    mKeys.Sort(other, mSort);
+    EXPECT_EQ(Items(other), Items(expected));
 }
 
 // A pick-list field is ordered by the places of its entries: the same order
