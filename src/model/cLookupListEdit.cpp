@@ -67,8 +67,10 @@ bool ClearFromItem(TDataItem* item, const std::vector<TDataField*>& fields, TLoo
 {
     bool used = false;
     for (TDataField* field : fields)
-        if (item->LookupItemUsed(field, value, true, true))
+        if (item->LookupItemUsed(field, value, true, false)) {
             used = true;
+            break;
+        }
     if (!used)
         return false;
     item->Modify();
@@ -103,11 +105,37 @@ void ClearFromHolders(TRootItem& root, const std::vector<TDataField*>& fields, T
         }
 }
 
+bool HeldByLists(TRootItem& root, const std::vector<TDataField*>& fields, TLookupItem* value)
+{
+    for (TDataListBase* list : HolderLists(root))
+        for (TDataField* field : fields) {
+            if (!ListHoldsField(*list, field))
+                continue;
+            for (TDataItem* member : *list)
+                if (member && member != value && MemberHolds(member, field, value))
+                    return true;
+        }
+    return false;
+}
+
+// Whether one of the items (those that used the value before the clean-up)
+// or a pick list or loan still refers to it.
+bool StillReferenced(TRootItem& root, const std::vector<TDataField*>& fields, TLookupItem* value,
+                     const std::vector<TDataItem*>& usedItems)
+{
+    for (TDataItem* item : usedItems)
+        for (TDataField* field : fields)
+            if (item->LookupItemUsed(field, value, true, false))
+                return true;
+    return HeldByLists(root, fields, value);
+}
+
 // Takes the value out of its list and frees it, unless something still
 // refers to it (then it stays, and the log says so).
-bool FreeWhenUnreferenced(TRootItem& root, const TLookupListInfo& info, TLookupItem* value)
+bool FreeWhenUnreferenced(TRootItem& root, const TLookupListInfo& info, const std::vector<TDataField*>& fields,
+                          TLookupItem* value, const std::vector<TDataItem*>& usedItems)
 {
-    if (LookupValueReferenced(root, info, value)) {
+    if (StillReferenced(root, fields, value, usedItems)) {
         LogMessage(QStringLiteral("Pick-list value \"%1\" is still in use and stays in its list")
                        .arg(value->DisplayName()),
                    false, kLogError, CurrentLogLevel());
@@ -138,16 +166,7 @@ bool LookupValueReferenced(TRootItem& root, const TLookupListInfo& info, TLookup
         return false;
     if (root.LookupItemUsed(info.List(), value))
         return true;
-    const std::vector<TDataField*> fields = FieldsOf(root, info);
-    for (TDataListBase* list : HolderLists(root))
-        for (TDataField* field : fields) {
-            if (!ListHoldsField(*list, field))
-                continue;
-            for (TDataItem* member : *list)
-                if (member && member != value && MemberHolds(member, field, value))
-                    return true;
-        }
-    return false;
+    return HeldByLists(root, FieldsOf(root, info), value);
 }
 
 int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::vector<TLookupItem*>& values,
@@ -162,17 +181,18 @@ int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::
     for (TLookupItem* value : values) {
         if (!value || info.List()->IndexOf(value) < 0)
             continue;
+        std::vector<TDataItem*> usedItems;
         if (value->RefCount() > 0 && items) {
             // An online person's items become the user's own before the value goes.
             root.LookupItemCustom(info.List(), value, updateList, false);
             for (TDataItem* item : *items) {
-                if (item)
-                    ClearFromItem(item, fields, value);
+                if (item && ClearFromItem(item, fields, value))
+                    usedItems.push_back(item);
                 steps.Step();
             }
         }
         ClearFromHolders(root, fields, value);
-        if (FreeWhenUnreferenced(root, info, value))
+        if (FreeWhenUnreferenced(root, info, fields, value, usedItems))
             ++removed;
     }
     if (progress)
@@ -202,6 +222,7 @@ int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupI
     for (TLookupItem* source : sources) {
         if (!source || source == target || info.List()->IndexOf(source) < 0)
             continue;
+        std::vector<TDataItem*> usedItems;
         if (source->RefCount() > 0 && items) {
             if (source->DiffCustom(target))
                 root.LookupItemCustom(info.List(), source, updateList, false);
@@ -209,12 +230,16 @@ int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupI
                 if (item) {
                     bool used = false;
                     for (TDataField* field : fields)
-                        used = used || item->LookupItemUsed(field, source, true, true);
+                        if (item->LookupItemUsed(field, source, true, false)) {
+                            used = true;
+                            break;
+                        }
                     if (used) {
                         item->Modify();
                         for (TDataField* field : fields)
                             item->UpdateValueAsLookupItem(field, source, target);
                         item->GenerateSearchString();
+                        usedItems.push_back(item);
                     }
                 }
                 steps.Step();
@@ -227,7 +252,7 @@ int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupI
         // Whatever still names the source (a use the walk above could not
         // move) loses it, so that it can be freed.
         ClearFromHolders(root, fields, source);
-        if (FreeWhenUnreferenced(root, info, source))
+        if (FreeWhenUnreferenced(root, info, fields, source, usedItems))
             ++removed;
     }
     if (progress)

@@ -202,6 +202,8 @@ void TfmPickItemSelection::ToggleTick(int row)
     TLookupItem* value = FilteredItem(row);
     if (!value || !mSelectedItems)
         return;
+    // Ticks decide the order while ticked values sort first.
+    InvalidateSortedAll();
     if (mSelectedItems->IndexOf(value) >= 0)
         mSelectedItems->Remove(value);
     else

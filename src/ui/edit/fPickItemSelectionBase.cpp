@@ -12,6 +12,7 @@
 #include "services/DpiUtils.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
+#include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 #include "services/fProcess.h"
 #include "ui/common/cFormPlacement.h"
@@ -34,7 +35,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <QCollatorSortKey>
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -280,7 +283,8 @@ void TPickListDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const
 TfmPickItemSelectionBase::TfmPickItemSelectionBase(QWidget* owner)
     : QDialog(owner),
       mFilteredItems(std::make_unique<TDataRefList>(nullptr, nullptr)),
-      mUpdateList(std::make_unique<TDataRefList>(nullptr, nullptr))
+      mUpdateList(std::make_unique<TDataRefList>(nullptr, nullptr)),
+      mSortedAll(std::make_unique<TDataRefList>(nullptr, nullptr))
 {
     setObjectName(QStringLiteral("fmPickItemSelectionBase"));
     setWindowTitle(FormText(QStringLiteral("strManageLookupLists"), QStringLiteral("Manage Lookup Lists")));
@@ -499,13 +503,59 @@ void TfmPickItemSelectionBase::SortValues(TDataRefList& list)
 {
     if (!mSortField)
         return;
-    list.RefreshCacheFields(mSortField);
-    list.SortOnField(mSortField, mSortOrder);
+    if (typeid(*mSortField) != typeid(TStringDataField)) {
+        list.RefreshCacheFields(mSortField);
+        list.SortOnField(mSortField, mSortOrder);
+        return;
+    }
+    // A text column (the names): each value's collation key once, instead
+    // of building both texts again in every comparison of the sort. The
+    // keys order exactly as the field's own comparison does.
+    TDataField* textOf = static_cast<TStringDataField*>(mSortField)->SortField();
+    struct TKeyed {
+        QCollatorSortKey key;
+        TDataItem* item;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(std::size_t(list.Count()));
+    for (TDataItem* item : list) {
+        QString text = textOf ? item->getValueAsString(textOf, true) : QString();
+        if (text.isEmpty())
+            text = item->getValueAsString(mSortField, true);
+        keyed.push_back({TextLocaleSortKey(text), item});
+    }
+    const int order = mSortOrder;
+    std::stable_sort(keyed.begin(), keyed.end(), [order](const TKeyed& a, const TKeyed& b) {
+        const int result = a.key.compare(b.key);
+        return order < 0 ? result > 0 : result < 0;
+    });
+    list.Clear();
+    for (const TKeyed& entry : keyed)
+        list.Add(entry.item);
+}
+
+const TDataRefList& TfmPickItemSelectionBase::SortedAll()
+{
+    if (!mSortedAllValid) {
+        mSortedAll->Clear();
+        if (mLookupList)
+            mSortedAll->AddList(mLookupList);
+        SortValues(*mSortedAll);
+        mSortedAllValid = true;
+    }
+    return *mSortedAll;
+}
+
+void TfmPickItemSelectionBase::InvalidateSortedAll()
+{
+    mSortedAllValid = false;
+    mSortedAll->Clear();
 }
 
 void TfmPickItemSelectionBase::SortFilteredList()
 {
     LogStep("TfmPickItemSelectionBase SortFilteredList - Start");
+    InvalidateSortedAll();
     {
         TBusyCursor busy;
         SortValues(*mFilteredItems);
@@ -517,6 +567,7 @@ void TfmPickItemSelectionBase::SortFilteredList()
 void TfmPickItemSelectionBase::Sort()
 {
     LogStep("TfmPickItemSelectionBase Sort - Start");
+    InvalidateSortedAll();
     {
         TBusyCursor busy;
         if (mLookupList && mSortField) {
@@ -629,6 +680,7 @@ int TfmPickItemSelectionBase::GetSortFieldIndex()
 
 void TfmPickItemSelectionBase::InitLookupList()
 {
+    InvalidateSortedAll();
     mLookupList = mListInfo ? mListInfo->List() : nullptr;
 }
 
@@ -769,6 +821,7 @@ void TfmPickItemSelectionBase::CommitCellText(int row, int column, const QString
     QString text = entered;
     if (IsFloatField(field))
         text = ValidateCurrencyText(text, QLocale().currencySymbol(), true);
+    InvalidateSortedAll();
     std::unique_ptr<TDataItem> before = value->Copy(nullptr, nullptr, true, true);
     if (text.isEmpty())
         value->setValueFromStringForField(field, QString());
@@ -883,16 +936,17 @@ void TfmPickItemSelectionBase::RefillAndRestoreSelection(TLookupItem* value)
 
 void TfmPickItemSelectionBase::ApplyQuickSearch(const QString& text, bool wholeList)
 {
+    LogStep("TfmPickItemSelectionBase SortFilteredList - Start");
+    // Both sources are in the window's order, and filtering keeps it.
     if (text.isEmpty()) {
+        const TDataRefList& all = SortedAll();
         mFilteredItems->Clear();
-        if (mLookupList)
-            mFilteredItems->AddList(mLookupList);
+        mFilteredItems->AddList(&all);
     } else {
-        const QString needle = text.toLower();
         std::vector<TDataItem*> candidates;
         if (wholeList) {
-            if (mLookupList)
-                candidates.assign(mLookupList->begin(), mLookupList->end());
+            const TDataRefList& all = SortedAll();
+            candidates.assign(all.begin(), all.end());
         } else {
             candidates.assign(mFilteredItems->begin(), mFilteredItems->end());
         }
@@ -902,12 +956,13 @@ void TfmPickItemSelectionBase::ApplyQuickSearch(const QString& text, bool wholeL
             if (!value)
                 continue;
             // The display name, then the sort name: a hit in either counts.
-            if (value->DisplayName().contains(needle, Qt::CaseInsensitive)
-                || value->GetSortName().contains(needle, Qt::CaseInsensitive))
+            if (value->DisplayName().contains(text, Qt::CaseInsensitive)
+                || value->GetSortName().contains(text, Qt::CaseInsensitive))
                 mFilteredItems->Add(value);
         }
     }
-    SortFilteredList();
+    UpdateSortArrow();
+    LogStep("TfmPickItemSelectionBase SortFilteredList - End");
     UpdateInterface();
     mCurrentFilterString = text;
 }
@@ -1051,6 +1106,7 @@ void TfmPickItemSelectionBase::acAddExecute()
     value->SetDisplayName(GetDefaultNewItemName());
     const QString caption = FormText(QStringLiteral("IDS_3"), QStringLiteral("Add ")).trimmed() + QLatin1Char(' ')
                           + ListCaptionName();
+    InvalidateSortedAll();
     if (TfmLookupItemBase::OpenForm(LookupItemFormClassForField(first), this, value, mLookupList, caption, true)) {
         mLookupList->ItemChanged(value);
         SaveSelection();
@@ -1102,6 +1158,7 @@ void TfmPickItemSelectionBase::acEditExecute()
             GetEditItem(action, item, next, previous);
         },
         mLookupList, caption);
+    InvalidateSortedAll();
     if (mWasItemEdited) {
         if (GetAutoResort())
             SortFilteredList();
@@ -1190,6 +1247,7 @@ void TfmPickItemSelectionBase::RemoveLookupItems(const std::vector<TLookupItem*>
     for (TLookupItem* value : values)
         if (value->RefCount() > 0)
             steps += root->ItemList()->Count();
+    InvalidateSortedAll();
     for (TLookupItem* value : values)
         mFilteredItems->Remove(value);
     RunWithProgress(this, steps, LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating")),
@@ -1269,6 +1327,7 @@ void TfmPickItemSelectionBase::MergeSelectedItems(TLookupItem* target)
                 if (value->RefCount() > 0)
                     steps += root->ItemList()->Count();
             }
+        InvalidateSortedAll();
         for (TLookupItem* value : sources)
             mFilteredItems->Remove(value);
         RunWithProgress(this, steps, LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating")),
@@ -1294,6 +1353,7 @@ void TfmPickItemSelectionBase::GenerateSortNamesForSelection()
         TBusyCursor busy;
         TRootItem* root = CurrentRoot();
         for (TLookupItem* value : selected) {
+            InvalidateSortedAll();
             value->GenerateSortName();
             if (root && mLookupList)
                 root->LookupItemModified(mLookupList, value);
@@ -1316,6 +1376,7 @@ void TfmPickItemSelectionBase::GenerateDisplayNamesForSelection()
         TBusyCursor busy;
         TRootItem* root = CurrentRoot();
         for (TLookupItem* value : selected) {
+            InvalidateSortedAll();
             value->GenerateDisplayname();
             if (root && mLookupList)
                 root->LookupItemModified(mLookupList, value);

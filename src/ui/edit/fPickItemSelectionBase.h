@@ -223,12 +223,19 @@ protected:
     void FocusRow(int row, bool scroll);
     // Sorts a list of values with the window's order.
     virtual void SortValues(TDataRefList& list);
+    // The whole list in the window's order, kept between searches so that a
+    // keystroke filters an ordered list instead of sorting its result; made
+    // again after anything that may change the order or the values.
+    const TDataRefList& SortedAll();
+    void InvalidateSortedAll();
 
     TLookupListInfo* mListInfo = nullptr;
     TLookupList* mLookupList = nullptr;
     std::unique_ptr<TColumnFieldRefList> mFieldList;
     std::unique_ptr<TDataRefList> mFilteredItems;
     std::unique_ptr<TDataRefList> mUpdateList;
+    std::unique_ptr<TDataRefList> mSortedAll;
+    bool mSortedAllValid = false;
     std::vector<TPickColumn> mColumns;
     bool mModified = false;
     TDataField* mSortField = nullptr;

@@ -44,14 +44,16 @@ TEST_F(PickListBaseTest, SearchNarrowsWhileTheTextGrowsAndSearchesAllAgainWhenIt
     ASSERT_EQ(form->FilteredCount(), 5);
     Type(QStringLiteral("ab"));
     EXPECT_EQ(Shown(), (QStringList{"Abc One", "Abd"}));
-    // A value added behind the window's back is found only by a search of
-    // the whole list, so it shows which kind of search ran.
+    // A value added behind the window's back (seen after a refresh) is found
+    // only by a search of the whole list, so it shows which kind of search ran.
     Store(QStringLiteral("Abc Two"));
+    form->acRefresh->trigger();
     Type(QStringLiteral("abc"));
     EXPECT_EQ(Shown(), QStringList{"Abc One"}) << "narrowed within the \"ab\" results";
     Type(QStringLiteral("ab"));
     EXPECT_EQ(Shown(), (QStringList{"Abc One", "Abc Two", "Abd"})) << "shorter: the whole list";
     Store(QStringLiteral("Banana"));
+    form->acRefresh->trigger();
     Type(QStringLiteral("b"));
     EXPECT_TRUE(Shown().contains("Banana")) << "one character: always the whole list";
     Type(QString());
