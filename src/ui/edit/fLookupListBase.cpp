@@ -102,9 +102,6 @@ TfmLookupListBase::TfmLookupListBase(QWidget* owner) : TfmPickItemSelectionBase(
     acMergeSelected->setObjectName(QStringLiteral("acMergeSelected"));
     acGenerateDisplayNames = new QAction(QStringLiteral("Generate Display Names"), this);
     acGenerateSortNames = new QAction(QStringLiteral("Generate Sort Names"), this);
-    acHelp = new QAction(QStringLiteral("Help"), this);
-    acHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    addAction(acHelp);
     for (QAction* action : {acAdd, acEdit, acRemove, acMergeSelected, acSelectUnused, acRefresh, acHelp})
         left->addAction(action);
     ckAutoResort = new QCheckBox(QStringLiteral("Auto Re-sort"), left);
@@ -122,10 +119,6 @@ TfmLookupListBase::TfmLookupListBase(QWidget* owner) : TfmPickItemSelectionBase(
     connect(acMergeSelected, &QAction::triggered, this, [this] { ConfirmMergeSelected(); });
     connect(acGenerateDisplayNames, &QAction::triggered, this, [this] { GenerateDisplayNamesForSelection(); });
     connect(acGenerateSortNames, &QAction::triggered, this, [this] { GenerateSortNamesForSelection(); });
-    connect(acHelp, &QAction::triggered, this, [] {
-        if (dmGlobal)
-            dmGlobal->ShowHelpTopic(QStringLiteral("Lookup_Lists_reference"), QString());
-    });
 
     // The list trees at the left of the values, in a splitter.
     pnFields = new QWidget(this);

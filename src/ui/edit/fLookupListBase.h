@@ -45,7 +45,6 @@ public:
     QAction* acMergeSelected = nullptr;
     QAction* acGenerateDisplayNames = nullptr;
     QAction* acGenerateSortNames = nullptr;
-    QAction* acHelp = nullptr;
     QMenu* pmList = nullptr;
     QMenu* cmdMergeTo = nullptr;
     QLabel* pnCount = nullptr;

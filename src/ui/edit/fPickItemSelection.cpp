@@ -95,7 +95,7 @@ void TfmPickItemSelection::Setup(TLookupListInfo* listInfo, const QString& alter
     mMultiSelect = style;
 }
 
-bool TfmPickItemSelection::OpenForm(TItemSelectionFormClass formClass, QWidget* owner, TLookupListInfo* listInfo,
+bool TfmPickItemSelection::OpenForm(TPickDialogFormClass formClass, QWidget* owner, TLookupListInfo* listInfo,
                                     const QString& alternateFieldLabel, TItemSelectStyle style,
                                     TDataRefList& selectedItems)
 {

@@ -12,7 +12,7 @@ enum TItemSelectStyle : int { issSingle = 0, issMulti = 1, issPrefill = 2 };
 
 class TfmPickItemSelection;
 // The dialog class (this one or a descendant) as OpenForm takes it.
-using TItemSelectionFormClass = std::unique_ptr<TfmPickItemSelection> (*)(QWidget* owner);
+using TPickDialogFormClass = std::unique_ptr<TfmPickItemSelection> (*)(QWidget* owner);
 
 class TfmPickItemSelection : public TfmPickItemSelectionBase {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static std::unique_ptr<TfmPickItemSelection> CreateInstance(QWidget* owner);
     // Picks into the caller's list (pre-filled for issPrefill); true on OK.
     // Cancel empties the list and answers false.
-    static bool OpenForm(TItemSelectionFormClass formClass, QWidget* owner, TLookupListInfo* listInfo,
+    static bool OpenForm(TPickDialogFormClass formClass, QWidget* owner, TLookupListInfo* listInfo,
                          const QString& alternateFieldLabel, TItemSelectStyle style, TDataRefList& selectedItems);
 
     QWidget* pnButtons = nullptr;

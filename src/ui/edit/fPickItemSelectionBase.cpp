@@ -1,6 +1,7 @@
 // The base of the pick-list windows.
 #include "ui/edit/fPickItemSelectionBase.h"
 
+#include "global/dGlobalBase.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupListEdit.h"
@@ -378,6 +379,11 @@ void TfmPickItemSelectionBase::CreateControls()
     acClearQuickSearch = action(QStringLiteral("acClearQuickSearch"), QStringLiteral("Clear Quick Search"));
     acToggleEditMode = action(QStringLiteral("acToggleEditMode"), QStringLiteral("Edit in List"));
     acToggleEditMode->setCheckable(true);
+    acHelp = action(QStringLiteral("acHelp"), QStringLiteral("Help"), QKeySequence(Qt::Key_F1));
+    connect(acHelp, &QAction::triggered, this, [] {
+        if (dmGlobal)
+            dmGlobal->ShowHelpTopic(QStringLiteral("Lookup_Lists_reference"), QString());
+    });
     btDoQuickSearch->setDefaultAction(acDoQuickSearch);
     btClearQuickSearch->setDefaultAction(acClearQuickSearch);
     acClearQuickSearch->setVisible(false);

@@ -109,6 +109,8 @@ public:
     QAction* acDoQuickSearch = nullptr;
     QAction* acClearQuickSearch = nullptr;
     QAction* acToggleEditMode = nullptr;
+    // F1: the help topic of the window.
+    QAction* acHelp = nullptr;
     QTimer* tiIncrementalSearch = nullptr;
     QTimer* tiEditIncSearch = nullptr;
 
