@@ -451,15 +451,21 @@ void TRootItem::LookupItemCustom(TLookupList* list, TLookupItem* item, TDataRefL
     TLookupListInfo* info = list && mMetaInfo ? mMetaInfo->LookupListInfoList().getListInfoFromList(list) : nullptr;
     if (!info || !mItemList)
         return;
-    for (int fieldID : info->Fields()) {
-        TDataField* field = mMetaInfo->FieldList().getField(fieldID);
-        if (!field)
+    std::vector<TDataField*> fields;
+    for (int fieldID : info->Fields())
+        if (TDataField* field = mMetaInfo->FieldList().getField(fieldID))
+            fields.push_back(field);
+    // Item by item, all fields at once (an item's values are read while at hand).
+    for (TDataItem* entry : *mItemList) {
+        if (!entry)
             continue;
-        for (TDataItem* entry : *mItemList) {
-            if (!entry || !entry->LookupItemUsed(field, person, false, true))
+        bool listed = false;
+        for (TDataField* field : fields) {
+            if (!entry->LookupItemUsed(field, person, false, true))
                 continue;
-            if (updateItems && updateItems->IndexOf(entry) < 0)
+            if (updateItems && !listed && updateItems->IndexOf(entry) < 0)
                 updateItems->Add(entry);
+            listed = true;
             entry->MarkCustomLists(field);
         }
     }
@@ -471,14 +477,19 @@ int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude
         return 0;
     listInfo->List()->InitRefCount();
     int noValueCount = 0;
+    std::vector<TDataField*> fields;
     for (int fieldID : listInfo->Fields()) {
         TDataField* field = mMetaInfo->FieldList().getField(fieldID);
-        if (!field || field->IsAllField() || !mItemList)
-            continue;
+        if (field && !field->IsAllField())
+            fields.push_back(field);
+    }
+    // Item by item, all fields at once: an item's values are read while they
+    // are at hand instead of once per field over the whole collection.
+    if (mItemList)
         for (TDataItem* item : *mItemList)
             if (item)
-                item->AddLookupRefCount(field, true, false, exclude, noValueCount);
-    }
+                for (TDataField* field : fields)
+                    item->AddLookupRefCount(field, true, false, exclude, noValueCount);
     RefreshLookupListRefCountForLookupLists(listInfo);
     return noValueCount;
 }

@@ -112,15 +112,20 @@ void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* li
     TLookupListInfo* info = metaInfo->LookupListInfoList().getListInfoFromList(list);
     if (!info)
         return;
-    for (int fieldID : info->Fields()) {
-        TDataField* field = metaInfo->FieldList().getField(fieldID);
-        if (!field)
+    std::vector<TDataField*> fields;
+    for (int fieldID : info->Fields())
+        if (TDataField* field = metaInfo->FieldList().getField(fieldID))
+            fields.push_back(field);
+    // Item by item, all fields at once (an item's values are read while at hand).
+    for (TDataItem* entry : *items) {
+        if (!entry)
             continue;
-        for (TDataItem* entry : *items)
-            if (entry && entry->LookupItemUsed(field, item, false, true)) {
+        for (TDataField* field : fields)
+            if (entry->LookupItemUsed(field, item, false, true)) {
                 entry->Modify();
                 if (firstOnly)
                     return;
+                break;
             }
     }
 }

@@ -12,6 +12,7 @@
 // A screen never writes a stored item behind its caller's back: it edits
 // the item it is given (the caller hands out a working copy where it must be
 // able to drop the edit) and a Cancel never writes the controls into it.
+#include "ui/edit/EditItemCallback.h"
 #include "model/cData.h"
 
 #include <QDialog>
@@ -40,16 +41,6 @@ class TfmDataItemBase;
 
 // The mode of an item screen.
 enum TItemEntryMode : int { emAdd = 0, emEdit = 1, emBatchEdit = 2 };
-
-// What a screen asks of its caller in callback mode.
-enum TGetAction : int { gaStart = 0, gaNext = 1, gaPrevious = 2, gaOK = 3, gaCancel = 4 };
-
-// The caller's answer to a screen: for gaStart, gaNext and gaPrevious it puts
-// the item to show into item and sets both flags; for gaOK and gaCancel it
-// takes note and gives out nil. The screen passes its own fields, so the
-// caller replaces them in place.
-using TGetEditItemCallback =
-    std::function<void(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed)>;
 
 // A screen class as the class-level operations take it: makes the screen
 // with its owner as pop-up parent (each screen's CreateInstance).

@@ -1,0 +1,261 @@
+// Removing and merging pick-list values over the whole collection.
+#include "model/cLookupListEdit.h"
+
+#include "model/cCredits.h"
+#include "model/cDataFields.h"
+#include "model/cLookupLists.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cPersonLookups.h"
+#include "model/cRootItem.h"
+#include "services/Logger.h"
+
+namespace {
+
+std::vector<TDataField*> FieldsOf(TRootItem& root, const TLookupListInfo& info)
+{
+    std::vector<TDataField*> fields;
+    for (int fieldID : info.Fields())
+        if (TDataField* field = root.MetaInfo()->FieldList().getField(fieldID))
+            fields.push_back(field);
+    return fields;
+}
+
+// The lists whose members may hold values of the list's fields: every pick
+// list of the registry and the loans. A list counts only when its first
+// member has the field at all.
+std::vector<TDataListBase*> HolderLists(TRootItem& root)
+{
+    std::vector<TDataListBase*> lists;
+    TLookupListInfoList& infos = root.MetaInfo()->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List())
+            lists.push_back(list);
+    lists.push_back(&root.LoanList());
+    return lists;
+}
+
+bool ListHoldsField(TDataListBase& list, TDataField* field)
+{
+    return list.Count() > 0 && list.getItem(0) && list.getItem(0)->hasValueAsLookupItem(field);
+}
+
+bool MemberHolds(TDataItem* member, TDataField* field, TLookupItem* value)
+{
+    if (member->getValueAsLookupItem(field, false) == value)
+        return true;
+    TDataRefList* refs = member->getValueAsLookupItemRefList(field, false);
+    return refs && refs->IndexOf(value) >= 0;
+}
+
+// Drops the credits of the field's role with the person; products whose
+// items keep credits in their sections do that in removeCredit themselves.
+void RemoveCredits(TDataItem* item, TDataField* field, TLookupItem* person)
+{
+    item->removeCredit(field, person);
+    if (TCreditList* credits = item->getValueAsCreditList(field, false)) {
+        const int role = field->RawID();
+        credits->ExtractIf([role, person](TDataItem* entry) {
+            auto* credit = dynamic_cast<TCreditItem*>(entry);
+            return credit && credit->RoleID() == role && static_cast<TLookupItem*>(credit->Person()) == person;
+        });
+    }
+}
+
+// Clears the value from one collection item; true when the item used it.
+bool ClearFromItem(TDataItem* item, const std::vector<TDataField*>& fields, TLookupItem* value)
+{
+    bool used = false;
+    for (TDataField* field : fields)
+        if (item->LookupItemUsed(field, value, true, false)) {
+            used = true;
+            break;
+        }
+    if (!used)
+        return false;
+    item->Modify();
+    for (TDataField* field : fields) {
+        if (field->IsCreditKind())
+            RemoveCredits(item, field, value);
+        else
+            item->clearAllValuesForLookupItem(field, value);
+    }
+    item->GenerateSearchString();
+    return true;
+}
+
+// Other pick lists and the loans lose the value; the items using a changed
+// value of another list are marked modified.
+void ClearFromHolders(TRootItem& root, const std::vector<TDataField*>& fields, TLookupItem* value)
+{
+    for (TDataListBase* list : HolderLists(root))
+        for (TDataField* field : fields) {
+            if (!ListHoldsField(*list, field))
+                continue;
+            auto* lookupList = dynamic_cast<TLookupList*>(list);
+            for (TDataItem* member : *list) {
+                if (!member || !MemberHolds(member, field, value))
+                    continue;
+                member->clearAllValuesForLookupItem(field, value);
+                if (member->getValueAsLookupItem(field, false) == value)
+                    member->setValueAsLookupItem(field, nullptr, value, caReplace);
+                if (lookupList)
+                    root.LookupItemModified(lookupList, AsLookupItem(member));
+            }
+        }
+}
+
+bool HeldByLists(TRootItem& root, const std::vector<TDataField*>& fields, TLookupItem* value)
+{
+    for (TDataListBase* list : HolderLists(root))
+        for (TDataField* field : fields) {
+            if (!ListHoldsField(*list, field))
+                continue;
+            for (TDataItem* member : *list)
+                if (member && member != value && MemberHolds(member, field, value))
+                    return true;
+        }
+    return false;
+}
+
+// Whether one of the items (those that used the value before the clean-up)
+// or a pick list or loan still refers to it.
+bool StillReferenced(TRootItem& root, const std::vector<TDataField*>& fields, TLookupItem* value,
+                     const std::vector<TDataItem*>& usedItems)
+{
+    for (TDataItem* item : usedItems)
+        for (TDataField* field : fields)
+            if (item->LookupItemUsed(field, value, true, false))
+                return true;
+    return HeldByLists(root, fields, value);
+}
+
+// Takes the value out of its list and frees it, unless something still
+// refers to it (then it stays, and the log says so).
+bool FreeWhenUnreferenced(TRootItem& root, const TLookupListInfo& info, const std::vector<TDataField*>& fields,
+                          TLookupItem* value, const std::vector<TDataItem*>& usedItems)
+{
+    if (StillReferenced(root, fields, value, usedItems)) {
+        LogMessage(QStringLiteral("Pick-list value \"%1\" is still in use and stays in its list")
+                       .arg(value->DisplayName()),
+                   false, kLogError, CurrentLogLevel());
+        return false;
+    }
+    info.List()->Extract(value);
+    return true;
+}
+
+// One walk over the items per value, reported as steps of the whole run.
+struct TProgressSteps {
+    const TLookupEditProgress& progress;
+    int total;
+    int done = 0;
+    void Step()
+    {
+        ++done;
+        if (progress && (done % 256 == 0 || done == total))
+            progress(done, total);
+    }
+};
+
+} // namespace
+
+bool LookupValueReferenced(TRootItem& root, const TLookupListInfo& info, TLookupItem* value)
+{
+    if (!value || !info.List())
+        return false;
+    if (root.LookupItemUsed(info.List(), value))
+        return true;
+    return HeldByLists(root, FieldsOf(root, info), value);
+}
+
+int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::vector<TLookupItem*>& values,
+                       TDataRefList* updateList, const TLookupEditProgress& progress)
+{
+    if (!info.List() || !root.MetaInfo())
+        return 0;
+    const std::vector<TDataField*> fields = FieldsOf(root, info);
+    TMainDataList* items = root.ItemList();
+    TProgressSteps steps{progress, int(values.size()) * (items ? items->Count() : 0)};
+    int removed = 0;
+    for (TLookupItem* value : values) {
+        if (!value || info.List()->IndexOf(value) < 0)
+            continue;
+        std::vector<TDataItem*> usedItems;
+        if (value->RefCount() > 0 && items) {
+            // An online person's items become the user's own before the value goes.
+            root.LookupItemCustom(info.List(), value, updateList, false);
+            for (TDataItem* item : *items) {
+                if (item && ClearFromItem(item, fields, value))
+                    usedItems.push_back(item);
+                steps.Step();
+            }
+        }
+        ClearFromHolders(root, fields, value);
+        if (FreeWhenUnreferenced(root, info, fields, value, usedItems))
+            ++removed;
+    }
+    if (progress)
+        progress(steps.total, steps.total);
+    return removed;
+}
+
+TLookupItem* DefaultMergeTarget(const std::vector<TLookupItem*>& selected)
+{
+    TLookupItem* target = nullptr;
+    for (TLookupItem* value : selected)
+        if (value && (!target || value->RefCount() > target->RefCount()))
+            target = value;
+    return target;
+}
+
+int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupItem* target,
+                          const std::vector<TLookupItem*>& sources, TDataRefList* updateList,
+                          const TLookupEditProgress& progress)
+{
+    if (!target || !info.List() || !root.MetaInfo())
+        return 0;
+    const std::vector<TDataField*> fields = FieldsOf(root, info);
+    TMainDataList* items = root.ItemList();
+    TProgressSteps steps{progress, int(sources.size()) * (items ? items->Count() : 0)};
+    int removed = 0;
+    for (TLookupItem* source : sources) {
+        if (!source || source == target || info.List()->IndexOf(source) < 0)
+            continue;
+        std::vector<TDataItem*> usedItems;
+        if (source->RefCount() > 0 && items) {
+            if (source->DiffCustom(target))
+                root.LookupItemCustom(info.List(), source, updateList, false);
+            for (TDataItem* item : *items) {
+                if (item) {
+                    bool used = false;
+                    for (TDataField* field : fields)
+                        if (item->LookupItemUsed(field, source, true, false)) {
+                            used = true;
+                            break;
+                        }
+                    if (used) {
+                        item->Modify();
+                        for (TDataField* field : fields)
+                            item->UpdateValueAsLookupItem(field, source, target);
+                        item->GenerateSearchString();
+                        usedItems.push_back(item);
+                    }
+                }
+                steps.Step();
+            }
+        }
+        for (TDataListBase* list : HolderLists(root))
+            for (TDataField* field : fields)
+                if (ListHoldsField(*list, field))
+                    list->UpdateValueAsLookupItem(field, source, target);
+        // Whatever still names the source (a use the walk above could not
+        // move) loses it, so that it can be freed.
+        ClearFromHolders(root, fields, source);
+        if (FreeWhenUnreferenced(root, info, fields, source, usedItems))
+            ++removed;
+    }
+    if (progress)
+        progress(steps.total, steps.total);
+    return removed;
+}

@@ -1,0 +1,114 @@
+// Removing and merging pick-list values over a collection: items, credits,
+// other pick lists and loans give them up before they are freed.
+#include "PickListFixtures.h"
+#include "model/cLookupListEdit.h"
+
+using namespace ik::test;
+using namespace BookFieldID;
+
+namespace {
+
+class LookupListEditTest : public PickListTest {};
+
+TEST_F(LookupListEditTest, RemovingAPersonClearsCreditsAndLoansAndMarksItemsModified)
+{
+    TLookupItem* ann = Person(QStringLiteral("Ann"));
+    TLookupItem* bob = Person(QStringLiteral("Bob"));
+    TTestBookItem* first = AddBook(QStringLiteral("One"));
+    TTestBookItem* second = AddBook(QStringLiteral("Two"));
+    TTestBookItem* untouched = AddBook(QStringLiteral("Three"));
+    Credit(first, dfEditor, ann);
+    Credit(first, dfTranslator, ann);
+    Credit(first, dfEditor, bob);
+    Credit(second, dfTranslator, ann);
+    root.RefreshLookupListRefCount(Info(BookListID::Credits), false);
+    ASSERT_GT(ann->RefCount(), 0);
+
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Credits), {ann}, nullptr), 1);
+    EXPECT_EQ(root.CreditList()->IndexOf(ann), -1);
+    EXPECT_EQ(CreditCount(first, dfEditor, bob), 1) << "other persons keep their credits";
+    EXPECT_EQ(first->MainSection()->Credits().Count(), 1);
+    EXPECT_EQ(second->MainSection()->Credits().Count(), 0);
+    EXPECT_TRUE(first->Dirty());
+    EXPECT_TRUE(second->Dirty());
+    EXPECT_FALSE(untouched->Dirty());
+}
+
+TEST_F(LookupListEditTest, RemovingALoanerClearsTheLoans)
+{
+    TTestBookItem* book = AddBook(QStringLiteral("One"));
+    auto* loaner = root.LoanerList()->GetLookupItemByName(QStringLiteral("Lena"));
+    auto* loan = static_cast<TLoanInfo*>(root.LoanList().AddNew());
+    loan->SetItem(book);
+    loan->SetLoaner(dynamic_cast<TPersonLookupItem*>(loaner));
+    TLookupListInfo* info = root.MetaInfo()->LookupListInfoList().getListInfoFromList(root.LoanerList());
+    ASSERT_NE(info, nullptr);
+    root.RefreshLookupListRefCount(info, false);
+    EXPECT_TRUE(LookupValueReferenced(root, *info, loaner));
+    EXPECT_EQ(RemoveLookupValues(root, *info, {loaner}, nullptr), 1);
+    EXPECT_EQ(loan->getValueAsLookupItemByID(MetaFieldID::dfLoaner, false), nullptr);
+}
+
+TEST_F(LookupListEditTest, RemovingAFrequencyClearsItFromTheSeriesThatUseIt)
+{
+    TLookupItem* monthly = root.FrequencyList()->GetLookupItemByName(QStringLiteral("Monthly"));
+    auto* series = dynamic_cast<TSeriesLookupItem*>(root.SeriesList()->GetLookupItemByName(QStringLiteral("Saga")));
+    ASSERT_NE(series, nullptr);
+    series->SetFrequency(dynamic_cast<TSortLookupItem*>(monthly));
+    TTestBookItem* book = AddBook(QStringLiteral("One"));
+    book->setValueAsLookupItem(Field(dfSeries), series, nullptr, caReplace);
+    book->SetDirty(false);
+    EXPECT_TRUE(LookupValueReferenced(root, *Info(BookListID::Frequency), monthly));
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Frequency), {monthly}, nullptr), 1);
+    EXPECT_EQ(series->Frequency(), nullptr);
+    EXPECT_TRUE(book->Dirty()) << "the book's series changed";
+}
+
+TEST_F(LookupListEditTest, MergeKeepsTheFirstOfTheMostUsedAndCollapsesDuplicateCredits)
+{
+    TLookupItem* twice = Person(QStringLiteral("Twice"));
+    TLookupItem* fiveA = Person(QStringLiteral("Five A"));
+    TLookupItem* fiveB = Person(QStringLiteral("Five B"));
+    std::vector<TTestBookItem*> books;
+    for (int i = 0; i < 8; ++i)
+        books.push_back(AddBook(QStringLiteral("Book %1").arg(i)));
+    for (int i = 0; i < 2; ++i)
+        Credit(books[std::size_t(i)], dfEditor, twice);
+    for (int i = 0; i < 5; ++i)
+        Credit(books[std::size_t(i)], dfEditor, fiveA);
+    for (int i = 3; i < 8; ++i)
+        Credit(books[std::size_t(i)], dfEditor, fiveB);
+    root.RefreshLookupListRefCount(Info(BookListID::Credits), false);
+    ASSERT_EQ(twice->RefCount(), 2);
+    ASSERT_EQ(fiveA->RefCount(), 5);
+    ASSERT_EQ(fiveB->RefCount(), 5);
+
+    const std::vector<TLookupItem*> selected{twice, fiveA, fiveB};
+    TLookupItem* target = DefaultMergeTarget(selected);
+    EXPECT_EQ(target, fiveA) << "the first of the two used five times";
+    EXPECT_EQ(MergeLookupValuesInto(root, *Info(BookListID::Credits), target, {twice, fiveB}, nullptr), 2);
+    EXPECT_EQ(root.CreditList()->IndexOf(twice), -1);
+    EXPECT_EQ(root.CreditList()->IndexOf(fiveB), -1);
+    for (TTestBookItem* book : books) {
+        EXPECT_EQ(CreditCount(book, dfEditor, fiveA), 1) << book->MainSection()->Title().toStdString();
+        EXPECT_EQ(book->MainSection()->Credits().Count(), 1);
+        EXPECT_EQ(book->Dirty(), book != books[2]) << "only the books that used a merged-away value change";
+    }
+}
+
+TEST_F(LookupListEditTest, MergeMovesSingleValuesAndLeavesOtherValuesAlone)
+{
+    TLookupItem* keep = Store(QStringLiteral("Keep"));
+    TLookupItem* gone = Store(QStringLiteral("Gone"));
+    TLookupItem* other = Store(QStringLiteral("Other"));
+    TTestBookItem* a = AddBook(QStringLiteral("A"), gone);
+    TTestBookItem* b = AddBook(QStringLiteral("B"), other);
+    root.RefreshLookupListRefCount(Info(BookListID::Store), false);
+    EXPECT_EQ(MergeLookupValuesInto(root, *Info(BookListID::Store), keep, {gone}, nullptr), 1);
+    EXPECT_EQ(a->getValueAsLookupItemByID(dfStore, false), keep);
+    EXPECT_EQ(b->getValueAsLookupItemByID(dfStore, false), other);
+    EXPECT_FALSE(b->Dirty());
+    EXPECT_EQ(DefaultMergeTarget({}), nullptr);
+}
+
+} // namespace
