@@ -480,8 +480,8 @@ public:
     // Whether the values are still the blob read from the file.
     bool UserValuesWaitingToBeRead() const;
     // Brings the packed blobs of the items' changed values up to date, the
-    // compressing spread over several threads, so that their records then
-    // write them without compressing (one walk of a save does it first).
+    // texts made, compared and compressed on several threads, so that their
+    // records then write them as they are (a save's first walk).
     static void PackUserValuesForSave(const std::vector<TDataItem*>& items);
     // Reads the waiting blobs of the items and their parts: before a change
     // of what the blobs name their fields and pick-list values by (a

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -234,51 +235,75 @@ void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
         writer.WriteStringCryptedLeaveGremlins(PackedUserValues());
 }
 
+namespace {
+
+// Gives the persons the values name their ids now: a person without one
+// takes the collection's next id when its id is first read, which must not
+// happen on two threads at once.
+void FixPersonIDs(TUserDefinedValuesList& values)
+{
+    for (int i = 0; i < values.Count(); ++i) {
+        TUserDefinedValue* value = values.getItem(i);
+        if (!value)
+            continue;
+        const TUserValueData& data = value->Value();
+        if (const auto* person = std::get_if<TDataItem*>(&data); person && *person)
+            (*person)->GetID();
+        else if (std::holds_alternative<TUserValueInList>(data))
+            for (TDataItem* listed : value->getMultiValueAsRefList())
+                if (listed)
+                    listed->GetID();
+    }
+}
+
+} // namespace
+
 void TDataItem::PackUserValuesForSave(const std::vector<TDataItem*>& items)
 {
-    // The texts are made here, on this thread (they read the registry, pick
-    // lists and settings); only compressing, which touches nothing shared,
-    // runs on the workers.
-    struct TJob {
-        TDataItem* item;
-        QByteArray xml;
-        QString blob;
-    };
-    std::vector<TJob> jobs;
+    // Only what could change anything shared happens here, on this thread;
+    // making each item's text, comparing it with the kept blob's and
+    // compressing it runs on the workers, each item on one of them.
+    std::vector<TDataItem*> pending;
     for (TDataItem* item : items) {
         if (!item || item->mUserBlobUnreadable ||
             item->mUserValuesState.load(std::memory_order_acquire) != kUserValuesReady ||
             item->mUserDefinedValues->Count() == 0)
             continue;
-        auto& values = static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues);
-        QByteArray xml = item->UserDefinedValuesXMLBytes();
-        if (!item->mUserDefinedBlob.isEmpty() && values.MatchesPackedXml(xml)) {
-            values.SetPackedForSave();
-            continue;
-        }
-        jobs.push_back({item, std::move(xml), QString()});
+        FixPersonIDs(static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues));
+        pending.push_back(item);
     }
+    const auto pack = [](TDataItem* item) {
+        auto& values = static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues);
+        try {
+            const QByteArray xml = item->UserDefinedValuesXMLBytes();
+            if (item->mUserDefinedBlob.isEmpty() || !values.MatchesPackedXml(xml)) {
+                item->mUserDefinedBlob = PackUserValuesUtf16(xml);
+                values.RememberPackedXml(xml);
+            }
+            values.SetPackedForSave();
+        } catch (...) {
+            // Left to the item's record, which packs it again.
+        }
+    };
     const std::size_t threads =
-        std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), 8, (jobs.size() + 63) / 64});
+        std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), 8, (pending.size() + 63) / 64});
     std::atomic<std::size_t> next{0};
-    const auto work = [&jobs, &next] {
+    const auto work = [&pending, &next, &pack] {
         constexpr std::size_t kChunk = 32;
-        for (std::size_t start = next.fetch_add(kChunk); start < jobs.size(); start = next.fetch_add(kChunk))
-            for (std::size_t i = start; i < std::min(jobs.size(), start + kChunk); ++i)
-                jobs[i].blob = PackUserValuesUtf16(jobs[i].xml);
+        for (std::size_t start = next.fetch_add(kChunk); start < pending.size(); start = next.fetch_add(kChunk))
+            for (std::size_t i = start; i < std::min(pending.size(), start + kChunk); ++i)
+                pack(pending[i]);
     };
     std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < threads; ++i)
-        workers.emplace_back(work);
+    try {
+        for (std::size_t i = 1; i < threads; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads, the same work.
+    }
     work();
     for (std::thread& worker : workers)
         worker.join();
-    for (TJob& job : jobs) {
-        auto& values = static_cast<TUserDefinedValuesList&>(*job.item->mUserDefinedValues);
-        job.item->mUserDefinedBlob = std::move(job.blob);
-        values.RememberPackedXml(job.xml);
-        values.SetPackedForSave();
-    }
 }
 
 void TDataItem::ReadWaitingUserValues(const TDataListBase& items)
