@@ -683,9 +683,10 @@ protected:
     // Makes the values list (reading a waiting blob into it) once, whichever
     // thread asks first; the others wait for it.
     void PrepareUserValues() const;
-    // Reads a waiting blob's values into a new list; called without the
-    // values lock, which it takes for binding the values.
-    void ReadUserValuesBlob(const QString& blob, int baseVersion);
+    // Reads a waiting blob's values into a new list, or a record's blob
+    // into the values the item holds; called without the values lock, which
+    // it takes for binding the values.
+    void ReadUserValuesBlob(const QString& blob, int baseVersion, bool intoOwnList);
     // The packed blob of the values as they are now: the kept one while the
     // values give the text it was packed from, else newly compressed.
     QString PackedUserValues();

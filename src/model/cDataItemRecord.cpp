@@ -150,21 +150,21 @@ void TDataItem::PrepareUserValues() const
     }
     const QString blob = mUserDefinedBlob;
     lock.unlock();
-    self->ReadUserValuesBlob(blob, kCurrentBlobFormVersion);
+    self->ReadUserValuesBlob(blob, kCurrentBlobFormVersion, false);
 }
 
-void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion)
+void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion, bool intoOwnList)
 {
     // Inflating and parsing need no lock; binding the values does. A thread
     // that finds the blob read meanwhile drops its own work.
     TUnpackedUserValues unpacked;
     UnpackAndParse(blob, baseVersion, unpacked);
     std::lock_guard relock(UserValuesLock());
-    if (mUserValuesState.load(std::memory_order_acquire) != kUserValuesWaiting)
+    if (mUserValuesState.load(std::memory_order_acquire) != (intoOwnList ? kUserValuesReady : kUserValuesWaiting))
         return;
-    auto list = std::make_unique<TUserDefinedValuesList>(this, this);
-    TUserDefinedValuesList& values = *list;
-    mUserDefinedValues = std::move(list);
+    if (!intoOwnList)
+        mUserDefinedValues = std::make_unique<TUserDefinedValuesList>(this, this);
+    auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
     mUserValuesState.store(kUserValuesReading, std::memory_order_release);
     struct TReadyAtEnd {
         std::atomic<std::uint8_t>& state;
@@ -177,13 +177,17 @@ void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion)
             // A blob of the current form goes back as it is while the values
             // give the text they gave when read (the blob's own text may
             // differ in what reading ignores); an older form is written anew.
-            if (baseVersion >= kCurrentBlobFormVersion)
+            if (baseVersion >= kCurrentBlobFormVersion && !intoOwnList) {
                 values.RememberPackedXml(UserDefinedValuesXMLBytes());
-            else
+            } else {
+                values.ForgetPackedXml();
                 mUserDefinedBlob.clear();
+            }
             return;
         } catch (const EAppError& e) {
-            values.ClearAndFree();
+            // Half-read values give way to the whole blob, kept as read.
+            if (!intoOwnList)
+                values.ClearAndFree();
             unpacked.error = e.message();
         }
     }
@@ -319,14 +323,20 @@ void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVe
 {
     mUserDefinedBlob = reader.ReadStringCryptedLeaveGremlins();
     mUserBlobUnreadable = false;
-    mUserDefinedValues.reset();
+    if (mUserValuesState.load(std::memory_order_acquire) == kUserValuesReady) {
+        // An item that holds values already takes the record's into them
+        // at once, as records were always read.
+        if (!mUserDefinedBlob.isEmpty())
+            ReadUserValuesBlob(mUserDefinedBlob, baseVersion, true);
+        return;
+    }
     mUserValuesState.store(mUserDefinedBlob.isEmpty() ? kNoUserValues : kUserValuesWaiting,
                            std::memory_order_release);
     if (mUserDefinedBlob.isEmpty())
         return;
     // An older blob form is read now: the save writes the current one.
     if (baseVersion < kCurrentBlobFormVersion || gReadUserValuesOnLoad.load(std::memory_order_relaxed))
-        ReadUserValuesBlob(mUserDefinedBlob, baseVersion);
+        ReadUserValuesBlob(mUserDefinedBlob, baseVersion, false);
 }
 
 void TDataItem::LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite)

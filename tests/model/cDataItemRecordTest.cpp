@@ -466,3 +466,32 @@ TEST_F(DataItemRecordTest, ValuesFirstUsedOnSeveralThreadsAreReadOnceAndAlike)
             EXPECT_EQ(seen[t].texts[static_cast<qsizetype>(k)], QStringLiteral("Ann|12|%1|").arg(UserYesText()));
         }
 }
+
+TEST_F(DataItemRecordTest, AnItemHoldingValuesReadsARecordsValuesIntoThemAtOnce)
+{
+    auto source = NewItem();
+    AddValue(*source, QStringLiteral("Copies"), QStringLiteral("integer"), QStringLiteral("12"));
+    const QByteArray withValues = WrittenBytes([&](TCryptWriter& w) { source->SaveToStream(w); });
+    const QByteArray withoutValues = WrittenBytes([&](TCryptWriter& w) { NewItem()->SaveToStream(w); });
+
+    auto item = NewItem();
+    AddValue(*item, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
+    {
+        TRecordReader reader(withoutValues, 340, 2341);
+        item->LoadFromStream(*reader.reader, 340, 2341);
+    }
+    EXPECT_EQ(item->UserValues().Count(), 1) << "a record without values takes none away";
+    {
+        TRecordReader reader(withValues, 340, 2341);
+        item->LoadFromStream(*reader.reader, 340, 2341);
+    }
+    EXPECT_FALSE(item->UserValuesWaitingToBeRead());
+    ASSERT_EQ(item->UserValues().Count(), 2);
+    EXPECT_EQ(item->UserValues().getItem(0)->getStringValue(), QStringLiteral("Ann"));
+    EXPECT_EQ(item->UserValues().getItem(1)->getStringValue(), QStringLiteral("12"));
+    // Saved, it holds both.
+    TRecordReader reader(WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); }), 340, 2341);
+    auto back = NewItem();
+    back->LoadFromStream(*reader.reader, 340, 2341);
+    EXPECT_EQ(back->UserValues().Count(), 2);
+}
