@@ -6,6 +6,7 @@
 
 #include "comic/cComicRoot.h"
 #include "model/cData.h"
+#include "model/cUserDefined.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -146,19 +147,41 @@ int main(int argc, char** argv)
            }));
 
     QString error;
-    Report("save collection file (with fsync)", Time(options.runs, [&] {
-               if (!WriteCollectionFile(*root, collectionFile, error))
-                   Die(error);
-           }));
+    const auto save = [&] {
+        if (!WriteCollectionFile(*root, collectionFile, error))
+            Die(error);
+    };
+    const auto load = [&] {
+        root.reset();
+        root = NewComicRoot();
+        if (!ReadCollectionFile(*root, collectionFile, error))
+            Die(error);
+    };
+    const auto readEveryValue = [&] {
+        for (TDataItem* item : *root->ItemList())
+            item->UserValues().Count();
+    };
+    // The first save compresses every comic's values; later saves of the
+    // same values write the kept blobs.
+    Report("save, every value compressed (fsync)", Time(1, save));
+    Report("save, nothing changed (fsync)", Time(options.runs, save));
     root.reset();
-    Report("load collection file", Time(options.runs, [&] {
-               root.reset();
-               root = NewComicRoot();
-               if (!ReadCollectionFile(*root, collectionFile, error))
-                   Die(error);
-           }));
+    Report("load collection file", Time(options.runs, load));
     if (root->ItemList()->Count() != options.count)
         Die(QStringLiteral("loaded %1 comics of %2").arg(root->ItemList()->Count()).arg(options.count));
+    Report("save of the loaded file (fsync)", Time(options.runs, save));
+    Report("read every comic's values once", Time(1, readEveryValue));
+    Report("save, every value read (fsync)", Time(options.runs, save));
+    Report("save, one comic edited (fsync)", Time(options.runs, [&] {
+               static int round = 0;
+               root->ItemList()->getItem(0)->AddUserDefinedValue(QStringLiteral("Bench round"),
+                                                                   QStringLiteral("integer"), {kListTypeMain})
+                   ->SetValueFromString(QString::number(++round));
+               save();
+           }));
+    TDataItem::SetUserValuesReadOnLoad(true);
+    Report("load, values read with the records", Time(options.runs, load));
+    TDataItem::SetUserValuesReadOnLoad(false);
     Report("plain QDataStream write (with fsync)", Time(options.runs, [&] { WritePlain(records, plainFile); }));
     std::vector<TGeneratedComic> plain;
     Report("plain QDataStream read", Time(options.runs, [&] { plain = ReadPlain(plainFile); }));

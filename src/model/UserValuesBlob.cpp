@@ -4,12 +4,15 @@
 #include "services/PayloadPacking.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <zlib.h>
 
 namespace {
 
 constexpr int kZlibHeaderSize = 2;
 constexpr int kChecksumSize = 4;
+
+std::atomic<quint64> gCompressions{0};
 
 // The zlib stream of the current form: header, raw deflate data and the
 // Adler-32 checksum of the inflated bytes, of which the last byte may be
@@ -111,6 +114,7 @@ QString PackUserValuesUtf16(const QByteArray& utf16)
     const qsizetype size = utf16.size() & ~qsizetype(1);
     if (size == 0)
         return QString();
+    gCompressions.fetch_add(1, std::memory_order_relaxed);
     const QByteArray compressed = ZlibCompress(utf16.size() == size ? utf16 : utf16.left(size));
     // Two bytes a character; an odd last byte is not kept.
     QString blob(compressed.size() / 2, Qt::Uninitialized);
@@ -120,6 +124,11 @@ QString PackUserValuesUtf16(const QByteArray& utf16)
         blob[n] = QChar(static_cast<char16_t>(low | (high << 8)));
     }
     return blob;
+}
+
+quint64 UserValuesCompressionCount()
+{
+    return gCompressions.load(std::memory_order_relaxed);
 }
 
 bool UnpackUserValuesBlob(const QString& blob, int baseVersion, QString& xmlText, QString& errorText)

@@ -3,6 +3,7 @@
 // values: the XML text compressed, its bytes stored two to a character.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // Inflated blobs larger than this are refused as damaged.
 inline constexpr qsizetype kMaxUserValuesXmlBytes = 64 * 1024 * 1024;
@@ -14,6 +15,9 @@ inline constexpr qsizetype kMaxUserValuesXmlBytes = 64 * 1024 * 1024;
 QString PackUserValuesBlob(const QString& xmlText);
 // The same from the text's UTF-16LE bytes, as an XML writer gives them.
 QString PackUserValuesUtf16(const QByteArray& utf16);
+// How many texts were compressed into blobs since the program started: what
+// a save compressed is this before and after it.
+quint64 UserValuesCompressionCount();
 
 // The XML text of a blob read from a file of the base version: from 300 the
 // form above, 270 to 299 raw deflate data carried one byte a character

@@ -160,7 +160,7 @@ TCryptWriter::~TCryptWriter()
     }
 }
 
-void TCryptWriter::Append(const void* data, qsizetype size)
+void TCryptWriter::AppendSlow(const void* data, qsizetype size)
 {
     if (mUsed + size > kCryptBufferSize)
         FlushBuffer();

@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 // Value tags of the stream.
@@ -88,7 +89,18 @@ public:
     QIODevice& Stream() { return mStream; }
 
 private:
-    void Append(const void* data, qsizetype size);
+    // Most writes are a few bytes into a buffer with room: that path is
+    // inline, the rest (a full buffer, a large block) goes through AppendSlow.
+    void Append(const void* data, qsizetype size)
+    {
+        if (mUsed + size < kCryptBufferSize) {
+            std::memcpy(mBuffer.get() + mUsed, data, static_cast<std::size_t>(size));
+            mUsed += size;
+            return;
+        }
+        AppendSlow(data, size);
+    }
+    void AppendSlow(const void* data, qsizetype size);
     template <typename T> void AppendLE(T value);
     void AppendUtf16LE(const QString& value);
     void WriteThrough(const char* data, qsizetype size);

@@ -231,10 +231,9 @@ TDataRefList& TDataItem::LoanList() const
 
 TDataList& TDataItem::UserDefinedValues() const
 {
-    if (!mUserDefinedValues) {
-        auto* self = const_cast<TDataItem*>(this);
-        mUserDefinedValues = std::make_unique<TUserDefinedValuesList>(self, self);
-    }
+    // Ready once made: the common path reads one flag.
+    if (mUserValuesState.load(std::memory_order_acquire) != kUserValuesReady)
+        PrepareUserValues();
     return *mUserDefinedValues;
 }
 
@@ -299,8 +298,8 @@ void TDataItem::CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCol
         target.mTesselHash = mTesselHash;
     target.mMarked = mMarked;
     target.mChecked = mChecked;
-    if (mUserDefinedValues)
-        target.UserDefinedValues().AddCopies(mUserDefinedValues.get(), &target, &target, copyID, copyHash);
+    if (mUserValuesState.load(std::memory_order_acquire) != kNoUserValues)
+        target.UserDefinedValues().AddCopies(&UserDefinedValues(), &target, &target, copyID, copyHash);
     target.mCollection = collection;
     target.mShouldUploadUserFrontCover = mShouldUploadUserFrontCover;
     target.mShouldUploadUserBackCover = mShouldUploadUserBackCover;

@@ -117,6 +117,13 @@ enum TFilterType : std::uint8_t { ftSingle, ftMultiple };
 // What an operation that sets a pick-list value does with the values there.
 enum TCreditAction : std::uint8_t { caAdd = 0, caReplace = 1, caClear = 2 };
 
+// Where an item's user-defined values stand: no list made yet, the blob read
+// with the record waiting, being read into the list, or the list ready.
+inline constexpr std::uint8_t kNoUserValues = 0;
+inline constexpr std::uint8_t kUserValuesWaiting = 1;
+inline constexpr std::uint8_t kUserValuesReading = 2;
+inline constexpr std::uint8_t kUserValuesReady = 3;
+
 // Check-box states of yes/no values.
 inline constexpr int kCheckUnchecked = 0;
 inline constexpr int kCheckChecked = 1;
@@ -463,7 +470,23 @@ public:
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
     // A stored values blob that could not be read, kept as it was read so
     // that the next save writes it back; empty when the values were read.
-    const QString& UserDefinedBlob() const { return mUserDefinedBlob; }
+    // Reads the values first when they are still waiting to be read.
+    QString UserDefinedBlob() const;
+    // The values blob of a record is kept as read and read on first use of
+    // the values (UserDefinedValues is the one way in); a blob never used is
+    // written back as it was read. On, every blob is read with its record,
+    // as files older than the current blob form always are.
+    static void SetUserValuesReadOnLoad(bool value);
+    // Whether the values are still the blob read from the file.
+    bool UserValuesWaitingToBeRead() const;
+    // Brings the packed blobs of the items' changed values up to date, the
+    // texts made, compared and compressed on several threads, so that their
+    // records then write them as they are (a save's first walk).
+    static void PackUserValuesForSave(const std::vector<TDataItem*>& items);
+    // Reads the waiting blobs of the items and their parts: before a change
+    // of what the blobs name their fields and pick-list values by (a
+    // definition's label, type or list types, a value's id).
+    static void ReadWaitingUserValues(const TDataListBase& items);
     // The item's own XML: the base writes nothing and reads only its
     // user-defined values; classes add their fields around these.
     void AddToXMLNode(TXmlElement& element, int level) override;
@@ -657,6 +680,16 @@ protected:
     virtual void RemoveEmptyUserDefinedValue(int fieldID);
     void SaveUserDefinedValuesToStream(TCryptWriter& writer);
     void LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVersion, int appVersion);
+    // Makes the values list (reading a waiting blob into it) once, whichever
+    // thread asks first; the others wait for it.
+    void PrepareUserValues() const;
+    // Reads a waiting blob's values into a new list, or a record's blob
+    // into the values the item holds; called without the values lock, which
+    // it takes for binding the values.
+    void ReadUserValuesBlob(const QString& blob, int baseVersion, bool intoOwnList);
+    // The packed blob of the values as they are now: the kept one while the
+    // values give the text it was packed from, else newly compressed.
+    QString PackedUserValues();
     // Skips a picture that old records embedded; a picture that cannot be
     // read leaves the reader where it was.
     void LoadBitmapFromStream(TCryptReader& reader);
@@ -716,7 +749,15 @@ protected:
     QString mMatchFail;
     QString mSearchString;
     mutable std::unique_ptr<TDataList> mUserDefinedValues;
+    // The values blob as read: waiting to be read, the packed form of the
+    // values as last read or written, or a blob that could not be read.
     QString mUserDefinedBlob;
+    // Where the values stand (see PrepareUserValues): no list yet, the blob
+    // waiting, being read by this thread, or the list ready. Atomic: the
+    // first use may come from a worker thread.
+    mutable std::atomic<std::uint8_t> mUserValuesState{0};
+    // The blob could not be read and goes back into the next save.
+    bool mUserBlobUnreadable = false;
     TCollectionObject* mCollection = nullptr;
     std::unique_ptr<TQuickSearchCoverLoadThread> mQuickSearchCoverThread;
     QByteArray mQuickSearchCoverImageDataString;

@@ -10,6 +10,11 @@
 #include "services/XmlUtils.h"
 
 #include <QBuffer>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -59,61 +64,279 @@ QString TDataItem::UserDefinedValuesXMLText()
 
 QByteArray TDataItem::UserDefinedValuesXMLBytes()
 {
-    if (!mUserDefinedValues || mUserDefinedValues->Count() == 0)
+    if (mUserValuesState.load(std::memory_order_acquire) == kNoUserValues)
+        return QByteArray();
+    const TDataList& values = UserDefinedValues();
+    if (values.Count() == 0)
         return QByteArray();
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
     WriteXMLLine(QStringLiteral("<userdefined>"), stream);
     WriteXMLLine(QStringLiteral("<userdefinedvalues>"), stream);
-    for (TDataItem* value : *mUserDefinedValues)
+    for (TDataItem* value : values)
         TDataItem::AddElementToXMLFile(QStringLiteral("userdefinedvalue"), value, stream, xmlUDF, false);
     WriteXMLLine(QStringLiteral("</userdefinedvalues>"), stream);
     WriteXMLLine(QStringLiteral("</userdefined>"), stream);
     return stream.data();
 }
 
+namespace {
+
+// The base version from which records hold the blob form a save writes.
+constexpr int kCurrentBlobFormVersion = 300;
+
+std::atomic<bool> gReadUserValuesOnLoad{false};
+
+// One lock for reading waiting blobs into their items: reading binds values
+// to the registry's fields and pick lists, which the items share. Recursive:
+// reading an item's values may ask for them again (the list is then there).
+std::recursive_mutex& UserValuesLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// A blob inflated and parsed, before its values are bound to the collection:
+// this part needs no lock.
+struct TUnpackedUserValues {
+    bool ok = false;
+    QString xmlText;
+    TXmlDocument document;
+    QString error;
+};
+
+void UnpackAndParse(const QString& blob, int baseVersion, TUnpackedUserValues& result)
+{
+    if (!UnpackUserValuesBlob(blob, baseVersion, result.xmlText, result.error))
+        return;
+    if (result.xmlText.isEmpty() || result.document.LoadFromString(result.xmlText, TXmlDocument::TUse::ReadOnly)) {
+        result.ok = true;
+        return;
+    }
+    result.error = result.document.EntitiesRefused()
+        ? QStringLiteral("The values declare XML entities, which are not read.")
+        : QStringLiteral("The values are not XML: %1").arg(result.document.ErrorText());
+}
+
+} // namespace
+
+void TDataItem::SetUserValuesReadOnLoad(bool value)
+{
+    gReadUserValuesOnLoad.store(value, std::memory_order_relaxed);
+}
+
+bool TDataItem::UserValuesWaitingToBeRead() const
+{
+    return mUserValuesState.load(std::memory_order_acquire) == kUserValuesWaiting;
+}
+
+QString TDataItem::UserDefinedBlob() const
+{
+    UserDefinedValues();
+    return mUserBlobUnreadable ? mUserDefinedBlob : QString();
+}
+
+void TDataItem::PrepareUserValues() const
+{
+    auto* self = const_cast<TDataItem*>(this);
+    std::unique_lock lock(UserValuesLock());
+    std::uint8_t state = mUserValuesState.load(std::memory_order_acquire);
+    if (state == kUserValuesReady || state == kUserValuesReading)
+        return; // made by another thread, or this one is reading the blob
+    if (state == kNoUserValues) {
+        mUserDefinedValues = std::make_unique<TUserDefinedValuesList>(self, self);
+        mUserValuesState.store(kUserValuesReady, std::memory_order_release);
+        return;
+    }
+    const QString blob = mUserDefinedBlob;
+    lock.unlock();
+    self->ReadUserValuesBlob(blob, kCurrentBlobFormVersion, false);
+}
+
+void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion, bool intoOwnList)
+{
+    // Inflating and parsing need no lock; binding the values does. A thread
+    // that finds the blob read meanwhile drops its own work.
+    TUnpackedUserValues unpacked;
+    UnpackAndParse(blob, baseVersion, unpacked);
+    std::lock_guard relock(UserValuesLock());
+    if (mUserValuesState.load(std::memory_order_acquire) != (intoOwnList ? kUserValuesReady : kUserValuesWaiting))
+        return;
+    if (!intoOwnList)
+        mUserDefinedValues = std::make_unique<TUserDefinedValuesList>(this, this);
+    auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
+    mUserValuesState.store(kUserValuesReading, std::memory_order_release);
+    struct TReadyAtEnd {
+        std::atomic<std::uint8_t>& state;
+        ~TReadyAtEnd() { state.store(kUserValuesReady, std::memory_order_release); }
+    } readyAtEnd{mUserValuesState};
+    if (unpacked.ok) {
+        try {
+            if (!unpacked.document.DocumentElement().isNull())
+                LoadUserDefinedValuesFromXMLNode(unpacked.document.DocumentElement(), true);
+            // A blob of the current form goes back as it is while the values
+            // give the text they gave when read (the blob's own text may
+            // differ in what reading ignores); an older form is written anew.
+            if (baseVersion >= kCurrentBlobFormVersion && !intoOwnList) {
+                values.RememberPackedXml(UserDefinedValuesXMLBytes());
+            } else {
+                values.ForgetPackedXml();
+                mUserDefinedBlob.clear();
+            }
+            return;
+        } catch (const EAppError& e) {
+            // Half-read values give way to the whole blob, kept as read.
+            if (!intoOwnList)
+                values.ClearAndFree();
+            unpacked.error = e.message();
+        }
+    }
+    // Never drop what the user stored: the blob goes back into the next save.
+    mUserBlobUnreadable = true;
+    LogMessage(QStringLiteral("Item %1: its user-defined values cannot be read and are kept as stored. %2")
+                   .arg(mID)
+                   .arg(unpacked.error),
+               false, kLogError, CurrentLogLevel());
+}
+
+QString TDataItem::PackedUserValues()
+{
+    auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
+    const QByteArray xml = UserDefinedValuesXMLBytes();
+    if (!mUserDefinedBlob.isEmpty() && values.MatchesPackedXml(xml))
+        return mUserDefinedBlob;
+    mUserDefinedBlob = PackUserValuesUtf16(xml);
+    values.RememberPackedXml(xml);
+    return mUserDefinedBlob;
+}
+
 void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
 {
-    if (!mUserDefinedValues || mUserDefinedValues->Count() == 0) {
-        // Values that could not be read go back as they came.
+    const std::uint8_t state = mUserValuesState.load(std::memory_order_acquire);
+    if (state == kUserValuesWaiting) {
+        // Never read, so never changed: written back byte for byte.
         writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
         return;
     }
-    if (!mUserDefinedBlob.isEmpty()) {
+    if (state != kUserValuesReady || mUserDefinedValues->Count() == 0) {
+        // Values that could not be read go back as they came.
+        writer.WriteStringCryptedLeaveGremlins(mUserBlobUnreadable ? mUserDefinedBlob : QString());
+        return;
+    }
+    auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
+    if (mUserBlobUnreadable) {
         LogMessage(QStringLiteral("Item %1: the unreadable user-defined values read with it are replaced by the "
                                   "values it holds now.")
                        .arg(mID),
                    false, kLogError, CurrentLogLevel());
+        mUserBlobUnreadable = false;
         mUserDefinedBlob.clear();
+        values.ForgetPackedXml();
     }
-    writer.WriteStringCryptedLeaveGremlins(PackUserValuesUtf16(UserDefinedValuesXMLBytes()));
+    if (values.TakePackedForSave())
+        writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
+    else
+        writer.WriteStringCryptedLeaveGremlins(PackedUserValues());
+}
+
+namespace {
+
+// Gives the persons the values name their ids now: a person without one
+// takes the collection's next id when its id is first read, which must not
+// happen on two threads at once.
+void FixPersonIDs(TUserDefinedValuesList& values)
+{
+    for (int i = 0; i < values.Count(); ++i) {
+        TUserDefinedValue* value = values.getItem(i);
+        if (!value)
+            continue;
+        const TUserValueData& data = value->Value();
+        if (const auto* person = std::get_if<TDataItem*>(&data); person && *person)
+            (*person)->GetID();
+        else if (std::holds_alternative<TUserValueInList>(data))
+            for (TDataItem* listed : value->getMultiValueAsRefList())
+                if (listed)
+                    listed->GetID();
+    }
+}
+
+} // namespace
+
+void TDataItem::PackUserValuesForSave(const std::vector<TDataItem*>& items)
+{
+    // Only what could change anything shared happens here, on this thread;
+    // making each item's text, comparing it with the kept blob's and
+    // compressing it runs on the workers, each item on one of them.
+    std::vector<TDataItem*> pending;
+    for (TDataItem* item : items) {
+        if (!item || item->mUserBlobUnreadable ||
+            item->mUserValuesState.load(std::memory_order_acquire) != kUserValuesReady ||
+            item->mUserDefinedValues->Count() == 0)
+            continue;
+        FixPersonIDs(static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues));
+        pending.push_back(item);
+    }
+    const auto pack = [](TDataItem* item) {
+        auto& values = static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues);
+        try {
+            const QByteArray xml = item->UserDefinedValuesXMLBytes();
+            if (item->mUserDefinedBlob.isEmpty() || !values.MatchesPackedXml(xml)) {
+                item->mUserDefinedBlob = PackUserValuesUtf16(xml);
+                values.RememberPackedXml(xml);
+            }
+            values.SetPackedForSave();
+        } catch (...) {
+            // Left to the item's record, which packs it again.
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1U, std::thread::hardware_concurrency()), 8, (pending.size() + 63) / 64});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&pending, &next, &pack] {
+        constexpr std::size_t kChunk = 32;
+        for (std::size_t start = next.fetch_add(kChunk); start < pending.size(); start = next.fetch_add(kChunk))
+            for (std::size_t i = start; i < std::min(pending.size(), start + kChunk); ++i)
+                pack(pending[i]);
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (std::size_t i = 1; i < threads; ++i)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads, the same work.
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+void TDataItem::ReadWaitingUserValues(const TDataListBase& items)
+{
+    // Removing no values reads an item's values and those of its parts.
+    const TDataRefList none(nullptr, nullptr);
+    for (TDataItem* item : items)
+        if (item)
+            item->RemoveUserDefinedValues(none);
 }
 
 void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVersion, int)
 {
-    const QString blob = reader.ReadStringCryptedLeaveGremlins();
-    mUserDefinedBlob.clear();
-    if (blob.isEmpty())
+    mUserDefinedBlob = reader.ReadStringCryptedLeaveGremlins();
+    mUserBlobUnreadable = false;
+    if (mUserValuesState.load(std::memory_order_acquire) == kUserValuesReady) {
+        // An item that holds values already takes the record's into them
+        // at once, as records were always read.
+        if (!mUserDefinedBlob.isEmpty())
+            ReadUserValuesBlob(mUserDefinedBlob, baseVersion, true);
         return;
-    QString xmlText;
-    QString error;
-    TXmlDocument document;
-    if (UnpackUserValuesBlob(blob, baseVersion, xmlText, error)) {
-        if (xmlText.isEmpty() || document.LoadFromString(xmlText, TXmlDocument::TUse::ReadOnly)) {
-            if (!document.DocumentElement().isNull())
-                LoadUserDefinedValuesFromXMLNode(document.DocumentElement(), true);
-            return;
-        }
-        error = document.EntitiesRefused()
-            ? QStringLiteral("The values declare XML entities, which are not read.")
-            : QStringLiteral("The values are not XML: %1").arg(document.ErrorText());
     }
-    // Never drop what the user stored: the blob goes back into the next save.
-    mUserDefinedBlob = blob;
-    LogMessage(QStringLiteral("Item %1: its user-defined values cannot be read and are kept as stored. %2")
-                   .arg(mID)
-                   .arg(error),
-               false, kLogError, CurrentLogLevel());
+    mUserValuesState.store(mUserDefinedBlob.isEmpty() ? kNoUserValues : kUserValuesWaiting,
+                           std::memory_order_release);
+    if (mUserDefinedBlob.isEmpty())
+        return;
+    // An older blob form is read now: the save writes the current one.
+    if (baseVersion < kCurrentBlobFormVersion || gReadUserValuesOnLoad.load(std::memory_order_relaxed))
+        ReadUserValuesBlob(mUserDefinedBlob, baseVersion, false);
 }
 
 void TDataItem::LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite)

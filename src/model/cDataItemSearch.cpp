@@ -125,9 +125,9 @@ QString TDataItem::getSearchString()
 
 void TDataItem::GenerateUserDefinedValuesSearchString(QString& result)
 {
-    if (!mUserDefinedValues)
+    if (mUserValuesState.load(std::memory_order_acquire) == kNoUserValues)
         return;
-    for (TDataItem* item : *mUserDefinedValues)
+    for (TDataItem* item : UserDefinedValues())
         if (auto* value = dynamic_cast<TUserDefinedValue*>(item))
             result += value->getStringValue() + kEntryEnd;
 }
@@ -140,9 +140,9 @@ bool TDataItem::ContainsText(const QString& text, bool caseSensitive)
             if (IsSearchedField(field) && TextContains(getValueAsString(field, true), text, caseSensitive))
                 return true;
         }
-    if (!mUserDefinedValues)
+    if (mUserValuesState.load(std::memory_order_acquire) == kNoUserValues)
         return false;
-    for (TDataItem* item : *mUserDefinedValues) {
+    for (TDataItem* item : UserDefinedValues()) {
         auto* value = dynamic_cast<TUserDefinedValue*>(item);
         if (value && IsSearchedField(value->DataField()) &&
             TextContains(value->getStringValue(), text, caseSensitive))

@@ -960,6 +960,9 @@ void TLookupList::Merge(TLookupListInfo* sourceInfo, TRootItem* sourceRoot)
     TLookupList* source = sourceInfo ? sourceInfo->List() : nullptr;
     if (!source || source == this || !sourceRoot)
         return;
+    // Values still in their blobs name these by the ids the move renews.
+    if (sourceRoot->ItemList())
+        TDataItem::ReadWaitingUserValues(*sourceRoot->ItemList());
     TMetaInfo* sourceMeta = sourceRoot->MetaInfo();
     TRootItem* current = CurrentRoot();
     TLookupItemMap matched;

@@ -305,6 +305,15 @@ bool TRootItem::SaveRootToStream(TCryptWriter& writer)
         SaveLookupListsToStream(writer);
         mMetaInfo->SaveUserDefinedLookupListsToStream(writer);
         mMetaInfo->SaveUserDefinedFieldsToStream(writer);
+        {
+            // The changed values are compressed together on several threads
+            // first; the records then write the blobs in order.
+            std::vector<TDataItem*> items;
+            items.reserve(static_cast<std::size_t>(mItemList->Count()));
+            for (TDataItem* item : *mItemList)
+                items.push_back(item);
+            TDataItem::PackUserValuesForSave(items);
+        }
         mItemList->SaveToStream(writer);
         SaveRootExtensionsToStream(writer);
         writer.WriteInteger(static_cast<std::int32_t>(mNextIndex));

@@ -181,6 +181,19 @@ QString PartialDateDisplayText(const QString& storedForm)
 
 // --- TUserDefinedField ---
 
+namespace {
+
+// A definition about to change: values still waiting in their blobs name
+// their field by its present label, type and list types.
+void ReadWaitingValuesOfCollection(TDataObject* definition)
+{
+    TRootItem* root = RootOf(definition);
+    if (root && root->ItemList())
+        TDataItem::ReadWaitingUserValues(*root->ItemList());
+}
+
+} // namespace
+
 TUserDefinedField::TUserDefinedField(TDataObject* owner, TDataObject* parent, TDataField* dataField)
     : TDataItem(owner, parent), mDataField(dataField)
 {
@@ -222,6 +235,7 @@ void TUserDefinedField::LoadByTypeAndLabel(const QString& label, const QString& 
 
 void TUserDefinedField::ChangeName(const QString& newName)
 {
+    ReadWaitingValuesOfCollection(this);
     if (mDataField)
         mDataField->SetDefaultName(newName.trimmed());
 }
@@ -264,6 +278,7 @@ void RemoveFieldSetRemover(int handle)
 
 void TUserDefinedField::ChangeListTypes(const TListTypeSet& newListTypes)
 {
+    ReadWaitingValuesOfCollection(this);
     if (!mDataField)
         return;
     for (int listType : ListTypeMembers(mDataField->ListTypes()))
@@ -293,6 +308,7 @@ void TUserDefinedField::RemoveFromFieldSets(TListType listType)
 
 void TUserDefinedField::RemoveDataField(bool removePickList)
 {
+    ReadWaitingValuesOfCollection(this);
     if (!mDataField)
         return;
     for (int listType : ListTypeMembers(mDataField->ListTypes()))
@@ -327,6 +343,7 @@ void TUserDefinedField::RemoveDataField(bool removePickList)
 
 void TUserDefinedField::ChangeUserDefinedFieldType(TUserFieldType newType)
 {
+    ReadWaitingValuesOfCollection(this);
     TRootItem* root = RootOf(this);
     if (!mDataField || !root)
         return;
@@ -829,6 +846,28 @@ bool TUserDefinedValuesList::ContainsEqualValue(TUserDefinedValue* value)
         }
     }
     return false;
+}
+
+namespace {
+
+std::size_t PackedXmlHash(const QByteArray& xml)
+{
+    // A fixed seed: the hash is compared within one run only, but the same
+    // text must give the same hash whenever it is taken.
+    return qHashBits(xml.constData(), static_cast<size_t>(xml.size()), 0);
+}
+
+} // namespace
+
+void TUserDefinedValuesList::RememberPackedXml(const QByteArray& xml)
+{
+    mPackedXmlHash = PackedXmlHash(xml);
+    mPackedXmlSize = xml.size();
+}
+
+bool TUserDefinedValuesList::MatchesPackedXml(const QByteArray& xml) const
+{
+    return mPackedXmlSize == xml.size() && mPackedXmlHash == PackedXmlHash(xml);
 }
 
 // --- Pick lists of person fields ---

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <variant>
 
 class TLookupList;
@@ -184,10 +185,25 @@ public:
     void LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite) override;
     bool ContainsEqualValue(TUserDefinedValue* value);
 
+    // The XML text (UTF-16LE bytes) the item's packed blob holds, known by
+    // its hash and size: while the values still give that text, a save
+    // writes the blob as it is instead of compressing it again.
+    void RememberPackedXml(const QByteArray& xml);
+    bool MatchesPackedXml(const QByteArray& xml) const;
+    void ForgetPackedXml() { mPackedXmlSize = -1; }
+    // Set when the save's first walk brought the item's blob up to date;
+    // the item's record takes it (and clears it) when it writes the blob.
+    void SetPackedForSave() { mPackedForSave = true; }
+    bool TakePackedForSave() { return std::exchange(mPackedForSave, false); }
+
 private:
     // The list's value of the field an element's definition names; nil when
     // the collection or the list has none.
     TUserDefinedValue* ValueOfElementField(const TXmlElement& element);
+
+    std::size_t mPackedXmlHash = 0;
+    qsizetype mPackedXmlSize = -1;
+    bool mPackedForSave = false;
 };
 
 // User-defined values in the order of their fields' indices: the order in

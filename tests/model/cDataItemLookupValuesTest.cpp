@@ -370,3 +370,104 @@ TEST_F(DataItemLookupValuesTest, ClearingUserFieldsLeavesOnlyBuiltInPickLists)
     }
     EXPECT_FALSE(infos.getListInfoFromFieldID(kYearFieldID)->ServesField(bought->RawID()));
 }
+
+namespace {
+
+// Values read with their record, as every load once did, while in scope.
+struct TReadValuesOnLoad {
+    TReadValuesOnLoad() { TDataItem::SetUserValuesReadOnLoad(true); }
+    ~TReadValuesOnLoad() { TDataItem::SetUserValuesReadOnLoad(false); }
+};
+
+TLookupTestItem* LoadedRecord(TYearRoot& root, const QByteArray& bytes)
+{
+    TRecordReader reader(bytes, 340, 2341);
+    TLookupTestItem* item = root.AddLookupItem();
+    item->TDataItem::LoadFromStream(*reader.reader, 340, 2341);
+    return item;
+}
+
+} // namespace
+
+TEST_F(DataItemLookupValuesTest, ValuesReadOnFirstUseEqualThoseReadWithTheRecordForEveryKind)
+{
+    struct Kind {
+        const char* label;
+        const char* type;
+        const char* text;
+    };
+    const Kind kinds[] = {
+        {"Note", "string", "Ann  Lee <&> \u00e9"}, {"Inker", "lookup", "Bo"}, {"Copies", "integer", "-12"},
+        {"Paid", "float", "3.25"},                 {"Read", "bool", "yes"},   {"Bought", "date", "07-03-1999"},
+        {"Artists", "multilookup", "Cy Van Dyke"},
+    };
+    TLookupTestItem* item = mRoot.AddLookupItem();
+    for (const Kind& kind : kinds) {
+        mRoot.UserField(QString::fromUtf8(kind.label), QString::fromLatin1(kind.type));
+        item->AddUserDefinedValue(QString::fromUtf8(kind.label), QString::fromLatin1(kind.type), {kListTypeMain})
+            ->SetValueFromString(QString::fromUtf8(kind.text));
+    }
+    TDataField* artists = mRoot.MetaInfo()
+                              ->GetUserFieldByLabelAndType(QStringLiteral("Artists"), QStringLiteral("multilookup"),
+                                                           {kListTypeMain})
+                              ->DataField();
+    item->setValueAsLookupItem(artists, mRoot.LookupListFromField(artists)->GetLookupItemByName(QStringLiteral("Dee")),
+                               nullptr, caAdd);
+    const QByteArray bytes = WrittenBytes([&](TCryptWriter& w) { item->TDataItem::SaveToStream(w); });
+
+    TLookupTestItem* lazy = LoadedRecord(mRoot, bytes);
+    TLookupTestItem* eager = nullptr;
+    {
+        TReadValuesOnLoad onLoad;
+        eager = LoadedRecord(mRoot, bytes);
+    }
+    EXPECT_TRUE(lazy->UserValuesWaitingToBeRead());
+    EXPECT_FALSE(eager->UserValuesWaitingToBeRead());
+    ASSERT_EQ(lazy->UserValues().Count(), static_cast<int>(std::size(kinds)));
+    ASSERT_EQ(eager->UserValues().Count(), lazy->UserValues().Count());
+    for (int i = 0; i < lazy->UserValues().Count(); ++i) {
+        TUserDefinedValue* fromLazy = lazy->UserValues().getItem(i);
+        TUserDefinedValue* fromEager = eager->UserValues().getItem(i);
+        SCOPED_TRACE(fromEager->Field()->FieldLabel().toStdString());
+        EXPECT_EQ(fromLazy->Field(), fromEager->Field());
+        EXPECT_EQ(fromLazy->Value(), fromEager->Value()) << "the same persons of the same pick lists";
+        EXPECT_EQ(fromLazy->getStringValue(), fromEager->getStringValue());
+        EXPECT_EQ(fromLazy->getStringValue(), item->UserValues().getItem(i)->getStringValue());
+    }
+    EXPECT_EQ(Names(lazy->getValueAsLookupItemRefList(artists, false)),
+              (QStringList{QStringLiteral("Cy Van Dyke"), QStringLiteral("Dee")}));
+    EXPECT_EQ(Names(lazy->getValueAsLookupItemRefList(artists, false)),
+              Names(eager->getValueAsLookupItemRefList(artists, false)));
+    EXPECT_EQ(lazy->UserDefinedValuesXMLText(), eager->UserDefinedValuesXMLText());
+    EXPECT_EQ(lazy->UserDefinedValuesXMLText(), item->UserDefinedValuesXMLText());
+}
+
+TEST_F(DataItemLookupValuesTest, ADefinitionChangedBeforeItsValuesAreReadKeepsThem)
+{
+    // The blob names the field by its label, type and list types: a change
+    // of any of them must not leave a waiting value without its field.
+    TDataField* shelf = mRoot.UserField(QStringLiteral("Shelf"), QStringLiteral("string"));
+    TLookupTestItem* item = mRoot.AddLookupItem();
+    item->AddUserDefinedValue(QStringLiteral("Shelf"), QStringLiteral("string"), {kListTypeMain})
+        ->SetValueFromString(QStringLiteral("A3"));
+    const QByteArray bytes = WrittenBytes([&](TCryptWriter& w) { item->TDataItem::SaveToStream(w); });
+    TLookupTestItem* loaded = LoadedRecord(mRoot, bytes);
+    ASSERT_TRUE(loaded->UserValuesWaitingToBeRead());
+
+    TUserDefinedField* definition = mRoot.MetaInfo()->GetUserFieldByID(shelf->RawID());
+    const int fieldsBefore = mRoot.MetaInfo()->UserFieldList().Count();
+    definition->ChangeName(QStringLiteral("Location"));
+    EXPECT_FALSE(loaded->UserValuesWaitingToBeRead());
+    TUserDefinedValue* value = loaded->FindUserValueByID(shelf->RawID());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getStringValue(), QStringLiteral("A3"));
+    EXPECT_EQ(mRoot.MetaInfo()->UserFieldList().Count(), fieldsBefore) << "no field made again under the old label";
+    EXPECT_TRUE(loaded->UserDefinedValuesXMLText().contains(QStringLiteral("<label>Location</label>")));
+
+    // The next save writes the new label, not the blob as read.
+    const QByteArray saved = WrittenBytes([&](TCryptWriter& w) { loaded->TDataItem::SaveToStream(w); });
+    EXPECT_NE(saved, bytes);
+    TLookupTestItem* back = LoadedRecord(mRoot, saved);
+    ASSERT_NE(back->FindUserValueByID(shelf->RawID()), nullptr);
+    EXPECT_EQ(back->FindUserValueByID(shelf->RawID())->getStringValue(), QStringLiteral("A3"));
+}

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 #include <zlib.h>
 
 using namespace ik::test;
@@ -342,3 +343,155 @@ TEST_F(DataItemRecordTest, BitmapOfOldRecordsIsSkippedOrLeftAlone)
     }
 }
 
+
+TEST_F(DataItemRecordTest, AnUnchangedBlobIsWrittenBackAsReadAndOnlyAnEditCompressesAgain)
+{
+    auto source = NewItem();
+    AddValue(*source, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
+    AddValue(*source, QStringLiteral("Copies"), QStringLiteral("integer"), QStringLiteral("3"));
+    // The stored text differs from what the values give in what reading
+    // ignores, as a file written by another version may.
+    const QString blob = PackUserValuesBlob(source->UserDefinedValuesXMLText().replace(
+        QStringLiteral("<userdefined>"), QStringLiteral("<userdefined><!-- kept -->")));
+    const QByteArray record = BaseRecordAsWritten(12, 2, false, blob);
+
+    enum class TUse { None, Read, ReadAsText };
+    for (TUse use : {TUse::None, TUse::Read, TUse::ReadAsText}) {
+        SCOPED_TRACE(static_cast<int>(use));
+        TRecordReader reader(record, 340, 2341);
+        auto item = NewItem();
+        item->LoadFromStream(*reader.reader, 340, 2341);
+        EXPECT_TRUE(item->UserValuesWaitingToBeRead());
+        if (use != TUse::None)
+            EXPECT_EQ(item->UserValues().Count(), 2);
+        if (use == TUse::ReadAsText)
+            EXPECT_TRUE(item->UserDefinedValuesXMLText() == source->UserDefinedValuesXMLText());
+        const quint64 before = UserValuesCompressionCount();
+        EXPECT_EQ(WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); }), record);
+        EXPECT_EQ(UserValuesCompressionCount(), before) << "nothing changed, nothing compressed";
+        EXPECT_EQ(item->UserValues().Count(), 2);
+
+        // An edit is compressed once; the blob it gives is then kept.
+        item->FindUserValueByID(item->UserValues().getItem(0)->DataField()->RawID())
+            ->SetValueFromString(QStringLiteral("Bo"));
+        const QByteArray edited = WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); });
+        EXPECT_EQ(UserValuesCompressionCount(), before + 1);
+        EXPECT_NE(edited, record);
+        EXPECT_EQ(WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); }), edited);
+        EXPECT_EQ(UserValuesCompressionCount(), before + 1);
+        TRecordReader again(edited, 340, 2341);
+        auto back = NewItem();
+        back->LoadFromStream(*again.reader, 340, 2341);
+        ASSERT_EQ(back->UserValues().Count(), 2);
+        EXPECT_EQ(back->UserValues().getItem(0)->getStringValue(), QStringLiteral("Bo"));
+    }
+}
+
+TEST_F(DataItemRecordTest, ASaveCompressesTheChangedValuesOfManyItemsOnceEach)
+{
+    auto source = NewItem();
+    AddValue(*source, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
+    const QByteArray record = WrittenBytes([&](TCryptWriter& w) { source->SaveToStream(w); });
+    std::vector<std::unique_ptr<TDataItem>> owned;
+    std::vector<TDataItem*> items;
+    for (int i = 0; i < 300; ++i) {
+        TRecordReader reader(record, 340, 2341);
+        owned.push_back(NewItem());
+        owned.back()->LoadFromStream(*reader.reader, 340, 2341);
+        items.push_back(owned.back().get());
+    }
+    // Every item read, a third of them edited: only those are compressed,
+    // each once, whether the first walk or the record does it.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        TUserDefinedValue* value = items[i]->UserValues().getItem(0);
+        if (i % 3 == 0)
+            value->SetValueFromString(QStringLiteral("Edited %1").arg(i));
+    }
+    const quint64 before = UserValuesCompressionCount();
+    TDataItem::PackUserValuesForSave(items);
+    EXPECT_EQ(UserValuesCompressionCount(), before + 100);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QByteArray saved = WrittenBytes([&](TCryptWriter& w) { items[i]->SaveToStream(w); });
+        TRecordReader reader(saved, 340, 2341);
+        auto back = NewItem();
+        back->LoadFromStream(*reader.reader, 340, 2341);
+        ASSERT_EQ(back->UserValues().Count(), 1);
+        EXPECT_EQ(back->UserValues().getItem(0)->getStringValue(),
+                  i % 3 == 0 ? QStringLiteral("Edited %1").arg(i) : QStringLiteral("Ann"));
+        if (i % 3 != 0)
+            EXPECT_EQ(saved, record) << i;
+    }
+    EXPECT_EQ(UserValuesCompressionCount(), before + 100);
+}
+
+TEST_F(DataItemRecordTest, ValuesFirstUsedOnSeveralThreadsAreReadOnceAndAlike)
+{
+    auto source = NewItem();
+    AddValue(*source, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
+    AddValue(*source, QStringLiteral("Copies"), QStringLiteral("integer"), QStringLiteral("12"));
+    AddValue(*source, QStringLiteral("Read"), QStringLiteral("bool"), QStringLiteral("yes"));
+    const QByteArray record = WrittenBytes([&](TCryptWriter& w) { source->SaveToStream(w); });
+    std::vector<std::unique_ptr<TDataItem>> items;
+    for (int i = 0; i < 200; ++i) {
+        TRecordReader reader(record, 340, 2341);
+        items.push_back(NewItem());
+        items.back()->LoadFromStream(*reader.reader, 340, 2341);
+    }
+    constexpr int kThreads = 4;
+    struct TSeen {
+        std::vector<const void*> lists;
+        QStringList texts;
+    };
+    std::vector<TSeen> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread walks the items from another place.
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                TDataItem& item = *items[(k + static_cast<std::size_t>(t) * 50) % items.size()];
+                TUserDefinedValuesList& values = item.UserValues();
+                seen[t].lists.push_back(&values);
+                QString text;
+                for (int i = 0; i < values.Count(); ++i)
+                    text += values.getItem(i)->getStringValue() + QLatin1Char('|');
+                seen[t].texts.append(text);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const std::size_t index = (k + static_cast<std::size_t>(t) * 50) % items.size();
+            EXPECT_EQ(seen[t].lists[k], &items[index]->UserValues()) << "one list per item";
+            EXPECT_EQ(seen[t].texts[static_cast<qsizetype>(k)], QStringLiteral("Ann|12|%1|").arg(UserYesText()));
+        }
+}
+
+TEST_F(DataItemRecordTest, AnItemHoldingValuesReadsARecordsValuesIntoThemAtOnce)
+{
+    auto source = NewItem();
+    AddValue(*source, QStringLiteral("Copies"), QStringLiteral("integer"), QStringLiteral("12"));
+    const QByteArray withValues = WrittenBytes([&](TCryptWriter& w) { source->SaveToStream(w); });
+    const QByteArray withoutValues = WrittenBytes([&](TCryptWriter& w) { NewItem()->SaveToStream(w); });
+
+    auto item = NewItem();
+    AddValue(*item, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("Ann"));
+    {
+        TRecordReader reader(withoutValues, 340, 2341);
+        item->LoadFromStream(*reader.reader, 340, 2341);
+    }
+    EXPECT_EQ(item->UserValues().Count(), 1) << "a record without values takes none away";
+    {
+        TRecordReader reader(withValues, 340, 2341);
+        item->LoadFromStream(*reader.reader, 340, 2341);
+    }
+    EXPECT_FALSE(item->UserValuesWaitingToBeRead());
+    ASSERT_EQ(item->UserValues().Count(), 2);
+    EXPECT_EQ(item->UserValues().getItem(0)->getStringValue(), QStringLiteral("Ann"));
+    EXPECT_EQ(item->UserValues().getItem(1)->getStringValue(), QStringLiteral("12"));
+    // Saved, it holds both.
+    TRecordReader reader(WrittenBytes([&](TCryptWriter& w) { item->SaveToStream(w); }), 340, 2341);
+    auto back = NewItem();
+    back->LoadFromStream(*reader.reader, 340, 2341);
+    EXPECT_EQ(back->UserValues().Count(), 2);
+}
