@@ -331,9 +331,9 @@ void TComic::SaveToStream(TCryptWriter& writer)
     writer.WriteStringCrypted(mPreviewArt);
     writer.WriteStringCrypted(mBackdrop);
     writer.WriteBoolean(IsTPB());
-    writer.WriteBoolean(mShouldUploadUserFrontCover);
-    writer.WriteBoolean(mShouldUploadUserBackCover);
-    integer(mScaledBackCoverSize);
+    writer.WriteBoolean(ShouldUploadUserFrontCover());
+    writer.WriteBoolean(ShouldUploadUserBackCover());
+    integer(ScaledBackCoverSize());
     integer(TCollectionObject::SafeID(mCollection));
     writer.WriteStringCrypted(mGraderNotes);
     id(mGradingCompany);
@@ -403,10 +403,10 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         SetIsTPB(reader.ReadBoolean());
 
     if (baseVersion >= kUploadFlagBaseVersion)
-        mShouldUploadUserFrontCover = reader.ReadBoolean();
+        SetShouldUploadUserFrontCover(reader.ReadBoolean());
     if (appVersion > kGradingVersion) {
-        mShouldUploadUserBackCover = reader.ReadBoolean();
-        mScaledBackCoverSize = reader.ReadInteger();
+        SetShouldUploadUserBackCover(reader.ReadBoolean());
+        SetScaledBackCoverSize(reader.ReadInteger());
     }
     if (baseVersion >= kCollectionBaseVersion)
         SetCollectionByID(reader.ReadInteger());

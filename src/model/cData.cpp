@@ -210,23 +210,168 @@ void TDataObject::AddDetailsToList(TDataRefList&) {}
 
 // --- TDataItem ---
 
+namespace {
+
+// The time a load that is running stamps its new items with (nil outside a
+// load); one per thread, so that a load elsewhere stamps its own.
+thread_local const TDateTime* gLoadClock = nullptr;
+
+} // namespace
+
+TItemClockScope::TItemClockScope()
+    : mNow(NowDateTime()),
+      mSaved(gLoadClock)
+{
+    gLoadClock = &mNow;
+}
+
+TItemClockScope::~TItemClockScope()
+{
+    gLoadClock = mSaved;
+}
+
+TDateTime ItemClockNow()
+{
+    return gLoadClock ? *gLoadClock : NowDateTime();
+}
+
+TDataItemExtras::TDataItemExtras() = default;
+TDataItemExtras::~TDataItemExtras() = default;
+
 TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
     : TDataObject(owner, parent)
 {
-    mDateAdded = NowDateTime();
     mDirty = true;
     // C++ runs the Init of the class under construction; derived classes
     // run their own part from their constructors.
     TDataItem::Init();
+    mDateAdded = mLastModified;
+}
+
+const QString& TDataItem::EmptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+TDataItemExtras& TDataItem::Extras() const
+{
+    if (!mExtras)
+        mExtras = std::make_unique<TDataItemExtras>();
+    return *mExtras;
 }
 
 TDataRefList& TDataItem::LoanList() const
 {
-    if (!mLoanList) {
+    TDataItemExtras& extras = Extras();
+    if (!extras.loanList) {
         auto* self = const_cast<TDataItem*>(this);
-        mLoanList = std::make_unique<TDataRefList>(self, self);
+        extras.loanList = std::make_unique<TDataRefList>(self, self);
     }
-    return *mLoanList;
+    return *extras.loanList;
+}
+
+// The setters of the extras make them only for a value other than the default.
+void TDataItem::SetThumbFilePath(const QString& value)
+{
+    if (mExtras || !value.isEmpty())
+        Extras().thumbFilePath = value;
+}
+
+void TDataItem::SetUSN(int value)
+{
+    if (mExtras || value != 0)
+        Extras().usn = value;
+}
+
+void TDataItem::SetSyncingWithCloud(bool value)
+{
+    if (mExtras || value)
+        Extras().syncingWithCloud = value;
+}
+
+void TDataItem::SetMatchFail(const QString& value)
+{
+    if (mExtras || !value.isEmpty())
+        Extras().matchFail = value;
+}
+
+void TDataItem::SetAlmanexXML(const QString& value)
+{
+    if (mExtras || !value.isEmpty())
+        Extras().almanexXML = value;
+}
+
+void TDataItem::SetStoredTesselHash(const QString& value)
+{
+    if (mExtras || !value.isEmpty())
+        Extras().tesselHash = value;
+}
+
+void TDataItem::SetLoanInfo(TDataItem* loan)
+{
+    if (mExtras || loan)
+        Extras().loanInfo = loan;
+}
+
+void TDataItem::SetShouldUploadUserFrontCover(bool value)
+{
+    if (mExtras || value)
+        Extras().shouldUploadUserFrontCover = value;
+}
+
+void TDataItem::SetShouldUploadUserBackCover(bool value)
+{
+    if (mExtras || value)
+        Extras().shouldUploadUserBackCover = value;
+}
+
+void TDataItem::SetScaledFrontCoverSize(int value)
+{
+    if (mExtras || value != 0)
+        Extras().scaledFrontCoverSize = value;
+}
+
+void TDataItem::SetScaledBackCoverSize(int value)
+{
+    if (mExtras || value != 0)
+        Extras().scaledBackCoverSize = value;
+}
+
+void TDataItem::SetUserFrontCoverFileSize(int value)
+{
+    if (mExtras || value != 0)
+        Extras().userFrontCoverFileSize = value;
+}
+
+void TDataItem::SetUserBackCoverFileSize(int value)
+{
+    if (mExtras || value != 0)
+        Extras().userBackCoverFileSize = value;
+}
+
+void TDataItem::SetQuickSearchRecord(int record)
+{
+    if (mExtras || record != -1)
+        Extras().quickSearchRecord = record;
+}
+
+void TDataItem::SetLoadingQuickSearchCover(bool value)
+{
+    if (mExtras || value)
+        Extras().loadingQuickSearchCover = value;
+}
+
+const QByteArray& TDataItem::QuickSearchCoverImageDataString() const
+{
+    static const QByteArray empty;
+    return mExtras ? mExtras->quickSearchCoverImageDataString : empty;
+}
+
+void TDataItem::SetSearchStringText(const QString& text)
+{
+    if (mExtras || !text.isEmpty())
+        Extras().searchString = text;
 }
 
 TDataList& TDataItem::UserDefinedValues() const
@@ -248,19 +393,21 @@ void TDataItem::Init()
 {
     mID = -1;
     mIndex = 0;
-    mLoanInfo = nullptr;
-    mLastModified = NowDateTime();
+    mLastModified = ItemClockNow();
     mMarked = false;
     mChecked = false;
     mTreeRefCount = 0;
     mUpdating = false;
     mNeverOverwrite = false;
-    mUserFrontCoverFileSize = 0;
-    mUserBackCoverFileSize = 0;
-    mScaledFrontCoverSize = 0;
-    mScaledBackCoverSize = 0;
-    mShouldUploadUserFrontCover = false;
-    mShouldUploadUserBackCover = false;
+    if (mExtras) {
+        mExtras->loanInfo = nullptr;
+        mExtras->userFrontCoverFileSize = 0;
+        mExtras->userBackCoverFileSize = 0;
+        mExtras->scaledFrontCoverSize = 0;
+        mExtras->scaledBackCoverSize = 0;
+        mExtras->shouldUploadUserFrontCover = false;
+        mExtras->shouldUploadUserBackCover = false;
+    }
     mCollectionStatus = csUndefined;
 }
 
@@ -271,8 +418,8 @@ int TDataItem::GetID()
         if (!root)
             return mID; // nothing hands out ids outside a collection
         mID = root->GetNextID();
-        if (mLoanList)
-            for (TDataItem* loan : *mLoanList)
+        if (mExtras && mExtras->loanList)
+            for (TDataItem* loan : *mExtras->loanList)
                 if (auto* link = dynamic_cast<TLoanLink*>(loan))
                     link->SetLoanItemID(mID);
     }
@@ -292,28 +439,28 @@ void TDataItem::CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCol
         target.mDirty = mDirty;
     }
     target.mIndex = mIndex;
-    target.mThumbFilePath = mThumbFilePath;
+    target.SetThumbFilePath(ThumbFilePath());
     target.mCollectionStatus = mCollectionStatus;
     target.mLastModified = mLastModified;
     if (copyHash)
-        target.mTesselHash = mTesselHash;
+        target.SetStoredTesselHash(StoredTesselHash());
     target.mMarked = mMarked;
     target.mChecked = mChecked;
     if (mUserDefinedValues)
         target.UserDefinedValues().AddCopies(mUserDefinedValues.get(), &target, &target, copyID, copyHash);
     target.mCollection = collection;
-    target.mShouldUploadUserFrontCover = mShouldUploadUserFrontCover;
-    target.mShouldUploadUserBackCover = mShouldUploadUserBackCover;
+    target.SetShouldUploadUserFrontCover(ShouldUploadUserFrontCover());
+    target.SetShouldUploadUserBackCover(ShouldUploadUserBackCover());
 }
 
 std::unique_ptr<TDataItem> TDataItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
 {
     std::unique_ptr<TDataItem> result = CreateNew(owner, parent);
     CopyBaseInto(*result, copyID, copyHash, mCollection);
-    result->mScaledFrontCoverSize = mScaledFrontCoverSize;
-    result->mScaledBackCoverSize = mScaledBackCoverSize;
-    if (mLoanList)
-        result->LoanList().AddList(mLoanList.get());
+    result->SetScaledFrontCoverSize(ScaledFrontCoverSize());
+    result->SetScaledBackCoverSize(ScaledBackCoverSize());
+    if (mExtras && mExtras->loanList)
+        result->LoanList().AddList(mExtras->loanList.get());
     return result;
 }
 
@@ -344,9 +491,9 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
         mCollectionStatus = source->mCollectionStatus;
 
     if (clearIDs.Contains(kFieldThumbFilePath))
-        mThumbFilePath.clear();
-    else if (!source->mThumbFilePath.isEmpty())
-        mThumbFilePath = source->mThumbFilePath;
+        SetThumbFilePath(QString());
+    else if (!source->ThumbFilePath().isEmpty())
+        SetThumbFilePath(source->ThumbFilePath());
 
     UpdateUserDefinedValues(*source);
     Modify();
@@ -387,10 +534,10 @@ bool TDataItem::IsEqual(TDataItem* other)
     SortUserValuesByFieldIndex(UserDefinedValues());
     SortUserValuesByFieldIndex(other->UserDefinedValues());
     return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
-           mThumbFilePath == other->mThumbFilePath && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
+           ThumbFilePath() == other->ThumbFilePath() && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
            GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
-           mShouldUploadUserFrontCover == other->mShouldUploadUserFrontCover &&
-           mShouldUploadUserBackCover == other->mShouldUploadUserBackCover;
+           ShouldUploadUserFrontCover() == other->ShouldUploadUserFrontCover() &&
+           ShouldUploadUserBackCover() == other->ShouldUploadUserBackCover();
 }
 
 bool TDataItem::IsEquivalent(TDataItem*, int)
@@ -612,7 +759,7 @@ void TDataItem::AddLoan(TDataItem* loan)
         return;
     if (auto* link = dynamic_cast<TLoanLink*>(loan))
         link->SetLoanItem(this);
-    mLoanInfo = loan;
+    SetLoanInfo(loan);
     LoanList().Add(loan);
     MarkDirtyAndModify();
 }
