@@ -62,11 +62,15 @@ double ThreadCpuMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-TTiming Time(int runs, const std::function<void()>& step)
+// prepare runs before each step, outside the time (freeing what the run
+// before built).
+TTiming Time(int runs, const std::function<void()>& step, const std::function<void()>& prepare = {})
 {
     std::vector<double> times;
     std::vector<double> cpuTimes;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         const double cpuStart = ThreadCpuMilliseconds();
         timer.start();
@@ -151,17 +155,20 @@ int main(int argc, char** argv)
                    Die(error);
            }));
     root.reset();
-    Report("load collection file", Time(options.runs, [&] {
-               root.reset();
-               root = NewComicRoot();
-               if (!ReadCollectionFile(*root, collectionFile, error))
-                   Die(error);
-           }));
+    Report("load collection file", Time(
+                                         options.runs,
+                                         [&] {
+                                             root = NewComicRoot();
+                                             if (!ReadCollectionFile(*root, collectionFile, error))
+                                                 Die(error);
+                                         },
+                                         [&] { root.reset(); }));
     if (root->ItemList()->Count() != options.count)
         Die(QStringLiteral("loaded %1 comics of %2").arg(root->ItemList()->Count()).arg(options.count));
     Report("plain QDataStream write (with fsync)", Time(options.runs, [&] { WritePlain(records, plainFile); }));
     std::vector<TGeneratedComic> plain;
-    Report("plain QDataStream read", Time(options.runs, [&] { plain = ReadPlain(plainFile); }));
+    Report("plain QDataStream read",
+           Time(options.runs, [&] { plain = ReadPlain(plainFile); }, [&] { plain.clear(); }));
     std::printf("%d comics; collection file %.1f MB, plain file %.1f MB\n", options.count,
                 static_cast<double>(QFileInfo(collectionFile).size()) / 1e6,
                 static_cast<double>(QFileInfo(plainFile).size()) / 1e6);

@@ -375,7 +375,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
     if (appVersion >= kEditionVersion)
         mEdition = lookup(root ? root->EditionList() : nullptr);
     if (appVersion >= kQuantityVersion) {
-        mIssueExt = reader.ReadStringCrypted();
+        mIssueExt = reader.ReadStringCryptedShared();
         mQuantity = reader.ReadInteger();
     }
     if (appVersion >= kOnlineIdsVersion) {
@@ -416,7 +416,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
     if (appVersion > kGradingVersion) {
         if (appVersion <= kCovrPriceVersion)
             reader.ReadBoolean(); // an obsolete flag
-        mGraderNotes = reader.ReadStringCrypted();
+        mGraderNotes = reader.ReadStringCryptedShared();
         mGradingCompany = lookup(root ? root->GradingCompanyList() : nullptr);
         // A number outside the key levels becomes "no key".
         SetKeyComic(appVersion <= kKeyCategoryVersion ? (reader.ReadBoolean() ? 1 : 0) : reader.ReadInteger());
@@ -446,7 +446,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         mCovrPrice->LoadFromStream(reader, baseVersion, appVersion);
     if (appVersion > kLabelVersion) {
         SetLabelType(reader.ReadInteger());
-        mCustomLabel = reader.ReadStringCrypted();
+        mCustomLabel = reader.ReadStringCryptedShared();
         SetPageQuality(reader.ReadInteger());
     }
 

@@ -151,7 +151,7 @@ void TComicSection::LoadFromStream(TCryptReader& reader, int baseVersion, int ap
     if (appVersion < kFirstIssueFieldsVersion)
         return;
     mIssueNr = reader.ReadInteger();
-    mIssueExt = reader.ReadStringCrypted();
+    mIssueExt = reader.ReadStringCryptedShared();
     mQZComicID = reader.ReadInteger();
     mFrontCover = reader.ReadStringCrypted();
 }

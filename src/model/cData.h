@@ -280,7 +280,8 @@ public:
 
     // The id; the first read of a pending id (-1) takes the root's next id.
     int Id() { return GetID(); }
-    int GetID();
+    // Inline for the stored id: sorts and searches by id ask it of every item.
+    int GetID() { return mID != -1 ? mID : AssignPendingID(); }
     // The stored id without assigning one (for loaders and repairs).
     int RawID() const { return mID; }
     void SetRawID(int id) { mID = id; }
@@ -716,6 +717,9 @@ public:
     static constexpr int kValuePrefetchSteps = 4;
     virtual bool PrefetchValue(TDataField* field, int step);
 
+    // The first read of a pending id: the root's next id, passed on to the
+    // item's loans.
+    int AssignPendingID();
     // The empty text the accessors of absent extras answer with.
     static const QString& EmptyText();
 

@@ -333,7 +333,7 @@ void TLoanInfo::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     mReturnDate = reader.ReadDate();
     mDuration = reader.ReadInteger();
     const int loanerID = reader.ReadInteger();
-    mNotes = reader.ReadStringCrypted();
+    mNotes = reader.ReadStringCryptedShared();
     TLoanerLookupList* loaners = LoanersOf(MyRoot());
     mLoaner = loaners && loanerID >= 0 ? dynamic_cast<TPersonLookupItem*>(loaners->FindByID(loanerID)) : nullptr;
 }

@@ -507,12 +507,12 @@ void TSection::SaveToStream(TCryptWriter& writer)
 void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
 {
     TDataItem::LoadFromStream(reader, baseVersion, appVersion);
-    mTitle = reader.ReadStringCrypted();
-    mTitleSort = reader.ReadStringCrypted();
+    mTitle = reader.ReadStringCryptedShared();
+    mTitleSort = reader.ReadStringCryptedShared();
     reader.ReadStringCrypted(); // obsolete
-    mSubTitle = reader.ReadStringCrypted();
+    mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();
-    mNotes = reader.ReadStringCrypted();
+    mNotes = reader.ReadStringCryptedShared();
     mCredits->LoadFromStream(reader, baseVersion, appVersion);
     mMyRating = reader.ReadInteger();
     mStartPage = reader.ReadInteger();
