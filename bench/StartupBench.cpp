@@ -15,8 +15,18 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
+
+// The processor time of the whole process (all threads), which a busy
+// machine inflates less than the wall clock.
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Watches every paint; the first one of the main window ends the run.
 class TFirstPaintWatcher : public QObject {
@@ -39,7 +49,7 @@ protected:
             std::printf("%8.1f ms  first paint of %s\n", Ms(), window->metaObject()->className());
         if (window->inherits("TfmMain")) {
             mDone = true;
-            std::printf("%8.1f ms  main window painted\n", Ms());
+            std::printf("%8.1f ms  main window painted (processor %.1f ms)\n", Ms(), ProcessCpuMs());
             std::fflush(stdout);
             // After this paint: the close runs the program's own shut-down.
             QTimer::singleShot(0, window, [window] { const_cast<QWidget*>(window)->close(); });

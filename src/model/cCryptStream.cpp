@@ -388,7 +388,14 @@ QString TCryptReader::ReadAnsi(qint64 size)
 template <typename T> T TCryptReader::ReadLE()
 {
     std::uint8_t bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof(T));
+    // Tags and integers are most of what a file holds: read them straight
+    // from the buffer while it has them.
+    if (mBuffer.size() - mBufferPos >= static_cast<qsizetype>(sizeof(T))) {
+        std::memcpy(bytes, mBuffer.constData() + mBufferPos, sizeof(T));
+        mBufferPos += static_cast<qsizetype>(sizeof(T));
+    } else {
+        ReadBytes(bytes, sizeof(T));
+    }
     std::make_unsigned_t<T> raw = 0;
     for (int i = static_cast<int>(sizeof(T)) - 1; i >= 0; --i)
         raw = static_cast<std::make_unsigned_t<T>>((raw << 8) | bytes[i]);
@@ -541,7 +548,10 @@ double TCryptReader::ReadDate()
 
 bool TCryptReader::UsesWideCharacters() const
 {
-    if (!mWideKnown || mWideBase != DbVersionBase || mWideApp != DbVersionApp || !AppName.isSharedWith(mWideAppName)) {
+    // The kept copy shares the name's characters (a change of the name
+    // detaches them), so the same characters mean the same name.
+    const bool sameName = AppName.constData() == mWideAppName.constData() && AppName.size() == mWideAppName.size();
+    if (!mWideKnown || mWideBase != DbVersionBase || mWideApp != DbVersionApp || !sameName) {
         mWide = DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
                 DbVersionApp >= 1200;
         mWideBase = DbVersionBase;

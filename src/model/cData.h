@@ -39,6 +39,8 @@ class TMetaInfo;
 class TLookupListInfo;
 class TDataCheckFieldList;
 class TLookupItem;
+class TPersonLookupItem;
+class TCreditItem;
 class TCreditList;
 class TPartialDate;
 class TUserDefinedValue;
@@ -364,6 +366,12 @@ public:
     bool Exclude() { return GetExclude(); }
 
     // --- Virtual operations ---
+    // The item as a pick-list value, a person or a credit; nil when it is
+    // not one. A virtual call where a load would cast every credit and
+    // every value it looks up.
+    virtual TLookupItem* AsLookupItemOrNull() { return nullptr; }
+    virtual TPersonLookupItem* AsPersonOrNull() { return nullptr; }
+    virtual TCreditItem* AsCreditOrNull() { return nullptr; }
     virtual void Init();
     virtual std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent);
     virtual std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash);
