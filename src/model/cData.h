@@ -725,12 +725,6 @@ public:
     static constexpr int kValuePrefetchSteps = 4;
     virtual bool PrefetchValue(TDataField* field, int step);
 
-    // The first read of a pending id: the root's next id, passed on to the
-    // item's loans.
-    int AssignPendingID();
-    // The empty text the accessors of absent extras answer with.
-    static const QString& EmptyText();
-
 protected:
     // Aborts the item's cover load, waits for its thread and frees it.
     void ReleaseQuickSearchCoverThread();
@@ -794,6 +788,11 @@ protected:
     std::uint64_t mSearchStamp = 0;
 
 private:
+    // The first read of a pending id: the root's next id, passed on to the
+    // item's loans.
+    int AssignPendingID();
+    // The empty text the accessors of absent extras answer with.
+    static const QString& EmptyText();
     // What most items (credits, characters, links, values) never hold,
     // made by the first write of a value that is not the default.
     TDataItemExtras& Extras() const;
