@@ -331,9 +331,9 @@ void TComic::SaveToStream(TCryptWriter& writer)
     writer.WriteStringCrypted(mPreviewArt);
     writer.WriteStringCrypted(mBackdrop);
     writer.WriteBoolean(IsTPB());
-    writer.WriteBoolean(mShouldUploadUserFrontCover);
-    writer.WriteBoolean(mShouldUploadUserBackCover);
-    integer(mScaledBackCoverSize);
+    writer.WriteBoolean(ShouldUploadUserFrontCover());
+    writer.WriteBoolean(ShouldUploadUserBackCover());
+    integer(ScaledBackCoverSize());
     integer(TCollectionObject::SafeID(mCollection));
     writer.WriteStringCrypted(mGraderNotes);
     id(mGradingCompany);
@@ -375,7 +375,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
     if (appVersion >= kEditionVersion)
         mEdition = lookup(root ? root->EditionList() : nullptr);
     if (appVersion >= kQuantityVersion) {
-        mIssueExt = reader.ReadStringCrypted();
+        mIssueExt = reader.ReadStringCryptedShared();
         mQuantity = reader.ReadInteger();
     }
     if (appVersion >= kOnlineIdsVersion) {
@@ -403,10 +403,10 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         SetIsTPB(reader.ReadBoolean());
 
     if (baseVersion >= kUploadFlagBaseVersion)
-        mShouldUploadUserFrontCover = reader.ReadBoolean();
+        SetShouldUploadUserFrontCover(reader.ReadBoolean());
     if (appVersion > kGradingVersion) {
-        mShouldUploadUserBackCover = reader.ReadBoolean();
-        mScaledBackCoverSize = reader.ReadInteger();
+        SetShouldUploadUserBackCover(reader.ReadBoolean());
+        SetScaledBackCoverSize(reader.ReadInteger());
     }
     if (baseVersion >= kCollectionBaseVersion)
         SetCollectionByID(reader.ReadInteger());
@@ -416,7 +416,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
     if (appVersion > kGradingVersion) {
         if (appVersion <= kCovrPriceVersion)
             reader.ReadBoolean(); // an obsolete flag
-        mGraderNotes = reader.ReadStringCrypted();
+        mGraderNotes = reader.ReadStringCryptedShared();
         mGradingCompany = lookup(root ? root->GradingCompanyList() : nullptr);
         // A number outside the key levels becomes "no key".
         SetKeyComic(appVersion <= kKeyCategoryVersion ? (reader.ReadBoolean() ? 1 : 0) : reader.ReadInteger());
@@ -446,7 +446,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         mCovrPrice->LoadFromStream(reader, baseVersion, appVersion);
     if (appVersion > kLabelVersion) {
         SetLabelType(reader.ReadInteger());
-        mCustomLabel = reader.ReadStringCrypted();
+        mCustomLabel = reader.ReadStringCryptedShared();
         SetPageQuality(reader.ReadInteger());
     }
 

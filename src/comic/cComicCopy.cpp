@@ -308,14 +308,14 @@ bool TComic::HasCustomLookupItems()
 
 void TComic::FlagUserFrontCover()
 {
-    mShouldUploadUserFrontCover = CoverWorthUploading(mCoverFront);
-    if (mShouldUploadUserFrontCover)
+    SetShouldUploadUserFrontCover(CoverWorthUploading(mCoverFront));
+    if (ShouldUploadUserFrontCover())
         mDirty = true;
 }
 
 void TComic::FlagUserBackCover()
 {
-    mShouldUploadUserBackCover = CoverWorthUploading(mCoverBack);
-    if (mShouldUploadUserBackCover)
+    SetShouldUploadUserBackCover(CoverWorthUploading(mCoverBack));
+    if (ShouldUploadUserBackCover())
         mDirty = true;
 }

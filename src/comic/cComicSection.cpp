@@ -151,7 +151,7 @@ void TComicSection::LoadFromStream(TCryptReader& reader, int baseVersion, int ap
     if (appVersion < kFirstIssueFieldsVersion)
         return;
     mIssueNr = reader.ReadInteger();
-    mIssueExt = reader.ReadStringCrypted();
+    mIssueExt = reader.ReadStringCryptedShared();
     mQZComicID = reader.ReadInteger();
     mFrontCover = reader.ReadStringCrypted();
 }
@@ -257,44 +257,44 @@ void TComicSection::GenerateSearchString()
         text += part;
         text += kSearchSeparator;
     }
-    mSearchString = text;
+    SetSearchStringText(text);
     SearchStringBuilt();
 }
 
 QString TComicSection::getSearchString()
 {
-    if (mSearchString.isEmpty())
+    if (SearchString().isEmpty())
         GenerateSearchString();
     TDataItem* comic = OwnerItem();
     if (!comic)
-        return mSearchString;
+        return SearchString();
     if (comic->SearchString().isEmpty())
         comic->GenerateSearchString();
-    return mSearchString + kSearchSeparator + comic->SearchString() + kSearchSeparator;
+    return SearchString() + kSearchSeparator + comic->SearchString() + kSearchSeparator;
 }
 
 bool TComicSection::ContainsQuickSearchText(const QString& text, bool caseSensitive)
 {
     const TFoldedTextMatcher& matcher = TFoldedTextMatcher::For(text, caseSensitive);
-    if (mSearchString.isEmpty())
+    if (SearchString().isEmpty())
         GenerateSearchString();
     TDataItem* comic = OwnerItem();
     if (!comic)
-        return matcher.Matches(mSearchString);
+        return matcher.Matches(SearchString());
     if (comic->SearchString().isEmpty())
         comic->GenerateSearchString();
-    return matcher.MatchesJoined({mSearchString, kSearchSeparator, comic->SearchString(), kSearchSeparator});
+    return matcher.MatchesJoined({SearchString(), kSearchSeparator, comic->SearchString(), kSearchSeparator});
 }
 
 bool TComicSection::QuickSearchBesideMissedComic(const TFoldedTextMatcher& matcher, const TDataItem* comic)
 {
     if (OwnerItem() != comic)
         return ContainsQuickSearchText(matcher.Query(), matcher.CaseSensitive());
-    if (mSearchString.isEmpty())
+    if (SearchString().isEmpty())
         GenerateSearchString();
     const QString& comicText = comic->SearchString();
-    return matcher.Matches(mSearchString) || matcher.Matches(kSearchSeparator)
-           || matcher.MatchesAcrossJoins({mSearchString, kSearchSeparator, comicText, kSearchSeparator});
+    return matcher.Matches(SearchString()) || matcher.Matches(kSearchSeparator)
+           || matcher.MatchesAcrossJoins({SearchString(), kSearchSeparator, comicText, kSearchSeparator});
 }
 
 // --- Values by field id ---

@@ -224,7 +224,7 @@ void TComic::GenerateSearchString()
             text += section->SearchString();
             text += kSearchEnd;
         }
-    mSearchString = text;
+    SetSearchStringText(text);
     SearchStringBuilt();
 }
 

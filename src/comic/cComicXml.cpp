@@ -335,7 +335,7 @@ void TComic::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     const TXmlElement item = ItemElementOf(element);
     TBookItem::LoadFromXMLNode(item, overwrite);
     if (const QString hash = DirectText(item, QStringLiteral("hash")); overwrite && !hash.isEmpty())
-        mTesselHash = hash;
+        SetStoredTesselHash(hash);
     // The three check boxes: each only from its own element.
     const auto checkState = [&item](const char* tag) {
         return GetXMLChildAttribute(item, QString::fromLatin1(tag), QStringLiteral("boolvalue")) == QLatin1String("1")

@@ -27,7 +27,7 @@ TDataFieldList* FieldsOf(TRootItem* root)
 
 TPersonLookupItem* AsPerson(TLookupItem* item)
 {
-    return dynamic_cast<TPersonLookupItem*>(item);
+    return item ? item->AsPersonOrNull() : nullptr;
 }
 
 QString JoinedBySemicolons(const QStringList& parts)
@@ -269,7 +269,7 @@ TCreditItem* TCreditList::getItem(int index) const
 int TCreditList::AddOwned(std::unique_ptr<TDataItem> item)
 {
     // Every operation of the list reads its entries as credits.
-    if (!dynamic_cast<TCreditItem*>(item.get()))
+    if (!item || !item->AsCreditOrNull())
         throw EData(QStringLiteral("Only credits belong in a credit list"));
     if (IsFull())
         throw ECreditlistLimit();

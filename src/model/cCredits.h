@@ -28,6 +28,7 @@ class TCreditItem : public TDataItem {
 public:
     TCreditItem(TDataObject* owner, TDataObject* parent);
     ~TCreditItem() override;
+    TCreditItem* AsCreditOrNull() override { return this; }
 
     int RoleID() const { return mRoleID; }
     void SetRoleID(int value) { mRoleID = value; }

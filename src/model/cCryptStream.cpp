@@ -388,7 +388,14 @@ QString TCryptReader::ReadAnsi(qint64 size)
 template <typename T> T TCryptReader::ReadLE()
 {
     std::uint8_t bytes[sizeof(T)];
-    ReadBytes(bytes, sizeof(T));
+    // Tags and integers are most of what a file holds: read them straight
+    // from the buffer while it has them.
+    if (mBuffer.size() - mBufferPos >= static_cast<qsizetype>(sizeof(T))) {
+        std::memcpy(bytes, mBuffer.constData() + mBufferPos, sizeof(T));
+        mBufferPos += static_cast<qsizetype>(sizeof(T));
+    } else {
+        ReadBytes(bytes, sizeof(T));
+    }
     std::make_unsigned_t<T> raw = 0;
     for (int i = static_cast<int>(sizeof(T)) - 1; i >= 0; --i)
         raw = static_cast<std::make_unsigned_t<T>>((raw << 8) | bytes[i]);
@@ -541,8 +548,18 @@ double TCryptReader::ReadDate()
 
 bool TCryptReader::UsesWideCharacters() const
 {
-    return DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
-           DbVersionApp >= 1200;
+    // The kept copy shares the name's characters (a change of the name
+    // detaches them), so the same characters mean the same name.
+    const bool sameName = AppName.constData() == mWideAppName.constData() && AppName.size() == mWideAppName.size();
+    if (!mWideKnown || mWideBase != DbVersionBase || mWideApp != DbVersionApp || !sameName) {
+        mWide = DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
+                DbVersionApp >= 1200;
+        mWideBase = DbVersionBase;
+        mWideApp = DbVersionApp;
+        mWideAppName = AppName;
+        mWideKnown = true;
+    }
+    return mWide;
 }
 
 QString TCryptReader::ReadStringCrypted()
@@ -550,12 +567,43 @@ QString TCryptReader::ReadStringCrypted()
     return ReplaceGremlins(ReadStringCryptedLeaveGremlins());
 }
 
+qint64 TCryptReader::ReadCryptedLength()
+{
+    CheckReadableBaseVersion(DbVersionBase);
+    return DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
+}
+
+QString TCryptReader::ReadStringCryptedShared()
+{
+    if (!Decrypt || !UsesWideCharacters())
+        return ReadStringCrypted();
+    const qint64 n = CheckedLength(ReadCryptedLength(), 2);
+    if (n == 0 || n > kSharedTextMaxLength)
+        return ReplaceGremlins(ReadUtf16LE(n));
+    // A short text is looked up before anything is allocated for it: a
+    // repeated one costs no copy at all.
+    std::array<char16_t, kSharedTextMaxLength> units{};
+    const char* bytes = TakeBytes(2 * n);
+    for (qint64 i = 0; i < n; ++i) {
+        const auto unit = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
+                                                (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8));
+        // What ReplaceGremlins does to a text read plainly.
+        units[static_cast<std::size_t>(i)] = unit < 32 && unit != 9 && unit != 10 && unit != 13 ? u' ' : unit;
+    }
+    const QStringView text(units.data(), n);
+    if (const auto found = mSharedTexts.find(text); found != mSharedTexts.end())
+        return *found;
+    QString copy = text.toString();
+    if (mSharedTexts.size() < kSharedTextsMax)
+        mSharedTexts.insert(copy);
+    return copy;
+}
+
 QString TCryptReader::ReadStringCryptedLeaveGremlins()
 {
     if (!Decrypt)
         return ReadString();
-    CheckReadableBaseVersion(DbVersionBase);
-    const qint64 length = DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
+    const qint64 length = ReadCryptedLength();
     if (UsesWideCharacters()) {
         const qint64 n = CheckedLength(length, 2);
         return ReadUtf16LE(n);

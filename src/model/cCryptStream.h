@@ -9,9 +9,11 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 // Value tags of the stream.
 enum class TValueType : std::uint8_t {
@@ -140,6 +142,13 @@ public:
 
     QString ReadStringCrypted();
     QString ReadStringCryptedLeaveGremlins();
+    // ReadStringCrypted for texts that many records repeat (a link's type or
+    // description, a short title, an issue's extension): equal short texts
+    // this reader reads share one copy. A copy changed later detaches as any
+    // QString does, so no other record sees the change.
+    QString ReadStringCryptedShared();
+    // Texts up to this length are shared; longer ones are read plainly.
+    static constexpr qsizetype kSharedTextMaxLength = 40;
 
     // Gives unread buffered bytes back to the stream, so that the stream's
     // position is the reader's logical position.
@@ -163,6 +172,8 @@ private:
     double ReadRawDouble();
     // n UTF-16 code units, little-endian, every unit kept as it is.
     QString ReadUtf16LE(qint64 n);
+    // The length before an encrypted text, by the file's version.
+    qint64 ReadCryptedLength();
     std::int32_t ReadIntegerOfType(TValueType tag);
     // A length read from the stream, checked against what is left.
     qint64 CheckedLength(qint64 length, qint64 unitSize);
@@ -172,6 +183,29 @@ private:
     // asked again only before a read would fail.
     qint64 RemainingWith(qint64 streamSize) const;
     void RefreshStreamSize();
+
+    // The texts ReadStringCryptedShared handed out, found by their content.
+    struct TTextHash {
+        using is_transparent = void;
+        // Not noexcept: the set then keeps each text's hash, and a probe of a
+        // bucket compares kept hashes instead of hashing every text again.
+        std::size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    struct TTextEqual {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
+    // A bound on what the table keeps: a file of all-different short texts
+    // stops adding once it is full.
+    static constexpr std::size_t kSharedTextsMax = 16384;
+    std::unordered_set<QString, TTextHash, TTextEqual> mSharedTexts;
+    // UsesWideCharacters compares the application name without case; its
+    // answer is kept for the versions and name it was given.
+    mutable bool mWideKnown = false;
+    mutable bool mWide = false;
+    mutable int mWideBase = 0;
+    mutable int mWideApp = 0;
+    mutable QString mWideAppName;
 
     QIODevice& mStream;
     QByteArray mBuffer;

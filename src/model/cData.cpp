@@ -213,20 +213,11 @@ void TDataObject::AddDetailsToList(TDataRefList&) {}
 TDataItem::TDataItem(TDataObject* owner, TDataObject* parent)
     : TDataObject(owner, parent)
 {
-    mDateAdded = NowDateTime();
     mDirty = true;
     // C++ runs the Init of the class under construction; derived classes
     // run their own part from their constructors.
     TDataItem::Init();
-}
-
-TDataRefList& TDataItem::LoanList() const
-{
-    if (!mLoanList) {
-        auto* self = const_cast<TDataItem*>(this);
-        mLoanList = std::make_unique<TDataRefList>(self, self);
-    }
-    return *mLoanList;
+    mDateAdded = mLastModified;
 }
 
 TDataList& TDataItem::UserDefinedValues() const
@@ -247,31 +238,33 @@ void TDataItem::Init()
 {
     mID = -1;
     mIndex = 0;
-    mLoanInfo = nullptr;
-    mLastModified = NowDateTime();
+    mLastModified = ItemClockNow();
     mMarked = false;
     mChecked = false;
     mTreeRefCount = 0;
     mUpdating = false;
     mNeverOverwrite = false;
-    mUserFrontCoverFileSize = 0;
-    mUserBackCoverFileSize = 0;
-    mScaledFrontCoverSize = 0;
-    mScaledBackCoverSize = 0;
-    mShouldUploadUserFrontCover = false;
-    mShouldUploadUserBackCover = false;
+    if (mExtras) {
+        mExtras->loanInfo = nullptr;
+        mExtras->userFrontCoverFileSize = 0;
+        mExtras->userBackCoverFileSize = 0;
+        mExtras->scaledFrontCoverSize = 0;
+        mExtras->scaledBackCoverSize = 0;
+        mExtras->shouldUploadUserFrontCover = false;
+        mExtras->shouldUploadUserBackCover = false;
+    }
     mCollectionStatus = csUndefined;
 }
 
-int TDataItem::GetID()
+int TDataItem::AssignPendingID()
 {
     if (mID == -1) {
         TRootItem* root = MyRoot();
         if (!root)
             return mID; // nothing hands out ids outside a collection
         mID = root->GetNextID();
-        if (mLoanList)
-            for (TDataItem* loan : *mLoanList)
+        if (mExtras && mExtras->loanList)
+            for (TDataItem* loan : *mExtras->loanList)
                 if (auto* link = dynamic_cast<TLoanLink*>(loan))
                     link->SetLoanItemID(mID);
     }
@@ -291,28 +284,28 @@ void TDataItem::CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCol
         target.mDirty = mDirty;
     }
     target.mIndex = mIndex;
-    target.mThumbFilePath = mThumbFilePath;
+    target.SetThumbFilePath(ThumbFilePath());
     target.mCollectionStatus = mCollectionStatus;
     target.mLastModified = mLastModified;
     if (copyHash)
-        target.mTesselHash = mTesselHash;
+        target.SetStoredTesselHash(StoredTesselHash());
     target.mMarked = mMarked;
     target.mChecked = mChecked;
     if (mUserValuesState.load(std::memory_order_acquire) != kNoUserValues)
         target.UserDefinedValues().AddCopies(&UserDefinedValues(), &target, &target, copyID, copyHash);
     target.mCollection = collection;
-    target.mShouldUploadUserFrontCover = mShouldUploadUserFrontCover;
-    target.mShouldUploadUserBackCover = mShouldUploadUserBackCover;
+    target.SetShouldUploadUserFrontCover(ShouldUploadUserFrontCover());
+    target.SetShouldUploadUserBackCover(ShouldUploadUserBackCover());
 }
 
 std::unique_ptr<TDataItem> TDataItem::Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash)
 {
     std::unique_ptr<TDataItem> result = CreateNew(owner, parent);
     CopyBaseInto(*result, copyID, copyHash, mCollection);
-    result->mScaledFrontCoverSize = mScaledFrontCoverSize;
-    result->mScaledBackCoverSize = mScaledBackCoverSize;
-    if (mLoanList)
-        result->LoanList().AddList(mLoanList.get());
+    result->SetScaledFrontCoverSize(ScaledFrontCoverSize());
+    result->SetScaledBackCoverSize(ScaledBackCoverSize());
+    if (mExtras && mExtras->loanList)
+        result->LoanList().AddList(mExtras->loanList.get());
     return result;
 }
 
@@ -343,9 +336,9 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
         mCollectionStatus = source->mCollectionStatus;
 
     if (clearIDs.Contains(kFieldThumbFilePath))
-        mThumbFilePath.clear();
-    else if (!source->mThumbFilePath.isEmpty())
-        mThumbFilePath = source->mThumbFilePath;
+        SetThumbFilePath(QString());
+    else if (!source->ThumbFilePath().isEmpty())
+        SetThumbFilePath(source->ThumbFilePath());
 
     UpdateUserDefinedValues(*source);
     Modify();
@@ -386,10 +379,10 @@ bool TDataItem::IsEqual(TDataItem* other)
     SortUserValuesByFieldIndex(UserDefinedValues());
     SortUserValuesByFieldIndex(other->UserDefinedValues());
     return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
-           mThumbFilePath == other->mThumbFilePath && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
+           ThumbFilePath() == other->ThumbFilePath() && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
            GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
-           mShouldUploadUserFrontCover == other->mShouldUploadUserFrontCover &&
-           mShouldUploadUserBackCover == other->mShouldUploadUserBackCover;
+           ShouldUploadUserFrontCover() == other->ShouldUploadUserFrontCover() &&
+           ShouldUploadUserBackCover() == other->ShouldUploadUserBackCover();
 }
 
 bool TDataItem::IsEquivalent(TDataItem*, int)
@@ -611,7 +604,7 @@ void TDataItem::AddLoan(TDataItem* loan)
         return;
     if (auto* link = dynamic_cast<TLoanLink*>(loan))
         link->SetLoanItem(this);
-    mLoanInfo = loan;
+    SetLoanInfo(loan);
     LoanList().Add(loan);
     MarkDirtyAndModify();
 }

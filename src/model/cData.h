@@ -39,6 +39,8 @@ class TMetaInfo;
 class TLookupListInfo;
 class TDataCheckFieldList;
 class TLookupItem;
+class TPersonLookupItem;
+class TCreditItem;
 class TCreditList;
 class TPartialDate;
 class TUserDefinedValue;
@@ -138,6 +140,25 @@ inline constexpr int kFieldThumbFilePath = 213;
 // The id of the "none" entry of pick lists.
 inline constexpr int kLookupNoneID = -2;
 
+// The time new items are stamped with (made, last modified): the clock,
+// except while a load runs on this thread, which reads it once for all of
+// its items.
+TDateTime ItemClockNow();
+
+// A load of many items: while it lives, ItemClockNow on this thread answers
+// the time it was made. Scopes nest.
+class TItemClockScope {
+public:
+    TItemClockScope();
+    ~TItemClockScope();
+    TItemClockScope(const TItemClockScope&) = delete;
+    TItemClockScope& operator=(const TItemClockScope&) = delete;
+
+private:
+    TDateTime mNow;
+    const TDateTime* mSaved;
+};
+
 // --- TDataObject ---
 
 // Base of every object of the data model. Operations left to
@@ -222,6 +243,45 @@ public:
 
 // --- TDataItem ---
 
+// The members of an item that most items never use: cover and cloud state,
+// the online database's XML, loans, the quick-search caches and the card's
+// cover load. An item makes its extras on the first write that is not a
+// default value, so a credit, character or link read from a file holds none.
+struct TDataItemExtras {
+    TDataItemExtras();
+    ~TDataItemExtras();
+    TDataItemExtras(const TDataItemExtras&) = delete;
+    TDataItemExtras& operator=(const TDataItemExtras&) = delete;
+
+    QString thumbFilePath;
+    QString tesselHash;
+    QString userFrontCoverFile;
+    QString userBackCoverFile;
+    QString defaultFrontCoverFile;
+    QString defaultBackCoverFile;
+    int userFrontCoverFileSize = 0;
+    int userBackCoverFileSize = 0;
+    int defaultFrontCoverFileSize = 0;
+    int defaultBackCoverFileSize = 0;
+    int scaledFrontCoverSize = 0;
+    int scaledBackCoverSize = 0;
+    int usn = 0;
+    bool shouldUploadUserFrontCover = false;
+    bool shouldUploadUserBackCover = false;
+    bool syncingWithCloud = false;
+    bool quickSearchCoverLoadCancelled = false;
+    bool loadingQuickSearchCover = false;
+    int quickSearchRecord = -1;
+    QString almanexXML;
+    QString matchFail;
+    TDataItem* loanInfo = nullptr;
+    std::unique_ptr<TDataRefList> loanList;
+    QString searchString;
+    std::size_t searchStringHash = 0;
+    std::unique_ptr<TQuickSearchCoverLoadThread> quickSearchCoverThread;
+    QByteArray quickSearchCoverImageDataString;
+};
+
 class TDataItem : public TDataObject {
 public:
     TDataItem(TDataObject* owner, TDataObject* parent);
@@ -229,21 +289,22 @@ public:
 
     // The id; the first read of a pending id (-1) takes the root's next id.
     int Id() { return GetID(); }
-    int GetID();
+    // Inline for the stored id: sorts and searches by id ask it of every item.
+    int GetID() { return mID != -1 ? mID : AssignPendingID(); }
     // The stored id without assigning one (for loaders and repairs).
     int RawID() const { return mID; }
     void SetRawID(int id) { mID = id; }
 
     int index() const { return mIndex; }
     void SetIndex(int value) { mIndex = value; }
-    const QString& ThumbFilePath() const { return mThumbFilePath; }
-    void SetThumbFilePath(const QString& value) { mThumbFilePath = value; }
+    const QString& ThumbFilePath() const { return mExtras ? mExtras->thumbFilePath : EmptyText(); }
+    void SetThumbFilePath(const QString& value);
     bool Dirty() const { return mDirty; }
     void SetDirty(bool value) { mDirty = value; }
-    int USN() const { return mUSN; }
-    void SetUSN(int value) { mUSN = value; }
-    bool SyncingWithCloud() const { return mSyncingWithCloud; }
-    void SetSyncingWithCloud(bool value) { mSyncingWithCloud = value; }
+    int USN() const { return mExtras ? mExtras->usn : 0; }
+    void SetUSN(int value);
+    bool SyncingWithCloud() const { return mExtras && mExtras->syncingWithCloud; }
+    void SetSyncingWithCloud(bool value);
     TDateTime LastModified() const { return mLastModified; }
     void SetLastModified(TDateTime value) { mLastModified = value; }
     TDateTime DateAdded() const { return mDateAdded; }
@@ -254,37 +315,50 @@ public:
     void SetChecked(bool value) { mChecked = value; }
     int TreeRefCount() const { return mTreeRefCount; }
     void SetTreeRefCount(int value) { mTreeRefCount = value; }
-    const QString& MatchFail() const { return mMatchFail; }
-    void SetMatchFail(const QString& value) { mMatchFail = value; }
-    const QString& SearchString() const { return mSearchString; }
+    const QString& MatchFail() const { return mExtras ? mExtras->matchFail : EmptyText(); }
+    void SetMatchFail(const QString& value);
+    const QString& SearchString() const { return mExtras ? mExtras->searchString : EmptyText(); }
     // Frees the cached search string; the next read builds it again.
-    void ReleaseSearchString() { mSearchString = QString(); }
-    const QString& AlmanexXML() const { return mAlmanexXML; }
-    void SetAlmanexXML(const QString& value) { mAlmanexXML = value; }
+    void ReleaseSearchString()
+    {
+        if (mExtras)
+            mExtras->searchString = QString();
+    }
+    const QString& AlmanexXML() const { return mExtras ? mExtras->almanexXML : EmptyText(); }
+    void SetAlmanexXML(const QString& value);
     // The stored hash (the virtual TesselHash may compute one).
-    const QString& StoredTesselHash() const { return mTesselHash; }
-    void SetStoredTesselHash(const QString& value) { mTesselHash = value; }
+    const QString& StoredTesselHash() const { return mExtras ? mExtras->tesselHash : EmptyText(); }
+    void SetStoredTesselHash(const QString& value);
     TCollectionStatus CollectionStatus() const { return mCollectionStatus; }
-    TDataItem* LoanInfo() const { return mLoanInfo; }
-    void SetLoanInfo(TDataItem* loan) { mLoanInfo = loan; }
+    TDataItem* LoanInfo() const { return mExtras ? mExtras->loanInfo : nullptr; }
+    void SetLoanInfo(TDataItem* loan);
     // Both lists are made on first use: most items (credits, characters,
     // stories...) never have loans or values of their own.
     TDataRefList& LoanList() const;
+    // The loan list when the item has one; nil otherwise (makes nothing).
+    TDataRefList* LoanListIfAny() const { return mExtras ? mExtras->loanList.get() : nullptr; }
     TDataList& UserDefinedValues() const;
     TCollectionObject* Collection() { return GetCollection(); }
 
-    bool ShouldUploadUserFrontCover() const { return mShouldUploadUserFrontCover; }
-    void SetShouldUploadUserFrontCover(bool value) { mShouldUploadUserFrontCover = value; }
-    bool ShouldUploadUserBackCover() const { return mShouldUploadUserBackCover; }
-    void SetShouldUploadUserBackCover(bool value) { mShouldUploadUserBackCover = value; }
-    int ScaledFrontCoverSize() const { return mScaledFrontCoverSize; }
-    void SetScaledFrontCoverSize(int value) { mScaledFrontCoverSize = value; }
-    int ScaledBackCoverSize() const { return mScaledBackCoverSize; }
-    void SetScaledBackCoverSize(int value) { mScaledBackCoverSize = value; }
-    int UserFrontCoverFileSize() const { return mUserFrontCoverFileSize; }
-    void SetUserFrontCoverFileSize(int value) { mUserFrontCoverFileSize = value; }
-    int UserBackCoverFileSize() const { return mUserBackCoverFileSize; }
-    void SetUserBackCoverFileSize(int value) { mUserBackCoverFileSize = value; }
+    bool ShouldUploadUserFrontCover() const { return mExtras && mExtras->shouldUploadUserFrontCover; }
+    void SetShouldUploadUserFrontCover(bool value);
+    bool ShouldUploadUserBackCover() const { return mExtras && mExtras->shouldUploadUserBackCover; }
+    void SetShouldUploadUserBackCover(bool value);
+    int ScaledFrontCoverSize() const { return mExtras ? mExtras->scaledFrontCoverSize : 0; }
+    void SetScaledFrontCoverSize(int value);
+    int ScaledBackCoverSize() const { return mExtras ? mExtras->scaledBackCoverSize : 0; }
+    void SetScaledBackCoverSize(int value);
+    int UserFrontCoverFileSize() const { return mExtras ? mExtras->userFrontCoverFileSize : 0; }
+    void SetUserFrontCoverFileSize(int value);
+    int UserBackCoverFileSize() const { return mExtras ? mExtras->userBackCoverFileSize : 0; }
+    void SetUserBackCoverFileSize(int value);
+    int DefaultFrontCoverFileSize() const { return mExtras ? mExtras->defaultFrontCoverFileSize : 0; }
+    int DefaultBackCoverFileSize() const { return mExtras ? mExtras->defaultBackCoverFileSize : 0; }
+    const QString& DefaultFrontCoverFile() const { return mExtras ? mExtras->defaultFrontCoverFile : EmptyText(); }
+    const QString& DefaultBackCoverFile() const { return mExtras ? mExtras->defaultBackCoverFile : EmptyText(); }
+    // Whether the item holds its part made on demand (for tests and the
+    // memory figures).
+    bool HasExtras() const { return mExtras != nullptr; }
 
     // --- Caches of the views (no value of the item) ---
     // The item's slot in the main list's cache of sort keys; the cache
@@ -299,6 +373,12 @@ public:
     bool Exclude() { return GetExclude(); }
 
     // --- Virtual operations ---
+    // The item as a pick-list value, a person or a credit; nil when it is
+    // not one. A virtual call where a load would cast every credit and
+    // every value it looks up.
+    virtual TLookupItem* AsLookupItemOrNull() { return nullptr; }
+    virtual TPersonLookupItem* AsPersonOrNull() { return nullptr; }
+    virtual TCreditItem* AsCreditOrNull() { return nullptr; }
     virtual void Init();
     virtual std::unique_ptr<TDataItem> CreateNew(TDataObject* owner, TDataObject* parent);
     virtual std::unique_ptr<TDataItem> Copy(TDataObject* owner, TDataObject* parent, bool copyID, bool copyHash);
@@ -432,8 +512,8 @@ public:
     // the same text leaves the index's record current.
     void SearchStringBuilt();
     void MembersChanged() override;
-    int QuickSearchRecord() const { return mQuickSearchRecord; }
-    void SetQuickSearchRecord(int record) { mQuickSearchRecord = record; }
+    int QuickSearchRecord() const { return mExtras ? mExtras->quickSearchRecord : -1; }
+    void SetQuickSearchRecord(int record);
     // Appends the texts quick search reads for the item to the writer, so
     // that a query found there is exactly a query the item's own
     // ContainsQuickSearchText finds; false when the item cannot say so (it
@@ -456,11 +536,14 @@ public:
     void ProcessQuickSearchCoverImageDataString();
     // The cover thread's result, handed over on the graphical thread.
     void SetQuickSearchCoverImageDataString(const QByteArray& data);
-    const QByteArray& QuickSearchCoverImageDataString() const { return mQuickSearchCoverImageDataString; }
-    bool QuickSearchCoverLoadCancelled() const { return mQuickSearchCoverLoadCancelled; }
-    bool LoadingQuickSearchCover() const { return mLoadingQuickSearchCover; }
-    void SetLoadingQuickSearchCover(bool value) { mLoadingQuickSearchCover = value; }
-    TQuickSearchCoverLoadThread* QuickSearchCoverThread() const { return mQuickSearchCoverThread.get(); }
+    const QByteArray& QuickSearchCoverImageDataString() const;
+    bool QuickSearchCoverLoadCancelled() const { return mExtras && mExtras->quickSearchCoverLoadCancelled; }
+    bool LoadingQuickSearchCover() const { return mExtras && mExtras->loadingQuickSearchCover; }
+    void SetLoadingQuickSearchCover(bool value);
+    TQuickSearchCoverLoadThread* QuickSearchCoverThread() const
+    {
+        return mExtras ? mExtras->quickSearchCoverThread.get() : nullptr;
+    }
     QString GetDisplayString() override;
 
     // ===== The base record in the collection file =====
@@ -668,6 +751,9 @@ public:
 protected:
     // Aborts the item's cover load, waits for its thread and frees it.
     void ReleaseQuickSearchCoverThread();
+    // The cached search string, kept with the extras (an empty text keeps
+    // none).
+    void SetSearchStringText(const QString& text);
 
     void CopyBaseInto(TDataItem& target, bool copyID, bool copyHash, TCollectionObject* collection);
     // Reads the id that begins every stored record (a hostile id is a read
@@ -720,34 +806,14 @@ protected:
     // Beside the id: a sort reads both from the same cache line.
     int mSortCacheSlot = -1;
     // --- End of the caches of the views ---
-    QString mThumbFilePath;
-    int mUserFrontCoverFileSize = 0;
-    int mUserBackCoverFileSize = 0;
-    int mDefaultFrontCoverFileSize = 0;
-    int mDefaultBackCoverFileSize = 0;
-    QString mUserFrontCoverFile;
-    QString mUserBackCoverFile;
-    QString mDefaultFrontCoverFile;
-    QString mDefaultBackCoverFile;
-    bool mShouldUploadUserFrontCover = false;
-    bool mShouldUploadUserBackCover = false;
-    int mScaledFrontCoverSize = 0;
-    int mScaledBackCoverSize = 0;
-    bool mDirty = true;
-    int mUSN = 0;
-    bool mSyncingWithCloud = false;
-    QString mAlmanexXML;
-    TDataItem* mLoanInfo = nullptr;
-    mutable std::unique_ptr<TDataRefList> mLoanList;
+    int mTreeRefCount = 0;
     TCollectionStatus mCollectionStatus = csUndefined;
-    TDateTime mLastModified = 0;
-    TDateTime mDateAdded = 0;
+    bool mDirty = true;
     bool mMarked = false;
     bool mChecked = false;
-    QString mTesselHash;
-    int mTreeRefCount = 0;
-    QString mMatchFail;
-    QString mSearchString;
+    TDateTime mLastModified = 0;
+    TDateTime mDateAdded = 0;
+    TCollectionObject* mCollection = nullptr;
     mutable std::unique_ptr<TDataList> mUserDefinedValues;
     // The values blob as read: waiting to be read, the packed form of the
     // values as last read or written, or a blob that could not be read.
@@ -758,15 +824,20 @@ protected:
     mutable std::atomic<std::uint8_t> mUserValuesState{0};
     // The blob could not be read and goes back into the next save.
     bool mUserBlobUnreadable = false;
-    TCollectionObject* mCollection = nullptr;
-    std::unique_ptr<TQuickSearchCoverLoadThread> mQuickSearchCoverThread;
-    QByteArray mQuickSearchCoverImageDataString;
-    bool mQuickSearchCoverLoadCancelled = false;
-    bool mLoadingQuickSearchCover = false;
-    // The quick-search index's bookkeeping (see SearchStamp).
+    // The quick-search index's bookkeeping (see SearchStamp); the rest of it
+    // lives with the extras.
     std::uint64_t mSearchStamp = 0;
-    std::size_t mSearchStringHash = 0;
-    int mQuickSearchRecord = -1;
+
+private:
+    // The first read of a pending id: the root's next id, passed on to the
+    // item's loans.
+    int AssignPendingID();
+    // The empty text the accessors of absent extras answer with.
+    static const QString& EmptyText();
+    // What most items (credits, characters, links, values) never hold,
+    // made by the first write of a value that is not the default.
+    TDataItemExtras& Extras() const;
+    mutable std::unique_ptr<TDataItemExtras> mExtras;
 };
 
 // --- Lists ---

@@ -525,13 +525,59 @@ TDataField* TDataFieldList::getItem(int index) const
 
 TDataField* TDataFieldList::getField(int id) const
 {
-    // A registry holds a few hundred fields: a scan of plain ids is cheap.
     if (id == -1)
         return nullptr;
+    if (TDataField* field = IndexedField(id))
+        return field;
+    // Not indexed under the id: a field may have taken it since.
     for (TDataItem* item : mList)
-        if (item && item->RawID() == id)
+        if (item && item->RawID() == id) {
+            mByIDValid = false;
             return static_cast<TDataField*>(item);
+        }
     return nullptr;
+}
+
+TDataField* TDataFieldList::IndexedField(int id) const
+{
+    if (!mByIDValid) {
+        mByID.clear();
+        mByID.reserve(mList.size());
+        // The first field of an id wins, as a scan in order finds it.
+        for (TDataItem* item : mList)
+            if (item)
+                mByID.emplace(item->RawID(), static_cast<TDataField*>(item));
+        mByIDValid = true;
+    }
+    const auto found = mByID.find(id);
+    if (found == mByID.end())
+        return nullptr;
+    if (found->second->RawID() != id) {
+        // The field took another id since the index was built.
+        mByIDValid = false;
+        return nullptr;
+    }
+    return found->second;
+}
+
+void TDataFieldList::ItemJoined(TDataItem* item)
+{
+    TDataList::ItemJoined(item);
+    mByIDValid = false;
+}
+
+void TDataFieldList::ItemLeaving(TDataItem* item)
+{
+    mByIDValid = false;
+    mByID.clear(); // no pointer to a leaving field stays behind
+    TDataList::ItemLeaving(item);
+}
+
+void TDataFieldList::ClearAndFree()
+{
+    mByIDValid = false;
+    mByID.clear();
+    TDataList::ClearAndFree();
 }
 
 TDataField* TDataFieldList::FindFieldByIDString(const QString& idString) const

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TRegistryIniFile;
@@ -405,6 +406,21 @@ public:
     void AddRefListToXMLNode(TXmlElement& element, const QString& childTag, int level) override;
     // Only fields belong in a field list.
     int AddOwned(std::unique_ptr<TDataItem> item) override;
+    void ClearAndFree() override;
+
+protected:
+    void ItemJoined(TDataItem* item) override;
+    void ItemLeaving(TDataItem* item) override;
+
+private:
+    // The fields by id, built on the first look-up after the members
+    // changed: every credit, value and filter asks for its field by id. A
+    // field's id may still change while it is a member, so a hit is checked
+    // and a miss asks the list itself. Like all collection data it is read
+    // on the graphical thread.
+    TDataField* IndexedField(int id) const;
+    mutable std::unordered_map<int, TDataField*> mByID;
+    mutable bool mByIDValid = false;
 };
 
 // Compares two dates as equal when they fall in the same millisecond.

@@ -78,7 +78,7 @@ TLookupItem* TDataItem::getValueAsLookupItem(TDataField* field, bool)
         return nullptr;
     const int id = field->RawID();
     if (id == dfLoaner)
-        return mLoanInfo ? mLoanInfo->getValueAsLookupItem(field, true) : nullptr;
+        return LoanInfo() ? LoanInfo()->getValueAsLookupItem(field, true) : nullptr;
     if (id == dfDynGenericFirstLetter)
         return FirstLetterItem();
     if (id < kFirstUserDefinedFieldID)
@@ -128,8 +128,8 @@ void TDataItem::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TL
         return;
     const int id = field->RawID();
     if (id == dfLoaner) {
-        if (mLoanInfo && newItem)
-            mLoanInfo->setValueAsLookupItem(field, newItem, oldItem, action);
+        if (LoanInfo() && newItem)
+            LoanInfo()->setValueAsLookupItem(field, newItem, oldItem, action);
         return;
     }
     if (id < kFirstUserDefinedFieldID) {
@@ -181,9 +181,10 @@ bool TDataItem::LookupItemUsed(TDataField* field, TLookupItem* item, bool recurs
         return false;
     const int id = field->RawID();
     if (id == dfLoaner) {
-        if (!mLoanList)
+        const TDataRefList* loans = LoanListIfAny();
+        if (!loans)
             return false;
-        for (TDataItem* loan : *mLoanList)
+        for (TDataItem* loan : *loans)
             if (loan && loan->getValueAsLookupItem(field, false) == item)
                 return true;
         return false;
@@ -284,8 +285,8 @@ void TDataItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit,
     const int id = field->RawID();
     if (id == dfLoaner) {
         bool counted = false;
-        if (mLoanList)
-            for (TDataItem* loan : *mLoanList)
+        if (const TDataRefList* loans = LoanListIfAny())
+            for (TDataItem* loan : *loans)
                 if (TLookupItem* loaner = loan ? loan->getValueAsLookupItem(field, false) : nullptr) {
                     loaner->IncRefCount();
                     counted = true;

@@ -27,7 +27,7 @@ void TDataItem::SaveToStream(TCryptWriter& writer)
     writer.WriteInteger(static_cast<std::int32_t>(Id()));
     writer.WriteInteger(static_cast<std::int32_t>(mIndex));
     writer.WriteStringCrypted(TesselHash());
-    writer.WriteInteger(static_cast<std::int32_t>(mScaledFrontCoverSize));
+    writer.WriteInteger(static_cast<std::int32_t>(ScaledFrontCoverSize()));
     writer.WriteBoolean(mDirty);
     SaveUserDefinedValuesToStream(writer);
 }
@@ -41,11 +41,11 @@ void TDataItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     LoadIDFromStream(reader);
     mIndex = reader.ReadInteger();
     if (baseVersion >= 200)
-        mTesselHash = reader.ReadStringCrypted();
+        SetStoredTesselHash(reader.ReadStringCrypted());
     if (baseVersion < 280) {
         mDirty = false;
     } else {
-        mScaledFrontCoverSize = reader.ReadInteger();
+        SetScaledFrontCoverSize(reader.ReadInteger());
         mDirty = reader.ReadBoolean();
     }
     if (baseVersion >= 240)

@@ -86,10 +86,12 @@ std::uint64_t CurrentSearchStamp()
 
 void TDataItem::SearchStringBuilt()
 {
-    const std::size_t hash = qHash(mSearchString);
-    if (mSearchStamp != 0 && hash == mSearchStringHash)
+    const std::size_t hash = qHash(SearchString());
+    const std::size_t stored = mExtras ? mExtras->searchStringHash : 0;
+    if (mSearchStamp != 0 && hash == stored)
         return;
-    mSearchStringHash = hash;
+    if (mExtras || hash != 0)
+        Extras().searchStringHash = hash;
     mSearchStamp = NextSearchStamp();
     if (mOwner)
         mOwner->MembersChanged();
@@ -112,15 +114,15 @@ QString TDataItem::IdentitySearchText() const
 
 void TDataItem::GenerateSearchString()
 {
-    mSearchString = IdentitySearchText();
+    SetSearchStringText(IdentitySearchText());
     SearchStringBuilt();
 }
 
 QString TDataItem::getSearchString()
 {
-    if (mSearchString.isEmpty())
+    if (SearchString().isEmpty())
         GenerateSearchString();
-    return mSearchString;
+    return SearchString();
 }
 
 void TDataItem::GenerateUserDefinedValuesSearchString(QString& result)
@@ -181,7 +183,7 @@ QString TDataItem::GetQuickSearchCardBottomString()
 
 QString TDataItem::GetQuickSearchCardCover()
 {
-    return mThumbFilePath;
+    return ThumbFilePath();
 }
 
 QString TDataItem::getTitleValue()
@@ -193,19 +195,20 @@ QString TDataItem::getTitleValue()
 
 void TDataItem::ReleaseQuickSearchCoverThread()
 {
-    if (!mQuickSearchCoverThread)
+    if (!mExtras || !mExtras->quickSearchCoverThread)
         return;
-    mQuickSearchCoverThread->Abort();
-    mQuickSearchCoverThread.reset(); // waits for the thread's end
-    mLoadingQuickSearchCover = false;
+    mExtras->quickSearchCoverThread->Abort();
+    mExtras->quickSearchCoverThread.reset(); // waits for the thread's end
+    mExtras->loadingQuickSearchCover = false;
 }
 
 void TDataItem::LoadQuickSearchCardImage()
 {
     ReleaseQuickSearchCoverThread();
-    mQuickSearchCoverLoadCancelled = false;
-    mLoadingQuickSearchCover = true;
-    mQuickSearchCoverThread =
+    TDataItemExtras& extras = Extras();
+    extras.quickSearchCoverLoadCancelled = false;
+    extras.loadingQuickSearchCover = true;
+    extras.quickSearchCoverThread =
         std::make_unique<TQuickSearchCoverLoadThread>(this, [this] { ProcessQuickSearchCoverImageDataString(); });
 }
 
@@ -221,7 +224,7 @@ void TDataItem::AbortQuickSearchCoverLoad() {}
 
 void TDataItem::CancelQuickSearchCoverLoad()
 {
-    mQuickSearchCoverLoadCancelled = true;
+    Extras().quickSearchCoverLoadCancelled = true;
 }
 
 void TDataItem::ProcessQuickSearchCoverImageDataString()
@@ -231,7 +234,8 @@ void TDataItem::ProcessQuickSearchCoverImageDataString()
 
 void TDataItem::SetQuickSearchCoverImageDataString(const QByteArray& data)
 {
-    mQuickSearchCoverImageDataString = data;
+    if (mExtras || !data.isEmpty())
+        Extras().quickSearchCoverImageDataString = data;
 }
 
 // --- Images and covers ---
@@ -265,32 +269,34 @@ QString TDataItem::GetFrontCover()
 
 QString TDataItem::GetUserFrontCoverFile()
 {
-    return mUserFrontCoverFile;
+    return mExtras ? mExtras->userFrontCoverFile : QString();
 }
 
 void TDataItem::SetUserFrontCoverFile(const QString& value)
 {
-    mUserFrontCoverFile = value;
+    if (mExtras || !value.isEmpty())
+        Extras().userFrontCoverFile = value;
 }
 
 QString TDataItem::GetUserBackCoverFile()
 {
-    return mUserBackCoverFile;
+    return mExtras ? mExtras->userBackCoverFile : QString();
 }
 
 void TDataItem::SetUserBackCoverFile(const QString& value)
 {
-    mUserBackCoverFile = value;
+    if (mExtras || !value.isEmpty())
+        Extras().userBackCoverFile = value;
 }
 
 void TDataItem::FlagUserFrontCover()
 {
-    mShouldUploadUserFrontCover = false;
+    SetShouldUploadUserFrontCover(false);
 }
 
 void TDataItem::FlagUserBackCover()
 {
-    mShouldUploadUserBackCover = false;
+    SetShouldUploadUserBackCover(false);
 }
 
 void TDataItem::FlagBoxsetCovers() {}
@@ -345,8 +351,8 @@ QString TDataItem::SafeThumbImage()
 
 QString TDataItem::SafeThumbfilePath()
 {
-    if (!mThumbFilePath.isEmpty())
-        return mThumbFilePath;
+    if (!ThumbFilePath().isEmpty())
+        return ThumbFilePath();
     return ShippedPicture(FrontImageFile().isEmpty() ? QStringLiteral("mainitem-thumb.png")
                                                      : QStringLiteral("nothumb-thumb.png"));
 }

@@ -105,7 +105,7 @@ QString TDataItem::getValueAsString(TDataField* field, bool)
         return dynamic_cast<TBooleanDataField*>(field) ? UserNoText() : QString();
     }
     if (IsLoanFieldID(id))
-        return mLoanInfo ? mLoanInfo->getValueAsString(field, true) : QString();
+        return LoanInfo() ? LoanInfo()->getValueAsString(field, true) : QString();
     switch (id) {
     case kFieldID:
         return QString::number(Id());
@@ -119,15 +119,15 @@ QString TDataItem::getValueAsString(TDataField* field, bool)
     case kFieldLastModified:
         return DateTimeText(mLastModified);
     case kFieldThumbFilePath:
-        return mThumbFilePath;
+        return ThumbFilePath();
     case kFieldDateAdded:
         return DateTimeText(mDateAdded);
     case dfDynGenericFirstLetter:
         return FirstLetterName();
     case kFieldUploadFrontCover:
-        return BoolToYesNo(mShouldUploadUserFrontCover);
+        return BoolToYesNo(ShouldUploadUserFrontCover());
     case kFieldUploadBackCover:
-        return BoolToYesNo(mShouldUploadUserBackCover);
+        return BoolToYesNo(ShouldUploadUserBackCover());
     case kFieldDirty:
         return BoolToYesNo(mDirty);
     case kFieldTesselHash:
@@ -172,7 +172,7 @@ int TDataItem::getValueAsBool(TDataField* field)
         return kCheckGrayed;
     const int id = field->RawID();
     if (id == dfIsOverdue)
-        return mLoanInfo ? mLoanInfo->getValueAsBool(field) : kCheckGrayed;
+        return LoanInfo() ? LoanInfo()->getValueAsBool(field) : kCheckGrayed;
     if (!IsUserDefinedID(id) || !dynamic_cast<TBooleanDataField*>(field))
         return kCheckGrayed;
     TUserDefinedValue* value = FindUserValueByID(id);
@@ -193,7 +193,7 @@ TDateTime TDataItem::getValueAsDateTime(TDataField* field)
     case dfLoanDate:
     case dfDueDate:
     case dfReturnDate:
-        return mLoanInfo ? mLoanInfo->getValueAsDateTime(field) : -1;
+        return LoanInfo() ? LoanInfo()->getValueAsDateTime(field) : -1;
     case kFieldLastModified:
         return mLastModified;
     case kFieldDateAdded:

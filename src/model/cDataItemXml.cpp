@@ -74,15 +74,17 @@ void TDataItem::RenderTemplateXML(TXmlElement& element)
 
 void TDataItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
 {
-    mUserFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesize"), 0);
-    mUserBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesize"), 0);
-    mDefaultFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesizedefault"), 0);
-    mDefaultBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesizedefault"), 0);
-    mUserFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfront"), true);
-    mUserBackCoverFile = GetXMLElementText(element, QStringLiteral("coverback"), true);
-    mDefaultFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfrontdefault"), true);
-    mDefaultBackCoverFile = GetXMLElementText(element, QStringLiteral("coverbackdefault"), true);
-    mUSN = ChildInteger(element, QStringLiteral("usn"), -1);
+    // The service's reply names every one of them: the item keeps them.
+    TDataItemExtras& extras = Extras();
+    extras.userFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesize"), 0);
+    extras.userBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesize"), 0);
+    extras.defaultFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesizedefault"), 0);
+    extras.defaultBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesizedefault"), 0);
+    extras.userFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfront"), true);
+    extras.userBackCoverFile = GetXMLElementText(element, QStringLiteral("coverback"), true);
+    extras.defaultFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfrontdefault"), true);
+    extras.defaultBackCoverFile = GetXMLElementText(element, QStringLiteral("coverbackdefault"), true);
+    extras.usn = ChildInteger(element, QStringLiteral("usn"), -1);
 }
 
 void TDataItem::LinkFromXMLNode(const TXmlElement&) {}

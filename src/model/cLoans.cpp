@@ -187,9 +187,9 @@ void TLoanInfo::cancelreturn()
 
 QString TLoanInfo::GetTesselHash()
 {
-    if (mTesselHash.isEmpty())
-        mTesselHash = CreateUniqueID(QString::number(Id()));
-    return mTesselHash;
+    if (StoredTesselHash().isEmpty())
+        SetStoredTesselHash(CreateUniqueID(QString::number(Id())));
+    return StoredTesselHash();
 }
 
 std::unique_ptr<TDataItem> TLoanInfo::CreateNew(TDataObject* owner, TDataObject* parent)
@@ -333,7 +333,7 @@ void TLoanInfo::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     mReturnDate = reader.ReadDate();
     mDuration = reader.ReadInteger();
     const int loanerID = reader.ReadInteger();
-    mNotes = reader.ReadStringCrypted();
+    mNotes = reader.ReadStringCryptedShared();
     TLoanerLookupList* loaners = LoanersOf(MyRoot());
     mLoaner = loaners && loanerID >= 0 ? dynamic_cast<TPersonLookupItem*>(loaners->FindByID(loanerID)) : nullptr;
 }
@@ -377,7 +377,7 @@ void TLoanInfo::AddToXMLNode(TXmlElement& element, int)
 
 void TLoanInfo::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
 {
-    mTesselHash = GetXMLElementText(element, QStringLiteral("hash"), true);
+    SetStoredTesselHash(GetXMLElementText(element, QStringLiteral("hash"), true));
 
     const TXmlElement loanedTo = element.FirstChildElement(QStringLiteral("loanedto"));
     const QString name = GetXMLElementText(loanedTo, QStringLiteral("displayname"), true).trimmed();
@@ -494,12 +494,13 @@ void TDataItem::MergeLoans(TRootItem* srcRoot, TRootItem* destRoot)
 {
     if (!destRoot || srcRoot == destRoot)
         return;
-    if (!mLoanList)
+    TDataRefList* loans = LoanListIfAny();
+    if (!loans)
         return;
-    mLoanList->SetOwner(this);
-    mLoanList->SetParent(this);
+    loans->SetOwner(this);
+    loans->SetParent(this);
     TLoanerLookupList* destLoaners = destRoot->LoanerList();
-    for (TDataItem* entry : *mLoanList) {
+    for (TDataItem* entry : *loans) {
         auto* loan = dynamic_cast<TLoanInfo*>(entry);
         if (!loan)
             continue;

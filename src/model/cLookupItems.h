@@ -28,6 +28,7 @@ inline constexpr int kMaxLookupDisplayNameLength = 4095;
 class TLookupItem : public TDataItem {
 public:
     TLookupItem(TDataObject* owner, TDataObject* parent);
+    TLookupItem* AsLookupItemOrNull() override { return this; }
 
     int RefCount() const { return mRefCount; }
     void IncRefCount() { ++mRefCount; }
@@ -212,6 +213,7 @@ public:
     using TURLLookupItem::TURLLookupItem;
     // A photo download still running is stopped before the person goes.
     ~TPersonLookupItem() override;
+    TPersonLookupItem* AsPersonOrNull() override { return this; }
 
     const QString& ImageURL() const { return mImageURL; }
 
@@ -263,5 +265,5 @@ private:
 // Typed access for code that holds a data item.
 inline TLookupItem* AsLookupItem(TDataItem* item)
 {
-    return dynamic_cast<TLookupItem*>(item);
+    return item ? item->AsLookupItemOrNull() : nullptr;
 }

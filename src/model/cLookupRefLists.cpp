@@ -11,6 +11,7 @@
 #include "services/XmlUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -347,9 +348,23 @@ void TLookupListInfo::ReleaseList()
     mOwnedList.reset();
 }
 
+namespace {
+
+// Moved on by every change of which info serves which field, so that every
+// info list builds its index of them again (0: never built).
+std::atomic<std::uint64_t> gListInfoFieldsEpoch{1};
+
+void ListInfoFieldsChanged()
+{
+    gListInfoFieldsEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void TLookupListInfo::AddField(int fieldID)
 {
     mFields.push_back(fieldID);
+    ListInfoFieldsChanged();
 }
 
 void TLookupListInfo::RemoveField(int fieldID)
@@ -357,6 +372,7 @@ void TLookupListInfo::RemoveField(int fieldID)
     const auto it = std::find(mFields.begin(), mFields.end(), fieldID);
     if (it != mFields.end())
         mFields.erase(it);
+    ListInfoFieldsChanged();
 }
 
 bool TLookupListInfo::ServesField(int fieldID) const
@@ -405,10 +421,38 @@ TLookupListInfo* TLookupListInfoList::getItem(int index) const
 
 TLookupListInfo* TLookupListInfoList::getListInfoFromFieldID(int fieldID) const
 {
-    for (TDataItem* entry : mList)
-        if (auto* info = dynamic_cast<TLookupListInfo*>(entry); info && info->ServesField(fieldID))
-            return info;
-    return nullptr;
+    const std::uint64_t epoch = gListInfoFieldsEpoch.load(std::memory_order_relaxed);
+    if (mByFieldIDEpoch != epoch) {
+        mByFieldID.clear();
+        // The first info serving a field wins, as a scan in order finds it.
+        for (TDataItem* entry : mList)
+            if (auto* info = dynamic_cast<TLookupListInfo*>(entry))
+                for (int id : info->Fields())
+                    mByFieldID.emplace(id, info);
+        mByFieldIDEpoch = epoch;
+    }
+    const auto found = mByFieldID.find(fieldID);
+    return found == mByFieldID.end() ? nullptr : found->second;
+}
+
+void TLookupListInfoList::ItemJoined(TDataItem* item)
+{
+    TDataList::ItemJoined(item);
+    ListInfoFieldsChanged();
+}
+
+void TLookupListInfoList::ItemLeaving(TDataItem* item)
+{
+    mByFieldID.clear(); // no pointer to a leaving info stays behind
+    mByFieldIDEpoch = 0;
+    TDataList::ItemLeaving(item);
+}
+
+void TLookupListInfoList::ClearAndFree()
+{
+    mByFieldID.clear();
+    mByFieldIDEpoch = 0;
+    TDataList::ClearAndFree();
 }
 
 TLookupListInfo* TLookupListInfoList::getListInfoFromField(const TDataField* field) const

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TCreditList;
@@ -139,4 +140,16 @@ public:
     // Adds the new field to the info that serves the existing one.
     bool AddField(int existingFieldID, int newFieldID);
     TLookupListInfo* AddListInfo(std::unique_ptr<TLookupListInfo> info);
+    void ClearAndFree() override;
+
+protected:
+    void ItemJoined(TDataItem* item) override;
+    void ItemLeaving(TDataItem* item) override;
+
+private:
+    // The info serving each field id, built on the first look-up after the
+    // members or any info's fields changed (every credit read asks for its
+    // role's list). Read on the graphical thread, as all collection data.
+    mutable std::unordered_map<int, TLookupListInfo*> mByFieldID;
+    mutable std::uint64_t mByFieldIDEpoch = 0;
 };

@@ -105,6 +105,8 @@ void TRootItem::LoadRootFromStream(TCryptReader& reader, TLoadResult& result)
             mMetaInfo->RemoveOldUserDefinedFieldsFromFieldList();
         }
     };
+    // Every item read gets the same time: the clock is read once, not per item.
+    const TItemClockScope clock;
     try {
         mTesselRevision = 0;
         const TFileHeader header = ReadFileHeader(reader, mFileName);

@@ -103,7 +103,7 @@ void TURLItem::SaveToStream(TCryptWriter& writer)
 
 void TURLItem::LoadFromStream(TCryptReader& reader, int, int)
 {
-    mDescription = reader.ReadStringCrypted();
+    mDescription = reader.ReadStringCryptedShared();
     mURL = reader.ReadStringCrypted();
 }
 
@@ -174,7 +174,7 @@ void TTypedURLItem::LoadFromStream(TCryptReader& reader, int baseVersion, int ap
 {
     TURLItem::LoadFromStream(reader, baseVersion, appVersion);
     if (baseVersion >= 180) {
-        const QString type = reader.ReadStringCrypted();
+        const QString type = reader.ReadStringCryptedShared();
         if (!type.isEmpty())
             mURLType = type;
     } else if (HasDrivePart(mURL)) {

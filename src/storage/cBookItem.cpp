@@ -381,7 +381,7 @@ void TBookItem::SaveToStream(TCryptWriter& writer)
     writer.WriteStringCrypted(mISBN);
     for (int fieldID : {dfFormat, dfPublisher, dfPrintedBy, dfCountry, dfLanguage, dfStore, dfOwner, dfLocation})
         writer.WriteInteger(static_cast<std::int32_t>(TLookupItem::SafeID(SingleLookup(fieldID))));
-    writer.WriteStringCrypted(mThumbFilePath);
+    writer.WriteStringCrypted(ThumbFilePath());
     mMainSection->SaveToStream(writer);
     mSectionList->SaveToStream(writer);
     mTag->SaveToStream(writer);
@@ -441,16 +441,16 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     if (appVersion >= 280) {
         const QString thumbnail = reader.ReadStringCrypted();
         if (!ignoreThumbnail) {
-            mThumbFilePath = thumbnail;
+            SetThumbFilePath(thumbnail);
             const bool resolve = (root && root->GetIsDemoDB()) || (Prefs && Prefs->ResolveImagePathsAtStart());
-            if (resolve && !mThumbFilePath.isEmpty() && !SafeFileExists(mThumbFilePath)) {
-                const QString candidate = Prefs ? Prefs->ThumbnailBaseFolder() + StoredFileName(mThumbFilePath)
+            if (resolve && !thumbnail.isEmpty() && !SafeFileExists(thumbnail)) {
+                const QString candidate = Prefs ? Prefs->ThumbnailBaseFolder() + StoredFileName(thumbnail)
                                                 : QString();
-                mThumbFilePath = !candidate.isEmpty() && SafeFileExists(candidate) ? candidate : QString();
+                SetThumbFilePath(!candidate.isEmpty() && SafeFileExists(candidate) ? candidate : QString());
             }
         }
     } else if (!ignoreThumbnail) {
-        mThumbFilePath.clear();
+        SetThumbFilePath(QString());
     }
 
     mMainSection->LoadFromStream(reader, baseVersion, appVersion);

@@ -499,13 +499,13 @@ void TBookItem::AddToXMLNode(TXmlElement& element, int level)
     AddXMLChildElement(element, QStringLiteral("thumbfilepath"), text(dfThumbFilePath));
     AddXMLChildElementWithAttribute(element, QStringLiteral("shoulduploadfrontcover"), text(dfShouldUploadFrontCover),
                                     QStringLiteral("boolvalue"),
-                                    mShouldUploadUserFrontCover ? QStringLiteral("True") : QStringLiteral("False"));
+                                    ShouldUploadUserFrontCover() ? QStringLiteral("True") : QStringLiteral("False"));
     AddXMLChildElementWithAttribute(element, QStringLiteral("shoulduploadbackcover"), text(dfShouldUploadbackCover),
                                     QStringLiteral("boolvalue"),
-                                    mShouldUploadUserBackCover ? QStringLiteral("True") : QStringLiteral("False"));
-    if (mLoanInfo) {
+                                    ShouldUploadUserBackCover() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (TDataItem* loanInfo = LoanInfo()) {
         TXmlElement loan = element.AppendChild(QStringLiteral("loan"));
-        mLoanInfo->AddToXMLNode(loan, 0);
+        loanInfo->AddToXMLNode(loan, 0);
     }
     TXmlElement sections = element.AppendChild(QStringLiteral("sections"));
     if (mSectionList)

@@ -507,10 +507,12 @@ void TSection::SaveToStream(TCryptWriter& writer)
 void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
 {
     TDataItem::LoadFromStream(reader, baseVersion, appVersion);
+    // Titles and notes are mostly a story's own: only short texts that many
+    // records repeat go through the shared read.
     mTitle = reader.ReadStringCrypted();
     mTitleSort = reader.ReadStringCrypted();
     reader.ReadStringCrypted(); // obsolete
-    mSubTitle = reader.ReadStringCrypted();
+    mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();
     mNotes = reader.ReadStringCrypted();
     mCredits->LoadFromStream(reader, baseVersion, appVersion);

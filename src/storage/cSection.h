@@ -53,7 +53,7 @@ public:
     // The value of the root's dynamic rating list named by the rating text
     // (with inheritance), made when missing; nil without a rating.
     TLookupItem* DynRating();
-    QString getSectionSearchString() const { return mSearchString; }
+    QString getSectionSearchString() const { return SearchString(); }
 
     // --- New virtual operations ---
     // The sort title; the title when sorting on titles is on.

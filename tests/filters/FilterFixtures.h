@@ -210,14 +210,14 @@ public:
             parts << text;
         for (const auto& story : mStories) {
             story->GenerateSearchString();
-            parts << story->mSearchString;
+            parts << story->SearchString();
         }
-        mSearchString = parts.join(QLatin1Char(' '));
+        SetSearchStringText(parts.join(QLatin1Char(' ')));
     }
     QString FreshSearchString()
     {
         GenerateSearchString();
-        return mSearchString;
+        return SearchString();
     }
     bool ContainsText(const QString& text, bool caseSensitive) override
     {

@@ -321,3 +321,48 @@ TEST(CryptStreamTest, GremlinsBecomeSpaces)
     EXPECT_EQ(dirty, QStringLiteral("\x1F")) << "the text given is left as it was";
     EXPECT_EQ(DecodeAnsi(QByteArray("\x80\x9F\xA0\xFF", 4)), QStringLiteral("\u20AC\u0178\u00A0\u00FF"));
 }
+
+TEST(CryptStreamTest, SharedReadsGiveEqualShortTextsOneCopyThatDetachesOnChange)
+{
+    const QString shortText = QStringLiteral("Database");
+    const QString longText = QString(TCryptReader::kSharedTextMaxLength + 1, QLatin1Char('x'));
+    const QByteArray bytes = Written([&](TCryptWriter& w) {
+        for (const QString& text : {shortText, shortText, longText, longText, QStringLiteral("a\x07z"), QString()})
+            w.WriteStringCrypted(text);
+    });
+    TReaderOver in(bytes);
+    QString first = in.reader->ReadStringCryptedShared();
+    const QString second = in.reader->ReadStringCryptedShared();
+    const QString firstLong = in.reader->ReadStringCryptedShared();
+    const QString secondLong = in.reader->ReadStringCryptedShared();
+    EXPECT_EQ(first, shortText);
+    EXPECT_TRUE(first.isSharedWith(second)) << "an equal short text is the same copy";
+    EXPECT_EQ(firstLong, longText);
+    EXPECT_EQ(secondLong, longText);
+    EXPECT_FALSE(firstLong.isSharedWith(secondLong)) << "a long text is read plainly";
+    EXPECT_EQ(in.reader->ReadStringCryptedShared(), QStringLiteral("a z")) << "gremlins go as in a plain read";
+    EXPECT_TRUE(in.reader->ReadStringCryptedShared().isEmpty());
+
+    // A value changed after the load is the record's own: the other records
+    // and the reader's table keep the text they read.
+    first.append(QStringLiteral(" (edited)"));
+    EXPECT_EQ(second, shortText);
+    EXPECT_EQ(first, QStringLiteral("Database (edited)"));
+
+    // Files of other forms (one byte per character) read the same texts.
+    TReaderOver ansi(Bytes({2, 2, 'o', 'k', 2, 2, 'o', 'k'}), 300, 1100);
+    ansi.reader->AppName = QStringLiteral("Comic");
+    EXPECT_EQ(ansi.reader->ReadStringCryptedShared(), QStringLiteral("ok"));
+    EXPECT_EQ(ansi.reader->ReadStringCryptedShared(), QStringLiteral("ok"));
+}
+
+TEST(CryptStreamTest, TheCharacterWidthFollowsTheVersionsAndNameSetBetweenReads)
+{
+    // The reader keeps its answer for the versions and name it was given; a
+    // change of any of them is seen by the next read.
+    TReaderOver in(Bytes({2, 2, 'o', 0, 'k', 0, 2, 2, 'o', 'k'}), 300, 1200);
+    in.reader->AppName = QStringLiteral("Comic");
+    EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+    in.reader->AppName = QStringLiteral("Movie");
+    EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+}

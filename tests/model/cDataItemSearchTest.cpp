@@ -35,7 +35,7 @@ public:
     void GenerateSearchString() override
     {
         TDataItem::GenerateSearchString();
-        mSearchString += mTitle + QStringLiteral("\\n");
+        SetSearchStringText(SearchString() + mTitle + QStringLiteral("\\n"));
     }
     QString GetFrontImageFile() override { return mFront; }
     QString GetPreviewArtFile() override { return mPreviewArt; }

@@ -19,7 +19,7 @@ public:
     bool mRefuse = false;
     void GenerateSearchString() override
     {
-        mSearchString = IdentitySearchText() + mTitle + QStringLiteral("\\n");
+        SetSearchStringText(IdentitySearchText() + mTitle + QStringLiteral("\\n"));
         SearchStringBuilt();
     }
     bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer) override

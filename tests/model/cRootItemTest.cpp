@@ -15,7 +15,7 @@ namespace {
 class THashedItem : public TTestItem {
 public:
     using TTestItem::TTestItem;
-    QString GetTesselHash() override { return mTesselHash; }
+    QString GetTesselHash() override { return StoredTesselHash(); }
     QString GetBarcode() override { return mTitle; }
 };
 

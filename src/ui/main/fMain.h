@@ -84,6 +84,7 @@ protected:
     void InitTree() override;
     void ClearTree() override;
     void RefreshCollectionTree() override;
+    bool CollectionTreeRefreshRestoresState() const override { return mViews != nullptr; }
     void RefreshList() override;
     void SaveState() override;
     void RestoreState(TDataItem* item, bool select, bool rebuild) override;

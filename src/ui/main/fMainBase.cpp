@@ -440,7 +440,10 @@ void TfmMainBase::ApplySettings()
     RebuildListFromTree();
     mIgnoreEvents = true;
     RefreshListTree();
-    RestoreState(nullptr, true, true);
+    // A refresh that restored the state has built the list of every comic
+    // already; building it twice doubled this part of the start.
+    if (!CollectionTreeRefreshRestoresState())
+        RestoreState(nullptr, true, true);
     mIgnoreEvents = false;
     int tab = 0;
     if (Prefs)

@@ -418,6 +418,10 @@ protected:
     virtual void InitTree() {}
     virtual void ClearTree() {}
     virtual void RefreshCollectionTree() {}
+    // Whether RefreshCollectionTree ends with the view state restored (the
+    // list built again), so that a restore right after it would only build
+    // the same list a second time.
+    virtual bool CollectionTreeRefreshRestoresState() const { return false; }
     virtual void UpdateListViewColumns(int /*option*/) {}
     virtual void RebuildListFromTree() {}
     virtual void RefreshListTree() {}
