@@ -23,13 +23,6 @@ TdmGlobal::TSubmitFactory& SubmitFactory()
     return factory;
 }
 
-bool IsWebAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 } // namespace
 
 TdmGlobal::TdmGlobal(QObject* owner)

@@ -464,6 +464,27 @@ QUrl DesktopOpenTarget(const QString& fileOrAddress)
     return QUrl::fromLocalFile(info.absoluteFilePath());
 }
 
+QUrl WebLinkTarget(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
+bool IsWebAddress(const QString& address)
+{
+    return WebLinkTarget(address).isValid();
+}
+
+QUrl MediaLinkTarget(const QString& path)
+{
+    const QUrl url = DesktopOpenTarget(path);
+    return url.isLocalFile() ? url : QUrl();
+}
+
 bool OpenDocument(const QString& fileOrAddress)
 {
     if (fileOrAddress.isEmpty())

@@ -66,6 +66,14 @@ bool IsFileReadOnly(const QString& path);
 bool OpenDocument(const QString& fileOrAddress);
 // The address OpenDocument would hand over; empty when it refuses the text.
 QUrl DesktopOpenTarget(const QString& fileOrAddress);
+// A web page the program may hand to the desktop: only http and https
+// addresses with a host.
+bool IsWebAddress(const QString& address);
+// The same as a target to open; empty when refused.
+QUrl WebLinkTarget(const QString& address);
+// Media links: only an existing file or folder, never a program or a
+// desktop launcher, never an address; empty when refused.
+QUrl MediaLinkTarget(const QString& path);
 // The same rule as OpenDocument; parameters, working folder and elevation have
 // no meaning for a document, so a call with parameters is refused.
 bool ShellExecuteFile(const QString& file, const QString& parameters,

@@ -41,12 +41,6 @@ void SetRowObject(QTreeWidgetItem* row, const void* object)
     row->setData(0, kRowObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
-bool IsWebAddress(const QString& text)
-{
-    const QString upper = text.trimmed().toUpper();
-    return upper.startsWith(QLatin1String("HTTP://")) || upper.startsWith(QLatin1String("HTTPS://"));
-}
-
 // Releases an owned object from a store by its address.
 template <typename T>
 std::unique_ptr<T> TakeOwned(std::vector<std::unique_ptr<T>>& store, const T* object)

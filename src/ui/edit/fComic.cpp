@@ -2,6 +2,7 @@
 
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComic.h"
+#include "services/FileUtils.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "comic/cComicValue.h"

@@ -126,21 +126,6 @@ bool ReadItOfRating(int rating, bool settingOn)
 
 // --- Opening addresses ---
 
-QUrl WebLinkTarget(const QString& address)
-{
-    const QUrl url = DesktopOpenTarget(address);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return {};
-    return url.host().isEmpty() ? QUrl() : url;
-}
-
-QUrl MediaLinkTarget(const QString& path)
-{
-    const QUrl url = DesktopOpenTarget(path);
-    return url.isLocalFile() ? url : QUrl();
-}
-
 namespace {
 
 TUrlOpener& UrlOpener()

@@ -68,11 +68,8 @@ bool ReadItOfRating(int rating, bool settingOn);
 
 // --- Opening addresses ---
 
-// Web links and price pages: only http and https addresses.
-QUrl WebLinkTarget(const QString& address);
-// Media links: only an existing file or folder, never a program or a
-// desktop launcher, never an address.
-QUrl MediaLinkTarget(const QString& path);
+// Web links and price pages go through WebLinkTarget, media links through
+// MediaLinkTarget (services/FileUtils.h).
 
 // Hands a checked address to the desktop; tests put a recorder in its place.
 using TUrlOpener = std::function<bool(const QUrl&)>;

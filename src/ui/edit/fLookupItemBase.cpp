@@ -55,14 +55,6 @@ QWidget* WithButton(QWidget* parent, QLineEdit* edit, QPushButton* button)
 
 } // namespace
 
-bool IsOpenableWebAddress(const QString& address)
-{
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 TLookupItemFormClass LookupItemFormClassOf(TItemFormClass kind)
 {
     switch (kind) {
@@ -458,7 +450,7 @@ void TfmLookupItemBase::laManageLookupListClick()
 void TfmLookupItemBase::OpenAddressOf(QLineEdit* edit)
 {
     const QString address = edit->text().trimmed();
-    if (IsOpenableWebAddress(address))
+    if (IsWebAddress(address))
         OpenDocument(address);
     else if (!address.isEmpty())
         LogMessage(QStringLiteral("Not a web address, not opened: %1").arg(address), false, kLogError,
@@ -691,7 +683,7 @@ void TfmImagePersonLookupItem::ShowURLImage()
     const QString file = url.isLocalFile() ? url.toLocalFile() : address;
     QPixmap photo;
     if (!QFileInfo::exists(file) || !photo.load(file)) {
-        if (!IsOpenableWebAddress(address))
+        if (!IsWebAddress(address))
             LogMessage(QStringLiteral("TfmImagePersonLookupItem.ShowURLImage Error occurred: %1")
                            .arg(QStringLiteral("cannot load ") + address),
                        false, kLogError, CurrentLogLevel());

@@ -35,9 +35,6 @@ using TLookupItemFormClass = std::unique_ptr<TfmLookupItemBase> (*)(QWidget* own
 TLookupItemFormClass LookupItemFormClassOf(TItemFormClass kind);
 TLookupItemFormClass LookupItemFormClassForField(TDataField* field);
 
-// Whether the address may be handed to the desktop by a "Go" button: only
-// web pages (http and https with a host), never files or programs.
-bool IsOpenableWebAddress(const QString& address);
 
 class TfmLookupItemBase : public QDialog {
     Q_OBJECT

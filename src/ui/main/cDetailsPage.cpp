@@ -27,14 +27,6 @@ QString FolderAddress(const QString& folder)
     return address;
 }
 
-bool IsWebAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 // Character references (&amp;, &#233;, &#xE9;) in an attribute value or
 // address; percent escapes stay.
 QString DecodeCharacterReferences(const QString& text)

@@ -2,6 +2,7 @@
 // flags on two radio buttons, money texts, issue stepping, and which
 // addresses the screen hands to the desktop.
 #include "model/cData.h"
+#include "services/FileUtils.h"
 #include "services/FormatSettings.h"
 #include "storage/cBookItem.h"
 #include "support/FormatSettingsScope.h"

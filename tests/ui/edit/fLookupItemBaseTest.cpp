@@ -2,6 +2,7 @@
 // the warning, manage mode, the series' ISSN and online id, "Go" addresses.
 #include "PickListFixtures.h"
 #include "global/dGlobalBase.h"
+#include "services/FileUtils.h"
 #include "ui/edit/fLookupItemBase.h"
 #include "ui/edit/fSeriesLookupItem.h"
 
@@ -165,7 +166,7 @@ TEST(LookupItemGoTest, OnlyWebAddressesAreOpened)
         {"smb://server/share", false},
     };
     for (const auto& [address, openable] : cases)
-        EXPECT_EQ(IsOpenableWebAddress(QString::fromUtf8(address)), openable) << address;
+        EXPECT_EQ(IsWebAddress(QString::fromUtf8(address)), openable) << address;
 }
 
 } // namespace
