@@ -48,6 +48,9 @@ public:
     void acFindDuplicatesExecute();
     void acExportListProSelectedExecute();
     void acExportListProAllExecute();
+    // Marks the current comic read when it was not, else unread; false
+    // without a current comic.
+    bool ToggleReadCurrentComic();
     // The current comic (a story's comic in the story list) and the
     // number of selected entries of the view in front.
     TDataItem* CurrentComic() const;
@@ -109,6 +112,8 @@ protected:
     void UpdateReadOnlyCommands() override;
     void UpdateInterface() override;
     void SearchBarcodeOnline() override;
+    // The page's read toggle and missing-issues links reach the comic commands.
+    void RunDetailsAction(const TDetailsNavigation& navigation, const QString& imageSource) override;
     // The screens these commands open; tests answer in their place.
     // The add screen: the comics it added, in order; false when cancelled.
     virtual bool OpenAddScreen(TDataItem* series, std::vector<TDataItem*>& added);

@@ -10,7 +10,9 @@
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupItems.h"
+#include "model/cPartialDate.h"
 #include "platform/registry/Registry.h"
+#include "services/DateUtils.h"
 #include "services/IsbnUtils.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
@@ -18,6 +20,7 @@
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
 #include "ui/common/DialogUtils.h"
+#include "ui/main/cDetailsPage.h"
 #include "ui/main/cBookMainViews.h"
 #include "ui/main/cListProExport.h"
 
@@ -25,6 +28,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTreeView>
+#include <cmath>
 
 namespace {
 
@@ -381,4 +385,44 @@ bool TfmMain::CanDropOnFolder(TDataObject* item, TDataObject* target) const
     if (!Root() || Root()->ModeReadOnly() || !dynamic_cast<TLookupItem*>(target))
         return false;
     return dynamic_cast<TComic*>(item) || (mTreeType == kListTypeSection && dynamic_cast<TSection*>(item));
+}
+
+// --- Read it -----------------------------------------------------------------------------
+
+bool TfmMain::ToggleReadCurrentComic()
+{
+    auto* comic = dynamic_cast<TComic*>(CurrentComic());
+    if (!comic || !Root() || Root()->ModeReadOnly())
+        return false;
+    SaveState();
+    const bool read = comic->ReadTimes() < 1;
+    comic->SetReadTimes(read ? 1 : 0);
+    // Becoming read dates the reading today when the settings ask for it
+    // and no date was there.
+    if (read && ComicPrefs && ComicPrefs->SetReadWhenFromReadIt() && comic->ReadingDate().IsEmpty())
+        comic->ReadingDate().SetExactDate(std::floor(NowDateTime()));
+    comic->Modify();
+    RefreshList();
+    RestoreState(comic, true, false);
+    UpdateInterface();
+    return true;
+}
+
+void TfmMain::RunDetailsAction(const TDetailsNavigation& navigation, const QString& imageSource)
+{
+    switch (navigation.action) {
+    case TDetailsAction::ToggleRead:
+        ToggleReadCurrentComic();
+        break;
+    case TDetailsAction::FindMissingIssues:
+        // The menu's command, once it does its work; a placeholder stays disabled.
+        if (QAction* missing = Command(QStringLiteral("cmdFindMissingIssues")); missing && missing->isEnabled())
+            missing->trigger();
+        else
+            LogStep(QStringLiteral("Find Missing Issues is not available"));
+        break;
+    default:
+        TfmMainBaseBook::RunDetailsAction(navigation, imageSource);
+        break;
+    }
 }

@@ -5,7 +5,9 @@
 
 #include "comic/ComicFieldIDs.h"
 #include "model/cFieldRefs.h"
+#include "model/cPartialDate.h"
 #include "services/MessageDialogs.h"
+#include "ui/main/cDetailsPage.h"
 #include "ui/main/cListProExport.h"
 
 #include <QAction>
@@ -306,6 +308,69 @@ TEST(ComicStatusTexts, DragsAndDropsFollowTheViewTheFoldersAndReadOnly)
     form->Root()->SetModeReadOnly(true);
     EXPECT_FALSE(form->CanDropOnFolder(comic, folder));
     form->Root()->SetModeReadOnly(false);
+}
+
+} // namespace
+
+namespace {
+
+// The details page's commands, reached as the page's links reach them.
+class TDetailsLinkForm : public TfmMain {
+public:
+    using TfmMain::RunDetailsAction;
+};
+
+void RunLink(TfmMain& form, TDetailsAction action)
+{
+    TDetailsNavigation navigation;
+    navigation.action = action;
+    static_cast<TDetailsLinkForm&>(form).RunDetailsAction(navigation, QString());
+}
+
+TEST(ComicDetailsLinks, TheReadLinkTogglesTheCurrentComicAndDatesItsReading)
+{
+    ik::test::TComicWindowOf<TDetailsLinkForm> form({{"Batman", 1, "One"}, {"Batman", 2, "Two"}});
+    const bool dated = ComicPrefs->SetReadWhenFromReadIt();
+    ComicPrefs->SetSetReadWhenFromReadIt(true);
+    // Without a current comic the link does nothing.
+    SelectRows(*form, 0);
+    RunLink(*form, TDetailsAction::ToggleRead);
+    for (TDataItem* item : *form->Root()->ItemList())
+        EXPECT_EQ(static_cast<TComic*>(item)->ReadTimes(), 0);
+
+    SelectRows(*form, 1);
+    auto* comic = static_cast<TComic*>(form->CurrentComic());
+    ASSERT_NE(comic, nullptr);
+    comic->SetReadTimes(3);
+    RunLink(*form, TDetailsAction::ToggleRead);
+    EXPECT_EQ(comic->ReadTimes(), 0) << "read several times becomes unread";
+    EXPECT_TRUE(comic->ReadingDate().IsEmpty()) << "unreading keeps the date as it was";
+    RunLink(*form, TDetailsAction::ToggleRead);
+    EXPECT_EQ(comic->ReadTimes(), 1);
+    EXPECT_FALSE(comic->ReadingDate().IsEmpty()) << "becoming read dates the reading";
+
+    // Read-only collections keep their comics as they are.
+    form->Root()->SetModeReadOnly(true);
+    RunLink(*form, TDetailsAction::ToggleRead);
+    EXPECT_EQ(comic->ReadTimes(), 1);
+    form->Root()->SetModeReadOnly(false);
+    ComicPrefs->SetSetReadWhenFromReadIt(dated);
+}
+
+TEST(ComicDetailsLinks, TheMissingIssuesLinkRunsTheMenuCommandOnlyWhenItWorks)
+{
+    ik::test::TComicWindowOf<TDetailsLinkForm> form({{"Batman", 1, "One"}});
+    QAction* missing = form->Command(QStringLiteral("cmdFindMissingIssues"));
+    ASSERT_NE(missing, nullptr);
+    int runs = 0;
+    QObject::connect(missing, &QAction::triggered, &*form, [&runs] { ++runs; });
+    // The placeholder is disabled: the link leaves it alone (no message box).
+    missing->setEnabled(false);
+    RunLink(*form, TDetailsAction::FindMissingIssues);
+    EXPECT_EQ(runs, 0);
+    missing->setEnabled(true);
+    RunLink(*form, TDetailsAction::FindMissingIssues);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace
