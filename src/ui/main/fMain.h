@@ -64,6 +64,10 @@ public:
     // list (kind 2) or the story list (kind 4).
     QString GetTotalText(int kind) const override;
     QString GetSelectionText(int kind) const override;
+    // A chart's title for the field it counts: comics in the comic view,
+    // stories in the story view.
+    QString GetChartTitle(const QString& fieldName) const;
+    void LoadThumbCacheAssets() override;
     // Whether the entry may be dragged onto folders, and dropped on the target.
     bool CanDragItem(TDataObject* item) const;
     bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;

@@ -11,6 +11,7 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
+#include "services/FileUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
@@ -352,4 +353,10 @@ void TfmMainBaseBook::acRepairThumbnailsExecute()
     RefreshListTree();
     RestoreState(nullptr, true, true);
     ShowNormalCursor();
+}
+
+void TfmMainBaseBook::LoadThumbCacheAssets()
+{
+    TfmMainBase::LoadThumbCacheAssets();
+    AddThumbCacheImage(GetExeFolder() + QStringLiteral("Assets/section.jpg"));
 }

@@ -65,6 +65,8 @@ public:
     void AddBookFilterPanelFilters(TFilterManager& filters, int rating, int ratingMinimum);
     // Asks, then makes every thumbnail anew, saves and rebuilds.
     void acRepairThumbnailsExecute();
+    // The family's fixed pictures and the story picture.
+    void LoadThumbCacheAssets() override;
 
 protected:
     void UpdateInterface() override;

@@ -13,6 +13,7 @@
 #include "model/cPartialDate.h"
 #include "platform/registry/Registry.h"
 #include "services/DateUtils.h"
+#include "services/FileUtils.h"
 #include "services/IsbnUtils.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
@@ -169,6 +170,9 @@ void TfmMain::acAddByQueryExecute()
 {
     if (!Root() || Root()->ModeReadOnly())
         return;
+    CheckDemoDatabase();
+    // The add screen reads barcodes itself while it is open.
+    DeactivateScannerInput();
     SaveState();
     TDataItem* series = nullptr;
     if (mListType == kListTypeMain)
@@ -178,13 +182,16 @@ void TfmMain::acAddByQueryExecute()
     OpenAddScreen(series, added);
     if (!added.empty()) {
         // The views show the collection with the last added comic selected.
+        added.back()->CreateThumbnail();
         SaveDatabase();
         RefreshCollectionTree();
         RefreshListTree();
         RestoreState(added.back(), true, false);
         SetCaption();
     }
+    ActivateScannerInput();
     UpdateInterface();
+    ShowSyncHint();
     StartAutosync();
 }
 
@@ -201,6 +208,7 @@ void TfmMain::acBatchAddExecute()
     auto* root = dynamic_cast<TComicRoot*>(Root());
     if (!root || root->ModeReadOnly())
         return;
+    CheckDemoDatabase();
     const int firstIndex = root->NextIndex();
     // Each comic made here takes the next index: none is handed out twice.
     auto giveIndex = [root](TDataItem* item) {
@@ -259,9 +267,12 @@ void TfmMain::acFindDuplicatesExecute()
     SaveState();
     LockState();
     if (OpenFindDuplicates()) {
+        // Removed or merged comics: the views are built from scratch.
         SaveDatabase();
         InitTree();
         RefreshCollectionTree();
+        UpdateListViewColumns(0);
+        RebuildListFromTree();
         RefreshListTree();
     }
     UnlockState();
@@ -425,4 +436,20 @@ void TfmMain::RunDetailsAction(const TDetailsNavigation& navigation, const QStri
         TfmMainBaseBook::RunDetailsAction(navigation, imageSource);
         break;
     }
+}
+
+// --- Charts and the thumbnails' fixed pictures ----------------------------------------------
+
+QString TfmMain::GetChartTitle(const QString& fieldName) const
+{
+    const QString pattern = mTreeType == kListTypeMain
+                                ? LangText(QStringLiteral("strChartTitle"), QStringLiteral("Comics by %s"))
+                                : LangText(QStringLiteral("strChartTitleSeries"), QStringLiteral("Stories by %s"));
+    return FillPlaces(pattern, {fieldName});
+}
+
+void TfmMain::LoadThumbCacheAssets()
+{
+    TfmMainBaseBook::LoadThumbCacheAssets();
+    AddThumbCacheImage(GetExeFolder() + QStringLiteral("Assets/section.png"));
 }

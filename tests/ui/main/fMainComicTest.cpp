@@ -374,3 +374,15 @@ TEST(ComicDetailsLinks, TheMissingIssuesLinkRunsTheMenuCommandOnlyWhenItWorks)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComicCharts, TheTitleNamesComicsOrStoriesByTheView)
+{
+    ik::test::TComicWindow form({{"Batman", 1, "One"}});
+    EXPECT_EQ(form->GetChartTitle(QStringLiteral("Genre")), QStringLiteral("Comics by Genre"));
+    form->acSectionViewExecute();
+    EXPECT_EQ(form->GetChartTitle(QStringLiteral("Genre")), QStringLiteral("Stories by Genre"));
+}
+
+} // namespace
