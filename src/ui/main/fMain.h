@@ -68,6 +68,9 @@ public:
     // stories in the story view.
     QString GetChartTitle(const QString& fieldName) const;
     void LoadThumbCacheAssets() override;
+    // The options; after a change of the local currency, once, the offer to
+    // update every comic's value (the change is forgotten either way).
+    void ShowOptions();
     // Whether the entry may be dragged onto folders, and dropped on the target.
     bool CanDragItem(TDataObject* item) const;
     bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;
@@ -126,6 +129,10 @@ protected:
     virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
                                 bool& createUnticked);
     virtual bool OpenFindDuplicates() { return false; }
+    // The options screen: true on OK.
+    virtual bool OpenOptionsScreen();
+    // Updates the market values of the comics from the online price guide.
+    virtual void UpdateMarketValues(const TDataRefList& comics);
     virtual bool ExecuteExportDialog(QString& fileName);
     // Whether the online account has a user name.
     virtual bool HasOnlineUserName() const { return false; }

@@ -453,3 +453,32 @@ void TfmMain::LoadThumbCacheAssets()
     TfmMainBaseBook::LoadThumbCacheAssets();
     AddThumbCacheImage(GetExeFolder() + QStringLiteral("Assets/section.png"));
 }
+
+// --- Options ------------------------------------------------------------------------------
+
+bool TfmMain::OpenOptionsScreen()
+{
+    LogStep(QStringLiteral("The options screen is not available"));
+    return false;
+}
+
+void TfmMain::UpdateMarketValues(const TDataRefList& comics)
+{
+    LogStep(QStringLiteral("Value update of %1 comics is not available").arg(comics.Count()));
+}
+
+void TfmMain::ShowOptions()
+{
+    if (!OpenOptionsScreen() || !Root() || !Root()->CurrencyChanged())
+        return;
+    if (AskYesNo(LangText(QStringLiteral("strCurrencyChanged"),
+                          QStringLiteral("You have changed the currency. Update the values of all comics now?"))) ==
+        mrYes) {
+        TDataRefList all(nullptr, nullptr);
+        for (TDataItem* item : *Root()->ItemList())
+            all.Add(item);
+        UpdateMarketValues(all);
+    }
+    // Asked once per change, whatever the answer.
+    Root()->SetCurrencyChanged(false);
+}

@@ -386,3 +386,55 @@ TEST(ComicCharts, TheTitleNamesComicsOrStoriesByTheView)
 }
 
 } // namespace
+
+namespace {
+
+class TOptionsForm : public TfmMain {
+public:
+    bool ok = true;
+    bool changeCurrency = false;
+    int updated = -1;
+
+protected:
+    bool OpenOptionsScreen() override
+    {
+        if (changeCurrency)
+            Root()->SetCurrencyChanged(true);
+        return ok;
+    }
+    void UpdateMarketValues(const TDataRefList& comics) override { updated = comics.Count(); }
+};
+
+TEST(ComicOptions, AChangedCurrencyAsksOnceAndIsForgottenWhateverTheAnswer)
+{
+    const struct {
+        const char* name;
+        bool ok;
+        bool changeCurrency;
+        int answer;
+        int questions;
+        int updated; // comics whose values were updated, -1 none
+    } cases[] = {
+        {"yes updates all", true, true, mrYes, 1, 2},
+        {"no updates none", true, true, mrNo, 1, -1},
+        {"no change", true, false, mrYes, 0, -1},
+        {"cancelled", false, false, mrYes, 0, -1},
+    };
+    for (const auto& c : cases) {
+        ik::test::TComicWindowOf<TOptionsForm> form({{"Batman", 1, "One"}, {"Robin", 2, "Two"}});
+        form->ok = c.ok;
+        form->changeCurrency = c.changeCurrency;
+        int questions = 0;
+        SetYesNoHandler([&](const QString&) {
+            ++questions;
+            return c.answer;
+        });
+        form->ShowOptions();
+        SetYesNoHandler({});
+        EXPECT_EQ(questions, c.questions) << c.name;
+        EXPECT_EQ(form->updated, c.updated) << c.name;
+        EXPECT_FALSE(form->Root()->CurrencyChanged()) << c.name;
+    }
+}
+
+} // namespace
