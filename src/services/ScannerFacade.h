@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // The scanner kinds a facade reports.
 enum TScannerType : int {
@@ -48,6 +49,14 @@ public:
     virtual bool Connect() = 0;
     virtual void ConnectScanner(int type) = 0;
     virtual void DisconnectScanner(int type) = 0;
+
+    // Barcode forms the device layers read besides the plain ones, by the
+    // devices' names ("UA5", "UA2": UPC with a 5- or 2-digit add-on).
+    void SetExtraBarcodeTypes(QStringList types) { mExtraBarcodeTypes = std::move(types); }
+    const QStringList& ExtraBarcodeTypes() const { return mExtraBarcodeTypes; }
+
+private:
+    QStringList mExtraBarcodeTypes;
 };
 
 // The phone app as a scanner: its barcodes reach the callback while

@@ -119,6 +119,9 @@ protected:
     void UpdateReadOnlyCommands() override;
     void UpdateInterface() override;
     void SearchBarcodeOnline() override;
+    // Comics print UPC codes with add-ons; the column and sort menus follow
+    // the view the settings chose.
+    void ProductFormShow() override;
     // The page's read toggle and missing-issues links reach the comic commands.
     void RunDetailsAction(const TDetailsNavigation& navigation, const QString& imageSource) override;
     // The screens these commands open; tests answer in their place.

@@ -356,6 +356,7 @@ void TfmMainBase::FormShow()
         LogStep(QStringLiteral("FormShow: activate scanner"));
         LogStep(QStringLiteral("FormShow: activate scanner DONE"));
     }
+    ProductFormShow();
     PostUserMessage(this, WM_LAYOUTINITIALIZE, 0, 0);
 }
 

@@ -699,6 +699,8 @@ protected:
     virtual void AfterEditRefresh() {}
     // The example collection's offer to start a collection of one's own.
     virtual void CheckDemoDatabase() {}
+    // The product's steps once the window is first shown.
+    virtual void ProductFormShow() {}
     virtual void ShowSyncHint() {}
     // The Yes/No questions of removing; true on Yes.
     virtual bool ConfirmItemRemoval(const QString& question);

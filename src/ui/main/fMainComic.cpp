@@ -17,6 +17,7 @@
 #include "services/IsbnUtils.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
+#include "services/ScannerFacade.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
@@ -481,4 +482,12 @@ void TfmMain::ShowOptions()
     }
     // Asked once per change, whatever the answer.
     Root()->SetCurrencyChanged(false);
+}
+
+void TfmMain::ProductFormShow()
+{
+    if (TScannerFacade* scanner = ScannerFacade())
+        scanner->SetExtraBarcodeTypes({QStringLiteral("UA5"), QStringLiteral("UA2")});
+    BuildColumnMenu();
+    BuildSortMenu();
 }

@@ -7,6 +7,7 @@
 #include "model/cFieldRefs.h"
 #include "model/cPartialDate.h"
 #include "services/MessageDialogs.h"
+#include "services/ScannerFacade.h"
 #include "ui/main/cDetailsPage.h"
 #include "ui/main/cListProExport.h"
 
@@ -435,6 +436,17 @@ TEST(ComicOptions, AChangedCurrencyAsksOnceAndIsForgottenWhateverTheAnswer)
         EXPECT_EQ(form->updated, c.updated) << c.name;
         EXPECT_FALSE(form->Root()->CurrencyChanged()) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ComicMainMenu, TheShownWindowReadsComicBarcodesWithAddOns)
+{
+    ik::test::TComicWindow form({{"Batman", 1, "One"}});
+    ASSERT_NE(form->ScannerFacade(), nullptr);
+    EXPECT_EQ(form->ScannerFacade()->ExtraBarcodeTypes(), (QStringList{"UA5", "UA2"}));
 }
 
 } // namespace
