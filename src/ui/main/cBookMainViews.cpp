@@ -7,6 +7,7 @@
 #include "model/cRootItem.h"
 #include "storage/cBookItem.h"
 #include "storage/cBookItemRoot.h"
+#include "storage/cSection.h"
 #include "ui/main/cListSortKeys.h"
 
 #include <QLineEdit>
@@ -181,4 +182,12 @@ bool TBookMainViews::CanCheckListItem(TDataObject* item)
         return false;
     return dataItem->GetListType() == mListType &&
            (mListType == kListTypeMain || mListType == kListTypeSection);
+}
+
+bool TBookMainViews::CanExpandNode(TcxProviderRecordHandle* node, TDataObject* item, int level, bool checkLevels)
+{
+    TDataObject* object = item ? item : (node ? node->Item() : nullptr);
+    if (mTreeType != kListTypeSection && dynamic_cast<TSection*>(object))
+        return false;
+    return TMainViews::CanExpandNode(node, item, level, checkLevels);
 }

@@ -21,6 +21,8 @@ public:
     TListTypeSet GetMainListTypes() override { return TListTypeSet{kListTypeMain, kListTypeSection}; }
     // The kind of the selection for the status text: 2 comics, 4 stories.
     int GetNodeKind(TcxProviderRecordHandle* node) override;
+    // Stories never open in the comic view; otherwise as the family's views.
+    bool CanExpandNode(TcxProviderRecordHandle* node, TDataObject* item, int level, bool checkLevels) override;
     // Check marks go to comics in the comic list and to stories in the story list.
     bool CanCheckListItem(TDataObject* item) override;
 

@@ -450,3 +450,18 @@ TEST(ComicMainMenu, TheShownWindowReadsComicBarcodesWithAddOns)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ComicViews, AStoryHasNoChildrenInTheComicView)
+{
+    ik::test::TComicWindow form({{"Batman", 1, "One"}});
+    auto* comic = static_cast<TComic*>(form->Root()->ItemList()->getItem(0));
+    TDataObject* story = comic->MainComicSection();
+    EXPECT_FALSE(form->Views()->CanExpandNode(nullptr, story, 1, false));
+    EXPECT_TRUE(form->Views()->CanExpandNode(nullptr, comic, 1, false));
+    form->acSectionViewExecute();
+    EXPECT_TRUE(form->Views()->CanExpandNode(nullptr, story, 1, false)) << "the story view asks the family's rule";
+}
+
+} // namespace
