@@ -465,3 +465,52 @@ TEST(ComicViews, AStoryHasNoChildrenInTheComicView)
 }
 
 } // namespace
+
+namespace {
+
+// The add screen answered by the test; counts saves and the scanner hand-over.
+class TAddScreenForm : public TfmMain {
+public:
+    bool addOne = false;
+    bool scannerHeldDuringScreen = true;
+    int saves = 0;
+    int activations = 0;
+    int deactivations = 0;
+
+protected:
+    bool OpenAddScreen(TDataItem* /*series*/, std::vector<TDataItem*>& added) override
+    {
+        scannerHeldDuringScreen = deactivations > activations;
+        if (!addOne)
+            return false;
+        auto* comic = static_cast<TComic*>(Root()->ItemList()->AddNew());
+        comic->SetIssueNr(99);
+        added.push_back(comic);
+        return true;
+    }
+    bool SaveDatabase() override
+    {
+        ++saves;
+        return true;
+    }
+    void ActivateScannerInput() override { ++activations; }
+    void DeactivateScannerInput() override { ++deactivations; }
+};
+
+TEST(ComicAddByQuery, OnlyAddedComicsSaveAndTheScannerIsHandedBackEitherWay)
+{
+    for (const bool addOne : {false, true}) {
+        ik::test::TComicWindowOf<TAddScreenForm> form({{"Batman", 1, "One"}});
+        form->addOne = addOne;
+        const int saves = form->saves;
+        const int activations = form->activations;
+        const int deactivations = form->deactivations;
+        form->acAddByQueryExecute();
+        EXPECT_TRUE(form->scannerHeldDuringScreen) << addOne;
+        EXPECT_EQ(form->deactivations, deactivations + 1) << addOne;
+        EXPECT_EQ(form->activations, activations + 1) << addOne;
+        EXPECT_EQ(form->saves, saves + (addOne ? 1 : 0)) << addOne;
+    }
+}
+
+} // namespace
