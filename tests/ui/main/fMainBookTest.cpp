@@ -203,3 +203,23 @@ TEST(ComicAndStoryViews, TheFilterPanelAddsYearAndRatingFiltersOnlyWhenSet)
 }
 
 } // namespace
+
+namespace {
+
+// The year range spans the years the collection holds that read as years
+// (a new collection comes with a list of years); other names do not count.
+TEST(ComicAndStoryViews, TheYearRangeSpansTheCollectionsNumericYears)
+{
+    ik::test::TComicWindow form({});
+    TDataList* years = form->Root()->GetYearList();
+    ASSERT_NE(years, nullptr);
+    for (const char* year : {"2105", "abc", "0", "1890", "19x5"})
+        years->GetLookupItemByName(QString::fromLatin1(year));
+    form->tbYear->SetRange(1960, 2000);
+    form->SetBookFilterRanges();
+    EXPECT_EQ(form->tbYear->Minimum(), 1890);
+    EXPECT_EQ(form->tbYear->Maximum(), 2105);
+    EXPECT_TRUE(form->tbYear->AtFullRange()) << "thumbs at the ends stay at the ends";
+}
+
+} // namespace
