@@ -87,18 +87,48 @@ double FromExtended(const std::array<std::uint8_t, 10>& bytes)
 
 } // namespace
 
+namespace {
+
+constexpr bool IsGremlin(char16_t u)
+{
+    return u < 32 && u != 9 && u != 10 && u != 13;
+}
+
+} // namespace
+
+bool HasGremlins(QStringView text)
+{
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    // Every text written is scanned and nearly all hold no unit below 32: a
+    // block's lowest unit (one vector minimum) rules the block out, and only
+    // a block with a TAB, LF or CR in it is looked at unit by unit.
+    constexpr qsizetype kBlock = 8;
+    qsizetype i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        char16_t lowest = units[i];
+        for (qsizetype j = 1; j < kBlock; ++j)
+            lowest = std::min(lowest, units[i + j]);
+        if (lowest >= 32)
+            continue;
+        for (qsizetype j = 0; j < kBlock; ++j)
+            if (IsGremlin(units[i + j]))
+                return true;
+    }
+    for (; i < size; ++i)
+        if (IsGremlin(units[i]))
+            return true;
+    return false;
+}
+
 QString ReplaceGremlins(const QString& text)
 {
-    const auto isGremlin = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u < 32 && u != 9 && u != 10 && u != 13;
-    };
     // Most texts hold none: they are shared, not copied.
-    if (std::none_of(text.begin(), text.end(), isGremlin))
+    if (!HasGremlins(text))
         return text;
     QString result = text;
     for (QChar& c : result)
-        if (isGremlin(c))
+        if (IsGremlin(c.unicode()))
             c = QLatin1Char(' ');
     return result;
 }
@@ -198,26 +228,6 @@ void TCryptWriter::FlushBuffer()
     WriteThrough(mBuffer.get(), used);
 }
 
-void TCryptWriter::WriteValue(TValueType tag)
-{
-    const auto byte = static_cast<std::uint8_t>(tag);
-    Append(&byte, 1);
-}
-
-void TCryptWriter::WriteInteger(std::int32_t value)
-{
-    if (value >= -128 && value <= 127) {
-        WriteValue(TValueType::vaInt8);
-        AppendLE<std::int8_t>(static_cast<std::int8_t>(value));
-    } else if (value >= -32768 && value <= 32767) {
-        WriteValue(TValueType::vaInt16);
-        AppendLE<std::int16_t>(static_cast<std::int16_t>(value));
-    } else {
-        WriteValue(TValueType::vaInt32);
-        AppendLE<std::int32_t>(value);
-    }
-}
-
 void TCryptWriter::WriteInteger(std::int64_t value)
 {
     if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
@@ -226,11 +236,6 @@ void TCryptWriter::WriteInteger(std::int64_t value)
     }
     WriteValue(TValueType::vaInt64);
     AppendLE<std::int64_t>(value);
-}
-
-void TCryptWriter::WriteBoolean(bool value)
-{
-    WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse);
 }
 
 void TCryptWriter::WriteString(const QString& value)
@@ -275,7 +280,12 @@ void TCryptWriter::WriteDate(double value)
 
 void TCryptWriter::WriteStringCrypted(const QString& value)
 {
-    WriteStringCryptedLeaveGremlins(ReplaceGremlins(value));
+    // The scan alone decides: a text without control characters is written
+    // as it stands, without a copy of the string handle.
+    if (HasGremlins(value))
+        WriteStringCryptedLeaveGremlins(ReplaceGremlins(value));
+    else
+        WriteStringCryptedLeaveGremlins(value);
 }
 
 void TCryptWriter::WriteStringCryptedLeaveGremlins(const QString& value)
@@ -287,7 +297,9 @@ void TCryptWriter::WriteStringCryptedLeaveGremlins(const QString& value)
 void TCryptWriter::AppendUtf16LE(const QString& value)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        Append(value.utf16(), value.size() * 2);
+        // constData, not utf16: utf16 copies a literal's text into a new
+        // block on every call to give it a terminating zero.
+        Append(value.constData(), value.size() * 2);
     } else {
         for (QChar c : value)
             AppendLE<std::uint16_t>(c.unicode());

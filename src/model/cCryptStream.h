@@ -51,6 +51,8 @@ inline constexpr int kCryptBufferSize = 128000;
 
 // Every character below 32 other than TAB, LF and CR becomes a space.
 QString ReplaceGremlins(const QString& text);
+// Whether text holds a character that ReplaceGremlins changes.
+bool HasGremlins(QStringView text);
 // The oldest base version whose strings this program can read. Older files
 // scrambled their strings with keys this program does not have; reading them
 // would turn every text into garbage that a conversion then saves.
@@ -71,10 +73,33 @@ public:
     TCryptWriter(const TCryptWriter&) = delete;
     TCryptWriter& operator=(const TCryptWriter&) = delete;
 
-    void WriteValue(TValueType tag);
-    void WriteInteger(std::int32_t value);
+    // Tags, integers and booleans are most of what a file holds: they are
+    // inline and go into the buffer in one copy with their tag.
+    void WriteValue(TValueType tag)
+    {
+        const auto byte = static_cast<std::uint8_t>(tag);
+        Append(&byte, 1);
+    }
+    void WriteInteger(std::int32_t value)
+    {
+        std::uint8_t bytes[kShortValueMax] = {};
+        const auto raw = static_cast<std::uint32_t>(value);
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[i + 1] = static_cast<std::uint8_t>(raw >> (8 * i));
+        qsizetype size = 5;
+        if (value >= -128 && value <= 127) {
+            bytes[0] = static_cast<std::uint8_t>(TValueType::vaInt8);
+            size = 2;
+        } else if (value >= -32768 && value <= 32767) {
+            bytes[0] = static_cast<std::uint8_t>(TValueType::vaInt16);
+            size = 3;
+        } else {
+            bytes[0] = static_cast<std::uint8_t>(TValueType::vaInt32);
+        }
+        AppendShort(bytes, size);
+    }
     void WriteInteger(std::int64_t value);
-    void WriteBoolean(bool value);
+    void WriteBoolean(bool value) { WriteValue(value ? TValueType::vaTrue : TValueType::vaFalse); }
     void WriteString(const QString& value);
     void WriteFloat(double value);
     void WriteDate(double value);
@@ -101,6 +126,20 @@ private:
             return;
         }
         AppendSlow(data, size);
+    }
+    // A tag with its value: size bytes of a block of kShortValueMax. The
+    // whole block is copied while the buffer has room for it (a fixed-size
+    // copy is a few moves, not a call); bytes past size are overwritten by
+    // the next write and never handed on.
+    static constexpr qsizetype kShortValueMax = 8;
+    void AppendShort(const std::uint8_t (&block)[kShortValueMax], qsizetype size)
+    {
+        if (mUsed + kShortValueMax < kCryptBufferSize) {
+            std::memcpy(mBuffer.get() + mUsed, block, kShortValueMax);
+            mUsed += size;
+            return;
+        }
+        AppendSlow(block, size);
     }
     void AppendSlow(const void* data, qsizetype size);
     template <typename T> void AppendLE(T value);

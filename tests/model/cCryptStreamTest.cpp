@@ -4,6 +4,7 @@
 #include "support/RecordBytes.h"
 
 #include <QBuffer>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -320,6 +321,64 @@ TEST(CryptStreamTest, GremlinsBecomeSpaces)
     EXPECT_EQ(ReplaceGremlins(dirty), QStringLiteral(" "));
     EXPECT_EQ(dirty, QStringLiteral("\x1F")) << "the text given is left as it was";
     EXPECT_EQ(DecodeAnsi(QByteArray("\x80\x9F\xA0\xFF", 4)), QStringLiteral("\u20AC\u0178\u00A0\u00FF"));
+}
+
+TEST(CryptStreamTest, GremlinScanFindsEveryControlCharacterAtEveryPlace)
+{
+    // The scan works in blocks of units: a control character first, last or
+    // alone in a block, in the tail after the blocks, or a block whose only
+    // low units are TAB, LF and CR.
+    const auto reference = [](QString text) {
+        for (QChar& c : text)
+            if (c.unicode() < 32 && c != u'\t' && c != u'\n' && c != u'\r')
+                c = QLatin1Char(' ');
+        return text;
+    };
+    const QList<char16_t> inserts = {0, 1, 7, 9, 10, 13, 31, 32, u'x', 0x00E9, 0xFFFF};
+    for (int length = 0; length <= 19; ++length) {
+        const QString base(length, QLatin1Char('a'));
+        QList<QString> texts = {base};
+        for (int at = 0; at < length; ++at)
+            for (char16_t unit : inserts) {
+                QString text = base;
+                text[at] = QChar(unit);
+                texts.append(text);
+            }
+        if (length >= 8)
+            texts.append(QStringLiteral("\t\n\r\t\n\r\t\n") + base.left(length - 8));
+        for (const QString& text : texts) {
+            const QString expected = reference(text);
+            EXPECT_EQ(HasGremlins(text), expected != text) << text.toStdString();
+            EXPECT_EQ(ReplaceGremlins(text), expected) << text.toStdString();
+            EXPECT_EQ(Written([&](TCryptWriter& w) { w.WriteStringCrypted(text); }),
+                      Written([&](TCryptWriter& w) { w.WriteStringCryptedLeaveGremlins(expected); }))
+                << text.toStdString();
+        }
+    }
+    const QString clean = QStringLiteral("no control characters here\t");
+    EXPECT_EQ(ReplaceGremlins(clean).constData(), clean.constData()) << "a clean text is shared, not copied";
+}
+
+TEST(CryptStreamTest, IntegersAcrossTheBufferEdgeKeepTheirBytes)
+{
+    // Integers go into the buffer as a fixed-size block; near a full buffer
+    // they take the slow path. The bytes must not depend on where they fall.
+    const std::array<std::int32_t, 4> values = {5, -300, 70000, std::numeric_limits<std::int32_t>::min()};
+    std::array<QByteArray, values.size()> alone;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        alone[k] = Written([&](TCryptWriter& w) { w.WriteInteger(values[k]); });
+    QByteArray expected;
+    const QByteArray bytes = Written([&](TCryptWriter& w) {
+        for (int i = 0; i < 3 * kCryptBufferSize / 11; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i) % values.size();
+            w.WriteInteger(values[k]);
+            expected += alone[k];
+            w.WriteBoolean(i % 2 == 0);
+            expected += static_cast<char>(i % 2 == 0 ? TValueType::vaTrue : TValueType::vaFalse);
+        }
+    });
+    EXPECT_EQ(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected);
 }
 
 TEST(CryptStreamTest, SharedReadsGiveEqualShortTextsOneCopyThatDetachesOnChange)
