@@ -791,6 +791,13 @@ void TDataListBase::SortWith(const std::function<int(TDataItem*, TDataItem*)>& c
     // outside the range when a caller's compare is not a strict weak order,
     // and a compare that raises must leave the list as it was. Equal items
     // keep their order, and every compare ends with the ids anyway.
+    // A list already in order (a file read back in the order it was saved)
+    // costs one pass instead of the whole sort.
+    bool inOrder = true;
+    for (std::size_t i = 1; inOrder && i < mList.size(); ++i)
+        inOrder = compare(mList[i], mList[i - 1]) >= 0;
+    if (inOrder)
+        return;
     std::vector<TDataItem*> sorted = mList;
     std::vector<TDataItem*> buffer(sorted.size());
     for (std::size_t width = 1; width < sorted.size(); width *= 2) {

@@ -547,7 +547,29 @@ std::vector<TDataItem*>::const_iterator TLookupList::end() const
 
 TLookupItem* TLookupList::FindByID(int id) const
 {
-    return AsLookupItem(TDataList::FindByID(id));
+    if (id == -1 || (SortFieldID() == kFieldID && SortOrder() == 1))
+        return AsLookupItem(TDataList::FindByID(id));
+    {
+        const std::lock_guard lock(mIdPositionsLock);
+        const auto known = mIdPositions.find(id);
+        if (known != mIdPositions.end() && known->second < mList.size()) {
+            TDataItem* item = mList[known->second];
+            if (item && item->Id() == id)
+                return AsLookupItem(item);
+        }
+    }
+    TDataItem* found = TDataList::FindByID(id);
+    if (found) {
+        // The table missed a value the list holds: it is out of date.
+        const std::lock_guard lock(mIdPositionsLock);
+        mIdPositions.clear();
+        mIdPositions.reserve(mList.size());
+        // Backwards, so that of equal ids the first in the list is kept, as the walk finds it.
+        for (std::size_t i = mList.size(); i-- > 0;)
+            if (mList[i])
+                mIdPositions[mList[i]->Id()] = i;
+    }
+    return AsLookupItem(found);
 }
 
 std::unique_ptr<TLookupItem> TLookupList::CreateItem()

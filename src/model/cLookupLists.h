@@ -10,6 +10,9 @@
 #include "model/cPointerMap.h"
 
 #include <QString>
+#include <cstddef>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class TLookupListInfo;
@@ -162,6 +165,13 @@ private:
     void RepointMergedValues(TLookupListInfo& sourceInfo, TRootItem& sourceRoot, const TLookupItemMap& matched);
 
     std::unique_ptr<TLookupNameIndex> mNameIndex;
+    // The position of each id's first value, as last seen: a load resolves
+    // every stored reference by id, and a list in name order would be walked
+    // for each. A position is trusted only while its value still has the id;
+    // a find that the walk answers instead brings the table up to date.
+    // Finds may come from several threads, hence the lock.
+    mutable std::mutex mIdPositionsLock;
+    mutable std::unordered_map<int, std::size_t> mIdPositions;
     int mBatchDepth = 0;
     // Values appended by sorted adds of a batch that still await their places.
     TPointerMap<bool> mPending;

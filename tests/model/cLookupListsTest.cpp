@@ -652,3 +652,37 @@ TEST(LookupListBatchTest, OnlyTheOutermostBatchSortsAndEndingTwiceDoesNothing)
     EXPECT_EQ(genres.Count(), 1);
     TLookupListBatch nothing(nullptr);
 }
+
+TEST(LookupListFindTest, FindByIdAnswersAsAWalkThroughAddsRemovalsAndNewIds)
+{
+    // A list in name order, so a find by id cannot search by order; the
+    // finds between the changes keep the remembered positions in use.
+    TLookupTestRoot root;
+    TOpenCollection open(root);
+    TSortLookupList& list = *root.mPublishers;
+    QRandomGenerator random(7);
+    int highestId = 0;
+    const auto walk = [&list](int id) -> TDataItem* {
+        for (TDataItem* item : list)
+            if (item && item->Id() == id)
+                return item;
+        return nullptr;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int op = static_cast<int>(random.bounded(10));
+        if (op < 6 || list.Count() == 0) {
+            TLookupItem* item = list.AddItemByName(QStringLiteral("Name %1").arg(random.bounded(1000)), false);
+            highestId = std::max(highestId, item->Id());
+        } else if (op < 8) {
+            list.Extract(list.getItem(static_cast<int>(random.bounded(list.Count()))));
+        } else {
+            TLookupItem* item = static_cast<TLookupItem*>(list.getItem(static_cast<int>(random.bounded(list.Count()))));
+            item->SetRawID(highestId + 1 + static_cast<int>(random.bounded(3)));
+            highestId = std::max(highestId, item->Id());
+        }
+        const int probe = static_cast<int>(random.bounded(highestId + 2));
+        ASSERT_EQ(list.FindByID(probe), walk(probe)) << "step " << step << " id " << probe;
+    }
+    for (int id = -1; id <= highestId + 1; ++id)
+        EXPECT_EQ(list.FindByID(id), walk(id)) << "id " << id;
+}
