@@ -31,15 +31,6 @@ using namespace ComicFieldID;
 
 TComicPage::TComicPage(TComicRoot& root, QWidget* parent) : QWidget(parent), mRoot(root) {}
 
-template <typename Widget>
-Widget* TComicPage::Named(Widget* widget, const char* name, int fieldID)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    if (fieldID != 0)
-        widget->setProperty(kFieldIDProperty, fieldID);
-    return widget;
-}
-
 void TComicPage::UseModel(TLookupListModel* model)
 {
     if (model && std::find(mModels.begin(), mModels.end(), model) == mModels.end())
@@ -48,7 +39,7 @@ void TComicPage::UseModel(TLookupListModel* model)
 
 QComboBox* TComicPage::NewLookupCombo(const char* name, TLookupList* list, int fieldID, TLookupComboField& field)
 {
-    auto* combo = Named(new QComboBox(this), name, fieldID);
+    auto* combo = NamedWidget(new QComboBox(this), name, fieldID);
     TLookupListModel* model = SharedLookupModel(list);
     UseModel(model);
     field = TLookupComboField(combo, model, true);
@@ -58,7 +49,7 @@ QComboBox* TComicPage::NewLookupCombo(const char* name, TLookupList* list, int f
 QComboBox* TComicPage::NewFixedLookupCombo(const char* name, TLookupList* list, const QString& leadingText,
                                            int fieldID, TLookupComboField& field)
 {
-    auto* combo = Named(new QComboBox(this), name, fieldID);
+    auto* combo = NamedWidget(new QComboBox(this), name, fieldID);
     TLookupListModel* model = SharedLookupModelWithLeadingRow(list, leadingText);
     UseModel(model);
     field = TLookupComboField(combo, model, false);
@@ -67,7 +58,7 @@ QComboBox* TComicPage::NewFixedLookupCombo(const char* name, TLookupList* list, 
 
 QListView* TComicPage::NewCheckList(const char* name, TLookupList* list, int fieldID, TLookupCheckModel*& checks)
 {
-    auto* view = Named(new QListView(this), name, fieldID);
+    auto* view = NamedWidget(new QListView(this), name, fieldID);
     TLookupListModel* model = SharedLookupModel(list);
     UseModel(model);
     checks = new TLookupCheckModel(view);
@@ -148,37 +139,37 @@ void TComicValueGrid::WriteTo(TDataRefList& items, bool addMissing) const
 TComicMainPage::TComicMainPage(TComicRoot& root, QWidget* parent) : TComicPage(root, parent)
 {
     cbSeries = NewLookupCombo("cbSeries", root.SeriesList(), dfSeries, fSeries);
-    seIssueNr = Named(new QSpinBox(this), "seIssueNr", dfIssueNr);
+    seIssueNr = NamedWidget(new QSpinBox(this), "seIssueNr", dfIssueNr);
     // The lowest value means "no issue number" and shows as empty text.
     fIssueNr = TKeptSpin(seIssueNr, kNoIssueNr, INT_MAX);
-    edIssueExt = Named(new QLineEdit(this), "edIssueExt", dfIssueExt);
+    edIssueExt = NamedWidget(new QLineEdit(this), "edIssueExt", dfIssueExt);
     fIssueExt = TKeptText(edIssueExt);
     cbEdition = NewLookupCombo("cbEdition", root.EditionList(), dfEdition, fEdition);
-    rgTPB = Named(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
+    rgTPB = NamedWidget(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
                                      LangText(QStringLiteral("strNo"), QStringLiteral("No")), TRadioOrder::YesFirst,
                                      this),
                   "rgTPB", dfTPB);
-    edTitle = Named(new QLineEdit(this), "edTitle", dfTitle);
+    edTitle = NamedWidget(new QLineEdit(this), "edTitle", dfTitle);
     fTitle = TKeptText(edTitle);
-    btCapitalizeTitle = Named(new QToolButton(this), "btCapitalizeTitle");
+    btCapitalizeTitle = NamedWidget(new QToolButton(this), "btCapitalizeTitle");
     btCapitalizeTitle->setText(QStringLiteral("Aa"));
     btCapitalizeTitle->setToolTip(LangText(QStringLiteral("strCapitalizeTitle"), QStringLiteral("Capitalize (F6)")));
-    btSortTitle = Named(new QToolButton(this), "btSortTitle");
+    btSortTitle = NamedWidget(new QToolButton(this), "btSortTitle");
     btSortTitle->setText(QStringLiteral("A-Z"));
     btSortTitle->setToolTip(
         LangText(QStringLiteral("strGenerateSortTitle"), QStringLiteral("Generate Sort Title Automatically")));
-    edTitleSort = Named(new QLineEdit(this), "edTitleSort", dfTitleSort);
+    edTitleSort = NamedWidget(new QLineEdit(this), "edTitleSort", dfTitleSort);
     fTitleSort = TKeptText(edTitleSort);
     cbSeriesGroup = NewLookupCombo("cbSeriesGroup", root.SeriesGroupList(), dfSeriesGroup, fSeriesGroup);
-    edISBN = Named(new QLineEdit(this), "edISBN", dfISBN);
+    edISBN = NamedWidget(new QLineEdit(this), "edISBN", dfISBN);
     fISBN = TKeptText(edISBN);
-    btWebCam = Named(new QToolButton(this), "btWebCam");
+    btWebCam = NamedWidget(new QToolButton(this), "btWebCam");
     btWebCam->setToolTip(LangText(QStringLiteral("strWebCamScan"), QStringLiteral("Scan with the web cam")));
     cbPublisher = NewLookupCombo("cbPublisher", root.PublisherList(), dfPublisher, fPublisher);
     cbImprint = NewLookupCombo("cbImprint", root.ImprintList(), dfImprint, fImprint);
     cbFormat = NewLookupCombo("cbFormat", root.FormatList(), dfFormat, fFormat);
-    frReleaseDate = Named(new TComicDateEdit(this), "frReleaseDate", dfReleaseDate);
-    frPublicationDate = Named(new TComicDateEdit(this), "frPublicationDate", dfPublicationDate);
+    frReleaseDate = NamedWidget(new TComicDateEdit(this), "frReleaseDate", dfReleaseDate);
+    frPublicationDate = NamedWidget(new TComicDateEdit(this), "frPublicationDate", dfPublicationDate);
 
     auto* columns = new QHBoxLayout(this);
     auto* left = new QFormLayout;
@@ -268,19 +259,19 @@ void TComicMainPage::Write(TComic& comic) const
 TComicDetailsPage::TComicDetailsPage(TComicRoot& root, QWidget* parent) : TComicPage(root, parent)
 {
     cbCrossover = NewLookupCombo("cbCrossover", root.CrossoverList(), dfCrossover, fCrossover);
-    edSubtitle = Named(new QLineEdit(this), "edSubtitle", dfSubTitle);
+    edSubtitle = NamedWidget(new QLineEdit(this), "edSubtitle", dfSubTitle);
     fSubtitle = TKeptText(edSubtitle);
     clGenre = NewCheckList("clGenre", root.GenreList(), dfGenre, mGenreChecks);
     cbStoryArc = NewLookupCombo("cbStoryArc", root.StoryArcList(), dfStoryArc, fStoryArc);
-    rgRare = Named(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
+    rgRare = NamedWidget(new TTriStateRadio(LangText(QStringLiteral("strYes"), QStringLiteral("Yes")),
                                       LangText(QStringLiteral("strNo"), QStringLiteral("No")), TRadioOrder::YesFirst,
                                       this),
                    "rgRare", dfRare);
-    mmPlot = Named(new QPlainTextEdit(this), "mmPlot", dfPlot);
+    mmPlot = NamedWidget(new QPlainTextEdit(this), "mmPlot", dfPlot);
     mmPlot->setTabChangesFocus(true);
     fPlot = TKeptText(mmPlot);
     cbPrintedBy = NewLookupCombo("cbPrintedBy", root.PrintedByList(), dfPrintedBy, fPrintedBy);
-    edPageCount = Named(new QSpinBox(this), "edPageCount", dfPageCount);
+    edPageCount = NamedWidget(new QSpinBox(this), "edPageCount", dfPageCount);
     fPageCount = TKeptSpin(edPageCount, -1, 99999);
     cbAge = NewLookupCombo("cbAge", root.AgeList(), dfAge, fAge);
     cbColor = NewLookupCombo("cbColor", root.ColorList(), dfColor, fColor);

@@ -31,6 +31,15 @@ class TLookupList;
 
 // The dynamic property holding the field id a control edits.
 inline constexpr const char* kFieldIDProperty = "Tag";
+// Names a control and tags it with the field id it edits (0: none).
+template <typename Widget>
+Widget* NamedWidget(Widget* widget, const char* name, int fieldID = 0)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    if (fieldID != 0)
+        widget->setProperty(kFieldIDProperty, fieldID);
+    return widget;
+}
 // The dynamic property of a fixed-list combo naming the combo whose key
 // handler it shares.
 inline constexpr const char* kKeyTargetProperty = "keyTarget";
@@ -56,8 +65,6 @@ protected:
                                    TLookupComboField& field);
     // A check list over the list's shared model.
     QListView* NewCheckList(const char* name, TLookupList* list, int fieldID, TLookupCheckModel*& checks);
-    template <typename Widget>
-    Widget* Named(Widget* widget, const char* name, int fieldID = 0);
     void UseModel(TLookupListModel* model);
 
     TComicRoot& mRoot;

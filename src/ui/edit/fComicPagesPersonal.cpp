@@ -31,18 +31,6 @@
 using namespace BookFieldID;
 using namespace ComicFieldID;
 
-namespace {
-
-template <typename Widget>
-Widget* NamedWidget(Widget* widget, const char* name, int fieldID = 0)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    if (fieldID != 0)
-        widget->setProperty(kFieldIDProperty, fieldID);
-    return widget;
-}
-
-} // namespace
 
 // --- TComicPersonalPage ---
 

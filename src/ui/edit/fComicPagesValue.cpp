@@ -32,15 +32,6 @@ using namespace ComicFieldID;
 
 namespace {
 
-template <typename Widget>
-Widget* NamedWidget(Widget* widget, const char* name, int fieldID = 0)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    if (fieldID != 0)
-        widget->setProperty(kFieldIDProperty, fieldID);
-    return widget;
-}
-
 QComboBox* FixedCombo(QWidget* parent, const char* name, int fieldID, int count, QString (*text)(int))
 {
     auto* combo = NamedWidget(new QComboBox(parent), name, fieldID);

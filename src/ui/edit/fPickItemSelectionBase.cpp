@@ -1351,28 +1351,15 @@ void TfmPickItemSelectionBase::MergeSelectedItems(TLookupItem* target)
 
 void TfmPickItemSelectionBase::GenerateSortNamesForSelection()
 {
-    const std::vector<TLookupItem*> selected = SelectedValues();
-    if (selected.empty())
-        return;
-    SaveSelection();
-    {
-        TBusyCursor busy;
-        TRootItem* root = CurrentRoot();
-        for (TLookupItem* value : selected) {
-            InvalidateSortedAll();
-            value->GenerateSortName();
-            if (root && mLookupList)
-                root->LookupItemModified(mLookupList, value);
-        }
-        if (GetAutoResort())
-            SortFilteredList();
-        RefillAndRestoreSelection(nullptr);
-    }
-    mModified = true;
-    UpdateInterface();
+    RegenerateNamesOfSelection(&TLookupItem::GenerateSortName);
 }
 
 void TfmPickItemSelectionBase::GenerateDisplayNamesForSelection()
+{
+    RegenerateNamesOfSelection(&TLookupItem::GenerateDisplayname);
+}
+
+void TfmPickItemSelectionBase::RegenerateNamesOfSelection(void (TLookupItem::*generate)())
 {
     const std::vector<TLookupItem*> selected = SelectedValues();
     if (selected.empty())
@@ -1381,9 +1368,9 @@ void TfmPickItemSelectionBase::GenerateDisplayNamesForSelection()
     {
         TBusyCursor busy;
         TRootItem* root = CurrentRoot();
+        InvalidateSortedAll();
         for (TLookupItem* value : selected) {
-            InvalidateSortedAll();
-            value->GenerateDisplayname();
+            (value->*generate)();
             if (root && mLookupList)
                 root->LookupItemModified(mLookupList, value);
         }

@@ -147,6 +147,8 @@ public:
     void ConfirmMergeSelectedTo(TLookupItem* target);
     void GenerateSortNamesForSelection();
     void GenerateDisplayNamesForSelection();
+    // Makes each selected value's name anew, then re-sorts and keeps the selection.
+    void RegenerateNamesOfSelection(void (TLookupItem::*generate)());
 
     // --- What the list model reads ---
     int FilteredCount() const;
