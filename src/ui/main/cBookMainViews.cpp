@@ -136,36 +136,7 @@ void TBookMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDat
             statuses.Include(s);
     int noneCount = 0;
     root->RefreshLookupRefCountForSections(field, folderFilter, activeFilter, statuses, noneCount);
-    TLookupList* lookups = root->LookupListFromField(field);
-    std::vector<TLookupItem*> folders;
-    if (lookups) {
-        folders.reserve(static_cast<std::size_t>(lookups->Count()));
-        for (int i = 0; i < lookups->Count(); ++i)
-            if (TLookupItem* folder = lookups->getItem(i))
-                folders.push_back(folder);
-        SortFolders(folders, field, lookups);
-    }
-    const bool showEmpty = mShowEmptyFolders && !(field && field->IsDynamic());
-    auto* counts = parentHandle ? parentHandle->RefCountList() : nullptr;
-    // Stories without a value sit in the none folder.
-    if (showEmpty || noneCount > 0)
-        if (TDataItem* none = NoneFolderCopy(parentHandle, noneCount)) {
-            list.Add(none);
-            if (counts)
-                (*counts)[none] = noneCount;
-        }
-    const QString search = beFolderSearch ? beFolderSearch->text() : QString();
-    for (TLookupItem* folder : folders) {
-        if (!(showEmpty || folder->RefCount() > 0))
-            continue;
-        if (!FolderPassesLetterFilter(letter, field ? field->Id() : -1, hasLetterAncestor, folder))
-            continue;
-        if (level == 0 && !search.isEmpty() && !folder->TreeDisplayString().contains(search, Qt::CaseInsensitive))
-            continue;
-        list.Add(folder);
-        if (counts)
-            (*counts)[folder] = folder->RefCount();
-    }
+    AddCountedFolders(parentHandle, list, field, level, noneCount, mShowEmptyFolders, letter, hasLetterAncestor);
 }
 
 int TBookMainViews::GetNodeKind(TcxProviderRecordHandle* node)

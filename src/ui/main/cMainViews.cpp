@@ -836,6 +836,13 @@ void TMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRef
             mSortKeys->EndWalk();
         }
     }
+    AddCountedFolders(parentHandle, list, field, level, noneCount, showEmpty, letter, hasLetterAncestor);
+}
+
+void TMainViews::AddCountedFolders(TcxProviderRecordHandle* parentHandle, TDataRefList& list, TDataField* field,
+                                   int level, int noneCount, bool showEmpty, const QString& letter,
+                                   bool hasLetterAncestor)
+{
     TLookupList* lookups = mRoot->LookupListFromField(field);
     std::vector<TLookupItem*> folders;
     if (lookups) {
@@ -849,6 +856,7 @@ void TMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRef
     if (field && field->IsDynamic())
         showEmpty = false;
     auto* counts = parentHandle ? parentHandle->RefCountList() : nullptr;
+    // Items without a value sit in the none folder.
     if (showEmpty || noneCount > 0) {
         if (TDataItem* none = NoneFolderCopy(parentHandle, noneCount)) {
             list.Add(none);
@@ -856,7 +864,7 @@ void TMainViews::FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRef
                 (*counts)[none] = noneCount;
         }
     }
-    const QString search = beFolderSearch->text();
+    const QString search = beFolderSearch ? beFolderSearch->text() : QString();
     for (TLookupItem* folder : folders) {
         if (!(showEmpty || folder->RefCount() > 0))
             continue;

@@ -114,6 +114,10 @@ public:
     virtual void ListFolderItems(TDataRefList& list, TFilterBase* folderFilter, TFilterBase* activeFilter);
     virtual void FillFolderLevel(TcxProviderRecordHandle* parentHandle, TDataRefList& list, TFilterBase* folderFilter,
                                  TFilterBase* activeFilter, int level);
+    // The folders of a level once their counts are made: the none folder, then
+    // the field's values that pass the empty, letter and search rules.
+    void AddCountedFolders(TcxProviderRecordHandle* parentHandle, TDataRefList& list, TDataField* field, int level,
+                           int noneCount, bool showEmpty, const QString& letter, bool hasLetterAncestor);
     // The filter of the folders on the path from the node up to the root.
     std::unique_ptr<TFilter> FillGroupFilterFromTreeNode(TcxProviderRecordHandle* node);
     bool GetAncestorLetter(TcxProviderRecordHandle* parentHandle, int level, QString& letter);
