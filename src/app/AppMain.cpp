@@ -9,6 +9,7 @@
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
+#include "storage/cBackgroundCopies.h"
 #include "storage/cKVXBackup.h"
 #include "ui/common/GlobalModuleUi.h"
 #include "ui/common/ShellOperationWindows.h"
@@ -79,6 +80,8 @@ int RunProgram(QApplication& app)
     QApplication::setQuitOnLastWindowClosed(true);
     InstallErrorDialog();
     CreateGlobalBackupList();
+    // The window of a large collection shows while its backup copies are made.
+    SetBackgroundCopiesEnabled(true);
     InstallGlobalDialogs();
     // The filter and field-set managers live for the whole run; the main
     // window loads and saves their files.
@@ -146,6 +149,7 @@ int RunProgram(QApplication& app)
     SetFilterManager(nullptr);
     filterManager.reset();
     FreeGlobalBackupList();
+    SetBackgroundCopiesEnabled(false);
     SetErrorDialogHandler(nullptr);
     SetInfoMessageHandler(nullptr);
     SetYesNoHandler(nullptr);

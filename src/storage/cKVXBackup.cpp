@@ -1,5 +1,7 @@
 #include "storage/cKVXBackup.h"
 
+#include "storage/cBackgroundCopies.h"
+
 #include "model/cCryptStream.h"
 #include "model/cData.h"
 #include "platform/xml/XmlDocument.h"
@@ -19,7 +21,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +93,37 @@ double AgeInWholeDays(TDateTime stamp, TDateTime now)
 
 // --- Copies of collection files ---
 
+namespace {
+
+// A file opened from a bare descriptor has no name to ask for its rights.
+QFileDevice::Permissions SourcePermissions(const QFile& input)
+{
+    if (!input.fileName().isEmpty())
+        return input.permissions();
+    struct stat status {};
+    if (::fstat(input.handle(), &status) != 0)
+        return QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFileDevice::Permissions rights;
+    const std::pair<mode_t, QFileDevice::Permission> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner}, {S_IWUSR, QFileDevice::WriteOwner}, {S_IXUSR, QFileDevice::ExeOwner},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup}, {S_IXGRP, QFileDevice::ExeGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}, {S_IXOTH, QFileDevice::ExeOther}};
+    for (const auto& [bit, permission] : bits)
+        if (status.st_mode & bit)
+            rights |= permission;
+    // Qt reports the owner's rights also as the user's.
+    if (status.st_mode & S_IRUSR)
+        rights |= QFileDevice::ReadUser;
+    if (status.st_mode & S_IWUSR)
+        rights |= QFileDevice::WriteUser;
+    if (status.st_mode & S_IXUSR)
+        rights |= QFileDevice::ExeUser;
+    return rights;
+}
+
+} // namespace
+
+
 bool CopyFileThroughTemporary(const QString& source, const QString& destination, QString& error)
 {
     QFile input(source);
@@ -100,6 +135,11 @@ bool CopyFileThroughTemporary(const QString& source, const QString& destination,
         error = input.errorString();
         return false;
     }
+    return CopyOpenFileThroughTemporary(input, destination, error);
+}
+
+bool CopyOpenFileThroughTemporary(QFile& input, const QString& destination, QString& error)
+{
     const QFileInfo target(destination);
     QTemporaryFile output(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                           QStringLiteral(".XXXXXX"));
@@ -123,7 +163,7 @@ bool CopyFileThroughTemporary(const QString& source, const QString& destination,
         error = output.errorString();
         return false;
     }
-    output.setPermissions(input.permissions() | QFileDevice::WriteOwner);
+    output.setPermissions(SourcePermissions(input) | QFileDevice::WriteOwner);
     std::error_code ec;
     fs::rename(ToPath(output.fileName()), ToPath(destination), ec);
     if (ec) {
@@ -294,6 +334,8 @@ TKVXBackupList::TKVXBackupList() = default;
 
 TKVXBackupList::~TKVXBackupList()
 {
+    // Copies under way enter the index before it is written the last time.
+    WaitForBackgroundCopies();
     if (mIndexLoaded)
         SaveIndex();
 }
@@ -463,27 +505,38 @@ bool TKVXBackupList::CreateBackup()
     // The index is read before it is first written, so no entry is lost.
     if (!mIndexLoaded)
         LoadIndex();
+    const QString dbPath = root->FileName();
+    if (!QFileInfo(dbPath).isFile()) {
+        SaveIndex();
+        return false;
+    }
     const int itemCount = root->ItemList() ? root->ItemList()->Count() : 0;
-    bool backedUp = false;
-    try {
-        std::unique_ptr<TKVXBackup> backup =
-            TKVXBackup::CreateAndBackup(GetBackupFolder(), root->FileName(), root->DBGuid(), itemCount, backedUp);
-        if (backedUp) {
-            // A second copy within the same second replaced the first file:
-            // one entry per file.
-            std::erase_if(mList, [&](const auto& listed) {
-                return listed->BackupFileName() == backup->BackupFileName();
-            });
-            mList.push_back(std::move(backup));
-        }
-    } catch (const EAppError& error) {
+    std::shared_ptr<TKVXBackup> backup =
+        TKVXBackup::CreateNoBackup(GetBackupFolder(), dbPath, root->DBGuid(), itemCount);
+    // The entry joins the list once its copy stands complete; the list
+    // waits for copies under way before it goes.
+    return CopyInBackground(dbPath, backup->BackupFileName(),
+                            [this, backup, dbPath](const QString& error) { AddCopiedBackup(backup, dbPath, error); });
+}
+
+bool TKVXBackupList::AddCopiedBackup(const std::shared_ptr<TKVXBackup>& backup, const QString& dbPath,
+                                     const QString& error)
+{
+    if (!error.isEmpty()) {
         // A copy that could not be made never turns a good load into a
         // failed one: it is logged and reported, and the load goes on.
-        LogAndReport(error.message());
-        backedUp = false;
+        LogAndReport(FormatMessageTemplate(QStringLiteral("cannot copy <%s> to <%s>. %s"),
+                                           {dbPath, backup->BackupFileName(), error}));
+        SaveIndex();
+        return false;
     }
+    MakeFileWritable(backup->BackupFileName());
+    // A second copy within the same second replaced the first file: one
+    // entry per file.
+    std::erase_if(mList, [&](const auto& listed) { return listed->BackupFileName() == backup->BackupFileName(); });
+    mList.push_back(std::make_unique<TKVXBackup>(*backup));
     SaveIndex();
-    return backedUp;
+    return true;
 }
 
 void TKVXBackupList::InitAndBackup()
@@ -494,6 +547,8 @@ void TKVXBackupList::InitAndBackup()
 
 void TKVXBackupList::ListBackups(const QString& dbGuid, std::vector<TKVXBackup*>& list) const
 {
+    // A copy under way is listed once it stands complete.
+    WaitForBackgroundCopies();
     for (const auto& backup : mList)
         if (backup->DBGuid() == dbGuid)
             list.push_back(backup.get());

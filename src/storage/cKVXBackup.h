@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class TRootItem;
 class TXmlElement;
 
@@ -78,8 +79,8 @@ public:
     // its copies older than the set number of days and saves the index.
     void Init();
     // Copies the open collection's file when automatic backups are on and it
-    // has a file name. True when a copy was made; a failed copy is logged and
-    // reported, never raised.
+    // has a file name. True when a copy was made or is under way in the
+    // background; a failed copy is logged and reported, never raised.
     bool CreateBackup();
     void InitAndBackup();
     // Appends the entries of one collection, in list order; the list keeps them.
@@ -99,6 +100,9 @@ private:
     void SaveIndex() const;
     void AddUnlistedBackups();
     void DeleteOldBackups(const QString& dbGuid, int nrDays);
+    // Enters a finished copy in the list, or reports why it failed; true
+    // when it entered.
+    bool AddCopiedBackup(const std::shared_ptr<TKVXBackup>& backup, const QString& dbPath, const QString& error);
     QString GetBackupFolder() const;
     bool IsBackupOfCurrentDB(const QString& fileName) const;
     bool Contains(const QString& fileName) const;
@@ -114,6 +118,8 @@ private:
 // destination's name, and the previous destination stays whole. False with
 // the system's text; a source that is no regular file is refused.
 bool CopyFileThroughTemporary(const QString& source, const QString& destination, QString& error);
+// The same from a file already open for reading, from where it stands.
+bool CopyOpenFileThroughTemporary(QFile& input, const QString& destination, QString& error);
 
 // The collection's identity (database GUID) that a collection file of the
 // root's product names in its header; empty when the file names none (an

@@ -1,5 +1,7 @@
 #include "storage/cRootItemFile.h"
 
+#include "storage/cBackgroundCopies.h"
+
 #include "model/cCryptStream.h"
 #include "model/cRootItem.h"
 #include "services/DateUtils.h"
@@ -94,13 +96,14 @@ void MakeLoadBackup(const QString& fileName)
                                   "Backup folder %s not found.\\nUsed %s instead.", {folder, fallback}));
     }
     const QString backup = RecoveryCopyFileName(fileName);
-    QString error;
-    if (!CopyFileThroughTemporary(fileName, backup, error)) {
-        ShowInfoMessage(LangText(QStringLiteral("IDS_41"), QStringLiteral("Failed to create backup:")) +
-                        QStringLiteral("\r\n") + error);
-        return;
-    }
-    MakeFileWritable(backup);
+    CopyInBackground(fileName, backup, [backup](const QString& error) {
+        if (!error.isEmpty()) {
+            ShowInfoMessage(LangText(QStringLiteral("IDS_41"), QStringLiteral("Failed to create backup:")) +
+                            QStringLiteral("\r\n") + error);
+            return;
+        }
+        MakeFileWritable(backup);
+    });
 }
 
 // The recovery copy made from this very collection: its own copy, unless
@@ -249,6 +252,9 @@ bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBacku
                                   "The file %s cannot be opened: it is not a regular file.", {fileName}));
         return false;
     }
+    // Copies of the collection loaded before are read, adopted and pruned
+    // below: they must stand complete first.
+    WaitForBackgroundCopies();
     if (!OpenLockFile(root, fileName)) {
         generateThumbs = false;
         return false;

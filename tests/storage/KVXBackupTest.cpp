@@ -7,6 +7,7 @@
 #include "services/FileUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
+#include "storage/cBackgroundCopies.h"
 #include "storage/cKVXBackup.h"
 #include "support/FileBytes.h"
 
@@ -406,4 +407,46 @@ TEST_F(KVXBackupTest, IndexIsNeverWrittenBeforeItWasRead)
     EXPECT_TRUE(list.CreateBackup());
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Items(0)->BackupFileName(), other);
+}
+
+// The window of a large collection shows while its copy is made: the entry
+// joins the list once the copy stands complete, holding the file as it was
+// when the copy began even when a save replaced it meanwhile.
+TEST_F(KVXBackupTest, ABackgroundCopyEntersTheListWhenCompleteWithTheFileAsLoaded)
+{
+    SetBackgroundCopiesEnabled(true);
+    TKVXBackupList list;
+    list.Init();
+    EXPECT_TRUE(list.CreateBackup());
+    // A save replaces the file by a rename; the copy reads what was there.
+    const QString saved = Collection() + QStringLiteral(".new");
+    WriteFile(saved, "saved later");
+    ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(Collection()).constData()), 0);
+
+    std::vector<TKVXBackup*> listed;
+    list.ListBackups(Guid(), listed); // waits for the copy
+    SetBackgroundCopiesEnabled(false);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(ReadFile(listed[0]->BackupFileName()), QByteArray("collection bytes"));
+    EXPECT_EQ(PendingBackgroundCopies(), 0);
+    EXPECT_TRUE(mErrors.isEmpty());
+    // Only the finished copy stands in the folder: no temporary file is left.
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(KVXBackupTest, AFailedBackgroundCopyIsReportedAndEntersNothing)
+{
+    SetBackgroundCopiesEnabled(true);
+    Prefs->SetBackupFolder(mDir.filePath(QStringLiteral("missing")));
+    QDir(GetDocumentsProductFolder() + QStringLiteral("Backup")).removeRecursively();
+    {
+        TKVXBackupList list;
+        list.Init();
+        list.CreateBackup();
+        // Destroying the list waits for the copy and hands its outcome back.
+    }
+    SetBackgroundCopiesEnabled(false);
+    EXPECT_EQ(PendingBackgroundCopies(), 0);
+    ASSERT_EQ(mErrors.size(), 1);
+    EXPECT_TRUE(mErrors[0].startsWith(QStringLiteral("cannot copy <") + Collection() + QStringLiteral(">")));
 }

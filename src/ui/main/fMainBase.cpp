@@ -20,6 +20,7 @@
 #include "services/UserMessages.h"
 #include "services/VersionInfo.h"
 #include "services/cComicPrefs.h"
+#include "storage/cBackgroundCopies.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cKVXBackup.h"
 #include "storage/cLockFile.h"
@@ -612,6 +613,9 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // Backup copies still under way report through the settings and enter
+    // the collection's backup index: both must still be there.
+    WaitForBackgroundCopies();
     // No event reaches the window through the application filter from here on.
     mApplicationEvents.reset();
     mSuspendResume.reset();

@@ -1,0 +1,100 @@
+#include "storage/cBackgroundCopies.h"
+
+#include "support/FileBytes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using ik::test::ReadFile;
+using ik::test::WriteFile;
+
+namespace {
+
+class BackgroundCopiesTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetBackgroundCopiesEnabled(true); }
+    void TearDown() override
+    {
+        WaitForBackgroundCopies();
+        SetBackgroundCopiesEnabled(false);
+    }
+    QString Path(const char* name) const { return mDir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir mDir;
+};
+
+} // namespace
+
+// Outcomes come back on the thread of the event loop, each once, without
+// anybody waiting for them.
+TEST_F(BackgroundCopiesTest, OutcomesComeBackOnTheEventLoopOnce)
+{
+    QByteArray big(3 * 1024 * 1024 + 17, 'x');
+    WriteFile(Path("source"), big);
+    int calls = 0;
+    QThread* handedBackOn = nullptr;
+    EXPECT_TRUE(CopyInBackground(Path("source"), Path("copy"), [&](const QString& error) {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        handedBackOn = QThread::currentThread();
+        ++calls;
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    while (calls == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    WaitForBackgroundCopies();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(handedBackOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(ReadFile(Path("copy")), big);
+    // The rights come from the open file, which has no name to ask.
+    EXPECT_EQ(QFileInfo(Path("copy")).permissions(),
+              QFileInfo(Path("source")).permissions() | QFileDevice::WriteOwner);
+}
+
+TEST_F(BackgroundCopiesTest, FailuresCarryTheReasonAndLeaveNoFile)
+{
+    struct TCase {
+        const char* what;
+        const char* source;
+        const char* destination;
+        bool failsAtOnce;
+    };
+    WriteFile(Path("source"), "bytes");
+    ASSERT_TRUE(QDir().mkpath(Path("folder")));
+    const TCase cases[] = {
+        {"missing source", "nothing here", "copy1", true},
+        {"source is a folder", "folder", "copy2", true},
+        {"destination folder missing", "source", "missing/copy3", false},
+    };
+    for (const TCase& c : cases) {
+        QString outcome = QStringLiteral("not handed back");
+        const bool started = CopyInBackground(Path(c.source), Path(c.destination),
+                                              [&](const QString& error) { outcome = error; });
+        EXPECT_EQ(started, !c.failsAtOnce) << c.what;
+        WaitForBackgroundCopies();
+        EXPECT_FALSE(outcome.isEmpty()) << c.what;
+        EXPECT_NE(outcome, QStringLiteral("not handed back")) << c.what;
+        EXPECT_FALSE(QFile::exists(Path(c.destination))) << c.what;
+    }
+}
+
+// Switched off, the copy is made before the call returns.
+TEST_F(BackgroundCopiesTest, SwitchedOffTheCopyIsMadeAtOnce)
+{
+    SetBackgroundCopiesEnabled(false);
+    WriteFile(Path("source"), "now");
+    bool handedBack = false;
+    EXPECT_TRUE(CopyInBackground(Path("source"), Path("copy"), [&](const QString& error) {
+        handedBack = error.isEmpty();
+    }));
+    EXPECT_TRUE(handedBack);
+    EXPECT_EQ(PendingBackgroundCopies(), 0);
+    EXPECT_EQ(ReadFile(Path("copy")), QByteArray("now"));
+    EXPECT_EQ(QFileInfo(Path("copy")).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
+}
