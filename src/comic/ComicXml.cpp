@@ -100,6 +100,35 @@ bool ShouldUpdateBackCoverValue(bool overwrite, bool updating, int updateMode, c
     return addSetting != dbWrapAround || isWraparound;
 }
 
+bool TakeKeyInfo(const TXmlElement& record, int keyRule, bool updating)
+{
+    if (updating)
+        return false;
+    switch (keyRule) {
+    case kKeyDownloadMajorMinor:
+        return true;
+    case kKeyDownloadMajor:
+        return record.FindElement(QStringLiteral("iskeycomic"), true).Attribute(QStringLiteral("listid")) ==
+               QLatin1String("2");
+    default:
+        return false;
+    }
+}
+
+void ApplyKeyInfoRule(TXmlElement record, int keyRule, bool updating)
+{
+    if (record.isNull() || TakeKeyInfo(record, keyRule, updating))
+        return;
+    if (TXmlElement categories = record.FindElement(QStringLiteral("keycategories"), true))
+        categories.SetText(QString());
+    if (TXmlElement key = record.FindElement(QStringLiteral("iskeycomic"), true)) {
+        key.RemoveAttribute(QStringLiteral("listid"));
+        key.SetText(QString());
+    }
+    if (TXmlElement reason = record.FindElement(QStringLiteral("keycomicreason"), true))
+        reason.SetText(QString());
+}
+
 QString IssueRunText(const std::vector<TIssueRunEntry>& entries)
 {
     QString result;

@@ -42,6 +42,20 @@ QString NormalizeXmlPathForm(const QString& path);
 bool ShouldUpdateBackCoverValue(bool overwrite, bool updating, int updateMode, const QString& currentBackCover,
                                 bool isWraparound);
 
+// The add rule of key information: 0 none, 1 major keys only, 2 major and
+// minor keys.
+inline constexpr int kKeyDownloadNo = 0;
+inline constexpr int kKeyDownloadMajor = 1;
+inline constexpr int kKeyDownloadMajorMinor = 2;
+// Whether an online detail record's key information is taken: never when
+// updating (key updates run on their own); when adding, by the rule, a major
+// key being one whose "iskeycomic" carries listid "2".
+bool TakeKeyInfo(const TXmlElement& record, int keyRule, bool updating);
+// Empties the record's key information when it is not taken, before the
+// record is read: "keycategories" and "keycomicreason" are emptied and
+// "iskeycomic" loses its listid and its content.
+void ApplyKeyInfoRule(TXmlElement record, int keyRule, bool updating);
+
 // One issue of a series run: its number (kNoIssueNr for none), its issue
 // text and the collection status that places it.
 struct TIssueRunEntry {

@@ -566,3 +566,42 @@ TEST(IssueRunText, RunsCloseOnGapsAndOnTheEndOfAnOnOrderStretch)
 }
 
 } // namespace
+
+// Key information of an online record is taken by the add rule (a major key
+// is one with listid "2"), never by an update; what is not taken is emptied
+// before the record is read.
+TEST(ComicKeyInfoRuleTest, TheRuleDecidesWhetherTheRecordKeepsItsKeyInformation)
+{
+    const QString major = QStringLiteral("<issue><keycategories><category>First appearance</category></keycategories>"
+                                         "<iskeycomic listid=\"2\">Yes</iskeycomic>"
+                                         "<keycomicreason>First of the hero</keycomicreason><title>T</title></issue>");
+    QString minor = major;
+    minor.replace(QStringLiteral("listid=\"2\""), QStringLiteral("listid=\"1\""));
+    const struct {
+        const char* what;
+        const QString& record;
+        int rule;
+        bool updating;
+        bool kept;
+    } cases[] = {
+        {"none, major key", major, kKeyDownloadNo, false, false},
+        {"major only, major key", major, kKeyDownloadMajor, false, true},
+        {"major only, minor key", minor, kKeyDownloadMajor, false, false},
+        {"major and minor, minor key", minor, kKeyDownloadMajorMinor, false, true},
+        {"updating never takes it", major, kKeyDownloadMajorMinor, true, false},
+    };
+    for (const auto& c : cases) {
+        TXmlDocument doc;
+        ASSERT_TRUE(doc.LoadFromString(c.record)) << c.what;
+        TXmlElement record = doc.DocumentElement();
+        EXPECT_EQ(TakeKeyInfo(record, c.rule, c.updating), c.kept) << c.what;
+        ApplyKeyInfoRule(record, c.rule, c.updating);
+        const TXmlElement key = record.FirstChildElement(QStringLiteral("iskeycomic"));
+        EXPECT_EQ(key.HasAttribute(QStringLiteral("listid")), c.kept) << c.what;
+        EXPECT_EQ(key.Text().isEmpty(), !c.kept) << c.what;
+        EXPECT_EQ(record.FirstChildElement(QStringLiteral("keycategories")).Text().isEmpty(), !c.kept) << c.what;
+        EXPECT_EQ(record.FirstChildElement(QStringLiteral("keycomicreason")).Text().isEmpty(), !c.kept) << c.what;
+        // Nothing else of the record changes.
+        EXPECT_EQ(record.FirstChildElement(QStringLiteral("title")).Text(), QStringLiteral("T")) << c.what;
+    }
+}

@@ -151,6 +151,12 @@ void TXmlElement::SetAttribute(const QString& name, const QString& value)
         xmlSetProp(mNode, X(name.toUtf8()), X(value.toUtf8()));
 }
 
+void TXmlElement::RemoveAttribute(const QString& name)
+{
+    if (mNode)
+        xmlUnsetProp(mNode, X(name.toUtf8()));
+}
+
 TXmlElement TXmlElement::AppendChild(const QString& tag)
 {
     if (!mNode)

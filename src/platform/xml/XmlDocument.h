@@ -29,6 +29,7 @@ public:
     // Empty for a null element or a missing attribute.
     QString Attribute(const QString& name) const;
     void SetAttribute(const QString& name, const QString& value);
+    void RemoveAttribute(const QString& name);
 
     // New last child element; null when this element is null.
     TXmlElement AppendChild(const QString& tag);
