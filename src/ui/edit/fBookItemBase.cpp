@@ -235,6 +235,7 @@ void TfmBookItemBase::ConnectCommands()
     on(acViewLink, &TfmBookItemBase::acViewLinkExecute);
     on(acViewMediaLink, &TfmBookItemBase::acViewMediaLinkExecute);
     on(acAddLocalFile, &TfmBookItemBase::acAddLocalFileExecute);
+    on(acAddlocalImageFile, &TfmBookItemBase::AddLocalImageFile);
     connect(lvSections, &QTreeWidget::itemDoubleClicked, this, [this] { acEditSectionExecute(); });
     connect(lvLinks, &QTreeWidget::itemDoubleClicked, this, [this] { acEditURLExecute(); });
     connect(lvMediaLinks, &QTreeWidget::itemDoubleClicked, this, [this] { acEditMediaURLExecute(); });
