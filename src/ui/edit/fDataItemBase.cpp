@@ -522,12 +522,12 @@ void TfmDataItemBase::btOkClick()
     UpdateItem(mItem, true);
     if (mEntryMode == emEdit && mItem && mOldItem && mItem->IsEqual(mOldItem.get())) {
         CallBack(gaCancel);
-        QDialog::done(mrCancel);
+        done(mrCancel);
         return;
     }
     MarkItemModified();
     CallBack(gaOK);
-    QDialog::done(mrOk);
+    done(mrOk);
 }
 
 void TfmDataItemBase::btCancelClick()
@@ -603,7 +603,7 @@ void TfmDataItemBase::reject()
 {
     // Escape, the Cancel button and closing the window all end here.
     if (FormCloseQuery())
-        QDialog::done(mrCancel);
+        done(mrCancel);
 }
 
 void TfmDataItemBase::done(int result)
