@@ -7,6 +7,7 @@
 #include "model/ImageSearchParams.h"
 #include "model/cRootItem.h"
 #include "platform/http/HttpClient.h"
+#include "platform/scan/SaneScanner.h"
 #include "services/FileUtils.h"
 #include "services/ImageFileNames.h"
 #include "services/ImageUtils.h"
@@ -94,6 +95,22 @@ bool MoveInto(const QString& source, const QString& target)
         return false;
     QFile::remove(source);
     return true;
+}
+
+// The program's scanners: the SANE device the settings name.
+class TSaneImageScanner : public TImageScanner {
+public:
+    explicit TSaneImageScanner(std::unique_ptr<TSaneScanner> device) : mDevice(std::move(device)) {}
+    bool Acquire(QImage& image, QString& errorText) override { return mDevice->Acquire(image, errorText); }
+
+private:
+    std::unique_ptr<TSaneScanner> mDevice;
+};
+
+std::unique_ptr<TImageScanner> OpenSaneScanner(const QString& source)
+{
+    std::unique_ptr<TSaneScanner> device = TSaneScanner::Open(source);
+    return device ? std::make_unique<TSaneImageScanner>(std::move(device)) : nullptr;
 }
 
 } // namespace
@@ -297,7 +314,9 @@ bool TfmDataItemBase::AcquireImage(const TCoverView& /*view*/, TDataItem* item, 
     try {
         const QString source = Prefs ? Prefs->ImageScannerSource() : QString();
         const auto& open = EditImageServices().OpenScanner;
-        std::unique_ptr<TImageScanner> scanner = open && !source.isEmpty() ? open(source) : nullptr;
+        std::unique_ptr<TImageScanner> scanner;
+        if (!source.isEmpty())
+            scanner = open ? open(source) : OpenSaneScanner(source);
         if (!scanner) {
             ReportError(EditImageTexts::ImageErrorScanning() + QStringLiteral(" Source not found."));
             return false;

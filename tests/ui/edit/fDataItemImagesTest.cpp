@@ -248,3 +248,42 @@ TEST_F(DataItemImagesTest, TheImageEditorGetsTheFileAsOneArgument)
     EXPECT_EQ(program, editor);
     EXPECT_EQ(arguments, QStringList{cover});
 }
+
+TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
+{
+    // A private SANE configuration that knows only the test backend.
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile dll(config.filePath(QStringLiteral("dll.conf")));
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    dll.close();
+    // 80 x 100 mm at 762 dpi: a colour scan 3,000 pixels high.
+    QFile options(config.filePath(QStringLiteral("test.conf")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write("number_of_devices 1\nmode Color\ndepth 8\nhand-scanner false\nthree-pass false\n"
+                  "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\nresolution 762.0\n"
+                  "test-picture \"Color pattern\"\ngeometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
+                  "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
+    options.close();
+    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    Prefs->SetAutoScaleDown(true);
+    Prefs->SetScaleDownLimit(1000);
+
+    Prefs->SetImageScannerSource(QStringLiteral("test:0"));
+    QString path;
+    const bool scanned = section->AcquireImage(view, comic, QStringLiteral("f"), path);
+    Prefs->SetImageScannerSource(QStringLiteral("nosuchbackend:0"));
+    QString unchanged = QStringLiteral("kept");
+    const bool unknown = section->AcquireImage(view, comic, QStringLiteral("f"), unchanged);
+    qunsetenv("SANE_CONFIG_DIR");
+
+    ASSERT_TRUE(scanned) << errors.join(QLatin1Char('|')).toStdString();
+    const QImage stored(path);
+    EXPECT_EQ(stored.height(), 1000);
+    EXPECT_EQ(stored.width(), 800);
+    EXPECT_FALSE(unknown);
+    EXPECT_EQ(unchanged, QStringLiteral("kept"));
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().endsWith(QStringLiteral(" Source not found.")));
+}
