@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "storage/cBookItem.h"
 #include "storage/cSection.h"
+#include "ui/edit/fURLItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -473,7 +474,7 @@ TDataItemFormClass TfmBookItemBase::GetSectionFormClass()
 
 TDataItemFormClass TfmBookItemBase::GetURLFormClass()
 {
-    return {};
+    return FormClass<TfmBookURLItem>();
 }
 
 std::unique_ptr<TSection> TfmBookItemBase::CreateSection()

@@ -26,6 +26,8 @@ void TfmComic::cmdAddTPBIssuesClick()
     if (!addIssues || !comic)
         return;
     // The add screen takes scans of its own while it is open.
+    if (HotkeyRegistered())
+        ReleaseHotKey();
     tiScanner->stop();
     TComicSection* main = comic->MainComicSection();
     std::vector<TComic*> added;
@@ -55,6 +57,7 @@ void TfmComic::cmdAddTPBIssuesClick()
         mIgnoreEvents = wasIgnoring;
     }
     AttachBarcodeScanner();
+    RegisterHotKeyAgain();
     UpdateInterface();
 }
 

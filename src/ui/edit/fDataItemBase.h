@@ -317,4 +317,8 @@ public:
     // What the image search is told besides the item's own lists, for callers.
     void CollectImageSearchLists(std::vector<TKeyword>& keywords, std::vector<TImageParam>& notificationParams,
                                  std::vector<TImageParam>& searchParams);
+    // While a window of its own takes scans, the screen gives up Alt+F10
+    // and takes it back afterwards (true when that succeeded).
+    void ReleaseHotKey();
+    bool RegisterHotKeyAgain();
 };

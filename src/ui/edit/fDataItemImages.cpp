@@ -7,6 +7,7 @@
 #include "model/ImageSearchParams.h"
 #include "model/cRootItem.h"
 #include "platform/http/HttpClient.h"
+#include "platform/input/AppInput.h"
 #include "platform/scan/SaneScanner.h"
 #include "services/FileUtils.h"
 #include "services/ImageFileNames.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -494,4 +496,22 @@ bool TfmDataItemBase::UploadFrontCover(const QString& file)
     EnableForm();
     mItem->SetFrontImageFile(kept);
     return ok;
+}
+
+// --- Hot key ---
+
+void TfmDataItemBase::ReleaseHotKey()
+{
+    if (mHotKey && mHotkeyRegistered)
+        mHotKey->Unregister();
+    mHotkeyRegistered = false;
+}
+
+bool TfmDataItemBase::RegisterHotKeyAgain()
+{
+    if (!mHotKey)
+        mHotKey = std::make_unique<TAppHotKey>();
+    mHotkeyRegistered =
+        mHotKey->Register(this, 124, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int) { HotKeyPressed(); });
+    return mHotkeyRegistered;
 }

@@ -165,7 +165,9 @@ TEST_F(ComicItemImagesTest, TpbIssuesBecomeStoriesAndLeaveTheCollectionOnlyOnOk)
         };
         const int countBefore = root->ItemList()->Count();
         Open(tpb, emEdit, [pressOk](TfmComic& form) {
+            const bool hotKey = form.HotkeyRegistered();
             form.cmdAddTPBIssuesClick();
+            EXPECT_EQ(form.HotkeyRegistered(), hotKey);
             EXPECT_EQ(form.PendingTPBRemovals().size(), 3u);
             EXPECT_EQ(form.SectionCount(), 3);
             if (pressOk)
