@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -171,6 +172,11 @@ void TfmComicSection::BuildControls()
     notesLayout->addWidget(mmNotes, 1);
     pcMain->addTab(tsPlotNotes, QStringLiteral("Plot && Notes"));
 
+    for (QComboBox* combo : {cbSeries, cbColor}) {
+        combo->installEventFilter(this);
+        if (combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+    }
     for (QLineEdit* edit : {edTitle, edIssueExt})
         connect(edit, &QLineEdit::textChanged, this, &TfmComicSection::edTitleChange);
     connect(btCapitalize, &QToolButton::clicked, this, &TfmComicSection::btCapitalizeClick);
@@ -251,6 +257,19 @@ void TfmComicSection::resizeEvent(QResizeEvent* event)
     TfmSectionItemBase::resizeEvent(event);
     if (frmCreditsGrid)
         frmCreditsGrid->setMinimumHeight(pcMain->height() / 2 - 40);
+}
+
+bool TfmComicSection::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
+        for (QComboBox* combo : {cbSeries, cbColor})
+            if (watched == combo || (combo->lineEdit() && watched == combo->lineEdit())) {
+                int key = Qt::Key_F2;
+                KeyDownInTcxComboWithCommand(this, key, combo, combo == cbSeries ? dfSeries : dfColor);
+                return true;
+            }
+    }
+    return TfmSectionItemBase::eventFilter(watched, event);
 }
 
 // --- Labels and lists ---

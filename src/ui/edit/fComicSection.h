@@ -101,6 +101,8 @@ protected:
     void CapitalizeTitle() override { btCapitalizeClick(); }
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // F2 in the series and colour combos opens the value's own dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();

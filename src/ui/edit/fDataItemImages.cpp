@@ -115,6 +115,16 @@ std::unique_ptr<TImageScanner> OpenSaneScanner(const QString& source)
     return device ? std::make_unique<TSaneImageScanner>(std::move(device)) : nullptr;
 }
 
+// A file the user picked or dropped must be a picture the program can
+// read: anything else is refused with a message and changes nothing.
+bool AcceptPickedImage(const QString& file)
+{
+    if (!LoadCoverPicture(file).isNull())
+        return true;
+    ReportError(FormatMessageTemplate(EditImageTexts::NotAnImage(), {QDir::toNativeSeparators(file)}));
+    return false;
+}
+
 } // namespace
 
 TEditImageServices& EditImageServices()
@@ -150,6 +160,11 @@ QString ImageEditingNotFound()
 QString CoverUploadSuccess()
 {
     return LangText(QStringLiteral("strCoverUploadSuccess"), QStringLiteral("The cover was uploaded."));
+}
+QString NotAnImage()
+{
+    return LangText(QStringLiteral("strNotAnImage"),
+                    QStringLiteral("The file \"%s\" is not a picture that can be read. The cover was not changed."));
 }
 QString DropHint()
 {
@@ -247,13 +262,15 @@ bool TfmDataItemBase::BrowseCoverFileTcx2(const TCoverView& view, TDataItem* ite
     dialog.mFilterIndex = GetPicOpenFilterIndex();
     if (!RunFileDialog(dialog, this) || dialog.mFileName.isEmpty())
         return false;
+    if (Prefs)
+        Prefs->SetCurrentImageFolder(FolderOf(dialog.mFileName));
+    SetPicOpenFilterIndex(dialog.mFilterIndex);
+    if (!AcceptPickedImage(dialog.mFileName))
+        return false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     filePath = dialog.mFileName;
     UpdatePics(view, item, postfix, filePath);
     QApplication::restoreOverrideCursor();
-    if (Prefs)
-        Prefs->SetCurrentImageFolder(FolderOf(dialog.mFileName));
-    SetPicOpenFilterIndex(dialog.mFilterIndex);
     return true;
 }
 
@@ -422,6 +439,10 @@ bool TfmDataItemBase::LinkDroppedFileTcx(const TCoverView& view, TDataItem* item
 {
     if (gDroppedFile.isEmpty())
         return false;
+    if (!AcceptPickedImage(gDroppedFile)) {
+        gDroppedFile.clear();
+        return false;
+    }
     filePath = gDroppedFile;
     UpdatePics(view, item, postfix, filePath);
     gDroppedFile.clear();
@@ -433,6 +454,10 @@ bool TfmDataItemBase::CopyDroppedFileTcx(const TCoverView& view, TDataItem* item
 {
     if (gDroppedFile.isEmpty())
         return false;
+    if (!AcceptPickedImage(gDroppedFile)) {
+        gDroppedFile.clear();
+        return false;
+    }
     const QString extension = QLatin1Char('.') + QFileInfo(gDroppedFile).suffix();
     QString target = NewImageName(item, postfix, extension);
     QDir().mkpath(QFileInfo(target).absolutePath());

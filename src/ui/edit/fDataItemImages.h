@@ -75,6 +75,8 @@ QString ImageErrorScanning();
 QString ImageVerifyScanner();
 QString ImageEditingNotFound();
 QString CoverUploadSuccess();
+// A picked or dropped file that is no readable picture (one %s: the file).
+QString NotAnImage();
 QString DropHint();
 } // namespace EditImageTexts
 

@@ -5,6 +5,7 @@
 
 #include "services/ImageUtils.h"
 #include "support/FakeHttpServer.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/edit/fComicSection.h"
 #include "ui/edit/fDataItemCoverPanel.h"
 #include "ui/edit/fDataItemImages.h"
@@ -286,4 +287,30 @@ TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
     EXPECT_EQ(unchanged, QStringLiteral("kept"));
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.last().endsWith(QStringLiteral(" Source not found.")));
+}
+
+TEST_F(DataItemImagesTest, PickedOrDroppedFilesThatAreNoPicturesAreRefusedWithAMessage)
+{
+    const QString text = folder.filePath(QStringLiteral("notes.jpg"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just some words, not a picture");
+    file.close();
+    EditImageServices().FileDialog = [&text](TFileDialogData& dialog, QWidget*) {
+        dialog.mFileName = text;
+        return true;
+    };
+    QString path = QStringLiteral("/old/cover.jpg");
+    EXPECT_FALSE(section->BrowseCoverFileTcx2(view, comic, QStringLiteral("f"), path));
+    EXPECT_EQ(path, QStringLiteral("/old/cover.jpg"));
+    for (bool copy : {false, true}) {
+        TfmDataItemBase::SetDroppedFileRef(text);
+        EXPECT_FALSE(copy ? section->CopyDroppedFileTcx(view, comic, QStringLiteral("f"), path)
+                          : section->LinkDroppedFileTcx(view, comic, QStringLiteral("f"), path));
+        EXPECT_EQ(path, QStringLiteral("/old/cover.jpg"));
+    }
+    ASSERT_EQ(errors.size(), 3);
+    for (const QString& error : errors)
+        EXPECT_TRUE(error.contains(QStringLiteral("notes.jpg"))) << error.toStdString();
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("images"))).exists());
 }
