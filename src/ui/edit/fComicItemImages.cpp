@@ -206,20 +206,9 @@ void TfmComic::btSearchCoverClick()
         caption = LangText(QStringLiteral("strFindPreviewArt"), QStringLiteral("Find Preview Art Online"));
     else if (tab == 3)
         caption = LangText(QStringLiteral("strFindBackdrop"), QStringLiteral("Find Backdrop Online"));
-    const QString found = SearchImagesOnline(caption, tab == 0);
-    if (found.isEmpty() || !QFileInfo(found).isFile())
-        return;
-    TComic* comic = Comic();
-    QString folder = Prefs ? Prefs->ImageBaseFolder() : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QString target = BuildImageFileName(QDir(folder).absolutePath() + QLatin1Char('/'), comic ? comic->Id() : 0,
-                                              comic ? comic->DisplayString() : QString(), page.mPostfix,
-                                              QLatin1Char('.') + QFileInfo(found).suffix(), true);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (CopyFileOrFail(found, target) && QFileInfo(target).isFile())
-        SetCurrentImageFile(target);
-    QFile::remove(found);
+    const QString stored = StoreFoundImage(SearchImagesOnline(caption, tab == 0), mItem, page.mPostfix);
+    if (!stored.isEmpty())
+        SetCurrentImageFile(stored);
 }
 
 void TfmComic::cmdCopyCoverClick()

@@ -284,7 +284,6 @@ public:
     QPushButton* btSearchCover = nullptr;
     // Draws the picture of mCurrentCover; set by the screen.
     std::function<void()> mDrawPicture;
-    int mCurrentCoverFieldID = 7;
 
 private:
     void BuildImageCommands();

@@ -282,7 +282,6 @@ void TComicCoversPage::ShowCurrentImageTab()
         const QSignalBlocker block(ckCustomCover);
         ckCustomCover->setChecked(index == 0 ? mShouldUploadUserFrontCover : index == 1 && mShouldUploadUserBackCover);
     }
-    mCurrentCoverFieldID = CurrentFieldID();
     if (mDrawPicture) {
         mDrawPicture();
         return;

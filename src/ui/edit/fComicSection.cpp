@@ -487,20 +487,11 @@ void TfmComicSection::btFindOnlineClick()
 {
     const QString found =
         SearchImagesOnline(LangText(QStringLiteral("strFindImage"), QStringLiteral("Find Image Online")), false);
-    if (found.isEmpty() || !QFileInfo(found).isFile())
+    const QString stored = StoreFoundImage(found, mItem, mPostFix);
+    if (stored.isEmpty())
         return;
-    QString folder = Prefs ? Prefs->ImageBaseFolder() : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QString target = BuildImageFileName(QDir(folder).absolutePath() + QLatin1Char('/'),
-                                              mItem ? mItem->Id() : 0, mItem ? mItem->DisplayString() : QString(),
-                                              mPostFix, QLatin1Char('.') + QFileInfo(found).suffix(), true);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    if (CopyFileOrFail(found, target)) {
-        SetCoverFile(target);
-        RedrawCover();
-    }
-    QFile::remove(found);
+    SetCoverFile(stored);
+    RedrawCover();
 }
 
 void TfmComicSection::cmdCopyCoverClick()

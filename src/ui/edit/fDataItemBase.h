@@ -321,4 +321,8 @@ public:
     // and takes it back afterwards (true when that succeeded).
     void ReleaseHotKey();
     bool RegisterHotKeyAgain();
+    // Moves a picture the online search downloaded into the image folder
+    // under the item's name; the new path, empty when the copy failed. The
+    // downloaded file is deleted either way.
+    QString StoreFoundImage(const QString& downloaded, TDataItem* item, const QString& postfix);
 };

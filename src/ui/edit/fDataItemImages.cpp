@@ -540,3 +540,16 @@ bool TfmDataItemBase::RegisterHotKeyAgain()
         mHotKey->Register(this, 124, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int) { HotKeyPressed(); });
     return mHotkeyRegistered;
 }
+
+// --- Online search results ---
+
+QString TfmDataItemBase::StoreFoundImage(const QString& downloaded, TDataItem* item, const QString& postfix)
+{
+    if (downloaded.isEmpty() || !QFileInfo(downloaded).isFile())
+        return QString();
+    const QString target = NewImageName(item, postfix, QLatin1Char('.') + QFileInfo(downloaded).suffix());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const bool copied = CopyFileOrFail(downloaded, target) && QFileInfo(target).isFile();
+    QFile::remove(downloaded);
+    return copied ? target : QString();
+}

@@ -225,3 +225,21 @@ TEST_F(ComicItemImagesTest, ACustomLabelPictureLoadsAndALabelWithoutOneClearsIt)
         form.btCancelClick();
     });
 }
+
+TEST_F(ComicItemImagesTest, AFoundPictureIsCopiedIntoTheImageFolderAndTheDownloadDeleted)
+{
+    const QString downloaded = folder.filePath(QStringLiteral("download.jpg"));
+    ASSERT_TRUE(QFile::copy(picture, downloaded));
+    EditImageServices().SearchImages = [&downloaded](QWidget*, const TImageSearchRequest&) { return downloaded; };
+    TComic* comic = root->AddComic();
+    Open(comic, emEdit, [](TfmComic& form) {
+        form.mCoversPage->tcCovers->setCurrentIndex(2);
+        form.btSearchCoverClick();
+        form.btOkClick();
+    });
+    EXPECT_FALSE(QFile::exists(downloaded));
+    const QString stored = comic->GetPreviewArtFile();
+    EXPECT_TRUE(stored.startsWith(folder.filePath(QStringLiteral("images"))));
+    EXPECT_TRUE(stored.endsWith(QLatin1String("_p.jpg")) || stored.contains(QLatin1String("_p")));
+    EXPECT_TRUE(QFile::exists(stored));
+}
