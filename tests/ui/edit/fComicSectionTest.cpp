@@ -8,8 +8,10 @@
 #include "services/MessageDialogs.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/edit/fComicSection.h"
+#include "ui/edit/fURLItem.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -196,4 +198,32 @@ TEST_F(ComicSectionTest, LinkRowsMoveAndRemoveAndImageFilesBecomeLinks)
         EXPECT_EQ(link->Description(), QFileInfo(files.at(i)).fileName());
     }
     EXPECT_EQ(Prefs->CurrentImageFolder(), folder.path() + QLatin1Char('/'));
+}
+
+TEST_F(ComicSectionTest, TheComicScreenOpensTheStoryAndLinkDialogs)
+{
+    TComic* comic = root->AddComic();
+    Open(comic, emEdit, [](TfmComic& form) {
+        const int stories = form.SectionCount();
+        WhenModal<TfmComicSection>([](TfmComicSection* story) {
+            story->edTitle->setText(QStringLiteral("Backup feature"));
+            story->btOkClick();
+        });
+        form.acAddSection->trigger();
+        ASSERT_EQ(form.SectionCount(), stories + 1);
+        EXPECT_EQ(form.SectionAt(stories)->Title(), QStringLiteral("Backup feature"));
+
+        WhenModal<TfmComicURLItem>([](TfmComicURLItem* link) {
+            EXPECT_TRUE(link->rgType->isHidden());
+            link->edDescription->setText(QStringLiteral("Publisher page"));
+            link->edURL->setText(QStringLiteral("https://example.org/p"));
+            link->btOkClick();
+        });
+        form.acAddURL->trigger();
+        ASSERT_EQ(form.LinkCount(), 1);
+        EXPECT_EQ(form.LinkAt(0)->Description(), QStringLiteral("Publisher page"));
+        form.btOkClick();
+    });
+    ASSERT_GE(comic->Links().Count(), 1);
+    EXPECT_EQ(comic->Links().getItem(0)->URLType(), kURLTypeURL);
 }
