@@ -243,3 +243,21 @@ TEST_F(ComicItemImagesTest, AFoundPictureIsCopiedIntoTheImageFolderAndTheDownloa
     EXPECT_TRUE(stored.endsWith(QLatin1String("_p.jpg")) || stored.contains(QLatin1String("_p")));
     EXPECT_TRUE(QFile::exists(stored));
 }
+
+TEST_F(ComicItemImagesTest, ALabelPictureArrivingAfterTheScreenClosedIsDropped)
+{
+    TKVXCustomLabelList* labels = root->CustomLabelList();
+    auto* label = dynamic_cast<TKVXCustomLabel*>(labels->GetLookupItemByName(QStringLiteral("Late")));
+    ASSERT_NE(label, nullptr);
+    label->SetImageUrl(picture);
+    Open(root->AddComic(), emEdit, [label](TfmComic& form) {
+        QComboBox* combo = form.mValuePage->cbCustomLabel;
+        combo->setCurrentIndex(0);
+        combo->setCurrentIndex(combo->findText(label->DisplayString()));
+        // Closed before the worker's result is delivered.
+        form.btCancelClick();
+    });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
