@@ -11,6 +11,8 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev libzip-dev libzxing-dev
   libavahi-compat-libdnssd-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev libssl-dev libvips-dev libvips-tools
+  # Image scanners; the tests scan from SANE's test backend.
+  libsane-dev
   # Reuses compiled objects between builds and clones (see cmake/Inkvault.cmake).
   ccache
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are

@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "storage/cBookItem.h"
 #include "storage/cSection.h"
+#include "ui/edit/fURLItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,6 +236,7 @@ void TfmBookItemBase::ConnectCommands()
     on(acViewLink, &TfmBookItemBase::acViewLinkExecute);
     on(acViewMediaLink, &TfmBookItemBase::acViewMediaLinkExecute);
     on(acAddLocalFile, &TfmBookItemBase::acAddLocalFileExecute);
+    on(acAddlocalImageFile, &TfmBookItemBase::AddLocalImageFile);
     connect(lvSections, &QTreeWidget::itemDoubleClicked, this, [this] { acEditSectionExecute(); });
     connect(lvLinks, &QTreeWidget::itemDoubleClicked, this, [this] { acEditURLExecute(); });
     connect(lvMediaLinks, &QTreeWidget::itemDoubleClicked, this, [this] { acEditMediaURLExecute(); });
@@ -472,7 +474,7 @@ TDataItemFormClass TfmBookItemBase::GetSectionFormClass()
 
 TDataItemFormClass TfmBookItemBase::GetURLFormClass()
 {
-    return {};
+    return FormClass<TfmBookURLItem>();
 }
 
 std::unique_ptr<TSection> TfmBookItemBase::CreateSection()

@@ -161,4 +161,12 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<TRowStore> mRows;
+
+public:
+    // --- Image files as links (fBookItemBaseImages.cpp) ---
+    // Links the chosen image files as local links of type "Image".
+    void AddLocalImageFile();
+    // Multi-select picture dialog; one link of the type per file, described
+    // by its file name; the next dialog opens in their folder.
+    void AddImageFile(const QString& urlType);
 };

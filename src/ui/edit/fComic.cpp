@@ -20,6 +20,7 @@
 #include "ui/edit/fComicIcons.h"
 #include "ui/edit/fComicPages.h"
 #include "services/ScannerFacade.h"
+#include "services/MessageDialogs.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -103,6 +104,7 @@ TfmComic::TfmComic(QWidget* owner) : TfmBookItemBase(owner), mRoot(dynamic_cast<
     resize(820, 655);
     BuildPages();
     ConnectEvents();
+    BuildImageCommands();
     ApplyIcons();
     FormCreate();
 }
@@ -368,6 +370,12 @@ void TfmComic::UpdateInterface()
     const bool hasFile = imageEnabled && !mCoversPage->mCurrentCover.isEmpty();
     mCoversPage->btBrowseCoverFile->setEnabled(imageEnabled);
     mCoversPage->btClearCover->setEnabled(hasFile);
+    if (mCoversPage->btAcquire) {
+        mCoversPage->btAcquire->setEnabled(Prefs && !Prefs->ImageScannerSource().isEmpty());
+        for (QAction* command : {cmdCopyCover, cmdEditCover, cmdClearCover})
+            if (command)
+                command->setEnabled(hasFile);
+    }
 }
 
 // --- Writing back ---
@@ -617,6 +625,7 @@ void TfmComic::done(int result)
 {
     DisconnectPhoneScanner();
     tiScanner->stop();
+    CommitTPBMerge(result == mrOk);
     TfmBookItemBase::done(result);
 }
 
@@ -654,15 +663,9 @@ void TfmComic::btLookupListClick()
 
 void TfmComic::btBrowseCoverFileClick()
 {
-    const QString current = mCoversPage->mCurrentCover;
-    const QString file = QFileDialog::getOpenFileName(
-        this, LangText(QStringLiteral("strSelectPicture"), QStringLiteral("Select Picture")),
-        current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
-        QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.webp);;All Files (*)"));
-    if (file.isEmpty())
-        return;
-    mCoversPage->SetCurrentImageFile(file);
-    UpdateInterface();
+    QString file = mCoversPage->mCurrentCover;
+    if (BrowseCoverFileTcx2(CoverView(), mItem, mCoversPage->mPostfix, file))
+        SetCurrentImageFile(file);
 }
 
 // --- Contents and links ---

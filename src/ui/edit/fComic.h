@@ -7,11 +7,16 @@
 // caption, the read state, the grade and its market value, and barcodes.
 // It edits the copy of the comic its caller hands it, never the stored one.
 #include "ui/edit/fBookItemBase.h"
+#include "ui/edit/fDataItemImages.h"
 
 #include <QString>
 #include <memory>
 
 class QPushButton;
+class QAction;
+class QLabel;
+class QMenu;
+class QPoint;
 class TComic;
 class TComicCoversPage;
 class TComicCreditsPage;
@@ -121,4 +126,66 @@ private:
     int mLastLookupKeyField = 0;
     int mValueRefreshRequests = 0;
     std::unique_ptr<QObject> mKeyFilter;
+
+public:
+    // --- Covers, TPB issues, online credits and the custom label
+    //     (fComicItemImages.cpp, fComicItemTPB.cpp) ---
+    void tcCoversChange();
+    // Shows the file of the chosen image tab (after a tab change, a show, a scan).
+    void ShowCurrentImageTab();
+    // Every command that changes the image ends here.
+    void SetCurrentImageFile(const QString& file);
+    void btClearCoverClick();
+    void btAcquireClick();
+    void btSearchCoverClick();
+    void cmdCopyCoverClick();
+    void cmdEditCoverClick();
+    void cmdScannerSettingsClick();
+    // Text dropped on the cover at the point (cover panel coordinates).
+    void CoverDropped(const QString& text, const QPoint& point);
+    void miLinkCoverClick();
+    void miCopyCoverClick();
+    // Adds the issues a trade paperback collects as its stories.
+    void cmdAddTPBIssuesClick();
+    // The online/custom toggle of the credits (0) or characters (1) grid.
+    void CreditsCustomToggled(int grid, bool custom);
+    void EnsureCreatorsCharacterIds();
+    // Loads the picture of the chosen custom label on a worker.
+    void cbCustomLabelPropertiesChange();
+    TCoverView CoverView() const;
+    // Comics merged into the TPB that leave the collection on OK.
+    const std::vector<TComic*>& PendingTPBRemovals() const { return mTPBMerged; }
+    bool CreatorsCharactersUpdated() const { return mCreatorsCharactersUpdated; }
+    // The picture shown for the custom label (null while none).
+    QImage CustomLabelPicture() const;
+
+    QAction* cmdCopyCover = nullptr;
+    QAction* cmdEditCover = nullptr;
+    QAction* cmdClearCover = nullptr;
+    QAction* cmdScannerSettings = nullptr;
+    QAction* miLinkCover = nullptr;
+    QAction* miCopyCover = nullptr;
+    QAction* cmdAddTPBIssues = nullptr;
+    QMenu* pmCovers = nullptr;
+    QMenu* pmCoverDrop = nullptr;
+    QLabel* pnCustomLabel = nullptr;
+    QLabel* imCustomLabel = nullptr;
+
+protected:
+    void AddImageSearchKeywords(std::vector<TKeyword>& list) override;
+    void AddImageSearchParams(std::vector<TImageParam>& list) override;
+    TDataItemFormClass GetSectionFormClass() override;
+    TDataItemFormClass GetURLFormClass() override;
+
+private:
+    void BuildImageCommands();
+    void BuildCustomLabelPicture();
+    // On OK the merged comics leave the collection; otherwise they stay.
+    void CommitTPBMerge(bool accepted);
+    void ShowCustomLabelPicture(int generation, const QImage& picture);
+
+    int mCurrentCoverFieldID = 7;
+    std::vector<TComic*> mTPBMerged;
+    bool mCreatorsCharactersUpdated = false;
+    int mLabelGeneration = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -275,6 +276,17 @@ public:
     QString mPostfix = QStringLiteral("f");
     bool mAllowCustomCover = true;
     TCheckBoxState mShownWraparound = cbUnchecked;
+
+    // --- Image commands (fComicItemImages.cpp) ---
+    class TCoverPanel* pnCover = nullptr;
+    QLabel* pnCoverSize = nullptr;
+    QPushButton* btAcquire = nullptr;
+    QPushButton* btSearchCover = nullptr;
+    // Draws the picture of mCurrentCover; set by the screen.
+    std::function<void()> mDrawPicture;
+
+private:
+    void BuildImageCommands();
 };
 
 // Under the pages: quantity, index, storage box, collection status, rating

@@ -219,6 +219,7 @@ TComicCoversPage::TComicCoversPage(TComicRoot& root, QWidget* parent) : TComicPa
     checks->addStretch();
     layout->addLayout(checks);
 
+    BuildImageCommands();
     connect(tcCovers, &QTabBar::currentChanged, this, [this] { ShowCurrentImageTab(); });
     connect(btClearCover, &QPushButton::clicked, this, [this] { SetCurrentImageFile(QString()); });
     connect(ckCustomCover, &QCheckBox::toggled, this, [this](bool checked) {
@@ -280,6 +281,10 @@ void TComicCoversPage::ShowCurrentImageTab()
     {
         const QSignalBlocker block(ckCustomCover);
         ckCustomCover->setChecked(index == 0 ? mShouldUploadUserFrontCover : index == 1 && mShouldUploadUserBackCover);
+    }
+    if (mDrawPicture) {
+        mDrawPicture();
+        return;
     }
     edCoverFile->setText(mCurrentCover);
     const QPixmap picture(mCurrentCover);

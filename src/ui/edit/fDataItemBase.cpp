@@ -1,4 +1,5 @@
 #include "ui/edit/fDataItemBase.h"
+#include "ui/edit/fDataItemImages.h"
 
 #include "global/dGlobalBase.h"
 #include "model/cDataFields.h"
@@ -521,12 +522,12 @@ void TfmDataItemBase::btOkClick()
     UpdateItem(mItem, true);
     if (mEntryMode == emEdit && mItem && mOldItem && mItem->IsEqual(mOldItem.get())) {
         CallBack(gaCancel);
-        QDialog::done(mrCancel);
+        done(mrCancel);
         return;
     }
     MarkItemModified();
     CallBack(gaOK);
-    QDialog::done(mrOk);
+    done(mrOk);
 }
 
 void TfmDataItemBase::btCancelClick()
@@ -602,7 +603,7 @@ void TfmDataItemBase::reject()
 {
     // Escape, the Cancel button and closing the window all end here.
     if (FormCloseQuery())
-        QDialog::done(mrCancel);
+        done(mrCancel);
 }
 
 void TfmDataItemBase::done(int result)
@@ -767,22 +768,24 @@ void TfmDataItemBase::CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* co
 
 QString TfmDataItemBase::SearchImagesOnline(const QString& caption, bool notify)
 {
+    const auto& window = EditImageServices().SearchImages;
     const auto& search = DataItemFormServices().SearchImages;
-    if (!mItem || !search)
+    if (!mItem || (!window && !search))
         return QString();
-    // The controls go into a copy: the search sees what the screen shows.
-    std::unique_ptr<TDataItem> copy = mItem->Copy(mItem->Owner(), mItem->Paarent(), true, true);
-    UpdateItem(copy.get(), false);
     std::vector<TKeyword> keywords;
-    copy->getKeywords(keywords);
-    AddImageSearchKeywords(keywords);
     std::vector<TImageParam> notificationParams;
-    if (notify) {
-        copy->getNotificationParams(notificationParams);
-        AddImageSearchNotificationParams(notificationParams);
-    }
     std::vector<TImageParam> searchParams;
-    copy->getImageSearchParams(searchParams);
-    AddImageSearchParams(searchParams);
-    return search(this, caption, keywords, notificationParams, searchParams, 1.4);
+    CollectImageSearchLists(keywords, notificationParams, searchParams);
+    if (!window)
+        return search(this, caption, keywords, notificationParams, searchParams, 1.4);
+    TImageSearchRequest request;
+    request.caption = caption;
+    request.keywords = &keywords;
+    request.searchParams = &searchParams;
+    request.notificationParams = &notificationParams;
+    request.notify = notify;
+    request.aspectRatio = 1.4;
+    request.showKeywordArea = true;
+    request.poweredBy = QStringLiteral("Powered by Bing");
+    return window(this, request);
 }

@@ -38,6 +38,10 @@ struct TImageParam;
 struct TKeyword;
 struct TLookupListEntry;
 class TfmDataItemBase;
+class QMenu;
+class QPoint;
+struct TCoverView;
+enum TCoverDropAction : int;
 
 // The mode of an item screen.
 enum TItemEntryMode : int { emAdd = 0, emEdit = 1, emBatchEdit = 2 };
@@ -274,4 +278,51 @@ private:
     // until Enter.
     bool mWedgeScanning = false;
     QString mWedgeBuffer;
+
+public:
+    // --- Covers of the item screens (fDataItemImages.cpp) ---
+    // The screens own the controls and the cover path; these operations
+    // show, choose, scan, drop and edit the file behind them.
+    // Shows the file (a WebP file through a new JPEG copy, which then
+    // becomes the path); missing and unreadable files leave the view empty.
+    void UpdatePics(const TCoverView& view, TDataItem* item, const QString& postfix, QString& filePath);
+    // The picture dialog; true when a file was chosen and shown.
+    bool BrowseCoverFileTcx2(const TCoverView& view, TDataItem* item, const QString& postfix, QString& filePath);
+    // Scans a front cover into the image folder; false (with a message) on failure.
+    bool AcquireImage(const TCoverView& view, TDataItem* item, const QString& postfix, QString& filePath);
+    void ShowAcquirePlaceHolder(const TCoverView& view);
+    // Opens the file in the image editor of the settings.
+    void EditImage(const QString& coverFile);
+    // The local file to use for dropped text: a file name, or an image
+    // address downloaded into the temporary folder (the text when that fails).
+    static QString HandleCoverDrop(const QString& dropText);
+    static void SetDroppedFileRef(const QString& path);
+    static QString DroppedFileRef();
+    // With a path: remembers it and pops the menu up at the panel's point.
+    void DropImageFile(QWidget* panel, const QString& filePath, QMenu* popupMenu, const QPoint& point);
+    // The pending dropped file becomes the cover; false when none is pending.
+    bool LinkDroppedFileTcx(const TCoverView& view, TDataItem* item, const QString& postfix, QString& filePath);
+    // The pending dropped file is copied into the image folder and the copy
+    // becomes the cover; a failed copy changes nothing and keeps it pending.
+    bool CopyDroppedFileTcx(const TCoverView& view, TDataItem* item, const QString& postfix, QString& filePath);
+    static TCoverDropAction GetCoverDropOption();
+    static void SetPicOpenFilterIndex(int index);
+    static int GetPicOpenFilterIndex();
+    static QString FileDialogFilterStringForImages();
+    static QString FileDialogFilterStringForVideo();
+    // The picture dialog's own filter (with WebP).
+    static QString PictureDialogFilter();
+    // Uploads the file as the item's front cover; true on success.
+    virtual bool UploadFrontCover(const QString& file);
+    // What the image search is told besides the item's own lists, for callers.
+    void CollectImageSearchLists(std::vector<TKeyword>& keywords, std::vector<TImageParam>& notificationParams,
+                                 std::vector<TImageParam>& searchParams);
+    // While a window of its own takes scans, the screen gives up Alt+F10
+    // and takes it back afterwards (true when that succeeded).
+    void ReleaseHotKey();
+    bool RegisterHotKeyAgain();
+    // Moves a picture the online search downloaded into the image folder
+    // under the item's name; the new path, empty when the copy failed. The
+    // downloaded file is deleted either way.
+    QString StoreFoundImage(const QString& downloaded, TDataItem* item, const QString& postfix);
 };
