@@ -19,6 +19,7 @@
 #include "ui/edit/fComicDateEdit.h"
 #include "ui/edit/fComicIcons.h"
 #include "ui/edit/fComicPages.h"
+#include "ui/edit/frRating.h"
 #include "services/ScannerFacade.h"
 
 #include <QBoxLayout>
@@ -192,7 +193,7 @@ void TfmComic::ConnectEvents()
     connect(mGeneralPanel->seQuantity, &QSpinBox::valueChanged, this, [this] { UpdateFormCaption(); });
     connect(mPersonalPage->seTimesRead, &QSpinBox::valueChanged, this, &TfmComic::seTimesReadChange);
     connect(mPersonalPage->rgReadIt, &TTriStateRadio::changed, this, &TfmComic::rgReadItChange);
-    connect(mGeneralPanel->frRating, &QSpinBox::valueChanged, this, &TfmComic::RatingChanged);
+    connect(mGeneralPanel->frRating, &TfrmRating::OnRatingChanged, this, &TfmComic::RatingChanged);
     connect(mPersonalPage->frReadingDate, &TComicDateEdit::dateChanged, this, &TfmComic::ReadingDateChanged);
     connect(mValuePage->cbCondition, &QComboBox::currentIndexChanged, this, &TfmComic::GradeOrSlabbedChanged);
     connect(mValuePage->rgSlabbed, &TTriStateRadio::changed, this, &TfmComic::GradeOrSlabbedChanged);
@@ -491,7 +492,7 @@ void TfmComic::RatingChanged()
     if (mIgnoreEvents)
         return;
     const bool setting = ComicPrefs && ComicPrefs->SetReadItFromRating();
-    if (ReadItOfRating(mGeneralPanel->frRating->value(), setting))
+    if (ReadItOfRating(mGeneralPanel->frRating->Rating(), setting))
         SetReadIt(true);
     UpdateInterface();
 }
