@@ -208,7 +208,7 @@ void TfmDataItemBase::InitFieldLabel(QWidget* label, QWidget* editor, int fieldI
         HookEditCheckEvents(added);
         if (editor)
             SetEditorEnabled(added, false);
-        UpdateEditCheckColors();
+        UpdateEditCheckColor(added);
     }
     // Pick-list combos get their "+" button, enabled outside batch edit.
     auto* combo = qobject_cast<QComboBox*>(editor);
@@ -383,10 +383,13 @@ void TfmDataItemBase::EditCheckSignal()
 
 void TfmDataItemBase::OnEditCheckControlChange(QObject* sender)
 {
-    if (!FindEditCheckByControl(sender))
+    TEditCheck* check = FindEditCheckByControl(sender);
+    if (!check)
         return;
-    UpdateEditCheckColors();
-    UpdateInterface();
+    UpdateEditCheckColor(*check);
+    // Emptying many editors at once updates the screen once, afterwards.
+    if (!mIgnoreEvents)
+        UpdateInterface();
 }
 
 void TfmDataItemBase::OnEditClickCheckChange(QObject* sender)
@@ -429,7 +432,7 @@ void TfmDataItemBase::OnEditCheckClick(QCheckBox* box)
     SetEditorEnabled(*check, box->isChecked());
     mIgnoreEvents = wasIgnoring;
     EditCheckClicked(box);
-    UpdateEditCheckColors();
+    UpdateEditCheckColor(*check);
     UpdateInterface();
 }
 
@@ -437,32 +440,40 @@ void TfmDataItemBase::OnEditCheckClick(QCheckBox* box)
 
 void TfmDataItemBase::UpdateEditCheckColors()
 {
-    for (const auto& check : mEditCheckList) {
-        QWidget* control = check->mControl;
-        if (!control || !check->mCheckBox)
-            continue;
-        const bool ticked = check->mCheckBox->isChecked();
-        const bool empty = ticked && IsControlEmpty(check.get());
-        const QColor fill = !ticked ? TAppSkins::GetBatchEditDisabledColor()
-                            : empty ? TAppSkins::GetBatchEditEmptyColor()
-                                    : TAppSkins::GetBatchEditEnabledColor();
-        const QColor border = !ticked ? TAppSkins::GetBatchEditDisabledBorderColor()
-                              : empty ? TAppSkins::GetBatchEditEmptyBorderColor()
-                                      : TAppSkins::GetBatchEditEnabledBorderColor();
-        if (auto* frame = qobject_cast<TfrmPartialDate*>(control)) {
-            frame->SetColor(fill);
-            frame->SetBorderColor(border);
-            frame->SetDisabledColor(fill);
-            frame->SetDisabledBorderColor(border);
-            frame->setProperty(kBatchFillProperty, fill);
-            frame->setProperty(kBatchBorderProperty, border);
-        } else if (auto* rating = qobject_cast<TfrmRating*>(control)) {
-            rating->SetColors(fill, border);
-            rating->setProperty(kBatchFillProperty, fill);
-            rating->setProperty(kBatchBorderProperty, border);
-        } else {
-            SetFill(control, fill, border);
-        }
+    for (const auto& check : mEditCheckList)
+        UpdateEditCheckColor(*check);
+}
+
+void TfmDataItemBase::UpdateEditCheckColor(TEditCheck& check)
+{
+    QWidget* control = check.mControl;
+    if (!control || !check.mCheckBox)
+        return;
+    const bool ticked = check.mCheckBox->isChecked();
+    const bool empty = ticked && IsControlEmpty(&check);
+    const QColor fill = !ticked ? TAppSkins::GetBatchEditDisabledColor()
+                        : empty ? TAppSkins::GetBatchEditEmptyColor()
+                                : TAppSkins::GetBatchEditEnabledColor();
+    const QColor border = !ticked ? TAppSkins::GetBatchEditDisabledBorderColor()
+                          : empty ? TAppSkins::GetBatchEditEmptyBorderColor()
+                                  : TAppSkins::GetBatchEditEnabledBorderColor();
+    // Repainting a whole editor for the same colours costs more than asking.
+    if (control->property(kBatchFillProperty).value<QColor>() == fill
+        && control->property(kBatchBorderProperty).value<QColor>() == border)
+        return;
+    if (auto* frame = qobject_cast<TfrmPartialDate*>(control)) {
+        frame->SetColor(fill);
+        frame->SetBorderColor(border);
+        frame->SetDisabledColor(fill);
+        frame->SetDisabledBorderColor(border);
+        frame->setProperty(kBatchFillProperty, fill);
+        frame->setProperty(kBatchBorderProperty, border);
+    } else if (auto* rating = qobject_cast<TfrmRating*>(control)) {
+        rating->SetColors(fill, border);
+        rating->setProperty(kBatchFillProperty, fill);
+        rating->setProperty(kBatchBorderProperty, border);
+    } else {
+        SetFill(control, fill, border);
     }
 }
 
@@ -569,6 +580,7 @@ void TfmDataItemBase::EmptyUncheckedControls()
     for (const auto& check : mEditCheckList)
         if (check->mControl && check->mCheckBox && !check->mCheckBox->isChecked())
             EmptyControl(check.get());
+    UpdateInterface();
 }
 
 void TfmDataItemBase::FillClearIDs()

@@ -333,6 +333,9 @@ void TfmComic::InitBatchEditMode()
     mValuePage->imCovrPrice->setVisible(false);
     mValuePage->imCovrPriceRefresh->setVisible(false);
     mValuePage->laCovrPrice->setVisible(false);
+    // Multi-value fields are changed per value: grayed leaves it alone.
+    mDetailsPage->mGenreChecks->SetMixedState();
+    mValuePage->mKeyCategoryChecks->SetMixedState();
     // The old copy holds the same "not given" values, so that they do not
     // count as changes.
     if (auto* old = dynamic_cast<TComic*>(mOldItem.get())) {
@@ -404,6 +407,7 @@ void TfmComic::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
         mClearIDs.Include(dfCustomLabel);
     if (mValuePage->cbPageQuality->currentIndex() == 0)
         mClearIDs.Include(dfPageQuality);
+    WriteCheckFields(item);
 }
 
 // --- Caption and title ---

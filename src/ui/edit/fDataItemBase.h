@@ -324,6 +324,8 @@ protected:
     // The editor follows its check box (a date frame's parts, a rating's
     // bars, a combo's "+" button).
     void SetEditorEnabled(TEditCheck& check, bool enabled);
+    // The colours of one check's editor by its state.
+    void UpdateEditCheckColor(TEditCheck& check);
     std::vector<std::unique_ptr<TEditCheck>> mEditCheckList;
     std::vector<std::unique_ptr<TUserDefinedControl>> mUserDefinedControls;
 
