@@ -613,3 +613,11 @@ void TfmDataItemBase::FreeEditChecks()
 {
     mEditCheckList.clear();
 }
+
+// --- Field frames ---
+
+void TfmDataItemBase::ResetPartialDates()
+{
+    for (TfrmPartialDate* frame : findChildren<TfrmPartialDate*>())
+        frame->Reset();
+}

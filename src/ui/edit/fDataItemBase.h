@@ -257,7 +257,8 @@ protected:
     // The status pane: the text when given, else the item's last-modified line.
     virtual void UpdateStatusBar(const QString& text, bool alert);
     virtual void UpdateInterface() {}
-    virtual void ResetPartialDates() {}
+    // Every partial-date frame of the screen sets its picker to its date.
+    virtual void ResetPartialDates();
     virtual void DisableForm();
     virtual void EnableForm();
     virtual void DisableShortCuts() { mShortCutsEnabled = false; }

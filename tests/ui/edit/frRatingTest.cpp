@@ -1,6 +1,12 @@
 // The rating frame, the rating pop-up and the pre-fill frame of a
 // multi-value field.
+#include "model/cLookupLists.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cUserDefined.h"
 #include "support/ModalDialogs.h"
+#include "ui/edit/EditFormFixtures.h"
+#include "ui/edit/fPickItemSelection.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/edit/fEditRating.h"
 #include "ui/edit/frMultiLookupField.h"
@@ -162,4 +168,31 @@ TEST(PrefillMultiLookupTest, CommaTextRoundTripsAndThePreviewJoinsWithBlanks)
     // Without a field the button does nothing.
     frame.imAddItemsClick();
     EXPECT_EQ(frame.Values(), QStringList());
+}
+
+namespace {
+
+class PrefillPickTest : public EditFormTest {};
+
+} // namespace
+
+TEST_F(PrefillPickTest, ThePickDialogGetsTheValuesAndANewNameJoinsTheList)
+{
+    TUserDefinedField* owners =
+        root.MetaInfo()->AddUserField(QStringLiteral("Owners"), QStringLiteral("multilookup"), -1, -1, {kListTypeMain});
+    TLookupListInfo* info = root.MetaInfo()->LookupListInfoList().getListInfoFromField(owners->DataField());
+    ASSERT_NE(info, nullptr);
+    info->List()->GetLookupItemByName(QStringLiteral("Ann"));
+    QWidget form;
+    TfrmPrefillMultiLookup frame(&form, owners->DataField());
+    frame.SetValue(QStringLiteral("Ann,Zed"));
+    WhenModal<TfmPickItemSelection>([](TfmPickItemSelection* dialog) { dialog->reject(); });
+    frame.imAddItemsClick();
+    // The missing name was added to the pick list; Cancel keeps the values.
+    EXPECT_NE(info->List()->FindLookupItemByName(QStringLiteral("Zed")), nullptr);
+    EXPECT_EQ(frame.Value(), "Ann,Zed");
+    // OK: the values are the names of the chosen entries.
+    WhenModal<TfmPickItemSelection>([](TfmPickItemSelection* dialog) { dialog->SelectAndClose(); });
+    frame.imAddItemsClick();
+    EXPECT_EQ(frame.Value(), "Ann,Zed");
 }
