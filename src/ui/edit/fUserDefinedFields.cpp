@@ -254,7 +254,8 @@ void TfmDataItemBase::ShowUserDefinedFields()
     Trace(QStringLiteral("ShowUserDefinedFields - start"));
     TRootItem* root = CurrentRoot();
     TMetaInfo* meta = root ? root->MetaInfo() : nullptr;
-    if (!meta || !pnUserDefined) {
+    // A screen that took the page away shows no user fields.
+    if (!meta || !pnUserDefined || !pcMain || pcMain->indexOf(tsUserDefined) < 0) {
         Trace(QStringLiteral("ShowUserDefinedFields - end"));
         return;
     }

@@ -146,6 +146,22 @@ TfrmPartialDate::TfrmPartialDate(QWidget* owner)
     LayoutByDateFormat();
 }
 
+TfrmPartialDate::~TfrmPartialDate()
+{
+    // The parts hide as the frame goes (a combo closes its list, the picker
+    // hides): no date the user chose, and no frame left to tell.
+    dtPickerDev->removeEventFilter(this);
+    dtPickerDev->disconnect(this);
+    laPartialDate->removeEventFilter(this);
+    for (QComboBox* combo : {static_cast<QComboBox*>(cbYear), static_cast<QComboBox*>(cbMonth),
+                             static_cast<QComboBox*>(cbDay)}) {
+        combo->removeEventFilter(this);
+        if (combo->lineEdit())
+            combo->lineEdit()->removeEventFilter(this);
+        combo->disconnect(this);
+    }
+}
+
 // --- Layout ---
 
 QString TfrmPartialDate::PartOrder(const QString& shortDateFormat)

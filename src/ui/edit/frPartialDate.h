@@ -35,6 +35,7 @@ class TfrmPartialDate : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmPartialDate(QWidget* owner = nullptr);
+    ~TfrmPartialDate() override;
 
     void SetCaption(const QString& caption);
     QString Caption() const;
