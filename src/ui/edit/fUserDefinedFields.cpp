@@ -143,7 +143,9 @@ public:
                 mForm.tsUserDefinedShow();
             break;
         case QEvent::Resize:
-            if (watched == mForm.sbUserFields)
+            // The panel follows the scroll box's width after the box's own
+            // resize: lay out on the panel's.
+            if (watched == mForm.pnUserDefined)
                 mForm.FormResize();
             break;
         case QEvent::Wheel: {
@@ -182,6 +184,7 @@ TUserFieldEvents* EventsOf(TfmDataItemBase& form)
         return events;
     auto* events = new TUserFieldEvents(form);
     form.tsUserDefined->installEventFilter(events);
+    form.pnUserDefined->installEventFilter(events);
     if (form.sbUserFields) {
         form.sbUserFields->installEventFilter(events);
         form.sbUserFields->viewport()->installEventFilter(events);
@@ -376,7 +379,9 @@ void TfmDataItemBase::CreateUserDefinedControl(TUserDefinedControl& control, int
         auto* frame = new TfrmPartialDate(pnUserDefined);
         frame->FillYears(YearList());
         frame->setFont(pnUserDefined->font());
-        frame->resize(frame->sizeHint());
+        // Room for the caption it shows once its label is set.
+        frame->SetCaption(label);
+        frame->resize(std::max(ScaleByDPI(250), frame->sizeHint().width()), frame->sizeHint().height());
         editor = frame;
         break;
     }
@@ -441,6 +446,10 @@ void TfmDataItemBase::InitUserDefinedFieldLabels()
         case ftDate:
         case ftBool:
             InitFieldLabel(control->mControl, control->mControl, fieldID, caption, -1, -1);
+            // A date frame grows by the caption (and box) it now shows.
+            if (qobject_cast<TfrmPartialDate*>(control->mControl.data()))
+                control->mControl->resize(std::max(ScaleByDPI(250), control->mControl->sizeHint().width()),
+                                          control->mControl->sizeHint().height());
             break;
         default:
             // A multi-value field's box acts on its check list (the list
