@@ -176,8 +176,10 @@ public:
     void ScannerBarcodeReceived(const QString& barcode);
     bool WedgeScanning() const { return mWedgeScanning; }
 
-    // Writes the controls into the item (the base: focus tracking; the
-    // screens write their fields and call the base).
+    // Writes the controls into the item (the base: focus tracking, the
+    // user-defined values and, for the item itself, the clear set made
+    // afresh with batch edit's two steps; the screens call the base first
+    // and then write their fields).
     virtual void UpdateItem(TDataItem* item, bool updateFromShallowCopies);
 
     // --- Batch edit checks and field labels ---
