@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSlider>
 
 namespace {
 int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
@@ -185,6 +186,23 @@ void GrowControlScaled(QWidget* control, int width, int height)
     if (!control)
         return;
     control->resize(control->width() + DPIExtra(width), control->height() + DPIExtra(height));
+}
+
+void ResetTrackBarThumb(QSlider* slider)
+{
+    if (!slider)
+        return;
+    // Every rule of the thumb goes (its pictures and sizes), then the plain one.
+    static const QRegularExpression kHandleRules(QStringLiteral("QSlider::handle[^{]*\\{[^}]*\\}\\s*"));
+    QString css = slider->styleSheet();
+    css.remove(kHandleRules);
+    const QString size = QStringLiteral("width: 14px; height: 14px; image: none; border-image: none;");
+    css += QStringLiteral("QSlider::handle:horizontal { %1 margin: -5px 0; }\n"
+                          "QSlider::handle:horizontal:disabled { %1 margin: -5px 0; }\n"
+                          "QSlider::handle:horizontal:pressed { %1 margin: -5px 0; }\n")
+               .arg(size);
+    slider->setStyleSheet(css);
+    slider->setProperty("thumbSize", 14);
 }
 
 QPoint GetCursorScreenPos()

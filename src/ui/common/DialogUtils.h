@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSlider;
+
 class QFontMetrics;
 class QWidget;
 
@@ -72,6 +74,9 @@ QSize ScaleFormBorders(const QSize& outer, const QSize& client, int dpi);
 void ScaleFormBordersByDPI(QWidget* form);
 // Adds the pixels that scaling the given sizes from 96 DPI would add.
 void GrowControlScaled(QWidget* control, int width, int height);
+// The slider's thumb without its pictures, 14 pixels wide and high (the
+// rating slider above 96 DPI, where the pictures would be drawn blurred).
+void ResetTrackBarThumb(QSlider* slider);
 
 // The mouse cursor's position on the screen.
 QPoint GetCursorScreenPos();

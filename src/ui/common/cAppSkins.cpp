@@ -1,5 +1,7 @@
 #include "ui/common/cAppSkins.h"
 
+#include "ui/common/DialogUtils.h"
+
 #include "global/dGlobalBase.h"
 #include "services/DpiUtils.h"
 #include "services/FileUtils.h"
@@ -449,10 +451,10 @@ void TAppSkins::SetRatingSliderSkin(QSlider* pRatingSlider, QWidget* tbRatingSta
         QString css = QStringLiteral("QSlider::groove:horizontal { background: %1; height: 4px; }\n"
                                      "QSlider::sub-page:horizontal { background: %2; height: 4px; }\n")
                           .arg(track, Css(AccentColor()));
+        pRatingSlider->setStyleSheet(css);
         // On screens above 96 DPI the thumb loses its pictures and is drawn 14 pixels wide.
         if (GetCurrentDPI() > kDesignDPI)
-            css += QStringLiteral("QSlider::handle:horizontal { width: 14px; background: %1; }\n").arg(track);
-        pRatingSlider->setStyleSheet(css);
+            ResetTrackBarThumb(pRatingSlider);
     }
     // The star control draws the on and off stars of the look, cached by the global data module.
     if (tbRatingStars) {

@@ -19,6 +19,7 @@
 #include "ui/edit/fComicDateEdit.h"
 #include "ui/edit/fComicIcons.h"
 #include "ui/edit/fComicPages.h"
+#include "ui/edit/frRating.h"
 #include "services/ScannerFacade.h"
 #include "services/MessageDialogs.h"
 
@@ -194,7 +195,7 @@ void TfmComic::ConnectEvents()
     connect(mGeneralPanel->seQuantity, &QSpinBox::valueChanged, this, [this] { UpdateFormCaption(); });
     connect(mPersonalPage->seTimesRead, &QSpinBox::valueChanged, this, &TfmComic::seTimesReadChange);
     connect(mPersonalPage->rgReadIt, &TTriStateRadio::changed, this, &TfmComic::rgReadItChange);
-    connect(mGeneralPanel->frRating, &QSpinBox::valueChanged, this, &TfmComic::RatingChanged);
+    connect(mGeneralPanel->frRating, &TfrmRating::OnRatingChanged, this, &TfmComic::RatingChanged);
     connect(mPersonalPage->frReadingDate, &TComicDateEdit::dateChanged, this, &TfmComic::ReadingDateChanged);
     connect(mValuePage->cbCondition, &QComboBox::currentIndexChanged, this, &TfmComic::GradeOrSlabbedChanged);
     connect(mValuePage->rgSlabbed, &TTriStateRadio::changed, this, &TfmComic::GradeOrSlabbedChanged);
@@ -334,6 +335,9 @@ void TfmComic::InitBatchEditMode()
     mValuePage->imCovrPrice->setVisible(false);
     mValuePage->imCovrPriceRefresh->setVisible(false);
     mValuePage->laCovrPrice->setVisible(false);
+    // Multi-value fields are changed per value: grayed leaves it alone.
+    mDetailsPage->mGenreChecks->SetMixedState();
+    mValuePage->mKeyCategoryChecks->SetMixedState();
     // The old copy holds the same "not given" values, so that they do not
     // count as changes.
     if (auto* old = dynamic_cast<TComic*>(mOldItem.get())) {
@@ -411,6 +415,7 @@ void TfmComic::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
         mClearIDs.Include(dfCustomLabel);
     if (mValuePage->cbPageQuality->currentIndex() == 0)
         mClearIDs.Include(dfPageQuality);
+    WriteCheckFields(item);
 }
 
 // --- Caption and title ---
@@ -499,7 +504,7 @@ void TfmComic::RatingChanged()
     if (mIgnoreEvents)
         return;
     const bool setting = ComicPrefs && ComicPrefs->SetReadItFromRating();
-    if (ReadItOfRating(mGeneralPanel->frRating->value(), setting))
+    if (ReadItOfRating(mGeneralPanel->frRating->Rating(), setting))
         SetReadIt(true);
     UpdateInterface();
 }

@@ -106,6 +106,15 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
+    // --- Batch edit checks (fComicBatchChecks.cpp) ---
+    // Every labelled field of the pages gets its caption and, in batch
+    // edit, its check box.
+    void InitFieldLabels() override;
+    bool IsControlEmpty(TEditCheck* check) override;
+    void EmptyControl(TEditCheck* check) override;
+    // The three-state check lists' decisions go into the check-field list.
+    void WriteCheckFields(TDataItem* item);
+
 private:
     TComicRoot& Root() const { return *mRoot; }
     TComic* Comic() const;

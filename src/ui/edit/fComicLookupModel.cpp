@@ -273,13 +273,14 @@ bool TLookupCheckModel::SameAs(const TDataRefList& items) const
 
 Qt::ItemFlags TLookupCheckModel::flags(const QModelIndex& index) const
 {
-    return QIdentityProxyModel::flags(index) | Qt::ItemIsUserCheckable;
+    const Qt::ItemFlags flags = QIdentityProxyModel::flags(index) | Qt::ItemIsUserCheckable;
+    return mMixed ? flags | Qt::ItemIsUserTristate : flags;
 }
 
 QVariant TLookupCheckModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::CheckStateRole)
-        return IsChecked(ItemOf(index)) ? Qt::Checked : Qt::Unchecked;
+        return mMixed ? StateOf(ItemOf(index)) : IsChecked(ItemOf(index)) ? Qt::Checked : Qt::Unchecked;
     return QIdentityProxyModel::data(index, role);
 }
 
@@ -290,6 +291,12 @@ bool TLookupCheckModel::setData(const QModelIndex& index, const QVariant& value,
     TLookupItem* item = ItemOf(index);
     if (!item)
         return false;
+    if (mMixed) {
+        if (value.toInt() == Qt::PartiallyChecked)
+            mDecided.erase(item);
+        else
+            mDecided[item] = value.toInt() == Qt::Checked;
+    }
     SetItemChecked(item, value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
@@ -300,4 +307,43 @@ TLookupItem* TLookupCheckModel::ItemOf(const QModelIndex& index) const
     if (!index.isValid())
         return nullptr;
     return reinterpret_cast<TLookupItem*>(QIdentityProxyModel::data(index, TLookupListModel::kItemRole).value<quintptr>());
+}
+
+// --- Three states ---
+
+void TLookupCheckModel::SetMixedState()
+{
+    mMixed = true;
+    GrayAll();
+}
+
+void TLookupCheckModel::GrayAll()
+{
+    mDecided.clear();
+    mChecked.clear();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+Qt::CheckState TLookupCheckModel::StateOf(const TLookupItem* item) const
+{
+    if (!mMixed)
+        return IsChecked(item) ? Qt::Checked : Qt::Unchecked;
+    const auto decided = mDecided.find(item);
+    return decided == mDecided.end() ? Qt::PartiallyChecked : decided->second ? Qt::Checked : Qt::Unchecked;
+}
+
+bool TLookupCheckModel::AllGrayed() const
+{
+    return mMixed ? mDecided.empty() : rowCount() == 0;
+}
+
+std::vector<std::pair<TLookupItem*, bool>> TLookupCheckModel::DecidedItems() const
+{
+    std::vector<std::pair<TLookupItem*, bool>> items;
+    for (int row = 0; row < rowCount(); ++row)
+        if (TLookupItem* item = ItemOf(index(row, 0)))
+            if (const auto decided = mDecided.find(item); decided != mDecided.end())
+                items.emplace_back(item, decided->second);
+    return items;
 }

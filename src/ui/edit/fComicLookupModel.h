@@ -7,7 +7,10 @@
 #include <QAbstractListModel>
 #include <QIdentityProxyModel>
 #include <QString>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class TDataRefList;
@@ -102,7 +105,22 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // --- Three states (batch edit) ---
+    // Every row grayed: each value is left alone on every item until the
+    // user ticks (add) or unticks (remove) it.
+    void SetMixedState();
+    bool IsMixed() const { return mMixed; }
+    Qt::CheckState StateOf(const TLookupItem* item) const;
+    // Every row grayed (an empty list too).
+    bool AllGrayed() const;
+    // Every row grayed again.
+    void GrayAll();
+    // The rows the user decided, in the list's order, with checked or not.
+    std::vector<std::pair<TLookupItem*, bool>> DecidedItems() const;
+
 private:
     TLookupItem* ItemOf(const QModelIndex& index) const;
     std::unordered_set<const TLookupItem*> mChecked;
+    bool mMixed = false;
+    std::unordered_map<const TLookupItem*, bool> mDecided;
 };

@@ -202,16 +202,16 @@ TComicMainPage::TComicMainPage(TComicRoot& root, QWidget* parent) : TComicPage(r
     AddFieldRow(right, mMnemonics, FieldCaption(dfPublisher, QStringLiteral("Publisher")), cbPublisher);
     AddFieldRow(right, mMnemonics, FieldCaption(dfImprint, QStringLiteral("Imprint")), cbImprint);
     AddFieldRow(right, mMnemonics, FieldCaption(dfFormat, QStringLiteral("Format")), cbFormat);
-    AddFieldRow(right, mMnemonics, QStringLiteral("Release Date"), frReleaseDate, frReleaseDate->DaySpin());
-    AddFieldRow(right, mMnemonics, QStringLiteral("Cover Date"), frPublicationDate, frPublicationDate->DaySpin());
+    AddFieldRow(right, mMnemonics, QStringLiteral("Release Date"), frReleaseDate, frReleaseDate->First());
+    AddFieldRow(right, mMnemonics, QStringLiteral("Cover Date"), frPublicationDate, frPublicationDate->First());
 }
 
 std::vector<QWidget*> TComicMainPage::TabChain() const
 {
     return {cbSeries, seIssueNr, edIssueExt, cbEdition, rgTPB->Button(0), rgTPB->Button(1), edTitle,
             btCapitalizeTitle, btSortTitle, edTitleSort, cbSeriesGroup, edISBN, btWebCam, cbPublisher, cbImprint,
-            cbFormat, frReleaseDate->DaySpin(), frReleaseDate->MonthCombo(), frReleaseDate->YearCombo(),
-            frPublicationDate->DaySpin(), frPublicationDate->MonthCombo(), frPublicationDate->YearCombo()};
+            cbFormat, frReleaseDate->First(), frReleaseDate->Second(), frReleaseDate->Third(),
+            frPublicationDate->First(), frPublicationDate->Second(), frPublicationDate->Third()};
 }
 
 void TComicMainPage::Show(TComic& comic)

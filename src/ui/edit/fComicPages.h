@@ -26,6 +26,7 @@ class QToolButton;
 class QTreeWidget;
 class TComic;
 class TComicDateEdit;
+class TfrmRating;
 class TComicRoot;
 class TDataRefList;
 class TLookupList;
@@ -303,11 +304,14 @@ public:
     QSpinBox* edIndex;
     QComboBox* cbLocation;
     QComboBox* cbCollectionStatus;
-    QSpinBox* frRating;
+    TfrmRating* frRating;
     QLabel* laLastModifiedValue;
     QLabel* laComicIDValue;
 
     TLookupComboField fLocation;
-    TKeptSpin fQuantity, fIndex, fRating;
+    TKeptSpin fQuantity, fIndex;
     int mShownStatusIndex = -1;
+    // The stored rating comes back unchanged unless the user moved the bars.
+    int mStoredRating = 0;
+    int mShownRating = 0;
 };

@@ -14,7 +14,9 @@
 #include "services/LocalisedTexts.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "ui/edit/fComicDateEdit.h"
+#include "ui/edit/frRating.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -62,11 +64,11 @@ TComicPersonalPage::TComicPersonalPage(TComicRoot& root, QWidget* parent) : TCom
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     AddFieldRow(left, mMnemonics, FieldCaption(dfOwner, QStringLiteral("Owner")), cbOwner);
-    AddFieldRow(left, mMnemonics, QStringLiteral("Reading Date"), frReadingDate, frReadingDate->DaySpin());
+    AddFieldRow(left, mMnemonics, QStringLiteral("Reading Date"), frReadingDate, frReadingDate->First());
     AddFieldRow(left, mMnemonics, FieldCaption(dfNotes, QStringLiteral("Notes")), mmNotes);
     AddFieldRow(right, mMnemonics, QStringLiteral("Read it"), rgReadIt, rgReadIt->Button(0));
     AddFieldRow(right, mMnemonics, QStringLiteral("Number Of Times Read"), seTimesRead);
-    AddFieldRow(right, mMnemonics, QStringLiteral("Last Bag/Board Date"), frBaggedDate, frBaggedDate->DaySpin());
+    AddFieldRow(right, mMnemonics, QStringLiteral("Last Bag/Board Date"), frBaggedDate, frBaggedDate->First());
     AddFieldRow(right, mMnemonics, FieldCaption(dfTag, QStringLiteral("Tags")), frmTagsGrid);
     auto* tagRow = new QWidget(this);
     auto* tagLayout = new QHBoxLayout(tagRow);
@@ -78,9 +80,9 @@ TComicPersonalPage::TComicPersonalPage(TComicRoot& root, QWidget* parent) : TCom
 
 std::vector<QWidget*> TComicPersonalPage::TabChain() const
 {
-    return {cbOwner, frReadingDate->DaySpin(), frReadingDate->MonthCombo(), frReadingDate->YearCombo(), mmNotes,
-            rgReadIt->Button(0), rgReadIt->Button(1), seTimesRead, frBaggedDate->DaySpin(),
-            frBaggedDate->MonthCombo(), frBaggedDate->YearCombo(), frmTagsGrid->List(), mmTag, btAddTags};
+    return {cbOwner, frReadingDate->First(), frReadingDate->Second(), frReadingDate->Third(), mmNotes,
+            rgReadIt->Button(0), rgReadIt->Button(1), seTimesRead, frBaggedDate->First(),
+            frBaggedDate->Second(), frBaggedDate->Third(), frmTagsGrid->List(), mmTag, btAddTags};
 }
 
 void TComicPersonalPage::Show(TComic& comic)
@@ -327,8 +329,7 @@ TComicGeneralPanel::TComicGeneralPanel(TComicRoot& root, QWidget* parent) : TCom
     // Every status but "undefined", in their order: index + 1 is the status.
     for (int status = csNotInCollection; status <= csSold; ++status)
         cbCollectionStatus->addItem(CollectionStatusName(status));
-    frRating = NamedWidget(new QSpinBox(this), "frRating", dfMyRating);
-    fRating = TKeptSpin(frRating, 0, 10);
+    frRating = NamedWidget(new TfrmRating(this), "frRating", dfMyRating);
     laLastModifiedValue = NamedWidget(new QLabel(this), "laLastModifiedValue");
     laComicIDValue = NamedWidget(new QLabel(this), "laComicIDValue");
 
@@ -364,7 +365,10 @@ void TComicGeneralPanel::Show(TComic& comic)
     mShownStatusIndex = status >= csNotInCollection && status <= csSold ? status - 1 : -1;
     cbCollectionStatus->setCurrentIndex(mShownStatusIndex);
     TComicSection* main = comic.MainComicSection();
-    fRating.Show(main ? main->MyRating() : 0, 1);
+    mStoredRating = main ? main->MyRating() : 0;
+    frRating->SetRating(0);
+    frRating->SetRating(std::clamp(mStoredRating, kRatingMinimum, kRatingMaximum));
+    mShownRating = frRating->Rating();
     const TFormatSettings& settings = AppFormatSettings();
     laLastModifiedValue->setText(FormatDateTimeWith(settings.shortDateFormat + QLatin1Char(' ') + settings.longTimeFormat,
                                                     comic.LastModified(), settings));
@@ -381,5 +385,5 @@ void TComicGeneralPanel::Write(TComic& comic) const
     if (index != mShownStatusIndex && index >= 0 && index <= 5)
         comic.SetCollectionStatus(static_cast<TCollectionStatus>(index + 1));
     if (TComicSection* main = comic.MainComicSection())
-        main->SetMyRating(fRating.Value());
+        main->SetMyRating(frRating->Rating() != mShownRating ? frRating->Rating() : mStoredRating);
 }

@@ -103,11 +103,11 @@ TComicValuePage::TComicValuePage(TComicRoot& root, QWidget* parent) : TComicPage
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
     AddFieldRow(left, mMnemonics, QStringLiteral("Purchase Store"), cbStore);
-    AddFieldRow(left, mMnemonics, QStringLiteral("Date Purchased"), frPurchaseDate, frPurchaseDate->DaySpin());
+    AddFieldRow(left, mMnemonics, QStringLiteral("Date Purchased"), frPurchaseDate, frPurchaseDate->First());
     AddFieldRow(left, mMnemonics, FieldCaption(dfCoverPrice, QStringLiteral("Cover Price")), edCoverPrice);
     AddFieldRow(left, mMnemonics, FieldCaption(dfPurchasePrice, QStringLiteral("Purchase Price")), edPurchasePrice);
     AddFieldRow(left, mMnemonics, QStringLiteral("Price Sold"), edSoldPrice);
-    AddFieldRow(left, mMnemonics, QStringLiteral("Sold Date"), frSoldDate, frSoldDate->DaySpin());
+    AddFieldRow(left, mMnemonics, QStringLiteral("Sold Date"), frSoldDate, frSoldDate->First());
     auto* gradeRow = new QWidget(this);
     auto* gradeLayout = new QHBoxLayout(gradeRow);
     gradeLayout->setContentsMargins(0, 0, 0, 0);
@@ -138,9 +138,9 @@ TComicValuePage::TComicValuePage(TComicRoot& root, QWidget* parent) : TComicPage
 
 std::vector<QWidget*> TComicValuePage::TabChain() const
 {
-    return {cbStore, frPurchaseDate->DaySpin(), frPurchaseDate->MonthCombo(), frPurchaseDate->YearCombo(),
-            edCoverPrice, edPurchasePrice, edSoldPrice, frSoldDate->DaySpin(), frSoldDate->MonthCombo(),
-            frSoldDate->YearCombo(), cbCondition, imCovrPriceRefresh, imCovrPrice, edCurrentPrice,
+    return {cbStore, frPurchaseDate->First(), frPurchaseDate->Second(), frPurchaseDate->Third(),
+            edCoverPrice, edPurchasePrice, edSoldPrice, frSoldDate->First(), frSoldDate->Second(),
+            frSoldDate->Third(), cbCondition, imCovrPriceRefresh, imCovrPrice, edCurrentPrice,
             rgSlabbed->Button(0), rgSlabbed->Button(1), cbGradingCompany, edCertNumber, cbLabelType, cbCustomLabel,
             cbPageQuality, mnGraderNotes, cbKeyComic, mnKeyReason, clKeyCategory, frmSignedByGrid->List()};
 }

@@ -1,6 +1,9 @@
 #include "ui/edit/fDataItemBase.h"
 #include "ui/edit/fDataItemImages.h"
 
+#include "ui/edit/cBatchEditChecks.h"
+#include "ui/edit/fUserDefinedFields.h"
+
 #include "global/dGlobalBase.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
@@ -38,6 +41,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,6 +166,9 @@ TfmDataItemBase::~TfmDataItemBase()
     if (mWedgeScanning)
         qApp->removeEventFilter(this);
     mOldItem.reset();
+    // The checks act on the user-defined editors: they go first.
+    FreeEditChecks();
+    FreeUserDefinedControls();
 }
 
 void TfmDataItemBase::CreateControls()
@@ -182,10 +189,16 @@ void TfmDataItemBase::CreateControls()
     tsUserDefined = new QWidget;
     tsUserDefined->setObjectName(QStringLiteral("tsUserDefined"));
     auto* userLayout = new QVBoxLayout(tsUserDefined);
-    pnUserDefined = new QWidget(tsUserDefined);
+    userLayout->setContentsMargins(0, 0, 0, 0);
+    // The user-defined editors are placed by hand on a panel that scrolls.
+    sbUserFields = new QScrollArea(tsUserDefined);
+    sbUserFields->setObjectName(QStringLiteral("sbUserFields"));
+    sbUserFields->setWidgetResizable(true);
+    sbUserFields->setFrameShape(QFrame::NoFrame);
+    pnUserDefined = new QWidget;
     pnUserDefined->setObjectName(QStringLiteral("pnUserDefined"));
-    userLayout->addWidget(pnUserDefined);
-    userLayout->addStretch();
+    sbUserFields->setWidget(pnUserDefined);
+    userLayout->addWidget(sbUserFields);
     pcMain->addTab(tsUserDefined, QStringLiteral("User Defined"));
     editLayout->addWidget(pcMain, 1);
     pnGeneralDetails = new QWidget(pnEdit);
@@ -373,6 +386,7 @@ QWidget* TfmDataItemBase::FindUserDefinedControl(const QString& name) const
 
 void TfmDataItemBase::ShowItem(TDataItem* /*item*/)
 {
+    ShowUserDefinedFields();
     UpdateStatusBar(QString(), false);
     UpdateInterface();
 }
@@ -490,10 +504,18 @@ void TfmDataItemBase::TrackActiveControl(QWidget* control)
 
 // --- Writing back, OK, Cancel, Next and Previous ---
 
-void TfmDataItemBase::UpdateItem(TDataItem* /*item*/, bool /*updateFromShallowCopies*/)
+void TfmDataItemBase::UpdateItem(TDataItem* item, bool /*updateFromShallowCopies*/)
 {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         TrackActiveControl(focused);
+    // The write into the item itself (not a scratch copy for a comparison)
+    // makes the clear set afresh from what the screen shows now.
+    if (item && item == mItem) {
+        mClearIDs = TIDSet();
+        EmptyUncheckedControls();
+        FillClearIDs();
+    }
+    UpdateUserDefinedValues(item);
 }
 
 void TfmDataItemBase::CallBack(TGetAction action)

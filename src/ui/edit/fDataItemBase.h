@@ -42,6 +42,12 @@ class QMenu;
 class QPoint;
 struct TCoverView;
 enum TCoverDropAction : int;
+class TEditCheck;
+class QCheckBox;
+class QScrollArea;
+class TUserDefinedControl;
+class TUserDefinedField;
+class QIcon;
 
 // The mode of an item screen.
 enum TItemEntryMode : int { emAdd = 0, emEdit = 1, emBatchEdit = 2 };
@@ -173,9 +179,67 @@ public:
     void ScannerBarcodeReceived(const QString& barcode);
     bool WedgeScanning() const { return mWedgeScanning; }
 
-    // Writes the controls into the item (the base: focus tracking; the
-    // screens write their fields and call the base).
+    // Writes the controls into the item (the base: focus tracking, the
+    // user-defined values and, for the item itself, the clear set made
+    // afresh with batch edit's two steps; the screens call the base first
+    // and then write their fields).
     virtual void UpdateItem(TDataItem* item, bool updateFromShallowCopies);
+
+    // --- Batch edit checks and field labels ---
+    // Gives the label its caption (the given text, else the field's label)
+    // and, in batch edit, puts a check box in its place that enables the
+    // editor; lookup combos get their "+" button. Top and left are -1 for
+    // the label's own position.
+    void InitFieldLabel(QWidget* label, QWidget* editor, int fieldID, const QString& caption, int top, int left);
+    virtual bool IsControlEmpty(TEditCheck* check);
+    virtual void EmptyControl(TEditCheck* check);
+    // After a check box was clicked; nothing in the base.
+    virtual void EditCheckClicked(QCheckBox* /*box*/) {}
+    TEditCheck* FindEditCheckByFieldID(int fieldID) const;
+    TEditCheck* FindEditCheckByControl(const QObject* control) const;
+    void SetEditCheckEnabled(int fieldID, bool enabled);
+    void EnableEditCheck(int fieldID) { SetEditCheckEnabled(fieldID, true); }
+    void DisableEditCheck(int fieldID) { SetEditCheckEnabled(fieldID, false); }
+    // Puts the "+" button beside the combo (20 pixels taken from its width).
+    static void SetComboAddButton(QComboBox* combo, int fieldID, const QIcon& icon, bool enabled);
+    void OnEditCheckClick(QCheckBox* box);
+    void OnEditCheckControlChange(QObject* sender);
+    void OnEditClickCheckChange(QObject* sender);
+    void OnComboAddButtonClick(QWidget* button);
+    void FreeEditChecks();
+    // The two batch steps of writing the item: unticked editors emptied;
+    // the clear set made afresh from the ticked, empty editors.
+    void EmptyUncheckedControls();
+    void FillClearIDs();
+    void UpdateEditCheckColors();
+    const std::vector<std::unique_ptr<TEditCheck>>& EditChecks() const { return mEditCheckList; }
+    // An editor's own plain change signal, for its edit check.
+    Q_SLOT void EditCheckSignal();
+
+    // --- User-defined fields ---
+    QScrollArea* sbUserFields = nullptr;
+    void ShowUserDefinedFields();
+    void UpdateUserDefinedValues(TDataItem* item);
+    void CreateUserDefinedControl(TUserDefinedControl& control, int top, int left, int& bottom);
+    void ShowUserDefinedValue(TUserDefinedControl& control);
+    void InitUserDefinedFieldLabels();
+    void LayoutUserDefinedControls();
+    int GetUserDefinedControlsBottom() const;
+    TUserDefinedControl* FindUserDefinedControl(int fieldID) const;
+    void FreeUserDefinedControls();
+    const std::vector<std::unique_ptr<TUserDefinedControl>>& UserDefinedControls() const
+    {
+        return mUserDefinedControls;
+    }
+    void tsUserDefinedShow();
+    void FormResize();
+    // True when the wheel scrolled the user-defined page.
+    bool FormMouseWheel(const QPoint& globalPos, int delta);
+    void UserDefinedComboKeyDown(QComboBox* combo, int& key);
+    void UserDefinedComboCloseUp(QComboBox* combo);
+    void UserDefinedCheckBoxListMouseMove(QWidget* list, const QPoint& pos);
+    // The field id in an editor's name ("control_<id>"); -1 when none.
+    static int FieldIDFromControlName(const QString& name);
 
 protected:
     // The screens make the base with their owner as pop-up parent and call
@@ -198,7 +262,8 @@ protected:
     // The status pane: the text when given, else the item's last-modified line.
     virtual void UpdateStatusBar(const QString& text, bool alert);
     virtual void UpdateInterface() {}
-    virtual void ResetPartialDates() {}
+    // Every partial-date frame of the screen sets its picker to its date.
+    virtual void ResetPartialDates();
     virtual void DisableForm();
     virtual void EnableForm();
     virtual void DisableShortCuts() { mShortCutsEnabled = false; }
@@ -257,6 +322,18 @@ protected:
     bool mHotkeyRegistered = false;
     TDataCheckFieldList* mCheckFieldList = nullptr;
     TGetEditItemCallback mGetItemCallback;
+
+    // --- Batch edit checks and user-defined fields ---
+    // Called for a combo's "+" button: a new value for the field's list.
+    virtual void ComboAddButtonClicked(QComboBox* combo, int fieldID);
+    void HookEditCheckEvents(TEditCheck& check);
+    // The editor follows its check box (a date frame's parts, a rating's
+    // bars, a combo's "+" button).
+    void SetEditorEnabled(TEditCheck& check, bool enabled);
+    // The colours of one check's editor by its state.
+    void UpdateEditCheckColor(TEditCheck& check);
+    std::vector<std::unique_ptr<TEditCheck>> mEditCheckList;
+    std::vector<std::unique_ptr<TUserDefinedControl>> mUserDefinedControls;
 
 private:
     void CreateControls();

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -132,4 +133,23 @@ TEST(DialogUtils, MessageDialogsAnswerWithModalResults)
         box->button(QMessageBox::No)->click();
     });
     EXPECT_EQ(MessageBoxYesNoCancel("Save?", MB_ICONQUESTION | MB_DEFBUTTON2), mrNo);
+}
+
+TEST(DialogUtils, ResetTrackBarThumbDropsTheThumbPicturesAndMakesIt14Wide)
+{
+    QSlider slider(Qt::Horizontal);
+    slider.setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; }\n"
+                                        "QSlider::handle:horizontal { image: url(thumb.png); width: 20px; }\n"
+                                        "QSlider::handle:horizontal:pressed { image: url(pressed.png); }\n"));
+    ResetTrackBarThumb(&slider);
+    const QString css = slider.styleSheet();
+    EXPECT_FALSE(css.contains(QStringLiteral("thumb.png")));
+    EXPECT_FALSE(css.contains(QStringLiteral("pressed.png")));
+    EXPECT_TRUE(css.contains(QStringLiteral("QSlider::groove:horizontal { height: 4px; }")));
+    EXPECT_TRUE(css.contains(QStringLiteral("width: 14px; height: 14px;")));
+    EXPECT_EQ(slider.property("thumbSize").toInt(), 14);
+    // Twice is the same as once.
+    ResetTrackBarThumb(&slider);
+    EXPECT_EQ(slider.styleSheet(), css);
+    ResetTrackBarThumb(nullptr);
 }

@@ -2,6 +2,7 @@
 // was touched, whatever its "not set" and "not given" values; the caption,
 // the read state and the fields the screen clears itself.
 #include "ComicEditTestFixtures.h"
+#include "ui/edit/frRating.h"
 
 #include "comic/ComicTables.h"
 #include "services/MessageDialogs.h"
@@ -255,20 +256,20 @@ TEST_F(ComicEditTest, ReadStateFollowsTimesReadRatingAndReadingDate)
         page.rgReadIt->Button(0)->click();
         EXPECT_EQ(page.seTimesRead->value(), 1);
         EXPECT_EQ(page.frReadingDate->YearCombo()->currentText(), QString::number(QDate::currentDate().year()));
-        EXPECT_EQ(page.frReadingDate->MonthCombo()->currentIndex(), QDate::currentDate().month());
+        EXPECT_EQ(page.frReadingDate->MonthCombo()->currentText(), QString::number(QDate::currentDate().month()));
         // A count follows into "Read it" and keeps its number.
         page.seTimesRead->setValue(3);
         EXPECT_EQ(page.rgReadIt->Index(), 0);
         page.seTimesRead->setValue(0);
         EXPECT_EQ(page.rgReadIt->Index(), 1);
         // A rating marks the comic read.
-        form.mGeneralPanel->frRating->setValue(4);
+        form.mGeneralPanel->frRating->tbRatingSlider->setValue(4);
         EXPECT_EQ(page.rgReadIt->Index(), 0);
         EXPECT_EQ(page.seTimesRead->value(), 1);
         // No clears the count; a reading date marks it read again.
         page.rgReadIt->Button(1)->click();
         EXPECT_EQ(page.seTimesRead->value(), 0);
-        page.frReadingDate->DaySpin()->setValue(2);
+        page.frReadingDate->DayCombo()->setCurrentIndex(1);
         EXPECT_EQ(page.rgReadIt->Index(), 0);
         page.rgReadIt->Button(1)->click();
         form.btOkClick();

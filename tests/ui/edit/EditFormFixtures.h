@@ -89,8 +89,10 @@ protected:
         delete edUser;
         edUser = new QLineEdit(pnUserDefined);
         edUser->setObjectName(QStringLiteral("control_7"));
-        pnUserDefined->layout()->addWidget(edUser);
+        edUser->move(3, 3);
         edUser->show();
+        // The editor stands for a user-defined field: its page stays shown.
+        pcMain->setTabVisible(pcMain->indexOf(tsUserDefined), true);
     }
     void UpdateSectionRow(int index) override { FillSectionNode(lvSections->topLevelItem(index)); }
     void FillSectionNode(QTreeWidgetItem* node) override
