@@ -641,11 +641,7 @@ void TfmComic::LookupKey(QWidget* combo)
 
 void TfmComic::btLookupListClick()
 {
-    const int fieldID = mPrevActiveControl ? mPrevActiveControl->property(kFieldIDProperty).toInt() : 0;
-    const auto& manage = DataItemFormServices().ManageList;
-    if (fieldID <= 0 || !manage)
-        return;
-    manage(this, fieldID);
+    TfmDataItemBase::btLookupListClick();
     // The manager may have added, renamed or merged values.
     InitLookupCombos();
     if (mPrevActiveControl)
