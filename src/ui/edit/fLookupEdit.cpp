@@ -48,6 +48,13 @@ void TCreditTreeRow::SetRef(TDataItem* data)
     mRef = data;
 }
 
+std::unique_ptr<TDataItem> TCreditTreeRow::TakeOwned()
+{
+    if (mData)
+        mRef = mData.get();
+    return std::move(mData);
+}
+
 void TCreditTreeRow::Release()
 {
     mData.reset();
@@ -160,15 +167,6 @@ QWidget* OpenTreeEditor(QTreeWidget* tree)
     return focus;
 }
 
-void EndTreeEditing(QTreeWidget* tree)
-{
-    if (QWidget* editor = OpenTreeEditor(tree)) {
-        QMetaObject::invokeMethod(tree, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-        QMetaObject::invokeMethod(tree, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-    }
-}
-
 QTreeWidgetItem* FirstSelectedRow(QTreeWidget* tree)
 {
     const QList<QTreeWidgetItem*> rows = tree ? tree->selectedItems() : QList<QTreeWidgetItem*>();
@@ -194,20 +192,6 @@ QString RoleName(int roleID)
 {
     TDataField* field = LookupEdit::FieldOf(roleID);
     return field ? field->name() : QString();
-}
-
-// The credit-role field of that name; -1 when none.
-int RoleIDOfName(const QString& name)
-{
-    TRootItem* root = CurrentRoot();
-    if (!root || !root->MetaInfo() || name.isEmpty())
-        return -1;
-    TDataRefList roles(nullptr, nullptr);
-    root->MetaInfo()->GetCreditList(roles);
-    for (TDataItem* item : roles)
-        if (auto* field = dynamic_cast<TDataField*>(item); field && field->name() == name)
-            return field->Id();
-    return -1;
 }
 
 TPersonLookupItem* PersonOfName(int roleID, const QString& name)
@@ -284,6 +268,51 @@ void NotifyChanged(TLookupList* list, TLookupItem* item)
             list->ItemChanged(item);
     } catch (const std::exception&) {
     }
+}
+
+namespace {
+
+std::vector<TDataField*> CreditRoles()
+{
+    std::vector<TDataField*> fields;
+    TRootItem* root = CurrentRoot();
+    if (!root || !root->MetaInfo())
+        return fields;
+    TDataRefList roles(nullptr, nullptr);
+    root->MetaInfo()->GetCreditList(roles);
+    for (TDataItem* item : roles)
+        if (auto* field = dynamic_cast<TDataField*>(item))
+            fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+void EndTreeEditing(QTreeWidget* tree)
+{
+    if (QWidget* editor = OpenTreeEditor(tree)) {
+        QMetaObject::invokeMethod(tree, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(tree, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+int RoleIDOfName(const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    for (TDataField* field : CreditRoles())
+        if (field->name() == name)
+            return field->Id();
+    return -1;
+}
+
+QStringList ListCreditRoleNames()
+{
+    QStringList names;
+    for (TDataField* field : CreditRoles())
+        names.append(field->name());
+    return names;
 }
 
 } // namespace LookupEdit
@@ -959,7 +988,7 @@ void TfmDataItemBase::CreditTreeEdited(QTreeWidget* tree, int column)
     TCreditItem* credit = row->Data() ? row->Data()->AsCreditOrNull() : nullptr;
     if (!credit) {
         auto made = std::make_unique<TCreditItem>(nullptr, nullptr);
-        made->SetRoleID(RoleIDOfName(row->text(0)));
+        made->SetRoleID(LookupEdit::RoleIDOfName(row->text(0)));
         credit = made.get();
         row->SetOwned(std::move(made));
     }

@@ -3,9 +3,11 @@
 // share: a tree row that owns its credit, the dialog of one value for a
 // field, and the list manager of a field's list.
 #include <QString>
+#include <QStringList>
 #include <QTreeWidgetItem>
 #include <memory>
 
+class QTreeWidget;
 class QWidget;
 class TDataItem;
 class TDataField;
@@ -25,6 +27,9 @@ public:
     void SetRef(TDataItem* data);
     // Frees an owned object.
     void Release();
+    // Hands an owned object back (nil for a referred one); the row keeps
+    // referring to it.
+    std::unique_ptr<TDataItem> TakeOwned();
 
 private:
     std::unique_ptr<TDataItem> mData;
@@ -46,6 +51,11 @@ QString DialogTitle(bool add, const QString& fieldName);
 // The one-time tip before a new value's first dialog (until the user
 // chooses not to see it again).
 void ShowNewValueTip(QWidget* owner);
+// The credit-role field of that name (-1: none) and the names of all roles.
+int RoleIDOfName(const QString& name);
+QStringList ListCreditRoleNames();
+// Commits and closes a cell editor open in the tree.
+void EndTreeEditing(QTreeWidget* tree);
 // The value's own dialog for the field; true on OK.
 bool EditValue(QWidget* owner, TLookupItem* item, TLookupList* list, int fieldID, bool add);
 // Tells the list that the value changed; its objections are not the
