@@ -135,6 +135,9 @@ void TfmComic::BuildPages()
     page(tsPersonal, "tsPersonal", mPersonalPage, QStringLiteral("Personal"), 2);
     page(tsValue, "tsValue", mValuePage, QStringLiteral("Value"), 3);
     page(tsCreditsChars, "tsCreditsChars", mCreditsPage, QStringLiteral("Credits && Characters"), 4);
+    mPersonalPage->InitGrids(this);
+    mValuePage->InitGrids(this);
+    mCreditsPage->InitGrids(this);
     // Then User Defined, Covers, Contents and Links, in that order.
     for (QWidget* tab : {tsSection, tsLinks}) {
         const QString caption = pcMain->tabText(pcMain->indexOf(tab));
@@ -391,6 +394,8 @@ void TfmComic::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
     mValuePage->Write(*comic, batch);
     mCoversPage->Write(*comic);
     mGeneralPanel->Write(*comic);
+    if (!batch)
+        mCreditsPage->Write(*comic);
     // Fields this screen clears itself, in every mode.
     if (mPersonalPage->rgReadIt->Index() == 1)
         mClearIDs.Include(dfReadTimes);

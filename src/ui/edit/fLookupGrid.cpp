@@ -525,10 +525,12 @@ void TfrmLookupGrid::SetValuesForNode(QTreeWidgetItem* row)
     TDataItem* object = LookupTreeRowData(row);
     if (!row || !object)
         return;
+    // The fields come from the open collection: a row's own copy has no root.
     for (std::size_t i = 0; i < mColumns.size(); ++i)
-        row->setText(int(i) + 1, object->getValueAsStringByID(mColumns[i].tag, true));
+        row->setText(int(i) + 1, object->getValueAsString(mColumns[i].field, true));
     if (cxTreeItems->columnCount() > 0)
-        row->setText(IdColumn(), object->getValueAsStringByID(kIDField, true));
+        if (TDataField* idField = LookupEdit::FieldOf(kIDField))
+            row->setText(IdColumn(), object->getValueAsString(idField, true));
 }
 
 void TfrmLookupGrid::setTreeFromPersonLookupItemRefList(const TDataListBase& list, bool /*resetGrid*/)
@@ -539,7 +541,7 @@ void TfrmLookupGrid::setTreeFromPersonLookupItemRefList(const TDataListBase& lis
             continue;
         // A credit is the screen's to keep: the row edits a copy of its own.
         if (AsCredit(entry))
-            AppendRow(nullptr, entry->FullCopy(nullptr, nullptr));
+            AppendRow(nullptr, entry->Copy(nullptr, nullptr, true, true));
         else
             AppendRow(entry, nullptr);
     }
@@ -561,6 +563,11 @@ void TfrmLookupGrid::getPersonLookupItemRefListFromTree(TDataRefList& list, TLoo
         if (name.isEmpty() && cxTreeItems->columnCount() > 1 && !mColumns.empty())
             name = row->text(1);
         TDataItem* object = LookupTreeRowData(row);
+        // A value named only outside the shown columns keeps its row.
+        if (name.trimmed().isEmpty() && object) {
+            TCreditItem* credit = AsCredit(object);
+            name = credit ? TLookupItem::SafeName(credit->Person()) : object->GetDisplayString();
+        }
         if (!object && lookupList && !name.trimmed().isEmpty())
             object = lookupList->GetLookupItemByName(name.trimmed());
         if (name.trimmed().isEmpty() || !object)
@@ -582,21 +589,49 @@ void TfrmLookupGrid::getPersonLookupItemRefListFromTree(TDataRefList& list, TLoo
     }
 }
 
+void TfrmLookupGrid::WriteToRefList(TDataRefList& items, TLookupList* lookupList)
+{
+    TDataRefList rows(nullptr, nullptr);
+    getPersonLookupItemRefListFromTree(rows, lookupList);
+    TDataRefList unique(nullptr, nullptr);
+    for (TDataItem* item : rows)
+        if (unique.IndexOf(item) < 0)
+            unique.Add(item);
+    bool same = unique.Count() == items.Count();
+    for (int i = 0; same && i < unique.Count(); ++i)
+        same = unique.getItem(i) == items.getItem(i);
+    if (same)
+        return;
+    items.Clear();
+    for (TDataItem* item : unique)
+        items.Add(item);
+}
+
 void TfrmLookupGrid::AddLookupItemByString(const QStringList& strings)
 {
     TLookupList* list = LookupEdit::ListOfField(mFieldID);
     if (!list)
         return;
+    const int nameColumn = ColumnOfField(kDisplayNameField) >= 0 ? ColumnOfField(kDisplayNameField) : 1;
     for (const QString& text : strings) {
         const QString name = text.trimmed();
         if (name.isEmpty())
             continue;
-        TLookupItem* value = list->GetLookupItemByName(name);
+        TLookupItem* value = list->FindLookupItemByName(name);
         bool shown = false;
-        for (int i = 0; i < RowCount() && !shown; ++i)
-            shown = RowObject(i) == value;
-        if (value && !shown)
+        for (int i = 0; i < RowCount() && !shown; ++i) {
+            QTreeWidgetItem* row = cxTreeItems->topLevelItem(i);
+            shown = value ? LookupTreeRowData(row) == value
+                          : !LookupTreeRowData(row) && row->text(nameColumn).compare(name, Qt::CaseInsensitive) == 0;
+        }
+        if (shown)
+            continue;
+        if (value) {
             AddRowForItem(value);
+        } else if (nameColumn < cxTreeItems->columnCount()) {
+            QTreeWidgetItem* row = AppendRow(nullptr, nullptr);
+            row->setText(nameColumn, name);
+        }
     }
 }
 

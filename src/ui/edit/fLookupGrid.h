@@ -92,7 +92,13 @@ public:
     // id, else by name, created when missing); rows with an empty name are
     // dropped. Credit objects stay owned by their rows.
     void getPersonLookupItemRefListFromTree(TDataRefList& list, TLookupList* lookupList);
-    // The values of these names (made when missing), each once.
+    // Writes the collected rows of a plain pick-list grid into the item's
+    // list when they differ from it (names not in the list are looked up
+    // only, or made when lookupList is given).
+    void WriteToRefList(TDataRefList& items, TLookupList* lookupList);
+    // The values of these names, each once; a name the list lacks is a
+    // row of its own until the rows are collected with the list (so that a
+    // cancelled screen adds nothing to the pick list).
     void AddLookupItemByString(const QStringList& strings);
     void Enable();
     void Disable();
@@ -104,6 +110,8 @@ public:
     void SaveSettings();
     void SetValuesForNode(QTreeWidgetItem* row);
     QTreeWidget* Tree() const { return cxTreeItems; }
+    // The item the screen shows now (asked whether it is linked online).
+    void SetEditItem(TDataItem* item) { mEditItem = item; }
 
     // --- Commands ---
     void AddFromPickList();
