@@ -528,9 +528,12 @@ void TfrmLookupGrid::SetValuesForNode(QTreeWidgetItem* row)
     // The fields come from the open collection: a row's own copy has no root.
     for (std::size_t i = 0; i < mColumns.size(); ++i)
         row->setText(int(i) + 1, object->getValueAsString(mColumns[i].field, true));
-    if (cxTreeItems->columnCount() > 0)
-        if (TDataField* idField = LookupEdit::FieldOf(kIDField))
-            row->setText(IdColumn(), object->getValueAsString(idField, true));
+    // The id cell finds a credit's person again even after a rename elsewhere.
+    if (cxTreeItems->columnCount() > 0) {
+        TCreditItem* credit = AsCredit(object);
+        TDataItem* named = credit ? static_cast<TDataItem*>(credit->Person()) : object;
+        row->setText(IdColumn(), named ? QString::number(named->Id()) : QString());
+    }
 }
 
 void TfrmLookupGrid::setTreeFromPersonLookupItemRefList(const TDataListBase& list, bool /*resetGrid*/)
