@@ -520,8 +520,10 @@ void TfmDataItemBase::CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* co
     const int newHighest = HighestID(list);
     if (newHighest > highest)
         select = list->FindByID(newHighest);
-    else if (preselectedID >= 0)
+    else if (preselectedID > 0)
         select = list->FindByID(preselectedID);
+    else if (preselected && list->IndexOf(preselected) >= 0)
+        select = preselected;
     setTcxComboFromLookupItem(combo, select);
 }
 
