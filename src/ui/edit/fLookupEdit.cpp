@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -619,10 +620,17 @@ void TfmDataItemBase::manageLookupListFromTcxChecklist(QWidget* owner, QListWidg
         return;
     // By id: the manager may merge or remove the ticked values.
     std::vector<int> ticked;
-    for (int i = 0; i < checkList->count(); ++i)
-        if (checkList->item(i)->checkState() == Qt::Checked)
-            if (TLookupItem* item = CheckRowItem(checkList->item(i)))
-                ticked.push_back(item->Id());
+    for (int i = 0; i < checkList->count(); ++i) {
+        QListWidgetItem* row = checkList->item(i);
+        if (row->checkState() != Qt::Checked)
+            continue;
+        // A row that only names its value is found by that name.
+        TLookupItem* item = CheckRowItem(row);
+        if (!item)
+            item = list->FindLookupItemByName(row->text());
+        if (item)
+            ticked.push_back(item->Id());
+    }
     if (!OpenListManager(owner, ListInfoOfField(fieldID), -1, fieldID))
         return;
     FillTcxCheckList(checkList, list);
@@ -708,6 +716,33 @@ void TfmDataItemBase::TcxCheckListBoxToolTip(QListWidget* checkList, const QPoin
     tip.row = row;
     QToolTip::showText(checkList->viewport()->mapToGlobal(pos), item->text(), checkList);
     tip.timer->start();
+}
+
+namespace {
+
+class TCheckListTipFilter : public QObject {
+public:
+    explicit TCheckListTipFilter(QListWidget* list) : QObject(list), mList(list) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            TfmDataItemBase::TcxCheckListBoxToolTip(mList, static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    }
+
+private:
+    QListWidget* mList;
+};
+
+} // namespace
+
+void InstallCheckListToolTip(QListWidget* checkList)
+{
+    if (!checkList)
+        return;
+    checkList->setMouseTracking(true);
+    checkList->viewport()->setMouseTracking(true);
+    checkList->viewport()->installEventFilter(new TCheckListTipFilter(checkList));
 }
 
 // ----- Memos -----

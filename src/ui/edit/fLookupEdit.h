@@ -36,6 +36,10 @@ private:
     TDataItem* mRef = nullptr;
 };
 
+// Shows the long-item tip of the check list on mouse moves (the filter is
+// the list's child).
+void InstallCheckListToolTip(class QListWidget* checkList);
+
 // The data of a tree row: a credit row's object, else the value in
 // kLookupItemRole of column 0.
 TDataItem* LookupTreeRowData(QTreeWidgetItem* row);

@@ -16,7 +16,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
+
+#include "support/EventWait.h"
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -178,6 +181,24 @@ TEST_F(LookupEditTest, CheckListsTickInListOrderAndLeaveGrayedOut)
     EXPECT_EQ(list.item(0)->text(), "Foxtrot");
     EXPECT_EQ(list.item(0)->checkState(), Qt::Checked);
     EXPECT_TRUE(edit.text().isEmpty());
+}
+
+TEST_F(LookupEditTest, OnlyATooWideCheckListEntryShowsATipForTwoSeconds)
+{
+    QListWidget list;
+    list.resize(120, 80);
+    list.addItem(QStringLiteral("Short"));
+    list.addItem(QStringLiteral("A value whose name is far too long for the list"));
+    list.show();
+    const auto hover = [&list](int row) {
+        TfmDataItemBase::TcxCheckListBoxToolTip(&list, list.visualItemRect(list.item(row)).center());
+    };
+    hover(0);
+    EXPECT_FALSE(QToolTip::isVisible());
+    hover(1);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), list.item(1)->text());
+    EXPECT_TRUE(WaitFor([] { return !QToolTip::isVisible(); }, 3500));
 }
 
 TEST_F(LookupEditTest, MemosAndTreesRoundTripTheirValues)
