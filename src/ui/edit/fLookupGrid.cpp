@@ -586,7 +586,9 @@ void TfrmLookupGrid::getPersonLookupItemRefListFromTree(TDataRefList& list, TLoo
                 credit->SetPerson(person ? person->AsPersonOrNull() : nullptr);
             }
         }
-        if (mReorder)
+        // Only a row's own credit takes its position: a shared pick-list value
+        // is not the grid's to renumber.
+        if (mReorder && AsCredit(object))
             object->SetIndex(i);
         list.Add(object);
     }

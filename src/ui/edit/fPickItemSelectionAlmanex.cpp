@@ -90,7 +90,6 @@ TfmPickListSelectionAlmanex::TfmPickListSelectionAlmanex(QWidget* owner)
             box->addWidget(hint);
     }
     tlItemList->hide();
-    tlItemList->setItemDelegate(new QStyledItemDelegate(tlItemList));
 }
 
 TfmPickListSelectionAlmanex::~TfmPickListSelectionAlmanex()

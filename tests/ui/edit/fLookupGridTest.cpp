@@ -81,7 +81,7 @@ TEST_F(LookupGridTest, ColumnsFollowTheConfigurationAndSkipUnknownFields)
     EXPECT_EQ(grid->RemoveColumn(), 3);
 }
 
-TEST_F(LookupGridTest, RowsAreCollectedInOrderWithTypedNamesAndIndexes)
+TEST_F(LookupGridTest, RowsAreCollectedInOrderWithTypedNames)
 {
     Store(QStringLiteral("Alpha"));
     const int stores = root.StoreList()->Count();
@@ -105,8 +105,6 @@ TEST_F(LookupGridTest, RowsAreCollectedInOrderWithTypedNamesAndIndexes)
     grid->WriteToRefList(collected, root.StoreList());
     EXPECT_EQ(Names(collected), (QStringList{"Charlie", "Alpha", "New Store"}));
     EXPECT_EQ(root.StoreList()->Count(), stores + 2);
-    for (int i = 0; i < collected.Count(); ++i)
-        EXPECT_EQ(collected.getItem(i)->index(), i);
 }
 
 TEST_F(LookupGridTest, CreditsTakeTheChosenRoleAndFindPersonsByIdBeforeName)
@@ -139,6 +137,8 @@ TEST_F(LookupGridTest, CreditsTakeTheChosenRoleAndFindPersonsByIdBeforeName)
     TDataRefList credits(nullptr, nullptr);
     grid->getPersonLookupItemRefListFromTree(credits, nullptr);
     ASSERT_EQ(credits.Count(), 3);
+    for (int i = 0; i < credits.Count(); ++i)
+        EXPECT_EQ(credits.getItem(i)->index(), i) << "credits are numbered by their rows";
     EXPECT_EQ(static_cast<TLookupItem*>(credits.getItem(1)->AsCreditOrNull()->Person()), bob);
     TLookupItem* newcomer = root.CreditList()->FindLookupItemByName(QStringLiteral("Newcomer"));
     ASSERT_NE(newcomer, nullptr);
