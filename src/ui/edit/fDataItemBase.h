@@ -68,9 +68,11 @@ QString LastModified();     // IDS_23
 // Windows of later parts that the item screens open, installed by the
 // program; without one the call does nothing (and answers false or empty).
 struct TDataItemFormServices {
-    // The own dialog of a pick-list value; true when it was changed.
+    // The own dialog of an existing pick-list value; true when it was
+    // changed. Without one the value's dialog class opens.
     std::function<bool(QWidget* owner, TLookupItem* item, int fieldID, bool displayNames)> EditLookupItem;
-    // The list manager of a field's pick list.
+    // The list manager of a field's pick list (-1: no list of its own).
+    // Without one the list manager window opens.
     std::function<void(QWidget* owner, int fieldID)> ManageList;
     // The online image search: the chosen picture's path, empty for none.
     std::function<QString(QWidget* owner, const QString& caption, const std::vector<TKeyword>& keywords,
