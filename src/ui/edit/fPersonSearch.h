@@ -16,13 +16,13 @@ using TPersonSearchResult = std::function<void(const QJsonObject* response, int 
 class TPersonSearch {
 public:
     virtual ~TPersonSearch() = default;
-    // After Abort the result is never delivered; the caller may free the
-    // search at once.
+    // After Abort neither the result nor the end is reported; the caller
+    // may free the search at once (freeing an unfinished search aborts it).
     virtual void Abort() = 0;
 };
 
-// Starts a look-up at once; terminated runs on the graphical thread when it
-// has ended (delivered, failed or aborted).
+// Starts a look-up at once; terminated runs on the graphical thread after
+// the result (also a failed one), never after Abort.
 using TPersonSearchFactory = std::function<std::unique_ptr<TPersonSearch>(
     const QJsonObject& request, const QString& url, TPersonSearchResult result, std::function<void()> terminated)>;
 TPersonSearchFactory& PersonSearchFactory();
