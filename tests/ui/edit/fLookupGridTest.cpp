@@ -5,6 +5,7 @@
 #include "PickListFixtures.h"
 #include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
+#include "ui/edit/fDataItemBase.h"
 #include "ui/edit/fLookupEdit.h"
 #include "ui/edit/fLookupGrid.h"
 #include "ui/edit/fPickItemSelection.h"
@@ -245,6 +246,26 @@ TEST_F(LookupGridTest, ThePickDialogAddsRowsAndRemoveTakesThemAway)
     grid->Tree()->topLevelItem(0)->setSelected(true);
     grid->RemoveSelectedRows();
     EXPECT_EQ(grid->RowCount(), 0);
+}
+
+TEST_F(LookupGridTest, WithoutASelectionModifyOpensNothingAndManageOpensTheList)
+{
+    std::vector<int> managed;
+    DataItemFormServices().ManageList = [&managed](QWidget*, int fieldID) { managed.push_back(fieldID); };
+    int edited = 0;
+    DataItemFormServices().EditLookupItem = [&edited](QWidget*, TLookupItem*, int, bool) {
+        ++edited;
+        return false;
+    };
+    auto grid = StoreGrid();
+    grid->EditSelectedItem(true);
+    grid->EditSelectedItem(false);
+    Stores(shown, {"Alpha"});
+    grid->setTreeFromPersonLookupItemRefList(shown, true);
+    DataItemFormServices().ManageList = nullptr;
+    DataItemFormServices().EditLookupItem = nullptr;
+    EXPECT_EQ(edited, 0);
+    EXPECT_EQ(managed, std::vector<int>{dfStore});
 }
 
 } // namespace
