@@ -293,13 +293,10 @@ void TfmDataItemBase::OnComboAddButtonClick(QWidget* button)
     combo->setFocus(Qt::OtherFocusReason);
 }
 
-void TfmDataItemBase::ComboAddButtonClicked(QComboBox* /*combo*/, int fieldID)
+void TfmDataItemBase::ComboAddButtonClicked(QComboBox* combo, int fieldID)
 {
-    // The list manager adds the new value; the combos then list it.
-    if (const auto& manage = DataItemFormServices().ManageList) {
-        manage(this, fieldID);
-        InitLookupCombos();
-    }
+    // The new value's own dialog; OK selects it in the combo.
+    addLookupItemFromTcxCombo(this, combo, fieldID);
 }
 
 // --- Finding checks ---

@@ -1,4 +1,5 @@
 #include "ui/edit/fComic.h"
+#include "ui/edit/fLookupGrid.h"
 
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComic.h"
@@ -138,6 +139,15 @@ void TfmComic::BuildPages()
     page(tsPersonal, "tsPersonal", mPersonalPage, QStringLiteral("Personal"), 2);
     page(tsValue, "tsValue", mValuePage, QStringLiteral("Value"), 3);
     page(tsCreditsChars, "tsCreditsChars", mCreditsPage, QStringLiteral("Credits && Characters"), 4);
+    mPersonalPage->InitGrids(this);
+    mValuePage->InitGrids(this);
+    mCreditsPage->InitGrids(this);
+    // Online uses the online list (grid read-only); custom lets it be edited.
+    for (int grid : {0, 1}) {
+        TfrmLookupGrid* frame = grid == 0 ? mCreditsPage->frmCreditsGrid : mCreditsPage->frmCharactersGrid;
+        connect(frame->btAlmanex, &QToolButton::clicked, this, [this, grid] { CreditsCustomToggled(grid, false); });
+        connect(frame->btCustom, &QToolButton::clicked, this, [this, grid] { CreditsCustomToggled(grid, true); });
+    }
     // Then User Defined, Covers, Contents and Links, in that order.
     for (QWidget* tab : {tsSection, tsLinks}) {
         const QString caption = pcMain->tabText(pcMain->indexOf(tab));
@@ -306,6 +316,7 @@ void TfmComic::ShowItem(TDataItem* item)
     mPersonalPage->Show(*comic);
     mValuePage->Show(*comic, IsBatchEdit());
     mCreditsPage->Show(*comic);
+    mCreditsPage->ShowCustomToggles(*comic, IsBatchEdit());
     mCoversPage->mAllowCustomCover = AllowCustomCoverUpload();
     mCoversPage->Show(*comic);
     mGeneralPanel->Show(*comic);
@@ -403,6 +414,8 @@ void TfmComic::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
     mValuePage->Write(*comic, batch);
     mCoversPage->Write(*comic);
     mGeneralPanel->Write(*comic);
+    if (!batch)
+        mCreditsPage->Write(*comic);
     // Fields this screen clears itself, in every mode.
     if (mPersonalPage->rgReadIt->Index() == 1)
         mClearIDs.Include(dfReadTimes);
@@ -655,11 +668,7 @@ void TfmComic::LookupKey(QWidget* combo)
 
 void TfmComic::btLookupListClick()
 {
-    const int fieldID = mPrevActiveControl ? mPrevActiveControl->property(kFieldIDProperty).toInt() : 0;
-    const auto& manage = DataItemFormServices().ManageList;
-    if (fieldID <= 0 || !manage)
-        return;
-    manage(this, fieldID);
+    TfmDataItemBase::btLookupListClick();
     // The manager may have added, renamed or merged values.
     InitLookupCombos();
     if (mPrevActiveControl)

@@ -1,6 +1,7 @@
 // The comic screen's trade-paperback command and the switch between online
 // and custom credits and characters.
 #include "ui/edit/fComic.h"
+#include "ui/edit/fLookupGrid.h"
 
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
@@ -76,10 +77,13 @@ void TfmComic::CommitTPBMerge(bool accepted)
 
 void TfmComic::CreditsCustomToggled(int grid, bool custom)
 {
-    QTreeWidget* list = grid == 0 ? mCreditsPage->frmCreditsGrid : mCreditsPage->frmCharactersGrid;
+    TfrmLookupGrid* list = grid == 0 ? mCreditsPage->frmCreditsGrid : mCreditsPage->frmCharactersGrid;
     // Online: the online list is used and the grid is read-only.
-    list->setEnabled(custom);
     if (custom)
+        list->Enable();
+    else
+        list->Disable();
+    if (custom && list->Custom() == cbChecked)
         EnsureCreatorsCharacterIds();
 }
 

@@ -5,6 +5,7 @@
 // batch edit, barcodes) is the screen's.
 #include "ui/edit/fComicFields.h"
 #include "ui/edit/fComicLookupModel.h"
+#include "ui/edit/fLookupGrid.h"
 
 #include <QString>
 #include <QWidget>
@@ -166,6 +167,8 @@ public:
     std::vector<QWidget*> TabChain() const;
     // The add-tags button: one tag per line of the memo, which is emptied.
     void AddTagsFromMemo();
+    // Configures the grid for the screen (once, before the first item).
+    void InitGrids(QWidget* form);
 
     QComboBox* cbOwner;
     TComicDateEdit* frReadingDate;
@@ -173,7 +176,7 @@ public:
     TTriStateRadio* rgReadIt;
     QSpinBox* seTimesRead;
     TComicDateEdit* frBaggedDate;
-    TComicValueGrid* frmTagsGrid;
+    TfrmLookupGrid* frmTagsGrid;
     QPlainTextEdit* mmTag;
     QPushButton* btAddTags;
 
@@ -193,6 +196,8 @@ public:
     int SelectedGrade() const;
     // The value label beside the grade: grade, price service value, look.
     void UpdateCovrPriceLabel(TComic& comic);
+    // Configures the grid for the screen (once, before the first item).
+    void InitGrids(QWidget* form);
 
     QComboBox* cbStore;
     TComicDateEdit* frPurchaseDate;
@@ -218,7 +223,7 @@ public:
     QPlainTextEdit* mnKeyReason;
     QListView* clKeyCategory;
     TLookupCheckModel* mKeyCategoryChecks;
-    TComicValueGrid* frmSignedByGrid;
+    TfrmLookupGrid* frmSignedByGrid;
 
     TLookupComboField fStore, fCondition, fGradingCompany, fCustomLabel;
     TMoneyField fCoverPrice, fPurchasePrice, fSoldPrice, fCurrentPrice;
@@ -238,9 +243,16 @@ public:
     TComicCreditsPage(TComicRoot& root, QWidget* parent);
     void Show(TComic& comic);
     std::vector<QWidget*> TabChain() const;
+    // The rows become the main story's credits and characters.
+    void Write(TComic& comic) const;
+    // Configures the grids for the screen (once, before the first item).
+    void InitGrids(QWidget* form);
+    // A linked comic shows the online/custom toggles outside batch edit,
+    // each set to its list's state.
+    void ShowCustomToggles(TComic& comic, bool batch);
 
-    QTreeWidget* frmCreditsGrid;
-    QTreeWidget* frmCharactersGrid;
+    TfrmLookupGrid* frmCreditsGrid;
+    TfrmLookupGrid* frmCharactersGrid;
 };
 
 // The four image files (front, back, preview art, backdrop) with the tabs

@@ -50,7 +50,7 @@ TComicPersonalPage::TComicPersonalPage(TComicRoot& root, QWidget* parent) : TCom
     seTimesRead = NamedWidget(new QSpinBox(this), "seTimesRead", dfReadTimes);
     fTimesRead = TKeptSpin(seTimesRead, 0, 100);
     frBaggedDate = NamedWidget(new TComicDateEdit(this), "frBaggedDate", dfBaggedDate);
-    frmTagsGrid = NamedWidget(new TComicValueGrid(root.TagList(), this), "frmTagsGrid", dfTag);
+    frmTagsGrid = NamedWidget(new TfrmLookupGrid(this), "frmTagsGrid", dfTag);
     mmTag = NamedWidget(new QPlainTextEdit(this), "mmTag");
     mmTag->setTabChangesFocus(true);
     mmTag->setMaximumHeight(60);
@@ -82,7 +82,7 @@ std::vector<QWidget*> TComicPersonalPage::TabChain() const
 {
     return {cbOwner, frReadingDate->First(), frReadingDate->Second(), frReadingDate->Third(), mmNotes,
             rgReadIt->Button(0), rgReadIt->Button(1), seTimesRead, frBaggedDate->First(),
-            frBaggedDate->Second(), frBaggedDate->Third(), frmTagsGrid->List(), mmTag, btAddTags};
+            frBaggedDate->Second(), frBaggedDate->Third(), frmTagsGrid->Tree(), mmTag, btAddTags};
 }
 
 void TComicPersonalPage::Show(TComic& comic)
@@ -94,7 +94,8 @@ void TComicPersonalPage::Show(TComic& comic)
     fTimesRead.Show(comic.ReadTimes(), 1);
     rgReadIt->Show(ReadItOfTimesRead(comic.ReadTimes()) ? cbChecked : cbUnchecked);
     frBaggedDate->Show(comic.BaggedDate());
-    frmTagsGrid->Show(comic.Tag());
+    frmTagsGrid->SetEditItem(&comic);
+    frmTagsGrid->setTreeFromPersonLookupItemRefList(comic.Tag(), true);
     mmTag->clear();
 }
 
@@ -106,31 +107,29 @@ void TComicPersonalPage::Write(TComic& comic) const
         main->SetNotes(fNotes.Value());
     comic.SetReadTimes(fTimesRead.Value());
     frBaggedDate->WriteTo(comic.BaggedDate(), mAddValues);
-    frmTagsGrid->WriteTo(comic.Tag(), mAddValues);
+    frmTagsGrid->WriteToRefList(comic.Tag(), mAddValues ? mRoot.TagList() : nullptr);
 }
 
 void TComicPersonalPage::AddTagsFromMemo()
 {
     const QStringList lines = mmTag->toPlainText().split(QLatin1Char('\n'));
-    for (const QString& line : lines)
-        frmTagsGrid->AddName(line);
+    frmTagsGrid->AddLookupItemByString(lines);
     mmTag->clear();
+}
+
+void TComicPersonalPage::InitGrids(QWidget* form)
+{
+    frmTagsGrid->Init(form, dfTag, {TfrmLookupGrid::kDisplayNameField}, nullptr, true, false, {500}, {false},
+                      QString(), QString(), 3, true, false, 161);
 }
 
 // --- TComicCreditsPage ---
 
 TComicCreditsPage::TComicCreditsPage(TComicRoot& root, QWidget* parent) : TComicPage(root, parent)
 {
-    frmCreditsGrid = NamedWidget(new QTreeWidget(this), "frmCreditsGrid", dfAllCredits);
-    frmCreditsGrid->setHeaderLabels({QStringLiteral("Role"),
-                                     QStringLiteral("Name")});
-    frmCreditsGrid->setRootIsDecorated(false);
-    frmCreditsGrid->setUniformRowHeights(true);
-    frmCharactersGrid = NamedWidget(new QTreeWidget(this), "frmCharactersGrid", dfCharacters);
-    frmCharactersGrid->setHeaderLabels({QStringLiteral("Name")});
-    frmCharactersGrid->setRootIsDecorated(false);
-    frmCharactersGrid->setUniformRowHeights(true);
-
+    frmCreditsGrid = NamedWidget(new TfrmLookupGrid(this), "frmCreditsGrid", dfAllCredits);
+    frmCharactersGrid = NamedWidget(new TfrmLookupGrid(this), "frmCharactersGrid", dfCharacters);
+    // The grids carry their own captions; these labels give them their mnemonics.
     auto* layout = new QVBoxLayout(this);
     auto* creditsLabel = new QLabel(mMnemonics.Mark(LangText(QStringLiteral("strCreators"), QStringLiteral("Creators"))), this);
     creditsLabel->setBuddy(frmCreditsGrid);
@@ -143,27 +142,78 @@ TComicCreditsPage::TComicCreditsPage(TComicRoot& root, QWidget* parent) : TComic
     layout->addWidget(frmCharactersGrid, 1);
 }
 
+void TComicCreditsPage::InitGrids(QWidget* form)
+{
+    using Grid = TfrmLookupGrid;
+    frmCreditsGrid->Init(form, dfAllCredits, {Grid::kRoleField, Grid::kDisplayNameField, Grid::kSortNameField},
+                         nullptr, true, false, {150, 350, 300}, {true, false}, LangText(QStringLiteral("strCreators"), QStringLiteral("Creators")),
+                         LangText(QStringLiteral("strCreator"), QStringLiteral("Creator")), 0, false, true, 190);
+    frmCharactersGrid->Init(form, dfCharacters, {2004, Grid::kSortNameField, 2007}, nullptr, true, true,
+                            {300, 300, 200}, {false, true}, LangText(QStringLiteral("strCharacters"), QStringLiteral("Characters")),
+                            LangText(QStringLiteral("strCharacter"), QStringLiteral("Character")), 0, false, false, 216);
+}
+
+void TComicCreditsPage::ShowCustomToggles(TComic& comic, bool batch)
+{
+    TComicSection* main = comic.MainComicSection();
+    if (batch || !main || !comic.IsLinked())
+        return;
+    frmCreditsGrid->ShowCustomToggle();
+    frmCreditsGrid->SetCustom(main->Credits().Custom());
+    frmCharactersGrid->ShowCustomToggle();
+    frmCharactersGrid->SetCustom(main->Characters().Custom());
+}
+
 std::vector<QWidget*> TComicCreditsPage::TabChain() const
 {
-    return {frmCreditsGrid, frmCharactersGrid};
+    return {frmCreditsGrid->Tree(), frmCharactersGrid->Tree()};
 }
 
 void TComicCreditsPage::Show(TComic& comic)
 {
-    frmCreditsGrid->clear();
-    frmCharactersGrid->clear();
+    frmCreditsGrid->SetEditItem(&comic);
+    frmCharactersGrid->SetEditItem(&comic);
     TComicSection* main = comic.MainComicSection();
-    if (!main)
+    if (!main) {
+        frmCreditsGrid->Tree()->clear();
+        frmCharactersGrid->Tree()->clear();
         return;
-    TCreditList& credits = main->Credits();
-    for (int i = 0; i < credits.Count(); ++i) {
-        TCreditItem* credit = credits.getItem(i);
-        new QTreeWidgetItem(frmCreditsGrid, {FieldCaption(credit->RoleID(), QString()),
-                                             TLookupItem::SafeName(credit->Person())});
     }
-    TCreditList& characters = main->Characters();
-    for (int i = 0; i < characters.Count(); ++i)
-        new QTreeWidgetItem(frmCharactersGrid, {characters.getItem(i)->GetDisplayString()});
+    frmCreditsGrid->setTreeFromPersonLookupItemRefList(main->Credits(), true);
+    frmCharactersGrid->setTreeFromPersonLookupItemRefList(main->Characters(), true);
+}
+
+namespace {
+
+// The grid's credits, copied, in the place of the list's (only when they differ).
+void WriteCredits(TfrmLookupGrid* grid, TCreditList& credits)
+{
+    TDataRefList rows(nullptr, nullptr);
+    grid->getPersonLookupItemRefListFromTree(rows, nullptr);
+    bool same = rows.Count() == credits.Count();
+    for (int i = 0; same && i < rows.Count(); ++i) {
+        TCreditItem* row = rows.getItem(i)->AsCreditOrNull();
+        TCreditItem* held = credits.getItem(i);
+        same = row && held && row->RoleID() == held->RoleID() && row->Person() == held->Person();
+    }
+    if (same)
+        return;
+    credits.ClearAndFree();
+    for (TDataItem* row : rows) {
+        if (credits.IsFull())
+            break;
+        credits.AddOwned(row->Copy(nullptr, nullptr, true, true));
+    }
+}
+
+} // namespace
+
+void TComicCreditsPage::Write(TComic& comic) const
+{
+    if (TComicSection* main = comic.MainComicSection()) {
+        WriteCredits(frmCreditsGrid, main->Credits());
+        WriteCredits(frmCharactersGrid, main->Characters());
+    }
 }
 
 // --- TComicCoversPage ---

@@ -95,7 +95,7 @@ TComicValuePage::TComicValuePage(TComicRoot& root, QWidget* parent) : TComicPage
     fKeyReason = TKeptText(mnKeyReason);
     clKeyCategory = NewCheckList("clKeyCategory", root.KeyCategoryList(), dfKeyCategory, mKeyCategoryChecks);
     clKeyCategory->setMaximumHeight(90);
-    frmSignedByGrid = NamedWidget(new TComicValueGrid(root.SignedByList(), this), "frmSignedByGrid", dfSignedBy);
+    frmSignedByGrid = NamedWidget(new TfrmLookupGrid(this), "frmSignedByGrid", dfSignedBy);
 
     auto* columns = new QHBoxLayout(this);
     auto* left = new QFormLayout;
@@ -142,7 +142,7 @@ std::vector<QWidget*> TComicValuePage::TabChain() const
             edCoverPrice, edPurchasePrice, edSoldPrice, frSoldDate->First(), frSoldDate->Second(),
             frSoldDate->Third(), cbCondition, imCovrPriceRefresh, imCovrPrice, edCurrentPrice,
             rgSlabbed->Button(0), rgSlabbed->Button(1), cbGradingCompany, edCertNumber, cbLabelType, cbCustomLabel,
-            cbPageQuality, mnGraderNotes, cbKeyComic, mnKeyReason, clKeyCategory, frmSignedByGrid->List()};
+            cbPageQuality, mnGraderNotes, cbKeyComic, mnKeyReason, clKeyCategory, frmSignedByGrid->Tree()};
 }
 
 void TComicValuePage::Show(TComic& comic, bool batch)
@@ -173,7 +173,8 @@ void TComicValuePage::Show(TComic& comic, bool batch)
     fKeyReason.Show(comic.KeyComicReason());
     (void)batch;
     mKeyCategoryChecks->SetChecked(comic.KeyCategory());
-    frmSignedByGrid->Show(comic.SignedBy());
+    frmSignedByGrid->SetEditItem(&comic);
+    frmSignedByGrid->setTreeFromPersonLookupItemRefList(comic.SignedBy(), true);
     UpdateCovrPriceLabel(comic);
 }
 
@@ -209,7 +210,7 @@ void TComicValuePage::Write(TComic& comic, bool batch) const
         for (TLookupItem* item : mKeyCategoryChecks->CheckedItems())
             comic.KeyCategory().Add(item);
     }
-    frmSignedByGrid->WriteTo(comic.SignedBy(), mAddValues);
+    frmSignedByGrid->WriteToRefList(comic.SignedBy(), mAddValues ? mRoot.SignedByList() : nullptr);
 }
 
 int TComicValuePage::SelectedGrade() const
@@ -244,4 +245,10 @@ void TComicValuePage::UpdateCovrPriceLabel(TComic& comic)
     else
         text = gradeText.toHtmlEscaped();
     laCovrPrice->setText(text);
+}
+
+void TComicValuePage::InitGrids(QWidget* form)
+{
+    frmSignedByGrid->Init(form, dfSignedBy, {TfrmLookupGrid::kDisplayNameField}, nullptr, true, false, {500}, {false},
+                          QString(), QString(), 10, true, false, 161);
 }

@@ -24,6 +24,8 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cFormPlacement.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -730,9 +732,12 @@ TLookupItem* TfmDataItemBase::getLookupItemFromTcxCombo(QComboBox* combo, TLooku
     if (TLookupItem* item = list->FindLookupItemByName(text))
         return item;
     TLookupItem* added = list->GetLookupItemByName(text);
-    if (added) {
-        combo->addItem(text, QVariant::fromValue(reinterpret_cast<quintptr>(added)));
-        combo->setCurrentIndex(combo->count() - 1);
+    if (added && combo->count() > 0) {
+        // The new entry takes the value's place in the list (after a command entry).
+        const int offset = EntryItem(combo, 0) ? 0 : 1;
+        const int position = std::clamp(list->FindIndexByID(added->Id()) + offset, 0, combo->count());
+        combo->insertItem(position, added->SortName(), QVariant::fromValue(reinterpret_cast<quintptr>(added)));
+        combo->setCurrentIndex(position);
     }
     return added;
 }
@@ -747,25 +752,13 @@ void TfmDataItemBase::setTcxComboFromLookupItem(QComboBox* combo, TLookupItem* i
             combo->clearEditText();
         return;
     }
-    const int index = combo->findData(QVariant::fromValue(reinterpret_cast<quintptr>(item)), kLookupItemRole);
+    int index = combo->findData(QVariant::fromValue(reinterpret_cast<quintptr>(item)), kLookupItemRole);
+    if (index < 0)
+        index = EntryIndexOfText(combo, item->SortName());
     if (index >= 0)
         combo->setCurrentIndex(index);
     else if (combo->isEditable())
-        combo->setEditText(item->DisplayString());
-}
-
-bool TfmDataItemBase::editLookupItemFromTcxCombo(QWidget* owner, QComboBox* combo, int fieldID, bool displayNames)
-{
-    TLookupItem* item = findLookupItemInTcxCombo(combo);
-    const auto& edit = DataItemFormServices().EditLookupItem;
-    if (!item || !edit || !edit(owner, item, fieldID, displayNames))
-        return false;
-    // The value's name may have changed.
-    const int index = combo->findData(QVariant::fromValue(reinterpret_cast<quintptr>(item)), kLookupItemRole);
-    if (index >= 0)
-        combo->setItemText(index, item->DisplayString());
-    setTcxComboFromLookupItem(combo, item);
-    return true;
+        combo->setEditText(item->SortName());
 }
 
 void TfmDataItemBase::KeyDownInTcxComboWithCommand(QWidget* owner, int& key, QComboBox* combo, int fieldID)
@@ -774,16 +767,6 @@ void TfmDataItemBase::KeyDownInTcxComboWithCommand(QWidget* owner, int& key, QCo
         return;
     editLookupItemFromTcxCombo(owner, combo, fieldID, false);
     key = 0;
-}
-
-void TfmDataItemBase::CloseUpInTcxComboWithCommand(QWidget* owner, QComboBox* combo, int fieldID)
-{
-    if (!combo || combo->currentIndex() < 0 || EntryItem(combo, combo->currentIndex()))
-        return;
-    // The command entry: the list manager, then the combo shows no command.
-    if (const auto& manage = DataItemFormServices().ManageList)
-        manage(owner, fieldID);
-    setTcxComboFromLookupItem(combo, nullptr);
 }
 
 // --- Image search ---

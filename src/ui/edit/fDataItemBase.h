@@ -23,6 +23,16 @@
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCreditList;
+class TDataListBase;
+class TDataRefList;
+class TLookupListInfo;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -68,9 +78,11 @@ QString LastModified();     // IDS_23
 // Windows of later parts that the item screens open, installed by the
 // program; without one the call does nothing (and answers false or empty).
 struct TDataItemFormServices {
-    // The own dialog of a pick-list value; true when it was changed.
+    // The own dialog of an existing pick-list value; true when it was
+    // changed. Without one the value's dialog class opens.
     std::function<bool(QWidget* owner, TLookupItem* item, int fieldID, bool displayNames)> EditLookupItem;
-    // The list manager of a field's pick list.
+    // The list manager of a field's pick list (-1: no list of its own).
+    // Without one the list manager window opens.
     std::function<void(QWidget* owner, int fieldID)> ManageList;
     // The online image search: the chosen picture's path, empty for none.
     std::function<QString(QWidget* owner, const QString& caption, const std::vector<TKeyword>& keywords,
@@ -240,6 +252,86 @@ public:
     void UserDefinedCheckBoxListMouseMove(QWidget* list, const QPoint& pos);
     // The field id in an editor's name ("control_<id>"); -1 when none.
     static int FieldIDFromControlName(const QString& name);
+    // --- Pick-list editors (class-level; fLookupEdit.cpp) ---
+    // Opens the own dialog of a new value for the field's combo; OK selects
+    // it, Cancel drops it, the manage link drops it and opens the manager.
+    static void addLookupItemFromTcxCombo(QWidget* owner, QComboBox* combo, int fieldID);
+    // The "+" beside a combo: its field id (property "Tag") names the combo
+    // on the owner's form.
+    static void OnComboAddButtonClick(QWidget* owner, QWidget* button);
+    // Puts the caret after the text with nothing selected.
+    static void PreventTcxComboResizingBug(QComboBox* combo);
+    // Collection objects (not pick-list values) in a combo.
+    static TDataItem* getDatabaseItemFromTcxCombo(QComboBox* combo, TDataListBase* list);
+    static void setDatabaseItemFromTcxCombo(QComboBox* combo, TDataItem* item);
+    // The dialog of a value held in a list of names (a cell's recent
+    // values): the resulting sort name, or the text when nothing was saved;
+    // item receives the final value (nil after a cancelled add).
+    static QString editLookupItemFromStringList(QWidget* owner, const QString& text, QStringList* strings,
+                                                int fieldID, TLookupItem*& item, bool showDisplayNames);
+    // The combo whose field id is the one given, depth first.
+    static QComboBox* findComboForFieldID(QObject* component, int fieldID);
+    // The pick-list button: the manager of the last focused pick list.
+    void btLookupListClick();
+    // Opens the list manager over the list info with the value of the id
+    // selected (-1: none); true when it changed anything.
+    // fieldID names the field for the manager's hook (-1: the list's first).
+    static bool OpenListManager(QWidget* owner, TLookupListInfo* listInfo, int preselectedID, int fieldID = -1);
+
+    // Check lists: QListWidget rows carry their value in kLookupItemRole and
+    // may be grayed (partially checked: left alone in batch edit).
+    static void getLookupItemRefListFromTcxCheckList(QListWidget* checkList, TDataRefList* refList, int roleID,
+                                                     bool sort);
+    static void getDataCheckFieldListFromTcxCheckList(QListWidget* checkList, TDataCheckFieldList* checkFields,
+                                                      int fieldID);
+    static void setTcxCheckListFromLookupItemRefList(QListWidget* checkList, const TDataRefList* refList, int roleID);
+    static void setMixedStateTcxCheckListFromLookupItemRefList(QListWidget* checkList, const TDataRefList* refList,
+                                                               int roleID);
+    static void manageLookupListFromTcxChecklist(QWidget* owner, QListWidget* checkList, int fieldID);
+    static void addNewItemToChecklistFromTcxEdit(QListWidget* checkList, QLineEdit* edit, TLookupList* list);
+    static void addNewItemToChecklistFromName(QListWidget* checkList, const QString& name, TLookupList* list);
+    static void addNewItemToChecklist(QListWidget* checkList, TLookupItem* item);
+    // Fills a check list with every value of the list (sort names).
+    static void FillTcxCheckList(QListWidget* checkList, TLookupList* list);
+    // The long-item tip of a check list (mouse moves); hidden after 2 s.
+    static void TcxCheckListBoxToolTip(QListWidget* checkList, const QPoint& pos);
+    // Memos: one display name per line.
+    static void setTcxMemoFromFromLookupItemRefList(QPlainTextEdit* memo, const TDataRefList* refList);
+    static void getLookupItemRefListFromTcxMemo(QPlainTextEdit* memo, TDataRefList* refList, int fieldID);
+
+    // Lookup trees: QTreeWidget rows carrying a value in kLookupItemRole of
+    // column 0; credit trees own a credit per row (TCreditTreeRow).
+    static void setTreeFromLookupItemRefList(QTreeWidget* tree, const TDataRefList* refList);
+    static void getLookupItemRefListFromTree(QTreeWidget* tree, TDataRefList* refList, TLookupList* list);
+    static void DoAddItemToLookupTree(QTreeWidget* tree);
+    static void DoDeleteItemFromLookupTree(QTreeWidget* tree);
+    static void DoDeleteItemFromTree(QTreeWidget* tree);
+    static QTreeWidgetItem* DoAddItemToTree(QTreeWidget* tree);
+    // Insert and Delete when no cell is edited; true when the key was taken.
+    static bool DoLookupTreeKeyDown(QTreeWidget* tree, int& key, Qt::KeyboardModifiers shift, bool release);
+    static void MoveSelectedRowUp(QTreeWidget* tree);
+    static void MoveSelectedRowDown(QTreeWidget* tree);
+    static void clearTree(QTreeWidget* tree);
+    static void LookupTreeMRUClick(QWidget* owner, QTreeWidget* tree, QStringList* recent, int fieldID,
+                                   bool showDisplayNames);
+    // Credit trees: role and name.
+    static void InitCreditTree(QTreeWidget* tree);
+    static void InitCastTree(QTreeWidget* tree);
+    static void InitRoleMenu(QMenu* menu, int creditGroup, const std::function<void(int roleID)>& onClick);
+    static void setTreeFromCreditList(QTreeWidget* tree, TCreditList* credits);
+    static QTreeWidgetItem* DoAddItemToCreditTree(QTreeWidget* tree, int roleID);
+    static void CreditTreeEdited(QTreeWidget* tree, int column);
+    static void FillCreditsMRU(QTreeWidget* tree, QStringList* recent);
+    static void CreditTreeMRUClick(QWidget* owner, QTreeWidget* tree, QStringList* recent);
+    static bool DoCreditTreeKeyDown(QTreeWidget* tree, QMenu* menu, int& key, Qt::KeyboardModifiers shift,
+                                    bool release);
+    static void getCreditListFromTree(QTreeWidget* tree, TCreditList* credits);
+    static void PersonLookupTreeMRUClick(QWidget* owner, QTreeWidget* tree, QStringList* recent, int fieldID,
+                                         bool showDisplayNames);
+    // The collection-status combo: six statuses in a fixed order.
+    static void InitCollectionStatusLookup(QComboBox* combo);
+    static TCollectionStatus GetCollectionStatusFromLookup(QComboBox* combo);
+    static void SetCollectionStatusFromLookup(QComboBox* combo, TCollectionStatus status);
 
 protected:
     // The screens make the base with their owner as pop-up parent and call

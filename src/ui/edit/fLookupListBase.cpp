@@ -13,6 +13,7 @@
 #include "services/MessageDialogs.h"
 #include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
+#include "ui/edit/fDataItemBase.h"
 #include "ui/edit/fLookupItemBase.h"
 
 #include <QAction>
@@ -464,7 +465,7 @@ void TfrmManageList::btAddClick()
         TfmLookupItemBase::OpenFormManageMode(LookupItemFormClassForField(field), mForm, value, mList, caption);
     if (result == luOk) {
         mList->ItemChanged(value);
-        AddNewItemToChecklistFromName(mChecklist, value->DisplayName());
+        TfmDataItemBase::addNewItemToChecklist(mChecklist, value);
     } else {
         mList->Extract(value);
         if (result == luManage)
@@ -482,5 +483,10 @@ void TfrmManageList::btListClick()
     TRootItem* root = CurrentRoot();
     TLookupListInfo* info =
         root && root->MetaInfo() ? root->MetaInfo()->LookupListInfoList().getListInfoFromList(mList) : nullptr;
+    // The check list follows what the manager added, renamed, merged or removed.
+    if (mChecklist && info) {
+        TfmDataItemBase::manageLookupListFromTcxChecklist(mForm, mChecklist, mFieldID);
+        return;
+    }
     TfmPickItemSelectionBase::OpenForm(&TfmLookupListBase::CreateInstance, mForm, info, -1);
 }

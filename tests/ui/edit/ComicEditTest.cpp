@@ -366,7 +366,7 @@ TEST_F(ComicEditTest, CancelAddsNoTypedNameToThePickLists)
     const TComicFormResult result = Open(comic, emEdit, [](TfmComic& form) {
         form.mMainPage->cbSeries->setEditText("Typed But Cancelled");
         form.mMainPage->frReleaseDate->YearCombo()->setEditText("2999");
-        form.mPersonalPage->frmTagsGrid->AddName("cancelled tag");
+        form.mPersonalPage->frmTagsGrid->AddLookupItemByString({"cancelled tag"});
         form.btCancelClick();
     });
     SetYesNoHandler(nullptr);

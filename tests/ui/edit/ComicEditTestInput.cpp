@@ -263,10 +263,10 @@ TEST_F(ComicEditTest, ThePickListButtonManagesTheListLastFocused)
         form.btLookupList->click();
         form.mMainPage->edTitle->setFocus();
         QApplication::processEvents();
-        // Not a pick list: nothing to manage.
+        // Not a pick list: the manager opens on no list of its own (-1).
         form.btLookupList->click();
         form.btCancelClick();
     });
     DataItemFormServices().ManageList = nullptr;
-    EXPECT_EQ(managed, std::vector<int>{dfPublisher});
+    EXPECT_EQ(managed, (std::vector<int>{dfPublisher, -1}));
 }

@@ -7,6 +7,9 @@
 #include "ui/edit/frPartialDate.h"
 #include "ui/edit/frRating.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -329,14 +332,19 @@ TEST_F(BatchEditChecksTest, OutsideBatchEditLabelsGetCaptionsAndAddButtonsAreOn)
     }
 }
 
-TEST_F(BatchEditChecksTest, TheAddButtonOpensTheListManagerOfItsField)
+TEST_F(BatchEditChecksTest, TheAddButtonOpensTheNewValuesDialogOfItsField)
 {
-    int managed = 0;
-    DataItemFormServices().ManageList = [&managed](QWidget*, int fieldID) { managed = fieldID; };
-    Open(emEdit, [](TBatchTestForm* f) {
+    QString opened;
+    Open(emEdit, [&opened](TBatchTestForm* f) {
+        // The new value's dialog is modal: read it and cancel it.
+        QTimer::singleShot(0, [&opened] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
         emit static_cast<TClickableImage*>(ComboAddButton(f->cbSeries))->clicked();
         f->btCancelClick();
     });
-    DataItemFormServices().ManageList = nullptr;
-    EXPECT_EQ(managed, dfSeries);
+    EXPECT_FALSE(opened.isEmpty());
 }

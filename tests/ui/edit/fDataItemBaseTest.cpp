@@ -308,7 +308,7 @@ TEST_F(EditFormTest, CoverSizeResetsOnlyWhenTheCoverChanged)
 
 TEST_F(EditFormTest, PickListCombosFindAddAndShowValues)
 {
-    TSortLookupList list(&root, &root);
+    TLookupList& list = *root.LookupListFromFieldID(BookFieldID::dfSeries);
     TLookupItem* marvel = list.GetLookupItemByName(QStringLiteral("Marvel"));
     TLookupItem* image = list.GetLookupItemByName(QStringLiteral("Image"));
     TLookupListEntries entries;
