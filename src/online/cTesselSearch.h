@@ -402,7 +402,9 @@ public:
     TAddError GetLastError() const { return mAddError; }
     bool ExistsInCollection(TDataItem* item, TDataItem*& equivalent) const;
     bool Search(bool selectedOnly, bool preview, bool showDialogs);
-    void ProcessMatch(TXmlDocument& document, TTesselMatch* match, TTesselSearch* search, TDataItem* item);
+    // Loads one match into one item; true when the match's detail was
+    // fetched and read into the item.
+    bool ProcessMatch(TXmlDocument& document, TTesselMatch* match, TTesselSearch* search, TDataItem* item);
     TDataItem* AddMatchToCollection(TTesselSearch* search, TTesselMatch* match, bool forceAdd,
                                     TCollectionStatus collStatus, TAddError& addError);
 
