@@ -307,10 +307,16 @@ bool TTesselObject::PostXmlRequest(const QString& address, const TKvxXmlStream& 
     const QString request = stream.Text();
     WriteDebugCopy(QStringLiteral("searchsend.xml"), request);
     mStatusCode = 0;
+    const int previousError = mHttpErrorCode;
+    mHttpErrorCode = 0;
     QStringList lines;
-    SendHttpRequest(address, PackEnvelopeBody(request), true, lines);
+    const bool sent = SendHttpRequest(address, PackEnvelopeBody(request), true, lines);
     reply = lines.join(kCrLf);
-    return mStatusCode == 200 || acceptAnyStatus;
+    // A transfer that broke off after its status line is no reply.
+    const bool failed = !sent || mHttpErrorCode != 0;
+    if (!failed)
+        mHttpErrorCode = previousError;
+    return acceptAnyStatus || (mStatusCode == 200 && !failed);
 }
 
 void TTesselObject::CreateXmlDocument()

@@ -268,6 +268,13 @@ bool TTesselSearch::ParseSearchResponse(const QString& reply)
         mLastSearchError = aeSearchError;
         return false;
     }
+    // A reply that could not be unpacked was already reported; it is no
+    // result list, and the search did not succeed.
+    const TXmlElement root = mXmlDocument->DocumentElement();
+    if (root && root.TagName() == QLatin1String("msg")) {
+        mLastSearchError = aeSearchError;
+        return false;
+    }
     if (mMatchType == ctExact)
         ParseExactMatch();
     else

@@ -72,6 +72,9 @@ public:
 
     FakeOnlineServices()
     {
+        // One request per connection: a client kept alive between tests
+        // would hold the server's stop for its keep-alive time.
+        mServer.server().set_keep_alive_max_count(1);
         mServer.server().Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             std::pair<std::string, std::string> file;
             bool found = false;
