@@ -321,7 +321,7 @@ TDataItem* TTesselSearchRefList::AddMatchToCollection(TTesselSearch* search, TTe
         if (existing->CollectionStatus() != collStatus && !match->mForceAdd) {
             bool move = false;
             if (!mApplyNoToAll)
-                move = mApplyYesToAll || match->GUICallBack(match, sgMoveToCollection);
+                move = mApplyYesToAll || search->GUICallBack(match, sgMoveToCollection);
             if (move) {
                 search->SetUpdateItem(existing);
                 const TXmlElement root2 = document.DocumentElement();
@@ -341,7 +341,7 @@ TDataItem* TTesselSearchRefList::AddMatchToCollection(TTesselSearch* search, TTe
         if (!moved) {
             bool answer = force;
             if (!match->mForceAdd && !mApplyYesToAll && !mApplyNoToAll)
-                answer = match->GUICallBack(match, sgAlreadyInCollection);
+                answer = search->GUICallBack(match, sgAlreadyInCollection);
             if (!mApplyYesToAll && (!answer || mApplyNoToAll)) {
                 FreeNewItem(item);
                 return finish(aeAlreadyExists, nullptr);
