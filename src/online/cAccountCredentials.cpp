@@ -230,3 +230,9 @@ QString TOnlineAccountCredentials::LastSignedInUser() const
     std::lock_guard<std::mutex> guard(mLock);
     return mLastSignedInUser;
 }
+
+TOnlineAccountCredentials& ProgramAccount()
+{
+    static TOnlineAccountCredentials account;
+    return account;
+}

@@ -67,3 +67,7 @@ private:
     QString mLastSignedInDigest;
     QString mLastSignInError;
 };
+
+// The program's one account store: made on first use (at start-up, before
+// the main window), freed when the program ends.
+TOnlineAccountCredentials& ProgramAccount();

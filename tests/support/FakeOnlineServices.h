@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <map>

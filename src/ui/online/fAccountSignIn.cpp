@@ -2,6 +2,8 @@
 
 #include "online/cAccountCredentials.h"
 #include "online/cKVXXML.h"
+#include "platform/registry/Registry.h"
+#include "services/cComicPrefs.h"
 #include "ui/common/DialogButtons.h"
 #include "ui/common/cClickableImage.h"
 #include "ui/common/fURLMessage.h"
@@ -91,7 +93,11 @@ void TfmAccountSignIn::reject()
 void InstallOnlineDialogs()
 {
     TOnlineAccountCredentials::SetSignInDialog([](QObject* form, TOnlineAccountCredentials& account) {
-        return TfmAccountSignIn::OpenForm(qobject_cast<QWidget*>(form), account);
+        const bool signedIn = TfmAccountSignIn::OpenForm(qobject_cast<QWidget*>(form), account);
+        // What the user entered is kept for the next run at once.
+        if (Prefs)
+            account.SaveToRegistry(Prefs->Ini());
+        return signedIn;
     });
     TKVXXML::SetLinkMessage([](QObject* owner, const QString& caption, const QString& text, const QString& linkCaption,
                                const std::function<void()>& onLink) {
