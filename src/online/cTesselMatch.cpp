@@ -364,9 +364,22 @@ void TTesselMatchRefList::ExitProcess()
         mList.front()->Log(OnlineText("IDS_217"));
 }
 
+int CompareByUniqueID(const TTesselObject* a, const TTesselObject* b)
+{
+    if (a == b)
+        return 0;
+    return a->Compare(*b);
+}
+
+int CompareByCreated(const TTesselSearch* a, const TTesselSearch* b)
+{
+    if (a == b || a->Created() == b->Created())
+        return 0;
+    return a->Created() > b->Created() ? -1 : 1;
+}
+
 void TTesselMatchRefList::Sort()
 {
-    std::stable_sort(mList.begin(), mList.end(), [](const TTesselMatch* a, const TTesselMatch* b) {
-        return a != b && a->Compare(*b) < 0;
-    });
+    std::stable_sort(mList.begin(), mList.end(),
+                     [](const TTesselMatch* a, const TTesselMatch* b) { return CompareByUniqueID(a, b) < 0; });
 }

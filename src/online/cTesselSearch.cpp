@@ -218,6 +218,8 @@ bool TTesselSearch::BuildDetailRequest(TKvxXmlStream& stream, QString& errorText
 bool TTesselSearch::SearchOnline(bool preview, bool)
 {
     mSearched = true;
+    // An error of an earlier run is not this run's.
+    ClearLastError();
     TKvxXmlStream stream;
     BeforeSearch();
     Log(OnlineText("IDS_206") + GetDisplayString());
@@ -377,6 +379,8 @@ void TTesselSearch::RetrieveMatch(TTesselMatch* match, bool, bool, bool preview,
     if (!match)
         return;
     Log(FormatS(OnlineText("IDS_207"), match->mDescription));
+    mLastError.clear();
+    mLastErrorCode = 0;
     CreateXmlDocument();
     InitInfoNode();
     if (!match->mRetrieved) {
@@ -417,7 +421,7 @@ void TTesselSearch::RetrieveMatch(TTesselMatch* match, bool, bool, bool preview,
 void TTesselSearch::SortMatches()
 {
     std::stable_sort(mMatchList.begin(), mMatchList.end(),
-                     [](const TTesselMatch* a, const TTesselMatch* b) { return a != b && a->Compare(*b) < 0; });
+                     [](const TTesselMatch* a, const TTesselMatch* b) { return CompareByUniqueID(a, b) < 0; });
 }
 
 void TTesselSearch::FillMatchList(TTesselMatchRefList& list, TShowItems show) const

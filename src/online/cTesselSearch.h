@@ -219,6 +219,11 @@ private:
 // a match block inside a detail reply is never read as item data.
 void RemoveFirstMatchElement(TXmlDocument& document);
 
+// The sort orders of the unit's lists: by unique id (the same object is
+// equal), and by the creation time of saved searches, newest first.
+int CompareByUniqueID(const TTesselObject* a, const TTesselObject* b);
+int CompareByCreated(const TTesselSearch* a, const TTesselSearch* b);
+
 // A non-owning list of matches whose details are fetched one after another.
 class TTesselMatchRefList : public TProcess {
 public:

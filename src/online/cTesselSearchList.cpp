@@ -148,7 +148,7 @@ void TTesselSearchList::ClearTempFolder() const
 void TTesselSearchList::SortByCreated()
 {
     std::stable_sort(mList.begin(), mList.end(),
-                     [](const TTesselSearch* a, const TTesselSearch* b) { return a->Created() > b->Created(); });
+                     [](const TTesselSearch* a, const TTesselSearch* b) { return CompareByCreated(a, b) < 0; });
 }
 
 TTesselSearch* TTesselSearchList::FindByKVXBarcodeID(int id) const

@@ -174,7 +174,7 @@ TTesselSearch* TTesselSearchRefList::FindSearchByUniqueID(const QString& uniqueI
 void TTesselSearchRefList::Sort()
 {
     std::stable_sort(mList.begin(), mList.end(),
-                     [](const TTesselSearch* a, const TTesselSearch* b) { return a != b && a->Compare(*b) < 0; });
+                     [](const TTesselSearch* a, const TTesselSearch* b) { return CompareByUniqueID(a, b) < 0; });
 }
 
 int TTesselSearchRefList::GetSelectedMatchesCount() const
