@@ -80,8 +80,9 @@ TEST_F(AccountTest, TokenTravelsScrambledInTheValueStream)
             TCryptWriter writer(buffer);
             account.SaveScannerAccessTokenToStream(writer);
         }
-        if (token.size() > 3)
+        if (token.size() > 3) {
             EXPECT_FALSE(bytes.contains(token.toUtf8()));
+        }
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         TCryptReader reader(buffer);
