@@ -83,6 +83,15 @@ void TfmAccountSignIn::btSignInClick()
     edPassword->selectAll();
 }
 
+void TfmAccountSignIn::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (edUser->text().isEmpty())
+        edUser->setFocus();
+    else
+        edPassword->setFocus();
+}
+
 void TfmAccountSignIn::reject()
 {
     mAccount.SetUser(mOldUser);

@@ -29,6 +29,10 @@ public:
     // Cancel, Escape and the close box.
     void reject() override;
 
+protected:
+    // The keyboard starts in the first box still to fill.
+    void showEvent(QShowEvent* event) override;
+
 private:
     TOnlineAccountCredentials& mAccount;
     QString mOldUser;

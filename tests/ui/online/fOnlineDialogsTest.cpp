@@ -104,8 +104,9 @@ protected:
 TEST_F(AccountDialogTest, SignInWithTheKeyboard)
 {
     WhenModal<TfmAccountSignIn>([](TfmAccountSignIn* form) {
-        TypeInto(form->edUser, QStringLiteral("reader"));
-        Key(form->edUser, Qt::Key_Tab);
+        EXPECT_EQ(Focused(form), form->edUser);
+        TypeInto(Focused(form), QStringLiteral("reader"));
+        Key(Focused(form), Qt::Key_Tab);
         TypeInto(Focused(form), QStringLiteral("wrong"));
         Key(Focused(form), Qt::Key_Return);
         // Refused: the dialog stays with the reason, never the password.
