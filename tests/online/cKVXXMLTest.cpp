@@ -170,7 +170,7 @@ TEST_F(KvxTest, RepliesThroughEveryReader)
     const QString empty = QStringLiteral("Empty response. Please try again. Contact Morvane support if problem persists.");
     struct Case {
         const char* name;
-        TFaultSpec fault;
+        TFaultRule fault;
         bool usable;           // ParseXmlV2
         QString errorContains; // its error text
         int code;

@@ -92,7 +92,7 @@ TEST_F(SearchTest, FailedSearchesChangeNothingAndSayWhy)
 {
     struct Case {
         const char* name;
-        TFaultSpec fault;
+        TFaultRule fault;
         QString logged;
     };
     const std::vector<Case> cases = {

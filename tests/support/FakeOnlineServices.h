@@ -59,7 +59,7 @@ enum class TFault {
     Truncated      // half of the announced body
 };
 
-struct TFaultSpec {
+struct TFaultRule {
     TFault fault = TFault::None;
     int code = 0;          // server code or HTTP status
     QString message;
@@ -151,7 +151,7 @@ public:
     {
         Route(path, action, [xml](const TDecodedEnvelope&) { return xml; });
     }
-    void Fault(const std::string& path, const QString& action, const TFaultSpec& fault)
+    void Fault(const std::string& path, const QString& action, const TFaultRule& fault)
     {
         std::lock_guard<std::mutex> guard(mLock);
         mFaults[{path, action}] = fault;
@@ -280,10 +280,10 @@ private:
     // True when a fault answered the request.
     bool ApplyFault(const std::string& path, const QString& action, httplib::Response& response)
     {
-        TFaultSpec fault;
+        TFaultRule fault;
         {
             std::lock_guard<std::mutex> guard(mLock);
-            const TFaultSpec* found = Find(mFaults, path, action);
+            const TFaultRule* found = Find(mFaults, path, action);
             if (!found)
                 return false;
             fault = *found;
@@ -353,7 +353,7 @@ private:
     FakeHttpServer mServer;
     std::mutex mLock;
     std::map<TKey, THandler> mRoutes;
-    std::map<TKey, TFaultSpec> mFaults;
+    std::map<TKey, TFaultRule> mFaults;
     std::vector<TDecodedEnvelope> mEnvelopes;
     std::vector<std::string> mJsonBodies;
     std::map<std::string, std::pair<std::string, std::string>> mFiles;
