@@ -5,7 +5,11 @@
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
 #include "platform/shell/cShell.h"
+#include "global/dGlobalBase.h"
+#include "online/cAccountCredentials.h"
+#include "platform/registry/Registry.h"
 #include "services/ErrorDialog.h"
+#include "services/ServiceAddresses.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
@@ -17,6 +21,7 @@
 #include "ui/common/fSplash.h"
 #include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
+#include "ui/online/fAccountSignIn.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -83,6 +88,11 @@ int RunProgram(QApplication& app)
     // The window of a large collection shows while its backup copies are made.
     SetBackgroundCopiesEnabled(true);
     InstallGlobalDialogs();
+    // The online client: local fake services when the environment names
+    // them (loopback only), the account of the last run, its dialogs.
+    ApplyServiceBaseFromEnvironment();
+    ProgramAccount().LoadFromRegistry(Prefs->Ini());
+    InstallOnlineDialogs();
     // The filter and field-set managers live for the whole run; the main
     // window loads and saves their files.
     auto filterManager = std::make_unique<TFilterManager>();
@@ -116,6 +126,8 @@ int RunProgram(QApplication& app)
         splash->show();
         app.processEvents();
         mainForm = new TfmMain();
+        if (dmGlobal)
+            dmGlobal->SetAccountStore(&ProgramAccount());
         mainForm->setAttribute(Qt::WA_DeleteOnClose);
         splash->hide();
     }

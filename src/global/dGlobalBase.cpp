@@ -1,5 +1,7 @@
 #include "global/dGlobalBase.h"
 
+#include "services/BackgroundTransfer.h"
+
 #include "model/cDataFields.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
@@ -99,38 +101,6 @@ const TLangDesignText kConnectionTexts[] = {
     {"strNoCloudSync", "The cloud service is not available."},
 };
 
-// A worker running one request on its own client; leaving the scope stops
-// and joins it, whatever the reason.
-class TRequestWorker {
-public:
-    TRequestWorker(THttpClient& client, const QString& url)
-        : mClient(client)
-        , mThread([this, url] {
-            mResponse = mClient.Get(url);
-            mDone.store(true);
-        })
-    {
-    }
-    ~TRequestWorker()
-    {
-        if (mThread.joinable()) {
-            mClient.Interrupt();
-            mThread.join();
-        }
-    }
-    bool Done() const { return mDone.load(); }
-    const THttpResponse& Finish()
-    {
-        mThread.join();
-        return mResponse;
-    }
-
-private:
-    THttpClient& mClient;
-    THttpResponse mResponse;
-    std::atomic<bool> mDone{false};
-    std::thread mThread;
-};
 } // namespace
 
 // --- TCurrency ---
@@ -613,19 +583,17 @@ bool TdmGlobalBase::CheckConnection(QString& returnString, QObject* ownerForm)
         TProcess process(ownerForm);
         process.SetMaxValue(qMax(1, mCheckTimeOut) * 10);
         {
-            TRequestWorker worker(client, CheckConnectionUrl());
             TProcessRun run(process);
             process.SetMessage(Shared("strCheckingConnection"));
             QElapsedTimer elapsed;
             elapsed.start();
-            while (!worker.Done()) {
-                if (process.Stopped())
-                    client.Interrupt();
-                process.UpdateProgressBar(int(qMin<qint64>(elapsed.elapsed() / 100, process.MaxValue())));
-                QThread::msleep(20);
-            }
+            const QString url = CheckConnectionUrl();
+            const THttpResponse response = RunTransferInBackground(
+                client, [&url](THttpClient& worker) { return worker.Get(url); }, &process,
+                [&process, &elapsed] {
+                    process.UpdateProgressBar(int(qMin<qint64>(elapsed.elapsed() / 100, process.MaxValue())));
+                });
             cancelled = process.Cancelled();
-            const THttpResponse& response = worker.Finish();
             statusLine = response.mStatusLine;
             if (response.mErrorCode != HttpError::kNone) {
                 errorCode = response.mErrorCode;

@@ -8,8 +8,15 @@ enum class TServiceHost {
     MakerSite,   // the maker's web site (support pages)
     Manual,      // the online manual
     XmlService,  // the XML web service (connection check)
-    PriceService // the outside comic price service
+    PriceService, // the outside comic price service
+    // Hosts of the online client, added after the first four.
+    CloudService,   // the cloud-style services (sync, cover-image search)
+    SubmitService,  // submissions of new data by the user
+    AccountService, // the account sign-in
+    LookupService   // the JSON look-ups and type-ahead suggestions
 };
+// How many hosts there are.
+inline constexpr int kServiceHostCount = 8;
 
 QString ServiceBase(TServiceHost host);
 // Sets a base (without trailing "/"). False, and the base unchanged, when
@@ -17,3 +24,12 @@ QString ServiceBase(TServiceHost host);
 bool SetServiceBase(TServiceHost host, const QString& base);
 // Back to the built-in bases.
 void ResetServiceBases();
+
+// Points every host at one base: only a loopback address is taken (for
+// trying the program against local fake services). False, and nothing
+// changed, for any other address.
+bool SetAllServiceBasesToLoopback(const QString& base);
+// The environment variable that does the same at start-up.
+inline constexpr const char* kServiceBaseEnvironment = "INKVAULT_SERVICE_BASE";
+// Reads that variable; true when it named a loopback base that was taken.
+bool ApplyServiceBaseFromEnvironment();

@@ -1,5 +1,6 @@
 #include "services/cProxySettings.h"
 
+#include "platform/http/HttpClient.h"
 #include "platform/protect/DataProtection.h"
 #include "platform/registry/Registry.h"
 #include "services/Logger.h"
@@ -56,4 +57,18 @@ void TProxySettings::SaveToRegistry(TRegistryIniFile& ini) const
                    CurrentLogLevel());
     ini.WriteString(kSection, kProtectedPassword, QString::fromLatin1(protectedPassword.toBase64()));
     ini.DeleteKey(kSection, kPlainPassword);
+}
+
+void TProxySettings::InitIpwHttpClient(THttpClient& client) const
+{
+    if (mServer.isEmpty())
+        return;
+    bool isNumber = false;
+    const int port = mPort.trimmed().toInt(&isNumber);
+    THttpProxy proxy;
+    proxy.mServer = mServer;
+    proxy.mPort = QString::number(isNumber ? port : 80);
+    proxy.mUserID = mUserID;
+    proxy.mPassword = mPassword;
+    client.SetProxy(proxy);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class TRegistryIniFile;
+class THttpClient;
 
 class TProxySettings {
 public:
@@ -18,4 +19,7 @@ public:
     void LoadFromRegistry(const TRegistryIniFile& ini);
     // Writes all four, the password protected, and removes an older plain one.
     void SaveToRegistry(TRegistryIniFile& ini) const;
+    // With a server set, gives the client the proxy (a port that is not a
+    // number becomes 80); without one the client keeps what it has.
+    void InitIpwHttpClient(THttpClient& client) const;
 };

@@ -504,3 +504,9 @@ QString TVellorPrefs::LanguageCode() const
     const QString code = table ? table->GetText(QStringLiteral("strLanguageCode")) : QString();
     return code.isEmpty() ? QStringLiteral("en") : code;
 }
+
+void TVellorPrefs::SetDebugFilesFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> guard(mTextLock);
+    mDebugFilesFolder = folder;
+}

@@ -232,6 +232,9 @@ public:
     // Root values, read only: the program never writes them.
     bool WriteDebugFiles() const { return mWriteDebugFiles.load(std::memory_order_relaxed); }
     QString DebugFilesFolder() const;
+    // For the run only (tests, the debug switch of the online client).
+    void SetWriteDebugFiles(bool value) { mWriteDebugFiles.store(value, std::memory_order_relaxed); }
+    void SetDebugFilesFolder(const QString& folder);
 
     // Section "Zelbrook", the partner edition; read only.
     QString ZBHomePageUrl() const;

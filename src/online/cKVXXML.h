@@ -1,0 +1,150 @@
+#pragma once
+// The request envelope of the maker's web services: the three header
+// writers (online database, cloud-style services, submissions), the sender
+// over the shared HTTP client, the two reply readers and the texts of the
+// server's error codes. The classes hold class methods only.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TXmlDocument;
+class THttpClient;
+class TProcess;
+
+// The actions a request names in its "action" element.
+enum class TKvxTesselAction {
+    caInit,
+    caGetState,
+    caGetStateFast,
+    caGetChunk,
+    caSendUpdates,
+    caSendDeletes,
+    caUploadCover,
+    caSearchImages,
+    caImageLink,
+    caMissingBarcode,
+    caSearch,
+    caDetails,
+    caDailyUpdates,
+    caUpdateDetails,
+    caSearchMatch,
+    caComicSeriesSuggestion,
+    caBatchUpdate,
+    caIssueSearch,
+    caMissingIssues,
+    caReset,
+    caBatchLink,
+    caKeyInformation,
+    caCovrPriceValues,
+    caIssueLink,
+    caPullListSeries,
+    caPullListIssues,
+    caPullListCounters,
+    // The account sign-in of this program (see README, "Online services").
+    caSignIn
+};
+QString ActionWord(TKvxTesselAction action);
+
+enum class TKvxSubmitAction { saSumbit, saUpload };
+QString SubmitActionWord(TKvxSubmitAction action);
+
+enum TKvxTesselError { erNone, erCancelled, erErrorUnknown, erServerError, erEmptyXMLError, erInvalidXMLError,
+                       erErrorSendXML };
+
+// The request text as it is built: lines ending in CR LF. Bytes() gives the
+// UTF-16 little-endian form the envelope is kept in.
+class TKvxXmlStream {
+public:
+    void WriteLine(const QString& line);
+    // "<name>value</name>" with the value escaped; an empty value is still written.
+    void WriteElement(const QString& name, const QString& value);
+    const QString& Text() const { return mText; }
+    QByteArray Bytes() const;
+    void Clear() { mText.clear(); }
+
+private:
+    QString mText;
+};
+
+// The element writer's escape: control characters below 32 but tab, LF and
+// CR become a blank; & < > " # and the euro sign become references.
+QString EscapeKvxValue(const QString& value);
+// MD5 of the password's UTF-8 bytes as 32 upper-case hexadecimal digits.
+QString PasswordDigest(const QString& password);
+// The request text with every password element's content masked, for the
+// log and debug copies.
+QString MaskRequestSecrets(const QString& text);
+// The synthetic error reply around a message; the message is escaped, so
+// the reply is always well-formed XML.
+QString SyntheticErrorReply(const QString& message);
+
+// The form body of an envelope: "q=" and the packed request,
+// percent-encoded (a form decoder would read "+" of the Base64 as a blank).
+QByteArray PackEnvelopeBody(const QString& request);
+
+// The shared HTTP client of the global data module; a process-wide client of
+// our own when the module does not exist (tools, tests without it).
+THttpClient& SharedHttpClient();
+
+// Debug copies: written only with WriteDebugFiles on, masked, into the
+// debug folder (empty: the local data folder).
+void WriteDebugCopy(const QString& fileName, const QString& text);
+QString DebugCopyFolder();
+
+class TKVXXML {
+public:
+    // Link-message dialog of the window layer: owner, caption, text, link
+    // caption, what the link does. Without one the message is logged.
+    using TLinkMessage = std::function<void(QObject* owner, const QString& caption, const QString& text,
+                                            const QString& linkCaption, const std::function<void()>& onLink)>;
+    static void SetLinkMessage(TLinkMessage dialog);
+
+    // Posts the whole envelope to the URL and returns the decoded reply.
+    // False only for a failure outside the transfer; a failed transfer gives
+    // true with an empty response. The transfer runs on a worker while the
+    // graphical thread keeps painting; process, when given, can cancel it.
+    static bool SendKVXXML(const QString& url, const TKvxXmlStream& stream, QString& response,
+                           bool suppressConnectionError, TProcess* process = nullptr);
+    // A cloud-style reply: the copy of its "data" element as the document
+    // element of a new document, or nothing (always nothing for an error reply).
+    static std::unique_ptr<TXmlDocument> ParseResult(const QString& reply, TKvxTesselError& error,
+                                                     QString& errorMessage, int& code);
+    static void TesselErrorMessage(QObject* owner, const QString& message, int code);
+    static QString GetTesselErrorMessage(const QString& message, int code);
+
+    // The reply text of a transfer: decoded, or the synthetic error reply
+    // carrying the raw text; an empty reply stays empty.
+    static QString DecodeReply(const QByteArray& body);
+    // Seconds a request of the envelope waits for its reply.
+    static constexpr int kRequestTimeOut = 90;
+};
+
+class TKVXCloudXML {
+public:
+    static void WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxTesselAction action, bool includeUser);
+    static void WriteTesselXMLFooter(TKvxXmlStream& stream);
+};
+
+class TKVXAlmanexXML {
+public:
+    static void WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAction action);
+    // The same for an account that is not (yet) the installed one.
+    static void WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAction action, const QString& user,
+                                       const QString& pass);
+    static void WriteTesselXMLFooterV2(TKvxXmlStream& stream);
+    // True when the reply loaded and is not marked as an error.
+    static bool ParseXmlV2(const QString& reply, TXmlDocument& document, QString& errorText, int& code);
+    // True when the loaded reply is marked as an error.
+    static bool ParseXmlErrorV2(const TXmlDocument& document, QString& errorText, int& code);
+};
+
+class TKVXSubmitXML {
+public:
+    static void WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxSubmitAction action, const QString& group);
+    static void WriteTesselXMLFooter(TKvxXmlStream& stream);
+};
+
+// The online-database address the envelope requests go to.
+QString AlmanexUrl();

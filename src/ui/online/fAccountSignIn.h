@@ -1,0 +1,45 @@
+#pragma once
+// The account dialog: user name and password of the online services and a
+// Sign In button that asks the account service. The values entered stay in
+// the store after a sign-in, also a failed one (the service may be down);
+// Cancel puts back what the store held before the dialog.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TOnlineAccountCredentials;
+
+class TfmAccountSignIn : public QDialog {
+    Q_OBJECT
+public:
+    TfmAccountSignIn(QWidget* owner, TOnlineAccountCredentials& account);
+
+    // Modal over the owner; true when the account is signed in when it closes.
+    static bool OpenForm(QWidget* owner, TOnlineAccountCredentials& account);
+
+    QLineEdit* edUser = nullptr;
+    QLineEdit* edPassword = nullptr;
+    QLabel* laStatus = nullptr;
+    QPushButton* btSignIn = nullptr;
+    QPushButton* btCancel = nullptr;
+
+    void btSignInClick();
+    bool SignedIn() const { return mSignedIn; }
+    // Cancel, Escape and the close box.
+    void reject() override;
+
+protected:
+    // The keyboard starts in the first box still to fill.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TOnlineAccountCredentials& mAccount;
+    QString mOldUser;
+    QString mOldPass;
+    bool mSignedIn = false;
+};
+
+// The window layer's parts of the online client: the account dialog behind
+// the store's sign-in dialog and the link message of the server's errors.
+void InstallOnlineDialogs();

@@ -1,0 +1,81 @@
+// Our fake online services as a small program, for trying the program by
+// hand (scripts/fake-services.sh): it serves on 127.0.0.1, prints its base
+// address, and answers the sign-in, searches, details and covers with a few
+// made-up comics until it is stopped (Ctrl+C).
+//   fake_services [user] [password]     (default: demo demo)
+#include "support/FakeOnlineServices.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+using namespace ik::test;
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+
+QByteArray CoverJpeg(const QString& text)
+{
+    QImage image(200, 300, QImage::Format_RGB32);
+    image.fill(QColor(40, 60, 120));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+const char* const kTitles[] = {"Star Pilot", "Star Pilot: Year One", "Comet Tales"};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString user = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("demo");
+    const QString password = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("demo");
+
+    FakeOnlineServices fake;
+    fake.SetAccount(user, password);
+    const QString base = fake.Start();
+    for (int i = 0; i < 3; ++i)
+        fake.ServeBytes("/covers/" + std::to_string(i) + ".jpg", CoverJpeg(QString::fromLatin1(kTitles[i])), "image/jpeg");
+    fake.Route("/almanex.php", QStringLiteral("search"), [](const TDecodedEnvelope&) {
+        QString body = QStringLiteral("<matches>");
+        for (int i = 0; i < 3; ++i)
+            body += QStringLiteral("<match><id>%1</id><description>%2</description></match>")
+                        .arg(i)
+                        .arg(QString::fromLatin1(kTitles[i]).toHtmlEscaped());
+        return FakeOnlineServices::ReplyEnvelope(body + QStringLiteral("</matches>"));
+    });
+    fake.Route("/almanex.php", QStringLiteral("detail"), [base](const TDecodedEnvelope& e) {
+        const qsizetype start = e.text.indexOf(QLatin1String("<id>")) + 4;
+        const int id = qBound(0, e.text.mid(start, e.text.indexOf(QLatin1String("</id>")) - start).toInt(), 2);
+        const QString title = QString::fromLatin1(kTitles[id]).toHtmlEscaped();
+        return FakeOnlineServices::ReplyEnvelope(
+            QStringLiteral("<comicinfo><comiclist><comic><script>details</script><match><description>%1</description>"
+                           "</match><title>%1</title><coverfront>%2/covers/%3.jpg</coverfront></comic></comiclist>"
+                           "</comicinfo>")
+                .arg(title, base)
+                .arg(id));
+    });
+
+    std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
+    std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
+    std::fflush(stdout);
+    std::signal(SIGINT, [](int) { gStop = 1; });
+    std::signal(SIGTERM, [](int) { gStop = 1; });
+    while (!gStop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const TDecodedEnvelope& e : fake.Envelopes())
+        std::printf("received %s action=%s user=%s\n", e.path.c_str(), qPrintable(e.action), qPrintable(e.user));
+    return 0;
+}
