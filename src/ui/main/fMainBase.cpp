@@ -30,6 +30,7 @@
 #include "ui/main/cApplicationEvents.h"
 #include "ui/main/cQuickInstantSearch.h"
 
+#include <QTimer>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
@@ -132,6 +133,7 @@ void TfmMainBase::FormCreate()
     CreateControls();
     CreateItemCommands();
     CreateTimers();
+    CreateCollectionCommands();
     InitFileDialogStrings();
 
     mIgnoreEvents = false;
@@ -302,13 +304,9 @@ void TfmMainBase::BuildMainMenu()
     } commands[] = {
         {"acNew", "&New", QKeySequence::New, [this] { NewDatabase(); }},
         {"acOpen", "&Open...", QKeySequence::Open,
-         [this] {
-             QString fileName;
-             if (ExecuteOpenDialog(fileName))
-                 OpenCollectionFile(fileName);
-         }},
+         [this] { acOpenExecute(); }},
         {"acSave", "&Save", QKeySequence::Save, [this] { SaveDatabase(); }},
-        {"acSaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveDatabaseAs(); }},
+        {"acSaveAs", "Save &As...", QKeySequence::SaveAs, [this] { acSaveAsExecute(); }},
         {"acReopen", "&Reopen", QKeySequence(), [this] {
              if (mRoot && !mRoot->FileName().isEmpty())
                  OpenDatabase(mRoot->FileName());
@@ -358,6 +356,8 @@ void TfmMainBase::FormShow()
     }
     ProductFormShow();
     PostUserMessage(this, WM_LAYOUTINITIALIZE, 0, 0);
+    // The first idle moment after the layout: reminders, update check, first sync.
+    QTimer::singleShot(0, this, &TfmMainBase::OnFirstIdle);
 }
 
 // The details page starts on an empty page. The wait is bounded and lets no
@@ -481,6 +481,18 @@ void TfmMainBase::ShowFolder(int choice)
         return;
     presets->ClearQuickGroupFieldList();
     const auto treeType = static_cast<TListType>(mTreeType);
+    // The statistics chart stays beside new folders only when the settings say so.
+    const bool keepChart = pnChart && pnChart->isVisible() && Prefs && Prefs->AutoSwitchStats();
+    if (choice == -2)
+        return;
+    if (choice == -1) {
+        if (pnChart)
+            pnChart->hide();
+        if (pnDetailsView)
+            pnDetailsView->show();
+        mStatsGroupPreset = -1;
+        return;
+    }
     if (choice == -4) {
         presets->SetQuickGroupFieldList(mSingleFolderPreset.get(), treeType);
     } else if (choice >= 0) {
@@ -488,6 +500,13 @@ void TfmMainBase::ShowFolder(int choice)
         if (list && choice < list->Count())
             presets->SetActiveFieldList(treeType, ftGroup, list->getFieldList(choice));
     }
+    if (pnChart && !keepChart)
+        pnChart->hide();
+    if (pnDetailsView)
+        pnDetailsView->setVisible(!pnChart || !pnChart->isVisible());
+    const bool ignore = std::exchange(mIgnoreEvents, true);
+    CalcStats(choice, false, false);
+    mIgnoreEvents = ignore;
 }
 
 void TfmMainBase::ShowView(int view)
@@ -501,6 +520,7 @@ void TfmMainBase::SetCollectionStatusFilter(int index, bool store)
 {
     if (store)
         mCollectionStatusFilterIndex = index;
+    mCollectionStatusFilter = CollectionStatusSet(index);
 }
 
 // --- Shut-down ------------------------------------------------------------
