@@ -904,6 +904,9 @@ public:
     void UpdateCountToolbarWidth();
     void pnTreeResize();
 
+    // The pattern's "%d" and "%s" places filled left to right.
+    static QString FormatPlaces(const QString& pattern, const QStringList& values);
+
     // --- Updating items from the online database ---
     // The update list of the run in progress; nil between runs.
     TTesselUpdateList* mUpdateList = nullptr;

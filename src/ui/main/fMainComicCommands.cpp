@@ -147,11 +147,14 @@ void TfmMain::cmdMergeIntoTPBClick()
                                      QStringLiteral("A TPB cannot be merged into another TPB.")));
             return;
         }
-    if (!AskYesNoQuestion(FormatMessageTemplate(
+    if (!AskYesNoQuestion(FormatPlaces(
             LangText(QStringLiteral("strMergeAsTPB"), QStringLiteral("Merge the %d selected comics into one TPB?")),
             {QString::number(selected.Count())})))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The saved state names items by id; no later save may walk rows of
+    // comics that are gone.
+    LockState();
     SetListValid(false);
     TComic* tpb = root->MergeComicsIntoTPB(nullptr, selected);
     // The issues go only once their TPB is in the collection: a merge that
@@ -183,10 +186,12 @@ void TfmMain::cmdMergeIntoTPBClick()
         root->AllocateIndex();
         tpb->MarkDirtyAndModify();
     }
-    SetListValid(true);
     SaveDatabase();
+    // The views hold no removed comic once the tree is built again.
     RefreshCollectionTree();
+    SetListValid(true);
     RefreshListTree();
+    UnlockState();
     RestoreState(tpb, true, false);
     UpdateInterface();
     UpdateWindowCaption();
@@ -305,7 +310,7 @@ void TfmMain::MatchUnlinkedItems(const TDataRefList& items, TDataItem*& /*select
     list->SetShowProgress(true, LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating...")));
     OpenBatchLink(items, *list);
     if (list->UpdateCount() > 0 &&
-        AskYesNoQuestion(FormatMessageTemplate(
+        AskYesNoQuestion(FormatPlaces(
             LangText(QStringLiteral("strBatchLinkMessage"), QStringLiteral("Update the %d linked comics now?")),
             {QString::number(list->UpdateCount())})) &&
         ConfirmDownloadSettings()) {

@@ -298,7 +298,7 @@ void TfmMainBase::UpdateRatingRangeLabel()
     if (!laRatingRange || !tbRatingStarSlider)
         return;
     if (tbRatingStarSlider->value() > tbRatingStarSlider->minimum())
-        laRatingRange->setText(FormatMessageTemplate(
+        laRatingRange->setText(FormatPlaces(
             LangText(QStringLiteral("strFilterMyRatingRangeLabel"), QStringLiteral("Min. %d stars")),
             {QString::number(tbRatingStarSlider->value())}));
     else

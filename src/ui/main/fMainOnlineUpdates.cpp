@@ -13,6 +13,22 @@
 
 #include <QApplication>
 
+QString TfmMainBase::FormatPlaces(const QString& pattern, const QStringList& values)
+{
+    QString text;
+    auto next = values.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && (pattern[i + 1] == u'd' || pattern[i + 1] == u's') &&
+            next != values.end()) {
+            text += *next++;
+            ++i;
+        } else {
+            text += pattern[i];
+        }
+    }
+    return text;
+}
+
 void TfmMainBase::RunUpdateFromOnline()
 {
     if (ConfirmDownloadSettings())
@@ -100,7 +116,7 @@ void TfmMainBase::ReportUpdateResult(TTesselUpdateList& updateList)
     if (updateList.UpdatedItems() > 0)
         ShowUpdateReport(FormatItemsUpdated());
     else
-        ShowUpdateReport(FormatMessageTemplate(
+        ShowUpdateReport(FormatPlaces(
             LangText(QStringLiteral("strItemsNotUpdated"), QStringLiteral("%d of %d items updated.")),
             {QString::number(updateList.UpdatedItems()), QString::number(updateList.UpdateCount())}));
     mUpdateList = running;
@@ -112,7 +128,7 @@ QString TfmMainBase::FormatItemsUpdated() const
         return {};
     const int updated = mUpdateList->UpdatedItems();
     const int count = mUpdateList->UpdateCount();
-    return FormatMessageTemplate(LangText(QStringLiteral("strItemsUpdated"),
+    return FormatPlaces(LangText(QStringLiteral("strItemsUpdated"),
                                           QStringLiteral("%d items updated of %d (%d not updated).")),
                                  {QString::number(updated), QString::number(count), QString::number(count - updated)});
 }
