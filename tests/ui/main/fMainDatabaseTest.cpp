@@ -72,8 +72,9 @@ TEST_F(MainFormTest, SaveAsOntoItsOwnNameAsksThenSavesAndMakesABackup)
     Prefs->SetAutoBackup(true);
     TBackupListScope backups;
     TDatabaseForm form;
-    const QString own = form.Root()->FileName();
-    ASSERT_FALSE(own.isEmpty());
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.col"));
+    ASSERT_TRUE(form.SaveDatabaseAs(own));
     const int before = BackupsOf(*form.Root());
     form.saveDialogFileName = own;
 
@@ -111,7 +112,9 @@ TEST_F(MainFormTest, RestoreOpensTheRestoredCopyAndLeavesTheOriginal)
     TBackupListScope backups;
     TDatabaseForm form;
     ASSERT_TRUE(form.ShowAndInitialize());
-    const QString original = form.Root()->FileName();
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("original.col"));
+    ASSERT_TRUE(form.SaveDatabaseAs(original));
     form.BookRoot().ItemList()->AddNew();
     ASSERT_TRUE(form.SaveDatabase());
     ASSERT_TRUE(KVXBackupList()->CreateBackup());
