@@ -72,6 +72,8 @@ TEST_F(MainFormTest, SaveAsOntoItsOwnNameAsksThenSavesAndMakesABackup)
     Prefs->SetAutoBackup(true);
     TBackupListScope backups;
     TDatabaseForm form;
+    // Only the errors of the commands count here, not those of the start.
+    errors.clear();
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.col"));
     ASSERT_TRUE(form.SaveDatabaseAs(own));
@@ -115,6 +117,7 @@ TEST_F(MainFormTest, RestoreOpensTheRestoredCopyAndLeavesTheOriginal)
     QTemporaryDir dir;
     const QString original = dir.filePath(QStringLiteral("original.col"));
     ASSERT_TRUE(form.SaveDatabaseAs(original));
+    errors.clear();
     form.BookRoot().ItemList()->AddNew();
     ASSERT_TRUE(form.SaveDatabase());
     ASSERT_TRUE(KVXBackupList()->CreateBackup());
