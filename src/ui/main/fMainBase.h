@@ -903,6 +903,16 @@ public:
     void acGettingStartedExecute();
     void UpdateCountToolbarWidth();
     void pnTreeResize();
+    // Index in the list of the first selected item; -1 when nothing is selected.
+    int IndexOfFirstSelected(const TDataRefList& list);
+    void btContextMoreClick();
+    void btMultipleContextMoreClick();
+    void btQuickSearchFieldsMouseUp(const QPoint& globalPos);
+    // The side panels' size rules.
+    void pnTreeConstrainedResize();
+    void pnInfoResize();
+    void pnInfoHotSpotClick();
+    void pnMultipleContextResize();
 
     // The pattern's "%d" and "%s" places filled left to right.
     static QString FormatPlaces(const QString& pattern, const QStringList& values);

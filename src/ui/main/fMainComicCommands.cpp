@@ -81,8 +81,15 @@ void TfmMain::CreateComicCommands()
     make("acUpdateByQuerying", QStringLiteral("Update Comics Automatically..."), [this] { acUpdateByQueryingExecute(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     make("cmdComicDbWebsite", QStringLiteral("KVX Cloud Website"), [this] { cmdComicDbWebsiteClick(); });
-    if (mViews)
+    if (mViews) {
         beFolderSearch = mViews->beFolderSearch;
+        // The views' preset edits reach the window's folder menu and choice.
+        mViews->Hooks().BuildFolderMenu = [this] { BuildFolderMenu(); };
+        mViews->Hooks().FolderFieldsChanged = [this] {
+            BuildFolderMenu();
+            UpdateFolderSearchNullString();
+        };
+    }
     // The book layer's part of the filter panel goes into the panel; its
     // changes apply after the panel's pause like the panel's own.
     if (pnFilterSlide && pnFilterSlide->layout() && pnBookFilter) {

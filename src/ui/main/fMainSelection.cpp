@@ -16,13 +16,17 @@
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
 #include "storage/cLockFile.h"
+#include "ui/common/cSizePanel.h"
+#include "ui/common/cSlidePanel.h"
 #include "ui/storage/fOrphanedImages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
 #include <QLabel>
+#include <QMenu>
 
 // --- Selection ---------------------------------------------------------------------------
 
@@ -259,4 +263,66 @@ void TfmMainBase::pnTreeResize()
     LogStep(QStringLiteral("pnTreeResize-start"));
     AdjustFolderTreeColumns();
     LogStep(QStringLiteral("pnTreeResize-end"));
+}
+
+int TfmMainBase::IndexOfFirstSelected(const TDataRefList& list)
+{
+    TDataRefList selected(nullptr, nullptr);
+    GetSelectedItems(selected, false);
+    return selected.Count() > 0 ? list.IndexOf(selected.getItem(0)) : -1;
+}
+
+void TfmMainBase::btContextMoreClick()
+{
+    if (auto* menu = findChild<QMenu*>(QStringLiteral("pmContextMore")))
+        menu->popup(QCursor::pos());
+}
+
+void TfmMainBase::btMultipleContextMoreClick()
+{
+    if (auto* menu = findChild<QMenu*>(QStringLiteral("pmMultipleContextMore")))
+        menu->popup(QCursor::pos());
+}
+
+void TfmMainBase::btQuickSearchFieldsMouseUp(const QPoint& globalPos)
+{
+    if (pmQuickSearchFields)
+        pmQuickSearchFields->popup(globalPos);
+}
+
+void TfmMainBase::pnTreeConstrainedResize()
+{
+    if (!pnTree)
+        return;
+    pnTree->setMinimumHeight(67);
+    pnTree->setMinimumWidth(pnTree->isHidden() ? 0 : 225);
+}
+
+void TfmMainBase::pnInfoResize()
+{
+    // Not while the filter panel slides: its frames pass through odd sizes.
+    if (!pnInfo || (pnFilterSlide && !pnFilterSlide->IsCollapsed() && !pnFilterSlide->IsFullyExpanded()))
+        return;
+    QWidget* parent = pnInfo->parentWidget();
+    if (!parent)
+        return;
+    const int unit = 12;
+    const int width = std::max(33, std::min(pnInfo->width(), parent->width()));
+    const int height = std::clamp(pnInfo->height(), unit, std::max(unit, parent->height() - unit));
+    if (width != pnInfo->width() || height != pnInfo->height())
+        pnInfo->resize(width, height);
+    if (pnInfo->width() > 33 && pnInfo->height() > unit)
+        UpdateInfoPanel();
+}
+
+void TfmMainBase::pnInfoHotSpotClick()
+{
+    if (pnInfo && !pnInfo->HotSpotClosed())
+        UpdateInfoPanel();
+}
+
+void TfmMainBase::pnMultipleContextResize()
+{
+    if (!mIgnoreEvents)
+        RefreshContextBars();
 }
