@@ -10,6 +10,7 @@
 #include "filters/cFilterManager.h"
 #include "ui/common/cKVXRoundedButton.h"
 #include "ui/common/cSlidePanel.h"
+#include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
 
@@ -24,6 +25,7 @@ namespace {
 class TBenchWindow : public TfmMain {
 public:
     using TfmMain::ApplyFilterPanel;
+    using TfmMain::DoRefresh;
     int saves = 0;
     bool SaveDatabase() override
     {
@@ -77,6 +79,10 @@ int main(int argc, char** argv)
         std::printf("collection of %d comics\n", root->ItemList()->Count());
 
         TMainViews& views = *form.Views();
+        // Every row fetched, as after a scroll to the end; then select all.
+        TMainTreeModel* list = views.ListModel();
+        if (TcxProviderRecordHandle* top = list->RootHandle(); top && top->getCount() > 0)
+            list->EnsureRow(top, top->getCount() - 1);
         views.tlMain->selectAll();
         QApplication::processEvents();
         QElapsedTimer timer;
@@ -85,6 +91,12 @@ int main(int argc, char** argv)
         std::printf("status move of %d selected comics: %.1f ms (saves %d)\n", views.GetSelectedCount(), Ms(timer),
                     form.saves);
 
+        timer.restart();
+        root->AssignIndices();
+        std::printf("  of which numbering the items alone: %.1f ms\n", Ms(timer));
+        timer.restart();
+        form.DoRefresh();
+        std::printf("  and a refresh of the views alone: %.1f ms\n", Ms(timer));
         timer.restart();
         form.ReassignIndices();
         std::printf("re-assign the index fields: %.1f ms\n", Ms(timer));

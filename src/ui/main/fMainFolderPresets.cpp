@@ -12,6 +12,7 @@
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "ui/filters/fManagePresets.h"
+#include "ui/main/cMainViews.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QTreeView>
 
 namespace {
 
@@ -369,10 +372,21 @@ void TfmMainBase::acClearFolderSearchExecute()
 
 void TfmMainBase::AdjustFolderTreeColumns()
 {
-    // The folder tree of the views sizes its count column itself; the
-    // window keeps the first column for the names.
-    LogStep(QStringLiteral("AdjustFolderTreeColumns"));
-    RefreshCollectionTree();
+    TMainViews* views = MainViews();
+    QTreeView* tree = views ? views->tvMain : nullptr;
+    QAbstractItemModel* model = tree ? tree->model() : nullptr;
+    if (!model || model->columnCount() < 2)
+        return;
+    // The count column is as wide as the widest count of the top folders
+    // (below the collection's row), the names take the rest.
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    const QModelIndex top = model->index(0, 0);
+    for (int row = 0; row < model->rowCount(top); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(model->index(row, 1, top).data().toString()));
+    const int countWidth = std::max(widest, tree->header()->minimumSectionSize()) + 15;
+    tree->setColumnWidth(1, countWidth);
+    tree->setColumnWidth(0, std::max(0, tree->viewport()->width() - countWidth));
 }
 
 bool TfmMainBase::RootHasFolderLevels() const

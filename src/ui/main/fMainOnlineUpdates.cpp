@@ -97,7 +97,7 @@ void TfmMainBase::UpdateItems(const TDataRefList& items, std::unique_ptr<TTessel
             SaveDatabase();
         RefreshCollectionTree();
         RefreshListTree();
-        RestoreState(selectItem, true, Prefs && Prefs->AfterEditStayInFolder());
+        RestoreState(selectItem, true, false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     UpdateInterface();
