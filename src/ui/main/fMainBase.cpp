@@ -632,6 +632,8 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // A background sync ends before anything it reaches goes.
+    TfmMainBase::FreeAutoSync();
     // No event reaches the window through the application filter from here on.
     mApplicationEvents.reset();
     mSuspendResume.reset();

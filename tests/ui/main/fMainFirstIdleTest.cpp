@@ -165,3 +165,22 @@ TEST_F(MainFormTest, ADownloadedCoverIsLinkedOnlyOnceItsBytesAreWritten)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AWindowThatGoesWhileASyncRunsAbortsAndWaitsForIt)
+{
+    TFakeAutoSyncThread* thread = nullptr;
+    {
+        TSyncForm form;
+        form.StartAutosync(false, true);
+        ASSERT_EQ(form.made.size(), 1u);
+        thread = form.made[0];
+        ASSERT_TRUE(WaitFor([&] { return thread->started.load(); }));
+        EXPECT_TRUE(thread->isRunning());
+    }
+    // The window freed the thread on its way out (a leak or a hang would show here).
+    SUCCEED();
+}
+
+} // namespace
