@@ -15,6 +15,7 @@
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
+#include "services/fProcess.h"
 #include "storage/cLockFile.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/cSlidePanel.h"
@@ -155,8 +156,22 @@ void TfmMainBase::MoveSelectionToStatus(TCollectionStatus status)
     GetSelectedItemsWithChildren(items);
     if (items.Count() == 0)
         return;
-    for (int i = 0; i < items.Count(); ++i)
-        items.getItem(i)->SetCollectionStatus(status);
+    TProcess process(this);
+    process.SetCaption(LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating...")));
+    process.SetMaxValue(items.Count());
+    // Half a move would leave the selection in two statuses.
+    process.HideCancelButton();
+    {
+        TProcessRun run(process);
+        const int count = items.Count();
+        // The bar moves by whole percents: no event processing per item.
+        const int step = std::max(1, count / 100);
+        for (int i = 0; i < count; ++i) {
+            items.getItem(i)->SetCollectionStatus(status);
+            if ((i + 1) % step == 0)
+                process.UpdateProgressBar(i + 1);
+        }
+    }
     SaveDatabase();
     DoRefresh();
     UpdateInterface();
