@@ -50,6 +50,9 @@ double LoadAverage()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The progress window lets the details page be built; its engine refuses
+    // to start sandboxed as root.
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
     QApplication app(argc, argv);
     int count = 100000;
     std::uint32_t seed = 1;
