@@ -76,6 +76,7 @@ protected:
     QString OpenImageSearch(TDataItem*, const QString&) override { return imageSearchResult; }
     int OpenEditRating(TDataItem*, int) override { return rating; }
     bool OpenDownloadSettings() override { return downloadSettingsOk; }
+    bool OpenKeyPrefs() override { return true; }
 };
 
 using TForm = TComicWindowOf<TCommandForm>;
@@ -332,6 +333,47 @@ TEST(ComicRatingAndRead, ARatingOfZeroNeverMarksReadAndTogglingTwiceKeepsTheFirs
     EXPECT_EQ(comic->ReadingDate().ExactDate(), 40000) << "the first date stays";
     ComicPrefs->SetSetReadItFromRating(fromRating);
     ComicPrefs->SetSetReadWhenFromReadIt(dated);
+}
+
+// Settings that download no key information but replace and clear it would
+// only clear: that combination alone asks first.
+TEST(ComicKeyInfo, OnlyClearingSettingsAskForConfirmation)
+{
+    TForm form({});
+    const int download = ComicPrefs->DownloadKeyInfo();
+    const int override = ComicPrefs->OverrideKeyInfo();
+    for (int d = 0; d <= 2; ++d)
+        for (int o = 0; o <= 2; ++o) {
+            ComicPrefs->SetDownloadKeyInfo(d);
+            ComicPrefs->SetOverrideKeyInfo(o);
+            form->questions.clear();
+            form->answers = {false};
+            const bool clearing = d == 0 && o == 2;
+            EXPECT_EQ(form->ConfirmKeyInfoSettings(), !clearing) << d << " " << o;
+            EXPECT_EQ(form->questions.size(), clearing ? 1 : 0) << d << " " << o;
+        }
+    ComicPrefs->SetDownloadKeyInfo(download);
+    ComicPrefs->SetOverrideKeyInfo(override);
+}
+
+TEST(ComicSeries, MarkCompletedFlipsTheSeriesAndItsCaption)
+{
+    TForm form({{"Batman", 1, "One"}});
+    auto* comic = static_cast<TComic*>(form->Root()->ItemList()->getItem(0));
+    auto* series = dynamic_cast<TSeriesLookupItem*>(comic->MainComicSection()->Series());
+    ASSERT_NE(series, nullptr);
+    const bool was = series->Complete();
+    form->UpdateMarkCompletedCaption(series);
+    EXPECT_TRUE(form->cmdMarkCompleted->isVisible());
+    const QString before = form->cmdMarkCompleted->text();
+    form->cmdMarkCompletedClick();
+    EXPECT_NE(series->Complete(), was);
+    EXPECT_NE(form->cmdMarkCompleted->text(), before);
+    // Another kind of folder hides the command and forgets the series.
+    form->UpdateMarkCompletedCaption(comic);
+    EXPECT_FALSE(form->cmdMarkCompleted->isVisible());
+    form->cmdMarkCompletedClick();
+    EXPECT_NE(series->Complete(), was);
 }
 
 } // namespace
