@@ -45,6 +45,7 @@ TfmMain::TfmMain(QWidget* parent)
     FormCreate();
     CreateViews();
     ConnectDetailsPage();
+    CreateComicCommands();
     BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.
@@ -193,6 +194,7 @@ void TfmMain::PassSettingsToViews()
     mViews->mTreeShowing = mTreeShowing;
     mViews->mReadOnly = Root() && Root()->ModeReadOnly();
     mViews->mSelectedCollectionId = mSelectedCollectionId;
+    mViews->mCollectionStatusFilter = CollectionStatusFilter();
 }
 
 void TfmMain::FreeDatabaseRoot()

@@ -4,6 +4,7 @@
 // user-message entry point.
 #include "services/cLangTable.h"
 #include "ui/common/cFormTranslator.h"
+#include "ui/main/cUpdateList.h"
 #include "ui/main/fMainBook.h"
 
 #include <QKeySequence>
@@ -12,6 +13,7 @@
 
 class QMenu;
 class TDataObject;
+class TTesselUpdateList;
 class TMainViews;
 class TdmBookBase;
 
@@ -180,4 +182,66 @@ private:
     QMenu* mLanguageMenu = nullptr;
     // After siLang: it leaves the table's handlers before the table goes.
     TFormTranslator mTranslator{siLang};
+
+    // ===== Comic commands of the online updates, merge, rating and status
+    // (fMainComicCommands.cpp) =====
+public:
+    QAction* cmdMarkCompleted = nullptr;
+    void cmdMergeIntoTPBClick();
+    void cmdUpdateAllKeyInfoClick();
+    void cmdUpdateKeyInfoMultiClick();
+    void cmdUpdateKeyInfoClick();
+    void cmdKeyReportClick();
+    void cmdUpdateAllComicValuesClick();
+    void cmdUpdateFromComicValuesMultiClick();
+    void cmdUpdateFromComicValuesClick();
+    void cmdValueReportClick();
+    void cmdLinkOtherVariantClick();
+    void cmdFindMissingIssuesClick();
+    void cmdMarkCompletedClick();
+    // The command's caption and data for a folder item (a series or not).
+    void UpdateMarkCompletedCaption(TDataItem* folderItem);
+    void acSubmitToQZExecute();
+    void acUpdateByQueryingExecute();
+    void cmdComicDbWebsiteClick();
+    // The rating editor of the current comic.
+    void EditRating(TDataItem* item) override;
+    // An update list's log line: errors go red into the filter pane and to the user.
+    void UpdateListLog(const QString& message, bool isError, int errorCode);
+    std::unique_ptr<TTesselUpdateList> CreateUpdateList();
+    void FillUpdateList(const TDataRefList& items, TDataRefList* unlinked, TTesselUpdateList& updateList,
+                        bool includeAll) override;
+    void ShowUpdateReport(const QString& text) override;
+    void MatchUnlinkedItems(const TDataRefList& items, TDataItem*& selectItem) override;
+    virtual void CollectUnlinkedItems(const TDataRefList& items, TDataRefList* target);
+    // The key-info settings before a key-info update; false stops it.
+    bool ConfirmKeyInfoSettings();
+
+protected:
+    // The online layer's lists and windows; tests answer in their place.
+    virtual std::unique_ptr<TTesselUpdateList> NewUpdateList(TUpdateListKind kind);
+    virtual bool OpenKeyPrefs();
+    virtual void OpenValueReport(TTesselUpdateList& list);
+    virtual void OpenKeyReport(TTesselUpdateList& list);
+    virtual void OpenBatchLink(const TDataRefList& items, TTesselUpdateList& list);
+    virtual bool OpenRelinkIssues(TDataItem* comic);
+    virtual TDataItem* OpenMissingIssues();
+    virtual void SubmitListToAlmanex(const TDataRefList& comics);
+    // The online account's user name; empty when none is stored.
+    virtual QString OnlineUserName() const { return {}; }
+    // The new rating, or the old one when the editor was cancelled.
+    virtual int OpenEditRating(TDataItem* comic, int rating);
+    bool OpenDownloadSettings() override;
+    void RunUpdateCommand() override;
+    void GetSelectedItemsWithChildren(TDataRefList& list) override;
+    // The read-it buttons (a condition on the read-it field) and the book
+    // layer's rating and year range.
+    void AddFilterPanelProductFilters() override;
+    void ResetFilterPanelControls() override;
+
+private:
+    void CreateComicCommands();
+    void RunKeyInfoUpdate(const TDataRefList* items, TDataItem* single);
+    void RunValueUpdate(const TDataRefList* items, TDataItem* single);
+    // ===== End of the comic commands =====
 };

@@ -31,6 +31,7 @@
 #include "ui/main/cApplicationEvents.h"
 #include "ui/main/cQuickInstantSearch.h"
 
+#include <QTimer>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
@@ -133,6 +134,7 @@ void TfmMainBase::FormCreate()
     CreateControls();
     CreateItemCommands();
     CreateTimers();
+    CreateCollectionCommands();
     InitFileDialogStrings();
 
     mIgnoreEvents = false;
@@ -303,13 +305,9 @@ void TfmMainBase::BuildMainMenu()
     } commands[] = {
         {"acNew", "&New", QKeySequence::New, [this] { NewDatabase(); }},
         {"acOpen", "&Open...", QKeySequence::Open,
-         [this] {
-             QString fileName;
-             if (ExecuteOpenDialog(fileName))
-                 OpenCollectionFile(fileName);
-         }},
+         [this] { acOpenExecute(); }},
         {"acSave", "&Save", QKeySequence::Save, [this] { SaveDatabase(); }},
-        {"acSaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveDatabaseAs(); }},
+        {"acSaveAs", "Save &As...", QKeySequence::SaveAs, [this] { acSaveAsExecute(); }},
         {"acReopen", "&Reopen", QKeySequence(), [this] {
              if (mRoot && !mRoot->FileName().isEmpty())
                  OpenDatabase(mRoot->FileName());
@@ -359,6 +357,8 @@ void TfmMainBase::FormShow()
     }
     ProductFormShow();
     PostUserMessage(this, WM_LAYOUTINITIALIZE, 0, 0);
+    // The first idle moment after the layout: reminders, update check, first sync.
+    QTimer::singleShot(0, this, &TfmMainBase::OnFirstIdle);
 }
 
 // The details page starts on an empty page. The wait is bounded and lets no
@@ -482,6 +482,18 @@ void TfmMainBase::ShowFolder(int choice)
         return;
     presets->ClearQuickGroupFieldList();
     const auto treeType = static_cast<TListType>(mTreeType);
+    // The statistics chart stays beside new folders only when the settings say so.
+    const bool keepChart = pnChart && pnChart->isVisible() && Prefs && Prefs->AutoSwitchStats();
+    if (choice == -2)
+        return;
+    if (choice == -1) {
+        if (pnChart)
+            pnChart->hide();
+        if (pnDetailsView)
+            pnDetailsView->show();
+        mStatsGroupPreset = -1;
+        return;
+    }
     if (choice == -4) {
         presets->SetQuickGroupFieldList(mSingleFolderPreset.get(), treeType);
     } else if (choice >= 0) {
@@ -489,6 +501,13 @@ void TfmMainBase::ShowFolder(int choice)
         if (list && choice < list->Count())
             presets->SetActiveFieldList(treeType, ftGroup, list->getFieldList(choice));
     }
+    if (pnChart && !keepChart)
+        pnChart->hide();
+    if (pnDetailsView)
+        pnDetailsView->setVisible(!pnChart || !pnChart->isVisible());
+    const bool ignore = std::exchange(mIgnoreEvents, true);
+    CalcStats(choice, false, false);
+    mIgnoreEvents = ignore;
 }
 
 void TfmMainBase::ShowView(int view)
@@ -502,6 +521,7 @@ void TfmMainBase::SetCollectionStatusFilter(int index, bool store)
 {
     if (store)
         mCollectionStatusFilterIndex = index;
+    mCollectionStatusFilter = CollectionStatusSet(index);
 }
 
 // --- Shut-down ------------------------------------------------------------
@@ -613,6 +633,8 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // A background sync ends before anything it reaches goes.
+    TfmMainBase::FreeAutoSync();
     // Backup copies still under way report through the settings and enter
     // the collection's backup index: both must still be there.
     WaitForBackgroundCopies();

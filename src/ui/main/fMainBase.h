@@ -11,6 +11,7 @@
 // of both reach the product layer).
 #include "ui/edit/fDataItemBase.h"
 #include "ui/main/ScreenLayouts.h"
+#include "ui/main/cAutoSyncThread.h"
 #include "ui/main/cDetailsPage.h"
 
 #include <QImage>
@@ -22,6 +23,16 @@
 #include <vector>
 
 class QLabel;
+class QCheckBox;
+class QPushButton;
+class QTimeZone;
+class QToolButton;
+class TAutoSyncThread;
+class TDataFieldRefList;
+class TKVXBackup;
+class TKVXRoundedButton;
+class TSlidePanel;
+class TTesselUpdateList;
 class QModelIndex;
 class QSlider;
 class QSplitter;
@@ -436,7 +447,7 @@ protected:
     // How many items the main list holds now (for the log).
     virtual int ListItemCount() const { return 0; }
     virtual void ShowView(int view);
-    virtual void BuildFolderPresetMenu() {}
+    virtual void BuildFolderPresetMenu() { BuildFolderMenu(); }
     // The single-field folder preset: its one field is mSingleFolderPresetID.
     void RebuildSingleFolderPreset();
     // Makes a folder choice active in the field-list manager (-4 the
@@ -451,16 +462,17 @@ protected:
     virtual void CreateQuickInstantSearch();
     virtual void FreeQuickInstantSearch();
     virtual void CleanupDownloadCoverThreads(bool all);
-    virtual void FreeAutoSync() {}
-    virtual void StopAutoSync() {}
-    virtual void StartAutosync() {}
+    virtual void FreeAutoSync();
+    virtual void StopAutoSync();
+    // A slow, silent start (after commands that changed the collection).
+    virtual void StartAutosync();
     virtual void SetCaption();
     virtual void UpdateReadOnlyCommands();
     virtual void UpdateInterface();
     virtual void UpdateStatusBar();
     virtual void RefreshContextBars() {}
     virtual void CalcStats(int /*groupPreset*/, bool /*a*/, bool /*b*/) {}
-    virtual void BuildFilterMenu() {}
+    virtual void BuildFilterMenu();
     virtual void SelectCollection();
     virtual void RegenerateAllThumbnails() {}
     virtual void RepairOldVersionThumbnails(int /*dbVersionOld*/, int /*appVersionOld*/) {}
@@ -542,13 +554,13 @@ protected:
     virtual void ResetIncrementalSearch() {}
     // True when the list's in-place editor took the reset (the timer stops).
     virtual bool ResetEditIncrementalSearch() { return false; }
-    virtual void ApplyFilterPanel() {}
+    virtual void ApplyFilterPanel();
     virtual void WebBrowserFocusCheck() {}
     // The details page's widget (its children get the page's keys).
     virtual QWidget* DetailsPageWidget() const { return nullptr; }
     virtual void ShowDetailsMenu(const QPoint& /*globalPos*/) {}
     virtual void RefreshTemplate() {}
-    virtual bool IsAutoSyncRunning() const { return false; }
+    virtual bool IsAutoSyncRunning() const { return mAutoSyncThread != nullptr; }
     // Save state, rebuild, statistics, interface, restore.
     virtual void DoRefresh();
     // Counts the local changes a sync would send.
@@ -737,4 +749,238 @@ private:
     TPhoneScannerClient* mPhoneScanner = nullptr;
     // The last key the keyboard hook saw (Alt, then F10, starts a scan).
     int mLastHookKey = 0;
+
+    // ===== Collection commands (fMainDatabase.cpp, fMainFolderPresets.cpp,
+    // fMainFilterPanel.cpp, fMainFirstIdle.cpp, fMainSelection.cpp,
+    // fMainOnlineUpdates.cpp) =====
+public:
+    // --- Database commands ---
+    QAction* acImportOtherCollection = nullptr;
+    QAction* acAssignIndex = nullptr;
+    QAction* acNewReassignSortFields = nullptr;
+    QAction* acFixAddedDates = nullptr;
+    QMenu* subRestoreDB = nullptr;
+    void acOpenExecute();
+    // Does nothing for a read-only collection; asks before overwriting a file.
+    void acSaveAsExecute();
+    void acExitExecute();
+    void acImportOtherCollectionExecute();
+    void acAssignIndexExecute();
+    void acNewReassignSortFieldsExecute();
+    void miReassignSortFieldMenuItemClick(int index);
+    void acFixAddedDatesExecute();
+    // Fills the Restore Database menu with the open collection's backups.
+    void subRestoreDBClick();
+    // Opens the restored copy of the backup; the open file stays as it is.
+    bool miRestoreDBMenuClick(const QString& backupFileName);
+    // Numbers the main items 1..n in the re-assign sort order, then saves.
+    void ReassignIndices();
+    // A local date and time in the hour a daylight-saving change skips,
+    // moved on by that gap's length; any other time unchanged.
+    static TDateTime FixSkippedLocalTime(TDateTime value, const QTimeZone& zone);
+    // How many dates acFixAddedDatesExecute moved last time.
+    int FixedAddedDateCount() const { return mFixedAddedDates; }
+
+    // --- Folder presets and the folder menu ---
+    QMenu* pmFolders = nullptr;
+    QMenu* subFolders = nullptr;
+    QAction* acFolderFields = nullptr;
+    QAction* acShowFolders = nullptr;
+    QAction* acFolders = nullptr;
+    QAction* acEditCurrentFolderFields = nullptr;
+    QAction* acClearFolderSearch = nullptr;
+    QToolButton* btFolders = nullptr;
+    QToolButton* btManageList = nullptr;
+    QLineEdit* beFolderSearch = nullptr;
+    void ShowFolderPreset(int choice);
+    virtual void BuildFolderMenu();
+    virtual void UpdateFolderLabel();
+    void ResyncFolderPreset();
+    void UpdateFolderSearchNullString();
+    void AdjustFolderTreeColumns();
+    bool RootHasFolderLevels() const;
+    virtual void acFolderFieldsExecute();
+    virtual void acShowFoldersExecute();
+    void acFoldersExecute();
+    void acClearFolderSearchExecute();
+    virtual void miFolderPresetClick(int choice);
+    virtual void miFolderSetEditClick(int index);
+    virtual void miFolderSetRemoveClick(int index);
+    void acSetFolderExecute(int fieldId);
+    virtual void SetDefaultFolderChoice();
+    void pnFoldersClick(const QPoint& globalPos);
+    // The single-field preset (one field, named after it).
+    TGroupFieldRefList* SingleFolderPreset() const { return mSingleFolderPreset.get(); }
+
+    // --- Filter panel and the filter menu ---
+    TSlidePanel* pnFilterSlide = nullptr;
+    TKVXRoundedButton* btCollectionStatAll = nullptr;
+    TKVXRoundedButton* btCollectionStatCollection = nullptr;
+    TKVXRoundedButton* btCollectionStatWishList = nullptr;
+    QSlider* tbRating = nullptr;
+    QSlider* tbRatingStarSlider = nullptr;
+    QLabel* laRatingRange = nullptr;
+    QCheckBox* ckKeepFilterPanelActive = nullptr;
+    QPushButton* btClearFilters = nullptr;
+    QToolButton* btOpenCloseFilterPanel = nullptr;
+    QMenu* cmdEditFilter = nullptr;
+    QString FilterPanelIconPath() const { return mFilterPanelIcon; }
+    virtual void ApplyFilters();
+    virtual void ScheduleApplyFilterPanel();
+    virtual void ClearFilterPanel();
+    virtual void InitFilterPanel();
+    virtual void ResetFilterPanelControls();
+    virtual void LoadFilterPanelSettings();
+    virtual void SaveFilterPanelSettings();
+    virtual void UpdateRatingRangeLabel();
+    virtual void AddProductFilterConditions() {}
+    void UpdateFilterPanelButton();
+    void RememberRightPanelWidth();
+    void btFilterPanelClick();
+    void btClearFiltersClick();
+    void btOpenCloseFilterPanelClick();
+    void btFoldersClick(const QPoint& globalPos);
+    // The filter panel's filters count (open, or kept active).
+    bool FilterPanelInForce() const;
+    // The status index of the panel's buttons: 0 All, 6 Collection, 7 Wish List.
+    int FilterPanelStatusIndex() const;
+    // The statuses a status-filter index admits, one bit per status.
+    static quint8 CollectionStatusSet(int index);
+    quint8 CollectionStatusFilter() const { return mCollectionStatusFilter; }
+    void miFilterClick(int tag);
+    int ApplyFiltersCount() const { return mApplyFiltersCount; }
+
+    // --- First idle, version check and the background sync ---
+    QLabel* pnAutoSync = nullptr;
+    QLabel* ivLoadingThumb = nullptr;
+    QAction* acVersionCheck = nullptr;
+    void OnFirstIdle();
+    virtual void DoFirstIdle();
+    void acVersionCheckExecute();
+    // Whether the periodic update check is due today.
+    static bool UpdateCheckDue(TDateTime now, TDateTime lastCheck, int nrDays);
+    void StartAutosync(bool fast, bool silent);
+    bool IsAutoSyncStopping() const { return mAutoSyncStopping; }
+    TAutoSyncThread* AutoSyncThread() const { return mAutoSyncThread.get(); }
+    QWidget* FocusedSyncControl() const { return mFocusedSyncControl; }
+    void AutoSyncStarted();
+    void AutoSyncFinished(bool localDBChanged, int autoSyncTime);
+    virtual void PrepareSyncProcess(TAutoSyncThread& thread);
+    std::vector<QPointer<QThread>>& GetDownloadCoverThreadList() { return mDownloadCoverThreads; }
+    // Write the cover; false when writing failed (the item keeps its old one).
+    bool FrontCoverDownloaded(const QByteArray& bytes, int itemId);
+    bool BackCoverDownloaded(const QByteArray& bytes, int itemId);
+    // The longest timer interval a server's sync time may set, in seconds.
+    static constexpr int kMaxAutoSyncSeconds = 24 * 60 * 60;
+
+    // --- Selection, cover search and other commands ---
+    void acSelectAllExecute();
+    virtual void ActivateSelection();
+    virtual bool ShowSelectedItem();
+    virtual bool GoUp();
+    void acUpExecute() { GoUp(); }
+    virtual void EditSelection();
+    virtual bool IsCheckColumnHit() const { return false; }
+    bool HasFolders() const { return mGroupFieldPreset >= 0 || mGroupFieldPreset == -4; }
+    virtual QString GetFindCoverCaption() const;
+    void SearchCover(const QString& caption);
+    void RepairThumbnails();
+    // Every selected main item (folders give the items below) gets the status.
+    void MoveSelectionToStatus(TCollectionStatus status);
+    void cmdToNotInCollectionClick() { MoveSelectionToStatus(csNotInCollection); }
+    void cmdToWishClick() { MoveSelectionToStatus(csWanted); }
+    void cmdToHaveClick() { MoveSelectionToStatus(csInCollection); }
+    void cmdToForSaleClick() { MoveSelectionToStatus(csForSale); }
+    void cmdToOnOrderClick() { MoveSelectionToStatus(csOnOrder); }
+    void cmdToSoldClick() { MoveSelectionToStatus(csSold); }
+    void cmdResetLockFileClick();
+    void cmdRefreshLanguageClick();
+    void cmdRemoveCurrentItemClick();
+    void cmdDeleteOrphanedImagesClick();
+    void cmdSortSetsClick();
+    void cmdSynciPhoneClick();
+    void acManualExecute();
+    void acGettingStartedExecute();
+    void UpdateCountToolbarWidth();
+    void pnTreeResize();
+    // Index in the list of the first selected item; -1 when nothing is selected.
+    int IndexOfFirstSelected(const TDataRefList& list);
+    void btContextMoreClick();
+    void btMultipleContextMoreClick();
+    void btQuickSearchFieldsMouseUp(const QPoint& globalPos);
+    // The side panels' size rules.
+    void pnTreeConstrainedResize();
+    void pnInfoResize();
+    void pnInfoHotSpotClick();
+    void pnMultipleContextResize();
+
+    // The pattern's "%d" and "%s" places filled left to right.
+    static QString FormatPlaces(const QString& pattern, const QStringList& values);
+
+    // --- Updating items from the online database ---
+    // The update list of the run in progress; nil between runs.
+    TTesselUpdateList* mUpdateList = nullptr;
+    virtual void RunUpdateFromOnline();
+    bool ConfirmDownloadSettings();
+    void GetItemsForUpdate(TDataRefList& list);
+    void UpdateItem(TDataItem* item, std::unique_ptr<TTesselUpdateList> updateList, bool matchUnlinked);
+    void UpdateItems(const TDataRefList& items, std::unique_ptr<TTesselUpdateList> updateList, bool matchUnlinked);
+    virtual void FillUpdateList(const TDataRefList& items, TDataRefList* unlinked, TTesselUpdateList& updateList,
+                                bool includeAll);
+    virtual void MatchUnlinkedItems(const TDataRefList& items, TDataItem*& selectItem);
+    virtual void ShowUpdateReport(const QString& text);
+    QString FormatItemsUpdated() const;
+    void ReportUpdateResult(TTesselUpdateList& updateList);
+    virtual void UnlinkItems(const TDataRefList& list);
+
+protected:
+    // --- The windows and questions of these commands (tests answer them) ---
+    void CreateCollectionCommands();
+    virtual bool AskOverwriteFile(const QString& fileName);
+    virtual bool AskContinue();
+    virtual bool AskYesNoQuestion(const QString& text);
+    virtual bool ImportOtherCollection(const QString& fileName);
+    virtual bool OpenSelectFields(TDataFieldRefList* preset, const QString& extraTitle, bool titleFlag);
+    virtual bool OpenManagePresets();
+    virtual int OpenFilterEditor();
+    virtual int OpenVersionCheck(bool outdated);
+    virtual bool NewerVersionAvailable() const { return false; }
+    virtual void CheckOverdueLoans() {}
+    // The restore's copy beside the collection: its name, empty on failure.
+    virtual QString RestoreBackupCopy(const QString& backupFileName);
+    virtual QString OpenImageSearch(TDataItem* item, const QString& caption);
+    virtual bool OpenOrphanedImages();
+    virtual void OpenPhoneExport(const TDataRefList* items);
+    virtual void ShowHelpTopic(const QString& topic);
+    virtual bool OpenDownloadSettings() { return true; }
+    virtual void RunUpdateCommand() {}
+    // The background sync's thread; nil where no sync is built in.
+    virtual std::unique_ptr<TAutoSyncThread> CreateAutoSyncThread(bool syncChanges, bool fast, bool silent);
+    virtual bool SyncAccountSignedIn() const { return false; }
+    // The main window is the active window (the sync starts only then).
+    virtual bool IsActiveMainForm() const;
+    virtual void GetSelectedItemsWithChildren(TDataRefList& list) { GetSelectedItems(list, true); }
+    // The product's filter-panel conditions (the comic read-it buttons).
+    virtual void AddFilterPanelProductFilters() {}
+    // Folder tree and list built again, the view state kept.
+    void RefreshCollectionViews();
+
+private:
+    void CreateFolderControls();
+    void CreateFilterPanel();
+    void AddRestoreEntry(const TKVXBackup& backup);
+    bool WriteDownloadedCover(const QByteArray& bytes, int itemId, bool front);
+    void StopSyncTimer();
+    void FollowAutoSyncSetting();
+    std::unique_ptr<TAutoSyncThread> mAutoSyncThread;
+    // Threads whose finish callback dropped them: freed once they have ended.
+    std::vector<std::unique_ptr<TAutoSyncThread>> mEndedSyncThreads;
+    QPointer<QWidget> mFocusedSyncControl;
+    bool mAutoSyncStopping = false;
+    bool mFirstIdleDone = false;
+    quint8 mCollectionStatusFilter = 0x7F;
+    int mFixedAddedDates = 0;
+    int mApplyFiltersCount = 0;
+    QString mFilterPanelIcon;
+    // ===== End of the collection commands =====
 };

@@ -11,6 +11,7 @@
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
+#include "storage/cKVXBackup.h"
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
 
@@ -119,8 +120,17 @@ bool TfmMainBase::SaveDatabaseAs(const QString& fileName)
 {
     if (!mRoot || fileName.isEmpty())
         return false;
+    const QString oldName = mRoot->FileName();
     if (!SaveToNewFile(*mRoot, fileName))
         return false;
+    if (!mRoot->ModeReadOnly() && !oldName.isEmpty() && oldName == fileName) {
+        // Saved onto its own name: the lock is registered anew and the file
+        // gets its backup as after any save under a chosen name.
+        CloseLockFile(*mRoot, fileName);
+        OpenLockFile(*mRoot, fileName);
+        if (TKVXBackupList* backups = KVXBackupList())
+            backups->CreateBackup();
+    }
     RememberCurrentFile(mRoot->FileName());
     SetCaption();
     UpdateReadOnlyCommands();

@@ -113,6 +113,7 @@ void TfmMainBase::LoadMainSettings()
             root->SetFirstLetterFieldID(letterField);
     }
     LoadScreenLayout();
+    LoadFilterPanelSettings();
 }
 
 void TfmMainBase::SaveMainSettings()
@@ -138,6 +139,7 @@ void TfmMainBase::SaveMainSettings()
     if (Root())
         ini.WriteInteger(kMain, QStringLiteral("Alphabet Bar Field"), Root()->FirstLetterFieldID());
     SaveScreenLayout();
+    SaveFilterPanelSettings();
     TSortTitle::SaveSortTitleStringList();
     TFormPlacement::SavePlacement(this, Prefs->RegistryRoot());
     SaveBarLayout();

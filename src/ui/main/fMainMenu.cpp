@@ -65,6 +65,10 @@ const std::map<QString, QString>& CommandAliases()
         {QStringLiteral("cmdIPodExport"), QStringLiteral("acExportIPod")},
         {QStringLiteral("cmdIncreaseFontSize"), QStringLiteral("cmdLargerFont")},
         {QStringLiteral("cmdDecreaseFontSize"), QStringLiteral("cmdSmallerFont")},
+        {QStringLiteral("cmdReassignIndexFields"), QStringLiteral("acAssignIndex")},
+        {QStringLiteral("cmdCheckForUpdate"), QStringLiteral("acVersionCheck")},
+        {QStringLiteral("cmdManual"), QStringLiteral("acManual")},
+        {QStringLiteral("cmdGettingStarted"), QStringLiteral("acGettingStarted")},
     };
     return aliases;
 }

@@ -108,7 +108,8 @@ void TfmMainBase::CreateTimers()
     tiApplyFilterPanel = MakeTimer(this, "tiApplyFilterPanel", 500, true);
     connect(tiApplyFilterPanel, &QTimer::timeout, this, [this] { ApplyFilterPanel(); });
     tiAutoSync = MakeTimer(this, "tiAutoSync", 60000, true);
-    connect(tiAutoSync, &QTimer::timeout, this, [this] { StartAutosync(); });
+    // Each tick is a fast, silent sync.
+    connect(tiAutoSync, &QTimer::timeout, this, [this] { StartAutosync(true, true); });
     tiFolderFilter = MakeTimer(this, "tiFolderFilter", 200, true);
     connect(tiFolderFilter, &QTimer::timeout, this, [this] { RefreshCollectionTree(); });
 
@@ -204,18 +205,6 @@ bool TfmMainBase::AskDownloadFromCloud(const QString& text)
 }
 
 // --- The background sync and the windows in front ----------------------------------
-
-void TfmMainBase::BlockSync(bool block, bool restart)
-{
-    mSyncBlocked = block;
-    if (block) {
-        if (tiAutoSync)
-            tiAutoSync->stop();
-        StopAutoSync();
-    } else if (restart) {
-        StartAutosync();
-    }
-}
 
 void TfmMainBase::SuspendResume(bool suspending)
 {
