@@ -253,6 +253,7 @@ void TfmMainBase::CreateControls()
     CreateToolBars();
     CreateDetailsControls();
     CreateScannerControls();
+    CreateArrangeControls();
 }
 
 // The bars by their old names: the main bar, the thumbnail bar and the
@@ -357,6 +358,7 @@ void TfmMainBase::FormShow()
         LogStep(QStringLiteral("FormShow: activate scanner DONE"));
     }
     ProductFormShow();
+    SetSkin();
     PostUserMessage(this, WM_LAYOUTINITIALIZE, 0, 0);
 }
 
@@ -405,6 +407,7 @@ void TfmMainBase::LayoutInitialize()
     if (mShelfLookIdx < 0 || mShelfLookIdx > 7)
         mShelfLookIdx = 0;
     ApplySettings();
+    InitArrangement();
     CalcStats(mGroupFieldPreset, false, true);
     InitQuickSearchFields();
     RefreshContextBars();
@@ -488,6 +491,7 @@ void TfmMainBase::ShowFolder(int choice)
         if (list && choice < list->Count())
             presets->SetActiveFieldList(treeType, ftGroup, list->getFieldList(choice));
     }
+    ShowFolderChart(choice);
 }
 
 void TfmMainBase::ShowView(int view)

@@ -65,6 +65,7 @@ const std::map<QString, QString>& CommandAliases()
         {QStringLiteral("cmdIPodExport"), QStringLiteral("acExportIPod")},
         {QStringLiteral("cmdIncreaseFontSize"), QStringLiteral("cmdLargerFont")},
         {QStringLiteral("cmdDecreaseFontSize"), QStringLiteral("cmdSmallerFont")},
+        {QStringLiteral("cmdResetToolbars"), QStringLiteral("acResetToolbar")},
     };
     return aliases;
 }
@@ -283,6 +284,7 @@ void TfmMain::BuildMainMenu()
     add("cmdBatchEdit", "Edit Multiple Comics...", QKeySequence(Qt::SHIFT | Qt::Key_Return));
     add("cmdDuplicateItem", "&Duplicate Comic...", QKeySequence(Qt::CTRL | Qt::Key_Insert));
     add("cmdRemoveItem", "&Remove Comic(s)...");
+    runtimeSub("cmdChangeCollection", "Move to other collection");
     separator();
     add("cmdEditLists", "Edit &Lists...");
     add("cmdFindCover", "Search Cover");
@@ -317,6 +319,7 @@ void TfmMain::BuildMainMenu()
     }
     end();
     runtimeSub("subDetailsViewTemplate", "Details View Template");
+    runtimeSub("subShelfLooks", "Shelf Look");
     sub("subToolbars", "Toolbars");
     add("cmdCustomizeToolbar", "Customize");
     add("cmdResetToolbars", "&Reset", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));
