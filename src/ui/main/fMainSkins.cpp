@@ -219,6 +219,8 @@ void TfmMainBase::cmdResetFontSizeClick()
 
 void TfmMainBase::BuildShelfLookMenu()
 {
+    if (!subShelfLooks)
+        subShelfLooks = findChild<QMenu*>(QStringLiteral("subShelfLooks"));
     if (!subShelfLooks) {
         subShelfLooks = new QMenu(this);
         subShelfLooks->setObjectName(QStringLiteral("subShelfLooks"));

@@ -85,6 +85,8 @@ void TfmMainBase::CreateViewCommands()
     connect(pnAlphabetBar, &TAlphabetBar::MenuRequested, this,
             [this](const QPoint& position) { pmAlphabetBarMenu->popup(position); });
 
+    // The menus of the main menu exist before it is first built.
+    BuildShelfLookMenu();
     sbCards = new QScrollBar(Qt::Vertical, pnList);
     sbCards->setObjectName(QStringLiteral("sbCards"));
     sbCards->hide();
