@@ -6,6 +6,7 @@
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
+#include "storage/cBookLookups.h"
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
 #include "services/cComicPrefs.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: arrange_screen <folder>\n";
         return 2;
     }
+    // The details page's engine runs as root only without its sandbox.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(folder.path());

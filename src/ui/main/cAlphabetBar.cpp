@@ -42,6 +42,8 @@ void TAlphabetBar::BuildLabels(const QString& allText)
         label->setAutoFillBackground(true);
         label->setGeometry(0, kLabelTop, 25, kLabelHeight);
         label->installEventFilter(this);
+        // Made after the bar was shown: shown by hand.
+        label->show();
         mLabels.push_back(label);
     };
     make(allText, kAll, QStringLiteral("letter_all"));

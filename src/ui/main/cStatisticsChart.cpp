@@ -151,6 +151,19 @@ void TStatisticsChart::SetPointsPerPage(int points)
     UpdateScrollBar();
 }
 
+void TStatisticsChart::SetWidthPaging(bool on)
+{
+    mWidthPaging = on;
+    SetPointsPerPage(on ? PointsForWidth(mView->width()) : 0);
+}
+
+void TStatisticsChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (mWidthPaging && mKind == ckBar && PointsForWidth(mView->width()) != mPointsPerPage)
+        SetPointsPerPage(PointsForWidth(mView->width()));
+}
+
 int TStatisticsChart::PageCount() const
 {
     if (mKind != ckBar || mPointsPerPage <= 0 || mBars.empty())
@@ -280,6 +293,12 @@ void TStatisticsChart::SetBackgroundImage(const QPixmap& picture)
     if (picture.isNull())
         return;
     mChart->setBackgroundBrush(QBrush(picture));
+}
+
+void TStatisticsChart::SetBackgroundColor(const QColor& color)
+{
+    mChart->setBackgroundBrush(color);
+    mChart->setPlotAreaBackgroundVisible(false);
 }
 
 void TStatisticsChart::SetTextColor(const QColor& color)

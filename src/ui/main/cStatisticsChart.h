@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 class QBarSeries;
 class QBarSet;
@@ -37,6 +38,10 @@ public:
     int ChartKind() const { return mKind; }
     // Bars shown at a time; 0 shows all on one page.
     void SetPointsPerPage(int points);
+    // With paging on, a page holds as many bars as the width takes (one per
+    // 50 pixels), measured again whenever the chart is resized.
+    void SetWidthPaging(bool on);
+    static int PointsForWidth(int width) { return std::max(1, width / 50); }
     int PointsPerPage() const { return mPointsPerPage; }
     // Pages of bars (1 for the pie or without paging).
     int PageCount() const;
@@ -52,6 +57,7 @@ public:
     static QStringList PaletteNames();
     static QList<QColor> PaletteColors(const QString& name);
     void SetBackgroundImage(const QPixmap& picture);
+    void SetBackgroundColor(const QColor& color);
     void SetTextColor(const QColor& color);
 
     // What is shown, for the panel's owner and the tests.
@@ -74,6 +80,9 @@ public:
 signals:
     // The counted value's id (a slice of the rest names none).
     void ValueClicked(int valueId, const QString& label);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void FillPie();
@@ -98,4 +107,5 @@ private:
     int mPointsPerPage = 0;
     int mPage = 1;
     bool mView3D = false;
+    bool mWidthPaging = false;
 };

@@ -101,7 +101,11 @@ void TfmMainBase::SetSkin()
                                                   : QStringLiteral("statsbg-lightskin.png")),
                                    mChartBackground);
     if (chMain) {
-        chMain->SetBackgroundImage(mChartBackground);
+        // Without the look's picture the chart takes the look's panel colour.
+        if (mChartBackground.isNull())
+            chMain->SetBackgroundColor(TAppSkins::GetEditorColor());
+        else
+            chMain->SetBackgroundImage(mChartBackground);
         chMain->SetTextColor(TAppSkins::GetTextColor());
     }
     const QString animation = assets + (dark ? QStringLiteral("sync-load-darkskin.gif")

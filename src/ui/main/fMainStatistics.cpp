@@ -189,7 +189,7 @@ void TfmMainBase::CalcStats(int groupPreset, bool keepChartType, bool force)
     acBarChart->setChecked(mChartType == 1);
     acOrderCount->setChecked(mChartSortMode == csCount);
     acOrderName->setChecked(mChartSortMode == csName);
-    chMain->SetPointsPerPage(mChartType == 1 ? std::max(1, chMain->width() / 50) : 0);
+    chMain->SetWidthPaging(mChartType == 1);
     chMain->SetView3D(mChartView3D);
     UpdateChartScrollBar();
     QApplication::restoreOverrideCursor();
@@ -205,7 +205,7 @@ void TfmMainBase::UpdateStats()
     const bool ignore = mIgnoreEvents;
     mIgnoreEvents = true;
     chMain->SetChartKind(mChartType);
-    chMain->SetPointsPerPage(mChartType == 1 ? std::max(1, chMain->width() / 50) : 0);
+    chMain->SetWidthPaging(mChartType == 1);
     acBarChart->setChecked(mChartType == 1);
     acPieChart->setChecked(mChartType == 0);
     chMain->SetView3D(mChartView3D);

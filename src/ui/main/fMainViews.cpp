@@ -90,6 +90,19 @@ void TfmMainBase::CreateViewCommands()
     sbCards = new QScrollBar(Qt::Vertical, pnList);
     sbCards->setObjectName(QStringLiteral("sbCards"));
     sbCards->hide();
+    // The bar scrolls the cards by rows.
+    connect(sbCards, &QScrollBar::valueChanged, this, [this](int row) {
+        int perRow = 0;
+        int rows = 0;
+        GetCardGridMetrics(perRow, rows);
+        auto* cards = qobject_cast<QListView*>(ViewControl(3));
+        if (!cards || !cards->model() || perRow <= 0)
+            return;
+        mCardScrollPos = row;
+        const QModelIndex top = cards->model()->index(std::min(row * perRow, cards->model()->rowCount() - 1), 0);
+        if (top.isValid())
+            cards->scrollTo(top, QAbstractItemView::PositionAtTop);
+    });
 }
 
 void TfmMainBase::SwitchViewTab(int tab)
@@ -248,6 +261,7 @@ void TfmMainBase::CreateContextBars()
         panel = new QWidget(pnList);
         panel->setObjectName(QString::fromLatin1(panelName));
         panel->setAutoFillBackground(true);
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* layout = new QHBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -539,6 +553,11 @@ void TfmMainBase::UpdateCardScrollBar()
         if (range >= rows)
             sbCards->setPageStep(rows);
         sbCards->setValue(mCardScrollPos);
+        // The bar stands at the right edge of the cards.
+        const QPoint topLeft = cards->mapTo(pnList, QPoint(0, 0));
+        const int width = sbCards->sizeHint().width();
+        sbCards->setGeometry(topLeft.x() + cards->width() - width, topLeft.y(), width, cards->height());
+        sbCards->raise();
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QPieSeries>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -387,6 +389,38 @@ TEST(MainCollectionTabs, ARefusedMoveStillSavesAndRefreshes)
     form->SelectItem(form->Root()->ItemList()->getItem(0));
     form->cmdChangeCollection->actions().first()->trigger();
     EXPECT_EQ(form->Root()->ItemList()->getItem(0)->Collection()->DisplayName(), "Wanted");
+}
+
+// --- Toolbar reset and the card scroll bar ------------------------------------------------
+
+TEST(MainViewsCommands, ResetBringsBackTheToolbarsAsDesigned)
+{
+    TComicWindow form({{"Batman", 1, ""}});
+    QToolBar* main = form->Bar(QStringLiteral("Main"));
+    ASSERT_NE(main, nullptr);
+    main->hide();
+    form->acResetToolbar->trigger();
+    EXPECT_FALSE(main->isHidden());
+}
+
+TEST(MainViewsCommands, TheCardScrollBarShowsOnlyWhenTheCardsDoNotFit)
+{
+    TComicWindow form(Series(60));
+    form->resize(1200, 800);
+    form->SwitchViewTab(3);
+    Settle();
+    int perRow = 0;
+    int rows = 0;
+    form->GetCardGridMetrics(perRow, rows);
+    ASSERT_GT(perRow, 0);
+    form->UpdateCardScrollBar();
+    const bool fits = perRow * rows >= 60;
+    EXPECT_EQ(form->sbCards->isHidden(), fits);
+    if (!fits) {
+        EXPECT_EQ(form->sbCards->maximum(), 60 / perRow);
+        EXPECT_EQ(form->sbCards->pageStep(), 60 / perRow >= rows ? rows : 0);
+        EXPECT_EQ(form->sbCards->value(), form->mCardScrollPos);
+    }
 }
 
 } // namespace
