@@ -34,10 +34,12 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonRelease) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            // The tab bar ends its own drag first.
-            const bool result = QObject::eventFilter(watched, event);
-            mOnRelease(mouse->button(), mouse->position().toPoint());
-            return result;
+            // The tab bar ends its own drag first: the tabs may be built
+            // anew only after it.
+            const Qt::MouseButton button = mouse->button();
+            const QPoint position = mouse->position().toPoint();
+            QMetaObject::invokeMethod(
+                this, [this, button, position] { mOnRelease(button, position); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -201,9 +203,8 @@ void TfmMainBase::SwitchCollection(int collectionId)
     ClearState();
     if (TDataRefList* list = CurrentList())
         list->Clear();
+    // One rebuild, with the new collection's filter in force.
     SetCollectionFilter(collectionId);
-    RefreshCollectionTree();
-    RefreshListTree();
     DoRefresh();
     RefreshCollectionTabs();
 }
