@@ -11,6 +11,10 @@
 #include "filters/cFilterManager.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "ui/main/cMainViews.h"
+#include "model/cDataFields.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "ui/main/cStatistics.h"
 #include "ui/main/cStatisticsChart.h"
 #include "ui/main/fMain.h"
 
@@ -28,6 +32,7 @@ namespace {
 class TBenchWindow : public TfmMain {
 public:
     using TfmMain::CalcStats;
+    using TfmMain::CountStatsField;
 };
 
 double Ms(const QElapsedTimer& timer)
@@ -112,11 +117,30 @@ int main(int argc, char** argv)
                         form.StatsResult().valueCount, type == 1 ? "bars" : "pie", median, worst);
         }
         const auto [countOnly, countWorst] = Time([&] { form.CalcStats(-5, true, true); });
-        std::printf("statistics count alone: %.1f ms (slowest %.1f ms)\n", countOnly, countWorst);
+        std::printf("statistics without drawing: %.1f ms (slowest %.1f ms)\n", countOnly, countWorst);
+        // Its parts: the collection's walk that counts the values, the
+        // bars and slices made of the counts, the chart given them.
+        TDataField* series = root->MetaInfo()->FieldList().getField(BookFieldID::dfSeries);
+        const auto [walk, walkWorst] = Time([&] { form.CountStatsField(series); });
+        std::printf("  the walk counting the series: %.1f ms (slowest %.1f ms)\n", walk, walkWorst);
+        TStatsCounter counter;
+        TStatsResult result;
+        const auto [build, buildWorst] = Time([&] {
+            counter.Build(*root->LookupListFromField(series), TStatsOrder::ByCount, false, QStringLiteral("Other"), result);
+        });
+        std::printf("  bars and slices from the counts: %.2f ms (slowest %.2f ms)\n", build, buildWorst);
+        const auto [fill, fillWorst] = Time([&] { form.chMain->SetData(result); });
+        std::printf("  the chart given them: %.2f ms (slowest %.2f ms)\n", fill, fillWorst);
 
         form.SetAlphabetBarVisible(true);
         const auto [letters, lettersWorst] = Time([&] { form.UpdateAlphabetBar(); });
         std::printf("alphabet bar update: %.1f ms (slowest %.1f ms)\n", letters, lettersWorst);
+        TDataField* letterSource = root->MetaInfo()->FieldList().getField(root->FirstLetterFieldID());
+        const auto [letterWalk, letterWalkWorst] = Time([&] {
+            int none = 0;
+            root->RefreshLookupFieldRefCount(letterSource, nullptr, nullptr, TByteSet{0, 1, 2, 3, 4, 5, 6, 7}, false, none);
+        });
+        std::printf("  its walk counting the letter field's values: %.1f ms (slowest %.1f ms)\n", letterWalk, letterWalkWorst);
 
         // Half the comics in a second collection.
         TCollectionList& collections = root->CollectionList();

@@ -128,12 +128,17 @@ void TAlphabetBar::Paint()
         const int code = label->property("letterCode").toInt();
         const bool present = IsPresent(code);
         const TColors colors = ColorsOf(present, code == mSelected, mDark);
-        QFont font = label->font();
-        font.setBold(false);
-        font.setItalic(false);
-        label->setFont(font);
-        label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border: 1px solid %3; }")
-                                 .arg(colors.text.name(), colors.background.name(), colors.border.name()));
+        if (label->font().bold() || label->font().italic()) {
+            QFont font = label->font();
+            font.setBold(false);
+            font.setItalic(false);
+            label->setFont(font);
+        }
+        // A new style sheet restyles the label: only when its colours change.
+        const QString sheet = QStringLiteral("QLabel { color: %1; background-color: %2; border: 1px solid %3; }")
+                                  .arg(colors.text.name(), colors.background.name(), colors.border.name());
+        if (label->styleSheet() != sheet)
+            label->setStyleSheet(sheet);
         label->setCursor(present ? Qt::PointingHandCursor : Qt::ArrowCursor);
         label->setProperty("clickable", present);
         label->raise();

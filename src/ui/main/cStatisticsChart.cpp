@@ -114,9 +114,21 @@ void TStatisticsChart::SetData(const TStatsResult& result)
         point.item = nullptr;
     for (TStatsPoint& point : mPie)
         point.item = nullptr;
-    FillPie();
-    FillBarPage();
+    // Only the series shown is filled: the other follows when it is shown.
+    FillShown();
     UpdateScrollBar();
+}
+
+void TStatisticsChart::FillShown()
+{
+    if (mKind == ckPie) {
+        FillPie();
+        mBarSet->remove(0, int(mBarSet->count()));
+        mCategories->clear();
+    } else {
+        mPieSeries->clear();
+        FillBarPage();
+    }
 }
 
 void TStatisticsChart::SetTitle(const QString& title)
@@ -139,7 +151,7 @@ void TStatisticsChart::SetChartKind(int kind)
     if (mKind == ckPie)
         mPointsPerPage = 0;
     mPage = 1;
-    FillBarPage();
+    FillShown();
     UpdateScrollBar();
 }
 
@@ -147,7 +159,8 @@ void TStatisticsChart::SetPointsPerPage(int points)
 {
     mPointsPerPage = std::max(0, points);
     mPage = 1;
-    FillBarPage();
+    if (mKind == ckBar)
+        FillBarPage();
     UpdateScrollBar();
 }
 
@@ -177,7 +190,8 @@ void TStatisticsChart::ShowPage(int page)
     if (page == mPage && mBarSet->count() > 0)
         return;
     mPage = page;
-    FillBarPage();
+    if (mKind == ckBar)
+        FillBarPage();
 }
 
 void TStatisticsChart::UpdateScrollBar()

@@ -85,6 +85,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FillShown();
     void FillPie();
     void FillBarPage();
     void ApplyColors();

@@ -180,16 +180,17 @@ void TfmMainBase::CalcStats(int groupPreset, bool keepChartType, bool force)
                                 mStatsResult);
         fieldName = field->name();
     }
-    chMain->SetData(mStatsResult);
-    chMain->SetTitle(fieldName.isEmpty() ? QString() : GetChartTitle(fieldName));
     if (!keepChartType && !locked)
         mChartType = mStatsResult.valueCount > 10 ? 1 : 0;
+    // Kind and paging first: the data then fills only the series shown.
     chMain->SetChartKind(mChartType);
+    chMain->SetWidthPaging(mChartType == 1);
+    chMain->SetData(mStatsResult);
+    chMain->SetTitle(fieldName.isEmpty() ? QString() : GetChartTitle(fieldName));
     acPieChart->setChecked(mChartType == 0);
     acBarChart->setChecked(mChartType == 1);
     acOrderCount->setChecked(mChartSortMode == csCount);
     acOrderName->setChecked(mChartSortMode == csName);
-    chMain->SetWidthPaging(mChartType == 1);
     chMain->SetView3D(mChartView3D);
     UpdateChartScrollBar();
     QApplication::restoreOverrideCursor();

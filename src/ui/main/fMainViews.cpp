@@ -182,16 +182,16 @@ void TfmMainBase::UpdateAlphabetBar()
                 statuses.Include(s);
         TFilter* active = filters && mActiveFilterEnabled ? filters->ActiveMainFilter() : nullptr;
         int none = 0;
+        const auto mark = [&present](const QString& text) {
+            const int code = TAlphabetBar::FirstLetterCode(text.trimmed());
+            if (code > 0)
+                present[std::size_t(code)] = true;
+        };
         root->RefreshLookupFieldRefCount(field, nullptr, active, statuses, false, none);
         if (TSortLookupList* letters = root->DynLetterList())
-            for (TDataItem* entry : *letters) {
-                auto* value = static_cast<TLookupItem*>(entry);
-                if (!value || value->RefCount() <= 0)
-                    continue;
-                const int code = TAlphabetBar::FirstLetterCode(value->DisplayString());
-                if (code > 0)
-                    present[std::size_t(code)] = true;
-            }
+            for (TDataItem* entry : *letters)
+                if (entry && static_cast<TLookupItem*>(entry)->RefCount() > 0)
+                    mark(static_cast<TLookupItem*>(entry)->DisplayString());
         if (mCurrentAlphabetSelection > 0 && filters)
             filters->CreateAlphabetFilter(mListType, QString(QChar(mCurrentAlphabetSelection)), kFirstLetterField);
     }
