@@ -36,9 +36,30 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr int kFirstLetterField = 217;
+
+// Runs a step whenever the watched panel is resized.
+class TResizeWatcher : public QObject {
+public:
+    TResizeWatcher(QObject* parent, std::function<void()> onResize)
+        : QObject(parent), mOnResize(std::move(onResize))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            mOnResize();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> mOnResize;
+};
 
 QAction* NamedAction(QObject* owner, const char* name, const QString& caption)
 {
@@ -283,12 +304,20 @@ void TfmMainBase::CreateContextBars()
         panel->hide();
         if (auto* listLayout = qobject_cast<QBoxLayout*>(pnList->layout()))
             listLayout->insertWidget(0, panel);
-        panel->installEventFilter(this);
     };
     makeBar("pnContext", "bcContext", "btContextMore", "pmContextMore", pnContext, bcContext, btContextMore,
             pmContextMore);
     makeBar("pnMultipleContext", "bcMultipleContext", "btMultipleContextMore", "pmMultipleContextMore",
             pnMultipleContext, bcMultipleContext, btMultipleContextMore, pmMultipleContextMore);
+    // A resized panel fits its bar again.
+    pnContext->installEventFilter(new TResizeWatcher(this, [this] {
+        if (!mIgnoreEvents)
+            FitBarIntoPanel(bcContext, pmContextMore);
+    }));
+    pnMultipleContext->installEventFilter(new TResizeWatcher(this, [this] {
+        if (!mIgnoreEvents)
+            FitBarIntoPanel(bcMultipleContext, pmMultipleContextMore);
+    }));
     const struct {
         const char* name;
         const char* caption;

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -421,6 +422,30 @@ TEST(MainViewsCommands, TheCardScrollBarShowsOnlyWhenTheCardsDoNotFit)
         EXPECT_EQ(form->sbCards->pageStep(), 60 / perRow >= rows ? rows : 0);
         EXPECT_EQ(form->sbCards->value(), form->mCardScrollPos);
     }
+}
+
+TEST(MainContextBars, ANarrowWindowMovesTheLastButtonsToTheMoreMenuAndBack)
+{
+    TComicWindow form({{"Batman", 1, ""}});
+    form->resize(1200, 800);
+    form->SelectItem(form->Root()->ItemList()->getItem(0));
+    form->UpdateContextBar(true);
+    Settle();
+    ASSERT_FALSE(form->pnContext->isHidden()) << "a current item shows the bar";
+    EXPECT_TRUE(form->pmContextMore->isEmpty());
+    EXPECT_EQ(form->bcContext->actions().size(), 3);
+    // The panel as narrow as one button: the others go to the menu.
+    form->pnContext->setFixedWidth(90);
+    Settle();
+    EXPECT_FALSE(form->pmContextMore->isEmpty());
+    EXPECT_LT(form->bcContext->actions().size(), 3);
+    EXPECT_FALSE(form->btContextMore->isHidden());
+    form->pnContext->setMinimumWidth(0);
+    form->pnContext->setMaximumWidth(QWIDGETSIZE_MAX);
+    Settle();
+    EXPECT_TRUE(form->pmContextMore->isEmpty());
+    EXPECT_EQ(form->bcContext->actions().size(), 3);
+    EXPECT_TRUE(form->btContextMore->isHidden());
 }
 
 } // namespace
