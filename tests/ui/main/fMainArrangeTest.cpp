@@ -168,6 +168,26 @@ TEST(MainLayouts, StoredSizesLargerThanTheWindowAreCut)
     EXPECT_LE(width, form->ParentSplitter()->width());
 }
 
+// The filter panel's slide: the info panel on the right takes the slide's
+// width when the slide collapses and gives it back when it opens.
+TEST(MainLayouts, TheFilterSlideResizesTheRightPanel)
+{
+    TComicWindow form({{"Batman", 1, ""}});
+    form->resize(1200, 800);
+    form->SwitchLayout(0, true);
+    form->ApplyPanelSize(300, 0, false, TfmMainBase::lpInfo);
+    Settle();
+    const int before = form->GetPanelSize(TfmMainBase::lpInfo).width();
+    form->FilterSlideBeginCollapse(100);
+    EXPECT_FALSE(form->pnExplorer->updatesEnabled());
+    form->FilterSlideCollapsed();
+    EXPECT_TRUE(form->pnExplorer->updatesEnabled());
+    EXPECT_EQ(form->GetPanelSize(TfmMainBase::lpInfo).width(), before + 100);
+    form->FilterSlideBeginExpand();
+    form->FilterSlideExpanded(100);
+    EXPECT_EQ(form->GetPanelSize(TfmMainBase::lpInfo).width(), before);
+}
+
 // --- Alphabet bar -----------------------------------------------------------------------
 
 QStringList LitLetters(TfmMainBase& form)
