@@ -16,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "services/BarStrings.h"
 #include "services/Logger.h"
+#include "services/MessageDialogs.h"
 #include "services/SortTitle.h"
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
@@ -524,10 +525,14 @@ void TfmMainBase::SetLanguage(int index)
     UpdateWindowCaption();
     UpdateScannerCommand();
     CalcStats(mGroupFieldPreset, true, true);
+    // The phone export's texts name the app; without texts of the language
+    // the command keeps its own.
     if (QAction* phone = findChild<QAction*>(QStringLiteral("cmdSynciPhone"))) {
         const QString app = QStringLiteral("KVX Comics");
-        phone->setText(LangText(QStringLiteral("strSynciPhoneCaption"), QStringLiteral("Export to %1")).arg(app));
-        phone->setToolTip(LangText(QStringLiteral("strSynciPhoneHint"), QStringLiteral("Export your comics to %1")).arg(app));
+        if (const QString caption = LangText(QStringLiteral("strSynciPhoneCaption")); !caption.isEmpty())
+            phone->setText(FormatMessageTemplate(caption, {app}));
+        if (const QString hint = LangText(QStringLiteral("strSynciPhoneHint")); !hint.isEmpty())
+            phone->setToolTip(FormatMessageTemplate(hint, {app}));
     }
     if (mLayoutInitialized)
         SetSkin();
