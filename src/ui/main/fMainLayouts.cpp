@@ -6,6 +6,7 @@
 
 #include "services/Logger.h"
 #include "ui/main/cAlphabetBar.h"
+#include "ui/main/cMainViews.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -258,6 +259,9 @@ int TfmMainBase::ReOrganizePanels(int type)
     if (auto* sizePanel = qobject_cast<TSizePanel*>(pnTree); sizePanel && tree != pnTree)
         sizePanel->hide();
     mTreeShowing = !mScreenLayouts[std::size_t(type)].withoutTree && type != 5 && type != 6;
+    // The views show the folders in the list when the tree is gone.
+    if (TMainViews* views = MainViews())
+        views->mTreeShowing = mTreeShowing;
     if (tree == pnTree)
         tree->setVisible(mTreeShowing && pnTree->findChild<QWidget*>());
     else if (!mTreeShowing)
@@ -450,9 +454,12 @@ void TfmMainBase::SwitchLayout(int layoutType, bool refresh)
         SaveState();
         LockState();
         mIgnoreEvents = true;
-        InitTree();
     }
     mLayoutImage = ReOrganizePanels(layoutType);
+    // The list's columns depend on whether the tree is shown: the views are
+    // made anew once the panels know it.
+    if (refresh)
+        InitTree();
     // The splitters take their new places before the sizes go on them.
     if (QLayout* layout = pnExplorer ? pnExplorer->layout() : nullptr)
         layout->activate();

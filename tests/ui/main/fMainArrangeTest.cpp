@@ -123,6 +123,7 @@ TEST(MainLayouts, TwoPanelsHideTheTreeAndBackRestoresItsSize)
     Settle();
     EXPECT_TRUE(tree->isHidden());
     EXPECT_FALSE(form->mTreeShowing);
+    EXPECT_TRUE(form->Views()->FoldersInList()) << "the folders go into the list";
     form->SwitchLayout(0, true);
     Settle();
     EXPECT_FALSE(tree->isHidden());
