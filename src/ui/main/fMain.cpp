@@ -104,6 +104,7 @@ void TfmMain::SetSkinType(int skinType)
     if (Prefs)
         Prefs->SetSkinType(skinType);
     TAppSkins::ReapplySkin();
+    SetSkin();
 }
 
 void TfmMain::FontSizeChanged()
@@ -117,28 +118,8 @@ void TfmMain::FontSizeChanged()
 // "Refresh", which applies the chosen language again.
 void TfmMain::FillLanguageMenu()
 {
-    const TLangDispatcher& dispatcher = dmLocalisation().siLangDisp;
-    // The language commands are the unnamed ones; a triggered one may still
-    // be running, so it goes later.
-    for (QAction* action : mLanguageMenu->actions())
-        if (action->objectName().isEmpty()) {
-            mLanguageMenu->removeAction(action);
-            action->deleteLater();
-        }
-    QAction* first = mLanguageMenu->actions().value(0);
-    for (int language = 1; language <= dispatcher.LanguageCount(); ++language) {
-        auto* action = new QAction(dispatcher.LanguageName(language), mLanguageMenu);
-        action->setCheckable(true);
-        action->setChecked(language == dispatcher.ActiveLanguage());
-        connect(action, &QAction::triggered, this, [this, language] { ChangeLanguage(language); });
-        mLanguageMenu->insertAction(first, action);
-    }
-    if (!first) {
-        mLanguageMenu->addSeparator()->setObjectName(QStringLiteral("mnLanguageSeparator"));
-        QAction* refresh = mLanguageMenu->addAction(QStringLiteral("&Refresh"));
-        refresh->setObjectName(QStringLiteral("cmdLanguageRefresh"));
-        connect(refresh, &QAction::triggered, this, [this] { ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage); });
-    }
+    subLanguage = mLanguageMenu;
+    BuildLanguageMenu();
 }
 
 void TfmMain::BringToFront()

@@ -256,6 +256,7 @@ void TfmMainBase::CreateControls()
     CreateToolBars();
     CreateDetailsControls();
     CreateScannerControls();
+    CreateArrangeControls();
 }
 
 // The bars by their old names: the main bar, the thumbnail bar and the
@@ -356,6 +357,7 @@ void TfmMainBase::FormShow()
         LogStep(QStringLiteral("FormShow: activate scanner DONE"));
     }
     ProductFormShow();
+    SetSkin();
     PostUserMessage(this, WM_LAYOUTINITIALIZE, 0, 0);
     // The first idle moment after the layout: reminders, update check, first sync.
     QTimer::singleShot(0, this, &TfmMainBase::OnFirstIdle);
@@ -406,6 +408,7 @@ void TfmMainBase::LayoutInitialize()
     if (mShelfLookIdx < 0 || mShelfLookIdx > 7)
         mShelfLookIdx = 0;
     ApplySettings();
+    InitArrangement();
     CalcStats(mGroupFieldPreset, false, true);
     InitQuickSearchFields();
     RefreshContextBars();
@@ -501,13 +504,7 @@ void TfmMainBase::ShowFolder(int choice)
         if (list && choice < list->Count())
             presets->SetActiveFieldList(treeType, ftGroup, list->getFieldList(choice));
     }
-    if (pnChart && !keepChart)
-        pnChart->hide();
-    if (pnDetailsView)
-        pnDetailsView->setVisible(!pnChart || !pnChart->isVisible());
-    const bool ignore = std::exchange(mIgnoreEvents, true);
-    CalcStats(choice, false, false);
-    mIgnoreEvents = ignore;
+    ShowFolderChart(choice);
 }
 
 void TfmMainBase::ShowView(int view)

@@ -13,8 +13,14 @@
 #include "ui/main/ScreenLayouts.h"
 #include "ui/main/cAutoSyncThread.h"
 #include "ui/main/cDetailsPage.h"
+#include "ui/main/cContextBar.h"
+#include "ui/main/cStatistics.h"
+#include "ui/common/cAppSkins.h"
+#include "ui/common/cSizePanel.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QPointer>
 #include <cstdint>
@@ -48,6 +54,13 @@ class QLineEdit;
 class QMenu;
 class QMouseEvent;
 class TAppHotKey;
+class TAlphabetBar;
+class TCollectionObject;
+class TDataField;
+class TStatisticsChart;
+class QMovie;
+class QScrollBar;
+class QToolButton;
 class TAppKeyboardHook;
 class TDataCheckFieldList;
 class TDataItem;
@@ -61,6 +74,7 @@ class TDataRefList;
 class TFilter;
 class TMainViews;
 struct TInterfaceCommands;
+struct TMainViewsHooks;
 struct TInterfaceSnapshot;
 class TGroupFieldRefList;
 class TLookupItemNone;
@@ -138,8 +152,9 @@ public:
     virtual void LoadScreenLayout();
     virtual void SaveScreenLayout();
     virtual int DefaultScreenLayout() const { return 3; }
-    // Least of the screen-layout switch: puts the layout's sizes on the panels.
-    void SwitchLayout(int layoutType, int option);
+    // Switches to a layout (the same one again changes nothing); with
+    // refresh the folder tree and the list are built again.
+    virtual void SwitchLayout(int layoutType, bool refresh);
     // Stores the panel sizes as shown into the current layout's record.
     void StoreCurrentLayout();
     // A window that shows the folder tree beside the list in a split of its
@@ -470,8 +485,8 @@ protected:
     virtual void UpdateReadOnlyCommands();
     virtual void UpdateInterface();
     virtual void UpdateStatusBar();
-    virtual void RefreshContextBars() {}
-    virtual void CalcStats(int /*groupPreset*/, bool /*a*/, bool /*b*/) {}
+    virtual void RefreshContextBars();
+    virtual void CalcStats(int groupPreset, bool keepChartType, bool force);
     virtual void BuildFilterMenu();
     virtual void SelectCollection();
     virtual void RegenerateAllThumbnails() {}
@@ -545,7 +560,7 @@ protected:
     // Rebuilds folder tree and list for the quick search, in its order.
     virtual void RebuildForQuickSearch();
     // Refreshes the alphabet bar after a quick search.
-    virtual void RefreshAlphabetBar() {}
+    virtual void RefreshAlphabetBar();
 
     // --- Messages and timers: the later parts they reach ---
     virtual void MainListDataSourceChanged() {}
@@ -608,7 +623,6 @@ private:
     void SaveFiltersAndPresets();
     void LoadFiltersAndPresets();
     TLayoutArea CurrentLayoutArea() const;
-    void ApplyFolderSplit(int treeWidth);
     QString BarSection(bool readOnly) const;
 
     std::unique_ptr<TRootItem> mRoot;
@@ -983,4 +997,218 @@ private:
     int mApplyFiltersCount = 0;
     QString mFilterPanelIcon;
     // ===== End of the collection commands =====
+    // ===== Arranging the window: panel layouts (fMainLayouts.cpp), view
+    // commands, alphabet and context bars, language (fMainViews.cpp),
+    // statistics (fMainStatistics.cpp), looks (fMainSkins.cpp) and
+    // collection tabs (fMainTabs.cpp) =====
+public:
+    // The three arranged panels.
+    enum TLayoutPanel { lpTree = 0, lpInfo = 1, lpList = 2 };
+    // Arranges the panels for the layout; the image index of its command
+    // (-1 outside 0..6).
+    virtual int ReOrganizePanels(int type);
+    // Stores the panel sizes as shown into the current layout's record.
+    virtual void SaveLayoutSizes();
+    void ApplyLayoutSizes(int type);
+    void ApplyPanelSize(int width, int height, bool closed, TLayoutPanel panel);
+    // Width and height of a panel; a collapsed panel answers its open size
+    // along its sizing direction.
+    QSize GetPanelSize(TLayoutPanel panel) const;
+    TPanelAlign PanelAlign(TLayoutPanel panel) const { return mPanelAlign[panel]; }
+    bool PanelClosed(TLayoutPanel panel) const;
+    // Collapses a panel (keeping its open size) or opens it at that size.
+    void SetPanelClosed(TLayoutPanel panel, bool closed);
+    QWidget* LayoutPanelWidget(TLayoutPanel panel) const;
+    // The splitter holding the panel and the one holding the other two.
+    QSplitter* ParentSplitter() const { return mParentSplit; }
+    QSplitter* BottomSplitter() const;
+    // The filter panel's slide beside the bottom panels: its begin and end
+    // of collapsing and expanding (the slide's width when it happens).
+    void FilterSlideBeginCollapse(int slideWidth);
+    void FilterSlideBeginExpand();
+    void FilterSlideCollapsed();
+    void FilterSlideExpanded(int slideWidth);
+    // The layout commands (type order) and the layout menu.
+    QAction* LayoutCommand(int type) const;
+    QMenu* pmLayout = nullptr;
+    QToolButton* btLayout = nullptr;
+    int LayoutImageIndex() const { return mLayoutImage; }
+    // The layout's picture, drawn from its arrangement.
+    static QIcon LayoutIcon(int type);
+
+    // --- Views, filter switch, empty folders ---
+    void acListViewExecute() { SwitchViewTab(0); }
+    void acThumbnailViewExecute() { SwitchViewTab(1); }
+    void acCoverFlowExecute() { SwitchViewTab(2); }
+    void acCardsViewExecute() { SwitchViewTab(3); }
+    void SwitchViewTab(int tab);
+    void acEnableFilterExecute();
+    void acShowEmptyFoldersExecute();
+    QAction* acEnableFilter = nullptr;
+    QAction* acResetToolbar = nullptr;
+
+    // --- Alphabet bar ---
+    TAlphabetBar* pnAlphabetBar = nullptr;
+    QMenu* pmAlphabetBarMenu = nullptr;
+    void BuildAlphabetBar();
+    void UpdateAlphabetBar();
+    void SetAlphabetBarVisible(bool visible);
+    void LayoutAlphabetBar();
+    virtual bool IsFirstLetterField(int fieldID) const;
+    void acShowAlphabetBarExecute();
+    // A letter of the bar (0 all, 35 "#", 65..90 'A'..'Z') was clicked.
+    virtual void OnAlphabetLetterClick(int code);
+
+    // --- Context bars ---
+    QWidget* pnContext = nullptr;
+    QToolBar* bcContext = nullptr;
+    QToolButton* btContextMore = nullptr;
+    QMenu* pmContextMore = nullptr;
+    QWidget* pnMultipleContext = nullptr;
+    QToolBar* bcMultipleContext = nullptr;
+    QToolButton* btMultipleContextMore = nullptr;
+    QMenu* pmMultipleContextMore = nullptr;
+    virtual void FillCurrentItemBar();
+    virtual void FillMultipleSelectionBar();
+    virtual void UpdateCurrentItemButtons();
+    virtual void UpdateContextBar(bool relayout);
+    virtual void UpdateMultipleContextBar(bool relayout);
+    // Keeps on the bar what fits beside the used width, the rest in the
+    // more menu; the more button shows when the menu has entries.
+    void FitBarIntoPanel(QToolBar* bar, QMenu* moreMenu);
+    void AddBarButton(QToolBar* bar, QAction* button);
+    bool SetBarButtonShown(QToolBar* bar, QAction* button, bool shown);
+    void acResetToolbarExecute();
+
+    // --- Language ---
+    void BuildLanguageMenu();
+    virtual void SetLanguage(int index);
+    QMenu* subLanguage = nullptr;
+
+    // --- Card view and thumbnail hooks ---
+    void UpdateCardScrollBar();
+    void GetCardGridMetrics(int& cardsPerRow, int& rowsPerPage) const;
+    QScrollBar* sbCards = nullptr;
+    int mCardScrollPos = 0;
+    virtual int ThumbHeightForSliderPosition() const;
+    virtual int ThumbRowGap() const;
+    virtual void LoadCapitalisationWords() {}
+    virtual void LoadSortTitleWords();
+    virtual void ListRefreshedHook() {}
+    virtual bool CanRefreshDetails() const { return true; }
+
+    // --- Statistics panel ---
+    TStatisticsChart* chMain = nullptr;
+    QMenu* pmStatsFolders = nullptr;
+    QMenu* subStatsFolders = nullptr;
+    QMenu* subChartStyles = nullptr;
+    QAction* acPieChart = nullptr;
+    QAction* acBarChart = nullptr;
+    QAction* acOrderCount = nullptr;
+    QAction* acOrderName = nullptr;
+    QAction* acView3D = nullptr;
+    QToolButton* btLockToCurrentView = nullptr;
+    void UpdateStats();
+    virtual int CountStatsField(TDataField* field);
+    virtual QString GetChartTitle(const QString& fieldName) const;
+    virtual void BuildStatsGroupMenu();
+    void BuildChartStyleMenu();
+    void SetChartStyle(const QString& name);
+    void UpdateChartScrollBar();
+    // A value of the chart was clicked: its folder is selected.
+    void chMainClickSeries(int valueId);
+    void btLockToCurrentViewClick();
+    void miStatsMenuClick(int fieldID);
+    // What the last count found (for the chart's owner and the tests).
+    const TStatsResult& StatsResult() const { return mStatsResult; }
+    int StatsCountRuns() const { return mStatsCountRuns; }
+    // The chart's part of a folder choice.
+    void ShowFolderChart(int choice);
+
+    // --- Skins, fonts and shelf looks ---
+    virtual void SetSkin();
+    virtual void ApplyCardStyles();
+    virtual void ApplyListStyles();
+    virtual void ApplyFonts();
+    void cmdSkinKVXDarkClick();
+    void cmdSkinKVXLightClick();
+    void cmdSkinNoneClick();
+    void cmdDecreaseFontSizeClick();
+    void cmdResetFontSizeClick();
+    void BuildShelfLookMenu();
+    void SetShelfLook(int index);
+    static QString ShelfLookFile(int index);
+    QMenu* subShelfLooks = nullptr;
+    // The shelf wallpaper as loaded and the thumbnail height it was scaled for.
+    QPixmap mThumbBitmap;
+    int mThumbHeight = 0;
+    QPixmap mChartBackground;
+    QMovie* mLoadingMovie = nullptr;
+    TImageList mSmallIcons, mLargeIcons, mListTabIcons, mDetailsTabIcons, mCollectionTabIcons;
+    QPixmap mMorePicture;
+    int SetSkinCount() const { return mSetSkinCount; }
+
+    // --- Collection tabs ---
+    QTabBar* tcCollection = nullptr;
+    QToolButton* btNewCollectionTab = nullptr;
+    QMenu* pnCollectionBar = nullptr;
+    QMenu* cmdChangeCollection = nullptr;
+    QAction* cmdEditCollection = nullptr;
+    QAction* cmdRemoveCollection = nullptr;
+    QAction* cmdManageCollections = nullptr;
+    TCollectionObject* mEditCollection = nullptr;
+    void RefreshCollectionTabs();
+    void BuildCollectionTabs();
+    void BuildMoveToCollectionMenu();
+    void SwitchCollection(int collectionId);
+    void SetCollectionFilter(int collectionId);
+    void ApplyCollectionFilter();
+    void MoveSelectionToCollection(QAction* button);
+    void tcCollectionMouseUp(Qt::MouseButton button, const QPoint& position);
+    void tcCollectionNewTabButtonClick();
+    void tcCollectionTabEndDrag(int from, int to);
+    void cmdRemoveCollectionClick();
+
+protected:
+    // The collection dialogs (tests answer in their place): add a
+    // collection (true when one was added at the end of the list), remove
+    // one, edit one, manage them all.
+    virtual bool OpenCollectionDialog(const QString& title, TCollectionObject* collection);
+    virtual bool OpenCollectionRemoveDialog(TCollectionObject* collection);
+    virtual void OpenManageCollections();
+    virtual bool ConfirmCollectionMove(const QString& question);
+    virtual void PopupCollectionMenu(const QPoint& globalPos);
+    // The folder of a pick-list value in the visible tree.
+    virtual bool SelectStatsFolder(int valueId) { return SelectFolderOfValue(valueId); }
+
+private:
+    void CreateArrangeControls();
+    // The arrangement the loaded settings ask for (layout initialisation).
+    void InitArrangement();
+    void ConnectArrangeHooks(TMainViewsHooks& hooks);
+    void CreateLayoutControls();
+    void CreateViewCommands();
+    void CreateContextBars();
+    void CreateStatisticsControls();
+    void CreateCollectionTabs();
+    void PlacePanel(QSplitter* splitter, QWidget* panel, bool first);
+    void SetSplitSize(TLayoutPanel panel, int size);
+    void TrackSplitter(QSplitter* splitter);
+    void PaintContextPanels();
+    QSplitter* mParentSplit = nullptr;
+    QSplitter* mOwnBottomSplit = nullptr;
+    QWidget* mLayoutTree = nullptr;
+    QWidget* mLayoutList = nullptr;
+    TPanelAlign mPanelAlign[3] = {TPanelAlign::alLeft, TPanelAlign::alRight, TPanelAlign::alClient};
+    bool mPanelClosed[3] = {false, false, false};
+    int mPanelOpenSize[3] = {0, 0, 0};
+    int mLayoutImage = -1;
+    QAction* mLayoutCommands[kScreenLayoutCount] = {};
+    TStatsCounter mStatsCounter;
+    TStatsResult mStatsResult;
+    TContextBarFitter mCurrentBarFit;
+    TContextBarFitter mMultipleBarFit;
+    int mStatsCountRuns = 0;
+    int mSetSkinCount = 0;
+    bool mArranging = false;
 };

@@ -217,6 +217,7 @@ void TfmMainBase::ConnectViewHooks()
     hooks.UpdateStatusBar = [this] { UpdateStatusBar(); };
     hooks.UpdateSelectionStatus = [this] { UpdateSelectionStatus(); };
     hooks.SyncChecksFromSelection = [this] { SyncChecksFromSelection(); };
+    ConnectArrangeHooks(hooks);
     const auto selectionChanged = [this, views] {
         if (mIgnoreEvents || views->mIgnoreEvents)
             return;

@@ -69,6 +69,7 @@ const std::map<QString, QString>& CommandAliases()
         {QStringLiteral("cmdCheckForUpdate"), QStringLiteral("acVersionCheck")},
         {QStringLiteral("cmdManual"), QStringLiteral("acManual")},
         {QStringLiteral("cmdGettingStarted"), QStringLiteral("acGettingStarted")},
+        {QStringLiteral("cmdResetToolbars"), QStringLiteral("acResetToolbar")},
     };
     return aliases;
 }
@@ -287,6 +288,7 @@ void TfmMain::BuildMainMenu()
     add("cmdBatchEdit", "Edit Multiple Comics...", QKeySequence(Qt::SHIFT | Qt::Key_Return));
     add("cmdDuplicateItem", "&Duplicate Comic...", QKeySequence(Qt::CTRL | Qt::Key_Insert));
     add("cmdRemoveItem", "&Remove Comic(s)...");
+    runtimeSub("cmdChangeCollection", "Move to other collection");
     separator();
     add("cmdEditLists", "Edit &Lists...");
     add("cmdFindCover", "Search Cover");
@@ -321,6 +323,7 @@ void TfmMain::BuildMainMenu()
     }
     end();
     runtimeSub("subDetailsViewTemplate", "Details View Template");
+    runtimeSub("subShelfLooks", "Shelf Look");
     sub("subToolbars", "Toolbars");
     add("cmdCustomizeToolbar", "Customize");
     add("cmdResetToolbars", "&Reset", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R));

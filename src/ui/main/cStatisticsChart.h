@@ -1,0 +1,112 @@
+#pragma once
+// The chart of the statistics panel: a pie of the largest shares or the
+// bars of the values, paged by the scroll bar under it when more bars are
+// counted than fit. A click on a slice or a bar names the counted value.
+#include "ui/main/cStatistics.h"
+
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+
+class QBarSeries;
+class QBarSet;
+class QBarCategoryAxis;
+class QChart;
+class QChartView;
+class QPieSeries;
+class QPieSlice;
+class QScrollBar;
+class QValueAxis;
+
+class TStatisticsChart : public QWidget {
+    Q_OBJECT
+public:
+    enum TChartKind { ckPie = 0, ckBar = 1 };
+
+    explicit TStatisticsChart(QWidget* parent = nullptr);
+
+    // The counted values; the bars start at the first page.
+    void SetData(const TStatsResult& result);
+    void Clear();
+    void SetTitle(const QString& title);
+    QString Title() const;
+    // Shows the pie or the bars.
+    void SetChartKind(int kind);
+    int ChartKind() const { return mKind; }
+    // Bars shown at a time; 0 shows all on one page.
+    void SetPointsPerPage(int points);
+    // With paging on, a page holds as many bars as the width takes (one per
+    // 50 pixels), measured again whenever the chart is resized.
+    void SetWidthPaging(bool on);
+    static int PointsForWidth(int width) { return std::max(1, width / 50); }
+    int PointsPerPage() const { return mPointsPerPage; }
+    // Pages of bars (1 for the pie or without paging).
+    int PageCount() const;
+    // 1 is the first page.
+    void ShowPage(int page);
+    int Page() const { return mPage; }
+    // The three-dimensional look: shadows on the plot and a raised pie.
+    void SetView3D(bool on);
+    bool View3D() const { return mView3D; }
+    // A palette by its name, ignoring case; false (colours unchanged) when
+    // there is none of that name.
+    bool SetPaletteName(const QString& name);
+    static QStringList PaletteNames();
+    static QList<QColor> PaletteColors(const QString& name);
+    void SetBackgroundImage(const QPixmap& picture);
+    void SetBackgroundColor(const QColor& color);
+    void SetTextColor(const QColor& color);
+
+    // What is shown, for the panel's owner and the tests.
+    const std::vector<TStatsPoint>& Bars() const { return mBars; }
+    const std::vector<TStatsPoint>& PieSlices() const { return mPie; }
+    QPieSeries* PieSeries() const { return mPieSeries; }
+    QBarSeries* BarSeries() const { return mBarSeries; }
+    QBarSet* BarSet() const { return mBarSet; }
+    QChart* Chart() const { return mChart; }
+    QChartView* View() const { return mView; }
+    QScrollBar* ScrollBar() const { return mScroll; }
+    // Scroll bar: maximum the page count, large step a fifth of it plus 1,
+    // shown only with more than one page, at the first page.
+    void UpdateScrollBar();
+
+    // A click on the slice or the bar at the index of the page shown.
+    void ClickPieSlice(int index);
+    void ClickBar(int indexOnPage);
+
+signals:
+    // The counted value's id (a slice of the rest names none).
+    void ValueClicked(int valueId, const QString& label);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FillShown();
+    void FillPie();
+    void FillBarPage();
+    void ApplyColors();
+    void ApplyLook();
+
+    QChartView* mView = nullptr;
+    QChart* mChart = nullptr;
+    QPieSeries* mPieSeries = nullptr;
+    QBarSeries* mBarSeries = nullptr;
+    QBarSet* mBarSet = nullptr;
+    QBarCategoryAxis* mCategories = nullptr;
+    QValueAxis* mValues = nullptr;
+    QScrollBar* mScroll = nullptr;
+    std::vector<TStatsPoint> mBars;
+    std::vector<TStatsPoint> mPie;
+    std::vector<int> mBarIds;
+    std::vector<int> mPieIds;
+    QList<QColor> mColors;
+    int mKind = ckPie;
+    int mPointsPerPage = 0;
+    int mPage = 1;
+    bool mView3D = false;
+    bool mWidthPaging = false;
+};
