@@ -45,6 +45,7 @@ TfmMain::TfmMain(QWidget* parent)
     FormCreate();
     CreateViews();
     ConnectDetailsPage();
+    CreateRestCommands();
     BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.

@@ -47,6 +47,7 @@ class TScannerFacade;
 class TXmlDocument;
 class TXsltProcessor;
 class TDataRefList;
+class TSortFieldRefList;
 class TFilter;
 class TMainViews;
 struct TInterfaceCommands;
@@ -737,4 +738,12 @@ private:
     TPhoneScannerClient* mPhoneScanner = nullptr;
     // The last key the keyboard hook saw (Alt, then F10, starts a scan).
     int mLastHookKey = 0;
+
+    // ===== The sort order in force, for the export and print dialogs =====
+public:
+    // The current sort fields of the list type in the main window; nil
+    // without views.
+    virtual TSortFieldRefList* CurrentSortFieldList(int /*listType*/) const { return nullptr; }
+    // "<folder><base>.<extension>", or the same with 1, 2, 3... while taken.
+    static QString NumberedCollectionFileName(const QString& folder, const QString& base, const QString& extension);
 };
