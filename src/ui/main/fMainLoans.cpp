@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -419,6 +420,8 @@ void TfmMain::miCopyFrontCoverClick()
     const QString folder = Prefs ? Prefs->CurrentImageFolder() : QString();
     const QString target = BuildImageFileName(folder, item->Id(), item->DisplayString(), QStringLiteral("f"),
                                               QLatin1Char('.') + QFileInfo(mDroppedFileRef).suffix(), true);
+    // A new image folder is made on its first cover.
+    QDir().mkpath(QFileInfo(target).absolutePath());
     if (!CopyFileOrFail(mDroppedFileRef, target))
         return; // the error was shown; the dropped file stays for another try
     if (SafeFileExists(mDroppedFileRef)) {
