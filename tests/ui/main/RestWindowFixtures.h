@@ -15,6 +15,10 @@ public:
     using TfmMain::AskCheckBoxMessage;
     using TfmMain::GetCurrentCollectionItem;
     using TfmMain::GetSelectedItems;
+    using TfmMain::SetCollectionStatusFilter;
+    using TfmMain::DoRefresh;
+    using TfmMain::CheckDemoDatabase;
+    using TfmMain::ShowSyncHint;
 
     // The loan dialog: edits the loan and answers.
     std::function<bool(TLoanInfo*, int, bool)> loanForm;
