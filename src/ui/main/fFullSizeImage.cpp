@@ -32,7 +32,7 @@ constexpr int kDownloadTimeOutSeconds = 60;
 } // namespace
 
 TfmFullSizeImage::TfmFullSizeImage(QWidget* owner)
-    : QWidget(owner, Qt::Tool)
+    : QDialog(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("fmFullSizeImage"));
     setWindowTitle(tr("Image"));
@@ -73,6 +73,15 @@ TfmFullSizeImage::TfmFullSizeImage(QWidget* owner)
 TfmFullSizeImage::~TfmFullSizeImage()
 {
     StopDownload();
+}
+
+void TfmFullSizeImage::OpenModal(QWidget* owner, const QString& fileOrAddress, const QString& caption)
+{
+    TfmFullSizeImage window(owner);
+    if (!caption.isEmpty())
+        window.setWindowTitle(caption);
+    window.SetFilename(fileOrAddress);
+    window.exec();
 }
 
 void TfmFullSizeImage::FormCreate()
@@ -256,7 +265,7 @@ void TfmFullSizeImage::FormResize()
 
 void TfmFullSizeImage::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
@@ -264,19 +273,19 @@ void TfmFullSizeImage::showEvent(QShowEvent* event)
 void TfmFullSizeImage::closeEvent(QCloseEvent* event)
 {
     FormClose();
-    QWidget::closeEvent(event);
+    QDialog::closeEvent(event);
 }
 
 void TfmFullSizeImage::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    QDialog::hideEvent(event);
     if (!event->spontaneous())
         FormHide();
 }
 
 void TfmFullSizeImage::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QDialog::resizeEvent(event);
     FormResize();
 }
 

@@ -5,7 +5,7 @@
 // not freed, and remembers its placement and its mode.
 #include <QPointer>
 #include <QString>
-#include <QWidget>
+#include <QDialog>
 #include <atomic>
 #include <memory>
 
@@ -16,11 +16,17 @@ class QStatusBar;
 class QThread;
 class TImageView;
 
-class TfmFullSizeImage : public QWidget {
+class TfmFullSizeImage : public QDialog {
     Q_OBJECT
 public:
     explicit TfmFullSizeImage(QWidget* owner = nullptr);
     ~TfmFullSizeImage() override;
+
+    // Shows the file or address in a window of its own, modal, captioned
+    // as given (empty: "Image"), and frees it when closed.
+    static void OpenModal(QWidget* owner, const QString& fileOrAddress, const QString& caption);
+    // Escape closes as the close box does (placement and mode are kept).
+    void reject() override { close(); }
 
     const QString& Filename() const { return mFilename; }
     // Stores the name and shows it: a file at once, an address once downloaded.

@@ -190,6 +190,12 @@ void TfmImagesPopup::FormCreate()
     TAppFonts::SetFonts(this);
     mImageList.clear();
     resize(ScaleByDPI(width()), ScaleByDPI(height()));
+    // The modes hold from the first picture on, before the first show.
+    if (Prefs) {
+        mSizePictureToWindow = Prefs->Ini().ReadBool(kSection, kSizePictureToWindow, false);
+        mNoStretch = Prefs->Ini().ReadBool(kSection, kNoStretch, false);
+    }
+    ApplyModes();
 }
 
 void TfmImagesPopup::FormDestroy()

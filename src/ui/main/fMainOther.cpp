@@ -163,6 +163,11 @@ void TfmMain::CreateRestCommands()
     copy->setObjectName(QStringLiteral("miCopyFrontCover"));
     connect(copy, &QAction::triggered, this, &TfmMain::miCopyFrontCoverClick);
 
+    // The details page's menu saves the page too.
+    if (pmDetailsView)
+        for (const char* name : {"acSaveAsXML", "acSaveAsHTML"})
+            if (QAction* save = findChild<QAction*>(QString::fromLatin1(name)))
+                pmDetailsView->addAction(save);
     if (!mViews)
         return;
     // Drags start in the list, the folder tree and the image views; drops
