@@ -37,8 +37,11 @@ public:
     int cloudSyncCalls = 0;
     bool signedIn = true;
     bool demo = false;
+    // The addresses handed to the desktop.
+    QStringList opened;
 
 protected:
+    void OpenUrl(const QString& address) override { opened << address; }
     bool OpenLoanForm(TLoanInfo* loan, int mode, bool returning) override
     {
         return loanForm && loanForm(loan, mode, returning);

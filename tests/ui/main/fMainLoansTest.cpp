@@ -1,6 +1,7 @@
 // Lending and returning several comics at once, and the cover dropped on
 // the details area.
 #include "model/cRootItem.h"
+#include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
 #include "ui/main/RestWindowFixtures.h"
 
@@ -36,6 +37,8 @@ protected:
             loan->SetLoanDate(kLoanDate);
             loan->SetDuration(14);
             loan->SetNotes(QStringLiteral("for the holidays"));
+            // The loan has its hash before the copies are made.
+            EXPECT_FALSE(loan->TesselHash().isEmpty());
             edited = loan;
             return true;
         };
@@ -164,6 +167,24 @@ TEST_F(LoanCommandsTest, LockChartViewTogglesTheLockPicture)
     EXPECT_EQ(lock->property("ImageIndex").toInt(), before ? 233 : 232);
     window->acLockChartViewExecute();
     EXPECT_EQ(lock->property("ImageIndex").toInt(), before ? 232 : 233);
+}
+
+TEST_F(LoanCommandsTest, TheAffiliateAddressOpensOnlyAsAWebAddress)
+{
+    const QStringList refused = {QString(), QStringLiteral("file:///etc/passwd"), QStringLiteral("/usr/bin/xterm"),
+                                 QStringLiteral("javascript:alert(1)"), QStringLiteral("ftp://example.com/")};
+    for (const QString& address : refused) {
+        Prefs->Ini().WriteString(QStringLiteral("Settings"), QStringLiteral("AffiliateUrl"), address);
+        window->acWebAffiliateExecute();
+    }
+    EXPECT_TRUE(window->opened.isEmpty()) << window->opened.join(QLatin1Char(' ')).toStdString();
+    for (const QString& address : {QStringLiteral("https://shop.example.com/a?b=1"), QStringLiteral("HTTP://example.com/")}) {
+        Prefs->Ini().WriteString(QStringLiteral("Settings"), QStringLiteral("AffiliateUrl"), address);
+        window->acWebAffiliateExecute();
+    }
+    EXPECT_EQ(window->opened.size(), 2);
+    window->acWebMorvaneHomeExecute();
+    EXPECT_TRUE(window->opened.last().startsWith(QStringLiteral("https://")));
 }
 
 } // namespace
