@@ -287,6 +287,8 @@ public:
     // there are two or more.
     static int RandomIndex(int count, int current, const std::function<int(int)>& draw);
     void MoveCurrentItemToStatus(int status);
+    // A collection-status filter entry: 0 all ... 8 sold.
+    void CollectionStatusFilterClick(int index);
     void cmdFreezeColumnClick();
     void cmdUnfreezeColumnClick();
     void cmdEditCurrentItemClick();
@@ -375,6 +377,8 @@ protected:
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void StartItemDrag(QWidget* source);
+    // Enter opens, Delete removes, Ctrl+A selects all in the thumbnails.
+    bool ThumbViewKeyDown(QKeyEvent* event);
     TcxProviderRecordHandle* FirstSelectedHandle(QTreeView* tree) const;
     int TreeLevelOffset(const QTreeView* tree) const;
     std::vector<TDataItem*> DraggedItems(QWidget* source) const;

@@ -22,6 +22,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -68,6 +69,9 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 return view;
         return nullptr;
     };
+    if (watched == mViews->tnView && event->type() == QEvent::KeyPress &&
+        ThumbViewKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
     QAbstractItemView* view = viewOf(watched);
     if (!view)
         return TfmMainBaseBook::eventFilter(watched, event);
@@ -122,6 +126,26 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return TfmMainBaseBook::eventFilter(watched, event);
+}
+
+bool TfmMain::ThumbViewKeyDown(QKeyEvent* event)
+{
+    auto run = [this](const char* name) {
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)); action && action->isEnabled())
+            action->trigger();
+        return true;
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return run("acEditItem");
+    case Qt::Key_Delete:
+        return run("acRemoveItem");
+    case Qt::Key_A:
+        return event->modifiers().testFlag(Qt::ControlModifier) && run("acSelectAll");
+    default:
+        return false;
+    }
 }
 
 void TfmMain::StartItemDrag(QWidget* source)

@@ -153,6 +153,33 @@ void TfmMain::CreateRestCommands()
         const int status = move.status;
         connect(action, &QAction::triggered, this, [this, status] { MoveCurrentItemToStatus(status); });
     }
+    // The collection-status filter, one entry per choice of statuses.
+    const char* const statusFilters[][2] = {{"acCSAll", "All"},
+                                            {"acCSInCollection", "In Collection"},
+                                            {"acCSNotInCollection", "Not In Collection"},
+                                            {"acCSWanted", "On Wish List"},
+                                            {"acCSForSale", "For Sale"},
+                                            {"acCSOnOrder", "On Order"},
+                                            {"acCSInCollectionForSale", "In Collection or For Sale"},
+                                            {"acCSNotInCollectionWantedOnOrder", "Wish List"},
+                                            {"acCSSold", "Sold"}};
+    auto* statusMenu = findChild<QMenu*>(QStringLiteral("subCollectionStatus"));
+    if (!statusMenu) {
+        statusMenu = new QMenu(tr("In Collection Status"), this);
+        statusMenu->setObjectName(QStringLiteral("subCollectionStatus"));
+    }
+    if (statusMenu->isEmpty() && !findChild<QAction*>(QStringLiteral("acCSAll"))) {
+        auto* statusGroup = new QActionGroup(this);
+        for (int index = 0; index < int(std::size(statusFilters)); ++index) {
+            auto* action = new QAction(tr(statusFilters[index][1]), this);
+            action->setObjectName(QString::fromLatin1(statusFilters[index][0]));
+            action->setCheckable(true);
+            action->setChecked(index == mCollectionStatusFilterIndex);
+            statusGroup->addAction(action);
+            statusMenu->addAction(action);
+            connect(action, &QAction::triggered, this, [this, index] { CollectionStatusFilterClick(index); });
+        }
+    }
     // The menu that asks what to do with a dropped cover.
     pmFrontCoverDrop = new QMenu(this);
     pmFrontCoverDrop->setObjectName(QStringLiteral("pmFrontCoverDrop"));
@@ -305,7 +332,15 @@ void TfmMain::acSelectRandomExecute()
     UpdateInterface();
 }
 
-// --- Status moves ---
+// --- Status moves and the status filter ---
+
+void TfmMain::CollectionStatusFilterClick(int index)
+{
+    SetCollectionStatusFilter(index, true);
+    CalcStats(mGroupFieldPreset, true, true);
+    DoRefresh();
+    UpdateInterface();
+}
 
 void TfmMain::MoveCurrentItemToStatus(int status)
 {
