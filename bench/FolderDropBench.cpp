@@ -1,6 +1,7 @@
 // Dropping 10,000 selected comics on a series folder of the comic main
-// window over 100,000 generated comics, offscreen: the values alone, and the
-// window's whole drop (values, save, rebuild of folder tree and list).
+// window over 100,000 generated comics, offscreen: the values alone, the
+// window's drop before the save (values, rebuild of folder tree and list),
+// and the save.
 //
 // Usage: bench_folder_drop [comics] [--seed S]   a generated collection (100,000)
 //        IK_BENCH_RUNS=N repeats each measure N times (5).
@@ -11,18 +12,37 @@
 #include "model/cFieldRefs.h"
 #include "model/cLookupItems.h"
 #include "storage/cBookItemMetaInfo.h"
+#include "storage/cBookLookups.h"
 #include "ui/main/cFolderDrop.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
+
+// The drop's save is timed apart: the figure asked for is the drop before it.
+class TBenchWindow : public TfmMain {
+public:
+    bool skipSave = true;
+    double saveMs = 0;
+    bool SaveDatabase() override
+    {
+        if (skipSave)
+            return true;
+        QElapsedTimer timer;
+        timer.start();
+        const bool saved = TfmMain::SaveDatabase();
+        saveMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        return saved;
+    }
+};
 
 double Ms(const QElapsedTimer& timer)
 {
@@ -62,18 +82,21 @@ int main(int argc, char** argv)
         else
             count = arg.toInt();
     }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("load average: %.2f\n", LoadAverage());
+    QTemporaryDir dir;
     TGeneratorSession session;
     TFilterManager filters;
     SetFilterManager(&filters);
     TFieldListManager manager;
     SetFieldListManager(&manager);
     {
-        TfmMain form;
+        TBenchWindow form;
         auto* root = dynamic_cast<TComicRoot*>(form.Root());
         if (!root)
             return 1;
         AddGeneratedComics(*root, GenerateComicRecords(count, seed), seed);
+        root->SetFileName(dir.filePath(QStringLiteral("bench.ikv")));
         // Folders of series, in the tree beside the list.
         auto* folders = dynamic_cast<TGroupFieldRefList*>(manager.AddNewFieldList(kListTypeMain, ftGroup));
         folders->ClearAndFree();
@@ -93,6 +116,7 @@ int main(int argc, char** argv)
 
         std::vector<double> values;
         std::vector<double> whole;
+        std::vector<double> saves;
         for (int run = 0; run < Runs(); ++run) {
             TLookupItem* target = root->SeriesList()->GetLookupItemByName(QStringLiteral("Dropped %1").arg(run));
             TLookupItem* other = root->SeriesList()->GetLookupItemByName(QStringLiteral("Again %1").arg(run));
@@ -107,10 +131,16 @@ int main(int argc, char** argv)
             form.ApplyFolderValues(dropped, {target}, {other});
             QApplication::processEvents();
             whole.push_back(Ms(timer));
+            // The save of the collection after a drop, on its own.
+            form.skipSave = false;
+            form.SaveDatabase();
+            form.skipSave = true;
+            saves.push_back(form.saveMs);
         }
         std::printf("medians of %d runs:\n  values of %zu comics %.1f ms\n"
-                    "  the window's drop (values, save, rebuild) %.1f ms\n",
-                    Runs(), dropped.size(), Median(values), Median(whole));
+                    "  the window's drop before the save (values, rebuild of tree and list) %.1f ms\n"
+                    "  the save after it %.1f ms\n",
+                    Runs(), dropped.size(), Median(values), Median(whole), Median(saves));
         std::printf("load average after: %.2f\n", LoadAverage());
     }
     TDataSourceFree::WaitForAll();

@@ -226,11 +226,19 @@ void TfmMain::acResetToDefaultsExecute()
 {
     if (!ConfirmResetToDefaults() || !Prefs)
         return;
+    // The toolbars as designed, kept at start, survive the erase.
+    const QString barDefault = QStringLiteral("Bars\\BarDefault");
+    const QString barLayout = QStringLiteral("Layout");
+    const QByteArray designedBars = Prefs->Ini().ReadBinaryData(barDefault, barLayout);
     // Everything the program stored goes; the defaults come back.
     Prefs->Ini().EraseSection(QString());
     Prefs->ResetIni();
     Prefs->Reload();
     LoadMainSettings();
+    if (!designedBars.isEmpty()) {
+        restoreState(designedBars);
+        Prefs->Ini().WriteBinaryData(barDefault, barLayout, designedBars);
+    }
     SetDefaultFolderChoice();
     ApplySettings();
     EnsureMainMenuBar();
