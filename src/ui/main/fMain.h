@@ -322,7 +322,10 @@ public:
     void UpdateThumbThreadPool();
     void UpdateShelfWallpaper();
     void UpdateStateImages();
+    // Folders by name (1005) or by count (1000); the buttons follow.
     void ToggleGroupSortField();
+    // Either folder sort button: the other order, and the views rebuilt.
+    void cxSortAZClick();
     void UpdateGroupSortButtons();
     // -1 (descending) when folders sort by count or for the year list, else 1.
     int GetGroupSortDirection(const TLookupList* list) const;

@@ -113,7 +113,6 @@ void TfmMain::CreateRestCommands()
         {"acThumbSizeDecrease", "Smaller Thumbnails", &TfmMain::acThumbSizeDecreaseExecute},
         {"acThumbSizeIncrease", "Larger Thumbnails", &TfmMain::acThumbSizeIncreaseExecute},
         {"imCloseNewUserPanel", "Close", &TfmMain::imCloseNewUserPanelClick},
-        {"cmdSortAZ", "Sort alphabetically", &TfmMain::ToggleGroupSortField},
     };
     for (const auto& command : commands) {
         const QString name = QString::fromLatin1(command.name);
@@ -190,6 +189,10 @@ void TfmMain::CreateRestCommands()
     copy->setObjectName(QStringLiteral("miCopyFrontCover"));
     connect(copy, &QAction::triggered, this, &TfmMain::miCopyFrontCoverClick);
 
+    // The folder sort buttons, where the folder panel has them.
+    for (const char* name : {"cxSortAZ", "cxSortRefCount"})
+        if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name)))
+            connect(button, &QAbstractButton::clicked, this, &TfmMain::cxSortAZClick);
     // The details page's menu saves the page too.
     if (pmDetailsView)
         for (const char* name : {"acSaveAsXML", "acSaveAsHTML"})
@@ -900,10 +903,15 @@ void TfmMain::UpdateStateImages()
 
 void TfmMain::ToggleGroupSortField()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    BlockSync(true, false);
     mGroupSortField = mGroupSortField == kGroupSortByName ? kGroupSortByCount : kGroupSortByName;
     UpdateGroupSortButtons();
+}
+
+void TfmMain::cxSortAZClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BlockSync(true, false);
+    ToggleGroupSortField();
     RefreshCollectionTree();
     QApplication::restoreOverrideCursor();
     UpdateInterface();

@@ -283,6 +283,18 @@ TEST_F(OtherCommandsTest, ResetToDefaultsClearsTheStoreAndReadsTheDefaults)
     EXPECT_EQ(window->mSingleFolderPresetID, 10);
 }
 
+TEST_F(OtherCommandsTest, TheFolderSortSwitchesBetweenNameAndCount)
+{
+    window->mGroupSortField = 1005;
+    window->cxSortAZClick();
+    EXPECT_EQ(window->mGroupSortField, 1000);
+    EXPECT_EQ(window->GetGroupSortDirection(nullptr), -1);
+    window->cxSortAZClick();
+    EXPECT_EQ(window->mGroupSortField, 1005);
+    EXPECT_EQ(window->GetGroupSortDirection(nullptr), 1);
+    EXPECT_FALSE(window->SyncBlocked());
+}
+
 TEST_F(OtherCommandsTest, AStatusMoveInAFilteredViewTakesTheComicOut)
 {
     for (TDataItem* comic : *window->Root()->ItemList())
