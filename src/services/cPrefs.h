@@ -56,6 +56,8 @@ public:
     // Reopens the store on the settings root (which creates it again after
     // the reset-to-defaults command erased it).
     void ResetIni();
+    // Reads every value again: the default for each that the store lacks.
+    void Reload() { Load(); }
 
     // Saves and writes the settings file; nothing after the first call.
     void Close();

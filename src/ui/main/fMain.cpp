@@ -46,6 +46,7 @@ TfmMain::TfmMain(QWidget* parent)
     CreateViews();
     ConnectDetailsPage();
     CreateComicCommands();
+    CreateRestCommands();
     BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.

@@ -8,12 +8,27 @@
 #include "ui/main/fMainBook.h"
 
 #include <QKeySequence>
+#include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMenu;
+class QListView;
+class QTreeView;
+class TCollectionObject;
+class TDataField;
 class TDataObject;
 class TTesselUpdateList;
+class TLoanInfo;
+class TLookupItem;
+class TLookupList;
+class TLookupListInfo;
+class TSortFieldRefList;
+class TcxProviderRecordHandle;
+class TfmFullSizeImage;
+class TfmImagesPopup;
+struct TImportSettings;
 class TMainViews;
 class TdmBookBase;
 
@@ -72,7 +87,8 @@ public:
     void LoadThumbCacheAssets() override;
     // The options; after a change of the local currency, once, the offer to
     // update every comic's value (the change is forgotten either way).
-    void ShowOptions();
+    // True when the options were confirmed.
+    bool ShowOptions();
     // Whether the entry may be dragged onto folders, and dropped on the target.
     bool CanDragItem(TDataObject* item) const;
     bool CanDropOnFolder(TDataObject* item, TDataObject* target) const;
@@ -244,4 +260,198 @@ private:
     void RunKeyInfoUpdate(const TDataRefList* items, TDataItem* single);
     void RunValueUpdate(const TDataRefList* items, TDataItem* single);
     // ===== End of the comic commands =====
+    // ===== Folder drops, pick lists, loans, details-page, export/import/print
+    // and other commands, image viewers (fMainDrops.cpp, fMainLoans.cpp,
+    // fMainOutput.cpp, fMainOther.cpp) =====
+public:
+    // Makes these commands (before the menus are built) and connects the
+    // views' drags and drops.
+    void CreateRestCommands();
+
+    // --- Folder drops and pick lists (fMainDrops.cpp) ---
+    bool IsLookupItemSelectedInList() const;
+    bool IsLookupItemSelectedInThumb() const;
+    // Whether a drag from the source control may drop on the row at the point.
+    bool FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos);
+    void FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos);
+    // The items that may go onto the target get the target row's folder values.
+    void AssignFolderValues(const std::vector<TDataItem*>& items, TDataObject* target, const QModelIndex& targetRow);
+    // Paths from the deepest folder upwards; see ApplyFolderValuesTo.
+    void ApplyFolderValues(const std::vector<TDataItem*>& items, const std::vector<TDataObject*>& sourcePath,
+                           const std::vector<TDataObject*>& targetPath);
+    virtual void DropOnNonFolder(const std::vector<TDataItem*>& /*items*/, TDataObject* /*target*/) {}
+    void acEditLookupListsExecute();
+    void acEditLookupItemFromTreeExecute();
+    void acEditLookupItemFromListExecute();
+    virtual void acManageLookupListFromTreeExecute();
+    void acManageLookupListFromListExecute();
+    void miManageListClick(QAction* sender);
+    void acManageCollectionsExecute();
+    // Ctrl was held when the drop happened: multi-value fields gain the value.
+    bool mCtrlDown = false;
+
+    // --- Loans, side chart, details page and other commands (fMainLoans.cpp) ---
+    void acLoanItemExecute();
+    void acReturnItemExecute();
+    void acLoanListExecute();
+    void acPieChartExecute();
+    void acBarChartExecute();
+    void acOrderCountExecute();
+    void acOrderNameExecute();
+    void miStatsMenuClick(QAction* sender);
+    void acView3DExecute();
+    void acLockChartViewExecute();
+    void acStatsExecute();
+    void acPrefsExecute();
+    void acPrefillSettingsExecute();
+    void acSupportExecute();
+    void acWebMorvaneHomeExecute();
+    void acWebAffiliateExecute();
+    void acConvertCurrencyExecute();
+    void acSaveAsXMLExecute();
+    void acSaveAsHTMLExecute();
+    void acRefreshTemplateExecute();
+    void acCopyTextExecute();
+    void FrontCoverDrop(const QString& fileName, const QPoint& screenPoint, bool forceCopy);
+    void miLinkFrontCoverClick();
+    void miCopyFrontCoverClick();
+    void ShowImagesPopup(TDataItem* item, const QString& file) override;
+    void ShowFullSizeImage(const QString& file, const QString& caption) override;
+    void DropFrontCover(const QString& file, const QPoint& screenPoint, bool downloaded) override;
+    void RefreshTemplate() override { acRefreshTemplateExecute(); }
+    // The file of a dropped cover until it is linked or copied.
+    QString mDroppedFileRef;
+    bool mLockChartView = false;
+    QMenu* pmFrontCoverDrop = nullptr;
+    TfmFullSizeImage* FullSizeImage();
+    TfmImagesPopup* ImagesPopup();
+    // The maker's web site.
+    static QString MakerHomeAddress();
+
+    // --- Export, import and print (fMainOutput.cpp) ---
+    void acExportAsciiExecute();
+    void acExportXSLExecute();
+    void acExportXMLExecute();
+    void acExportIPodExecute();
+    void acExportPhoneExecute();
+    void acPrintDetailsReportExecute();
+    void cmdImportFromTextClick();
+    void cmdImportFromXMLClick();
+    void cmdPrintStatsClick();
+    // The selection an export or print command hands over; nil for none
+    // (the dialog then offers all items).
+    std::unique_ptr<TDataRefList> ExportSelection(bool alwaysMainOnly) const;
+    TSortFieldRefList* CurrentSortFieldList(int listType) const override;
+
+    // --- Other events and commands (fMainOther.cpp) ---
+    void acResetToDefaultsExecute();
+    void acSelectRandomExecute();
+    // The index a random selection picks: below count, never current when
+    // there are two or more.
+    static int RandomIndex(int count, int current, const std::function<int(int)>& draw);
+    void MoveCurrentItemToStatus(int status);
+    // A collection-status filter entry: 0 all ... 8 sold.
+    void CollectionStatusFilterClick(int index);
+    void cmdFreezeColumnClick();
+    void cmdUnfreezeColumnClick();
+    void cmdEditCurrentItemClick();
+    void cmdCurrentItemDuplicateClick();
+    void cmdUnlinkCurrentItemClick();
+    void cmdUnMatchIssuesClick();
+    void cmdConvertFieldsClick();
+    void cmdUserDefinedFieldsClick();
+    void acRepairFilesExecute();
+    void acFlagCoverProcessExecute();
+    void btManageListClick();
+    void cmdEditCollectionClick();
+    void cmdContextBarCloseClick();
+    void cmdIncreaseFontSizeClick();
+    void acCustomizeToolbarExecute();
+    void acThumbSizeDecreaseExecute();
+    void acThumbSizeIncreaseExecute();
+    void imCloseNewUserPanelClick();
+    void cmdExportTesselClick();
+    void RunCloudSync() override { cmdExportTesselClick(); }
+    void CheckDemoDatabase() override;
+    void CheckOverdueLoans() override;
+    void ShowSyncHint() override;
+    void RefreshItemThumb(TDataItem* item);
+    void RefreshItemImages(TDataItem* item) override;
+    void SetThumbImage(QListView* view, int index, const QString& file);
+    void ThumbViewMouseDown(QListView* view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                            const QPoint& pos);
+    void UpdateThumbThreadPool();
+    void UpdateShelfWallpaper();
+    void UpdateStateImages();
+    // Folders by name (1005) or by count (1000); the buttons follow.
+    void ToggleGroupSortField();
+    // Either folder sort button: the other order, and the views rebuilt.
+    void cxSortAZClick();
+    void UpdateGroupSortButtons();
+    // -1 (descending) when folders sort by count or for the year list, else 1.
+    int GetGroupSortDirection(const TLookupList* list) const;
+    virtual void EnsureMainMenuBar();
+    // The column-lock index after a freeze or unfreeze.
+    int ColumnLockIdx() const;
+    // The shelf picture, and its thumbnail-scaled copy for the wallpaper.
+    QImage mThumbBitmap;
+    QImage mScaledThumbBitmap;
+    int mThumbWidth = 0;
+    int mThumbHeight = 0;
+    int mThumbBottomGap = 0;
+    // The list column the header menu was opened on.
+    int mHitColumn = -1;
+    // The collection tab being edited.
+    TCollectionObject* mEditCollection = nullptr;
+
+protected:
+    // --- The dialogs of these commands (tests answer in their place) ---
+    virtual bool OpenLookupListManager(TLookupListInfo* listInfo);
+    virtual bool OpenLookupItemDialog(TDataField* field, TLookupItem* value, const QString& caption);
+    bool OpenManageCollections() override;
+    virtual bool OpenLoanForm(TLoanInfo* loan, int entryMode, bool returning);
+    virtual bool OpenLoanManager(bool sortByDate);
+    virtual bool OpenStatistics(const TDataRefList& selection);
+    virtual bool OpenConvertCurrency();
+    virtual bool ExecuteSaveDetailsDialog(const QString& extension, const QString& filter, QString& fileName);
+    virtual void OpenUrl(const QString& address);
+    virtual void ShowCoverDropMenu(const QPoint& screenPoint);
+    virtual bool OpenExportDialog(const QString& kind, TDataRefList* selection);
+    virtual bool OpenPrintDialog(TDataRefList* selection);
+    virtual void PrintItems(TDataRefList* selection);
+    // The default printer's name; empty when none is installed.
+    virtual QString DefaultPrinterName() const;
+    // The text import's dialog: the settings it filled; false when cancelled.
+    virtual bool OpenTextImport(TImportSettings& settings);
+    virtual bool OpenXmlImport();
+    virtual bool RunPrintPreview(QWidget* chart);
+    virtual bool ConfirmResetToDefaults();
+    virtual int AskCheckBoxMessage(const QString& caption, const QString& text, const QString& checkBox, int flags,
+                                   bool& checked, const QString& buttonText);
+    virtual bool IsSignedIn() const;
+    virtual bool OpenCloudSync();
+    virtual bool OpenFieldConversion(const TDataRefList& items);
+    virtual bool OpenUserDefinedFields();
+    virtual bool OpenRepairFiles();
+    virtual bool OpenEditCollection(TCollectionObject* collection);
+    virtual void OpenCustomizeToolbars();
+    // A later window of the program: says plainly that it is not there yet.
+    void ReportWindowMissing(const QString& name) const;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void StartItemDrag(QWidget* source);
+    // Enter opens, Delete removes, Ctrl+A selects all in the thumbnails.
+    bool ThumbViewKeyDown(QKeyEvent* event);
+    TcxProviderRecordHandle* FirstSelectedHandle(QTreeView* tree) const;
+    int TreeLevelOffset(const QTreeView* tree) const;
+    std::vector<TDataItem*> DraggedItems(QWidget* source) const;
+    void ManageLookupListOfField(TDataField* field);
+    // The items a loan command works on: lent (returning) or not.
+    std::vector<TDataItem*> LoanCommandItems(bool lent) const;
+    QWidget* mDragSource = nullptr;
+    QPoint mDragStart;
+    QPointer<TfmFullSizeImage> mFullSizeImage;
+    QPointer<TfmImagesPopup> mImagesPopup;
+    // ===== End of these commands =====
 };

@@ -71,6 +71,7 @@ class TScannerFacade;
 class TXmlDocument;
 class TXsltProcessor;
 class TDataRefList;
+class TSortFieldRefList;
 class TFilter;
 class TMainViews;
 struct TInterfaceCommands;
@@ -1175,7 +1176,8 @@ protected:
     // one, edit one, manage them all.
     virtual bool OpenCollectionDialog(const QString& title, TCollectionObject* collection);
     virtual bool OpenCollectionRemoveDialog(TCollectionObject* collection);
-    virtual void OpenManageCollections();
+    // True when the collections were changed.
+    virtual bool OpenManageCollections();
     virtual bool ConfirmCollectionMove(const QString& question);
     virtual void PopupCollectionMenu(const QPoint& globalPos);
     // The folder of a pick-list value in the visible tree.
@@ -1211,4 +1213,11 @@ private:
     int mStatsCountRuns = 0;
     int mSetSkinCount = 0;
     bool mArranging = false;
+    // ===== The sort order in force, for the export and print dialogs =====
+public:
+    // The current sort fields of the list type in the main window; nil
+    // without views.
+    virtual TSortFieldRefList* CurrentSortFieldList(int /*listType*/) const { return nullptr; }
+    // "<folder><base>.<extension>", or the same with 1, 2, 3... while taken.
+    static QString NumberedCollectionFileName(const QString& folder, const QString& base, const QString& extension);
 };

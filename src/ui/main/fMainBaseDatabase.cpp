@@ -43,7 +43,11 @@ void RememberCurrentFile(const QString& fileName)
 
 QString TfmMainBase::NewCollectionFileName(const QString& folder, const QString& extension)
 {
-    const QString base = QStringLiteral("MyCollection");
+    return NumberedCollectionFileName(folder, QStringLiteral("MyCollection"), extension);
+}
+
+QString TfmMainBase::NumberedCollectionFileName(const QString& folder, const QString& base, const QString& extension)
+{
     QString candidate = QStringLiteral("%1%2.%3").arg(folder, base, extension);
     for (int counter = 1; SafeFileExists(candidate); ++counter)
         candidate = QStringLiteral("%1%2%3.%4").arg(folder, base).arg(counter).arg(extension);

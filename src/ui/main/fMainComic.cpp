@@ -22,6 +22,8 @@
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
 #include "ui/common/DialogUtils.h"
+#include "ui/common/cAppFonts.h"
+#include "ui/common/cAppSkins.h"
 #include "ui/main/cDetailsPage.h"
 #include "ui/main/cBookMainViews.h"
 #include "ui/main/cListProExport.h"
@@ -29,6 +31,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 #include <cmath>
 
@@ -468,10 +471,24 @@ void TfmMain::UpdateMarketValues(const TDataRefList& comics)
     LogStep(QStringLiteral("Value update of %1 comics is not available").arg(comics.Count()));
 }
 
-void TfmMain::ShowOptions()
+bool TfmMain::ShowOptions()
 {
-    if (!OpenOptionsScreen() || !Root() || !Root()->CurrencyChanged())
-        return;
+    DeactivateScannerInput();
+    const bool confirmed = OpenOptionsScreen();
+    if (confirmed) {
+        TAppFonts::SetFonts(this);
+        TAppSkins::ReapplySkin();
+    }
+    ActivateScannerInput();
+    // The background sync's timer runs exactly while the setting asks for it.
+    if (Prefs && tiAutoSync) {
+        if (Prefs->AutoSync() && !tiAutoSync->isActive())
+            tiAutoSync->start();
+        else if (!Prefs->AutoSync())
+            tiAutoSync->stop();
+    }
+    if (!confirmed || !Root() || !Root()->CurrencyChanged())
+        return confirmed;
     if (AskYesNo(LangText(QStringLiteral("strCurrencyChanged"),
                           QStringLiteral("You have changed the currency. Update the values of all comics now?"))) ==
         mrYes) {
@@ -482,6 +499,7 @@ void TfmMain::ShowOptions()
     }
     // Asked once per change, whatever the answer.
     Root()->SetCurrencyChanged(false);
+    return confirmed;
 }
 
 void TfmMain::ProductFormShow()

@@ -326,11 +326,11 @@ bool TfmMainBase::OpenCollectionRemoveDialog(TCollectionObject* collection)
     return true;
 }
 
-void TfmMainBase::OpenManageCollections()
+bool TfmMainBase::OpenManageCollections()
 {
-    if (!Root())
-        return;
-    ShowInfoMessage(Root()->CollectionList().ListAll().join(QLatin1Char('\n')));
+    if (Root())
+        ShowInfoMessage(Root()->CollectionList().ListAll().join(QLatin1Char('\n')));
+    return false;
 }
 
 bool TfmMainBase::ConfirmCollectionMove(const QString& question)

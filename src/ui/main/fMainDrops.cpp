@@ -1,0 +1,498 @@
+// Drags of items onto the folders of the tree or the list, and the commands
+// that edit pick lists, their values and the collections from the main
+// window.
+#include "ui/main/fMain.h"
+
+#include "global/dGlobal.h"
+#include "model/cFieldRefs.h"
+#include "model/cLookupItems.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "ui/edit/fLookupItemBase.h"
+#include "ui/edit/fLookupListBase.h"
+#include "ui/edit/fPickItemSelectionBase.h"
+#include "ui/main/cFolderDrop.h"
+#include "ui/main/cMainTreeModel.h"
+#include "ui/main/cMainViews.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressDialog>
+#include <QTreeView>
+
+namespace {
+// The marker of a drag of collection items inside the window.
+const QString kItemsMime = QStringLiteral("application/x-inkvault-items");
+// Drops of more items than this show their progress.
+constexpr int kDropProgressThreshold = 500;
+
+std::vector<TDataField*> LevelFields(TDataFieldRefList* preset)
+{
+    std::vector<TDataField*> fields;
+    if (!preset)
+        return fields;
+    for (int i = 0; i < preset->Count(); ++i)
+        fields.push_back(preset->getItem(i) ? preset->getItem(i)->Field() : nullptr);
+    return fields;
+}
+
+bool IsFolderValue(TDataObject* object)
+{
+    return dynamic_cast<TLookupItem*>(object) != nullptr;
+}
+
+bool IsRealFolderValue(TDataObject* object)
+{
+    return IsFolderValue(object) && !dynamic_cast<TLookupItemNone*>(object);
+}
+} // namespace
+
+// --- Drag and drop wiring ---
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!mViews)
+        return TfmMainBaseBook::eventFilter(watched, event);
+    auto viewOf = [this](QObject* object) -> QAbstractItemView* {
+        for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{
+                 mViews->tvMain, mViews->tlMain, mViews->tnView, mViews->tnCoverFlow})
+            if (view && view->viewport() == object)
+                return view;
+        return nullptr;
+    };
+    if (watched == mViews->tnView && event->type() == QEvent::KeyPress &&
+        ThumbViewKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    QAbstractItemView* view = viewOf(watched);
+    if (!view)
+        return TfmMainBaseBook::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            mDragStart = mouse->position().toPoint();
+        else
+            mDragStart = QPoint(-1, -1);
+        if (view == mViews->tnView || view == mViews->tnCoverFlow)
+            ThumbViewMouseDown(static_cast<QListView*>(view), mouse->button(), mouse->modifiers(),
+                               mouse->position().toPoint());
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) && mDragStart.x() >= 0 &&
+            (mouse->position().toPoint() - mDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+            mDragStart = QPoint(-1, -1);
+            StartItemDrag(view);
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        auto* tree = qobject_cast<QTreeView*>(view);
+        if (!drag->mimeData()->hasFormat(kItemsMime))
+            break;
+        if (tree && FolderDragOver(tree, mDragSource, drag->position().toPoint()))
+            drag->acceptProposedAction();
+        else if (event->type() == QEvent::DragEnter)
+            drag->acceptProposedAction(); // the row under the mouse decides on each move
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        auto* tree = qobject_cast<QTreeView*>(view);
+        if (!drop->mimeData()->hasFormat(kItemsMime) || !tree)
+            break;
+        mCtrlDown = drop->modifiers().testFlag(Qt::ControlModifier);
+        FolderDragDrop(tree, mDragSource, drop->position().toPoint());
+        mCtrlDown = false;
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        break;
+    }
+    return TfmMainBaseBook::eventFilter(watched, event);
+}
+
+bool TfmMain::ThumbViewKeyDown(QKeyEvent* event)
+{
+    auto run = [this](const char* name) {
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)); action && action->isEnabled())
+            action->trigger();
+        return true;
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return run("acEditItem");
+    case Qt::Key_Delete:
+        return run("acRemoveItem");
+    case Qt::Key_A:
+        return event->modifiers().testFlag(Qt::ControlModifier) && run("acSelectAll");
+    default:
+        return false;
+    }
+}
+
+void TfmMain::StartItemDrag(QWidget* source)
+{
+    if (!Root() || Root()->ModeReadOnly())
+        return;
+    const std::vector<TDataItem*> items = DraggedItems(source);
+    if (items.empty() || !CanDragItem(items.front()))
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(kItemsMime, QByteArray::number(qulonglong(items.size())));
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mime);
+    mDragSource = source;
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    mDragSource = nullptr;
+}
+
+TcxProviderRecordHandle* TfmMain::FirstSelectedHandle(QTreeView* tree) const
+{
+    if (!mViews || !tree || !tree->selectionModel())
+        return nullptr;
+    QModelIndexList rows = tree->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.parent() == b.parent() ? a.row() < b.row() : a.internalId() < b.internalId();
+    });
+    return mViews->getRecordHandleFromNode(tree->currentIndex().isValid() &&
+                                                   tree->selectionModel()->isSelected(tree->currentIndex())
+                                               ? tree->currentIndex()
+                                               : rows.front());
+}
+
+int TfmMain::TreeLevelOffset(const QTreeView* tree) const
+{
+    // The folder tree counts from the collection node; the list does so only
+    // while it shows the folders itself.
+    if (!mViews || tree == mViews->tvMain)
+        return 0;
+    return mViews->FoldersInList() ? 0 : -1;
+}
+
+std::vector<TDataItem*> TfmMain::DraggedItems(QWidget* source) const
+{
+    std::vector<TDataItem*> items;
+    if (!mViews || !source)
+        return items;
+    if (source == mViews->tnView || source == mViews->tnCoverFlow) {
+        const auto* view = static_cast<QListView*>(source);
+        const TDataRefList* list = mViews->mCurrentList.get();
+        if (!view->selectionModel() || !list)
+            return items;
+        QModelIndexList rows = view->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        for (const QModelIndex& row : rows)
+            if (row.row() >= 0 && row.row() < list->Count())
+                items.push_back(list->getItem(row.row()));
+        return items;
+    }
+    auto* tree = qobject_cast<QTreeView*>(source);
+    if (!tree || !tree->selectionModel() || !tree->selectionModel()->hasSelection())
+        return items;
+    TDataRefList selected(nullptr, nullptr);
+    mViews->GetSelectedItems(selected, false, true);
+    items.assign(selected.begin(), selected.end());
+    return items;
+}
+
+// --- Drop rules ---
+
+bool TfmMain::FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos)
+{
+    if (!mViews || !tree || !Root() || Root()->ModeReadOnly())
+        return false;
+    const QModelIndex row = tree->indexAt(pos);
+    if (!row.isValid())
+        return false;
+    TDataObject* target = mViews->GetDataObjectFromNode(row);
+    TDataObject* dragged = nullptr;
+    if (source == mViews->tnCoverFlow || source == mViews->tnView) {
+        const std::vector<TDataItem*> items = DraggedItems(source);
+        dragged = items.empty() ? nullptr : items.front();
+    } else if (auto* sourceTree = qobject_cast<QTreeView*>(source);
+               sourceTree && sourceTree->selectionModel() && sourceTree->selectionModel()->hasSelection()) {
+        if (TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain))
+            dragged = handle->Item();
+    }
+    return dragged && dragged != target && CanDropOnFolder(dragged, target);
+}
+
+void TfmMain::FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos)
+{
+    if (!mViews || !tree || !Root() || Root()->ModeReadOnly())
+        return;
+    const QModelIndex row = tree->indexAt(pos);
+    if (!row.isValid())
+        return;
+    SaveState();
+    TDataObject* target = mViews->GetDataObjectFromNode(row);
+    const std::vector<TDataItem*> items = DraggedItems(source);
+    AssignFolderValues(items, target, row);
+    if (TcxProviderRecordHandle* first = FirstSelectedHandle(tree))
+        if (auto* model = qobject_cast<TMainTreeModel*>(tree->model()))
+            tree->setCurrentIndex(model->IndexOf(first));
+    RestoreState(dynamic_cast<TDataItem*>(target), true, false);
+}
+
+void TfmMain::AssignFolderValues(const std::vector<TDataItem*>& items, TDataObject* target,
+                                 const QModelIndex& targetRow)
+{
+    if (items.empty() || !mViews)
+        return;
+    // Every dropped item is checked: a mixed selection (folders, stories)
+    // must not give values to what the rule refuses.
+    std::vector<TDataItem*> accepted;
+    accepted.reserve(items.size());
+    for (TDataItem* item : items)
+        if (item && CanDropOnFolder(item, target))
+            accepted.push_back(item);
+    if (accepted.empty())
+        return;
+    if (!IsFolderValue(target)) {
+        DropOnNonFolder(accepted, target);
+        return;
+    }
+    auto* targetTree = targetRow.model() == mViews->TreeModel() ? mViews->tvMain : mViews->tlMain;
+    TcxProviderRecordHandle* targetHandle = mViews->getRecordHandleFromNode(targetRow);
+    if (!targetHandle)
+        return;
+    const int targetOffset = TreeLevelOffset(targetTree);
+    const int targetDepth = targetHandle->Level() - targetOffset;
+    std::vector<TDataObject*> targetPath;
+    for (TcxProviderRecordHandle* node = targetHandle; node; node = node->Parent())
+        if (node->Level() - targetOffset >= 1 && IsFolderValue(node->Item()))
+            targetPath.push_back(node->Item());
+
+    QTreeView* sourceTree = mViews->TreeShowing() ? mViews->tvMain : mViews->tlMain;
+    const int sourceOffset = TreeLevelOffset(sourceTree);
+    std::vector<TDataObject*> sourcePath;
+    if (TcxProviderRecordHandle* sourceHandle = FirstSelectedHandle(sourceTree)) {
+        const int sourceDepth = sourceHandle->Level() - sourceOffset;
+        for (int level = sourceDepth; level < targetDepth; ++level)
+            sourcePath.push_back(mViews->mLookupItemNone.get());
+        for (TcxProviderRecordHandle* node = sourceHandle; node; node = node->Parent()) {
+            const int depth = node->Level() - sourceOffset;
+            if (depth >= 1 && depth <= targetDepth && IsFolderValue(node->Item()))
+                sourcePath.push_back(node->Item());
+        }
+    } else {
+        // Nothing selected to come from: the items leave no folder.
+        sourcePath.assign(targetPath.size(), mViews->mLookupItemNone.get());
+    }
+    ApplyFolderValues(accepted, sourcePath, targetPath);
+}
+
+void TfmMain::ApplyFolderValues(const std::vector<TDataItem*>& items, const std::vector<TDataObject*>& sourcePath,
+                                const std::vector<TDataObject*>& targetPath)
+{
+    TDataFieldRefList* preset = mViews ? mViews->GetActiveGroupFields(TListType(mTreeType)) : nullptr;
+    if (!preset || items.empty() || !items.front())
+        return;
+    SaveState();
+    LockState();
+    std::unique_ptr<QProgressDialog> progress;
+    if (int(items.size()) > kDropProgressThreshold && isVisible()) {
+        progress = std::make_unique<QProgressDialog>(tr("Updating comics..."), QString(), 0, 0, this);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ApplyFolderValuesTo(items, LevelFields(preset), sourcePath, targetPath, mCtrlDown);
+    progress.reset();
+    SaveDatabase();
+    RefreshCollectionTree();
+    UnlockState();
+    RestoreState(nullptr, true, true);
+}
+
+// --- Pick-list commands ---
+
+bool TfmMain::OpenLookupListManager(TLookupListInfo* listInfo)
+{
+    return TfmPickItemSelectionBase::OpenForm(&TfmLookupListBase::CreateInstance, this, listInfo, 0);
+}
+
+bool TfmMain::OpenLookupItemDialog(TDataField* field, TLookupItem* value, const QString& caption)
+{
+    TLookupList* list = Root() ? Root()->LookupListFromField(field) : nullptr;
+    return TfmLookupItemBase::OpenForm(LookupItemFormClassForField(field), this, value, list, caption, false);
+}
+
+void TfmMain::acEditLookupListsExecute()
+{
+    DeactivateScannerInput();
+    if (OpenLookupListManager(nullptr)) {
+        SaveDatabase();
+        RefreshCollectionTree();
+        AfterEditRefresh();
+        UpdateInterface();
+    }
+    ActivateScannerInput();
+}
+
+void TfmMain::acEditLookupItemFromTreeExecute()
+{
+    if (!mViews)
+        return;
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tvMain);
+    TDataFieldRefList* preset = mViews->GetActiveGroupFields(TListType(mTreeType));
+    if (!handle || !preset || !IsRealFolderValue(handle->Item()))
+        return;
+    const int index = handle->Level() - 1;
+    if (index < 0 || index >= preset->Count())
+        return;
+    TDataField* field = preset->getItem(index)->Field();
+    DeactivateScannerInput();
+    if (OpenLookupItemDialog(field, static_cast<TLookupItem*>(handle->Item()),
+                             FormText(QStringLiteral("IDS_26"), QStringLiteral("Edit")) + field->CaptionName())) {
+        SaveDatabase();
+        RefreshCollectionTree();
+    }
+    ActivateScannerInput();
+}
+
+void TfmMain::acEditLookupItemFromListExecute()
+{
+    if (!mViews || mViews->mCurrentView != TMainViews::vList || !IsLookupItemSelectedInList())
+        return;
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain);
+    TDataFieldRefList* preset = mViews->GetActiveGroupFields(TListType(mTreeType));
+    if (!handle || !preset)
+        return;
+    const int offset = TreeLevelOffset(mViews->tlMain);
+    const int index = handle->Level() - 2 * offset - 1;
+    if (index < 0 || index >= preset->Count())
+        return;
+    TDataField* field = preset->getItem(index)->Field();
+    DeactivateScannerInput();
+    if (OpenLookupItemDialog(field, static_cast<TLookupItem*>(handle->Item()),
+                             FormText(QStringLiteral("IDS_26"), QStringLiteral("Edit")) + field->CaptionName())) {
+        RefreshCollectionTree();
+        SaveDatabase();
+    }
+    ActivateScannerInput();
+}
+
+void TfmMain::ManageLookupListOfField(TDataField* field)
+{
+    TMetaInfo* meta = Root() ? Root()->MetaInfo() : nullptr;
+    TLookupListInfo* info = meta && field ? meta->LookupListInfoList().getListInfoFromField(field) : nullptr;
+    DeactivateScannerInput();
+    if (OpenLookupListManager(info)) {
+        SaveDatabase();
+        RefreshCollectionTree();
+    }
+    ActivateScannerInput();
+}
+
+void TfmMain::acManageLookupListFromTreeExecute()
+{
+    if (!mViews)
+        return;
+    TDataFieldRefList* preset = mViews->GetActiveGroupFields(TListType(mTreeType));
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tvMain);
+    if (!preset || !handle)
+        return;
+    const int index = handle->Level() - 1;
+    if (index < 0 || index >= preset->Count())
+        return;
+    ManageLookupListOfField(preset->getItem(index)->Field());
+}
+
+void TfmMain::acManageLookupListFromListExecute()
+{
+    if (!mViews || !(IsLookupItemSelectedInList() || IsLookupItemSelectedInThumb()))
+        return;
+    TDataFieldRefList* preset = mViews->GetActiveGroupFields(TListType(mTreeType));
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain);
+    if (!preset || !handle)
+        return;
+    const int offset = TreeLevelOffset(mViews->tlMain);
+    const int depth = handle->Level() - offset;
+    const int index = depth - offset - 1;
+    if (index < 0 || index >= preset->Count())
+        return;
+    ManageLookupListOfField(preset->getItem(index)->Field());
+}
+
+void TfmMain::miManageListClick(QAction* sender)
+{
+    TMetaInfo* meta = Root() ? Root()->MetaInfo() : nullptr;
+    if (!sender || !meta)
+        return;
+    const int index = sender->data().toInt();
+    TLookupListInfoList& infos = meta->LookupListInfoList();
+    if (index < 0 || index >= infos.Count())
+        return;
+    DeactivateScannerInput();
+    if (OpenLookupListManager(infos.getItem(index))) {
+        SaveDatabase();
+        RefreshCollectionTree();
+    }
+    ActivateScannerInput();
+    StartAutosync();
+}
+
+bool TfmMain::OpenManageCollections()
+{
+    ReportWindowMissing(QStringLiteral("Manage Collections"));
+    return false;
+}
+
+void TfmMain::acManageCollectionsExecute()
+{
+    if (!OpenManageCollections())
+        return;
+    if (mViews && mViews->Hooks().RebuildCollectionTabs)
+        mViews->Hooks().RebuildCollectionTabs();
+    SaveDatabase();
+}
+
+bool TfmMain::IsLookupItemSelectedInList() const
+{
+    if (!mViews)
+        return false;
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain);
+    if (!handle || !IsRealFolderValue(handle->Item()))
+        return false;
+    const int depth = handle->Level() - TreeLevelOffset(mViews->tlMain);
+    return depth > 0 && depth <= mViews->GetGroupLevelCount();
+}
+
+bool TfmMain::IsLookupItemSelectedInThumb() const
+{
+    if (!mViews || mListType != 1)
+        return false;
+    QListView* view = mViews->mCurrentView == TMainViews::vThumbnails  ? mViews->tnView
+                      : mViews->mCurrentView == TMainViews::vCoverFlow ? mViews->tnCoverFlow
+                                                                       : nullptr;
+    if (!view || !view->selectionModel() || !view->selectionModel()->hasSelection() || !mViews->mCurrentList)
+        return false;
+    const int index = view->currentIndex().row();
+    if (index < 0 || index >= mViews->mCurrentList->Count() ||
+        dynamic_cast<TLookupItemNone*>(mViews->mCurrentList->getItem(index)))
+        return false;
+    TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain);
+    return handle && handle->Level() - TreeLevelOffset(mViews->tlMain) < mViews->GetGroupLevelCount();
+}

@@ -1,0 +1,215 @@
+// The export, import and print commands of the File menu: which items each
+// hands to its dialog, and how the window is put back together after it.
+#include "ui/main/fMain.h"
+
+#include "comic/cComicImportSettings.h"
+#include "model/cRootItem.h"
+#include "services/MessageDialogs.h"
+#include "ui/main/cMainViews.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTreeView>
+
+std::unique_ptr<TDataRefList> TfmMain::ExportSelection(bool alwaysMainOnly) const
+{
+    // List types 0 and 1 list no collection items: the dialog offers all.
+    if (GetSelectedCount() <= 0 || mListType == 0 || mListType == 1)
+        return nullptr;
+    auto selection = std::make_unique<TDataRefList>(nullptr, nullptr);
+    const_cast<TfmMain*>(this)->GetSelectedItems(*selection, alwaysMainOnly || mListType == kListTypeMain);
+    return selection;
+}
+
+TSortFieldRefList* TfmMain::CurrentSortFieldList(int listType) const
+{
+    return mViews ? mViews->GetCurrentSortFields(TListType(listType)) : nullptr;
+}
+
+bool TfmMain::OpenExportDialog(const QString& kind, TDataRefList*)
+{
+    ReportWindowMissing(kind);
+    return false;
+}
+
+void TfmMain::acExportAsciiExecute()
+{
+    // A cell being edited ends its edit: the export reads the stored value.
+    if (mViews && mViews->tlMain)
+        if (QWidget* editor = QApplication::focusWidget(); editor && mViews->tlMain->viewport()->isAncestorOf(editor))
+            mViews->tlMain->setFocus(); // the editor commits as it loses the focus
+    std::unique_ptr<TDataRefList> selection = ExportSelection(false);
+    OpenExportDialog(QStringLiteral("Export to Text"), selection.get());
+    selection.reset();
+    UpdateListViewColumns(false);
+    RefreshCollectionTree();
+    BuildColumnMenu();
+    BuildSortMenu();
+}
+
+void TfmMain::acExportXSLExecute()
+{
+    std::unique_ptr<TDataRefList> selection = ExportSelection(false);
+    OpenExportDialog(QStringLiteral("Export to HTML"), selection.get());
+    selection.reset();
+    UpdateListViewColumns(false);
+    RefreshCollectionTree();
+    BuildColumnMenu();
+    BuildSortMenu();
+}
+
+void TfmMain::acExportXMLExecute()
+{
+    std::unique_ptr<TDataRefList> selection = ExportSelection(true);
+    OpenExportDialog(QStringLiteral("Export to XML"), selection.get());
+}
+
+void TfmMain::acExportIPodExecute()
+{
+    // The notes export always gets a list, empty when nothing is selected.
+    TDataRefList selection(nullptr, nullptr);
+    GetSelectedItems(selection, true);
+    OpenExportDialog(QStringLiteral("Export to iPod Notes"), &selection);
+    UpdateListViewColumns(false);
+    RefreshCollectionTree();
+    BuildColumnMenu();
+    BuildSortMenu();
+}
+
+void TfmMain::acExportPhoneExecute()
+{
+    std::unique_ptr<TDataRefList> selection = ExportSelection(false);
+    OpenExportDialog(QStringLiteral("Export to Phone"), selection.get());
+}
+
+QString TfmMain::DefaultPrinterName() const
+{
+    return QPrinterInfo::defaultPrinter().printerName();
+}
+
+bool TfmMain::OpenPrintDialog(TDataRefList* selection)
+{
+    return OpenExportDialog(QStringLiteral("Print"), selection);
+}
+
+void TfmMain::PrintItems(TDataRefList* selection)
+{
+    if (DefaultPrinterName().isEmpty()) {
+        ShowInfoMessage(FormText(QStringLiteral("IDS_36"), QStringLiteral("Can not print. No default printer installed.")));
+        return;
+    }
+    OpenPrintDialog(selection);
+}
+
+void TfmMain::acPrintDetailsReportExecute()
+{
+    std::unique_ptr<TDataRefList> selection = ExportSelection(false);
+    SaveState();
+    LockState();
+    PrintItems(selection.get());
+    selection.reset();
+    UpdateListViewColumns(false);
+    RefreshCollectionTree();
+    UnlockState();
+    RestoreState(nullptr, true, false);
+    BuildColumnMenu();
+    BuildSortMenu();
+}
+
+bool TfmMain::OpenTextImport(TImportSettings&)
+{
+    ReportWindowMissing(QStringLiteral("Import from Text"));
+    return false;
+}
+
+void TfmMain::cmdImportFromTextClick()
+{
+    TRootItem* root = Root();
+    if (!root)
+        return;
+    TComicImportSettings settings;
+    if (OpenTextImport(settings) && !settings.mFileName.isEmpty()) {
+        // The list must not be painted from items the merge may replace.
+        SetListValid(false);
+        const int oldNextID = root->NextIDValue();
+        if (root->MergeFromTextFile(settings, true))
+            SaveDatabase();
+        SetListValid(true);
+        RefreshCollectionTree();
+        UpdateWindowCaption();
+        if (root->NextIDValue() != oldNextID && mViews) {
+            // The new comics are shown selected, in a list without folders.
+            ShowView(0);
+            mGroupFieldPreset = -1;
+            ShowFolder(-1);
+            RefreshCollectionTree();
+            std::vector<int> ids;
+            int firstIndex = -1;
+            const TDataRefList* list = mViews->mCurrentList.get();
+            for (int i = 0; list && i < list->Count(); ++i)
+                if (TDataItem* item = list->getItem(i); item && item->Id() >= oldNextID) {
+                    if (firstIndex < 0)
+                        firstIndex = i;
+                    ids.push_back(item->Id());
+                }
+            if (!ids.empty())
+                mViews->SelectItemByIds(ids, firstIndex);
+            if (mViews->tlMain)
+                mViews->tlMain->setFocus();
+        }
+    }
+    SetListValid(true);
+}
+
+bool TfmMain::OpenXmlImport()
+{
+    ReportWindowMissing(QStringLiteral("Import from XML"));
+    return false;
+}
+
+void TfmMain::cmdImportFromXMLClick()
+{
+    OpenXmlImport();
+    RefreshCollectionTree();
+    UpdateWindowCaption();
+}
+
+bool TfmMain::RunPrintPreview(QWidget* chart)
+{
+    QPrintPreviewDialog preview(this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [chart](QPrinter* printer) {
+        // The chart as a picture, scaled into the page.
+        const QImage image = chart->grab().toImage();
+        QPainter painter(printer);
+        const QRect page = painter.viewport();
+        const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.setViewport(page.x(), page.y(), size.width(), size.height());
+        painter.setWindow(image.rect());
+        painter.drawImage(0, 0, image);
+    });
+    return preview.exec() == QDialog::Accepted;
+}
+
+void TfmMain::cmdPrintStatsClick()
+{
+    QWidget* chart = pnChart;
+    if (!chart)
+        return;
+    // Print colours: black on white, whatever the look shows on screen.
+    const QPalette screenPalette = chart->palette();
+    const bool autoFill = chart->autoFillBackground();
+    QPalette printPalette = screenPalette;
+    for (auto role : {QPalette::Window, QPalette::Base})
+        printPalette.setColor(role, Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        printPalette.setColor(role, Qt::black);
+    chart->setPalette(printPalette);
+    chart->setAutoFillBackground(true);
+    RunPrintPreview(chart);
+    chart->setPalette(screenPalette);
+    chart->setAutoFillBackground(autoFill);
+}
