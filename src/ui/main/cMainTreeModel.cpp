@@ -177,6 +177,8 @@ Qt::ItemFlags TMainTreeModel::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() < static_cast<int>(mColumns.size()) && mColumns[static_cast<std::size_t>(index.column())].checkColumn)
         result |= Qt::ItemIsUserCheckable;
+    if (mEditable && mEditable(index))
+        result |= Qt::ItemIsEditable;
     return result;
 }
 

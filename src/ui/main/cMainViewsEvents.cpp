@@ -1,0 +1,51 @@
+// The views' event handlers are made with the views; the collection-status
+// filter and the base card source.
+#include "ui/main/cCardView.h"
+#include "ui/main/cFolderTreeEvents.h"
+#include "ui/main/cListInPlaceEdit.h"
+#include "ui/main/cMainListEvents.h"
+#include "ui/main/cMainTreeModel.h"
+#include "ui/main/cMainViews.h"
+#include "ui/main/cThumbnailView.h"
+
+#include "services/Logger.h"
+
+void TMainViews::CreateViewEvents()
+{
+    mListEvents = new TMainListEvents(*this);
+    mInPlaceEdit = new TListInPlaceEdit(*this);
+    mTreeEvents = new TFolderTreeEvents(*this);
+    mThumbnails = new TThumbnailViews(*this);
+    mCardEvents = new TCardViewEvents(*this);
+}
+
+void TMainViews::DestroyViewEvents()
+{
+    delete mCardEvents;
+    mCardEvents = nullptr;
+    delete mThumbnails;
+    mThumbnails = nullptr;
+    delete mTreeEvents;
+    mTreeEvents = nullptr;
+    // The list's painter asks for the editor's owner, and finds none now.
+    mListModel->SetEditablePredicate(nullptr);
+    delete mInPlaceEdit;
+    mInPlaceEdit = nullptr;
+    delete mListEvents;
+    mListEvents = nullptr;
+}
+
+std::unique_ptr<TcxCardViewDataSource> TMainViews::CreateCardDataSource()
+{
+    return std::make_unique<TcxCardViewDataSource>(CardFieldTags(), mCurrentList.get());
+}
+
+void TMainViews::SetCollectionStatusFilter(int index)
+{
+    mCollectionStatusFilter = CollectionStatusFilterMask(index);
+    const bool wasIgnoring = mIgnoreEvents;
+    mIgnoreEvents = true;
+    if (mRoot)
+        RefreshListAndTree();
+    mIgnoreEvents = wasIgnoring;
+}
