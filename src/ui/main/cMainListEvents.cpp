@@ -329,24 +329,25 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
             mViews.Hooks().ToggleGroupSortField();
         else
             mViews.mGroupSortField = mViews.mGroupSortField == 1005 ? 1000 : 1005;
-    } else if (TFieldListManager* manager = FieldListManager(); manager && info.tag > 0) {
+    } else if (info.tag > 0) {
         TDataField* field = mViews.Root() && mViews.Root()->MetaInfo()
                                 ? mViews.Root()->MetaInfo()->FieldList().getField(info.tag)
                                 : nullptr;
-        TSortFieldRefList* quick = manager->GetQuickSortFields(mViews.mListType, true);
+        TSortFieldRefList* quick = mViews.GetQuickSortFields(mViews.mListType);
         if (field && quick) {
             std::vector<THeaderSortKey> custom;
             for (int i = 0; i < quick->Count(); ++i)
                 if (TSortField* key = quick->getItem(i); key && key->Field())
                     custom.push_back({key->Field()->Id(), key->SortOrder() == -1});
             std::optional<THeaderSortKey> presetFirst;
-            if (auto* active = dynamic_cast<TSortFieldRefList*>(manager->GetActiveSortFields(mViews.mListType));
+            if (TSortFieldRefList* active = mViews.GetActiveSortPreset(mViews.mListType);
                 active && active->Count() > 0 && active->getItem(0)->Field())
                 presetFirst = THeaderSortKey{active->getItem(0)->Field()->Id(), active->getItem(0)->SortOrder() == -1};
             const std::vector<THeaderSortKey> keys = HeaderClickSort(custom, presetFirst, field->Id());
             quick->ClearAndFree();
             for (const THeaderSortKey& key : keys)
                 quick->AddSortField(field, key.descending ? -1 : 1);
+            mViews.ClearActiveSortPreset(mViews.mListType);
             mViews.mSortFieldPreset = -1;
             mViews.BuildSortMenu();
         }

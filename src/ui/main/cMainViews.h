@@ -456,6 +456,10 @@ public:
     bool mInEditMode = false;
     // The header column clicked last, -1 for none.
     int mClickedColumn = -1;
+    // The sort preset chosen for the list type (not the list's own sort).
+    TSortFieldRefList* GetActiveSortPreset(TListType listType) const;
+    // The list's own sort replaces the preset: no preset is active then.
+    void ClearActiveSortPreset(TListType listType);
 
 private:
     void CreateViewEvents();

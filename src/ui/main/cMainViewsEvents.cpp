@@ -8,6 +8,8 @@
 #include "ui/main/cMainViews.h"
 #include "ui/main/cThumbnailView.h"
 
+#include "filters/cFieldListManager.h"
+#include "model/cFieldRefs.h"
 #include "services/Logger.h"
 
 void TMainViews::CreateViewEvents()
@@ -38,6 +40,18 @@ void TMainViews::DestroyViewEvents()
 std::unique_ptr<TcxCardViewDataSource> TMainViews::CreateCardDataSource()
 {
     return std::make_unique<TcxCardViewDataSource>(CardFieldTags(), mCurrentList.get());
+}
+
+TSortFieldRefList* TMainViews::GetActiveSortPreset(TListType listType) const
+{
+    TFieldListManager* manager = FieldLists();
+    return manager ? dynamic_cast<TSortFieldRefList*>(manager->GetActiveSortFields(listType)) : nullptr;
+}
+
+void TMainViews::ClearActiveSortPreset(TListType listType)
+{
+    if (TFieldListManager* manager = FieldLists())
+        manager->SetActiveSortFields(listType, nullptr);
 }
 
 void TMainViews::SetCollectionStatusFilter(int index)
