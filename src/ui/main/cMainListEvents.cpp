@@ -207,6 +207,8 @@ TMainListEvents::TMainListEvents(TMainViews& views) : QObject(&views), mViews(vi
     connect(header, &QHeaderView::sectionResized, this,
             [this](int column, int, int newWidth) { tlMainColumnSizeChanged(column, newWidth); });
     connect(list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { tlMainDblClick(index); });
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { tlMainFocusedNodeChanged(current); });
     connect(mFrozen, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { tlMainDblClick(index); });
 
     cmdFreezeColumn = new QAction(tr("Freeze Column"), this);
@@ -581,6 +583,62 @@ bool TMainListEvents::CheckColumnClick(const QModelIndex& index)
     return true;
 }
 
+void TMainListEvents::tlMainFocusedNodeChanged(const QModelIndex& current)
+{
+    if (mViews.mIgnoreEvents || !current.isValid() || !mViews.ListValid())
+        return;
+    LogStep(QStringLiteral("tlMainFocusedNodeChanged - start"));
+    if (!mDragNode && !InEditMode() && mViews.FoldersInList()) {
+        TcxProviderRecordHandle* node = mViews.ListModel()->HandleOf(current.siblingAtColumn(0));
+        TDataObject* object = node ? node->Item() : nullptr;
+        if (dynamic_cast<TLookupItem*>(object))
+            mViews.RebuildListFromTree(node, nullptr);
+        else if (ItemOfObject(object))
+            mViews.RebuildListFromMainItemNode(node);
+        const bool wasIgnoring = mViews.mIgnoreEvents;
+        mViews.mIgnoreEvents = true;
+        mViews.RefreshList(false);
+        mViews.mIgnoreEvents = wasIgnoring;
+    }
+    if (mViews.Hooks().UpdateInterface)
+        mViews.Hooks().UpdateInterface();
+    LogStep(QStringLiteral("tlMainFocusedNodeChanged - End"));
+}
+
+TMainListEvents::TNodeImages TMainListEvents::tlMainGetNodeImageIndex(const QModelIndex& index) const
+{
+    TNodeImages images;
+    TcxProviderRecordHandle* handle = mViews.ListValid() ? mViews.ListModel()->HandleOf(index) : nullptr;
+    TDataObject* object = handle ? handle->Item() : nullptr;
+    if (!object)
+        return images;
+    if (dynamic_cast<TRootItem*>(object)) {
+        images.normal = images.selected = 4;
+        return images;
+    }
+    auto* item = dynamic_cast<TDataItem*>(object);
+    if (!item)
+        return images;
+    images.normal = item->ImageIndexNormal();
+    images.selected = item->ImageIndexSelected();
+    if (Prefs && Prefs->ShowInCollectionIndicator() && ItemOfObject(object) && !dynamic_cast<TLookupItem*>(object))
+        images.state = CollectionStatusStateImage(item->CollectionStatus());
+    return images;
+}
+
+void TMainListEvents::tlMainEndDrag(bool dragged)
+{
+    QTreeView* list = mViews.tlMain;
+    list->setUpdatesEnabled(false);
+    if (!dragged && mDragNode && !mCtrlDown) {
+        const QModelIndex index = mViews.ListModel()->IndexOf(mDragNode);
+        if (index.isValid())
+            list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    mDragNode = nullptr;
+    list->setUpdatesEnabled(true);
+}
+
 void TMainListEvents::StartDrag()
 {
     TDataItem* item = mDragNode ? ItemOfObject(mDragNode->Item()) : nullptr;
@@ -597,6 +655,7 @@ void TMainListEvents::StartDrag()
     auto* drag = new QDrag(mViews.tlMain);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction | Qt::CopyAction);
+    tlMainEndDrag(true);
 }
 
 bool TMainListEvents::eventFilter(QObject* watched, QEvent* event)
@@ -650,10 +709,9 @@ bool TMainListEvents::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex index = view->indexAt(mouse->position().toPoint());
         if (mouse->button() == Qt::LeftButton && mViews.InSelectionMode() && CheckColumnClick(index))
             return true;
-        if (mDragNode && !mCtrlDown && mouse->button() == Qt::LeftButton && index.isValid()) {
-            // A press on a selected row that did not become a drag picks that row alone.
-            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+        // A press on a selected row that did not become a drag picks that row alone.
+        if (mDragNode && mouse->button() == Qt::LeftButton)
+            tlMainEndDrag(false);
         mDragNode = nullptr;
         if (mouse->button() == Qt::RightButton && index.isValid()) {
             if (!view->selectionModel()->isRowSelected(index.row(), index.parent()))

@@ -95,6 +95,19 @@ public:
     // check mark; focus and selection stay. True when it was such a press.
     bool CheckColumnClick(const QModelIndex& index);
     bool tlMainCanFocusNode(const QModelIndex& index) const;
+    // Another row became current: with folders in the list the other views
+    // show the items of that row's folder.
+    void tlMainFocusedNodeChanged(const QModelIndex& current);
+    // The images of a row: normal, selected and the collection-status state
+    // image (-1 for none).
+    struct TNodeImages {
+        int normal = -1;
+        int selected = -1;
+        int state = -1;
+    };
+    TNodeImages tlMainGetNodeImageIndex(const QModelIndex& index) const;
+    // The drag ended: a press that did not become a drag selects its row.
+    void tlMainEndDrag(bool dragged);
     // The header of column 0 in selection mode: all rows or only the focused one.
     bool CheckHeaderAll() const { return mCheckHeaderAll; }
 
