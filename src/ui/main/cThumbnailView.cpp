@@ -553,7 +553,12 @@ TThumbnailViews::TThumbnailViews(TMainViews& views) : QObject(&views), mViews(vi
         if (QAbstractItemModel* model = thumbs->model(); model && row < model->rowCount())
             thumbs->viewport()->update(thumbs->visualRect(model->index(row, 0)));
     });
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateWantedRows(); });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        UpdateWantedRows();
+        // The shelf look follows the rows (tnViewViewChange).
+        if (mViews.Hooks().UpdateShelfWallpaper)
+            mViews.Hooks().UpdateShelfWallpaper();
+    });
     connect(mViews.ImagesModel(), &QAbstractItemModel::modelReset, this, [this] {
         mThumbCache->Clear();
         mCoverCache->Clear();
