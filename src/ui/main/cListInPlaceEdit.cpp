@@ -188,16 +188,11 @@ QWidget* TMainListEditDelegate::createEditor(QWidget* parent, const QStyleOption
     switch (kind) {
     case TEditorKind::CheckCombo: {
         auto* combo = new TCheckCombo(parent);
-        const std::vector<TLookupItem*> values = edit->PickListValues(field);
-        const std::vector<TLookupItem*> held = edit->HeldValues(item, field);
-        std::vector<std::pair<QString, QString>> names;
-        names.reserve(values.size());
-        for (TLookupItem* value : values)
-            names.emplace_back(value->SortName(), value->DisplayName());
-        const QStringList texts = PickListEntryTexts(names, sortNames && dynamic_cast<TPersonLookupDataField*>(field));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            combo->AddEntry(texts[static_cast<int>(i)], values[i],
-                            std::find(held.begin(), held.end(), values[i]) != held.end());
+        const TListInPlaceEdit::TCheckEntries entries = field->IsCreditKind()
+                                                            ? edit->getCreditsEditingProperties(field, item)
+                                                            : edit->getMultipleLookupItemListEditingProperties(field, item);
+        for (std::size_t i = 0; i < entries.values.size(); ++i)
+            combo->AddEntry(entries.texts[static_cast<int>(i)], entries.values[i], entries.ticked[i]);
         editor = combo;
         break;
     }
@@ -530,6 +525,45 @@ void TListInPlaceEdit::tlMainEdited(TDataItem* item, TDataField* field, const st
         if (mViews.Hooks().UpdateInfoPanel)
             mViews.Hooks().UpdateInfoPanel();
     }
+}
+
+namespace {
+
+TListInPlaceEdit::TCheckEntries CheckEntriesOf(const std::vector<TLookupItem*>& values,
+                                               const std::vector<TLookupItem*>& held, bool sortNames)
+{
+    TListInPlaceEdit::TCheckEntries entries;
+    std::vector<std::pair<QString, QString>> names;
+    names.reserve(values.size());
+    for (TLookupItem* value : values)
+        names.emplace_back(value->SortName(), value->DisplayName());
+    entries.texts = PickListEntryTexts(names, sortNames);
+    entries.values = values;
+    for (TLookupItem* value : values)
+        entries.ticked.push_back(std::find(held.begin(), held.end(), value) != held.end());
+    return entries;
+}
+
+bool ShowSortNames(TDataField* field)
+{
+    return Prefs && Prefs->ShowPersonLookupSortNames() && dynamic_cast<TPersonLookupDataField*>(field);
+}
+
+} // namespace
+
+TListInPlaceEdit::TCheckEntries TListInPlaceEdit::getCreditsEditingProperties(TDataField* field, TDataItem* item) const
+{
+    LogStep(QStringLiteral("getCreditsEditingProperties"));
+    return CheckEntriesOf(PickListValues(field), HeldValues(item, field), ShowSortNames(field));
+}
+
+TListInPlaceEdit::TCheckEntries TListInPlaceEdit::getMultipleLookupItemListEditingProperties(TDataField* field,
+                                                                                             TDataItem* item) const
+{
+    LogStep(QStringLiteral("getMultipleLookupItemListEditingProperties"));
+    TCheckEntries entries = CheckEntriesOf(PickListValues(field), HeldValues(item, field), ShowSortNames(field));
+    LogStep(QStringLiteral("getMultipleLookupItemListEditingProperties - End"));
+    return entries;
 }
 
 std::vector<TLookupItem*> TListInPlaceEdit::PickListValues(TDataField* field) const

@@ -73,6 +73,16 @@ public:
     void tlMainEdited(TDataItem* item, TDataField* field, const std::optional<QString>& text);
     // Stores the ticked pick-list values or credited people of the field.
     void StoreCheckedValues(TDataItem* item, TDataField* field, const std::vector<TLookupItem*>& ticked);
+    // The entries of a check combo: every value of the field's pick list
+    // (people for a credit field) in sort-name order, with their texts, and
+    // whether the item holds each.
+    struct TCheckEntries {
+        QStringList texts;
+        std::vector<TLookupItem*> values;
+        std::vector<bool> ticked;
+    };
+    TCheckEntries getCreditsEditingProperties(TDataField* field, TDataItem* item) const;
+    TCheckEntries getMultipleLookupItemListEditingProperties(TDataField* field, TDataItem* item) const;
     // The pick-list values of a field in sort-name order.
     std::vector<TLookupItem*> PickListValues(TDataField* field) const;
     // The values the item holds itself in the field.

@@ -458,6 +458,10 @@ public:
     int mClickedColumn = -1;
     // The sort preset chosen for the list type (not the list's own sort).
     TSortFieldRefList* GetActiveSortPreset(TListType listType) const;
+    // The items of the collection that carry a check mark.
+    int GetCheckedCount() const;
+    // Sets or clears the check mark of every listed item.
+    void CheckAll(bool checked);
     // The list's own sort replaces the preset: no preset is active then.
     void ClearActiveSortPreset(TListType listType);
 

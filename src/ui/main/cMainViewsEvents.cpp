@@ -10,6 +10,8 @@
 
 #include "filters/cFieldListManager.h"
 #include "model/cFieldRefs.h"
+#include "model/cRootItem.h"
+#include <QTreeView>
 #include "services/Logger.h"
 
 void TMainViews::CreateViewEvents()
@@ -46,6 +48,21 @@ TSortFieldRefList* TMainViews::GetActiveSortPreset(TListType listType) const
 {
     TFieldListManager* manager = FieldLists();
     return manager ? dynamic_cast<TSortFieldRefList*>(manager->GetActiveSortFields(listType)) : nullptr;
+}
+
+int TMainViews::GetCheckedCount() const
+{
+    return mRoot ? mRoot->CheckedItems().Count() : 0;
+}
+
+void TMainViews::CheckAll(bool checked)
+{
+    if (!mRoot)
+        return;
+    for (TDataItem* item : *mCurrentList)
+        if (item && CanCheckListItem(item) && item->Checked() != checked)
+            mRoot->CheckItem(item, checked);
+    tlMain->viewport()->update();
 }
 
 void TMainViews::ClearActiveSortPreset(TListType listType)
