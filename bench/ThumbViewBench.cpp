@@ -156,7 +156,10 @@ int main(int argc, char** argv)
             bar->setValue(bar->value() + bar->pageStep());
             QApplication::processEvents();
             views.tnView->viewport()->repaint();
-            worst = std::max(worst, Ms(step));
+            const double took = Ms(step);
+            if (took > 16)
+                std::printf("  page %d took %.1f ms (%d rows fetched)\n", steps, took, views.ImagesModel()->rowCount());
+            worst = std::max(worst, took);
             largestCache = std::max(largestCache, thumbs.ThumbCache().Count());
             ++steps;
             if (bar->value() == before && !views.ImagesModel()->canFetchMore({}))
@@ -205,6 +208,21 @@ int main(int argc, char** argv)
         views.ListEvents()->tlMainColumnHeaderClick(3);
         views.tlMain->viewport()->repaint();
         std::printf("list: header-click sort of %d comics %.1f ms\n", views.mCurrentList->Count(), Ms(timer));
+        QApplication::processEvents();
+        TDataSourceFree::WaitForAll();
+        timer.restart();
+        views.ListEvents()->tlMainColumnHeaderClick(3);
+        views.tlMain->viewport()->repaint();
+        std::printf("list: the same header again (reversed) %.1f ms\n", Ms(timer));
+        QApplication::processEvents();
+        TDataSourceFree::WaitForAll();
+        timer.restart();
+        views.SortList();
+        std::printf("  of which the sort alone %.1f ms\n", Ms(timer));
+        timer.restart();
+        views.RefreshListAndTree();
+        views.tlMain->viewport()->repaint();
+        std::printf("  and a rebuild of list and tree %.1f ms\n", Ms(timer));
         timer.restart();
         views.SetCollectionStatusFilter(7);
         views.tlMain->viewport()->repaint();

@@ -269,6 +269,11 @@ TCardViewEvents::TCardViewEvents(TMainViews& views)
     : QObject(&views), mViews(views), mCovers(std::make_unique<TThumbImageCache>(300, 2))
 {
     QListView* view = mViews.cxMainCardView;
+    // Rows of cards as a wrapped list: no object per card (see the thumbnails).
+    view->setViewMode(QListView::ListMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(true);
+    view->setUniformItemSizes(true);
     view->setItemDelegate(new TCardDelegate(mViews, view));
     view->setGridSize(TCardDelegate::CardSize() + QSize(2, 2));
     view->setResizeMode(QListView::Adjust);

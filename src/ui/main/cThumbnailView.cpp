@@ -540,6 +540,13 @@ TThumbnailViews::TThumbnailViews(TMainViews& views) : QObject(&views), mViews(vi
     mCoverCache = std::make_unique<TThumbImageCache>(50, threads);
 
     QListView* view = mViews.tnView;
+    // A wrapped list rather than the icon mode: the icon mode keeps an
+    // object per item and lays all of them out again whenever rows come in,
+    // which held the thread longer the further the list was scrolled.
+    view->setViewMode(QListView::ListMode);
+    view->setFlow(QListView::LeftToRight);
+    view->setWrapping(true);
+    view->setUniformItemSizes(true);
     view->setResizeMode(QListView::Adjust);
     view->setMovement(QListView::Static);
     view->setMouseTracking(true);
@@ -565,6 +572,10 @@ TThumbnailViews::TThumbnailViews(TMainViews& views) : QObject(&views), mViews(vi
         mDelegate->SetHoverRow(-1);
         if (mCoverFlow)
             mCoverFlow->FlowTo(0, false);
+        // All rows at once, after the views took the reset: the wrapped list
+        // lays every row out again whenever rows come in, so rows fetched
+        // batch by batch while scrolling cost a relayout each.
+        QMetaObject::invokeMethod(this, [this] { FetchAllRows(); }, Qt::QueuedConnection);
     });
 
     // The cover flow takes the place of the plain view the views made.
@@ -585,6 +596,14 @@ TThumbnailViews::TThumbnailViews(TMainViews& views) : QObject(&views), mViews(vi
 }
 
 TThumbnailViews::~TThumbnailViews() = default;
+
+void TThumbnailViews::FetchAllRows()
+{
+    TCurrentListModel* model = mViews.ImagesModel();
+    if (model->canFetchMore({}))
+        model->EnsureRow(mViews.mCurrentList->Count() - 1);
+    UpdateWantedRows();
+}
 
 void TThumbnailViews::UpdateWantedRows()
 {

@@ -210,6 +210,8 @@ public:
     bool CanDecrease() const { return mLastThumbSizePosition > kMinSize; }
     // The rows on screen and a screen more each way.
     void UpdateWantedRows();
+    // Every row of the current list in the picture views' model.
+    void FetchAllRows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
