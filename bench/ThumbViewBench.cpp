@@ -132,7 +132,9 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     TThumbnailViews& thumbs = *views.Thumbnails();
-    {
+    // IK_BENCH_LIST_ONLY=1: only the list's figures (for a profiler).
+    const bool listOnly = qEnvironmentVariableIsSet("IK_BENCH_LIST_ONLY");
+    if (!listOnly) {
         QElapsedTimer timer;
         timer.start();
         views.tcMain->setCurrentIndex(TMainViews::vThumbnails);
@@ -142,7 +144,7 @@ int main(int argc, char** argv)
         SettleDecodes(thumbs.ThumbCache(), views.tnView->viewport(), worst);
         std::printf("thumbnails: first screen laid out %.1f ms, with its pictures %.1f ms\n", shown, Ms(timer));
     }
-    {
+    if (!listOnly) {
         QScrollBar* bar = views.tnView->verticalScrollBar();
         double worst = 0;
         int steps = 0;
@@ -168,7 +170,7 @@ int main(int argc, char** argv)
         std::printf("thumbnails: scroll to the end in %d pages, %.0f ms, longest hold %.1f ms, cache at most %d of %d\n",
                     steps, Ms(total), worst, largestCache, thumbs.ThumbCache().Capacity());
     }
-    {
+    if (!listOnly) {
         QElapsedTimer timer;
         timer.start();
         views.tcMain->setCurrentIndex(TMainViews::vCoverFlow);
@@ -204,6 +206,31 @@ int main(int argc, char** argv)
         views.tcMain->setCurrentIndex(TMainViews::vList);
         QApplication::processEvents();
         QElapsedTimer timer;
+        if (qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
+            // The click's steps one by one, on the title column.
+            TSortFieldRefList* quick = views.GetQuickSortFields(kListTypeMain);
+            quick->ClearAndFree();
+            quick->AddSortField(root->MetaInfo()->FieldList().getField(ComicFieldID::dfComicTitle), 1);
+            timer.start();
+            views.SortList();
+            std::printf("  steps: sort by a new field %.1f", Ms(timer));
+            timer.restart();
+            views.SaveState();
+            std::printf("  save %.1f", Ms(timer));
+            timer.restart();
+            views.RefreshCollectionTree();
+            std::printf("  tree %.1f", Ms(timer));
+            timer.restart();
+            views.RefreshListTree(views.mCollectionRootNode);
+            std::printf("  list %.1f", Ms(timer));
+            timer.restart();
+            views.RefreshList(true);
+            std::printf("  refresh %.1f", Ms(timer));
+            timer.restart();
+            views.RestoreState(nullptr, true, true);
+            views.tlMain->viewport()->repaint();
+            std::printf("  restore and paint %.1f\n", Ms(timer));
+        }
         timer.start();
         views.ListEvents()->tlMainColumnHeaderClick(3);
         views.tlMain->viewport()->repaint();
