@@ -475,7 +475,8 @@ TEditorKind TListInPlaceEdit::EditorKindOf(TDataField* field, TDataItem* item) c
         return TEditorKind::Text;
     if (field->IsCreditKind())
         return TEditorKind::CheckCombo;
-    if (field->Id() == kRatingFieldID && dynamic_cast<TIntegerDataField*>(field))
+    // The root's rating field: a drop-down list of 1 to 10.
+    if (mViews.Root() && field->Id() == mViews.Root()->getRatingField())
         return TEditorKind::Rating;
     if (field->IsLookupKind() || FieldTypeOfField(field) == ftMultiLookup) {
         if (FieldTypeOfField(field) == ftMultiLookup || (item && item->getValueAsLookupItemRefList(field, false)))

@@ -21,9 +21,6 @@ class TMainViews;
 
 enum class TEditorKind { Text, CheckCombo, Rating, PickList, Enumeration, YesNo, Date, Decimal, Memo, Spin, Check };
 
-// The root's rating field: a drop-down list of 1 to 10.
-inline constexpr int kRatingFieldID = 6;
-
 // The pattern of the decimal editor: an optional currency symbol, optional
 // white space, digits or thousands separators, an optional decimal
 // separator and up to two decimals. Every symbol is matched as written.

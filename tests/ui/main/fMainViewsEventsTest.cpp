@@ -2,7 +2,10 @@
 // regeneration, edit mode and the collection-status filter.
 #include "MainWindowFixtures.h"
 
+#include "model/cLookupLists.h"
 #include "ui/main/cListInPlaceEdit.h"
+
+#include <algorithm>
 
 #include <QAction>
 #include <QTimer>
@@ -73,6 +76,46 @@ TEST(MainViewsEvents, TheStatusFilterIsStoredAndNarrowsTheList)
     form->SetCollectionStatusFilter(0, false);
     EXPECT_EQ(form->mCollectionStatusFilterIndex, 3) << "not stored";
     EXPECT_EQ(form.ListCount(), 2);
+}
+
+} // namespace
+} // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+TEST(MainViewsEvents, TickedGenresReachTheComicOnlyWhenStored)
+{
+    TComicWindow form({{"Batman", 1, "One"}});
+    TRootItem* root = form->Root();
+    auto* comic = static_cast<TDataItem*>(root->ItemList()->getItem(0));
+    TDataField* genre = root->MetaInfo()->FieldList().getField(BookFieldID::dfGenre);
+    ASSERT_NE(genre, nullptr);
+    TLookupList* genres = root->LookupListFromField(genre);
+    ASSERT_NE(genres, nullptr);
+    genres->GetLookupItemByName(QStringLiteral("Horror"));
+    genres->GetLookupItemByName(QStringLiteral("Action"));
+    TListInPlaceEdit* edit = form->Views()->InPlaceEdit();
+    EXPECT_EQ(edit->EditorKindOf(genre, comic), TEditorKind::CheckCombo);
+    TListInPlaceEdit::TCheckEntries entries = edit->getMultipleLookupItemListEditingProperties(genre, comic);
+    ASSERT_GE(entries.values.size(), 2u);
+    EXPECT_TRUE(std::none_of(entries.ticked.begin(), entries.ticked.end(), [](bool t) { return t; }));
+    const int action = static_cast<int>(entries.texts.indexOf(QStringLiteral("Action")));
+    ASSERT_GE(action, 0);
+
+    edit->tlMainInitEditValue(comic);
+    edit->StoreCheckedValues(comic, genre, {entries.values[static_cast<std::size_t>(action)]});
+    edit->tlMainEdited(comic, nullptr, std::nullopt);
+    EXPECT_EQ(edit->Modifications(), 1);
+    entries = edit->getMultipleLookupItemListEditingProperties(genre, comic);
+    EXPECT_TRUE(entries.ticked[static_cast<std::size_t>(action)]);
+    EXPECT_EQ(comic->getValueAsString(genre, false), QStringLiteral("Action"));
+
+    // The same ticks again change nothing.
+    edit->tlMainInitEditValue(comic);
+    edit->StoreCheckedValues(comic, genre, {entries.values[static_cast<std::size_t>(action)]});
+    edit->tlMainEdited(comic, nullptr, std::nullopt);
+    EXPECT_EQ(edit->Modifications(), 1);
 }
 
 } // namespace
