@@ -414,23 +414,17 @@ TListInPlaceEdit::~TListInPlaceEdit() = default;
 void TListInPlaceEdit::SetEditMode(bool on)
 {
     QTreeView* list = mViews.tlMain;
-    // An open editor is confirmed first: its value is kept.
-    if (QWidget* open = list->indexWidget(list->currentIndex()))
+    // An open editor is confirmed and closed first: its value is kept.
+    if (QWidget* open = list->indexWidget(list->currentIndex())) {
         QMetaObject::invokeMethod(list, "commitData", Q_ARG(QWidget*, open));
-    list->closePersistentEditor(list->currentIndex());
-    list->setCurrentIndex(list->currentIndex());
+        QMetaObject::invokeMethod(list, "closeEditor", Q_ARG(QWidget*, open),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
     mViews.mInEditMode = on;
     list->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     list->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
-    auto columns = mViews.ListModel()->Columns();
-    for (TListColumn& column : columns)
-        if (!column.checkColumn && !column.folderColumn)
-            if (TDataField* field = mViews.Root() && mViews.Root()->MetaInfo()
-                                        ? mViews.Root()->MetaInfo()->FieldList().getField(column.tag)
-                                        : nullptr)
-                column.editable = field->Editable();
     list->viewport()->update();
 }
 
@@ -455,7 +449,6 @@ TDataField* TListInPlaceEdit::FieldAt(const QModelIndex& index) const
 
 bool TListInPlaceEdit::tlMainEditing(const QModelIndex& index) const
 {
-    LogStep(QStringLiteral("tlMainEditing"));
     const auto& columns = mViews.ListModel()->Columns();
     if (!index.isValid() || index.column() >= static_cast<int>(columns.size()))
         return false;
@@ -464,6 +457,7 @@ bool TListInPlaceEdit::tlMainEditing(const QModelIndex& index) const
         return mViews.InSelectionMode();
     if (!mViews.mInEditMode)
         return false;
+    LogStep(QStringLiteral("tlMainEditing"));
     TDataItem* item = ItemAt(index);
     TDataField* field = FieldAt(index);
     return item && field && field->Editable() && item->CanEditValue(column.tag);

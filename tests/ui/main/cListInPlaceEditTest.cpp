@@ -202,6 +202,21 @@ TEST_F(InPlaceEditTest, ADateCellLeftWithoutChangeKeepsItsValue)
     EXPECT_EQ(mEdited, 1);
 }
 
+TEST_F(InPlaceEditTest, LeavingEditModeKeepsWhatAnOpenEditorHolds)
+{
+    const QModelIndex title = Cell(mBook, BookFieldID::dfTitle);
+    mViews->tlMain->setCurrentIndex(title);
+    mViews->tlMain->edit(title);
+    auto* editor = qobject_cast<QLineEdit*>(mViews->tlMain->indexWidget(title));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Watchmen Deluxe"));
+    mViews->InPlaceEdit()->SetEditMode(false);
+    QApplication::processEvents();
+    EXPECT_EQ(Text(BookFieldID::dfTitle), QStringLiteral("Watchmen Deluxe"));
+    EXPECT_EQ(mViews->tlMain->indexWidget(title), nullptr) << "the editor is closed";
+    EXPECT_EQ(mEdited, 1);
+}
+
 TEST_F(InPlaceEditTest, FoldersAndTheRootAreNeverEdited)
 {
     EXPECT_EQ(mViews->InPlaceEdit()->ItemAt(QModelIndex()), nullptr);
