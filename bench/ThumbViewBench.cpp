@@ -192,10 +192,13 @@ int main(int argc, char** argv)
         QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
         QApplication::sendEvent(flow, &end);
         worst = Ms(step);
+        std::printf("  the key itself %.1f ms\n", worst);
         while (flow->Animating() || thumbs.CoverCache().Queued() > 0 || thumbs.CoverCache().Running() > 0) {
             step.restart();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             flow->viewport()->repaint();
+            if (Ms(step) > 16)
+                std::printf("  frame at %.2f took %.1f ms\n", flow->Position(), Ms(step));
             worst = std::max(worst, Ms(step));
             largestCache = std::max(largestCache, thumbs.CoverCache().Count());
         }

@@ -321,6 +321,7 @@ void TCoverFlowView::SetCovers(TMainViews* views, TThumbImageCache* cache)
     mViews = views;
     mCache = cache;
     connect(cache, &TThumbImageCache::ImageReady, viewport(), qOverload<>(&QWidget::update));
+    connect(cache, &TThumbImageCache::ImageReady, this, [this](int row) { mScaled.erase(row); });
 }
 
 int TCoverFlowView::RowCount() const
@@ -357,8 +358,17 @@ void TCoverFlowView::doItemsLayout()
     QAbstractItemView::doItemsLayout();
 }
 
+void TCoverFlowView::reset()
+{
+    // Other items stand at the same rows now.
+    mScaled.clear();
+    mScaledPosition = -1;
+    QListView::reset();
+}
+
 void TCoverFlowView::rowsInserted(const QModelIndex&, int, int)
 {
+    mScaled.clear();
     updateGeometries();
     viewport()->update();
 }
@@ -506,7 +516,15 @@ void TCoverFlowView::paintEvent(QPaintEvent*)
         last = std::max(last, cover.row);
     }
     mCache->SetWantedRows(first, last);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // While the flow moves every frame scales the covers anew: plainly, so
+    // that a frame stays short. At rest each cover is scaled smoothly once
+    // and then only copied.
+    const bool moving = Animating();
+    if (moving || mScaledPosition != mPosition || mScaledSize != viewport()->size()) {
+        mScaled.clear();
+        mScaledPosition = mPosition;
+        mScaledSize = viewport()->size();
+    }
     const QItemSelectionModel* selection = selectionModel();
     for (const auto& cover : covers) {
         TDataItem* item = list ? list->ItemAt(cover.row) : nullptr;
@@ -516,7 +534,14 @@ void TCoverFlowView::paintEvent(QPaintEvent*)
             const QSizeF fitted = QSizeF(image->size()).scaled(target.size(), Qt::KeepAspectRatio);
             target = QRectF(target.center().x() - fitted.width() / 2, target.bottom() - fitted.height(),
                             fitted.width(), fitted.height());
-            painter.drawImage(target, *image);
+            if (moving) {
+                painter.drawImage(target, *image);
+            } else {
+                QImage& scaled = mScaled[cover.row];
+                if (scaled.size() != target.size().toSize())
+                    scaled = image->scaled(target.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                painter.drawImage(target.topLeft(), scaled);
+            }
         } else {
             painter.setPen(QColor(60, 60, 60));
             painter.drawRect(target);

@@ -153,6 +153,7 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void doItemsLayout() override;
+    void reset() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -175,6 +176,10 @@ private:
     TThumbImageCache* mCache = nullptr;
     double mPosition = 0;
     QVariantAnimation* mAnimation = nullptr;
+    // The covers at rest, scaled to their places (see paintEvent).
+    std::unordered_map<int, QImage> mScaled;
+    double mScaledPosition = -1;
+    QSize mScaledSize;
 };
 
 // --- The thumbnail view and cover flow events ---
