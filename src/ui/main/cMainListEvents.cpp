@@ -116,6 +116,17 @@ TMainListCellDelegate::TMainListCellDelegate(TMainViews& views, bool frozenBand,
 {
 }
 
+const TListCellColours& TMainListCellDelegate::Colours(int skinType) const
+{
+    const QColor text = TAppSkins::GetMainListTextColor();
+    if (skinType != mColoursSkin || text.rgba() != mColoursText) {
+        mColours = ListCellColours(skinType, text);
+        mColoursSkin = skinType;
+        mColoursText = text.rgba();
+    }
+    return mColours;
+}
+
 void TMainListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // Nothing of a list that is being rebuilt: its rows may hold freed items.
@@ -123,7 +134,7 @@ void TMainListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         return;
     QStyleOptionViewItem opt(option);
     const int skin = Prefs ? Prefs->SkinType() : 1;
-    const TListCellColours colours = ListCellColours(skin, TAppSkins::GetMainListTextColor());
+    const TListCellColours& colours = Colours(skin);
     const auto* model = static_cast<const TMainTreeModel*>(index.model());
     const auto& columns = model->Columns();
     const bool known = index.column() >= 0 && index.column() < static_cast<int>(columns.size());
@@ -142,8 +153,11 @@ void TMainListCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool isFolder = handle && dynamic_cast<TLookupItem*>(handle->Item());
     if (item && !isFolder && column && !column->checkColumn && !column->folderColumn && column->tag > 0 &&
         mViews.Root() && mViews.Root()->MetaInfo()) {
+        // An inherited value shows only where the item's own is empty, and
+        // only in a field that inherits.
         if (TDataField* field = mViews.Root()->MetaInfo()->FieldList().getField(column->tag);
-            field && item->getValueAsString(field, false) != item->getValueAsString(field, true))
+            field && field->Inherit() && item->getValueAsString(field, false).isEmpty() &&
+            !item->getValueAsString(field, true).isEmpty())
             text = colours.inherited;
     }
     const bool currentCell = opt.widget && static_cast<const QAbstractItemView*>(opt.widget)->currentIndex() == index;

@@ -64,8 +64,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
+    // The colours of the skin, made again only when the skin changed.
+    const TListCellColours& Colours(int skinType) const;
     TMainViews& mViews;
     bool mFrozenBand;
+    mutable TListCellColours mColours;
+    mutable int mColoursSkin = -1;
+    mutable QRgb mColoursText = 0;
 };
 
 // --- The events of tlMain ---
