@@ -405,7 +405,6 @@ void TMainListEditDelegate::destroyEditor(QWidget* editor, const QModelIndex& in
 TListInPlaceEdit::TListInPlaceEdit(TMainViews& views) : QObject(&views), mViews(views)
 {
     mViews.tlMain->setItemDelegate(new TMainListEditDelegate(mViews, mViews.tlMain));
-    mViews.ListModel()->SetEditablePredicate([this](const QModelIndex& index) { return tlMainEditing(index); });
     mViews.tlMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
@@ -421,6 +420,12 @@ void TListInPlaceEdit::SetEditMode(bool on)
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     mViews.mInEditMode = on;
+    // The model asks only in edit mode: selections of many rows ask every
+    // cell whether it may be edited.
+    if (on)
+        mViews.ListModel()->SetEditablePredicate([this](const QModelIndex& index) { return tlMainEditing(index); });
+    else
+        mViews.ListModel()->SetEditablePredicate(nullptr);
     list->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
     list->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed

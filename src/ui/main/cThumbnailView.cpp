@@ -600,7 +600,9 @@ TThumbnailViews::TThumbnailViews(TMainViews& views) : QObject(&views), mViews(vi
         // All rows at once, after the views took the reset: the wrapped list
         // lays every row out again whenever rows come in, so rows fetched
         // batch by batch while scrolling cost a relayout each.
-        QMetaObject::invokeMethod(this, [this] { FetchAllRows(); }, Qt::QueuedConnection);
+        // Only for a picture view in front: every rebuild resets the model.
+        if (mViews.mCurrentView == TMainViews::vThumbnails || mViews.mCurrentView == TMainViews::vCoverFlow)
+            QMetaObject::invokeMethod(this, [this] { FetchAllRows(); }, Qt::QueuedConnection);
     });
 
     // The cover flow takes the place of the plain view the views made.
@@ -624,6 +626,8 @@ TThumbnailViews::~TThumbnailViews() = default;
 
 void TThumbnailViews::FetchAllRows()
 {
+    if (mViews.mCurrentView != TMainViews::vThumbnails && mViews.mCurrentView != TMainViews::vCoverFlow)
+        return;
     TCurrentListModel* model = mViews.ImagesModel();
     if (model->canFetchMore({}))
         model->EnsureRow(mViews.mCurrentList->Count() - 1);
