@@ -8,4 +8,8 @@ class TComicMainViews : public TBookMainViews {
 public:
     using TBookMainViews::TBookMainViews;
     int SeriesLetterFieldID() const override;
+
+    // ===== Views' events: series shown complete, comic cards =====
+    bool IsCompleteSeriesFolder(TDataObject* folder) const override;
+    std::unique_ptr<TcxCardViewDataSource> CreateCardDataSource() override;
 };

@@ -1,5 +1,7 @@
 #include "ui/main/cMainTreeModel.h"
 
+#include <QFont>
+
 #include "model/cData.h"
 
 #include <algorithm>
@@ -167,6 +169,12 @@ QVariant TMainTreeModel::headerData(int section, Qt::Orientation orientation, in
         return mSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (role == Qt::UserRole)
         return column.tag;
+    // The headers of the frozen band are bold.
+    if (role == Qt::FontRole && column.band == 0) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     return {};
 }
 
@@ -177,6 +185,8 @@ Qt::ItemFlags TMainTreeModel::flags(const QModelIndex& index) const
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() < static_cast<int>(mColumns.size()) && mColumns[static_cast<std::size_t>(index.column())].checkColumn)
         result |= Qt::ItemIsUserCheckable;
+    if (mEditable && mEditable(index))
+        result |= Qt::ItemIsEditable;
     return result;
 }
 

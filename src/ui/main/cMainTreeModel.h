@@ -63,7 +63,11 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+    // Which cells the list's editors may open on (in-place editing).
+    void SetEditablePredicate(std::function<bool(const QModelIndex&)> editable) { mEditable = std::move(editable); }
+
 private:
+    std::function<bool(const QModelIndex&)> mEditable;
     TcxProviderRecordHandle* ParentHandle(const QModelIndex& parent) const;
     void FetchTo(TcxProviderRecordHandle* parent, int count);
 

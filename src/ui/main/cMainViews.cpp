@@ -128,10 +128,12 @@ TMainViews::TMainViews(QWidget* parent)
     mLookupItemNone->SetDisplayName(QStringLiteral("[None]"));
     CreateControls();
     ConnectEvents();
+    CreateViewEvents();
 }
 
 TMainViews::~TMainViews()
 {
+    DestroyViewEvents();
     // The models free their data sources; items of this window go after them.
     mTreeModel->ClearDataSource();
     mListModel->ClearDataSource();

@@ -41,6 +41,12 @@ class TLookupItem;
 class TLookupItemNone;
 class TLookupList;
 class TMainTreeModel;
+class TMainListEvents;
+class TFolderTreeEvents;
+class TCardViewEvents;
+class TThumbnailViews;
+class TListInPlaceEdit;
+class TcxCardViewDataSource;
 class TRootItem;
 class TSortFieldRefList;
 
@@ -64,6 +70,28 @@ struct TMainViewsHooks {
     std::function<bool()> OpenFieldNames;
     // The quick-search filter in force, nil when none.
     std::function<TFilter*()> QuickSearchFilter;
+
+    // ===== The views' events reach the window's commands =====
+    std::function<void()> EditItem;
+    std::function<void()> RemoveItem;
+    std::function<void()> SelectAll;
+    // The list's context menu: the folder menu or the item menu.
+    std::function<void(bool folder, const QPoint& globalPos)> ShowListMenu;
+    std::function<void(TDataObject* folder, const QPoint& globalPos)> ShowTreeFolderMenu;
+    // The menu of the thumbnails and the cover flow.
+    std::function<void(const QPoint& globalPos)> ShowThumbMenu;
+    // Items dropped on a folder: whether the folder takes them, and the drop.
+    std::function<bool(TDataObject* folder)> FolderDragOver;
+    std::function<void(TDataObject* folder, const QList<int>& ids)> FolderDragDrop;
+    std::function<bool(TDataObject* item)> CanDragItem;
+    // The folder order of a list of folders (alphabetical or by count).
+    std::function<void()> ToggleGroupSortField;
+    // The background of the thumbnails (the shelf look).
+    std::function<void()> UpdateShelfWallpaper;
+    // The thumbnail-size commands follow the slider's ends.
+    std::function<void(bool canIncrease, bool canDecrease)> ThumbSizeLimits;
+    // A value edited in the list was stored in the item.
+    std::function<void(TDataItem* item)> ItemEdited;
 };
 
 class TMainViews : public QWidget, public TMainListHost {
@@ -407,4 +435,43 @@ private:
     std::vector<int> mScopedSelectionIds;
     // The saved items of the ids when they are what the scope saved; nil else.
     const std::vector<const TDataObject*>* ScopedSelectionOf(const std::vector<int>& ids) const;
+
+    // ===== Events of the views (cMainListEvents, cFolderTreeEvents,
+    // cListInPlaceEdit, cCardView, cThumbnailView) =====
+public:
+    TMainListEvents* ListEvents() const { return mListEvents; }
+    TFolderTreeEvents* TreeEvents() const { return mTreeEvents; }
+    TListInPlaceEdit* InPlaceEdit() const { return mInPlaceEdit; }
+    TCardViewEvents* CardEvents() const { return mCardEvents; }
+    TThumbnailViews* Thumbnails() const { return mThumbnails; }
+    // The status mask of the filter index (0..8), then the list and tree again.
+    void SetCollectionStatusFilter(int index);
+    // Whether a folder of the tree is a series marked complete (the product's).
+    virtual bool IsCompleteSeriesFolder(TDataObject* /*folder*/) const { return false; }
+    // The card fields' values; the product's cards answer their own.
+    virtual std::unique_ptr<TcxCardViewDataSource> CreateCardDataSource();
+    // The height of a cover over its width (thumbnails and cards).
+    virtual double ThumbRatio() const { return 1.4; }
+    // In-place editing of the list is on (the window's edit mode).
+    bool mInEditMode = false;
+    // The header column clicked last, -1 for none.
+    int mClickedColumn = -1;
+    // The sort preset chosen for the list type (not the list's own sort).
+    TSortFieldRefList* GetActiveSortPreset(TListType listType) const;
+    // The items of the collection that carry a check mark.
+    int GetCheckedCount() const;
+    // Sets or clears the check mark of every listed item.
+    void CheckAll(bool checked);
+    // The list's own sort replaces the preset: no preset is active then.
+    void ClearActiveSortPreset(TListType listType);
+
+private:
+    void CreateViewEvents();
+    // First in the destructor: the handlers go before the views they watch.
+    void DestroyViewEvents();
+    TMainListEvents* mListEvents = nullptr;
+    TFolderTreeEvents* mTreeEvents = nullptr;
+    TListInPlaceEdit* mInPlaceEdit = nullptr;
+    TCardViewEvents* mCardEvents = nullptr;
+    TThumbnailViews* mThumbnails = nullptr;
 };

@@ -160,6 +160,7 @@ void TfmMain::CreateViews()
     mViews->BuildColumnMenu();
     mViews->BuildSortMenu();
     ConnectViewHooks();
+    ConnectViewEvents();
     // The view the views show is the one the settings store.
     connect(mViews->tcMain, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && !mIgnoreEvents)

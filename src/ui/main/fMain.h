@@ -454,4 +454,27 @@ private:
     QPointer<TfmFullSizeImage> mFullSizeImage;
     QPointer<TfmImagesPopup> mImagesPopup;
     // ===== End of these commands =====
+    // ===== The views' events on the window (fMainViewsEvents.cpp) =====
+public:
+    void SetCollectionStatusFilter(int index, bool store) override;
+    void RegenerateAllThumbnails() override;
+    void RepairOldVersionThumbnails(int dbVersionOld, int appVersionOld) override;
+    // The selected comics' thumbnails made again, the view state kept.
+    void acThumbRegenerateExecute();
+    // Switches in-place editing of the list on or off; leaving it saves.
+    void acToggleEditModeExecute();
+    // How often the repair question was asked (tests).
+    int ThumbRepairQuestionCount() const { return mThumbRepairQuestions; }
+
+protected:
+    // The repair question for older collections; true on Yes.
+    virtual bool AskRegenerateQualityThumbs();
+    // Makes the items' thumbnails under the progress window (tests count).
+    virtual void RunThumbProcess(TDataRefList& items);
+
+private:
+    void ConnectViewEvents();
+    // The steps of a switch of edit mode once the action shows the new mode.
+    void ApplyEditMode();
+    int mThumbRepairQuestions = 0;
 };

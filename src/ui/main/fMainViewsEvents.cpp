@@ -1,0 +1,191 @@
+// The window's side of the views' events: the collection-status filter,
+// thumbnail regeneration and repair, edit mode of the list, and the
+// commands the views' keys and menus reach.
+#include "ui/main/fMain.h"
+
+#include "model/cRootItem.h"
+#include "services/Logger.h"
+#include "services/MessageDialogs.h"
+#include "services/cVellorPrefs.h"
+#include "storage/cThumbNails.h"
+#include "ui/main/cFolderTreeEvents.h"
+#include "ui/main/cListInPlaceEdit.h"
+#include "ui/main/cMainViews.h"
+#include "ui/main/cThumbnailView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSlider>
+#include <QTreeView>
+
+void TfmMain::ConnectViewEvents()
+{
+    TMainViewsHooks& hooks = mViews->Hooks();
+    hooks.EditItem = [this] { acEditItemExecute(); };
+    hooks.RemoveItem = [this] { acRemoveItemExecute(); };
+    hooks.SelectAll = [this] {
+        if (QAction* selectAll = Command(QStringLiteral("acSelectAll")); selectAll && selectAll->isEnabled())
+            selectAll->trigger();
+        else if (QAbstractItemView* view = qobject_cast<QAbstractItemView*>(ViewControl(mViews->mCurrentView)))
+            view->selectAll();
+    };
+    hooks.CanDragItem = [this](TDataObject* item) { return !InEditMode() && CanDragItem(item); };
+    hooks.FolderDragOver = [this](TDataObject* folder) {
+        // The dragged items are the selection; its first item stands for them.
+        return CanDropOnFolder(GetCurrentItem(), folder);
+    };
+    hooks.ShowListMenu = [this](bool folder, const QPoint& at) {
+        if (auto* menu = findChild<QMenu*>(folder ? QStringLiteral("pmListLookupItem") : QStringLiteral("pmListListItem")))
+            menu->popup(at);
+    };
+    hooks.ShowTreeFolderMenu = [this](TDataObject*, const QPoint& at) {
+        if (auto* menu = findChild<QMenu*>(QStringLiteral("pmTreeLookupItem")))
+            menu->popup(at);
+    };
+    hooks.ShowThumbMenu = [this](const QPoint& at) {
+        if (auto* menu = findChild<QMenu*>(QStringLiteral("pmThumbView")))
+            menu->popup(at);
+    };
+    hooks.ThumbSizeLimits = [this](bool canIncrease, bool canDecrease) {
+        if (QAction* increase = Command(QStringLiteral("acIncreaseThumbSize")))
+            increase->setEnabled(canIncrease);
+        if (QAction* decrease = Command(QStringLiteral("acDecreaseThumbSize")))
+            decrease->setEnabled(canDecrease);
+    };
+    connect(tbThumbSize, &QSlider::valueChanged, this, [this](int position) {
+        if (TThumbnailViews* thumbnails = mViews->Thumbnails())
+            thumbnails->tbThumbSizeChange(position);
+    });
+    if (TThumbnailViews* thumbnails = mViews->Thumbnails())
+        thumbnails->tbThumbSizeChange(tbThumbSize->value());
+    connect(acToggleEditMode, &QAction::triggered, this, [this] { ApplyEditMode(); });
+    auto* regenerate = new QAction(tr("Regenerate Thumbnails"), this);
+    regenerate->setObjectName(QStringLiteral("acThumbRegenerate"));
+    connect(regenerate, &QAction::triggered, this, [this] { acThumbRegenerateExecute(); });
+    addAction(regenerate);
+}
+
+// --- Collection-status filter ---
+
+void TfmMain::SetCollectionStatusFilter(int index, bool store)
+{
+    if (index < 0 || index >= kCollectionStatusFilterCount)
+        index = 0;
+    TfmMainBase::SetCollectionStatusFilter(index, store);
+    for (int i = 0; i < kCollectionStatusFilterCount; ++i)
+        if (QAction* action = Command(CollectionStatusActionName(i)))
+            action->setChecked(i == index);
+    if (auto* submenu = findChild<QMenu*>(QStringLiteral("subCollectionStatus"))) {
+        QAction* command = Command(CollectionStatusCommandName(index));
+        submenu->setIcon(command ? command->icon() : QIcon());
+    }
+    if (mViews) {
+        mViews->SetCollectionStatusFilter(index);
+        UpdateStatusBar();
+    }
+}
+
+// --- Thumbnails ---
+
+bool TfmMain::AskRegenerateQualityThumbs()
+{
+    return AskYesNo(LangText(QStringLiteral("strRegenerateQualityThumbs"),
+                             QStringLiteral("The thumbnails of this collection can be made again in a better "
+                                            "quality. Regenerate all thumbnails now?"))) == mrYes;
+}
+
+void TfmMain::RunThumbProcess(TDataRefList& items)
+{
+    TThumbProcess process(this);
+    process.DoProcess(&items, QStringLiteral(".png"), TThumbMethod::tmHighQualityFilter);
+}
+
+void TfmMain::RegenerateAllThumbnails()
+{
+    TRootItem* root = Root();
+    if (!root || !root->ItemList())
+        return;
+    TDataRefList items(nullptr, nullptr);
+    for (int i = 0; i < root->ItemList()->Count(); ++i)
+        if (TDataItem* item = root->ItemList()->getItem(i))
+            items.Add(item);
+    RunThumbProcess(items);
+    // Every picture is read from its file again when next shown.
+    if (mViews && mViews->Thumbnails())
+        mViews->Thumbnails()->ReloadAll();
+}
+
+void TfmMain::RepairOldVersionThumbnails(int dbVersionOld, int /*appVersionOld*/)
+{
+    LogStep(QStringLiteral("DoV15_3_3ThumbRepairAction"));
+    if (!NeedsThumbRepair(dbVersionOld))
+        return;
+    ++mThumbRepairQuestions;
+    if (!AskRegenerateQualityThumbs())
+        return;
+    LogStep(QStringLiteral("DoV15_3_3ThumbRepairAction - Do Repair"));
+    if (!Root() || !Root()->ItemList() || Root()->ItemList()->Count() == 0)
+        return;
+    LogStep(QStringLiteral("DoV15_3_3ThumbRepairAction - Thumbs to repair. Start repairing."));
+    RegenerateAllThumbnails();
+    LogStep(QStringLiteral("DoV15_3_3ThumbRepairAction - End repair."));
+}
+
+void TfmMain::acThumbRegenerateExecute()
+{
+    if (!mViews)
+        return;
+    mViews->SaveState();
+    TDataRefList items(nullptr, nullptr);
+    mViews->GetSelectedItems(items, true, false);
+    if (items.Count() == 0)
+        return;
+    RunThumbProcess(items);
+    for (int i = 0; i < items.Count(); ++i)
+        if (mViews->Thumbnails())
+            mViews->Thumbnails()->RefreshItemThumb(items.getItem(i));
+    mViews->SelectItems(items.getItem(0), &items);
+    mViews->RestoreState(items.getItem(0), true, false);
+}
+
+// --- Edit mode ---
+
+void TfmMain::acToggleEditModeExecute()
+{
+    SetInEditMode(!InEditMode());
+    ApplyEditMode();
+}
+
+void TfmMain::ApplyEditMode()
+{
+    const bool editing = InEditMode();
+    LogStep(QStringLiteral("acToggleEditModeExecute"));
+    // No sync may replace items while their values are being edited.
+    BlockSync(editing, !editing && Prefs && Prefs->AutoSync());
+    if (!mViews)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TDataItem* focused = GetCurrentItem();
+    if (Prefs && Prefs->MainSelectionMode()) {
+        // The check column is shown only outside edit mode.
+        mViews->mSelectionMode = InSelectionMode();
+        mViews->UpdateListViewColumns(false);
+        mViews->RefreshListAndTree();
+    }
+    mViews->InPlaceEdit()->SetEditMode(editing);
+    mViews->SaveState();
+    if (!editing) {
+        mViews->tlMain->setCurrentIndex(mViews->tlMain->currentIndex().siblingAtColumn(0));
+        SaveDatabase();
+    }
+    SetListValid(false);
+    mViews->RefreshListAndTree();
+    SetListValid(true);
+    mViews->RestoreState(focused, true, !(Prefs && Prefs->AfterEditStayInFolder()));
+    mViews->tlMain->viewport()->update();
+    UpdateInterface();
+    QApplication::restoreOverrideCursor();
+    if (!editing)
+        StartAutosync();
+}
