@@ -6,6 +6,8 @@
 // whole folders.
 #include "ui/main/fMain.h"
 
+#include "ui/add/fDownloadPrefs.h"
+
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
@@ -329,8 +331,8 @@ void TfmMain::MatchUnlinkedItems(const TDataRefList& items, TDataItem*& /*select
 
 bool TfmMain::OpenDownloadSettings()
 {
-    NotAvailable(LangText(QStringLiteral("strDownloadSettings"), QStringLiteral("The download settings")));
-    return false;
+    // Updates only: the add column belongs to the options dialog.
+    return TfmDownloadPrefs::OpenForm(this, true, false) == 1;
 }
 
 void TfmMain::RunUpdateCommand()
