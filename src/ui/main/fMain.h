@@ -257,6 +257,8 @@ protected:
 
 private:
     void CreateComicCommands();
+    // Saves, then builds tree and list again from the collection.
+    void SaveAndRebuildViews();
     void RunKeyInfoUpdate(const TDataRefList* items, TDataItem* single);
     void RunValueUpdate(const TDataRefList* items, TDataItem* single);
     // ===== End of the comic commands =====

@@ -689,6 +689,9 @@ public:
     void DuplicateItem(TDataItem* item);
     void BatchEditItems(const TDataRefList& items);
     void RemoveItems(const TDataRefList& items);
+    // Takes the item out of the collection, its lists and loans and frees it;
+    // the cloud learns of the removal at the next sync.
+    void RemoveFromCollection(TDataItem* item);
     // The callback of the edit cycle (see TGetEditItemCallback).
     virtual void GetEditItem(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed);
     // Every editable item of the current list, in list order.

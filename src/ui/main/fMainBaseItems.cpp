@@ -509,7 +509,6 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
     }
     SaveState();
     SetListValid(false);
-    auto* loans = dynamic_cast<TLoanList*>(&root->LoanList());
     TMainDataList* itemList = root->ItemList();
     // A copy: the list given may be one that removing changes.
     std::vector<TDataItem*> doomed(items.begin(), items.end());
@@ -518,16 +517,7 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
             continue;
         if (item->LoanInfo() && !ConfirmLoanedItemRemoval(item))
             continue;
-        if (const QString hash = item->TesselHash(); !hash.isEmpty())
-            root->SyncDeleteList().append(hash);
-        if (loans)
-            loans->RemoveHistory(item);
-        if (TDataRefList* current = CurrentList())
-            current->Remove(item);
-        root->FilteredItemList().Remove(item);
-        root->CheckItem(item, false);
-        itemList->Extract(item);
-        PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
+        RemoveFromCollection(item);
     }
     CurrentList()->Clear();
     SaveDatabase();
@@ -539,4 +529,21 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
     UpdateInfoPanel();
     UpdateWindowCaption();
     BlockSync(false, false);
+}
+
+void TfmMainBase::RemoveFromCollection(TDataItem* item)
+{
+    TRootItem* root = Root();
+    if (!root || !item)
+        return;
+    if (const QString hash = item->TesselHash(); !hash.isEmpty())
+        root->SyncDeleteList().append(hash);
+    if (auto* loans = dynamic_cast<TLoanList*>(&root->LoanList()))
+        loans->RemoveHistory(item);
+    if (TDataRefList* current = CurrentList())
+        current->Remove(item);
+    root->FilteredItemList().Remove(item);
+    root->CheckItem(item, false);
+    root->ItemList()->Extract(item);
+    PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }

@@ -272,12 +272,7 @@ void TfmMain::acFindDuplicatesExecute()
     LockState();
     if (OpenFindDuplicates()) {
         // Removed or merged comics: the views are built from scratch.
-        SaveDatabase();
-        InitTree();
-        RefreshCollectionTree();
-        UpdateListViewColumns(0);
-        RebuildListFromTree();
-        RefreshListTree();
+        SaveAndRebuildViews();
     }
     UnlockState();
     RestoreState(nullptr, true, false);
@@ -508,4 +503,15 @@ void TfmMain::ProductFormShow()
         scanner->SetExtraBarcodeTypes({QStringLiteral("UA5"), QStringLiteral("UA2")});
     BuildColumnMenu();
     BuildSortMenu();
+}
+
+void TfmMain::SaveAndRebuildViews()
+{
+    // Comics were removed, merged or relinked: the views are built from scratch.
+    SaveDatabase();
+    InitTree();
+    RefreshCollectionTree();
+    UpdateListViewColumns(0);
+    RebuildListFromTree();
+    RefreshListTree();
 }

@@ -169,22 +169,10 @@ void TfmMain::cmdMergeIntoTPBClick()
     // The issues go only once their TPB is in the collection: a merge that
     // made nothing removes nothing.
     if (tpb) {
-        auto* loans = dynamic_cast<TLoanList*>(&root->LoanList());
         std::vector<TDataItem*> merged(selected.begin(), selected.end());
-        for (TDataItem* item : merged) {
-            if (!item || item == tpb || root->ItemList()->IndexOf(item) < 0)
-                continue;
-            if (const QString hash = item->TesselHash(); !hash.isEmpty())
-                root->SyncDeleteList().append(hash);
-            if (loans)
-                loans->RemoveHistory(item);
-            if (TDataRefList* current = CurrentList())
-                current->Remove(item);
-            root->FilteredItemList().Remove(item);
-            root->CheckItem(item, false);
-            root->ItemList()->Extract(item);
-            PostToMainForm(WM_UPDATECLOUDSYNCSTATUS, 0, 0);
-        }
+        for (TDataItem* item : merged)
+            if (item && item != tpb && root->ItemList()->IndexOf(item) >= 0)
+                RemoveFromCollection(item);
     }
     if (TDataRefList* current = CurrentList())
         current->Clear();
@@ -474,12 +462,7 @@ void TfmMain::cmdLinkOtherVariantClick()
     SaveState();
     LockState();
     if (OpenRelinkIssues(comic)) {
-        SaveDatabase();
-        InitTree();
-        RefreshCollectionTree();
-        UpdateListViewColumns(0);
-        RebuildListFromTree();
-        RefreshListTree();
+        SaveAndRebuildViews();
     }
     UnlockState();
     RestoreState(comic, true, false);
