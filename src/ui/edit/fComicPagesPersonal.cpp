@@ -183,36 +183,11 @@ void TComicCreditsPage::Show(TComic& comic)
     frmCharactersGrid->setTreeFromPersonLookupItemRefList(main->Characters(), true);
 }
 
-namespace {
-
-// The grid's credits, copied, in the place of the list's (only when they differ).
-void WriteCredits(TfrmLookupGrid* grid, TCreditList& credits)
-{
-    TDataRefList rows(nullptr, nullptr);
-    grid->getPersonLookupItemRefListFromTree(rows, nullptr);
-    bool same = rows.Count() == credits.Count();
-    for (int i = 0; same && i < rows.Count(); ++i) {
-        TCreditItem* row = rows.getItem(i)->AsCreditOrNull();
-        TCreditItem* held = credits.getItem(i);
-        same = row && held && row->RoleID() == held->RoleID() && row->Person() == held->Person();
-    }
-    if (same)
-        return;
-    credits.ClearAndFree();
-    for (TDataItem* row : rows) {
-        if (credits.IsFull())
-            break;
-        credits.AddOwned(row->Copy(nullptr, nullptr, true, true));
-    }
-}
-
-} // namespace
-
 void TComicCreditsPage::Write(TComic& comic) const
 {
     if (TComicSection* main = comic.MainComicSection()) {
-        WriteCredits(frmCreditsGrid, main->Credits());
-        WriteCredits(frmCharactersGrid, main->Characters());
+        frmCreditsGrid->WriteCreditList(main->Credits());
+        frmCharactersGrid->WriteCreditList(main->Characters());
     }
 }
 

@@ -1,5 +1,8 @@
 #include "ui/edit/fComicSection.h"
 
+#include "ui/edit/fLookupGrid.h"
+#include "ui/edit/frRating.h"
+
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
@@ -67,18 +70,6 @@ QSpinBox* NewSpin(QWidget* parent, const char* name, int minimum, int fieldID)
     return spin;
 }
 
-void ShowCredits(QTreeWidget* grid, TCreditList& credits, bool roles)
-{
-    grid->clear();
-    for (int i = 0; i < credits.Count(); ++i) {
-        TCreditItem* credit = credits.getItem(i);
-        if (roles)
-            new QTreeWidgetItem(grid, {FieldCaption(credit->RoleID(), QString()), TLookupItem::SafeName(credit->Person())});
-        else
-            new QTreeWidgetItem(grid, {credit->GetDisplayString()});
-    }
-}
-
 } // namespace
 
 std::unique_ptr<TfmDataItemBase> TfmComicSection::CreateInstance(QWidget* owner)
@@ -114,8 +105,7 @@ void TfmComicSection::BuildControls()
     edPageCount = NewSpin(mPage, "edPageCount", -1, dfPageCount);
     seIssueNr = NewSpin(mPage, "seIssueNr", kNoIssueNr, dfIssueNr);
     edIssueExt = NamedWidget(new QLineEdit(mPage), "edIssueExt", dfIssueExt);
-    frRating = NamedWidget(new QSpinBox(mPage), "frRating", dfMyRating);
-    frRating->setRange(0, 10);
+    frRating = NamedWidget(new TfrmRating(mPage), "frRating", dfMyRating);
     btCapitalize = NamedWidget(new QToolButton(mPage), "btCapitalize");
     btCapitalize->setText(QStringLiteral("Aa"));
     btCapitalize->setToolTip(QStringLiteral("Capitalize (F6)"));
@@ -146,18 +136,19 @@ void TfmComicSection::BuildControls()
 
     tsCharacters = new QWidget;
     tsCharacters->setObjectName(QStringLiteral("tsCharacters"));
-    frmCreditsGrid = NamedWidget(new QTreeWidget(tsCharacters), "frmCreditsGrid", dfAllCredits);
-    frmCreditsGrid->setHeaderLabels({QStringLiteral("Role"), QStringLiteral("Name")});
-    frmCharactersGrid = NamedWidget(new QTreeWidget(tsCharacters), "frmCharactersGrid", dfCharacters);
-    frmCharactersGrid->setHeaderLabels({QStringLiteral("Name")});
-    for (QTreeWidget* grid : {frmCreditsGrid, frmCharactersGrid}) {
-        grid->setRootIsDecorated(false);
-        grid->setUniformRowHeights(true);
-    }
+    frmCreditsGrid = NamedWidget(new TfrmLookupGrid(tsCharacters), "frmCreditsGrid", dfAllCredits);
+    frmCharactersGrid = NamedWidget(new TfrmLookupGrid(tsCharacters), "frmCharactersGrid", dfCharacters);
+    using Grid = TfrmLookupGrid;
+    frmCreditsGrid->Init(this, dfAllCredits, {Grid::kRoleField, Grid::kDisplayNameField, Grid::kSortNameField}, nullptr,
+                         true, false, {150, 250, 200}, {true, false},
+                         LangText(QStringLiteral("strCreators"), QStringLiteral("Creators")),
+                         LangText(QStringLiteral("strCreator"), QStringLiteral("Creator")), 0, false, true, 190);
+    frmCharactersGrid->Init(this, dfCharacters, {2004, Grid::kSortNameField, 2007}, nullptr, true, true,
+                            {250, 200, 150}, {false, true},
+                            LangText(QStringLiteral("strCharacters"), QStringLiteral("Characters")),
+                            LangText(QStringLiteral("strCharacter"), QStringLiteral("Character")), 0, false, false, 216);
     auto* gridLayout = new QVBoxLayout(tsCharacters);
-    gridLayout->addWidget(new QLabel(LangText(QStringLiteral("strCreators"), QStringLiteral("Creators")), tsCharacters));
     gridLayout->addWidget(frmCreditsGrid, 1);
-    gridLayout->addWidget(new QLabel(LangText(QStringLiteral("strCharacters"), QStringLiteral("Characters")), tsCharacters));
     gridLayout->addWidget(frmCharactersGrid, 1);
     pcMain->insertTab(pcMain->indexOf(tsMain) + 1, tsCharacters, QStringLiteral("Characters"));
 
@@ -277,8 +268,14 @@ bool TfmComicSection::eventFilter(QObject* watched, QEvent* event)
 void TfmComicSection::InitFieldLabels()
 {
     // Only the series and the colour have batch check boxes.
-    cbSeries->setProperty("batchField", true);
-    cbColor->setProperty("batchField", true);
+    const std::pair<QComboBox*, int> batchFields[] = {{cbSeries, dfSeries}, {cbColor, dfColor}};
+    for (const auto& [combo, fieldID] : batchFields) {
+        QWidget* label = nullptr;
+        for (QFormLayout* form : mPage->findChildren<QFormLayout*>())
+            if (QWidget* found = form->labelForField(combo))
+                label = found;
+        InitFieldLabel(label, combo, fieldID, QString(), -1, -1);
+    }
     pcMain->setTabText(pcMain->indexOf(tsPlotNotes),
                        FieldCaption(dfPlot, QStringLiteral("Plot")) + QStringLiteral(" && ")
                            + FieldCaption(dfNotes, QStringLiteral("Notes")));
@@ -315,18 +312,20 @@ void TfmComicSection::ShowItem(TDataItem* item)
     edSubtitle->setText(section ? section->SubTitle() : QString());
     mmPlot->setPlainText(section ? section->Plot() : QString());
     mmNotes->setPlainText(section ? section->Notes() : QString());
-    frRating->setValue(section ? section->MyRating() : 0);
+    frRating->SetRating(section ? section->MyRating() : 0);
     edStartPage->setValue(section ? section->StartPage() : 0);
     const int pages = section ? section->PageCount() : -1;
     edPageCount->setValue(pages < 0 ? -1 : pages);
     mPage->fColor.Show(section ? section->Color() : nullptr);
     mCanCapitalize = true;
+    frmCreditsGrid->SetEditItem(section);
+    frmCharactersGrid->SetEditItem(section);
     if (section) {
-        ShowCredits(frmCreditsGrid, section->Credits(), true);
-        ShowCredits(frmCharactersGrid, section->Characters(), false);
+        frmCreditsGrid->setTreeFromPersonLookupItemRefList(section->Credits(), true);
+        frmCharactersGrid->setTreeFromPersonLookupItemRefList(section->Characters(), true);
     } else {
-        frmCreditsGrid->clear();
-        frmCharactersGrid->clear();
+        frmCreditsGrid->Tree()->clear();
+        frmCharactersGrid->Tree()->clear();
     }
     mCoverFront = section ? section->FrontCover() : QString();
     RedrawCover();
@@ -358,14 +357,16 @@ void TfmComicSection::UpdateItem(TDataItem* item, bool updateFromShallowCopies)
     section->SetSubTitle(edSubtitle->text());
     section->SetPlot(mmPlot->toPlainText());
     section->SetNotes(mmNotes->toPlainText());
-    section->SetMyRating(frRating->value());
+    section->SetMyRating(frRating->Rating());
     section->SetStartPage(edStartPage->value());
     section->SetPageCount(edPageCount->value() < 0 ? -1 : edPageCount->value());
     if (mPage->fColor.Changed())
         section->SetColor(dynamic_cast<TSortLookupItem*>(mPage->fColor.Value(addValues)));
-    // The credits and characters grids only show the lists here: the
-    // lists themselves stay as the story holds them.
+    // A scratch copy (the cancel comparison) gets the rows too, so an
+    // edited grid counts as a change.
     (void)updateFromShallowCopies;
+    frmCreditsGrid->WriteCreditList(section->Credits());
+    frmCharactersGrid->WriteCreditList(section->Characters());
     section->SetIssueNr(seIssueNr->value() == seIssueNr->minimum() ? kNoIssueNr : seIssueNr->value());
     section->SetIssueExt(edIssueExt->text());
     section->SetFrontCover(mCoverFront);

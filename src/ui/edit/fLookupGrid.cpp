@@ -1184,3 +1184,23 @@ bool TfrmLookupGrid::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void TfrmLookupGrid::WriteCreditList(TCreditList& credits)
+{
+    TDataRefList rows(nullptr, nullptr);
+    getPersonLookupItemRefListFromTree(rows, nullptr);
+    bool same = rows.Count() == credits.Count();
+    for (int i = 0; same && i < rows.Count(); ++i) {
+        TCreditItem* row = rows.getItem(i)->AsCreditOrNull();
+        TCreditItem* held = credits.getItem(i);
+        same = row && held && row->RoleID() == held->RoleID() && row->Person() == held->Person();
+    }
+    if (same)
+        return;
+    credits.ClearAndFree();
+    for (TDataItem* row : rows) {
+        if (credits.IsFull())
+            break;
+        credits.AddOwned(row->Copy(nullptr, nullptr, true, true));
+    }
+}

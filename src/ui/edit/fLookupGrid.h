@@ -22,6 +22,7 @@ class TDataItem;
 class TDataListBase;
 class TDataRefList;
 class TLookupList;
+class TCreditList;
 class TfrmLookupGrid;
 
 // The grid's tree: drops move rows by the frame's rules.
@@ -82,6 +83,9 @@ public:
     QMenu* pmCredits = nullptr;
 
     // Configures the grid once, when the screen is shown.
+    // The rows' credits, copied, in the place of the list's; the list is
+    // left alone when it already holds the same roles and persons in order.
+    void WriteCreditList(TCreditList& credits);
     void Init(QWidget* form, int fieldID, const std::vector<int>& columnIDs, TDataItem* editItem, bool canReorder,
               bool canSort, const std::vector<int>& defaultColumnWidths, const std::vector<bool>& columnsEditable,
               const QString& alternateLabel, const QString& alternateButtonLabel, int bottomGap, bool multiSelect,

@@ -7,7 +7,12 @@
 #include "model/cURLItem.h"
 #include "services/MessageDialogs.h"
 #include "ui/common/DialogUtils.h"
+#include "ui/edit/cBatchEditChecks.h"
+#include "comic/ComicFieldIDs.h"
+#include <QCheckBox>
 #include "ui/edit/fComicSection.h"
+#include "ui/edit/fLookupGrid.h"
+#include "ui/edit/frRating.h"
 #include "ui/edit/fURLItem.h"
 
 #include <QAction>
@@ -120,9 +125,16 @@ TEST_F(ComicSectionTest, BatchModeIsCaptionedAndOffersOnlySeriesAndColour)
 {
     OpenStory(Story(QStringLiteral("Many")), emBatchEdit, [](TfmComicSection& form) {
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Edit Multiple Stories"));
-        EXPECT_TRUE(form.cbSeries->isEnabled());
-        EXPECT_TRUE(form.cbColor->isEnabled());
+        // The two batch fields have their boxes; a ticked box enables its field.
+        for (const auto& [combo, fieldID] : {std::pair<QComboBox*, int>{form.cbSeries, BookFieldID::dfSeries}, std::pair<QComboBox*, int>{form.cbColor, ComicFieldID::dfColor}}) {
+            TEditCheck* check = form.FindEditCheckByFieldID(fieldID);
+            ASSERT_TRUE(check && check->mCheckBox);
+            EXPECT_FALSE(combo->isEnabled());
+            check->mCheckBox->click();
+            EXPECT_TRUE(combo->isEnabled());
+        }
         EXPECT_FALSE(form.edTitle->isEnabled());
+        EXPECT_EQ(form.FindEditCheckByFieldID(BookFieldID::dfTitle), nullptr);
         form.btCancelClick();
     });
 }
@@ -226,4 +238,21 @@ TEST_F(ComicSectionTest, TheComicScreenOpensTheStoryAndLinkDialogs)
     });
     ASSERT_GE(comic->Links().Count(), 1);
     EXPECT_EQ(comic->Links().getItem(0)->URLType(), kURLTypeURL);
+}
+
+// The story's rating comes from the rating frame and its credit grids are
+// the pick-list grids, written back on OK.
+TEST_F(ComicSectionTest, TheRatingFrameAndTheCreditGridsWriteBackOnOk)
+{
+    TComicSection* story = Story(QStringLiteral("Rated"));
+    story->SetMyRating(3);
+    const bool ok = OpenStory(story, emEdit, [](TfmComicSection& form) {
+        EXPECT_EQ(form.frRating->Rating(), 3);
+        EXPECT_EQ(form.frmCreditsGrid->Tree()->topLevelItemCount(), 0);
+        form.frRating->SetRating(7);
+        form.btOkClick();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(story->MyRating(), 7);
+    EXPECT_EQ(story->Credits().Count(), 0);
 }
