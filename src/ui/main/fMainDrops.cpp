@@ -143,6 +143,15 @@ bool TfmMain::ThumbViewKeyDown(QKeyEvent* event)
         return run("acRemoveItem");
     case Qt::Key_A:
         return event->modifiers().testFlag(Qt::ControlModifier) && run("acSelectAll");
+    case Qt::Key_Backspace: {
+        // One level up in the list: the parent of the selected row.
+        QTreeView* list = mViews->tlMain;
+        const QModelIndex parent = list ? list->currentIndex().parent() : QModelIndex();
+        if (parent.isValid())
+            list->selectionModel()->setCurrentIndex(parent,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return true;
+    }
     default:
         return false;
     }
