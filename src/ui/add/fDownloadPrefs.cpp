@@ -157,11 +157,11 @@ void TfmDownloadPrefs::BuildControls()
         panel->layout()->addWidget(holder);
         return combo;
     };
-    for (const auto& spec : rows) {
+    for (const auto& entry : rows) {
         TRow row;
-        row.caption = QString::fromUtf8(spec.caption);
-        row.name = QString::fromLatin1(spec.name);
-        row.field = spec.field;
+        row.caption = QString::fromUtf8(entry.caption);
+        row.name = QString::fromLatin1(entry.name);
+        row.field = entry.field;
         auto* label = new QLabel(row.caption, pnFields);
         label->setFixedHeight(kRowHeight);
         pnFields->layout()->addWidget(label);
