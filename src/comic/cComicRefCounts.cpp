@@ -6,16 +6,21 @@
 #include "model/cCredits.h"
 #include "model/cDataFields.h"
 #include "model/cLookupItems.h"
+#include "storage/cBookItemMetaInfo.h"
 #include "storage/cSection.h"
 
 namespace {
 
 // A field the base item counts through the credit list of its role: the
-// list's persons with that role count, an empty role counts as no value.
+// list's persons with that role count, an empty role counts as no value. The
+// creators and the book's own roles (kept in the same lists) are such fields.
 bool IsCountedByRole(const TDataField* field)
 {
-    return field && field->IsCreditKind() && field->IsLookupKind() && !field->IsDateKind()
-           && TComicSection::IsCreatorField(field->RawID());
+    if (!field || !field->IsCreditKind() || !field->IsLookupKind() || field->IsDateKind())
+        return false;
+    const int id = field->RawID();
+    return TComicSection::IsCreatorField(id) || id == BookFieldID::dfTranslator || id == BookFieldID::dfEditor
+           || id == BookFieldID::dfCoverDesigner;
 }
 
 // One pass over the credits for all the fields; what a field-by-field count

@@ -44,7 +44,9 @@ protected:
 
     void FillCredits(TCreditList& credits, std::mt19937& random)
     {
-        static constexpr int kRoles[] = {dfWriter, dfPenciler, dfInker, dfColorist, dfCoverPainter, dfEditorInChief};
+        static constexpr int kRoles[] = {dfWriter,        dfPenciler,  dfInker,  dfColorist,
+                                         dfCoverPainter,  dfEditorInChief, BookFieldID::dfEditor,
+                                         BookFieldID::dfTranslator};
         const int count = int(random() % 7);
         for (int i = 0; i < count; ++i) {
             const int role = kRoles[random() % std::size(kRoles)];
