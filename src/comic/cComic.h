@@ -177,6 +177,11 @@ public:
     void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
     bool IsCreditlimitReached(TDataField* field) override;
     void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter) override;
+    // The creator fields from one pass over each credit list (cComicRefCounts.cpp).
+    void AddLookupRefCounts(const std::vector<TDataField*>& fields, bool recurse, bool inherit, bool exclude,
+                            int& counter) override;
+    bool LookupItemUsedInAny(const std::vector<TDataField*>& fields, TLookupItem* item, bool recurse,
+                             bool inherit) override;
 
     // --- Item XML (cComicXml.cpp) ---
     // The comic's elements after the book item's, in the item element.

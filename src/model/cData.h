@@ -645,6 +645,14 @@ public:
     // Adds the item's uses of a pick-list field to the values' reference
     // counts; counter counts items without any value.
     virtual void AddLookupRefCount(TDataField* field, bool recurse, bool inherit, bool exclude, int& counter);
+    // AddLookupRefCount for each of the fields, with the same counts; classes
+    // that can read all their credits in one pass answer it at once.
+    virtual void AddLookupRefCounts(const std::vector<TDataField*>& fields, bool recurse, bool inherit, bool exclude,
+                                    int& counter);
+    // Whether LookupItemUsed answers true for any of the fields; classes that
+    // can look through all their credits in one pass answer it at once.
+    virtual bool LookupItemUsedInAny(const std::vector<TDataField*>& fields, TLookupItem* item, bool recurse,
+                                     bool inherit);
     virtual void removeCredit(TDataField* field, TDataItem* credit);
     virtual void updateFileref(TDataField* field, const QString& path);
     // Raises EData: only classes with credit lists answer.

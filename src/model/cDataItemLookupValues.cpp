@@ -12,6 +12,7 @@
 #include "model/cUserDefined.h"
 
 #include <QtDebug>
+#include <algorithm>
 
 namespace {
 
@@ -333,6 +334,20 @@ void TDataItem::AddLookupRefCount(TDataField* field, bool recurse, bool inherit,
         owner->AddLookupRefCount(field, recurse, inherit, exclude, counter);
     else
         ++counter;
+}
+
+void TDataItem::AddLookupRefCounts(const std::vector<TDataField*>& fields, bool recurse, bool inherit, bool exclude,
+                                   int& counter)
+{
+    for (TDataField* field : fields)
+        AddLookupRefCount(field, recurse, inherit, exclude, counter);
+}
+
+bool TDataItem::LookupItemUsedInAny(const std::vector<TDataField*>& fields, TLookupItem* item, bool recurse,
+                                    bool inherit)
+{
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](TDataField* field) { return LookupItemUsed(field, item, recurse, inherit); });
 }
 
 QString TDataItem::getValueAsSortedString(TDataField* field)

@@ -65,13 +65,7 @@ void RemoveCredits(TDataItem* item, TDataField* field, TLookupItem* person)
 // Clears the value from one collection item; true when the item used it.
 bool ClearFromItem(TDataItem* item, const std::vector<TDataField*>& fields, TLookupItem* value)
 {
-    bool used = false;
-    for (TDataField* field : fields)
-        if (item->LookupItemUsed(field, value, true, false)) {
-            used = true;
-            break;
-        }
-    if (!used)
+    if (!item->LookupItemUsedInAny(fields, value, true, false))
         return false;
     item->Modify();
     for (TDataField* field : fields) {
@@ -124,9 +118,8 @@ bool StillReferenced(TRootItem& root, const std::vector<TDataField*>& fields, TL
                      const std::vector<TDataItem*>& usedItems)
 {
     for (TDataItem* item : usedItems)
-        for (TDataField* field : fields)
-            if (item->LookupItemUsed(field, value, true, false))
-                return true;
+        if (item->LookupItemUsedInAny(fields, value, true, false))
+            return true;
     return HeldByLists(root, fields, value);
 }
 
@@ -228,13 +221,7 @@ int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupI
                 root.LookupItemCustom(info.List(), source, updateList, false);
             for (TDataItem* item : *items) {
                 if (item) {
-                    bool used = false;
-                    for (TDataField* field : fields)
-                        if (item->LookupItemUsed(field, source, true, false)) {
-                            used = true;
-                            break;
-                        }
-                    if (used) {
+                    if (item->LookupItemUsedInAny(fields, source, true, false)) {
                         item->Modify();
                         for (TDataField* field : fields)
                             item->UpdateValueAsLookupItem(field, source, target);

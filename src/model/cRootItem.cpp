@@ -457,7 +457,8 @@ void TRootItem::LookupItemCustom(TLookupList* list, TLookupItem* item, TDataRefL
             fields.push_back(field);
     // Item by item, all fields at once (an item's values are read while at hand).
     for (TDataItem* entry : *mItemList) {
-        if (!entry)
+        // Most items do not use the person: one look through all fields first.
+        if (!entry || !entry->LookupItemUsedInAny(fields, person, false, true))
             continue;
         bool listed = false;
         for (TDataField* field : fields) {
@@ -488,8 +489,7 @@ int TRootItem::RefreshLookupListRefCount(TLookupListInfo* listInfo, bool exclude
     if (mItemList)
         for (TDataItem* item : *mItemList)
             if (item)
-                for (TDataField* field : fields)
-                    item->AddLookupRefCount(field, true, false, exclude, noValueCount);
+                item->AddLookupRefCounts(fields, true, false, exclude, noValueCount);
     RefreshLookupListRefCountForLookupLists(listInfo);
     return noValueCount;
 }
