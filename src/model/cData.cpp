@@ -4,6 +4,7 @@
 #include "model/cDataFields.h"
 #include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
+#include "model/cModifyBatch.h"
 #include "model/cPrefill.h"
 #include "model/cQuickSearchCover.h"
 #include "model/cUserDefined.h"
@@ -346,6 +347,15 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
 
 void TDataItem::Modify()
 {
+    if (TModifyBatch* batch = TModifyBatch::Current()) {
+        mLastModified = batch->Now();
+        if (!mDirty)
+            batch->ItemTurnedDirty();
+        mDirty = true;
+        if (batch->RebuildsSearchText())
+            GenerateSearchString();
+        return;
+    }
     mLastModified = NowDateTime();
     if (!mDirty)
         PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);

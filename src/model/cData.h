@@ -756,6 +756,13 @@ public:
     static constexpr int kValuePrefetchSteps = 4;
     virtual bool PrefetchValue(TDataField* field, int step);
 
+    // ===== Re-numbering =====
+    // After the index changed (oldIdentity is IdentitySearchText from
+    // before): the search string's leading identity is replaced instead of
+    // building the whole string again; a string that does not start with it
+    // is built again.
+    void RefreshIdentitySearchText(const QString& oldIdentity);
+
 protected:
     // Aborts the item's cover load, waits for its thread and frees it.
     void ReleaseQuickSearchCoverThread();

@@ -97,6 +97,29 @@ void TDataItem::SearchStringBuilt()
         mOwner->MembersChanged();
 }
 
+void TDataItem::RefreshIdentitySearchText(const QString& oldIdentity)
+{
+    const QString& text = SearchString();
+    if (text.isEmpty()) {
+        // Not built yet, or released once the quick-search index read it:
+        // that record holds the old number and must not be read again.
+        if (mSearchStamp != 0) {
+            mSearchStamp = NextSearchStamp();
+            if (mOwner)
+                mOwner->MembersChanged();
+        }
+        return;
+    }
+    if (!text.startsWith(oldIdentity)) {
+        GenerateSearchString();
+        return;
+    }
+    QString patched = IdentitySearchText();
+    patched.append(QStringView(text).mid(oldIdentity.size()));
+    SetSearchStringText(patched);
+    SearchStringBuilt();
+}
+
 void TDataItem::MembersChanged()
 {
     mSearchStamp = NextSearchStamp();

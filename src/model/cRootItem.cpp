@@ -1,4 +1,5 @@
 #include "model/cRootItem.h"
+#include "model/cModifyBatch.h"
 
 #include "model/cCredits.h"
 #include "model/cLoans.h"
@@ -135,14 +136,19 @@ void TRootItem::AssignIndices()
 {
     if (!mItemList)
         return;
+    // One time stamp and one dirty notice for the whole collection; of the
+    // search strings only the number in front changes.
+    TModifyBatch batch(TModifyBatch::TSearchText::Unchanged);
     int index = 0;
     for (TDataItem* item : *mItemList) {
         ++index;
         if (!item)
             continue;
         if (item->index() != index) {
+            const QString oldIdentity = item->IdentitySearchText();
             item->Modify();
             item->SetIndex(index);
+            item->RefreshIdentitySearchText(oldIdentity);
         }
     }
     mNextIndex = index + 1;

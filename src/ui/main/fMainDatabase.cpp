@@ -7,6 +7,9 @@
 #include "filters/cFieldListManager.h"
 #include "model/cFieldRefs.h"
 #include "model/cRootItem.h"
+#include "services/dLocalisation.h"
+#include "services/fProcess.h"
+#include "ui/main/cListSortKeys.h"
 #include "services/DateUtils.h"
 #include "services/ErrorDialog.h"
 #include "services/FileUtils.h"
@@ -21,6 +24,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimeZone>
+#include <unordered_map>
 
 // --- Commands and controls of these parts -------------------------------------------
 
@@ -231,15 +235,65 @@ void TfmMainBase::miReassignSortFieldMenuItemClick(int index)
     }
 }
 
+namespace {
+
+// The collection in the preset's order, as its own sort by those fields
+// orders it, with each item's compared values read once instead of on
+// every comparison.
+void SortItemsForReassign(TDataListBase& items, const TSortFieldRefList* fields)
+{
+    TDataRefList sorted(nullptr, nullptr);
+    sorted.SetCapacity(items.Count());
+    for (TDataItem* item : items) {
+        if (!item) {
+            items.Sort(fields);
+            return;
+        }
+        sorted.Add(item);
+    }
+    TListSortKeys keys;
+    keys.Sort(sorted, fields);
+    // The items moved to their places by exchanges: a sort by place would
+    // look each item up on every comparison.
+    std::unordered_map<TDataItem*, int> places;
+    places.reserve(static_cast<std::size_t>(items.Count()));
+    int position = 0;
+    for (TDataItem* item : items)
+        places.emplace(item, position++);
+    for (int i = 0; i < sorted.Count(); ++i) {
+        TDataItem* wanted = sorted.getItem(i);
+        const int at = places.at(wanted);
+        if (at == i)
+            continue;
+        places[items.getItem(i)] = at;
+        places[wanted] = i;
+        items.Exchange(i, at);
+    }
+    // Checks the order in one pass and forgets the list's sort field, as
+    // every sort does.
+    for (int i = 0; i < sorted.Count(); ++i)
+        places[sorted.getItem(i)] = i;
+    items.SortCustomList([&places](TDataItem* a, TDataItem* b) { return places.at(a) - places.at(b); });
+}
+
+} // namespace
+
 void TfmMainBase::ReassignIndices()
 {
     if (!Root() || !Root()->ItemList())
         return;
     TFieldListManager* presets = FieldListManager();
-    if (auto* sort = dynamic_cast<TSortFieldRefList*>(
-            presets ? presets->GetReassignIndexSortFields(TListType(kListTypeMain)) : nullptr))
-        Root()->ItemList()->Sort(sort);
-    Root()->AssignIndices();
+    {
+        TProcess process(this);
+        process.SetCaption(LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating...")));
+        // Half a re-numbering would leave two items with one number.
+        process.HideCancelButton();
+        TProcessRun run(process);
+        if (auto* sort = dynamic_cast<TSortFieldRefList*>(
+                presets ? presets->GetReassignIndexSortFields(TListType(kListTypeMain)) : nullptr))
+            SortItemsForReassign(*Root()->ItemList(), sort);
+        Root()->AssignIndices();
+    }
     SaveDatabase();
     DoRefresh();
 }

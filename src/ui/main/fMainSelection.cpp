@@ -7,6 +7,7 @@
 
 #include "global/dGlobal.h"
 #include "model/cData.h"
+#include "model/cModifyBatch.h"
 #include "model/cRootItem.h"
 #include "services/ErrorDialog.h"
 #include "services/FileUtils.h"
@@ -166,6 +167,9 @@ void TfmMainBase::MoveSelectionToStatus(TCollectionStatus status)
         const int count = items.Count();
         // The bar moves by whole percents: no event processing per item.
         const int step = std::max(1, count / 100);
+        // The status is no part of the search string: one time stamp and
+        // one dirty notice for the whole selection, no search rebuilds.
+        TModifyBatch batch(TModifyBatch::TSearchText::Unchanged);
         for (int i = 0; i < count; ++i) {
             items.getItem(i)->SetCollectionStatus(status);
             if ((i + 1) % step == 0)
