@@ -76,6 +76,11 @@ void TListSortKeys::Invalidate()
     mKeys.clear();
     mLookups.clear();
     mLastOrder.clear();
+    mSignature.clear();
+    mKeyedTextFields.clear();
+    mKeyedLookupFields.clear();
+    mTextCount = 0;
+    mLookupCount = 0;
     mRankCount = 0;
     ++mGeneration;
     mWalkOpen = false;
@@ -208,6 +213,17 @@ bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size
     return true;
 }
 
+bool TListSortKeys::MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const
+{
+    for (std::size_t r = 1; r < order.size(); ++r) {
+        TDataItem* previous = mSlots[rows[order[r - 1]]].item;
+        TDataItem* item = mSlots[rows[order[r]]].item;
+        if (previous != item && previous->MainItemSort(item, 0, 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 TListSortKeys::TPlan TListSortKeys::PlanOf(const TSortFieldRefList* fields)
 {
     TPlan plan;
@@ -235,10 +251,48 @@ void TListSortKeys::Adopt(const TPlan& plan)
 {
     if (plan.signature == mSignature)
         return;
-    Invalidate();
+    // Another order or other fields: the ranks are void, but the slots and
+    // the keys of the text fields still compared stay (only a new field's
+    // keys are made), as do the pick-list entries read.
+    ++mGeneration;
+    mRankCount = 0;
+    mLastOrder.clear();
+    mWalkOpen = false;
     mSignature = plan.signature;
-    mTextCount = plan.textFields.size();
-    mLookupCount = plan.lookupFields.size();
+    std::vector<TDataField*> textFields(plan.textFields.begin(), plan.textFields.end());
+    std::vector<TDataField*> lookupFields(plan.lookupFields.begin(), plan.lookupFields.end());
+    const std::size_t slotCount = mSlots.size();
+    std::vector<TTextRef> texts(slotCount * textFields.size());
+    std::vector<std::optional<QCollatorSortKey>> keys(slotCount * textFields.size());
+    for (std::size_t k = 0; k < mKeyedTextFields.size(); ++k) {
+        const auto it = std::find(textFields.begin(), textFields.end(), mKeyedTextFields[k]);
+        const auto to = static_cast<std::size_t>(it - textFields.begin());
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            TTextRef& known = mTexts[slot * mTextCount + k];
+            if (it == textFields.end()) {
+                mTextPoolWaste += static_cast<std::size_t>(std::max<qsizetype>(known.length, 0));
+                continue;
+            }
+            texts[slot * textFields.size() + to] = known;
+            keys[slot * textFields.size() + to] = std::move(mKeys[slot * mTextCount + k]);
+        }
+    }
+    std::vector<TLookupItem*> lookups(slotCount * lookupFields.size(), nullptr);
+    for (std::size_t f = 0; f < mKeyedLookupFields.size(); ++f) {
+        const auto it = std::find(lookupFields.begin(), lookupFields.end(), mKeyedLookupFields[f]);
+        if (it == lookupFields.end())
+            continue;
+        const auto to = static_cast<std::size_t>(it - lookupFields.begin());
+        for (std::size_t slot = 0; slot < slotCount; ++slot)
+            lookups[slot * lookupFields.size() + to] = mLookups[slot * mLookupCount + f];
+    }
+    mTexts = std::move(texts);
+    mKeys = std::move(keys);
+    mLookups = std::move(lookups);
+    mKeyedTextFields = std::move(textFields);
+    mKeyedLookupFields = std::move(lookupFields);
+    mTextCount = mKeyedTextFields.size();
+    mLookupCount = mKeyedLookupFields.size();
 }
 
 void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
@@ -292,7 +346,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     const std::vector<int>& orders = plan.orders;
     const bool useWalk = walked && plan.signature == mSignature;
     // The list is the walk's items in its order: the walk read their
-    // classes and slots (an item of a pick list it did not take).
+    // classes and slotCount (an item of a pick list it did not take).
     const bool listWalked = useWalk && static_cast<std::size_t>(list.Count()) == mWalkedItems.size() &&
                             std::equal(list.begin(), list.end(), mWalkedItems.begin());
     bool keyed = plan.keyed;
@@ -303,12 +357,12 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         list.Sort(fields);
         return;
     }
-    Adopt(plan);
     // Slots of freed items are harmless (an item is checked before its slot
     // is used) but are dropped before they outgrow the collection.
     const bool keepSlots = mSlots.size() <= 4 * static_cast<std::size_t>(list.Count()) + 200000;
     if (!keepSlots)
         Invalidate();
+    Adopt(plan);
     const std::vector<std::size_t>* walkedSlots = listWalked && keepSlots ? &mWalkedSlots : nullptr;
     CompactTexts();
     std::vector<std::size_t> rows;
@@ -356,15 +410,17 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         for (std::size_t r = 0; r < rows.size(); ++r)
             places[r * mLookupCount + f] = fieldPlaces[f].at(mLookups[rows[r] * mLookupCount + f]);
     std::vector<std::size_t> order(rows.size());
-    for (std::size_t r = 0; r < order.size(); ++r)
-        order[r] = r;
+    const auto fromListOrder = [&order] {
+        for (std::size_t r = 0; r < order.size(); ++r)
+            order[r] = r;
+    };
     // The list sort's order: the product's main order, the fields, then the id.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+    const auto before = [&](std::size_t ia, std::size_t ib, bool withMain) {
         const TSlot& a = mSlots[rows[ia]];
         const TSlot& b = mSlots[rows[ib]];
         if (a.item == b.item)
             return false;
-        int r = a.item->MainItemSort(b.item, 0, 0);
+        int r = withMain ? a.item->MainItemSort(b.item, 0, 0) : 0;
         for (std::size_t i = 0; r == 0 && i < kinds.size(); ++i) {
             const int kind = kinds[i];
             if (kind >= 0) {
@@ -379,7 +435,19 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         if (r == 0)
             return a.id < b.id;
         return r < 0;
-    });
+    };
+    // The main order is asked of the items themselves, far apart on the heap:
+    // asking it in every comparison cost most of the sort. Sorted without it,
+    // the list is already in the full order when the main order holds no two
+    // neighbours apart (it is a weak order, so then it holds no two apart).
+    fromListOrder();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t ia, std::size_t ib) { return before(ia, ib, false); });
+    if (!MainOrderFlat(rows, order)) {
+        fromListOrder();
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t ia, std::size_t ib) { return before(ia, ib, true); });
+    }
     ++mGeneration;
     mLastOrder.assign(mLookupCount, {});
     for (std::size_t f = 0; f < mLookupCount; ++f) {
