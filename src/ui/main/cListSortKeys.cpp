@@ -5,7 +5,11 @@
 #include "model/cItemLookAhead.h"
 #include "services/TextUtils.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <latch>
 #include <typeinfo>
 #include <utility>
 
@@ -74,6 +78,7 @@ void TListSortKeys::Invalidate()
     mTextPool.clear();
     mTextPoolWaste = 0;
     mKeys.clear();
+    mPendingKeys.clear();
     mLookups.clear();
     mLastOrder.clear();
     mSignature.clear();
@@ -122,11 +127,13 @@ void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector
     for (std::size_t k = 0; k < mTextCount; ++k) {
         QString& text = mTextBuffer;
         CompareTextInto(static_cast<TStringDataField&>(*textFields[k]), item, text);
-        std::optional<QCollatorSortKey>& key = mKeys[slot * mTextCount + k];
-        TTextRef& known = mTexts[slot * mTextCount + k];
-        if (key && known.length >= 0 && KnownText(known) == text)
+        const std::size_t index = slot * mTextCount + k;
+        TTextRef& known = mTexts[index];
+        // A text read before has its key, or has it in mPendingKeys.
+        if (known.length >= 0 && KnownText(known) == text)
             continue;
-        key.emplace(TextLocaleSortKey(text));
+        mKeys[index].reset();
+        mPendingKeys.push_back(index);
         KeepText(known, text);
         changed = true;
     }
@@ -213,6 +220,42 @@ bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size
     return true;
 }
 
+void TListSortKeys::MakePendingKeys()
+{
+    if (mPendingKeys.empty())
+        return;
+    // Each key reads its kept text and writes its own place only: the keys
+    // are made on several threads, each with a collator of its own.
+    const auto makeKeys = [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t index = mPendingKeys[i];
+            const TTextRef& known = mTexts[index];
+            mKeys[index].emplace(TextLocaleSortKey(QString::fromRawData(
+                reinterpret_cast<const QChar*>(mTextPool.data() + known.offset), known.length)));
+        }
+    };
+    const std::size_t count = mPendingKeys.size();
+    constexpr std::size_t kKeysPerTask = 4096;
+    static QThreadPool pool;
+    const auto tasks = std::min<std::size_t>((count + kKeysPerTask - 1) / kKeysPerTask,
+                                             static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)));
+    if (tasks <= 1) {
+        makeKeys(0, count);
+    } else {
+        // The calling thread makes the first share and waits for the others.
+        std::latch done(static_cast<std::ptrdiff_t>(tasks - 1));
+        const std::size_t share = (count + tasks - 1) / tasks;
+        for (std::size_t t = 1; t < tasks; ++t)
+            pool.start([&, t] {
+                makeKeys(t * share, std::min(count, (t + 1) * share));
+                done.count_down();
+            });
+        makeKeys(0, std::min(count, share));
+        done.wait();
+    }
+    mPendingKeys.clear();
+}
+
 bool TListSortKeys::MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const
 {
     for (std::size_t r = 1; r < order.size(); ++r) {
@@ -251,6 +294,7 @@ void TListSortKeys::Adopt(const TPlan& plan)
 {
     if (plan.signature == mSignature)
         return;
+    MakePendingKeys();
     // Another order or other fields: the ranks are void, but the slots and
     // the keys of the text fields still compared stay (only a new field's
     // keys are made), as do the pick-list entries read.
@@ -393,6 +437,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             rows.push_back(slot);
         }
     }
+    MakePendingKeys();
     // One item per distinct pick-list entry of each field.
     std::vector<std::unordered_map<TLookupItem*, TDataItem*>> representatives(mLookupCount);
     for (std::size_t f = 0; f < mLookupCount; ++f)

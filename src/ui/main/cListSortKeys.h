@@ -115,6 +115,10 @@ private:
     // a text formatted on demand allocates nothing.
     QString mTextBuffer;
     std::vector<std::optional<QCollatorSortKey>> mKeys;
+    // The places in mKeys of texts read since the last sort, whose keys are
+    // made all at once (MakePendingKeys).
+    std::vector<std::size_t> mPendingKeys;
+    void MakePendingKeys();
     std::vector<TLookupItem*> mLookups;
     std::size_t mTextCount = 0;
     std::size_t mLookupCount = 0;
