@@ -5,7 +5,11 @@
 #include "model/cItemLookAhead.h"
 #include "services/TextUtils.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <latch>
 #include <typeinfo>
 #include <utility>
 
@@ -74,8 +78,14 @@ void TListSortKeys::Invalidate()
     mTextPool.clear();
     mTextPoolWaste = 0;
     mKeys.clear();
+    mPendingKeys.clear();
     mLookups.clear();
     mLastOrder.clear();
+    mSignature.clear();
+    mKeyedTextFields.clear();
+    mKeyedLookupFields.clear();
+    mTextCount = 0;
+    mLookupCount = 0;
     mRankCount = 0;
     ++mGeneration;
     mWalkOpen = false;
@@ -117,11 +127,13 @@ void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector
     for (std::size_t k = 0; k < mTextCount; ++k) {
         QString& text = mTextBuffer;
         CompareTextInto(static_cast<TStringDataField&>(*textFields[k]), item, text);
-        std::optional<QCollatorSortKey>& key = mKeys[slot * mTextCount + k];
-        TTextRef& known = mTexts[slot * mTextCount + k];
-        if (key && known.length >= 0 && KnownText(known) == text)
+        const std::size_t index = slot * mTextCount + k;
+        TTextRef& known = mTexts[index];
+        // A text read before has its key, or has it in mPendingKeys.
+        if (known.length >= 0 && KnownText(known) == text)
             continue;
-        key.emplace(TextLocaleSortKey(text));
+        mKeys[index].reset();
+        mPendingKeys.push_back(index);
         KeepText(known, text);
         changed = true;
     }
@@ -208,6 +220,53 @@ bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size
     return true;
 }
 
+void TListSortKeys::MakePendingKeys()
+{
+    if (mPendingKeys.empty())
+        return;
+    // Each key reads its kept text and writes its own place only: the keys
+    // are made on several threads, each with a collator of its own.
+    const auto makeKeys = [this](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t index = mPendingKeys[i];
+            const TTextRef& known = mTexts[index];
+            mKeys[index].emplace(TextLocaleSortKey(QString::fromRawData(
+                reinterpret_cast<const QChar*>(mTextPool.data() + known.offset), known.length)));
+        }
+    };
+    const std::size_t count = mPendingKeys.size();
+    constexpr std::size_t kKeysPerTask = 4096;
+    static QThreadPool pool;
+    const auto tasks = std::min<std::size_t>((count + kKeysPerTask - 1) / kKeysPerTask,
+                                             static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1)));
+    if (tasks <= 1) {
+        makeKeys(0, count);
+    } else {
+        // The calling thread makes the first share and waits for the others.
+        std::latch done(static_cast<std::ptrdiff_t>(tasks - 1));
+        const std::size_t share = (count + tasks - 1) / tasks;
+        for (std::size_t t = 1; t < tasks; ++t)
+            pool.start([&, t] {
+                makeKeys(t * share, std::min(count, (t + 1) * share));
+                done.count_down();
+            });
+        makeKeys(0, std::min(count, share));
+        done.wait();
+    }
+    mPendingKeys.clear();
+}
+
+bool TListSortKeys::MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const
+{
+    for (std::size_t r = 1; r < order.size(); ++r) {
+        TDataItem* previous = mSlots[rows[order[r - 1]]].item;
+        TDataItem* item = mSlots[rows[order[r]]].item;
+        if (previous != item && previous->MainItemSort(item, 0, 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 TListSortKeys::TPlan TListSortKeys::PlanOf(const TSortFieldRefList* fields)
 {
     TPlan plan;
@@ -235,10 +294,49 @@ void TListSortKeys::Adopt(const TPlan& plan)
 {
     if (plan.signature == mSignature)
         return;
-    Invalidate();
+    MakePendingKeys();
+    // Another order or other fields: the ranks are void, but the slots and
+    // the keys of the text fields still compared stay (only a new field's
+    // keys are made), as do the pick-list entries read.
+    ++mGeneration;
+    mRankCount = 0;
+    mLastOrder.clear();
+    mWalkOpen = false;
     mSignature = plan.signature;
-    mTextCount = plan.textFields.size();
-    mLookupCount = plan.lookupFields.size();
+    std::vector<TDataField*> textFields(plan.textFields.begin(), plan.textFields.end());
+    std::vector<TDataField*> lookupFields(plan.lookupFields.begin(), plan.lookupFields.end());
+    const std::size_t slotCount = mSlots.size();
+    std::vector<TTextRef> texts(slotCount * textFields.size());
+    std::vector<std::optional<QCollatorSortKey>> keys(slotCount * textFields.size());
+    for (std::size_t k = 0; k < mKeyedTextFields.size(); ++k) {
+        const auto it = std::find(textFields.begin(), textFields.end(), mKeyedTextFields[k]);
+        const auto to = static_cast<std::size_t>(it - textFields.begin());
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            TTextRef& known = mTexts[slot * mTextCount + k];
+            if (it == textFields.end()) {
+                mTextPoolWaste += static_cast<std::size_t>(std::max<qsizetype>(known.length, 0));
+                continue;
+            }
+            texts[slot * textFields.size() + to] = known;
+            keys[slot * textFields.size() + to] = std::move(mKeys[slot * mTextCount + k]);
+        }
+    }
+    std::vector<TLookupItem*> lookups(slotCount * lookupFields.size(), nullptr);
+    for (std::size_t f = 0; f < mKeyedLookupFields.size(); ++f) {
+        const auto it = std::find(lookupFields.begin(), lookupFields.end(), mKeyedLookupFields[f]);
+        if (it == lookupFields.end())
+            continue;
+        const auto to = static_cast<std::size_t>(it - lookupFields.begin());
+        for (std::size_t slot = 0; slot < slotCount; ++slot)
+            lookups[slot * lookupFields.size() + to] = mLookups[slot * mLookupCount + f];
+    }
+    mTexts = std::move(texts);
+    mKeys = std::move(keys);
+    mLookups = std::move(lookups);
+    mKeyedTextFields = std::move(textFields);
+    mKeyedLookupFields = std::move(lookupFields);
+    mTextCount = mKeyedTextFields.size();
+    mLookupCount = mKeyedLookupFields.size();
 }
 
 void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
@@ -292,7 +390,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     const std::vector<int>& orders = plan.orders;
     const bool useWalk = walked && plan.signature == mSignature;
     // The list is the walk's items in its order: the walk read their
-    // classes and slots (an item of a pick list it did not take).
+    // classes and slotCount (an item of a pick list it did not take).
     const bool listWalked = useWalk && static_cast<std::size_t>(list.Count()) == mWalkedItems.size() &&
                             std::equal(list.begin(), list.end(), mWalkedItems.begin());
     bool keyed = plan.keyed;
@@ -303,12 +401,12 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         list.Sort(fields);
         return;
     }
-    Adopt(plan);
     // Slots of freed items are harmless (an item is checked before its slot
     // is used) but are dropped before they outgrow the collection.
     const bool keepSlots = mSlots.size() <= 4 * static_cast<std::size_t>(list.Count()) + 200000;
     if (!keepSlots)
         Invalidate();
+    Adopt(plan);
     const std::vector<std::size_t>* walkedSlots = listWalked && keepSlots ? &mWalkedSlots : nullptr;
     CompactTexts();
     std::vector<std::size_t> rows;
@@ -339,6 +437,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             rows.push_back(slot);
         }
     }
+    MakePendingKeys();
     // One item per distinct pick-list entry of each field.
     std::vector<std::unordered_map<TLookupItem*, TDataItem*>> representatives(mLookupCount);
     for (std::size_t f = 0; f < mLookupCount; ++f)
@@ -356,15 +455,17 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         for (std::size_t r = 0; r < rows.size(); ++r)
             places[r * mLookupCount + f] = fieldPlaces[f].at(mLookups[rows[r] * mLookupCount + f]);
     std::vector<std::size_t> order(rows.size());
-    for (std::size_t r = 0; r < order.size(); ++r)
-        order[r] = r;
+    const auto fromListOrder = [&order] {
+        for (std::size_t r = 0; r < order.size(); ++r)
+            order[r] = r;
+    };
     // The list sort's order: the product's main order, the fields, then the id.
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t ia, std::size_t ib) {
+    const auto before = [&](std::size_t ia, std::size_t ib, bool withMain) {
         const TSlot& a = mSlots[rows[ia]];
         const TSlot& b = mSlots[rows[ib]];
         if (a.item == b.item)
             return false;
-        int r = a.item->MainItemSort(b.item, 0, 0);
+        int r = withMain ? a.item->MainItemSort(b.item, 0, 0) : 0;
         for (std::size_t i = 0; r == 0 && i < kinds.size(); ++i) {
             const int kind = kinds[i];
             if (kind >= 0) {
@@ -379,7 +480,19 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         if (r == 0)
             return a.id < b.id;
         return r < 0;
-    });
+    };
+    // The main order is asked of the items themselves, far apart on the heap:
+    // asking it in every comparison cost most of the sort. Sorted without it,
+    // the list is already in the full order when the main order holds no two
+    // neighbours apart (it is a weak order, so then it holds no two apart).
+    fromListOrder();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t ia, std::size_t ib) { return before(ia, ib, false); });
+    if (!MainOrderFlat(rows, order)) {
+        fromListOrder();
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t ia, std::size_t ib) { return before(ia, ib, true); });
+    }
     ++mGeneration;
     mLastOrder.assign(mLookupCount, {});
     for (std::size_t f = 0; f < mLookupCount; ++f) {

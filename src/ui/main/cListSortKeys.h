@@ -88,6 +88,9 @@ private:
                          const std::vector<std::unordered_map<TLookupItem*, TDataItem*>>& representatives) const;
     // The list in the order of the items' ranks; false when two share one.
     bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const;
+    // True when the main order of the items holds no two neighbours of the
+    // sorted rows apart.
+    bool MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const;
 
     std::vector<TSlot> mSlots;
     // A compared text, kept in mTextPool: the texts of the slots lie one
@@ -112,10 +115,18 @@ private:
     // a text formatted on demand allocates nothing.
     QString mTextBuffer;
     std::vector<std::optional<QCollatorSortKey>> mKeys;
+    // The places in mKeys of texts read since the last sort, whose keys are
+    // made all at once (MakePendingKeys).
+    std::vector<std::size_t> mPendingKeys;
+    void MakePendingKeys();
     std::vector<TLookupItem*> mLookups;
     std::size_t mTextCount = 0;
     std::size_t mLookupCount = 0;
     std::vector<int> mSignature;
+    // The fields the slots hold texts and keys (mTexts, mKeys) and entries
+    // (mLookups) of, in the order of their columns there.
+    std::vector<TDataField*> mKeyedTextFields;
+    std::vector<TDataField*> mKeyedLookupFields;
     // Per pick-list field: the entries in the order of their places in the
     // last sort by keys, with those places.
     std::vector<std::vector<std::pair<TLookupItem*, int>>> mLastOrder;

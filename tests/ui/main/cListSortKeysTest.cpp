@@ -254,3 +254,49 @@ TEST_F(ListSortKeysTest, FieldsWithRulesOfTheirOwnUseTheListsSort)
 
 } // namespace
 } // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+// One cache through changes of the sort fields and directions, as header
+// clicks give them: the keys of a field kept from the last sort, the keys of
+// a new field (made on several threads once there are thousands) and a text
+// edited while another field was sorted on all give the list's own order.
+// The texts repeat, so that many items share their keys and fall back to the id.
+TEST_F(ListSortKeysTest, ChangedSortFieldsKeepTheListsOrder)
+{
+    const char* const texts[] = {"Issue 10", "issue 2", "Émile", "Emile", "", "Batman 0100", "batman",
+                                 "ÉMILE", "Zoë", "zoe", "Ångström", "a-b", "ab", "a b", "１２", "12",
+                                 "x\u0301", "ﬁre", "fire", "Straße", "strasse"};
+    const char* const publishers[] = {"DC", "Marvel", "", "Image"};
+    constexpr int kBooks = 12000;
+    for (int i = 0; i < kBooks; ++i) {
+        const QString title = QString::fromUtf8(texts[i % std::size(texts)]) + (i % 5 == 0 ? QString() : QString::number(i % 13));
+        AddBook({title, publishers[i % std::size(publishers)], "Comic"});
+    }
+    auto* byPublisher = static_cast<TSortFieldRefList*>(
+        UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher, BookFieldID::dfTitle}));
+    const auto expectSame = [this](TSortFieldRefList* fields, const char* step) {
+        auto expected = All();
+        expected->Sort(fields);
+        auto keyed = All();
+        mKeys.Sort(*keyed, fields);
+        EXPECT_EQ(Items(*keyed), Items(*expected)) << step;
+    };
+    expectSame(byPublisher, "publisher, title");
+    mSort->getItem(0)->SetSortOrder(1);
+    expectSame(mSort, "title only, its keys kept");
+    mSort->getItem(0)->SetSortOrder(-1);
+    expectSame(mSort, "title reversed");
+    mKeys.Invalidate();
+    expectSame(mSort, "title reversed, keys made anew");
+    expectSame(byPublisher, "publisher again");
+    mRoot.ItemList()->getItem(7)->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
+    mRoot.ItemList()->getItem(8)->setValueFromStringForField(Field(BookFieldID::dfTitle), "zzz 3");
+    auto* byDate = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Purchased", {BookFieldID::dfPurchaseDate}));
+    expectSame(byDate, "a field with rules of its own between");
+    expectSame(mSort, "title after edits made while sorted by others");
+}
+
+} // namespace
+} // namespace ik::test
