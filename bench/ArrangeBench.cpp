@@ -12,6 +12,8 @@
 #include "storage/cBookItemMetaInfo.h"
 #include "ui/main/cMainViews.h"
 #include "model/cDataFields.h"
+#include "model/cFirstLetters.h"
+#include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "ui/main/cStatistics.h"
@@ -141,6 +143,14 @@ int main(int argc, char** argv)
             root->RefreshLookupFieldRefCount(letterSource, nullptr, nullptr, TByteSet{0, 1, 2, 3, 4, 5, 6, 7}, false, none);
         });
         std::printf("  its walk counting the letter field's values: %.1f ms (slowest %.1f ms)\n", letterWalk, letterWalkWorst);
+        // The walk the bar itself makes: every item's first letter counted.
+        TDataField* firstLetters = root->MetaInfo()->FieldList().getField(MetaFieldID::dfDynGenericFirstLetter);
+        const auto [firstWalk, firstWalkWorst] = Time([&] {
+            int none = 0;
+            const TFirstLetterLookupScope keepLetters(root->DynLetterList());
+            root->RefreshLookupFieldRefCount(firstLetters, nullptr, nullptr, TByteSet{0, 1, 2, 3, 4, 5, 6, 7}, false, none);
+        });
+        std::printf("  its walk counting the first letters: %.1f ms (slowest %.1f ms)\n", firstWalk, firstWalkWorst);
 
         // Half the comics in a second collection.
         TCollectionList& collections = root->CollectionList();

@@ -6,6 +6,7 @@
 
 #include "model/cCredits.h"
 #include "model/cDataFields.h"
+#include "model/cFirstLetters.h"
 #include "model/cLookupRefLists.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
@@ -44,31 +45,10 @@ TDataItem* OwnerItem(TDataObject* owner)
     return dynamic_cast<TDataItem*>(owner);
 }
 
-// The first character of a text, upper-cased, after trimming.
-QString FirstCharacter(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QString() : trimmed.left(1).toUpper();
-}
-
 // The sort text of a pick-list value: its value of the sort-text field.
 QString SortTextOf(TDataItem* item)
 {
     return item ? item->getValueAsStringByID(lfSortField, false) : QString();
-}
-
-// The letter item name of a letter text: digits group as "0-9", any other
-// character that is not a letter as "-..-".
-QString GroupedLetter(const QString& text)
-{
-    if (text.isEmpty())
-        return text;
-    const QChar first = text.at(0);
-    if (first.isDigit())
-        return QStringLiteral("0-9");
-    if (!first.isLetter())
-        return QStringLiteral("-..-");
-    return text;
 }
 
 } // namespace
@@ -406,24 +386,22 @@ QString TDataItem::FirstLetterText()
     TDataField* field = root && root->FirstLetterFieldID() > 0 ? FieldOfID(root->FirstLetterFieldID()) : nullptr;
     if (!field)
         return QString();
-    QString letters;
     if (LookupFieldOf(field) && !IsSingleValueLookup(field)) {
         // Several values: the first characters of all of them, joined.
+        QString letters;
         if (TDataRefList* list = getValueAsLookupItemRefList(field, true))
             for (TDataItem* entry : *list)
-                letters += FirstCharacter(SortTextOf(entry));
+                letters += FirstLetterCharacter(SortTextOf(entry));
         return letters;
     }
     if (IsSingleValueLookup(field)) {
         auto* sorted = dynamic_cast<TStringDataField*>(field);
         TDataField* sortField = sorted ? sorted->SortField() : nullptr;
-        letters = sortField ? FirstCharacter(getValueAsString(sortField, true))
-                            : FirstCharacter(SortTextOf(getValueAsLookupItem(field, true)));
-    } else {
-        const bool title = field->RawID() == root->GetTitleFieldID();
-        letters = FirstCharacter(getValueAsString(field, !title));
+        return FirstLetterOfText(sortField ? getValueAsString(sortField, true)
+                                           : SortTextOf(getValueAsLookupItem(field, true)));
     }
-    return GroupedLetter(letters);
+    const bool title = field->RawID() == root->GetTitleFieldID();
+    return FirstLetterOfText(getValueAsString(field, !title));
 }
 
 TLookupItem* TDataItem::FirstLetterItem()
@@ -432,7 +410,7 @@ TLookupItem* TDataItem::FirstLetterItem()
     TRootItem* root = MyRoot();
     if (letter.isEmpty() || !root || !root->DynLetterList())
         return nullptr;
-    return root->DynLetterList()->GetLookupItemByName(letter);
+    return TFirstLetterLookupScope::LetterItem(*root->DynLetterList(), letter);
 }
 
 QString TDataItem::FirstLetterName()

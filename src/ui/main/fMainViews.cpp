@@ -9,6 +9,7 @@
 #include "ui/main/cQuickSearchEdit.h"
 #include "model/cData.h"
 #include "model/cDataFields.h"
+#include "model/cFirstLetters.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
@@ -209,7 +210,10 @@ void TfmMainBase::UpdateAlphabetBar()
             if (code > 0)
                 present[std::size_t(code)] = true;
         };
-        root->RefreshLookupFieldRefCount(field, nullptr, active, statuses, false, none);
+        {
+            const TFirstLetterLookupScope keepLetters(root->DynLetterList());
+            root->RefreshLookupFieldRefCount(field, nullptr, active, statuses, false, none);
+        }
         if (TSortLookupList* letters = root->DynLetterList())
             for (TDataItem* entry : *letters)
                 if (entry && static_cast<TLookupItem*>(entry)->RefCount() > 0)
