@@ -485,18 +485,8 @@ void TfmMainBase::ShowFolder(int choice)
         return;
     presets->ClearQuickGroupFieldList();
     const auto treeType = static_cast<TListType>(mTreeType);
-    // The statistics chart stays beside new folders only when the settings say so.
-    const bool keepChart = pnChart && pnChart->isVisible() && Prefs && Prefs->AutoSwitchStats();
-    if (choice == -2)
-        return;
-    if (choice == -1) {
-        if (pnChart)
-            pnChart->hide();
-        if (pnDetailsView)
-            pnDetailsView->show();
-        mStatsGroupPreset = -1;
-        return;
-    }
+    // No folders (-1) and no change (-2) leave the presets; the chart
+    // follows every choice.
     if (choice == -4) {
         presets->SetQuickGroupFieldList(mSingleFolderPreset.get(), treeType);
     } else if (choice >= 0) {

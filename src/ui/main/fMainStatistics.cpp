@@ -332,14 +332,15 @@ void TfmMainBase::btLockToCurrentViewClick()
 
 void TfmMainBase::ShowFolderChart(int choice)
 {
-    if (!pnChart || !pnDetailsView)
-        return;
     if (choice == -2)
+        return;
+    if (choice == -1)
+        mStatsGroupPreset = -1;
+    if (!pnChart || !pnDetailsView)
         return;
     if (choice == -1) {
         pnChart->hide();
         pnDetailsView->setVisible(true);
-        mStatsGroupPreset = -1;
         return;
     }
     const bool autoSwitch = Prefs && Prefs->AutoSwitchStats();
