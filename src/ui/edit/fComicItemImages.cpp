@@ -92,24 +92,17 @@ void TComicCoversPage::BuildImageCommands()
 void TfmComic::BuildImageCommands()
 {
     TComicCoversPage& page = *mCoversPage;
-    const auto action = [this](const char* name, const QString& caption) {
-        auto* made = new QAction(caption, this);
-        made->setObjectName(QString::fromLatin1(name));
-        return made;
-    };
-    cmdCopyCover = action("cmdCopyCover", QStringLiteral("Copy"));
-    cmdEditCover = action("cmdEditCover", QStringLiteral("Edit"));
-    cmdClearCover = action("cmdClearCover", QStringLiteral("Clear"));
-    cmdScannerSettings = action("cmdScannerSettings", QStringLiteral("Settings"));
-    miLinkCover = action("miLinkCover", QStringLiteral("Link to dropped file"));
-    miCopyCover = action("miCopyCover", QStringLiteral("Copy dropped file to default image folder, then link"));
-    cmdAddTPBIssues = action("cmdAddTPBIssues", QStringLiteral("Add TPB Issues"));
-    pmCovers = new QMenu(this);
-    pmCovers->setObjectName(QStringLiteral("pmCovers"));
-    pmCovers->addActions({cmdCopyCover, cmdEditCover, cmdClearCover, cmdScannerSettings});
-    pmCoverDrop = new QMenu(this);
-    pmCoverDrop->setObjectName(QStringLiteral("pmCoverDrop"));
-    pmCoverDrop->addActions({miLinkCover, miCopyCover});
+    const TCoverCommands commands = MakeCoverCommands(this);
+    cmdCopyCover = commands.copy;
+    cmdEditCover = commands.edit;
+    cmdClearCover = commands.clear;
+    cmdScannerSettings = commands.scannerSettings;
+    miLinkCover = commands.linkDrop;
+    miCopyCover = commands.copyDrop;
+    pmCovers = commands.menu;
+    pmCoverDrop = commands.dropMenu;
+    cmdAddTPBIssues = new QAction(QStringLiteral("Add TPB Issues"), this);
+    cmdAddTPBIssues->setObjectName(QStringLiteral("cmdAddTPBIssues"));
     lvSections->addAction(cmdAddTPBIssues);
     if (auto* bar = tsSection->findChild<QWidget*>(QStringLiteral("barSections")))
         bar->addAction(cmdAddTPBIssues);

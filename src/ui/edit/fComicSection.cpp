@@ -201,21 +201,15 @@ void TfmComicSection::BuildCovers()
     layout->addLayout(commandRow);
     pcMain->insertTab(pcMain->indexOf(tsCharacters) + 1, tsCovers, QStringLiteral("Covers"));
 
-    const auto action = [this](const char* name, const QString& caption) {
-        auto* made = new QAction(caption, this);
-        made->setObjectName(QString::fromLatin1(name));
-        return made;
-    };
-    cmdCopyCover = action("cmdCopyCover", QStringLiteral("Copy"));
-    cmdEditCover = action("cmdEditCover", QStringLiteral("Edit"));
-    cmdClearCover = action("cmdClearCover", QStringLiteral("Clear"));
-    cmdScannerSettings = action("cmdScannerSettings", QStringLiteral("Settings"));
-    miLinkCover = action("miLinkCover", QStringLiteral("Link to dropped file"));
-    miCopyCover = action("miCopyCover", QStringLiteral("Copy dropped file to default image folder, then link"));
-    pmCovers = new QMenu(this);
-    pmCovers->addActions({cmdCopyCover, cmdEditCover, cmdClearCover, cmdScannerSettings});
-    pmCoverDrop = new QMenu(this);
-    pmCoverDrop->addActions({miLinkCover, miCopyCover});
+    const TCoverCommands commands = MakeCoverCommands(this);
+    cmdCopyCover = commands.copy;
+    cmdEditCover = commands.edit;
+    cmdClearCover = commands.clear;
+    cmdScannerSettings = commands.scannerSettings;
+    miLinkCover = commands.linkDrop;
+    miCopyCover = commands.copyDrop;
+    pmCovers = commands.menu;
+    pmCoverDrop = commands.dropMenu;
 
     connect(btBrowse, &QPushButton::clicked, this, &TfmComicSection::btBrowseClick);
     connect(btClear, &QPushButton::clicked, this, &TfmComicSection::btClearClick);

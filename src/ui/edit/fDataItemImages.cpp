@@ -3,6 +3,8 @@
 #include "ui/edit/fDataItemBase.h"
 #include "ui/edit/fDataItemImages.h"
 
+#include <QAction>
+
 #include "global/dGlobalBase.h"
 #include "model/ImageSearchParams.h"
 #include "model/cRootItem.h"
@@ -552,4 +554,27 @@ QString TfmDataItemBase::StoreFoundImage(const QString& downloaded, TDataItem* i
     const bool copied = CopyFileOrFail(downloaded, target) && QFileInfo(target).isFile();
     QFile::remove(downloaded);
     return copied ? target : QString();
+}
+
+TCoverCommands MakeCoverCommands(QWidget* owner)
+{
+    const auto action = [owner](const char* name, const QString& caption) {
+        auto* made = new QAction(caption, owner);
+        made->setObjectName(QString::fromLatin1(name));
+        return made;
+    };
+    TCoverCommands commands{};
+    commands.copy = action("cmdCopyCover", QStringLiteral("Copy"));
+    commands.edit = action("cmdEditCover", QStringLiteral("Edit"));
+    commands.clear = action("cmdClearCover", QStringLiteral("Clear"));
+    commands.scannerSettings = action("cmdScannerSettings", QStringLiteral("Settings"));
+    commands.linkDrop = action("miLinkCover", QStringLiteral("Link to dropped file"));
+    commands.copyDrop = action("miCopyCover", QStringLiteral("Copy dropped file to default image folder, then link"));
+    commands.menu = new QMenu(owner);
+    commands.menu->setObjectName(QStringLiteral("pmCovers"));
+    commands.menu->addActions({commands.copy, commands.edit, commands.clear, commands.scannerSettings});
+    commands.dropMenu = new QMenu(owner);
+    commands.dropMenu->setObjectName(QStringLiteral("pmCoverDrop"));
+    commands.dropMenu->addActions({commands.linkDrop, commands.copyDrop});
+    return commands;
 }

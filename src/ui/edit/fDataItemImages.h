@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QWidget;
 struct TFileDialogData;
@@ -19,6 +21,21 @@ struct TKeyword;
 // The controls through which a screen shows one cover: the picture, the
 // file-name edit, the size panel ("w x h" or an error) and the cover panel
 // that carries the drop hint while there is no picture.
+// The cover commands of every screen that shows a cover, with their menus:
+// the cover's own (copy, edit, clear, scanner settings) and the one a drop
+// opens (link or copy the dropped file). Owned by the screen.
+struct TCoverCommands {
+    QAction* copy;
+    QAction* edit;
+    QAction* clear;
+    QAction* scannerSettings;
+    QAction* linkDrop;
+    QAction* copyDrop;
+    QMenu* menu;
+    QMenu* dropMenu;
+};
+TCoverCommands MakeCoverCommands(QWidget* owner);
+
 struct TCoverView {
     QLabel* image = nullptr;
     QLineEdit* fileEdit = nullptr;
