@@ -1,0 +1,48 @@
+#pragma once
+// A comic collection as the open one, the settings, and the fake services
+// with the comic search routes, for the tests of the comic searches.
+#include "OnlineFixtures.h"
+#include "comic/ComicFixtures.h"
+#include "online/cComicSearch.h"
+#include "support/FakeComicSearches.h"
+
+#include <memory>
+
+namespace ik::test {
+
+class ComicSearchTest : public OnlineTest {
+protected:
+    void SetUp() override
+    {
+        OnlineTest::SetUp();
+        root = std::make_unique<TComicFileRoot>();
+        SetCurrentRoot(root.get());
+        SeriesMatchSortField = 255;
+        SeriesMatchSortDirection = 1;
+        IssueMatchSortField = 2;
+        IssueMatchSortDirection = 1;
+    }
+    void TearDown() override
+    {
+        SetCurrentRoot(nullptr);
+        root.reset();
+        OnlineTest::TearDown();
+    }
+
+    // A comic of the open collection, shown in its list.
+    TComic* AddComic(const QString& title, int issueNr, int comicID = 0, TCollectionStatus status = csInCollection)
+    {
+        TComic* comic = root->AddComic();
+        comic->MainSection()->SetTitle(title);
+        comic->SetIssueNr(issueNr);
+        comic->SetQZComicID(comicID);
+        comic->SetCollectionStatus(status);
+        root->FilteredItemList().Add(comic);
+        return comic;
+    }
+
+    TComicTexts texts;
+    std::unique_ptr<TComicFileRoot> root;
+};
+
+} // namespace ik::test
