@@ -549,7 +549,10 @@ void TIssueMatch::LoadExtraMatchFields(const TXmlElement& element)
 {
     const TXmlElement found = element.FindElement(QStringLiteral("match"), false);
     const TXmlElement match = found.isNull() ? element : found;
-    const QString id = ChildText(match, QStringLiteral("id"));
+    // A saved result holds the framework's id first and its own ids after
+    // it: the last "id" is the result's.
+    const std::vector<TXmlElement> ids = match.ChildElements(QStringLiteral("id"));
+    const QString id = ids.empty() ? QString() : ids.back().Text();
     const qsizetype bar = id.indexOf(QLatin1Char('|'));
     mQZSeriesID = IntegerOr(bar >= 0 ? id.left(bar) : id, 0);
     mQZComicID = bar >= 0 ? IntegerOr(id.mid(bar + 1), 0) : 0;
