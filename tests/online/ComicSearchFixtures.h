@@ -6,6 +6,7 @@
 #include "online/cComicSearch.h"
 #include "support/FakeComicSearches.h"
 
+#include <array>
 #include <memory>
 
 namespace ik::test {
@@ -15,6 +16,14 @@ protected:
     void SetUp() override
     {
         OnlineTest::SetUp();
+        // The settings are saved when a test's settings object goes: the
+        // rules a test changes are put back after it.
+        for (int field = 0; field < kComicRuleFieldCount; ++field) {
+            mAddRules[size_t(field)] = ComicPrefs->AddRule(TComicRuleField(field));
+            mUpdateRules[size_t(field)] = ComicPrefs->UpdateRule(TComicRuleField(field));
+        }
+        mKeyInfo = ComicPrefs->DownloadKeyInfo();
+        mCurrency = ComicPrefs->LocalCurrency();
         root = std::make_unique<TComicFileRoot>();
         SetCurrentRoot(root.get());
         SeriesMatchSortField = 255;
@@ -26,6 +35,12 @@ protected:
     {
         SetCurrentRoot(nullptr);
         root.reset();
+        for (int field = 0; field < kComicRuleFieldCount; ++field) {
+            ComicPrefs->SetAddRule(TComicRuleField(field), mAddRules[size_t(field)]);
+            ComicPrefs->SetUpdateRule(TComicRuleField(field), mUpdateRules[size_t(field)]);
+        }
+        ComicPrefs->SetDownloadKeyInfo(mKeyInfo);
+        ComicPrefs->SetLocalCurrency(mCurrency);
         OnlineTest::TearDown();
     }
 
@@ -43,6 +58,12 @@ protected:
 
     TComicTexts texts;
     std::unique_ptr<TComicFileRoot> root;
+
+private:
+    std::array<int, kComicRuleFieldCount> mAddRules{};
+    std::array<int, kComicRuleFieldCount> mUpdateRules{};
+    int mKeyInfo = 0;
+    QString mCurrency;
 };
 
 } // namespace ik::test
