@@ -17,6 +17,8 @@
 #include <QLocale>
 #include <libxml/tree.h>
 
+#include <algorithm>
+
 std::uint8_t SeriesMatchSortField = 255;
 int SeriesMatchSortDirection = 1;
 std::int8_t IssueMatchSortField = 2;
@@ -117,30 +119,49 @@ TComicCollectionIndex::TComicCollectionIndex(TRootItem* root)
 {
     if (!root)
         return;
-    const auto note = [this](int comicID, TComic* comic) {
-        auto it = mComics.find(comicID);
-        if (it == mComics.end()) {
-            mComics.insert(comicID, comic);
-            return;
-        }
-        // The walk stops at the first comic that is in some way held; until
-        // then a later comic replaces an earlier one.
-        if (it.value()->CollectionStatus() == csNotInCollection)
-            it.value() = comic;
-    };
-    for (TDataItem* item : root->FilteredItemList()) {
+    const TDataRefList& shown = root->FilteredItemList();
+    mSeries.reserve(size_t(shown.Count()));
+    mComics.reserve(size_t(shown.Count()));
+    for (TDataItem* item : shown) {
         TComic* comic = Comic(item);
         if (!comic)
             continue;
-        if (comic->QZSeriesID() != 0)
-            mSeries.insert(comic->QZSeriesID(), true);
-        note(comic->QZComicID(), comic);
+        if (comic->QZSeriesID() > 0)
+            mSeries.push_back(comic->QZSeriesID());
+        mComics.push_back({comic->QZComicID(), comic});
         if (const TComicSectionList* stories = comic->ComicSectionList())
             for (int i = 0; i < stories->Count(); ++i)
                 if (const TComicSection* story = stories->getItem(i);
                     story && story->QZComicID() != comic->QZComicID())
-                    note(story->QZComicID(), comic);
+                    mComics.push_back({story->QZComicID(), comic});
     }
+    std::sort(mSeries.begin(), mSeries.end());
+    mSeries.erase(std::unique(mSeries.begin(), mSeries.end()), mSeries.end());
+    // Stable: within one id the comics keep the list's order, as the walk
+    // meets them.
+    std::stable_sort(mComics.begin(), mComics.end(), [](const TEntry& a, const TEntry& b) { return a.id < b.id; });
+}
+
+bool TComicCollectionIndex::HasSeries(int seriesID) const
+{
+    return seriesID > 0 && std::binary_search(mSeries.begin(), mSeries.end(), seriesID);
+}
+
+TComic* TComicCollectionIndex::FindComic(int comicID) const
+{
+    if (comicID <= 0)
+        return nullptr;
+    auto it = std::lower_bound(mComics.begin(), mComics.end(), comicID,
+                               [](const TEntry& entry, int id) { return entry.id < id; });
+    TComic* found = nullptr;
+    for (; it != mComics.end() && it->id == comicID; ++it) {
+        // The walk stops at the first comic that is in some way held; until
+        // then a later comic replaces an earlier one.
+        found = it->comic;
+        if (found->CollectionStatus() != csNotInCollection)
+            break;
+    }
+    return found;
 }
 
 TCollectionMarkScope::TCollectionMarkScope()
@@ -173,7 +194,8 @@ const TComicCollectionIndex* TCollectionMarkScope::Current()
 
 bool SeriesInCollectionByWalk(TRootItem* root, int seriesID)
 {
-    if (!root)
+    // No id (0 or less) is no series: it would match every unlinked comic.
+    if (!root || seriesID <= 0)
         return false;
     for (TDataItem* item : root->FilteredItemList())
         if (TComic* comic = Comic(item); comic && comic->QZSeriesID() == seriesID)
@@ -183,7 +205,7 @@ bool SeriesInCollectionByWalk(TRootItem* root, int seriesID)
 
 TComic* ComicInCollectionByWalk(TRootItem* root, int comicID)
 {
-    if (!root)
+    if (!root || comicID <= 0)
         return nullptr;
     TComic* found = nullptr;
     for (TDataItem* item : root->FilteredItemList()) {

@@ -6,7 +6,6 @@
 // add or update rules let reach a comic.
 #include "online/cTesselSearch.h"
 
-#include <QHash>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,15 +51,19 @@ class TComicCollectionIndex {
 public:
     explicit TComicCollectionIndex(TRootItem* root);
 
-    bool HasSeries(int seriesID) const { return seriesID != 0 && mSeries.contains(seriesID); }
+    bool HasSeries(int seriesID) const;
     // The comic the walk settles on for an online comic id (comic or one of
     // its stories): the first whose status is not "not in collection", else
     // the last such match; nil when none carries the id.
-    TComic* FindComic(int comicID) const { return mComics.value(comicID, nullptr); }
+    TComic* FindComic(int comicID) const;
 
 private:
-    QHash<int, bool> mSeries;
-    QHash<int, TComic*> mComics;
+    struct TEntry {
+        int id;
+        TComic* comic;
+    };
+    std::vector<int> mSeries;      // sorted, unique
+    std::vector<TEntry> mComics;   // by id, list order kept within an id
 };
 
 // While one lives on a thread, the marks of the results read there use one
@@ -337,20 +340,32 @@ bool WriteComicIDDetailCriteria(TKvxXmlStream& stream, int comicID);
 // looks at its few candidates in list order instead of every comic.
 class TEquivalentItemIndex {
 public:
-    TEquivalentItemIndex(const TDataRefList& list);
+    explicit TEquivalentItemIndex(const TDataRefList& list);
     // The candidates that could be equivalent to the item, in list order.
     std::vector<TDataItem*> Candidates(TDataItem* item);
-    // The list changed other than at its end: build again at next use.
-    bool Matches(const TDataRefList& list) const;
+    bool Matches(const TDataRefList& list) const { return &list == &mList; }
 
 private:
+    struct TEntry {
+        quint64 key;
+        int position;
+        bool operator<(const TEntry& other) const
+        {
+            return key != other.key ? key < other.key : position < other.position;
+        }
+    };
     void AddFrom(int first);
     void Rebuild();
+    static void Collect(const std::vector<TEntry>& entries, quint64 key, std::vector<int>& positions);
     const TDataRefList& mList;
     int mCount = 0;
     TDataItem* mLast = nullptr;
-    QHash<int, std::vector<int>> mByComicID;
-    QHash<QString, std::vector<int>> mByTitle;
+    // Sorted; the comics that joined the list after the build sit in the
+    // tails, looked at one by one.
+    std::vector<TEntry> mByComicID;
+    std::vector<TEntry> mByTitle;
+    std::vector<TEntry> mTailByComicID;
+    std::vector<TEntry> mTailByTitle;
 };
 
 class TComicSearchList : public TTesselSearchList {
@@ -369,6 +384,10 @@ public:
     bool LoadFromXml(const QString& path, QString& errorText) override;
     // The results of every search merged into one new trade paperback.
     TDataItem* AddAsTPB(TCollectionStatus status, TAddError addError);
+    // Between the two, the duplicate checks against the shown comics use
+    // one index (an add to the collection runs between them).
+    void BeginAddRun();
+    void EndAddRun();
 
     QString mSearchListName;
 

@@ -17,13 +17,28 @@
 namespace {
 
 // Title, number and extension: what two comics must share to be the same
-// issue when their online ids do not say so.
-QString TitleKey(TComic* comic)
+// issue when their online ids do not say so. A hash of them: equal comics
+// always share it, and every candidate is checked in full.
+quint64 TitleKey(TComic* comic)
 {
     const TSection* story = comic->MainSection();
-    if (!story)
-        return QString();
-    return story->Title().toLower() + QChar(0x1F) + QString::number(comic->IssueNr()) + QChar(0x1F) + comic->IssueExt();
+    constexpr quint64 kPrime = 1099511628211ULL;
+    quint64 hash = 14695981039346656037ULL ^ quint64(quint32(comic->IssueNr()));
+    const QString& title = story->Title();
+    const bool plain = std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
+    const auto add = [&hash](QChar c) { hash = (hash ^ c.unicode()) * kPrime; };
+    if (plain) {
+        // Lower-cased as the full comparison does, without a copy.
+        for (QChar c : title)
+            add(c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + 32) : c);
+    } else {
+        for (QChar c : title.toLower())
+            add(c);
+    }
+    add(QChar(0x1F));
+    for (QChar c : comic->IssueExt())
+        add(c);
+    return hash;
 }
 
 } // namespace
@@ -35,34 +50,47 @@ TEquivalentItemIndex::TEquivalentItemIndex(const TDataRefList& list) : mList(lis
     Rebuild();
 }
 
-bool TEquivalentItemIndex::Matches(const TDataRefList& list) const
-{
-    return &list == &mList;
-}
-
 void TEquivalentItemIndex::Rebuild()
 {
     mByComicID.clear();
     mByTitle.clear();
+    mTailByComicID.clear();
+    mTailByTitle.clear();
     mCount = 0;
     mLast = nullptr;
     AddFrom(0);
+    std::sort(mByComicID.begin(), mByComicID.end());
+    std::sort(mByTitle.begin(), mByTitle.end());
 }
 
 void TEquivalentItemIndex::AddFrom(int first)
 {
+    const bool building = first == 0;
+    std::vector<TEntry>& byComicID = building ? mByComicID : mTailByComicID;
+    std::vector<TEntry>& byTitle = building ? mByTitle : mTailByTitle;
     const int count = mList.Count();
+    if (building) {
+        byComicID.reserve(size_t(count));
+        byTitle.reserve(size_t(count));
+    }
     for (int i = first; i < count; ++i) {
         auto* comic = dynamic_cast<TComic*>(mList.getItem(i));
         if (!comic)
             continue;
         if (comic->QZComicID() != 0)
-            mByComicID[comic->QZComicID()].push_back(i);
+            byComicID.push_back({quint64(quint32(comic->QZComicID())), i});
         if (comic->MainSection())
-            mByTitle[TitleKey(comic)].push_back(i);
+            byTitle.push_back({TitleKey(comic), i});
     }
     mCount = count;
     mLast = count > 0 ? mList.getItem(count - 1) : nullptr;
+}
+
+void TEquivalentItemIndex::Collect(const std::vector<TEntry>& entries, quint64 key, std::vector<int>& positions)
+{
+    for (auto it = std::lower_bound(entries.begin(), entries.end(), TEntry{key, -1}); it != entries.end() && it->key == key;
+         ++it)
+        positions.push_back(it->position);
 }
 
 std::vector<TDataItem*> TEquivalentItemIndex::Candidates(TDataItem* item)
@@ -74,16 +102,24 @@ std::vector<TDataItem*> TEquivalentItemIndex::Candidates(TDataItem* item)
         Rebuild();
     else if (count > mCount)
         AddFrom(mCount);
-    std::vector<int> positions;
     auto* comic = dynamic_cast<TComic*>(item);
     if (!comic)
         return {};
-    if (comic->QZComicID() != 0)
-        if (const auto it = mByComicID.constFind(comic->QZComicID()); it != mByComicID.cend())
-            positions.insert(positions.end(), it->begin(), it->end());
-    if (comic->MainSection())
-        if (const auto it = mByTitle.constFind(TitleKey(comic)); it != mByTitle.cend())
-            positions.insert(positions.end(), it->begin(), it->end());
+    std::vector<int> positions;
+    if (comic->QZComicID() != 0) {
+        const quint64 key = quint64(quint32(comic->QZComicID()));
+        Collect(mByComicID, key, positions);
+        for (const TEntry& entry : mTailByComicID)
+            if (entry.key == key)
+                positions.push_back(entry.position);
+    }
+    if (comic->MainSection()) {
+        const quint64 key = TitleKey(comic);
+        Collect(mByTitle, key, positions);
+        for (const TEntry& entry : mTailByTitle)
+            if (entry.key == key)
+                positions.push_back(entry.position);
+    }
     std::sort(positions.begin(), positions.end());
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     std::vector<TDataItem*> result;
@@ -161,17 +197,24 @@ TDataItem* TComicSearchList::DoAddToCollection(bool forceAdd, bool selectedOnly,
 {
     // One index for the whole run, dropped after it: the collection may
     // change between runs in ways the index does not see.
-    mInAddRun = true;
-    mAddRunIndex.reset();
+    BeginAddRun();
     struct TEndRun {
         TComicSearchList& list;
-        ~TEndRun()
-        {
-            list.mInAddRun = false;
-            list.mAddRunIndex.reset();
-        }
+        ~TEndRun() { list.EndAddRun(); }
     } endRun{*this};
     return TTesselSearchList::DoAddToCollection(forceAdd, selectedOnly, collStatus, addedList);
+}
+
+void TComicSearchList::BeginAddRun()
+{
+    mInAddRun = true;
+    mAddRunIndex.reset();
+}
+
+void TComicSearchList::EndAddRun()
+{
+    mInAddRun = false;
+    mAddRunIndex.reset();
 }
 
 bool TComicSearchList::LoadFromXml(const QString& path, QString& errorText)
