@@ -409,4 +409,91 @@ TEST_F(ComicSearchOnlineTest, ResultsOfSeveralSearchesBecomeOneTradePaperbackInI
     EXPECT_EQ(empty.AddAsTPB(csInCollection, aeNone), nullptr);
 }
 
+TEST_F(ComicSearchOnlineTest, ImagesOfANewComicFollowTheRules)
+{
+    ComicPrefs->SetDownloadFrontCoverPref(0);
+    ComicPrefs->SetDownloadBackCoverPref(0);
+    TComicIssueByIDSearch search(LogSink());
+    search.mQZSeriesID = 101;
+    TIssueMatch issue(LogSink());
+    issue.mPreviewArtUrl = fake.BaseUrl() + QStringLiteral("/covers/p5001.jpg");
+    issue.mSeriesBackdropUrl = fake.BaseUrl() + QStringLiteral("/covers/p5002.jpg");
+    TComic* comic = AddComic(QStringLiteral("First Flight"), 1);
+    TSeriesLookupItem* series = SeriesNamed(QStringLiteral("Star Pilot"));
+    series->SetKvxSeriesID(101);
+    comic->MainSection()->SetSeries(series);
+
+    // Preview art off: the comic's preview art goes.
+    ComicPrefs->SetDownloadPreviewArtPref(0);
+    ComicPrefs->SetDownloadBackdropPref(1);
+    comic->SetPreviewArtFile(QStringLiteral("old.jpg"));
+    EXPECT_TRUE(search.shouldDownloadSeriesBackdrop());
+    search.UpdateImages(comic, &issue);
+    EXPECT_TRUE(comic->GetPreviewArtFile().isEmpty());
+    EXPECT_FALSE(series->Backdrop().isEmpty());
+    // The series has its backdrop now: it is not fetched again.
+    EXPECT_FALSE(search.shouldDownloadSeriesBackdrop());
+
+    ComicPrefs->SetDownloadPreviewArtPref(1);
+    search.UpdateImages(comic, &issue);
+    EXPECT_FALSE(comic->GetPreviewArtFile().isEmpty());
+    EXPECT_TRUE(QFile::exists(comic->GetPreviewArtFile()));
+}
+
+TEST_F(ComicSearchOnlineTest, ResultMadeFromCriteriaIsASeriesWithOneIssue)
+{
+    TComicSeriesSearch search(LogSink());
+    int calls = 0;
+    search.AddCriteriaMatch([&calls](TTesselSearch*, TTesselMatch* match, TDataItem* item) {
+        ++calls;
+        EXPECT_NE(item, nullptr);
+        if (auto* series = dynamic_cast<TSeriesMatch*>(match))
+            series->mTitle = QStringLiteral("Own Series");
+    });
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(search.MatchCount(), 1);
+    const TSeriesMatch* series = Series(search, 0);
+    EXPECT_TRUE(series->mRetrieved);
+    EXPECT_TRUE(series->mCanExpand);
+    ASSERT_EQ(series->GetIssueMatchCount(), 1);
+    const TTesselMatch* issue = series->IssueSearch()->getMatch(0);
+    EXPECT_TRUE(issue->mRetrieved);
+    EXPECT_FALSE(issue->mCanExpand);
+    const QStringList halves = issue->ID().split(QLatin1Char('|'));
+    ASSERT_EQ(halves.size(), 2);
+    EXPECT_EQ(halves[0], halves[1]);
+    EXPECT_TRUE(issue->mXML.contains(QStringLiteral("<script>details</script>")));
+    EXPECT_TRUE(issue->mXML.contains(QStringLiteral("Own Series")));
+    // The temporary comic was not left in the collection.
+    EXPECT_EQ(root->ItemList()->Count(), 0);
+}
+
+TEST_F(ComicSearchOnlineTest, ComicAddedWithoutDetailTakesTheSearchedSeries)
+{
+    TSeriesLookupItem* linked = SeriesNamed(QStringLiteral("Star Pilot"));
+    linked->SetKvxSeriesID(101);
+    TComicSeriesSearch byId(LogSink());
+    byId.mQZSeriesID = 101;
+    byId.mSeriesTitle = QStringLiteral("Something Else");
+    auto* comic = dynamic_cast<TComic*>(byId.AddAsNewItem());
+    ASSERT_NE(comic, nullptr);
+    EXPECT_EQ(comic->MainSection()->Series(), linked);
+
+    TComicSeriesSearch byName(LogSink());
+    byName.mQZSeriesID = 999;
+    byName.mSeriesTitle = QStringLiteral("Comet Tales");
+    comic = dynamic_cast<TComic*>(byName.AddAsNewItem());
+    ASSERT_NE(comic, nullptr);
+    ASSERT_NE(comic->MainSection()->Series(), nullptr);
+    EXPECT_EQ(comic->MainSection()->Series()->DisplayName(), QStringLiteral("Comet Tales"));
+
+    TComicIssueByIDSearch issue(LogSink());
+    issue.mQZComicID = 5001;
+    issue.mComicTitle = QStringLiteral("First Flight");
+    comic = dynamic_cast<TComic*>(issue.AddAsNewItem());
+    ASSERT_NE(comic, nullptr);
+    EXPECT_EQ(comic->QZComicID(), 5001);
+    EXPECT_EQ(comic->MainSection()->Title(), QStringLiteral("First Flight"));
+}
+
 } // namespace
