@@ -156,6 +156,8 @@ int main(int argc, char** argv)
     };
     std::printf("%-52s %9.1f ms  (%ld of %zu marked)\n", "mark a 900-issue series reply, index", indexed,
                 marked(marksIndexed), marksIndexed.size());
+    const double built = MedianMs(kRuns, [&] { TComicCollectionIndex index(root.get()); });
+    std::printf("%-52s %9.1f ms\n", "  of which the index of the shown comics", built);
     // The walk of the collection per result, as the marks were once made.
     const double walked = MedianMs(1, [&] {
         marksWalked.clear();
