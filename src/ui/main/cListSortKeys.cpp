@@ -89,6 +89,11 @@ void TListSortKeys::Invalidate()
     mRankCount = 0;
     ++mGeneration;
     mWalkOpen = false;
+    mTextRanks.clear();
+    mTextRanksValid.clear();
+    mKeptColumns.clear();
+    mMarksCurrent = false;
+    ++mCheck;
 }
 
 std::size_t TListSortKeys::SlotOf(TDataItem* item)
@@ -100,6 +105,8 @@ std::size_t TListSortKeys::SlotOf(TDataItem* item)
     mSlots.push_back(TSlot{item, item->Id(), 0, -1});
     mTexts.resize(mTexts.size() + mTextCount);
     mKeys.resize(mKeys.size() + mTextCount);
+    // A slot without a key has no rank: the ranks of the others stand.
+    mTextRanks.resize(mTextRanks.size() + mTextCount, -1);
     mLookups.resize(mLookups.size() + mLookupCount, nullptr);
     item->SetSortCacheSlot(static_cast<int>(slot));
     return slot;
@@ -133,6 +140,7 @@ void TListSortKeys::Refresh(std::size_t slot, TDataItem* item, const std::vector
         if (known.length >= 0 && KnownText(known) == text)
             continue;
         mKeys[index].reset();
+        mTextRanksValid[k] = 0;
         mPendingKeys.push_back(index);
         KeepText(known, text);
         changed = true;
@@ -156,14 +164,19 @@ void TListSortKeys::CompactTexts()
         return;
     std::vector<char16_t> pool;
     pool.reserve(mTextPool.size() - mTextPoolWaste);
-    for (TTextRef& ref : mTexts) {
-        const std::size_t offset = pool.size();
-        if (ref.length > 0)
-            pool.insert(pool.end(), mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset),
-                        mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset + static_cast<std::size_t>(ref.length)));
-        // An empty text points at the new pool too.
-        ref.offset = offset;
-    }
+    const auto copy = [&](std::vector<TTextRef>& refs) {
+        for (TTextRef& ref : refs) {
+            const std::size_t offset = pool.size();
+            if (ref.length > 0)
+                pool.insert(pool.end(), mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset),
+                            mTextPool.begin() + static_cast<std::ptrdiff_t>(ref.offset + static_cast<std::size_t>(ref.length)));
+            // An empty text points at the new pool too.
+            ref.offset = offset;
+        }
+    };
+    copy(mTexts);
+    for (TKeptColumn& kept : mKeptColumns)
+        copy(kept.texts);
     mTextPool = std::move(pool);
     mTextPoolWaste = 0;
 }
@@ -256,6 +269,70 @@ void TListSortKeys::MakePendingKeys()
     mPendingKeys.clear();
 }
 
+bool TListSortKeys::Checked(std::size_t slot, const std::vector<int>& signature) const
+{
+    return mSortedOpen && mMarksCurrent && mSlots[slot].check == mCheck && signature == mCheckedSignature;
+}
+
+bool TListSortKeys::EnsureTextRanks(std::size_t k, std::size_t rows)
+{
+    if (mTextRanksValid[k])
+        return true;
+    std::vector<std::size_t> keyed;
+    keyed.reserve(mSlots.size());
+    for (std::size_t slot = 0; slot < mSlots.size(); ++slot)
+        if (mKeys[slot * mTextCount + k])
+            keyed.push_back(slot);
+    // Ranking every key for a small part of the list costs more than it saves.
+    if (rows * 2 < keyed.size())
+        return false;
+    const auto key = [&](std::size_t slot) -> const QCollatorSortKey& { return *mKeys[slot * mTextCount + k]; };
+    std::sort(keyed.begin(), keyed.end(), [&](std::size_t a, std::size_t b) { return key(a).compare(key(b)) < 0; });
+    int rank = -1;
+    for (std::size_t n = 0; n < keyed.size(); ++n) {
+        if (n == 0 || key(keyed[n - 1]).compare(key(keyed[n])) != 0)
+            ++rank;
+        mTextRanks[keyed[n] * mTextCount + k] = rank;
+    }
+    mTextRanksValid[k] = 1;
+    return true;
+}
+
+void TListSortKeys::OrderByPlaces(const std::vector<std::size_t>& rows, const std::vector<int>& rowPlaces,
+                                  std::size_t fields, std::vector<std::size_t>& order) const
+{
+    // Order-keeping unsigned forms of the places and ids, and the row last,
+    // so that equal rows keep the list's order as the stable sort did.
+    const auto bits = [](int value) { return static_cast<std::uint32_t>(value) ^ 0x80000000u; };
+    if (fields == 1) {
+        struct TEntry {
+            std::uint64_t key;
+            std::size_t row;
+        };
+        std::vector<TEntry> entries(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            entries[r] = {(std::uint64_t{bits(rowPlaces[r])} << 32) | bits(mSlots[rows[r]].id), r};
+        std::sort(entries.begin(), entries.end(),
+                  [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.row < b.row; });
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            order[r] = entries[r].row;
+        return;
+    }
+    std::vector<int> ids(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ids[r] = mSlots[rows[r]].id;
+        order[r] = r;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int* pa = rowPlaces.data() + a * fields;
+        const int* pb = rowPlaces.data() + b * fields;
+        for (std::size_t i = 0; i < fields; ++i)
+            if (pa[i] != pb[i])
+                return pa[i] < pb[i];
+        return ids[a] < ids[b];
+    });
+}
+
 bool TListSortKeys::MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const
 {
     for (std::size_t r = 1; r < order.size(); ++r) {
@@ -306,20 +383,60 @@ void TListSortKeys::Adopt(const TPlan& plan)
     std::vector<TDataField*> textFields(plan.textFields.begin(), plan.textFields.end());
     std::vector<TDataField*> lookupFields(plan.lookupFields.begin(), plan.lookupFields.end());
     const std::size_t slotCount = mSlots.size();
-    std::vector<TTextRef> texts(slotCount * textFields.size());
-    std::vector<std::optional<QCollatorSortKey>> keys(slotCount * textFields.size());
+    const std::size_t width = textFields.size();
+    std::vector<TTextRef> texts(slotCount * width);
+    std::vector<std::optional<QCollatorSortKey>> keys(slotCount * width);
+    std::vector<int> ranks(slotCount * width, -1);
+    std::vector<char> ranksValid(width, 0);
+    std::vector<TKeptColumn> dropped;
     for (std::size_t k = 0; k < mKeyedTextFields.size(); ++k) {
         const auto it = std::find(textFields.begin(), textFields.end(), mKeyedTextFields[k]);
-        const auto to = static_cast<std::size_t>(it - textFields.begin());
-        for (std::size_t slot = 0; slot < slotCount; ++slot) {
-            TTextRef& known = mTexts[slot * mTextCount + k];
-            if (it == textFields.end()) {
-                mTextPoolWaste += static_cast<std::size_t>(std::max<qsizetype>(known.length, 0));
-                continue;
+        if (it == textFields.end()) {
+            // Kept aside for a sort on the field again.
+            TKeptColumn kept{mKeyedTextFields[k], std::vector<TTextRef>(slotCount),
+                             std::vector<std::optional<QCollatorSortKey>>(slotCount), std::vector<int>(slotCount, -1),
+                             mTextRanksValid[k] != 0};
+            for (std::size_t slot = 0; slot < slotCount; ++slot) {
+                kept.texts[slot] = mTexts[slot * mTextCount + k];
+                kept.keys[slot] = std::move(mKeys[slot * mTextCount + k]);
+                kept.ranks[slot] = mTextRanks[slot * mTextCount + k];
             }
-            texts[slot * textFields.size() + to] = known;
-            keys[slot * textFields.size() + to] = std::move(mKeys[slot * mTextCount + k]);
+            dropped.push_back(std::move(kept));
+            continue;
         }
+        const auto to = static_cast<std::size_t>(it - textFields.begin());
+        ranksValid[to] = mTextRanksValid[k];
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            texts[slot * width + to] = mTexts[slot * mTextCount + k];
+            keys[slot * width + to] = std::move(mKeys[slot * mTextCount + k]);
+            ranks[slot * width + to] = mTextRanks[slot * mTextCount + k];
+        }
+    }
+    // A new field kept aside before comes back with its texts, keys and
+    // ranks (slots made since have none of them yet).
+    for (std::size_t to = 0; to < width; ++to) {
+        if (std::find(mKeyedTextFields.begin(), mKeyedTextFields.end(), textFields[to]) != mKeyedTextFields.end())
+            continue;
+        const auto kept = std::find_if(mKeptColumns.begin(), mKeptColumns.end(),
+                                       [&](const TKeptColumn& column) { return column.field == textFields[to]; });
+        if (kept == mKeptColumns.end())
+            continue;
+        const std::size_t count = std::min(slotCount, kept->texts.size());
+        for (std::size_t slot = 0; slot < count; ++slot) {
+            texts[slot * width + to] = kept->texts[slot];
+            keys[slot * width + to] = std::move(kept->keys[slot]);
+            ranks[slot * width + to] = kept->ranks[slot];
+        }
+        ranksValid[to] = kept->ranksValid ? 1 : 0;
+        mKeptColumns.erase(kept);
+    }
+    for (TKeptColumn& column : dropped)
+        mKeptColumns.push_back(std::move(column));
+    // The oldest beyond the few kept give their texts up.
+    while (mKeptColumns.size() > kKeptColumns) {
+        for (const TTextRef& known : mKeptColumns.front().texts)
+            mTextPoolWaste += static_cast<std::size_t>(std::max<qsizetype>(known.length, 0));
+        mKeptColumns.erase(mKeptColumns.begin());
     }
     std::vector<TLookupItem*> lookups(slotCount * lookupFields.size(), nullptr);
     for (std::size_t f = 0; f < mKeyedLookupFields.size(); ++f) {
@@ -332,6 +449,8 @@ void TListSortKeys::Adopt(const TPlan& plan)
     }
     mTexts = std::move(texts);
     mKeys = std::move(keys);
+    mTextRanks = std::move(ranks);
+    mTextRanksValid = std::move(ranksValid);
     mLookups = std::move(lookups);
     mKeyedTextFields = std::move(textFields);
     mKeyedLookupFields = std::move(lookupFields);
@@ -357,7 +476,8 @@ void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)
 
 void TListSortKeys::WatchWalkFields(TItemLookAhead& lookAhead) const
 {
-    if (!mWalkOpen)
+    // Values the standing sort read are not read again.
+    if (!mWalkOpen || (mSortedOpen && mMarksCurrent && mWalkPlan.signature == mCheckedSignature))
         return;
     for (TDataField* field : mWalkPlan.textFields)
         lookAhead.Watch(field);
@@ -370,7 +490,8 @@ void TListSortKeys::Walked(TDataItem* item)
     if (!mWalkOpen || !item || item->GetListType() == kListTypeLookup)
         return;
     const std::size_t slot = SlotOf(item);
-    Refresh(slot, item, mWalkPlan.textFields, mWalkPlan.lookupFields);
+    if (!Checked(slot, mWalkPlan.signature))
+        Refresh(slot, item, mWalkPlan.textFields, mWalkPlan.lookupFields);
     mSlots[slot].walk = mWalk;
     mWalkedItems.push_back(item);
     mWalkedSlots.push_back(slot);
@@ -378,8 +499,10 @@ void TListSortKeys::Walked(TDataItem* item)
 
 void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
 {
-    // Whatever follows, the values read by a walk are not trusted after it.
+    // Whatever follows, the values read by a walk are not trusted after it,
+    // nor those of the last sort but inside a standing sort (BeginSorted).
     const bool walked = std::exchange(mWalkOpen, false);
+    const bool marksStand = std::exchange(mMarksCurrent, false) && mSortedOpen;
     if (!fields)
         return;
     const TPlan plan = PlanOf(fields);
@@ -407,6 +530,13 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     if (!keepSlots)
         Invalidate();
     Adopt(plan);
+    // Inside a standing sort by the same fields, the values it read stand.
+    const bool stand = marksStand && plan.signature == mCheckedSignature;
+    if (!stand) {
+        ++mCheck;
+        mCheckedSignature = plan.signature;
+    }
+    mMarksCurrent = stand;
     const std::vector<std::size_t>* walkedSlots = listWalked && keepSlots ? &mWalkedSlots : nullptr;
     CompactTexts();
     std::vector<std::size_t> rows;
@@ -424,6 +554,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     if (walkedSlots) {
         // Every slot was checked by the walk: no item is read.
         for (const std::size_t slot : *walkedSlots) {
+            mSlots[slot].check = mCheck;
             ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
             rows.push_back(slot);
         }
@@ -431,12 +562,15 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         for (TDataItem* item : list) {
             lookAhead.Next();
             const std::size_t slot = SlotOf(item);
-            if (!useWalk || mSlots[slot].walk != mWalk)
+            if ((!useWalk || mSlots[slot].walk != mWalk) && !Checked(slot, plan.signature))
                 Refresh(slot, item, textFields, lookupFields);
+            mSlots[slot].check = mCheck;
             ranked = ranked && mSlots[slot].rankGeneration == mGeneration;
             rows.push_back(slot);
         }
     }
+    // Every row's values are read now or stand: they are the marked ones.
+    mMarksCurrent = true;
     MakePendingKeys();
     // One item per distinct pick-list entry of each field.
     std::vector<std::unordered_map<TLookupItem*, TDataItem*>> representatives(mLookupCount);
@@ -485,9 +619,38 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     // asking it in every comparison cost most of the sort. Sorted without it,
     // the list is already in the full order when the main order holds no two
     // neighbours apart (it is a weak order, so then it holds no two apart).
-    fromListOrder();
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t ia, std::size_t ib) { return before(ia, ib, false); });
+    // Without it the keys are integer places per field: a text's rank among
+    // the keys of its field, a pick-list entry's place.
+    std::vector<int> rowPlaces(rows.size() * kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const int kind = kinds[i];
+        if (kind < 0) {
+            const auto f = static_cast<std::size_t>(-1 - kind);
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                rowPlaces[r * kinds.size() + i] = places[r * mLookupCount + f];
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(kind);
+        if (EnsureTextRanks(k, rows.size())) {
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                rowPlaces[r * kinds.size() + i] = mTextRanks[rows[r] * mTextCount + k] * orders[i];
+        } else {
+            // A small part of the list: its own keys ranked among themselves.
+            std::vector<std::size_t> byKey(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                byKey[r] = r;
+            const auto key = [&](std::size_t r) -> const QCollatorSortKey& { return *mKeys[rows[r] * mTextCount + k]; };
+            std::sort(byKey.begin(), byKey.end(),
+                      [&](std::size_t a, std::size_t b) { return key(a).compare(key(b)) < 0; });
+            int rank = -1;
+            for (std::size_t n = 0; n < byKey.size(); ++n) {
+                if (n == 0 || key(byKey[n - 1]).compare(key(byKey[n])) != 0)
+                    ++rank;
+                rowPlaces[byKey[n] * kinds.size() + i] = rank * orders[i];
+            }
+        }
+    }
+    OrderByPlaces(rows, rowPlaces, kinds.size(), order);
     if (!MainOrderFlat(rows, order)) {
         fromListOrder();
         std::stable_sort(order.begin(), order.end(),
