@@ -336,6 +336,9 @@ void TListSortKeys::OrderByPlaces(const std::vector<std::size_t>& rows, const st
 bool TListSortKeys::MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const
 {
     for (std::size_t r = 1; r < order.size(); ++r) {
+        // The items lie all over the heap: the ones further on start loading.
+        if (r + TItemLookAhead::kDistance < order.size())
+            PrefetchLine(mSlots[rows[order[r + TItemLookAhead::kDistance]]].item);
         TDataItem* previous = mSlots[rows[order[r - 1]]].item;
         TDataItem* item = mSlots[rows[order[r]]].item;
         if (previous != item && previous->MainItemSort(item, 0, 0) != 0)
@@ -384,51 +387,32 @@ void TListSortKeys::Adopt(const TPlan& plan)
     std::vector<TDataField*> lookupFields(plan.lookupFields.begin(), plan.lookupFields.end());
     const std::size_t slotCount = mSlots.size();
     const std::size_t width = textFields.size();
-    std::vector<TTextRef> texts(slotCount * width);
-    std::vector<std::optional<QCollatorSortKey>> keys(slotCount * width);
-    std::vector<int> ranks(slotCount * width, -1);
-    std::vector<char> ranksValid(width, 0);
+    // The columns of the new fields: kept from the last sort, kept aside
+    // before (slots made since have no text yet), or new and empty.
+    std::vector<TKeptColumn> columns(width);
     std::vector<TKeptColumn> dropped;
     for (std::size_t k = 0; k < mKeyedTextFields.size(); ++k) {
-        const auto it = std::find(textFields.begin(), textFields.end(), mKeyedTextFields[k]);
-        if (it == textFields.end()) {
-            // Kept aside for a sort on the field again.
-            TKeptColumn kept{mKeyedTextFields[k], std::vector<TTextRef>(slotCount),
-                             std::vector<std::optional<QCollatorSortKey>>(slotCount), std::vector<int>(slotCount, -1),
-                             mTextRanksValid[k] != 0};
-            for (std::size_t slot = 0; slot < slotCount; ++slot) {
-                kept.texts[slot] = mTexts[slot * mTextCount + k];
-                kept.keys[slot] = std::move(mKeys[slot * mTextCount + k]);
-                kept.ranks[slot] = mTextRanks[slot * mTextCount + k];
-            }
-            dropped.push_back(std::move(kept));
-            continue;
-        }
-        const auto to = static_cast<std::size_t>(it - textFields.begin());
-        ranksValid[to] = mTextRanksValid[k];
-        for (std::size_t slot = 0; slot < slotCount; ++slot) {
-            texts[slot * width + to] = mTexts[slot * mTextCount + k];
-            keys[slot * width + to] = std::move(mKeys[slot * mTextCount + k]);
-            ranks[slot * width + to] = mTextRanks[slot * mTextCount + k];
-        }
+        TKeptColumn column = TakeColumn(k);
+        const auto it = std::find(textFields.begin(), textFields.end(), column.field);
+        if (it == textFields.end())
+            dropped.push_back(std::move(column));
+        else
+            columns[static_cast<std::size_t>(it - textFields.begin())] = std::move(column);
     }
-    // A new field kept aside before comes back with its texts, keys and
-    // ranks (slots made since have none of them yet).
     for (std::size_t to = 0; to < width; ++to) {
-        if (std::find(mKeyedTextFields.begin(), mKeyedTextFields.end(), textFields[to]) != mKeyedTextFields.end())
-            continue;
-        const auto kept = std::find_if(mKeptColumns.begin(), mKeptColumns.end(),
-                                       [&](const TKeptColumn& column) { return column.field == textFields[to]; });
-        if (kept == mKeptColumns.end())
-            continue;
-        const std::size_t count = std::min(slotCount, kept->texts.size());
-        for (std::size_t slot = 0; slot < count; ++slot) {
-            texts[slot * width + to] = kept->texts[slot];
-            keys[slot * width + to] = std::move(kept->keys[slot]);
-            ranks[slot * width + to] = kept->ranks[slot];
+        TKeptColumn& column = columns[to];
+        if (!column.field) {
+            const auto kept = std::find_if(mKeptColumns.begin(), mKeptColumns.end(),
+                                           [&](const TKeptColumn& aside) { return aside.field == textFields[to]; });
+            if (kept != mKeptColumns.end()) {
+                column = std::move(*kept);
+                mKeptColumns.erase(kept);
+            }
+            column.field = textFields[to];
         }
-        ranksValid[to] = kept->ranksValid ? 1 : 0;
-        mKeptColumns.erase(kept);
+        column.texts.resize(slotCount);
+        column.keys.resize(slotCount);
+        column.ranks.resize(slotCount, -1);
     }
     for (TKeptColumn& column : dropped)
         mKeptColumns.push_back(std::move(column));
@@ -437,6 +421,28 @@ void TListSortKeys::Adopt(const TPlan& plan)
         for (const TTextRef& known : mKeptColumns.front().texts)
             mTextPoolWaste += static_cast<std::size_t>(std::max<qsizetype>(known.length, 0));
         mKeptColumns.erase(mKeptColumns.begin());
+    }
+    std::vector<char> ranksValid(width, 0);
+    for (std::size_t to = 0; to < width; ++to)
+        ranksValid[to] = columns[to].ranksValid ? 1 : 0;
+    std::vector<TTextRef> texts;
+    std::vector<std::optional<QCollatorSortKey>> keys;
+    std::vector<int> ranks;
+    if (width == 1) {
+        // One field (a header click): its column is the slots' at once.
+        texts = std::move(columns[0].texts);
+        keys = std::move(columns[0].keys);
+        ranks = std::move(columns[0].ranks);
+    } else {
+        texts.resize(slotCount * width);
+        keys.resize(slotCount * width);
+        ranks.resize(slotCount * width, -1);
+        for (std::size_t to = 0; to < width; ++to)
+            for (std::size_t slot = 0; slot < slotCount; ++slot) {
+                texts[slot * width + to] = columns[to].texts[slot];
+                keys[slot * width + to] = std::move(columns[to].keys[slot]);
+                ranks[slot * width + to] = columns[to].ranks[slot];
+            }
     }
     std::vector<TLookupItem*> lookups(slotCount * lookupFields.size(), nullptr);
     for (std::size_t f = 0; f < mKeyedLookupFields.size(); ++f) {
@@ -456,6 +462,29 @@ void TListSortKeys::Adopt(const TPlan& plan)
     mKeyedLookupFields = std::move(lookupFields);
     mTextCount = mKeyedTextFields.size();
     mLookupCount = mKeyedLookupFields.size();
+}
+
+TListSortKeys::TKeptColumn TListSortKeys::TakeColumn(std::size_t k)
+{
+    TKeptColumn column;
+    column.field = mKeyedTextFields[k];
+    column.ranksValid = mTextRanksValid[k] != 0;
+    if (mTextCount == 1) {
+        column.texts = std::move(mTexts);
+        column.keys = std::move(mKeys);
+        column.ranks = std::move(mTextRanks);
+        return column;
+    }
+    const std::size_t slotCount = mSlots.size();
+    column.texts.resize(slotCount);
+    column.keys.resize(slotCount);
+    column.ranks.resize(slotCount);
+    for (std::size_t slot = 0; slot < slotCount; ++slot) {
+        column.texts[slot] = mTexts[slot * mTextCount + k];
+        column.keys[slot] = std::move(mKeys[slot * mTextCount + k]);
+        column.ranks[slot] = mTextRanks[slot * mTextCount + k];
+    }
+    return column;
 }
 
 void TListSortKeys::BeginWalk(const TSortFieldRefList* fields)

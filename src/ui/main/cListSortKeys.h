@@ -180,6 +180,8 @@ private:
         bool ranksValid = false;
     };
     std::vector<TKeptColumn> mKeptColumns;
+    // Text field k's column out of the slots (whole when it is the only one).
+    TKeptColumn TakeColumn(std::size_t k);
     static constexpr std::size_t kKeptColumns = 4;
     // The order of the rows by integer places per sort field, then the id.
     void OrderByPlaces(const std::vector<std::size_t>& rows, const std::vector<int>& rowPlaces, std::size_t fields,
