@@ -92,6 +92,8 @@ void TListSortKeys::Invalidate()
     mTextRanks.clear();
     mTextRanksValid.clear();
     mKeptColumns.clear();
+    mOutputItems.clear();
+    mOutputSlots.clear();
     mMarksCurrent = false;
     ++mCheck;
 }
@@ -215,22 +217,31 @@ bool TListSortKeys::PlacesUnchanged(
     return true;
 }
 
-bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const
+bool TListSortKeys::OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows)
 {
-    std::vector<TDataItem*> byRank(static_cast<std::size_t>(mRankCount), nullptr);
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> byRank(static_cast<std::size_t>(mRankCount), kNone);
     for (std::size_t slot : rows) {
-        const TSlot& entry = mSlots[slot];
-        TDataItem*& place = byRank[static_cast<std::size_t>(entry.rank)];
-        if (place)
+        std::size_t& place = byRank[static_cast<std::size_t>(mSlots[slot].rank)];
+        if (place != kNone)
             return false;
-        place = entry.item;
+        place = slot;
     }
     list.Clear();
     list.SetCapacity(static_cast<int>(rows.size()));
-    for (TDataItem* item : byRank)
-        if (item)
-            list.Add(item);
+    mOutputSlots.clear();
+    for (std::size_t slot : byRank)
+        if (slot != kNone) {
+            list.Add(mSlots[slot].item);
+            mOutputSlots.push_back(slot);
+        }
+    KeepOutput(list);
     return true;
+}
+
+void TListSortKeys::KeepOutput(const TDataRefList& list)
+{
+    mOutputItems.assign(list.begin(), list.end());
 }
 
 void TListSortKeys::MakePendingKeys()
@@ -580,6 +591,9 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         for (TLookupDataField* field : lookupFields)
             lookAhead.Watch(field);
     }
+    // Set when every item was asked its main order against the first.
+    TDataItem* mainReference = nullptr;
+    bool mainFlat = !walkedSlots;
     if (walkedSlots) {
         // Every slot was checked by the walk: no item is read.
         for (const std::size_t slot : *walkedSlots) {
@@ -588,9 +602,24 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
             rows.push_back(slot);
         }
     } else {
+        // The list as the last sort left it (the list of the last rebuild):
+        // its slots are known without asking the items.
+        const bool lastOutput = static_cast<std::size_t>(list.Count()) == mOutputItems.size() &&
+                                mOutputSlots.size() == mOutputItems.size() &&
+                                std::equal(list.begin(), list.end(), mOutputItems.begin());
+        std::size_t at = 0;
         for (TDataItem* item : list) {
             lookAhead.Next();
-            const std::size_t slot = SlotOf(item);
+            std::size_t slot = lastOutput ? mOutputSlots[at] : 0;
+            if (!lastOutput || slot >= mSlots.size() || mSlots[slot].item != item)
+                slot = SlotOf(item);
+            ++at;
+            // The main order of each item against the first one, while the
+            // item is at hand: all equal, no two items are apart in it.
+            if (!mainReference)
+                mainReference = item;
+            else if (mainFlat && item != mainReference && mainReference->MainItemSort(item, 0, 0) != 0)
+                mainFlat = false;
             if ((!useWalk || mSlots[slot].walk != mWalk) && !Checked(slot, plan.signature))
                 Refresh(slot, item, textFields, lookupFields);
             mSlots[slot].check = mCheck;
@@ -680,7 +709,7 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         }
     }
     OrderByPlaces(rows, rowPlaces, kinds.size(), order);
-    if (!MainOrderFlat(rows, order)) {
+    if (!mainFlat && !MainOrderFlat(rows, order)) {
         fromListOrder();
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t ia, std::size_t ib) { return before(ia, ib, true); });
@@ -693,12 +722,15 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
                   [](const auto& a, const auto& b) { return a.second < b.second; });
     }
     list.Clear();
+    mOutputSlots.clear();
     int rank = 0;
     for (std::size_t r : order) {
         TSlot& entry = mSlots[rows[r]];
         entry.rank = rank++;
         entry.rankGeneration = mGeneration;
         list.Add(entry.item);
+        mOutputSlots.push_back(rows[r]);
     }
     mRankCount = rank;
+    KeepOutput(list);
 }

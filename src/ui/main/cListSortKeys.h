@@ -90,7 +90,7 @@ private:
     bool PlacesUnchanged(const std::vector<TLookupDataField*>& lookupFields, const std::vector<int>& orders,
                          const std::vector<std::unordered_map<TLookupItem*, TDataItem*>>& representatives) const;
     // The list in the order of the items' ranks; false when two share one.
-    bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const;
+    bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows);
     // True when the main order of the items holds no two neighbours of the
     // sorted rows apart.
     bool MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const;
@@ -195,4 +195,8 @@ private:
     std::vector<int> mCheckedSignature;
     // True when the slot's values were read by the standing sort of these fields.
     bool Checked(std::size_t slot, const std::vector<int>& signature) const;
+    // The list the last sort by keys gave, and the slots of its items.
+    std::vector<TDataItem*> mOutputItems;
+    std::vector<std::size_t> mOutputSlots;
+    void KeepOutput(const TDataRefList& list);
 };

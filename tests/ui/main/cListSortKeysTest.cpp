@@ -401,5 +401,48 @@ TEST_F(ListSortKeysTest, AStandingSortServesTheRebuildAndEndsWithIt)
     mKeys.EndSorted();
 }
 
+// Items with a main order of their own: the keyed sort puts it before the
+// fields as the list's sort does, also when every item ties in it, and a
+// list sorted again as the last sort left it reads a changed value.
+class TMainOrderedBook : public TTestBookItem {
+public:
+    using TTestBookItem::TTestBookItem;
+    int MainItemSort(TDataItem* other, int, int) override
+    {
+        return mMainOrder - static_cast<TMainOrderedBook*>(other)->mMainOrder;
+    }
+    int mMainOrder = 0;
+};
+
+TEST_F(ListSortKeysTest, AMainOrderOfTheItemsComesBeforeTheFields)
+{
+    std::vector<std::unique_ptr<TMainOrderedBook>> books;
+    TDataRefList list(nullptr, nullptr);
+    const char* const texts[] = {"Issue 10", "issue 2", "Émile", "Emile", "", "batman"};
+    for (int i = 0; i < 60; ++i) {
+        books.push_back(std::make_unique<TMainOrderedBook>(&mRoot, mRoot.ItemList()));
+        books.back()->setValueFromStringForField(Field(BookFieldID::dfTitle), QString::fromUtf8(texts[i % std::size(texts)]));
+        list.Add(books.back().get());
+    }
+    const auto expectListOrder = [&](const char* when) {
+        TDataRefList expected(nullptr, nullptr);
+        expected.AddList(&list);
+        expected.Sort(mSort);
+        mKeys.Sort(list, mSort);
+        EXPECT_EQ(Items(list), Items(expected)) << when;
+    };
+    expectListOrder("all tie in the main order");
+    for (int i = 0; i < 60; ++i)
+        books[static_cast<std::size_t>(i)]->mMainOrder = (i * 7) % 3;
+    for (int order : {-1, 1}) {
+        mSort->getItem(0)->SetSortOrder(order);
+        expectListOrder(order < 0 ? "three main groups, reversed" : "three main groups");
+    }
+    // Sorted again as it stands, after a title and a main place changed.
+    books[5]->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
+    books[6]->mMainOrder = -1;
+    expectListOrder("the list as the last sort left it");
+}
+
 } // namespace
 } // namespace ik::test
