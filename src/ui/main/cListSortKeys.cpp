@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <latch>
 #include <typeinfo>
 #include <utility>
@@ -323,8 +324,27 @@ void TListSortKeys::OrderByPlaces(const std::vector<std::size_t>& rows, const st
         std::vector<TEntry> entries(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r)
             entries[r] = {(std::uint64_t{bits(rowPlaces[r])} << 32) | bits(mSlots[rows[r]].id), r};
-        std::sort(entries.begin(), entries.end(),
-                  [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.row < b.row; });
+        if (entries.size() < 1024) {
+            std::sort(entries.begin(), entries.end(),
+                      [](const TEntry& a, const TEntry& b) { return a.key != b.key ? a.key < b.key : a.row < b.row; });
+        } else {
+            // A byte of the key at a time from the lowest, each pass stable, so
+            // that equal keys stay in row order; a byte all keys share is skipped.
+            std::vector<TEntry> sorted(entries.size());
+            for (int shift = 0; shift < 64; shift += 8) {
+                std::array<std::size_t, 256> starts{};
+                for (const TEntry& entry : entries)
+                    ++starts[(entry.key >> shift) & 0xFF];
+                if (std::find(starts.begin(), starts.end(), entries.size()) != starts.end())
+                    continue;
+                std::size_t start = 0;
+                for (std::size_t& count : starts)
+                    start += std::exchange(count, start);
+                for (const TEntry& entry : entries)
+                    sorted[starts[(entry.key >> shift) & 0xFF]++] = entry;
+                entries.swap(sorted);
+            }
+        }
         for (std::size_t r = 0; r < rows.size(); ++r)
             order[r] = entries[r].row;
         return;
