@@ -576,10 +576,11 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
     // classes and slotCount (an item of a pick list it did not take).
     const bool listWalked = useWalk && static_cast<std::size_t>(list.Count()) == mWalkedItems.size() &&
                             std::equal(list.begin(), list.end(), mWalkedItems.begin());
+    // A list of pick-list entries sorts by the list's own rules: its first
+    // item tells here, every other one in the loop below, while it is at hand.
     bool keyed = plan.keyed;
-    if (!listWalked)
-        for (TDataItem* item : list)
-            keyed = keyed && item && item->GetListType() != kListTypeLookup;
+    if (keyed && !listWalked && list.Count() > 0)
+        keyed = list.getItem(0) && list.getItem(0)->GetListType() != kListTypeLookup;
     if (!keyed) {
         list.Sort(fields);
         return;
@@ -630,6 +631,23 @@ void TListSortKeys::Sort(TDataRefList& list, const TSortFieldRefList* fields)
         std::size_t at = 0;
         for (TDataItem* item : list) {
             lookAhead.Next();
+            if (!item || item->GetListType() == kListTypeLookup) {
+                mMarksCurrent = false;
+                list.Sort(fields);
+                return;
+            }
+            // The slots lie in another order than the list: the ones further
+            // on start loading.
+            if (lastOutput && at + TItemLookAhead::kDistance < mOutputSlots.size()) {
+                const std::size_t ahead = mOutputSlots[at + TItemLookAhead::kDistance];
+                if (ahead < mSlots.size()) {
+                    PrefetchLine(&mSlots[ahead]);
+                    if (mLookupCount > 0)
+                        PrefetchLine(&mLookups[ahead * mLookupCount]);
+                    if (mTextCount > 0)
+                        PrefetchLine(&mTexts[ahead * mTextCount]);
+                }
+            }
             std::size_t slot = lastOutput ? mOutputSlots[at] : 0;
             if (!lastOutput || slot >= mSlots.size() || mSlots[slot].item != item)
                 slot = SlotOf(item);
