@@ -182,7 +182,8 @@ private:
     std::vector<TKeptColumn> mKeptColumns;
     // Text field k's column out of the slots (whole when it is the only one).
     TKeptColumn TakeColumn(std::size_t k);
-    static constexpr std::size_t kKeptColumns = 4;
+    // Few: each holds a key per item (some megabytes at 100,000 items).
+    static constexpr std::size_t kKeptColumns = 2;
     // The order of the rows by integer places per sort field, then the id.
     void OrderByPlaces(const std::vector<std::size_t>& rows, const std::vector<int>& rowPlaces, std::size_t fields,
                        std::vector<std::size_t>& order) const;
