@@ -30,12 +30,22 @@
 #include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
 double Ms(const QElapsedTimer& timer)
 {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The processor time of the graphical thread: the other programs on the
+// machine do not count in it (the threads that make sort keys do not either).
+double ThreadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double LoadAverage(int which)
@@ -235,17 +245,36 @@ int main(int argc, char** argv)
             std::printf("  restore and paint %.1f\n", Ms(timer));
         }
         timer.start();
+        double cpu = ThreadCpuMs();
         views.ListEvents()->tlMainColumnHeaderClick(3);
         views.tlMain->viewport()->repaint();
-        std::printf("list: header-click sort of %d comics %.1f ms\n", views.mCurrentList->Count(), Ms(timer));
+        std::printf("list: header-click sort of %d comics %.1f ms (thread %.1f ms)\n", views.mCurrentList->Count(), Ms(timer),
+                    ThreadCpuMs() - cpu);
         QApplication::processEvents();
         TDataSourceFree::WaitForAll();
         timer.restart();
+        cpu = ThreadCpuMs();
         views.ListEvents()->tlMainColumnHeaderClick(3);
         views.tlMain->viewport()->repaint();
-        std::printf("list: the same header again (reversed) %.1f ms\n", Ms(timer));
+        std::printf("list: the same header again (reversed) %.1f ms (thread %.1f ms)\n", Ms(timer), ThreadCpuMs() - cpu);
         QApplication::processEvents();
         TDataSourceFree::WaitForAll();
+        // IK_BENCH_CLICKS=N: N more clicks, by turns on the columns of
+        // IK_BENCH_CLICK_COLUMNS (the title and the publisher: each click a
+        // field the last sort did not hold), for a profiler.
+        QList<int> clickColumns;
+        for (const QString& column : qEnvironmentVariable("IK_BENCH_CLICK_COLUMNS", QStringLiteral("2,3")).split(QLatin1Char(',')))
+            clickColumns.append(column.toInt());
+        for (int click = 0; click < qEnvironmentVariableIntValue("IK_BENCH_CLICKS"); ++click) {
+            const int column = clickColumns.at(click % clickColumns.size());
+            timer.restart();
+            cpu = ThreadCpuMs();
+            views.ListEvents()->tlMainColumnHeaderClick(column);
+            views.tlMain->viewport()->repaint();
+            std::printf("  click %d on column %d %.1f ms (thread %.1f ms)\n", click, column, Ms(timer), ThreadCpuMs() - cpu);
+            QApplication::processEvents();
+            TDataSourceFree::WaitForAll();
+        }
         timer.restart();
         views.SortList();
         std::printf("  of which the sort alone %.1f ms\n", Ms(timer));

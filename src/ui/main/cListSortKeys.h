@@ -18,6 +18,7 @@
 #include "model/cData.h"
 
 #include <QCollator>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,8 @@ private:
         int rankGeneration = -1;
         // The walk that checked the slot last (see Walked).
         int walk = -1;
+        // The sort that checked the slot last (see BeginSorted).
+        int check = -1;
     };
     // The sort fields as the keys use them.
     struct TPlan {
@@ -87,7 +90,7 @@ private:
     bool PlacesUnchanged(const std::vector<TLookupDataField*>& lookupFields, const std::vector<int>& orders,
                          const std::vector<std::unordered_map<TLookupItem*, TDataItem*>>& representatives) const;
     // The list in the order of the items' ranks; false when two share one.
-    bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows) const;
+    bool OrderByRanks(TDataRefList& list, const std::vector<std::size_t>& rows);
     // True when the main order of the items holds no two neighbours of the
     // sorted rows apart.
     bool MainOrderFlat(const std::vector<std::size_t>& rows, const std::vector<std::size_t>& order) const;
@@ -144,4 +147,57 @@ private:
     // again (they lie all over the heap).
     std::vector<TDataItem*> mWalkedItems;
     std::vector<std::size_t> mWalkedSlots;
+
+    // --- Ranks of the keys and values kept while others are sorted on ---
+public:
+    // A sort whose values stand until the scope ends: nothing may change an
+    // item meanwhile (a header click: the list sorted, then rebuilt from the
+    // same items). A walk inside it reads no value the sort read just now.
+    void BeginSorted() { mSortedOpen = true; }
+    void EndSorted()
+    {
+        mSortedOpen = false;
+        mMarksCurrent = false;
+    }
+
+private:
+    // Per slot and text field (as mKeys): the place of the key among the
+    // keys of all slots of the field, equal keys sharing one; valid while
+    // mTextRanksValid holds for the field (any new key of it voids them).
+    std::vector<int> mTextRanks;
+    std::vector<char> mTextRanksValid;
+    // The ranks of text field k, made over all slots when the rows are most
+    // of them; false when they are not worth making (a small part of the list).
+    bool EnsureTextRanks(std::size_t k, std::size_t rows);
+    // The fields dropped from the sort keep their texts and keys here (a
+    // header click on another column and back needs no key made again);
+    // a text changed meanwhile is found by the check every sort makes.
+    struct TKeptColumn {
+        TDataField* field = nullptr;
+        std::vector<TTextRef> texts;
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        std::vector<int> ranks;
+        bool ranksValid = false;
+    };
+    std::vector<TKeptColumn> mKeptColumns;
+    // Text field k's column out of the slots (whole when it is the only one).
+    TKeptColumn TakeColumn(std::size_t k);
+    // Few: each holds a key per item (some megabytes at 100,000 items).
+    static constexpr std::size_t kKeptColumns = 2;
+    // The order of the rows by integer places per sort field, then the id.
+    void OrderByPlaces(const std::vector<std::size_t>& rows, const std::vector<int>& rowPlaces, std::size_t fields,
+                       std::vector<std::size_t>& order) const;
+    // The sort that stands (BeginSorted); a slot's check is the sort that read it.
+    bool mSortedOpen = false;
+    // The slots marked with mCheck hold the values the last sort read, and
+    // no other sort came between.
+    bool mMarksCurrent = false;
+    int mCheck = 0;
+    std::vector<int> mCheckedSignature;
+    // True when the slot's values were read by the standing sort of these fields.
+    bool Checked(std::size_t slot, const std::vector<int>& signature) const;
+    // The list the last sort by keys gave, and the slots of its items.
+    std::vector<TDataItem*> mOutputItems;
+    std::vector<std::size_t> mOutputSlots;
+    void KeepOutput(const TDataRefList& list);
 };

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -370,12 +371,17 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
     }
     mViews.UpdateSortArrows();
     mViews.SortList();
-    mViews.SaveState();
-    if (!mViews.TreeShowing())
-        mViews.RefreshCollectionTree();
-    mViews.RefreshListTree(mViews.mCollectionRootNode);
-    mViews.RefreshList(true);
-    mViews.RestoreState(current, true, true);
+    {
+        // The items stay as sorted until the list is rebuilt from them.
+        mViews.BeginSortedList();
+        const auto ended = qScopeGuard([this] { mViews.EndSortedList(); });
+        mViews.SaveState();
+        if (!mViews.TreeShowing())
+            mViews.RefreshCollectionTree();
+        mViews.RefreshListTree(mViews.mCollectionRootNode);
+        mViews.RefreshList(true);
+        mViews.RestoreState(current, true, true);
+    }
     QApplication::restoreOverrideCursor();
     if (mViews.Hooks().UpdateInterface)
         mViews.Hooks().UpdateInterface();

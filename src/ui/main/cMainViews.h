@@ -464,6 +464,11 @@ public:
     void CheckAll(bool checked);
     // The list's own sort replaces the preset: no preset is active then.
     void ClearActiveSortPreset(TListType listType);
+    // The sort values SortList read stand until EndSortedList: the rebuild
+    // right after a header click reads none of them again. Nothing may
+    // change an item meanwhile.
+    void BeginSortedList();
+    void EndSortedList();
 
 private:
     void CreateViewEvents();

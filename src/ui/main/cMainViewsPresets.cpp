@@ -221,6 +221,16 @@ void TMainViews::SortList()
     LogStep(QStringLiteral("SortList - End"));
 }
 
+void TMainViews::BeginSortedList()
+{
+    mSortKeys->BeginSorted();
+}
+
+void TMainViews::EndSortedList()
+{
+    mSortKeys->EndSorted();
+}
+
 void TMainViews::ResortKeepingItem()
 {
     TDataItem* current = nullptr;

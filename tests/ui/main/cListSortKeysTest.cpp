@@ -298,5 +298,151 @@ TEST_F(ListSortKeysTest, ChangedSortFieldsKeepTheListsOrder)
     expectSame(mSort, "title after edits made while sorted by others");
 }
 
+// The ranks of a field's keys, made over every item and kept with the keys
+// of a field the sort dropped: a table of sorts and edits, each compared with
+// the list's own sort. Titles repeat, so that equal keys share a rank and the
+// id decides.
+TEST_F(ListSortKeysTest, KeptKeysAndRanksFollowEveryEdit)
+{
+    const char* const texts[] = {"Issue 10", "issue 2", "Émile", "Emile", "", "Batman 0100", "batman", "Zoë", "zoe"};
+    for (int i = 0; i < 300; ++i)
+        AddBook({QString::fromUtf8(texts[i % std::size(texts)]) + QString::number(i % 7), i % 3 ? "DC" : "Image", "Comic"});
+    auto* byPublisher = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Publisher", {BookFieldID::dfPublisher}));
+    auto* byBoth = static_cast<TSortFieldRefList*>(
+        UsePreset(ftSort, "Publisher, title", {BookFieldID::dfPublisher, BookFieldID::dfTitle}));
+    auto* byDate = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Purchased", {BookFieldID::dfPurchaseDate}));
+    const TDataListBase& items = *mRoot.ItemList();
+    const auto retitle = [&](int index, const char* text) {
+        items.getItem(index)->setValueFromStringForField(Field(BookFieldID::dfTitle), QString::fromUtf8(text));
+    };
+    // Every fifth item, from the last: too few to rank every key for.
+    const auto part = [&] {
+        auto list = std::make_unique<TDataRefList>(nullptr, nullptr);
+        for (int i = items.Count() - 1; i >= 0; i -= 5)
+            list->Add(items.getItem(i));
+        return list;
+    };
+    struct TStep {
+        const char* name;
+        std::function<void()> edit;
+        TSortFieldRefList* fields;
+        int order; // of the title
+        bool whole;
+    };
+    const std::vector<TStep> steps = {
+        {"title", nullptr, mSort, 1, true},
+        {"title reversed, the same ranks", nullptr, mSort, -1, true},
+        {"publisher, title kept aside", nullptr, byPublisher, 1, true},
+        {"title back after edits made meanwhile", [&] { retitle(3, "Émile4"); retitle(9, "Aaa"); }, mSort, 1, true},
+        {"a part after an edit", [&] { retitle(10, "zzz"); }, mSort, -1, false},
+        {"the whole after the part", [&] { retitle(11, "ZZZ"); }, mSort, 1, true},
+        {"two fields", nullptr, byBoth, 1, true},
+        {"a field with rules of its own", [&] { retitle(12, ""); }, byDate, 1, true},
+        {"title after it", [&] { retitle(13, "batman"); }, mSort, -1, true},
+        {"a part by two fields", nullptr, byBoth, -1, false},
+    };
+    for (const TStep& step : steps) {
+        if (step.edit)
+            step.edit();
+        mSort->getItem(0)->SetSortOrder(step.order);
+        byBoth->getItem(1)->SetSortOrder(step.order);
+        auto expected = step.whole ? All() : part();
+        expected->Sort(step.fields);
+        auto keyed = step.whole ? All() : part();
+        mKeys.Sort(*keyed, step.fields);
+        EXPECT_EQ(Items(*keyed), Items(*expected)) << step.name;
+    }
+}
+
+// A standing sort: a walk inside it reads none of the values the sort read,
+// and the sort after the walk gives the list's order; once it ends, or when
+// another sort came between, a changed value is read again.
+TEST_F(ListSortKeysTest, AStandingSortServesTheRebuildAndEndsWithIt)
+{
+    const TDataListBase& items = *mRoot.ItemList();
+    auto* byDate = static_cast<TSortFieldRefList*>(UsePreset(ftSort, "Purchased", {BookFieldID::dfPurchaseDate}));
+    const auto retitle = [&](int index, const char* text) {
+        items.getItem(index)->setValueFromStringForField(Field(BookFieldID::dfTitle), QString::fromUtf8(text));
+    };
+    const auto expectListOrder = [&](const TDataRefList& list, const char* when) {
+        auto expected = All();
+        expected->Sort(mSort);
+        EXPECT_EQ(Items(list), Items(*expected)) << when;
+    };
+    const auto walkAndSort = [&](const char* when) {
+        mKeys.BeginWalk(mSort);
+        TDataRefList walked(nullptr, nullptr);
+        for (TDataItem* item : items) {
+            walked.Add(item);
+            mKeys.Walked(item);
+        }
+        mKeys.Sort(walked, mSort);
+        expectListOrder(walked, when);
+    };
+    mKeys.Sort(*All(), mSort);
+    mKeys.BeginSorted();
+    walkAndSort("inside the standing sort");
+    auto again = All();
+    mKeys.Sort(*again, mSort);
+    expectListOrder(*again, "the same items sorted again inside it");
+    mKeys.EndSorted();
+
+    retitle(0, "Aardvark");
+    mKeys.BeginSorted();
+    walkAndSort("a change after it ended");
+    mKeys.EndSorted();
+
+    // Another sort between the last sort by the title and the standing one.
+    mKeys.Sort(*All(), mSort);
+    retitle(1, "Aaa");
+    mKeys.Sort(*All(), byDate);
+    mKeys.BeginSorted();
+    walkAndSort("another sort between");
+    mKeys.EndSorted();
+}
+
+// Items with a main order of their own: the keyed sort puts it before the
+// fields as the list's sort does, also when every item ties in it, and a
+// list sorted again as the last sort left it reads a changed value.
+class TMainOrderedBook : public TTestBookItem {
+public:
+    using TTestBookItem::TTestBookItem;
+    int MainItemSort(TDataItem* other, int, int) override
+    {
+        return mMainOrder - static_cast<TMainOrderedBook*>(other)->mMainOrder;
+    }
+    int mMainOrder = 0;
+};
+
+TEST_F(ListSortKeysTest, AMainOrderOfTheItemsComesBeforeTheFields)
+{
+    std::vector<std::unique_ptr<TMainOrderedBook>> books;
+    TDataRefList list(nullptr, nullptr);
+    const char* const texts[] = {"Issue 10", "issue 2", "Émile", "Emile", "", "batman"};
+    for (int i = 0; i < 60; ++i) {
+        books.push_back(std::make_unique<TMainOrderedBook>(&mRoot, mRoot.ItemList()));
+        books.back()->setValueFromStringForField(Field(BookFieldID::dfTitle), QString::fromUtf8(texts[i % std::size(texts)]));
+        list.Add(books.back().get());
+    }
+    const auto expectListOrder = [&](const char* when) {
+        TDataRefList expected(nullptr, nullptr);
+        expected.AddList(&list);
+        expected.Sort(mSort);
+        mKeys.Sort(list, mSort);
+        EXPECT_EQ(Items(list), Items(expected)) << when;
+    };
+    expectListOrder("all tie in the main order");
+    for (int i = 0; i < 60; ++i)
+        books[static_cast<std::size_t>(i)]->mMainOrder = (i * 7) % 3;
+    for (int order : {-1, 1}) {
+        mSort->getItem(0)->SetSortOrder(order);
+        expectListOrder(order < 0 ? "three main groups, reversed" : "three main groups");
+    }
+    // Sorted again as it stands, after a title and a main place changed.
+    books[5]->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
+    books[6]->mMainOrder = -1;
+    expectListOrder("the list as the last sort left it");
+}
+
 } // namespace
 } // namespace ik::test

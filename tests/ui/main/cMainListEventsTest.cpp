@@ -131,6 +131,49 @@ TEST_F(ListEventsTest, HeaderClicksSortByTheColumnThenReverse)
     EXPECT_EQ(List().headerData(title, Qt::Horizontal, Qt::InitialSortOrderRole).toInt(), Qt::DescendingOrder);
 }
 
+// Header clicks by turns on two columns, flat and beside the folder tree:
+// each gives the list's own order of the clicked field, and the current item
+// stays current and alone selected (it moves with the sort).
+TEST_F(ListEventsTest, HeaderClicksKeepTheCurrentItemAndGiveTheListsOrder)
+{
+    const char* const titles[] = {"Issue 10", "issue 2", "Émile", "Emile", "", "Batman", "batman", "Zoë"};
+    const char* const publishers[] = {"DC", "Marvel", "", "Image"};
+    for (int i = 0; i < 40; ++i)
+        AddBook({QString::fromUtf8(titles[i % std::size(titles)]), publishers[i % std::size(publishers)], "Comic"});
+    for (const bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "beside the folder tree" : "flat");
+        ShowCollection(tree ? std::initializer_list<int>{BookFieldID::dfPublisher} : std::initializer_list<int>{}, tree);
+        TcxProviderRecordHandle* root = List().RootHandle();
+        ASSERT_GT(root->getCount(), 10);
+        mViews->tlMain->setCurrentIndex(List().IndexOf(List().EnsureRow(root, 7)));
+        TDataItem* current = mViews->GetCurrentItem();
+        ASSERT_NE(current, nullptr);
+        int click = 0;
+        for (const int field : {BookFieldID::dfPublisher, BookFieldID::dfPublisher, BookFieldID::dfTitle,
+                                BookFieldID::dfTitle, BookFieldID::dfPublisher, BookFieldID::dfTitle}) {
+            // A title edited between two clicks.
+            if (++click == 4)
+                mRoot.ItemList()->getItem(3)->setValueFromStringForField(Field(BookFieldID::dfTitle), "Aaa");
+            Events().tlMainColumnHeaderClick(ColumnOfField(field));
+            TSortFieldRefList* sort = mViews->GetCurrentSortFields(kListTypeMain);
+            ASSERT_NE(sort, nullptr);
+            TDataRefList expected(nullptr, nullptr);
+            expected.AddList(mViews->mCurrentList.get());
+            expected.Sort(sort);
+            const std::vector<TDataItem*> listed(mViews->mCurrentList->begin(), mViews->mCurrentList->end());
+            EXPECT_EQ(listed, std::vector<TDataItem*>(expected.begin(), expected.end())) << field;
+            root = List().RootHandle();
+            std::vector<TDataItem*> rows;
+            List().EnsureRow(root, root->getCount() - 1);
+            for (int i = 0; i < root->Count(); ++i)
+                rows.push_back(dynamic_cast<TDataItem*>(root->Items(i)->Item()));
+            EXPECT_EQ(rows, listed) << "the rows in the list's order";
+            EXPECT_EQ(mViews->GetCurrentItem(), current);
+            EXPECT_EQ(mViews->GetSelectedCount(), 1);
+        }
+    }
+}
+
 TEST_F(ListEventsTest, AClickOnTheFieldThatLeadsThePresetSortsAgainstIt)
 {
     AddSampleBooks();
