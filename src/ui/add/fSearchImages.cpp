@@ -289,6 +289,9 @@ TfmSearchImages::TfmSearchImages(QWidget* owner)
 
 TfmSearchImages::~TfmSearchImages()
 {
+    // Hiding moves the focus, which would read the keyword text of a search
+    // that is gone.
+    disconnect(edKeywords, nullptr, this, nullptr);
     // The workers go before the matches they download for.
     StopThreads();
     mImageSearch.reset();
@@ -568,19 +571,36 @@ void TfmSearchImages::ReadKeywordText()
                 found = &keyword;
         return found;
     };
-    TKeywordList keywords;
-    for (const QString& word : words) {
-        // A word that was a keyword keeps its type, also after an earlier
-        // edit had dropped it from the current list.
+    // A word that was a keyword keeps its type, also after an earlier edit
+    // had dropped it from the current list.
+    auto lookUp = [&](const QString& word) {
         const TKeyword* known = find(current, word);
-        if (!known && mKeywords)
-            known = find(*mKeywords, word);
+        return known || !mKeywords ? known : find(*mKeywords, word);
+    };
+    // The most words, from the first, that together are a keyword's value:
+    // a title of several words stays one keyword.
+    auto longestKnown = [&](qsizetype first, const TKeyword*& known) {
+        for (qsizetype last = words.size() - 1; last > first; --last) {
+            const QStringList run = words.mid(first, last - first + 1);
+            if (run.contains(QString()))
+                continue;
+            if ((known = lookUp(run.join(QLatin1Char(' ')))))
+                return last - first + 1;
+        }
+        known = lookUp(words.at(first));
+        return qsizetype(1);
+    };
+    TKeywordList keywords;
+    for (qsizetype i = 0; i < words.size();) {
+        const TKeyword* known = nullptr;
+        const qsizetype taken = longestKnown(i, known);
         if (known) {
             keywords.push_back({known->KeywordType, known->KeywordValue, true});
         } else {
-            keywords.push_back({QStringLiteral("string"), word, true});
+            keywords.push_back({QStringLiteral("string"), words.at(i), true});
             mUserEdited = true;
         }
+        i += taken;
     }
     mImageSearch->KeyWords() = std::move(keywords);
     mEditText = edKeywords->text();
