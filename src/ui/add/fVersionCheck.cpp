@@ -13,7 +13,9 @@
 #include "services/MessageDialogs.h"
 #include "services/VersionInfo.h"
 #include "services/cProxySettings.h"
+#include "services/cLangTable.h"
 #include "services/cVellorPrefs.h"
+#include "services/dLocalisation.h"
 #include "ui/common/cFormPlacement.h"
 
 #include <QCloseEvent>
@@ -34,6 +36,38 @@ int gStartDelay = 500;
 QString Text(const char* key, const char* english)
 {
     return LangText(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// The window's own texts ("fmVersionCheck"): their keys are the window's,
+// not the program-wide ones.
+TLangTable& FormTable()
+{
+    static const TLangDesignText kTexts[] = {
+        {"IDS_6", "The version information could not be retrieved."},
+        {"IDS_7", "You have the most recent version and build"},
+        {"IDS_8", "A newer version is available"},
+        {"IDS_24", "The new version will now be downloaded and installed automatically.\\nYour existing data will be "
+                   "preserved.\\n\\nContinue?"},
+        {"IDS_25", "Error getting temporary folder."},
+        {"IDS_27", "Download aborted."},
+        {"IDS_28", "Download failed."},
+        {"IDS_31", "Installer not found."},
+        {"IDS_38", "Downloading update"},
+        {"IDS_39", "Download progress"},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmVersionCheck"), &dmLocalisation().siLangDisp);
+        return true;
+    }();
+    (void)registered;
+    return table;
+}
+
+QString FormText(const char* key)
+{
+    return FormTable().GetText(QString::fromLatin1(key));
 }
 
 QString AppText()
@@ -59,8 +93,8 @@ TDownloadProcess::TDownloadProcess(QObject* ownerForm)
 
 void TDownloadProcess::DownloadFile(const QString& address, const QString& fileName)
 {
-    SetCaption(Text("IDS_38", "Downloading update"));
-    SetMessage(Text("IDS_39", "Download progress"));
+    SetCaption(FormText("IDS_38"));
+    SetMessage(FormText("IDS_39"));
     mDownloadDone = false;
     mDownloadError = false;
     SetMaxValue(100);
@@ -180,14 +214,14 @@ void TfmVersionCheck::ShowStatus()
 {
     switch (mVersionStatus) {
     case viNotAvailable:
-        laVersionStatus->setText(Text("IDS_6", "The version information could not be retrieved."));
+        laVersionStatus->setText(FormText("IDS_6"));
         break;
     case viAlreadyUptodate:
-        laVersionStatus->setText(Text("IDS_7", "You have the most recent version and build"));
+        laVersionStatus->setText(FormText("IDS_7"));
         break;
     case viVersionOutdated:
     case viBuildOutdated:
-        laVersionStatus->setText(Text("IDS_8", "A newer version is available"));
+        laVersionStatus->setText(FormText("IDS_8"));
         break;
     }
     laVersionStatus->show();
@@ -223,15 +257,14 @@ void TfmVersionCheck::btHelpClick()
 
 void TfmVersionCheck::btUpdateClick()
 {
-    if (AskYesNo(FormatMessageText(Text("IDS_24", "The new version will now be downloaded and installed "
-                                                  "automatically.\\nYour existing data will be preserved.\\n\\nContinue?")))
+    if (AskYesNo(FormatMessageText(FormText("IDS_24")))
         != mrYes)
         return;
     if (mVersionStatus == viNotAvailable || mDownloadUrl.isEmpty())
         return;
     const QString folder = QDir::tempPath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ShowInfoMessage(Text("IDS_25", "Error getting temporary folder."));
+        ShowInfoMessage(FormText("IDS_25"));
         return;
     }
     const QString installer = InstallerFileName(AppText());
@@ -253,16 +286,16 @@ void TfmVersionCheck::btUpdateClick()
     }
     if (cancelled) {
         QFile::remove(installer);
-        ShowInfoMessage(Text("IDS_27", "Download aborted."));
+        ShowInfoMessage(FormText("IDS_27"));
         return;
     }
     if (failed) {
         QFile::remove(installer);
-        ShowInfoMessage(Text("IDS_28", "Download failed."));
+        ShowInfoMessage(FormText("IDS_28"));
         return;
     }
     if (!QFileInfo::exists(installer)) {
-        ShowErrorDialog(Text("IDS_31", "Installer not found."));
+        ShowErrorDialog(FormText("IDS_31"));
         return;
     }
     // The detached signature beside the installer decides whether it runs.
@@ -273,7 +306,7 @@ void TfmVersionCheck::btUpdateClick()
         LogMessage(QStringLiteral("The downloaded installer is not signed by the maker; it was deleted"), false,
                    kLogError, CurrentLogLevel());
         QFile::remove(installer);
-        ShowInfoMessage(Text("IDS_28", "Download failed."));
+        ShowInfoMessage(FormText("IDS_28"));
         return;
     }
     Pause(gStartDelay);
