@@ -4,6 +4,7 @@
 // made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password]     (default: demo demo)
 #include "support/FakeOnlineServices.h"
+#include "support/FakeCoverSearch.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -67,6 +68,11 @@ int main(int argc, char** argv)
                 .arg(title, base)
                 .arg(id));
     });
+
+    // The cover-image search, its pictures, the background lists and a
+    // version file that offers nothing (no installer is served by hand).
+    InstallCoverSearchRoutes(fake);
+    ServeVersionFile(fake, QStringLiteral("1.0.0"), QStringLiteral("1"), QStringLiteral("available"), QString());
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
