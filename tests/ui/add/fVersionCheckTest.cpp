@@ -108,9 +108,10 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
         EXPECT_EQ(form->StatusLabel()->text(), c.text) << qPrintable(c.version);
         EXPECT_EQ(form->ThisVersionLabel()->isVisible(), c.versionsShown) << qPrintable(c.version);
         EXPECT_EQ(form->UpdateButton()->isEnabled(), c.update) << qPrintable(c.version);
-        if (c.versionsShown)
+        if (c.versionsShown) {
             EXPECT_EQ(form->ThisVersionLabel()->text(),
                       QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.build));
+        }
         form.reset();
     }
 }
