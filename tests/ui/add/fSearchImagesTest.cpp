@@ -1,5 +1,6 @@
 // The cover-image search window against the fake services.
 #include "ui/add/fSearchImages.h"
+#include "ui/edit/fDataItemImages.h"
 
 #include "global/dGlobal.h"
 #include "online/OnlineFixtures.h"
@@ -310,6 +311,35 @@ TEST_F(SearchImagesTest, StopEndsARunningSearchAndTheWindowStaysUsable)
     fake.ClearFaults();
     form->btSearchClick();
     EXPECT_GT(form->ImageSearch().MatchCount(), 0);
+}
+
+TEST_F(SearchImagesTest, EditScreensAndTheAddScreenReachTheWindow)
+{
+    InstallImageSearchWindow();
+    ASSERT_TRUE(EditImageServices().SearchImages);
+    TImageSearchRequest request;
+    request.caption = QStringLiteral("Find Image");
+    request.keywords = &keywords;
+    request.searchParams = &params;
+    request.notificationParams = &notificationParams;
+    request.notify = true;
+    QStringList captions;
+    auto closeNext = [&captions] {
+        WhenModal<TfmSearchImages>([&captions](TfmSearchImages* window) {
+            captions << window->windowTitle();
+            window->cmdCloseClick();
+        });
+    };
+    closeNext();
+    EXPECT_TRUE(EditImageServices().SearchImages(nullptr, request).isEmpty());
+    TTestMatch match(LogSink());
+    match.mDescription = QStringLiteral("Alpha");
+    QString url = QStringLiteral("x");
+    closeNext();
+    EXPECT_TRUE(SearchCoverForMatch(nullptr, match, url).isEmpty());
+    EXPECT_TRUE(url.isEmpty());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Find Image"), QStringLiteral("Find Cover")}));
+    EditImageServices().SearchImages = nullptr;
 }
 
 } // namespace
