@@ -47,6 +47,10 @@ int main(int argc, char** argv)
     FakeOnlineServices fake;
     fake.SetAccount(user, password);
     const QString base = fake.Start();
+    // The cover-image search, its pictures, the background lists and a
+    // version file that offers nothing (no installer is served by hand).
+    InstallCoverSearchRoutes(fake);
+    ServeVersionFile(fake, QStringLiteral("1.0.0"), QStringLiteral("1"), QStringLiteral("available"), QString());
     for (int i = 0; i < 3; ++i)
         fake.ServeBytes("/covers/" + std::to_string(i) + ".jpg", CoverJpeg(QString::fromLatin1(kTitles[i])), "image/jpeg");
     fake.Route("/almanex.php", QStringLiteral("search"), [](const TDecodedEnvelope&) {
@@ -68,11 +72,6 @@ int main(int argc, char** argv)
                 .arg(title, base)
                 .arg(id));
     });
-
-    // The cover-image search, its pictures, the background lists and a
-    // version file that offers nothing (no installer is served by hand).
-    InstallCoverSearchRoutes(fake);
-    ServeVersionFile(fake, QStringLiteral("1.0.0"), QStringLiteral("1"), QStringLiteral("available"), QString());
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
