@@ -22,6 +22,7 @@
 #include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
 #include "ui/online/fAccountSignIn.h"
+#include "ui/add/fSearchImages.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +94,8 @@ int RunProgram(QApplication& app)
     ApplyServiceBaseFromEnvironment();
     ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
+    // The edit screens reach the cover-image search window through their seam.
+    InstallImageSearchWindow();
     // The filter and field-set managers live for the whole run; the main
     // window loads and saves their files.
     auto filterManager = std::make_unique<TFilterManager>();

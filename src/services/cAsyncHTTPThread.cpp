@@ -31,6 +31,7 @@ TAsyncHTTPThread::~TAsyncHTTPThread()
 void TAsyncHTTPThread::Abort()
 {
     mAborted.store(true);
+    mDeliveryStopped->store(true);
     std::lock_guard<std::mutex> guard(mClientLock);
     if (mClient)
         mClient->Interrupt();
@@ -75,7 +76,12 @@ void TAsyncHTTPThread::run()
     }
     if (!mAborted.load() && !reply.isEmpty() && mCallback && mContext) {
         QMetaObject::invokeMethod(
-            mContext, [callback = mCallback, reply] { callback(reply); }, Qt::QueuedConnection);
+            mContext,
+            [callback = mCallback, reply, stopped = mDeliveryStopped] {
+                if (!stopped->load())
+                    callback(reply);
+            },
+            Qt::QueuedConnection);
     }
     if (mOnEnded && mContext)
         QMetaObject::invokeMethod(mContext, mOnEnded, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class THttpClient;
@@ -56,4 +57,7 @@ private:
     std::atomic<int> mLastErrorCode{0};
     std::mutex mClientLock;
     THttpClient* mClient = nullptr;
+    // Outlives the thread object: a reply already queued to the graphical
+    // thread is dropped when the thread was aborted (or freed) before it ran.
+    std::shared_ptr<std::atomic<bool>> mDeliveryStopped = std::make_shared<std::atomic<bool>>(false);
 };

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -77,6 +78,10 @@ public:
         // would hold the server's stop for its keep-alive time.
         mServer.server().set_keep_alive_max_count(1);
         mServer.server().Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            if (IsEnvelopeGet(request.path)) {
+                HandleEnvelope(request, response);
+                return;
+            }
             std::pair<std::string, std::string> file;
             bool found = false;
             {
@@ -244,8 +249,24 @@ public:
         return envelope;
     }
 
+    // --- GETs that carry an envelope ---
+    // GETs of the path are read as envelopes: "q" of the query decoded as
+    // the services decode a query ("+" is a blank), then routed and faulted
+    // like posted envelopes.
+    void RouteGetEnvelopes(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mEnvelopeGets.insert(path);
+    }
+
 private:
     using TKey = std::pair<std::string, QString>;
+
+    bool IsEnvelopeGet(const std::string& path)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mEnvelopeGets.count(path) > 0;
+    }
 
     template <typename T> static const T* Find(const std::map<TKey, T>& map, const std::string& path, const QString& action)
     {
@@ -360,6 +381,7 @@ private:
     std::map<std::string, std::function<std::string(const std::string&)>> mJson;
     QString mAccountUser;
     QString mAccountDigest;
+    std::set<std::string> mEnvelopeGets;
 };
 
 } // namespace ik::test

@@ -5,6 +5,7 @@
 //   fake_services [user] [password]     (default: demo demo)
 #include "support/FakeComicSearches.h"
 #include "support/FakeOnlineServices.h"
+#include "support/FakeCoverSearch.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
     FakeOnlineServices fake;
     fake.SetAccount(user, password);
     const QString base = fake.Start();
+    // The cover-image search, its pictures, the background lists and a
+    // version file that offers nothing (no installer is served by hand).
+    InstallCoverSearchRoutes(fake);
+    ServeVersionFile(fake, QStringLiteral("1.0.0"), QStringLiteral("1"), QStringLiteral("available"), QString());
     for (int i = 0; i < 3; ++i)
         fake.ServeBytes("/covers/" + std::to_string(i) + ".jpg", CoverJpeg(QString::fromLatin1(kTitles[i])), "image/jpeg");
     fake.Route("/almanex.php", QStringLiteral("search"), [](const TDecodedEnvelope&) {

@@ -22,6 +22,7 @@ struct TTransfer {
     bool tooLarge = false;
     const std::atomic<bool>* interrupted = nullptr;
     const std::atomic<bool>* stop = nullptr;
+    const THttpClient::TProgressHandler* progress = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
@@ -47,9 +48,11 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int Progress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t)
 {
     const auto* transfer = static_cast<const TTransfer*>(user);
+    if (transfer->progress && *transfer->progress)
+        (*transfer->progress)(qint64(downloaded), qint64(downloadTotal));
     const bool stopped = transfer->stop && transfer->stop->load();
     return stopped || transfer->interrupted->load() ? 1 : 0;
 }
@@ -190,6 +193,7 @@ THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* pos
     TTransfer transfer;
     transfer.interrupted = &mInterrupted;
     transfer.stop = mStopFlag;
+    transfer.progress = &mProgressHandler;
     const QByteArray urlBytes = url.toUtf8();
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Error codes of a failed request, in the socket numbering the connection
@@ -93,6 +94,12 @@ public:
     // The status line of the last request ("" before any).
     const QString& StatusLine() const { return mLastStatusLine; }
 
+    // --- Transfer progress ---
+    // Called on the transferring thread while a reply arrives: bytes
+    // received so far and bytes announced (0 while unknown). Nil: none.
+    using TProgressHandler = std::function<void(qint64 received, qint64 total)>;
+    void SetProgressHandler(TProgressHandler handler) { mProgressHandler = std::move(handler); }
+
     // True for http(s) addresses the client may send to: https anywhere,
     // http only to 127.0.0.1, ::1 or localhost.
     static bool IsAllowedUrl(const QString& url);
@@ -114,6 +121,7 @@ private:
     std::atomic<bool> mInterrupted{false};
     const std::atomic<bool>* mStopFlag = nullptr;
     QString mLastStatusLine;
+    TProgressHandler mProgressHandler;
 };
 
 // The first run of three digits in a status line, as a number; 0 when none.

@@ -4,12 +4,15 @@
 
 bool TInternetConnection::Init()
 {
+    mInitialised = true;
     mLoaded = QNetworkInformation::instance() || QNetworkInformation::loadDefaultBackend();
     return mLoaded;
 }
 
 bool TInternetConnection::IsConnected() const
 {
+    if (!mInitialised)
+        return false;
     const QNetworkInformation* info = mLoaded ? QNetworkInformation::instance() : nullptr;
     if (!info)
         return true;

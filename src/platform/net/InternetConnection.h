@@ -6,10 +6,15 @@ public:
     bool Init();
     // True when the backend reports a connection, and also when the state is
     // unknown (no backend, no information): only a known "disconnected"
-    // stops a request from being tried.
+    // stops a request from being tried. False before Init and after Exit.
     bool IsConnected() const;
-    void Exit() { mLoaded = false; }
+    void Exit()
+    {
+        mLoaded = false;
+        mInitialised = false;
+    }
 
 private:
     bool mLoaded = false;
+    bool mInitialised = false;
 };

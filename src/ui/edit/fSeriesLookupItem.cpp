@@ -6,6 +6,9 @@
 #include "model/cLookupLists.h"
 #include "model/cMetaInfo.h"
 #include "services/Logger.h"
+#include "model/ImageSearchParams.h"
+#include "model/cRootItem.h"
+#include "ui/edit/fDataItemImages.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
@@ -209,11 +212,38 @@ void TfmSeriesLookupItem::btFrequencyClick()
 
 void TfmSeriesLookupItem::btFindBackdropClick()
 {
-    // The online image search comes with the add screen; until then the
-    // command only says why nothing happens.
-    if (!mItem)
+    const auto& window = EditImageServices().SearchImages;
+    if (!mItem || !window)
         return;
-    LogMessage(QStringLiteral("Backdrop search is not available"), false, kLogStep, CurrentLogLevel());
+    // The series' name, the collection's item name and "wallpaper" find
+    // backdrops of the series.
+    TRootItem* root = mList ? mList->GetMyRoot() : nullptr;
+    std::vector<TKeyword> keywords = {
+        {QStringLiteral("string"), mItem->GetDisplayString(), true},
+        {QStringLiteral("string"), root ? root->getXMLItemTag() : QStringLiteral("comic"), true},
+        {QStringLiteral("string"), QStringLiteral("wallpaper"), true}};
+    std::vector<TImageParam> searchParams = {{QStringLiteral("kvxseriesid"), QString()},
+                                             {QStringLiteral("imagetype"), QStringLiteral("backdrop")}};
+    const auto* series = dynamic_cast<TSeriesLookupItem*>(mItem);
+    if (series && series->KvxSeriesID() > 0)
+        searchParams[0].ParamValue = QString::number(series->KvxSeriesID());
+    else
+        searchParams.erase(searchParams.begin());
+    std::vector<TImageParam> notificationParams;
+    TImageSearchRequest request;
+    request.caption = LangText(QStringLiteral("strFindBackdrop"), QStringLiteral("Find Backdrop"));
+    request.keywords = &keywords;
+    request.searchParams = &searchParams;
+    request.notificationParams = &notificationParams;
+    request.notify = false;
+    request.aspectRatio = 1.4;
+    request.showKeywordArea = true;
+    const QString found = window(this, request);
+    if (found.isEmpty())
+        return;
+    edBackdrop->setText(found);
+    LoadPicture(found, imBackdrop);
+    UpdateBackdropCommands();
 }
 
 void TfmSeriesLookupItem::UpdateBackdropCommands()

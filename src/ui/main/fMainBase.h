@@ -962,7 +962,8 @@ protected:
     virtual bool OpenManagePresets();
     virtual int OpenFilterEditor();
     virtual int OpenVersionCheck(bool outdated);
-    virtual bool NewerVersionAvailable() const { return false; }
+    // Asks the version source whether a newer version or build exists.
+    virtual bool NewerVersionAvailable() const;
     virtual void CheckOverdueLoans() {}
     // The restore's copy beside the collection: its name, empty on failure.
     virtual QString RestoreBackupCopy(const QString& backupFileName);

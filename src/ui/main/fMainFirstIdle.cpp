@@ -19,6 +19,9 @@
 #include "services/ProductInfo.h"
 #include "services/cVellorPrefs.h"
 #include "ui/main/cAutoSyncThread.h"
+#include "online/cKVXXML.h"
+#include "online/cProgramUpdate.h"
+#include "ui/add/fVersionCheck.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,10 +87,13 @@ void TfmMainBase::acVersionCheckExecute()
 
 int TfmMainBase::OpenVersionCheck(bool outdated)
 {
-    LogStep(QStringLiteral("The version check is not available (%1)").arg(outdated ? 1 : 0));
-    ShowInfoMessage(LangText(QStringLiteral("strVersionCheckMissing"),
-                             QStringLiteral("Checking for a newer version is not available yet.")));
-    return 0;
+    return TfmVersionCheck::OpenForm(this, QString(), QString(), outdated ? viVersionOutdated : viNotAvailable);
+}
+
+bool TfmMainBase::NewerVersionAvailable() const
+{
+    const TVersionStatus status = FetchLatestVersion(SharedHttpClient()).status;
+    return status == viVersionOutdated || status == viBuildOutdated;
 }
 
 // --- Starting, stopping and blocking the sync --------------------------------------

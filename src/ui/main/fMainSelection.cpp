@@ -21,6 +21,8 @@
 #include "ui/common/cSizePanel.h"
 #include "ui/common/cSlidePanel.h"
 #include "ui/storage/fOrphanedImages.h"
+#include "model/ImageSearchParams.h"
+#include "ui/add/fSearchImages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -96,11 +98,21 @@ QString TfmMainBase::GetFindCoverCaption() const
     return LangText(QStringLiteral("strFindCover"), QStringLiteral("Find Cover"));
 }
 
-QString TfmMainBase::OpenImageSearch(TDataItem* /*item*/, const QString& /*caption*/)
+QString TfmMainBase::OpenImageSearch(TDataItem* item, const QString& caption)
 {
-    ShowInfoMessage(LangText(QStringLiteral("strImageSearchMissing"),
-                             QStringLiteral("Searching covers online is not available yet.")));
-    return {};
+    if (!item)
+        return {};
+    TKeywordList keywords;
+    TImageParamList params;
+    TImageParamList notificationParams;
+    item->getKeywords(keywords);
+    item->getImageSearchParams(params);
+    item->getNotificationParams(notificationParams);
+    QString path;
+    QString url;
+    TfmSearchImages::OpenForm(this, &keywords, &params, &notificationParams, true, caption, 1.4, true, QString(),
+                              path, url);
+    return path;
 }
 
 void TfmMainBase::SearchCover(const QString& caption)

@@ -1,0 +1,328 @@
+#include "ui/add/fVersionCheck.h"
+
+#include "global/dGlobalBase.h"
+#include "model/cData.h"
+#include "model/cRootItem.h"
+#include "online/cFileDownload.h"
+#include "online/cKVXXML.h"
+#include "platform/http/HttpClient.h"
+#include "platform/registry/Registry.h"
+#include "services/BackgroundTransfer.h"
+#include "services/ErrorDialog.h"
+#include "services/Logger.h"
+#include "services/MessageDialogs.h"
+#include "services/VersionInfo.h"
+#include "services/cProxySettings.h"
+#include "services/cLangTable.h"
+#include "services/cVellorPrefs.h"
+#include "services/dLocalisation.h"
+#include "ui/common/cFormPlacement.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+int gStartDelay = 500;
+
+QString Text(const char* key, const char* english)
+{
+    return LangText(QString::fromLatin1(key), QString::fromLatin1(english));
+}
+
+// The window's own texts ("fmVersionCheck"): their keys are the window's,
+// not the program-wide ones.
+TLangTable& FormTable()
+{
+    static const TLangDesignText kTexts[] = {
+        {"IDS_6", "The version information could not be retrieved."},
+        {"IDS_7", "You have the most recent version and build"},
+        {"IDS_8", "A newer version is available"},
+        {"IDS_24", "The new version will now be downloaded and installed automatically.\\nYour existing data will be "
+                   "preserved.\\n\\nContinue?"},
+        {"IDS_25", "Error getting temporary folder."},
+        {"IDS_27", "Download aborted."},
+        {"IDS_28", "Download failed."},
+        {"IDS_31", "Installer not found."},
+        {"IDS_38", "Downloading update"},
+        {"IDS_39", "Download progress"},
+    };
+    static TLangTable table;
+    static const bool registered = [] {
+        AddDesignTexts(table, kTexts);
+        table.Register(QStringLiteral("fmVersionCheck"), &dmLocalisation().siLangDisp);
+        return true;
+    }();
+    (void)registered;
+    return table;
+}
+
+QString FormText(const char* key)
+{
+    return FormTable().GetText(QString::fromLatin1(key));
+}
+
+QString AppText()
+{
+    TRootItem* root = CurrentRoot();
+    return root ? root->GetAppStr() : QStringLiteral("Comic");
+}
+
+void Pause(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
+// --- TDownloadProcess ---
+
+TDownloadProcess::TDownloadProcess(QObject* ownerForm)
+    : TProcess(ownerForm)
+{
+}
+
+void TDownloadProcess::DownloadFile(const QString& address, const QString& fileName)
+{
+    SetCaption(FormText("IDS_38"));
+    SetMessage(FormText("IDS_39"));
+    mDownloadDone = false;
+    mDownloadError = false;
+    SetMaxValue(100);
+    TProcessRun run(*this);
+    THttpClient& client = SharedHttpClient();
+    if (Prefs) {
+        TProxySettings proxy;
+        proxy.LoadFromRegistry(Prefs->Ini());
+        proxy.InitIpwHttpClient(client);
+    }
+    TFileDownload download;
+    download.OnProgress = [this](TFileDownload* sender, int direction, qint64 bytes, int percent,
+                                 const QString& text) { OnDownloadProgress(sender, direction, bytes, percent, text); };
+    download.OnDownloadDone = [this](TFileDownload*) { mDownloadDone = true; };
+    download.OnDownloadError = [this](TFileDownload*) { mDownloadError = true; };
+    if (!download.DownloadFile(client, address, fileName, this))
+        mDownloadError = true;
+}
+
+void TDownloadProcess::OnDownloadProgress(TFileDownload*, int, qint64, int percent, const QString&)
+{
+    UpdateProgressBar(percent);
+    if (Stopped())
+        TFileDownload::Abort(SharedHttpClient());
+}
+
+// --- TfmVersionCheck ---
+
+void TfmVersionCheck::SetStartDelay(int milliseconds)
+{
+    gStartDelay = milliseconds;
+}
+
+TfmVersionCheck::TfmVersionCheck(QWidget* owner)
+    : QDialog(owner)
+{
+    setObjectName(QStringLiteral("fmVersionCheck"));
+    setWindowTitle(Text("strUpdateInformation", "Update Information"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    laVersionStatus = new QLabel(this);
+    QFont bold = laVersionStatus->font();
+    bold.setBold(true);
+    laVersionStatus->setFont(bold);
+    laVersionStatus->hide();
+    layout->addWidget(laVersionStatus);
+    auto* grid = new QGridLayout();
+    laCurrentVersion = new QLabel(Text("strCurrentVersion", "Your current version:"), this);
+    laThisVersion = new QLabel(this);
+    laLatestCaption = new QLabel(Text("strCanUpdateTo", "You can update to version:"), this);
+    laLatestVersion = new QLabel(this);
+    laWhatsNew = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(Text("strWhatsNew", "What's New?")), this);
+    laWhatsNew->setToolTip(Text("strWhatsNewHint", "Click here to view WhatsNew"));
+    laWhatsNew->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(laCurrentVersion, 0, 0);
+    grid->addWidget(laThisVersion, 0, 1);
+    grid->addWidget(laLatestCaption, 1, 0);
+    grid->addWidget(laLatestVersion, 1, 1);
+    grid->addWidget(laWhatsNew, 1, 2);
+    layout->addLayout(grid);
+    for (QLabel* label : {laCurrentVersion, laThisVersion, laLatestCaption, laLatestVersion, laWhatsNew})
+        label->hide();
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout();
+    btUpdate = new QPushButton(Text("strUpdateNow", "&Update Now"), this);
+    btHelp = new QPushButton(Text("strHelpButton", "&Help"), this);
+    btOK = new QPushButton(Text("strClose", "Close"), this);
+    buttons->addWidget(btUpdate);
+    buttons->addStretch(1);
+    buttons->addWidget(btHelp);
+    buttons->addWidget(btOK);
+    layout->addLayout(buttons);
+    resize(603, 231);
+    btUpdate->setEnabled(false);
+    connect(btUpdate, &QPushButton::clicked, this, [this] { btUpdateClick(); });
+    connect(btHelp, &QPushButton::clicked, this, [this] { btHelpClick(); });
+    connect(btOK, &QPushButton::clicked, this, [this] { done(2); });
+    connect(laWhatsNew, &QLabel::linkActivated, this, [this] { WhatsNewClick(); });
+}
+
+TfmVersionCheck::~TfmVersionCheck() = default;
+
+int TfmVersionCheck::OpenForm(QWidget* owner, const QString& latestVersion, const QString& latestBuild,
+                              TVersionStatus status)
+{
+    TfmVersionCheck form(owner);
+    form.mLatestVersion = latestVersion;
+    form.mLatestBuild = latestBuild;
+    form.mVersionStatus = status;
+    const int result = form.exec();
+    return result == kInstallerStarted ? kInstallerStarted : 2;
+}
+
+void TfmVersionCheck::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TfmVersionCheck::FormShow()
+{
+    if (Prefs && !Prefs->RegistryRoot().isEmpty())
+        TFormPlacement::RestorePlacement(this, Prefs->RegistryRoot());
+    btUpdate->setEnabled(false);
+    const TLatestVersion latest = FetchLatestVersion(SharedHttpClient());
+    mLatestVersion = latest.version;
+    mLatestBuild = latest.build;
+    mDownloadUrl = latest.installerUrl;
+    mVersionStatus = latest.status;
+    ShowStatus();
+}
+
+void TfmVersionCheck::ShowStatus()
+{
+    switch (mVersionStatus) {
+    case viNotAvailable:
+        laVersionStatus->setText(FormText("IDS_6"));
+        break;
+    case viAlreadyUptodate:
+        laVersionStatus->setText(FormText("IDS_7"));
+        break;
+    case viVersionOutdated:
+    case viBuildOutdated:
+        laVersionStatus->setText(FormText("IDS_8"));
+        break;
+    }
+    laVersionStatus->show();
+    if (mVersionStatus == viNotAvailable)
+        return;
+    const TVersionNumbers running = ProgramVersion();
+    const QString runningShown = FormatBuildVersion(QStringLiteral("%1.%2.%3").arg(running.major).arg(running.minor).arg(running.build));
+    const QStringList latestParts = mLatestVersion.split(QLatin1Char('.'));
+    const QString latestShown = FormatBuildVersion(
+        QStringLiteral("%1.%2.%3").arg(latestParts.value(0, QStringLiteral("0")), latestParts.value(1, QStringLiteral("0")),
+                                       mLatestBuild.isEmpty() ? QStringLiteral("0") : mLatestBuild));
+    laThisVersion->setText(runningShown);
+    laLatestVersion->setText(latestShown);
+    if (latestShown == runningShown)
+        laLatestCaption->setText(Text("strLatestVersion", "The latest version is:"));
+    for (QLabel* label : {laCurrentVersion, laThisVersion, laLatestCaption, laLatestVersion, laWhatsNew})
+        label->show();
+    btUpdate->setEnabled(!mDownloadUrl.isEmpty()
+                         && (mVersionStatus == viVersionOutdated || mVersionStatus == viBuildOutdated));
+}
+
+void TfmVersionCheck::WhatsNewClick()
+{
+    if (dmGlobal)
+        dmGlobal->GoToWhatsNew(GetFullVersionString(true));
+}
+
+void TfmVersionCheck::btHelpClick()
+{
+    if (dmGlobal)
+        dmGlobal->ShowHelpTopic(QStringLiteral("Updating_the_software"), QString());
+}
+
+void TfmVersionCheck::btUpdateClick()
+{
+    if (AskYesNo(FormatMessageText(FormText("IDS_24")))
+        != mrYes)
+        return;
+    if (mVersionStatus == viNotAvailable || mDownloadUrl.isEmpty())
+        return;
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ShowInfoMessage(FormText("IDS_25"));
+        return;
+    }
+    const QString installer = InstallerFileName(AppText());
+    // A stale installer never stands in for the new one.
+    QFile::remove(installer);
+    bool failed = false;
+    bool cancelled = false;
+    {
+        TDownloadProcess process(this);
+        mRunningDownload = &process;
+        try {
+            process.DownloadFile(mDownloadUrl, installer);
+        } catch (...) {
+            failed = true;
+        }
+        mRunningDownload = nullptr;
+        cancelled = process.Cancelled() || process.Aborted();
+        failed = failed || process.DownloadError() || (!cancelled && !process.DownloadDone());
+    }
+    if (cancelled) {
+        QFile::remove(installer);
+        ShowInfoMessage(FormText("IDS_27"));
+        return;
+    }
+    if (failed) {
+        QFile::remove(installer);
+        ShowInfoMessage(FormText("IDS_28"));
+        return;
+    }
+    if (!QFileInfo::exists(installer)) {
+        ShowErrorDialog(FormText("IDS_31"));
+        return;
+    }
+    // The detached signature beside the installer decides whether it runs.
+    const QString signatureUrl = mDownloadUrl + QStringLiteral(".sig");
+    const THttpResponse signature = RunTransferInBackground(
+        SharedHttpClient(), [&signatureUrl](THttpClient& client) { return client.Get(signatureUrl); });
+    if (!signature.Ok() || !VerifyInstallerSignature(installer, signature.mBody)) {
+        LogMessage(QStringLiteral("The downloaded installer is not signed by the maker; it was deleted"), false,
+                   kLogError, CurrentLogLevel());
+        QFile::remove(installer);
+        ShowInfoMessage(FormText("IDS_28"));
+        return;
+    }
+    Pause(gStartDelay);
+    QString errorText;
+    if (!StartInstaller(installer, errorText)) {
+        // Nothing was started: the program stays, and so does this window.
+        ShowErrorDialog(FormatMessageTemplate(Text("strInstallerNotStarted", "The installer could not be started: %s"),
+                                              {errorText}));
+        return;
+    }
+    done(kInstallerStarted);
+}
+
+void TfmVersionCheck::closeEvent(QCloseEvent* event)
+{
+    if (Prefs && !Prefs->RegistryRoot().isEmpty())
+        TFormPlacement::SavePlacement(this, Prefs->RegistryRoot());
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,227 @@
+// The program-update window against the fake's version file and installer.
+#include "ui/add/fVersionCheck.h"
+
+#include "online/cFileDownload.h"
+#include "services/ErrorDialog.h"
+#include "services/MessageDialogs.h"
+#include "services/ServiceAddresses.h"
+#include "support/EventWait.h"
+#include "support/FakeCoverSearch.h"
+#include "support/GlobalPrefsScope.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ik::test {
+namespace {
+
+class VersionCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", folder.path().toLocal8Bit());
+        ASSERT_TRUE(SetAllServiceBasesToLoopback(fake.Start()));
+        SetUpdatePublicKey(key.PublicPem());
+        TfmVersionCheck::SetStartDelay(10);
+        SetYesNoHandler([this](const QString&) { return answer; });
+        SetInfoMessageHandler([this](const QString& text) { infos << text; });
+        SetErrorDialogHandler([this](const QString& text) { errors << text; });
+        TFileDownload::SetErrorBox([this](const QString&, const QString& text) { boxes << text; });
+        marker = folder.path() + QStringLiteral("/marker.txt");
+        installer = InstallerFileName(QStringLiteral("Comic"));
+        installerUrl = fake.BaseUrl() + QString::fromLatin1(cover::kInstallerPath);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetYesNoHandler({});
+        SetInfoMessageHandler({});
+        SetErrorDialogHandler({});
+        TFileDownload::SetErrorBox({});
+        SetUpdatePublicKey({});
+        fake.Stop();
+        ResetServiceBases();
+        qputenv("TMPDIR", previousTemp);
+    }
+    TfmVersionCheck& Show()
+    {
+        form = std::make_unique<TfmVersionCheck>(nullptr);
+        form->show();
+        EXPECT_TRUE(WaitFor([this] { return form->StatusLabel()->isVisible(); }));
+        return *form;
+    }
+    void OfferNewVersion() { ServeVersionFile(fake, QStringLiteral("9.0.0"), QStringLiteral("1"), QStringLiteral("available"), installerUrl); }
+
+    QByteArray previousTemp;
+    QTemporaryDir folder;
+    GlobalPrefsScope prefs;
+    FakeOnlineServices fake;
+    TestSigningKey key;
+    int answer = mrYes;
+    QStringList infos;
+    QStringList errors;
+    QStringList boxes;
+    QString marker;
+    QString installer;
+    QString installerUrl;
+    std::unique_ptr<TfmVersionCheck> form;
+};
+
+TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
+{
+    const TVersionNumbers running = ProgramVersion();
+    const QString sameVersion = QStringLiteral("%1.%2.%3").arg(running.major).arg(running.minor).arg(running.release);
+    struct TCase {
+        QString version;
+        QString build;
+        QString address;
+        QString text;
+        bool versionsShown;
+        bool update;
+    };
+    const QString same = QString::number(running.build);
+    const QString newer = QString::number(running.build + 1);
+    for (const TCase& c : {
+             TCase{QString(), QString(), QString(), QStringLiteral("The version information could not be retrieved."), false, false},
+             TCase{sameVersion, same, installerUrl, QStringLiteral("You have the most recent version and build"), true, false},
+             TCase{sameVersion, newer, installerUrl, QStringLiteral("A newer version is available"), true, true},
+             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), installerUrl, QStringLiteral("A newer version is available"), true, true},
+             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), QString(), QStringLiteral("A newer version is available"), true, false},
+         }) {
+        if (c.version.isEmpty())
+            fake.ServeBytes(cover::kVersionPath, QByteArray(), "text/plain");
+        else
+            ServeVersionFile(fake, c.version, c.build, QStringLiteral("available"), c.address);
+        if (c.version.isEmpty())
+            fake.Fault(cover::kVersionPath, QString(), {TFault::Status, 404, QString(), 0});
+        else
+            fake.ClearFaults();
+        Show();
+        EXPECT_EQ(form->StatusLabel()->text(), c.text) << qPrintable(c.version);
+        EXPECT_EQ(form->ThisVersionLabel()->isVisible(), c.versionsShown) << qPrintable(c.version);
+        EXPECT_EQ(form->UpdateButton()->isEnabled(), c.update) << qPrintable(c.version);
+        if (c.versionsShown) {
+            EXPECT_EQ(form->ThisVersionLabel()->text(),
+                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.build));
+        }
+        form.reset();
+    }
+}
+
+TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWithThree)
+{
+    OfferNewVersion();
+    ServeInstaller(fake, key, TestInstaller(marker), true);
+    // A stale installer of an earlier download is not what runs.
+    QFile stale(installer);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    Show().btUpdateClick();
+    EXPECT_EQ(form->result(), TfmVersionCheck::kInstallerStarted);
+    ASSERT_TRUE(WaitFor([this] { return QFile::exists(marker); }, 5000));
+    auto written = [this] {
+        QFile file(marker);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    ASSERT_TRUE(WaitFor([&written] { return !written().isEmpty(); }, 2000));
+    EXPECT_EQ(written(), QByteArray("-update"));
+    EXPECT_TRUE(infos.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
+{
+    OfferNewVersion();
+    struct TCase {
+        const char* name;
+        std::function<void()> serve;
+    };
+    for (const TCase& c : {TCase{"other bytes signed", [this] { ServeInstaller(fake, key, TestInstaller(marker), false); }},
+                           TCase{"another key", [this] {
+                                     TestSigningKey stranger;
+                                     ServeInstaller(fake, stranger, TestInstaller(marker), true);
+                                 }},
+                           TCase{"no signature", [this] {
+                                     ServeInstaller(fake, key, TestInstaller(marker), true);
+                                     fake.Fault(std::string(cover::kInstallerPath) + ".sig", QString(),
+                                                {TFault::Status, 404, QString(), 0});
+                                 }}}) {
+        infos.clear();
+        fake.ClearFaults();
+        c.serve();
+        Show().btUpdateClick();
+        EXPECT_NE(form->result(), TfmVersionCheck::kInstallerStarted) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")}) << c.name;
+        EXPECT_FALSE(QFile::exists(installer)) << c.name;
+        form.reset();
+    }
+    WaitFor([] { return false; }, 300);
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(VersionCheckTest, AFailedStartIsReportedAndTheWindowStaysOpen)
+{
+    OfferNewVersion();
+    ServeInstaller(fake, key, BrokenInstaller(), true);
+    Show().btUpdateClick();
+    EXPECT_NE(form->result(), TfmVersionCheck::kInstallerStarted);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("The installer could not be started")));
+    EXPECT_TRUE(form->UpdateButton()->isEnabled());
+}
+
+TEST_F(VersionCheckTest, CancellingTheDownloadAbortsItAndKeepsTheWindow)
+{
+    OfferNewVersion();
+    ServeInstaller(fake, key, TestInstaller(marker), true);
+    fake.Fault(cover::kInstallerPath, QString(), {TFault::Slow, 0, QString(), 2000});
+    Show();
+    QTimer::singleShot(300, [this] {
+        ASSERT_NE(form->RunningDownload(), nullptr);
+        form->RunningDownload()->CancelProcess();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form->btUpdateClick();
+    EXPECT_LT(elapsed.elapsed(), 1800);
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Download aborted.")});
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->UpdateButton()->isEnabled());
+    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(VersionCheckTest, NoAndAFailedDownloadChangeNothingElse)
+{
+    OfferNewVersion();
+    answer = mrNo;
+    Show().btUpdateClick();
+    EXPECT_EQ(fake.Hits(cover::kInstallerPath), 0);
+    EXPECT_TRUE(infos.isEmpty());
+
+    answer = mrYes;
+    fake.Fault(cover::kInstallerPath, QString(), {TFault::Status, 404, QString(), 0});
+    QFile stale(installer);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    form->btUpdateClick();
+    EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")});
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(form->isVisible());
+}
+
+} // namespace
+} // namespace ik::test
