@@ -146,7 +146,10 @@ bool CopyInBackground(const QString& source, const QString& destination, TCopyDo
 
 void WaitForBackgroundCopies()
 {
-    ReleaseBackgroundCopies();
+    // Copies under way are needed now, so a hold lets them go; with none
+    // under way (a load waits before it starts its own) the hold stays.
+    if (PendingBackgroundCopies() > 0)
+        ReleaseBackgroundCopies();
     HandBack(TakeJobs(true));
 }
 

@@ -141,6 +141,9 @@ TEST_F(BackgroundCopiesTest, WaitingForHeldCopiesLetsThemGo)
 {
     WriteFile(Path("source"), "bytes");
     HoldBackgroundCopies();
+    // With nothing under way the hold stays: a load waits before it copies.
+    WaitForBackgroundCopies();
+    EXPECT_TRUE(BackgroundCopiesHeld());
     QStringList outcomes;
     for (const char* name : {"copy1", "copy2"})
         EXPECT_TRUE(CopyInBackground(Path("source"), Path(name), [&](const QString& error) { outcomes << error; }));
