@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -62,8 +64,6 @@ TEST(StartupCopies, BackupCopiesOfTheLoadedCollectionWaitForTheFirstScreen)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
-    const QString settings = TRegistryHive::DefaultFileName();
-    const bool settingsBefore = QFileInfo::exists(settings);
     const QString folder = GetDocumentsProductFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString collection = folder + QStringLiteral("copies at start.ikv");
@@ -76,19 +76,25 @@ TEST(StartupCopies, BackupCopiesOfTheLoadedCollectionWaitForTheFirstScreen)
         QFile file(collection);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    {
-        TRegistryHive hive(settings);
-        hive.SetValue(QStringLiteral("\\Software\\KVX\\Comic\\Databases"), QStringLiteral("CurrentDatabase"),
-                      TRegValue::String(collection));
-        ASSERT_TRUE(hive.Flush()) << hive.LastError().toStdString();
-    }
+    // The program's settings are the process's own hive: the start reads the
+    // collection it names.
+    TRegistryHive& hive = TRegistryHive::CurrentUser();
+    const QString databases = QStringLiteral("\\Software\\KVX\\Comic\\Databases");
+    const std::optional<TRegValue> before = hive.Value(databases, QStringLiteral("CurrentDatabase"));
+    hive.SetValue(databases, QStringLiteral("CurrentDatabase"), TRegValue::String(collection));
+    ASSERT_TRUE(hive.Flush()) << hive.LastError().toStdString();
     const QString backups = folder + QStringLiteral("Backup/");
     QDir(backups).removeRecursively();
 
     TFirstPaintProbe probe;
     app->installEventFilter(&probe);
-    QTimer::singleShot(60000, [] { QCoreApplication::exit(7); });
+    // Should the start hang, the run ends with a code that fails the test.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    hang.start(60000);
     EXPECT_EQ(RunProgram(*app), 0);
+    hang.stop();
     app->removeEventFilter(&probe);
 
     ASSERT_TRUE(probe.painted);
@@ -97,19 +103,23 @@ TEST(StartupCopies, BackupCopiesOfTheLoadedCollectionWaitForTheFirstScreen)
     EXPECT_FALSE(probe.heldAtEnd);
     EXPECT_EQ(probe.pendingAtEnd, 0);
     EXPECT_FALSE(BackgroundCopiesHeld());
-    // Both copies hold the file as it was read.
-    const QStringList copies = QDir(backups).entryList(QDir::Files);
+    // The copies hold the file as it was read, wherever the settings put them.
     int whole = 0;
-    for (const QString& name : copies) {
-        QFile copy(backups + name);
-        if (copy.open(QIODevice::ReadOnly) && copy.readAll() == generated)
+    QDirIterator files(QDir::homePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = files.next();
+        QFile copy(name);
+        if (name != collection && QFileInfo(name).size() == generated.size() && copy.open(QIODevice::ReadOnly) &&
+            copy.readAll() == generated)
             ++whole;
     }
-    EXPECT_GE(whole, 1) << copies.join(QLatin1Char(',')).toStdString();
-
-    // The next tests find the settings as they were.
+    EXPECT_EQ(whole, 2);
+    // The next tests find the collection setting as it was.
     QFile::remove(collection);
     QDir(backups).removeRecursively();
-    if (!settingsBefore)
-        QFile::remove(settings);
+    if (before)
+        hive.SetValue(databases, QStringLiteral("CurrentDatabase"), *before);
+    else
+        hive.DeleteValue(databases, QStringLiteral("CurrentDatabase"));
+    hive.Flush();
 }
