@@ -6,6 +6,13 @@
 // folders: run it with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR
 // pointing at a scratch folder, and QT_QPA_PLATFORM=offscreen.
 // IK_STARTUP_STEPS=1 also prints when each window is first painted.
+// IK_STARTUP_EXIT=1 ends the process at the first paint, without the close
+// and its save, so that a profile holds the start alone.
+// Beside the wall time from the process's start (before the libraries were
+// loaded) it prints the processor time up to the first paint: the process's
+// user and system time, its main thread's alone, and that of the helper
+// processes it started (the web view's). A busy machine stretches the wall
+// time; the processor time shows whether the start itself cost more.
 #include "app/AppMain.h"
 
 #include <QApplication>
@@ -16,22 +23,101 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The processor time of the whole process (all threads), which a busy
-// machine inflates less than the wall clock.
-double ProcessCpuMs()
+double Ms(const timespec& time)
+{
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+double Ms(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
+double ClockTickMs()
+{
+    return 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The fields of /proc/PID/stat after the command name (which may hold
+// blanks): field 3 (state) is the first.
+std::vector<std::string> StatFields(const std::string& pid)
+{
+    std::ifstream file("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(file, line);
+    const auto close = line.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream rest(line.substr(close + 1));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+// Milliseconds since boot when this process started (ten-millisecond steps).
+double ProcessStartSinceBootMs()
+{
+    const auto fields = StatFields("self");
+    return fields.size() > 19 ? std::stod(fields[19]) * ClockTickMs() : 0.0;
+}
+
+double NowSinceBootMs()
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return Ms(now);
+}
+
+// User plus system time of a process and all its descendants (children's
+// own times, whether or not they have ended yet, as far as they still run).
+double DescendantsCpuMs(const std::string& pid)
+{
+    double total = 0.0;
+    std::ifstream tasks("/proc/" + pid + "/task/" + pid + "/children");
+    for (std::string child; tasks >> child;) {
+        const auto fields = StatFields(child);
+        if (fields.size() > 12)
+            total += (std::stod(fields[11]) + std::stod(fields[12])) * ClockTickMs();
+        total += DescendantsCpuMs(child);
+    }
+    return total;
+}
+
+struct TCpuFigures {
+    double user = 0.0;
+    double system = 0.0;
+    double mainThread = 0.0;
+    double helpers = 0.0;
+};
+
+TCpuFigures CpuNow()
+{
+    TCpuFigures figures;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    figures.user = Ms(usage.ru_utime);
+    figures.system = Ms(usage.ru_stime);
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    figures.mainThread = Ms(thread);
+    figures.helpers = DescendantsCpuMs(std::to_string(getpid()));
+    return figures;
 }
 
 // Watches every paint; the first one of the main window ends the run.
 class TFirstPaintWatcher : public QObject {
 public:
-    explicit TFirstPaintWatcher(const QElapsedTimer& clock) : mClock(clock)
+    TFirstPaintWatcher(const QElapsedTimer& clock, double beforeMainMs) : mClock(clock), mBeforeMainMs(beforeMainMs)
     {
         mSteps = std::getenv("IK_STARTUP_STEPS") != nullptr;
     }
@@ -49,8 +135,16 @@ protected:
             std::printf("%8.1f ms  first paint of %s\n", Ms(), window->metaObject()->className());
         if (window->inherits("TfmMain")) {
             mDone = true;
-            std::printf("%8.1f ms  main window painted (processor %.1f ms)\n", Ms(), ProcessCpuMs());
+            const TCpuFigures cpu = CpuNow();
+            std::printf("%8.1f ms  main window painted (from process start %.1f ms; processor user+sys %.1f ms "
+                        "= user %.1f + sys %.1f, main thread %.1f; helper processes %.1f ms)\n",
+                        Ms(), Ms() + mBeforeMainMs, cpu.user + cpu.system, cpu.user, cpu.system, cpu.mainThread,
+                        cpu.helpers);
             std::fflush(stdout);
+            if (std::getenv("IK_STARTUP_EXIT")) {
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
             // After this paint: the close runs the program's own shut-down.
             QTimer::singleShot(0, window, [window] { const_cast<QWidget*>(window)->close(); });
         }
@@ -61,6 +155,7 @@ private:
     double Ms() const { return static_cast<double>(mClock.nsecsElapsed()) / 1e6; }
 
     const QElapsedTimer& mClock;
+    double mBeforeMainMs = 0.0;
     bool mSteps = false;
     bool mDone = false;
 };
@@ -71,12 +166,14 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    // The time the loader spent before main: libraries, relocations, statics.
+    const double beforeMainMs = NowSinceBootMs() - ProcessStartSinceBootMs();
     if (argc != 2) {
         std::fputs("usage: bench_startup FILE\n", stderr);
         return 2;
     }
     QApplication app(argc, argv);
-    TFirstPaintWatcher watcher(clock);
+    TFirstPaintWatcher watcher(clock, beforeMainMs);
     app.installEventFilter(&watcher);
     const int result = RunProgram(app);
     std::printf("%8.1f ms  program ended (%d)\n", static_cast<double>(clock.nsecsElapsed()) / 1e6, result);

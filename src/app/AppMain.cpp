@@ -26,9 +26,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -63,6 +65,38 @@ void EndAllEventLoops()
     }
     QCoreApplication::exit(0);
 }
+// Lets the backup copies of the loaded collection go once the main window
+// has painted its first screen, or after a while should it never paint
+// (started minimised): until then they would take processor time from it.
+class TCopiesAfterFirstPaint : public QObject {
+public:
+    static constexpr int kLatestMs = 3000;
+
+    explicit TCopiesAfterFirstPaint(QWidget* window) : QObject(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, &TCopiesAfterFirstPaint::Release);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            // After the paint has been put on the screen.
+            QTimer::singleShot(0, this, &TCopiesAfterFirstPaint::Release);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    void Release()
+    {
+        ReleaseBackgroundCopies();
+        deleteLater();
+    }
+};
+
 } // namespace
 
 int RunProgram(QApplication& app)
@@ -124,6 +158,8 @@ int RunProgram(QApplication& app)
                                  mainForm->OpenHandedOverFile(request.filePath);
                              });
 
+    // The copies made of the collection as it is read wait for the first screen.
+    HoldBackgroundCopies();
     {
         auto splash = std::make_unique<TfmSplash>();
         splash->show();
@@ -134,6 +170,7 @@ int RunProgram(QApplication& app)
         mainForm->setAttribute(Qt::WA_DeleteOnClose);
         splash->hide();
     }
+    new TCopiesAfterFirstPaint(mainForm);
     mainForm->show();
     mainForm->OpenHandedOverFile(handedOverFile);
     // The session manager asks for the work to be saved before the session

@@ -315,14 +315,14 @@ TCryptReader::TCryptReader(QIODevice& stream) : mStream(stream)
 
 void TCryptReader::RefreshStreamSize()
 {
-    mStreamSize = mStream.isSequential() ? 0 : mStream.size();
+    mSequential = mStream.isSequential();
+    mStreamSize = mSequential ? 0 : mStream.size();
 }
 
 qint64 TCryptReader::RemainingWith(qint64 streamSize) const
 {
     const qint64 buffered = mBuffer.size() - mBufferPos;
-    const qint64 inStream = mStream.isSequential() ? mStream.bytesAvailable()
-                                                   : std::max<qint64>(0, streamSize - mStream.pos());
+    const qint64 inStream = mSequential ? mStream.bytesAvailable() : std::max<qint64>(0, streamSize - mStream.pos());
     return buffered + inStream;
 }
 

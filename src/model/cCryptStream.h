@@ -222,6 +222,9 @@ private:
     // asked again only before a read would fail.
     qint64 RemainingWith(qint64 streamSize) const;
     void RefreshStreamSize();
+    // Whether the stream is sequential, asked with its size: every checked
+    // read asks, and asking the file each time cost a virtual call chain.
+    bool mSequential = false;
 
     // The texts ReadStringCryptedShared handed out, found by their content.
     struct TTextHash {

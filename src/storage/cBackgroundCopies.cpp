@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -28,6 +29,9 @@ struct TCopyJob {
 std::atomic<bool> gEnabled{false};
 std::mutex gMutex;
 std::vector<std::unique_ptr<TCopyJob>> gJobs;
+// Guarded by gMutex; workers wait on gReleased while it is set.
+bool gHeld = false;
+std::condition_variable gReleased;
 
 // Takes the finished jobs (or, with all, every job) out of the list, so that
 // an outcome that opens a dialog, and so runs the event loop again, is never
@@ -77,8 +81,15 @@ QString CopyDescriptor(int fd, const QString& destination)
     return error;
 }
 
+void WaitWhileHeld()
+{
+    std::unique_lock lock(gMutex);
+    gReleased.wait(lock, [] { return !gHeld; });
+}
+
 void RunCopy(TCopyJob* job, int fd, QString destination)
 {
+    WaitWhileHeld();
     const QString error = CopyDescriptor(fd, destination);
     {
         std::lock_guard lock(gMutex);
@@ -135,6 +146,10 @@ bool CopyInBackground(const QString& source, const QString& destination, TCopyDo
 
 void WaitForBackgroundCopies()
 {
+    // Copies under way are needed now, so a hold lets them go; with none
+    // under way (a load waits before it starts its own) the hold stays.
+    if (PendingBackgroundCopies() > 0)
+        ReleaseBackgroundCopies();
     HandBack(TakeJobs(true));
 }
 
@@ -142,4 +157,27 @@ int PendingBackgroundCopies()
 {
     std::lock_guard lock(gMutex);
     return static_cast<int>(gJobs.size());
+}
+
+void HoldBackgroundCopies()
+{
+    std::lock_guard lock(gMutex);
+    gHeld = true;
+}
+
+void ReleaseBackgroundCopies()
+{
+    {
+        std::lock_guard lock(gMutex);
+        if (!gHeld)
+            return;
+        gHeld = false;
+    }
+    gReleased.notify_all();
+}
+
+bool BackgroundCopiesHeld()
+{
+    std::lock_guard lock(gMutex);
+    return gHeld;
 }

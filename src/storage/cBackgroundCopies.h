@@ -32,3 +32,12 @@ void WaitForBackgroundCopies();
 
 // The number of copies whose outcome has not been handed back yet.
 int PendingBackgroundCopies();
+
+// While held, copies started in the background wait before they read: the
+// program holds them while it builds its first screen, so that they take no
+// processor time from it. Their sources are open all the same, so a save
+// meanwhile changes nothing they copy. WaitForBackgroundCopies with copies
+// under way lets them go first, so nothing ever waits for the release.
+void HoldBackgroundCopies();
+void ReleaseBackgroundCopies();
+bool BackgroundCopiesHeld();

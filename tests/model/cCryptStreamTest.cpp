@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -424,4 +425,78 @@ TEST(CryptStreamTest, TheCharacterWidthFollowsTheVersionsAndNameSetBetweenReads)
     EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
     in.reader->AppName = QStringLiteral("Movie");
     EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), QStringLiteral("ok"));
+}
+
+namespace {
+
+// A pipe-like device: bytes arrive as they are fed, and there is no size or
+// position to ask for.
+class TFedPipe : public QIODevice {
+public:
+    TFedPipe() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return mBytes.size() - mRead + QIODevice::bytesAvailable(); }
+    void Feed(const QByteArray& bytes) { mBytes.append(bytes); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 size = std::min<qint64>(maxSize, mBytes.size() - mRead);
+        std::memcpy(data, mBytes.constData() + mRead, static_cast<std::size_t>(size));
+        mRead += size;
+        return size;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray mBytes;
+    qint64 mRead = 0;
+};
+
+} // namespace
+
+// A stream without a size is read by what it has: values across several
+// buffers come whole, bytes fed after the reader was made are read, and a
+// value cut at the end is a read error, as for a file.
+TEST(CryptStreamTest, SequentialStreamsAreReadByWhatTheyHave)
+{
+    const int count = 20000;
+    const QByteArray bytes = Written([&](TCryptWriter& w) {
+        for (int i = 0; i < count; ++i) {
+            w.WriteStringCrypted(QStringLiteral("text %1").arg(i));
+            w.WriteInteger(i);
+        }
+    });
+    const auto reader = [](TFedPipe& pipe) {
+        auto made = std::make_unique<TCryptReader>(pipe);
+        made->DbVersionBase = 340;
+        made->DbVersionApp = 2341;
+        made->AppName = QStringLiteral("Comic");
+        return made;
+    };
+    TFedPipe pipe;
+    auto in = reader(pipe);
+    const qsizetype half = bytes.size() / 2;
+    pipe.Feed(bytes.left(half));
+    int i = 0;
+    // The first half is read, up to the value the half cuts.
+    try {
+        for (; i < count; ++i) {
+            ASSERT_EQ(in->ReadStringCrypted(), QStringLiteral("text %1").arg(i)) << i;
+            ASSERT_EQ(in->ReadInteger(), i) << i;
+        }
+        FAIL() << "a cut stream was read to its end";
+    } catch (const EReadError&) {
+    }
+    EXPECT_GT(i, 0);
+
+    // The whole stream fed before reading is read to its end.
+    TFedPipe full;
+    auto whole = reader(full);
+    full.Feed(bytes);
+    for (int k = 0; k < count; ++k) {
+        ASSERT_EQ(whole->ReadStringCrypted(), QStringLiteral("text %1").arg(k)) << k;
+        ASSERT_EQ(whole->ReadInteger(), k) << k;
+    }
+    EXPECT_THROW(whole->ReadInteger(), EReadError);
 }

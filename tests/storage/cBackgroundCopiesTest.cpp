@@ -98,3 +98,64 @@ TEST_F(BackgroundCopiesTest, SwitchedOffTheCopyIsMadeAtOnce)
     EXPECT_EQ(ReadFile(Path("copy")), QByteArray("now"));
     EXPECT_EQ(QFileInfo(Path("copy")).permissions() & QFileDevice::ReadOwner, QFileDevice::ReadOwner);
 }
+
+// Held, a copy reads nothing and hands nothing back until it is let go, and
+// what it copies is the file as it was when the copy was asked for, even
+// after a save replaced it meanwhile.
+TEST_F(BackgroundCopiesTest, HeldCopiesWaitForTheReleaseAndCopyTheFileAsItWas)
+{
+    WriteFile(Path("source"), "as loaded");
+    HoldBackgroundCopies();
+    EXPECT_TRUE(BackgroundCopiesHeld());
+    int calls = 0;
+    QString outcome = QStringLiteral("not handed back");
+    EXPECT_TRUE(CopyInBackground(Path("source"), Path("copy"), [&](const QString& error) {
+        outcome = error;
+        ++calls;
+    }));
+    // A save replaces the file by a rename, as the program's saves do.
+    WriteFile(Path("saved"), "as saved later");
+    ASSERT_TRUE(QFile::remove(Path("source")));
+    ASSERT_TRUE(QFile::rename(Path("saved"), Path("source")));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(PendingBackgroundCopies(), 1);
+    EXPECT_FALSE(QFile::exists(Path("copy")));
+
+    ReleaseBackgroundCopies();
+    EXPECT_FALSE(BackgroundCopiesHeld());
+    clock.restart();
+    while (calls == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(outcome.isEmpty()) << outcome.toStdString();
+    EXPECT_EQ(ReadFile(Path("copy")), QByteArray("as loaded"));
+}
+
+// Whoever waits for the copies never waits for the release: the wait lets
+// them go, and a copy asked for afterwards runs as before.
+TEST_F(BackgroundCopiesTest, WaitingForHeldCopiesLetsThemGo)
+{
+    WriteFile(Path("source"), "bytes");
+    HoldBackgroundCopies();
+    // With nothing under way the hold stays: a load waits before it copies.
+    WaitForBackgroundCopies();
+    EXPECT_TRUE(BackgroundCopiesHeld());
+    QStringList outcomes;
+    for (const char* name : {"copy1", "copy2"})
+        EXPECT_TRUE(CopyInBackground(Path("source"), Path(name), [&](const QString& error) { outcomes << error; }));
+    WaitForBackgroundCopies();
+    EXPECT_FALSE(BackgroundCopiesHeld());
+    EXPECT_EQ(outcomes, QStringList({QString(), QString()}));
+    EXPECT_EQ(PendingBackgroundCopies(), 0);
+    EXPECT_EQ(ReadFile(Path("copy1")), QByteArray("bytes"));
+    EXPECT_EQ(ReadFile(Path("copy2")), QByteArray("bytes"));
+    // Letting go twice, or without a hold, changes nothing.
+    ReleaseBackgroundCopies();
+    EXPECT_TRUE(CopyInBackground(Path("source"), Path("copy3"), {}));
+    WaitForBackgroundCopies();
+    EXPECT_EQ(ReadFile(Path("copy3")), QByteArray("bytes"));
+}

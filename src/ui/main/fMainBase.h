@@ -1153,6 +1153,9 @@ public:
     QPixmap mMorePicture;
     int SetSkinCount() const { return mSetSkinCount; }
 
+    // A shelf look without rebuilding the views (the start builds them anyway).
+    void ApplyShelfLook(int index);
+
     // --- Collection tabs ---
     QTabBar* tcCollection = nullptr;
     QToolButton* btNewCollectionTab = nullptr;

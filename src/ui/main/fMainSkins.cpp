@@ -248,6 +248,16 @@ void TfmMainBase::BuildShelfLookMenu()
 void TfmMainBase::SetShelfLook(int index)
 {
     SaveState();
+    ApplyShelfLook(index);
+    RefreshList();
+    RestoreState(nullptr, true, false);
+    UpdateInterface();
+}
+
+// The wallpaper and the menu alone: at the start the views were built just
+// before, and building them a second time cost as much as the first.
+void TfmMainBase::ApplyShelfLook(int index)
+{
     if (index < 0 || index >= kShelfLookCount)
         index = 0;
     if (subShelfLooks)
@@ -279,7 +289,4 @@ void TfmMainBase::SetShelfLook(int index)
     if (subShelfLooks)
         subShelfLooks->setTitle(subShelfLooks->actions().value(index) ? subShelfLooks->actions().value(index)->text()
                                                                       : QString());
-    RefreshList();
-    RestoreState(nullptr, true, false);
-    UpdateInterface();
 }

@@ -625,7 +625,7 @@ void TfmMainBase::InitArrangement()
         btLockToCurrentView->setChecked(Prefs->AutoSwitchStats());
     BuildChartStyleMenu();
     BuildShelfLookMenu();
-    SetShelfLook(mShelfLookIdx);
+    ApplyShelfLook(mShelfLookIdx);
     SetAlphabetBarVisible(mShowAlphabetBar);
     acEnableFilter->setChecked(mActiveFilterEnabled);
     RefreshCollectionTabs();

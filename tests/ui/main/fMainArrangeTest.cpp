@@ -40,6 +40,8 @@ public:
     using TfmMainBase::GetSelectedCount;
     using TfmMain::CalcStats;
     using TfmMain::SelectItem;
+    using TfmMain::ViewControl;
+    using TfmMain::ListItemCount;
 
 protected:
     bool ConfirmCollectionMove(const QString&) override
@@ -321,6 +323,25 @@ TEST(MainShelfLooks, AnOutOfRangeLookIsClassic)
     EXPECT_EQ(form->subShelfLooks->actions().size(), 8);
     EXPECT_TRUE(TfmMainBase::ShelfLookFile(0).isEmpty());
     EXPECT_TRUE(TfmMainBase::ShelfLookFile(3).endsWith("Shelfs/glass-shelf.bmp"));
+}
+
+// The look stored with the settings is on the thumbnails from the start, its
+// menu item checked, and the start leaves every comic in the list.
+TEST(MainShelfLooks, TheStoredLookIsOnTheThumbnailsFromTheStart)
+{
+    TComicWindow form(Series(3),
+                      [] { Prefs->Ini().WriteInteger(QStringLiteral("fmMain"), QStringLiteral("ShelfIdx"), 3); });
+    EXPECT_EQ(form->mShelfLookIdx, 3);
+    QWidget* thumbs = form->ViewControl(1);
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_EQ(thumbs->property("shelfLook").toInt(), 3);
+    EXPECT_TRUE(thumbs->property("softShadow").toBool());
+    int checked = -1;
+    for (QAction* action : form->subShelfLooks->actions())
+        if (action->isChecked())
+            checked = action->data().toInt();
+    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(form->ListItemCount(), 3);
 }
 
 // --- Collection tabs ------------------------------------------------------------------------
