@@ -280,16 +280,39 @@ void TInstantSearchBase::ShowPopupAt(const QPoint& topLeftInParent, int width, i
     FocusEditor();
 }
 
+// Sees every mouse press of the application while the popup shows. A
+// filter of its own: the controller's filter on the box must not see the
+// box's events twice.
+class TInstantSearchBase::TClickWatcher : public QObject {
+public:
+    explicit TClickWatcher(TInstantSearchBase& controller) : mController(controller) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+            const auto button = static_cast<QMouseEvent*>(event)->button();
+            if (button == Qt::LeftButton || button == Qt::RightButton)
+                mController.HandleInstantSearchMouseClick(watched);
+        }
+        return false;
+    }
+
+private:
+    TInstantSearchBase& mController;
+};
+
 void TInstantSearchBase::WatchApplication(bool on)
 {
     on = on && mWatchApplicationClicks;
-    if (on == mWatching || !qApp)
+    if (on == (mClickWatcher != nullptr) || !qApp)
         return;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-    mWatching = on;
+    if (on) {
+        mClickWatcher = std::make_unique<TClickWatcher>(*this);
+        qApp->installEventFilter(mClickWatcher.get());
+    } else {
+        mClickWatcher.reset();
+    }
 }
 
 void TInstantSearchBase::HandleInstantSearchMouseClick(QObject* receiver)
@@ -563,11 +586,6 @@ bool TInstantSearchBase::eventFilter(QObject* watched, QEvent* event)
         if (watched == mPopup.data() || watched == mStringPanel.data() || watched == mSearchStringLabel.data()) {
             OnSearchLabelClick();
             return true;
-        }
-        if (mWatching && watched->isWidgetType()) {
-            const auto button = static_cast<QMouseEvent*>(event)->button();
-            if (button == Qt::LeftButton || button == Qt::RightButton)
-                HandleInstantSearchMouseClick(watched);
         }
     }
     return false;

@@ -191,6 +191,7 @@ private:
     bool mActive = true;
     bool mWatchApplicationClicks = true;
     bool mHookEditorMouse = true;
-    bool mWatching = false;
+    class TClickWatcher;
+    std::unique_ptr<TClickWatcher> mClickWatcher;
     QColor mPopupColor;
 };
