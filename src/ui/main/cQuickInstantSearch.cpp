@@ -164,6 +164,9 @@ bool TQuickInstantSearchQuery::Matches(const QString& text, std::string_view fol
 
 void TcxQuickInstantSearchDataSource::AssignResults(const std::vector<TDataItem*>* results, const QString& searchText)
 {
+    // A card that stays from the keystroke before keeps its cover and its
+    // load: finding a series' cover walks the collection.
+    const std::vector<TDataItem*> previous = mResults;
     ClearResults(true);
     if (!results)
         return;
@@ -171,7 +174,8 @@ void TcxQuickInstantSearchDataSource::AssignResults(const std::vector<TDataItem*
     mSearchString = searchText;
     for (std::size_t i = 0; i < results->size() && i < static_cast<std::size_t>(kMaxCards); ++i) {
         TDataItem* item = (*results)[i];
-        item->LoadQuickSearchCardImage();
+        if (std::find(previous.begin(), previous.end(), item) == previous.end())
+            item->LoadQuickSearchCardImage();
         mResults.push_back(item);
     }
     EndChange();
