@@ -278,7 +278,9 @@ void TQuickInstantSearch::ShowInstantSearchPopup()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     if (Editor() && !Editor()->text().isEmpty())
         RestartInstantSearch(Editor()->text());
-    TInstantSearchBase::ShowInstantSearchPopup();
+    // The cards are made again; a text that finds nothing any more shows none.
+    if (DataSource() && DataSource()->RecordCount() > 0)
+        TInstantSearchBase::ShowInstantSearchPopup();
     QGuiApplication::restoreOverrideCursor();
     mShowing = false;
 }

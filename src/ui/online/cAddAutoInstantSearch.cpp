@@ -30,12 +30,16 @@ TcxInstantSearchDataSource::TcxInstantSearchDataSource(TTesselInstantSearch* req
 
 TcxInstantSearchDataSource::~TcxInstantSearchDataSource()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Freeing waits for the cover downloads still running.
+    const bool busy = qGuiApp != nullptr;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     mMatches.clear();
     for (const auto& match : mGarbageCan)
         Trace(QStringLiteral("TcxInstantSearchDataSource-take out the trash: free %1").arg(match->Description()));
     mGarbageCan.clear();
-    QGuiApplication::restoreOverrideCursor();
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void TcxInstantSearchDataSource::AssignMatches(TTesselInstantSearch* request)

@@ -163,7 +163,7 @@ TInstantSearchBase::TInstantSearchBase(QLineEdit* editor, QWidget* popupParent, 
 
 TInstantSearchBase::~TInstantSearchBase()
 {
-    WatchApplication(false);
+    mClickWatcher.reset();
     if (mEditor) {
         mEditor->removeEventFilter(this);
         disconnect(mEditor, nullptr, this, nullptr);
@@ -311,7 +311,9 @@ void TInstantSearchBase::WatchApplication(bool on)
         mClickWatcher = std::make_unique<TClickWatcher>(*this);
         qApp->installEventFilter(mClickWatcher.get());
     } else {
-        mClickWatcher.reset();
+        qApp->removeEventFilter(mClickWatcher.get());
+        // The watcher may be the one that reported this click.
+        mClickWatcher.release()->deleteLater();
     }
 }
 
