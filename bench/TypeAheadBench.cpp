@@ -138,6 +138,27 @@ int main(int argc, char** argv)
             std::printf("  recount of the series' uses %.1f ms, five series card covers started %.1f ms\n", recount,
                         Ms(timer));
         }
+        // The filter's own work: the texts read and folded, then a narrowing pass.
+        for (TDataListBase* list : {static_cast<TDataListBase*>(root->SeriesList()),
+                                    static_cast<TDataListBase*>(root->ItemList())}) {
+            QElapsedTimer timer;
+            timer.start();
+            std::vector<TQuickInstantSearchCandidate> candidates;
+            candidates.reserve(static_cast<std::size_t>(list->Count()));
+            for (TDataItem* item : *list) {
+                TQuickInstantSearchCandidate candidate{item, item->QuickInstantSearchString(), {}};
+                candidate.folded = TQuickInstantSearchQuery::Fold(candidate.text);
+                candidates.push_back(std::move(candidate));
+            }
+            const double folding = Ms(timer);
+            timer.restart();
+            const TQuickInstantSearchQuery query(word.left(2));
+            std::size_t found = 0;
+            for (const TQuickInstantSearchCandidate& candidate : candidates)
+                found += query.Matches(candidate) ? 1 : 0;
+            std::printf("  %zu texts read and folded %.1f ms, matched against \"%s\" %.2f ms (%zu found)\n",
+                        candidates.size(), folding, qPrintable(word.left(2)), Ms(timer), found);
+        }
     }
     Measure("series (all fields)", -1, word, *box, typeAhead);
     Measure("creators", ComicFieldID::dfArtist, QStringLiteral("jo"), *box, typeAhead);

@@ -152,8 +152,9 @@ TQuickInstantSearchQuery::TQuickInstantSearchQuery(const QString& query)
 bool TQuickInstantSearchQuery::Matches(const QString& text, std::string_view folded) const
 {
     for (const TPiece& piece : mPieces) {
-        const bool found = piece.asTypedOnly ? BeginsWordAsTyped(text, piece.text)
-                                             : BeginsWord(folded, piece.folded) || BeginsWordAsTyped(text, piece.text);
+        // A prefix as typed (ignoring case) is a prefix of the folded forms
+        // too, so the folded test alone decides for every other piece.
+        const bool found = piece.asTypedOnly ? BeginsWordAsTyped(text, piece.text) : BeginsWord(folded, piece.folded);
         if (!found)
             return false;
     }
