@@ -70,11 +70,18 @@ void Measure(const char* name, int fieldID, const QString& text, QLineEdit& box,
     typeAhead.Activate(true);
     std::vector<std::vector<double>> perKey(static_cast<std::size_t>(text.size()));
     std::size_t candidates = 0;
-    std::vector<std::size_t> narrowed;
+    std::vector<double> covers;
     for (int run = 0; run < Runs(); ++run) {
         const std::vector<double> times = TypeText(box, text);
         for (std::size_t k = 0; k < times.size(); ++k)
             perKey[k].push_back(times[k]);
+        // The pause after typing: the new cards' covers start.
+        if (auto* source = dynamic_cast<TcxQuickInstantSearchDataSource*>(typeAhead.DataSource())) {
+            QElapsedTimer timer;
+            timer.start();
+            source->LoadCovers();
+            covers.push_back(Ms(timer));
+        }
         if (run == 0) {
             box.setText(text.left(1));
             candidates = typeAhead.MatchList() ? typeAhead.MatchList()->size() : 0;
@@ -83,8 +90,9 @@ void Measure(const char* name, int fieldID, const QString& text, QLineEdit& box,
     std::printf("%s, typing \"%s\":", name, qPrintable(text));
     for (std::size_t k = 0; k < perKey.size(); ++k)
         std::printf(" key %zu %.2f ms%s", k + 1, Median(perKey[k]), k + 1 < perKey.size() ? "," : "");
-    std::printf(" (medians; %zu candidates after the first key, %d cards)\n", candidates,
-                typeAhead.DataSource() ? typeAhead.DataSource()->RecordCount() : 0);
+    std::printf(" (medians; %zu candidates after the first key, %d cards); the cards' covers started after the "
+                "pause %.1f ms\n",
+                candidates, typeAhead.DataSource() ? typeAhead.DataSource()->RecordCount() : 0, Median(covers));
     box.clear();
 }
 

@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtMath>
 #include <algorithm>
 
@@ -163,27 +164,50 @@ bool TQuickInstantSearchQuery::Matches(const QString& text, std::string_view fol
 
 // --- The cards ---
 
+TcxQuickInstantSearchDataSource::TcxQuickInstantSearchDataSource()
+    : mCoverTimer(new QTimer(this))
+{
+    mCoverTimer->setSingleShot(true);
+    mCoverTimer->setInterval(kCoverDelayMs);
+    connect(mCoverTimer, &QTimer::timeout, this, [this] { LoadCovers(); });
+}
+
 void TcxQuickInstantSearchDataSource::AssignResults(const std::vector<TDataItem*>* results, const QString& searchText)
 {
-    // A card that stays from the keystroke before keeps its cover and its
-    // load: finding a series' cover walks the collection.
-    const std::vector<TDataItem*> previous = mResults;
-    ClearResults(true);
-    if (!results)
+    if (!results) {
+        ClearResults(true);
         return;
-    BeginChange();
-    mSearchString = searchText;
-    for (std::size_t i = 0; i < results->size() && i < static_cast<std::size_t>(kMaxCards); ++i) {
-        TDataItem* item = (*results)[i];
-        if (std::find(previous.begin(), previous.end(), item) == previous.end())
-            item->LoadQuickSearchCardImage();
-        mResults.push_back(item);
     }
+    BeginChange();
+    mResults.clear();
+    mSearchString = searchText;
+    for (std::size_t i = 0; i < results->size() && i < static_cast<std::size_t>(kMaxCards); ++i)
+        mResults.push_back((*results)[i]);
     EndChange();
+    mCoverTimer->start();
+}
+
+void TcxQuickInstantSearchDataSource::LoadCovers()
+{
+    mCoverTimer->stop();
+    for (TDataItem* item : mResults) {
+        // A card that stays from the keystroke before keeps its cover.
+        if (std::find(mLoaded.begin(), mLoaded.end(), item) != mLoaded.end())
+            continue;
+        item->LoadQuickSearchCardImage();
+        mLoaded.push_back(item);
+    }
+}
+
+bool TcxQuickInstantSearchDataSource::CoversPending() const
+{
+    return mCoverTimer->isActive();
 }
 
 void TcxQuickInstantSearchDataSource::ClearResults(bool /*refresh*/)
 {
+    mCoverTimer->stop();
+    mLoaded.clear();
     if (mResults.empty())
         return;
     BeginChange();
@@ -253,6 +277,7 @@ void TQuickInstantSearch::AssignView()
 {
     TInstantSearchBase::AssignView();
     FreeMatchList();
+    mCountedField = nullptr;
 }
 
 void TQuickInstantSearch::Abort()
@@ -266,6 +291,7 @@ void TQuickInstantSearch::HideInstantSearchPopup(bool restore)
         ClearView();
         FreeMatchList();
     }
+    mCountedField = nullptr;
     TInstantSearchBase::HideInstantSearchPopup(restore);
 }
 
@@ -326,8 +352,12 @@ void TQuickInstantSearch::FilterList(const QString& text, std::vector<TQuickInst
         TDataField* field = root->MetaInfo() ? root->MetaInfo()->FieldList().getField(fieldID) : nullptr;
         mMatchListField = field;
         const bool lookup = dynamic_cast<TLookupDataField*>(field) != nullptr;
-        if (lookup)
+        // The uses are counted once while the popup shows: nothing changes
+        // them while the user types.
+        if (lookup && mCountedField != field) {
             TRootItem::RefreshLookupFieldRefCount(field);
+            mCountedField = field;
+        }
         ++mFullPasses;
         // The whole list: each text is folded once and kept for the keystrokes after.
         TDataListBase* list = root->QuickSearchList();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class QTimer;
 class TDataField;
 class TDataItem;
 class TDataObject;
@@ -54,10 +55,18 @@ class TcxQuickInstantSearchDataSource : public TcxInstantSearchDataSourceBase {
     Q_OBJECT
 public:
     static constexpr int kMaxCards = 5;
+    // The covers of new cards load once typing paused this long: finding a
+    // series' cover walks the collection, and a keystroke must not wait.
+    static constexpr int kCoverDelayMs = 120;
 
-    // The first five results become cards; their covers start loading.
+    TcxQuickInstantSearchDataSource();
+    // The first five results become cards; their covers start loading soon.
     void AssignResults(const std::vector<TDataItem*>* results, const QString& searchText);
+    // Empties the cards and forgets which covers were loaded.
     void ClearResults(bool refresh) override;
+    // Starts the cover loads of the cards that have none yet.
+    void LoadCovers();
+    bool CoversPending() const;
     // Walking the cards keeps the typed text in the box.
     QString getSearchStringForIdx(int) const override { return mSearchString; }
     int RecordCount() const override { return static_cast<int>(mResults.size()); }
@@ -66,6 +75,9 @@ public:
 
 private:
     std::vector<TDataItem*> mResults;
+    // Cards whose cover load started since the cards were last emptied.
+    std::vector<TDataItem*> mLoaded;
+    QTimer* mCoverTimer = nullptr;
 };
 
 class TQuickInstantSearch : public TInstantSearchBase {
@@ -105,6 +117,8 @@ private:
     std::unique_ptr<std::vector<TQuickInstantSearchCandidate>> mMatchList;
     QString mMatchListText;
     TDataField* mMatchListField = nullptr;
+    // The pick-list field whose uses were counted in this showing of the popup.
+    TDataField* mCountedField = nullptr;
     bool mTerminated = false;
     bool mShowing = false;
     int mFullPasses = 0;
