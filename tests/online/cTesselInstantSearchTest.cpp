@@ -78,7 +78,7 @@ TEST_F(InstantSearchTest, SuggestionsAreReadWithTheirFieldsAndPositions)
     auto* first = static_cast<TComicInstantSearchMatch*>(request.getResult(0));
     EXPECT_EQ(first->QZID(), QStringLiteral("104"));
     EXPECT_EQ(first->mTitle, QStringLiteral("Batman"));
-    EXPECT_EQ(first->mPublisher, QStringLiteral("Gotham House"));
+    EXPECT_EQ(first->mPublisher, QStringLiteral("Cowl House"));
     EXPECT_EQ(first->mNrIssues, QStringLiteral("713"));
     EXPECT_EQ(first->mDatePeriod, QStringLiteral("1940 - 2011"));
     EXPECT_EQ(first->CoverURL(), typeAhead->CoverUrl(104));
@@ -87,7 +87,7 @@ TEST_F(InstantSearchTest, SuggestionsAreReadWithTheirFieldsAndPositions)
     EXPECT_EQ(request.getResult(2), nullptr);
     EXPECT_EQ(request.getResult(-1), nullptr);
     EXPECT_EQ(first->GetValue(TComicInstantSearchMatch::tgDescription).toString(), QStringLiteral("Batman"));
-    EXPECT_EQ(first->GetValue(TComicInstantSearchMatch::tgPublisher).toString(), QStringLiteral("Gotham House"));
+    EXPECT_EQ(first->GetValue(TComicInstantSearchMatch::tgPublisher).toString(), QStringLiteral("Cowl House"));
     EXPECT_EQ(first->GetValue(TComicInstantSearchMatch::tgDatePeriod).toString(), QStringLiteral("1940 - 2011"));
     EXPECT_EQ(first->GetValue(TComicInstantSearchMatch::tgNrIssues).toString(), QStringLiteral("713"));
     EXPECT_FALSE(first->GetValue(9).isValid());

@@ -56,11 +56,11 @@ public:
 
     static std::vector<TFakeSeries> DefaultCatalogue()
     {
-        return {{101, QStringLiteral("Spider-Man"), QStringLiteral("Marvel Tales"), 800, QStringLiteral("1963 - 2014")},
-                {102, QStringLiteral("The Amazing Spider-Man"), QStringLiteral("Marvel Tales"), 441, QStringLiteral("1963 - 1998")},
+        return {{101, QStringLiteral("Spider-Man"), QStringLiteral("Webline Press"), 800, QStringLiteral("1963 - 2014")},
+                {102, QStringLiteral("The Amazing Spider-Man"), QStringLiteral("Webline Press"), 441, QStringLiteral("1963 - 1998")},
                 {103, QStringLiteral("Man-Thing"), QStringLiteral("Swamp Press"), 22, QStringLiteral("1974 - 1975")},
-                {104, QStringLiteral("Batman"), QStringLiteral("Gotham House"), 713, QStringLiteral("1940 - 2011")},
-                {105, QStringLiteral("Batman & Robin"), QStringLiteral("Gotham House"), 26, QStringLiteral("2009 - 2011")},
+                {104, QStringLiteral("Batman"), QStringLiteral("Cowl House"), 713, QStringLiteral("1940 - 2011")},
+                {105, QStringLiteral("Batman & Robin"), QStringLiteral("Cowl House"), 26, QStringLiteral("2009 - 2011")},
                 {106, QStringLiteral("Élan Vital"), QStringLiteral("Éditions Nord"), 12, QStringLiteral("2001 - 2002")},
                 {107, QStringLiteral("100% Pure"), QStringLiteral("Indie"), 5, QStringLiteral("2010")},
                 {108, QStringLiteral("C++ Heroes"), QStringLiteral("Indie"), 3, QStringLiteral("2020")}};
