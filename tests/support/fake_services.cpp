@@ -3,6 +3,7 @@
 // address, and answers the sign-in, searches, details, covers and type-ahead
 // suggestions with a few made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password]     (default: demo demo)
+#include "support/FakeComicSearches.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeTypeAhead.h"
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv)
                 .arg(title, base)
                 .arg(id));
     });
+
+    // The comic searches of the made-up database answer in place of the
+    // plain search and detail above.
+    InstallComicSearchRoutes(fake);
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);
