@@ -3,6 +3,7 @@
 // most, most-used values first, unused values never, and narrowing.
 #include "MainWindowFixtures.h"
 
+#include "support/EventWait.h"
 #include "ui/main/cQuickInstantSearch.h"
 #include "ui/main/cQuickSearchEdit.h"
 
@@ -153,6 +154,28 @@ TEST(QuickInstantSearch, NothingFoundHidesThePopup)
     Type(form->beQuickSearch, QStringLiteral("x"));
     EXPECT_FALSE(typeAhead->PopupVisible());
     EXPECT_TRUE(CardTitles(*typeAhead).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The cards come at once; their covers start when typing paused, once per
+// card, and a finished cover repaints the cards.
+TEST(QuickInstantSearch, CoversStartWhenTypingPauses)
+{
+    TComicWindow form({{"Batman", 1, "A"}, {"Batgirl", 1, "B"}});
+    TQuickInstantSearch* typeAhead = form->QuickInstantSearch();
+    Type(form->beQuickSearch, QStringLiteral("ba"));
+    auto* source = dynamic_cast<TcxQuickInstantSearchDataSource*>(typeAhead->DataSource());
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->CoversPending());
+    int repaints = 0;
+    QObject::connect(source, &QAbstractItemModel::dataChanged, [&repaints] { ++repaints; });
+    ASSERT_TRUE(ik::test::WaitFor([&] { return !source->CoversPending() && repaints > 0; }));
+    Type(form->beQuickSearch, QStringLiteral("t"));
+    EXPECT_TRUE(source->CoversPending()) << "the timer runs again";
+    ASSERT_TRUE(ik::test::WaitFor([&] { return !source->CoversPending(); }));
 }
 
 } // namespace
