@@ -82,6 +82,8 @@ public:
                 HandleEnvelope(request, response);
                 return;
             }
+            if (ServeQueryGet(request, response))
+                return;
             std::pair<std::string, std::string> file;
             bool found = false;
             {
@@ -257,9 +259,52 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mEnvelopeGets.insert(path);
+    // --- GETs answered by a handler that reads the query ---
+    // What a query handler answers: the body, or a reply that comes late or
+    // never (the connection closes without one).
+    struct TGetReply {
+        std::string body;
+        std::string contentType = "application/json";
+        int status = 200;
+        int delayMs = 0;
+        bool drop = false;
+    };
+    // The handler gets the request as the server read it (request.target
+    // holds the path and query as sent). Takes precedence over ServeBytes
+    // for the path; a fault set for the path applies first.
+    using TGetHandler = std::function<TGetReply(const httplib::Request& request)>;
+    void ServeGet(const std::string& path, TGetHandler handler)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mGets[path] = std::move(handler);
     }
 
 private:
+    bool ServeQueryGet(const httplib::Request& request, httplib::Response& response)
+    {
+        TGetHandler handler;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            const auto it = mGets.find(request.path);
+            if (it == mGets.end())
+                return false;
+            handler = it->second;
+        }
+        if (ApplyFault(request.path, QString(), response))
+            return true;
+        const TGetReply reply = handler(request);
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        if (reply.drop) {
+            response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            return true;
+        }
+        response.status = reply.status;
+        response.set_content(reply.body, reply.contentType);
+        return true;
+    }
+    std::map<std::string, TGetHandler> mGets;
+
     using TKey = std::pair<std::string, QString>;
 
     bool IsEnvelopeGet(const std::string& path)

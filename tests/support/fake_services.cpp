@@ -1,11 +1,12 @@
 // Our fake online services as a small program, for trying the program by
 // hand (scripts/fake-services.sh): it serves on 127.0.0.1, prints its base
-// address, and answers the sign-in, searches, details and covers with a few
-// made-up comics until it is stopped (Ctrl+C).
+// address, and answers the sign-in, searches, details, covers and type-ahead
+// suggestions with a few made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password]     (default: demo demo)
 #include "support/FakeComicSearches.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
+#include "support/FakeTypeAhead.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -77,6 +78,9 @@ int main(int argc, char** argv)
     // The comic searches of the made-up database answer in place of the
     // plain search and detail above.
     InstallComicSearchRoutes(fake);
+
+    // Suggestions while typing in the add screen's series box.
+    FakeTypeAhead typeAhead(fake);
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));

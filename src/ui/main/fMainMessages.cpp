@@ -155,7 +155,7 @@ bool TfmMainBase::HandleUserMessage(QEvent* event)
         return true;
     case WM_QUICKSEARCHCOVERDOWNLOADFINISHED:
         if (mQuickInstantSearch)
-            mQuickInstantSearch->InstantSearchCoverDownloadFinished(0);
+            mQuickInstantSearch->RepaintCards();
         return true;
     default:
         return false;

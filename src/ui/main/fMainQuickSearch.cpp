@@ -114,15 +114,16 @@ void TfmMainBase::CreateQuickInstantSearch()
     if (!mQuickInstantSearch) {
         mQuickInstantSearch = std::make_unique<TQuickInstantSearch>(beQuickSearch, this);
         mQuickInstantSearch->SwitchView(TInstantSearchView::CoverCards, kCoverCardHeight, kPopupLabelHeight);
-        mQuickInstantSearch->OnInstantSearchEditorKeyDown = [this](QKeyEvent* event) { beQuickSearchKeyDown(event); };
-        mQuickInstantSearch->OnInstantSearchEditorKeyUp = [this](QKeyEvent* event) { beQuickSearchKeyUp(event); };
-        mQuickInstantSearch->OnInstantSearchEditorMouseUp = [this](QMouseEvent* event) {
-            beQuickSearchMouseUp(event);
-        };
-        mQuickInstantSearch->OnInstantSearchEditorChanged = [this] { UpdateQuickSearchGUI(); };
-        mQuickInstantSearch->OnInstantSearchSelectedByReturn = [this] { InstantSearchResultSelected(); };
-        mQuickInstantSearch->OnInstantSearchViewSelected = [this] {
-            if (mQuickInstantSearch->PopupVisible() && mQuickInstantSearch->SelectedCardCount() > 0) {
+        // The controller now hands the box's keys to the window, after its
+        // own Up, Down and Return.
+        beQuickSearch->OnKeyDown = nullptr;
+        beQuickSearch->OnKeyUp = nullptr;
+        mQuickInstantSearch->OnEditorKeyDown = [this](QKeyEvent* event) { beQuickSearchKeyDown(event); };
+        mQuickInstantSearch->OnEditorKeyUp = [this](QKeyEvent* event) { beQuickSearchKeyUp(event); };
+        mQuickInstantSearch->OnEditorChanged = [this] { UpdateQuickSearchGUI(); };
+        mQuickInstantSearch->OnViewRecordSelectedByReturn = [this] { InstantSearchResultSelected(); };
+        mQuickInstantSearch->OnViewRecordSelected = [this] {
+            if (mQuickInstantSearch->PopupVisible() && mQuickInstantSearch->getSelectedResult()) {
                 InstantSearchResultSelected();
                 return;
             }
@@ -138,6 +139,11 @@ void TfmMainBase::FreeQuickInstantSearch()
 {
     mQuickInstantSearch.reset();
     mQuickInstantSearchActive = false;
+    // Without the controller the box hands its keys to the window itself.
+    if (beQuickSearch) {
+        beQuickSearch->OnKeyDown = [this](QKeyEvent* event) { beQuickSearchKeyDown(event); };
+        beQuickSearch->OnKeyUp = [this](QKeyEvent* event) { beQuickSearchKeyUp(event); };
+    }
 }
 
 // --- The field menu, the hint and the box state -----------------------------

@@ -3,6 +3,7 @@
 // type-ahead popup and copying from the box.
 #include "MainWindowFixtures.h"
 
+#include "comic/ComicFieldIDs.h"
 #include "model/cMetaInfo.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cQuickInstantSearch.h"
@@ -194,28 +195,56 @@ TEST(QuickSearch, APopupPickOfAFolderValueSelectsTheFolder)
     TComicWindow form(kComics);
     ASSERT_EQ(form->mGroupFieldPreset, -4) << "the folders are the series";
     MenuEntryOf(*form, BookFieldID::dfSeries)->trigger();
+    TQuickInstantSearch* typeAhead = form->QuickInstantSearch();
+    ASSERT_TRUE(typeAhead->Active());
+    Type(form->beQuickSearch, QStringLiteral("sup"));
+    ASSERT_TRUE(typeAhead->PopupVisible());
+    Key(form->beQuickSearch, Qt::Key_Down);
     auto& root = static_cast<TComicRoot&>(*form->Root());
-    TLookupItem* superman = root.SeriesList()->GetLookupItemByName(QStringLiteral("Superman"));
-    form->QuickInstantSearch()->SetSelectedResult(superman);
-    form->QuickInstantSearch()->OnInstantSearchSelectedByReturn();
+    EXPECT_EQ(typeAhead->getSelectedResult(), root.SeriesList()->GetLookupItemByName(QStringLiteral("Superman")));
+    Key(form->beQuickSearch, Qt::Key_Return);
     EXPECT_EQ(form.Filters().QuickSearchFilter(), nullptr) << "no filter, the folder is selected";
     QTreeView* tree = form->Views()->tvMain;
     const QModelIndex current = tree->currentIndex();
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(current.data().toString().section(QLatin1Char(' '), 0, 0), QStringLiteral("Superman"));
-    EXPECT_FALSE(form->QuickInstantSearch()->PopupVisible());
+    EXPECT_FALSE(typeAhead->PopupVisible());
+    EXPECT_TRUE(form->beQuickSearch->text().isEmpty());
 }
 
+// Cards of comics come up for a field searched in the comics themselves
+// (the window offers none such for type-ahead; the controller is kept on).
 TEST(QuickSearch, APopupPickOfAComicMakesItCurrent)
 {
     TComicWindow form(kComics);
+    MenuEntryOf(*form, ComicFieldID::dfFullTitle)->trigger();
+    TQuickInstantSearch* typeAhead = form->QuickInstantSearch();
+    typeAhead->OnEditorChanged = nullptr;
+    typeAhead->OnEditorKeyUp = nullptr;
+    QObject::disconnect(form->beQuickSearch, &QLineEdit::textChanged, form.operator->(), nullptr);
+    typeAhead->Activate(true);
+    Type(form->beQuickSearch, QStringLiteral("hellboy"));
+    ASSERT_TRUE(typeAhead->PopupVisible());
+    Key(form->beQuickSearch, Qt::Key_Down);
     TDataItem* hellboy = form->Root()->ItemList()->getItem(3);
-    form->QuickInstantSearch()->SetSelectedResult(hellboy);
-    form->QuickInstantSearch()->OnInstantSearchSelectedByReturn();
+    ASSERT_EQ(typeAhead->getSelectedResult(), hellboy);
+    Key(form->beQuickSearch, Qt::Key_Return);
     TDataRefList selected(nullptr, nullptr);
     form->Views()->GetSelectedItems(selected, true, false);
     ASSERT_EQ(selected.Count(), 1);
     EXPECT_EQ(selected.getItem(0), hellboy);
+}
+
+// Return without a card runs the ordinary quick search once.
+TEST(QuickSearch, ReturnWithoutACardSearchesOnce)
+{
+    TComicWindow form(kComics);
+    Type(form->beQuickSearch, QStringLiteral("bat"));
+    ASSERT_TRUE(form->QuickInstantSearch()->PopupVisible());
+    Key(form->beQuickSearch, Qt::Key_Return);
+    EXPECT_FALSE(form->QuickInstantSearch()->PopupVisible());
+    EXPECT_NE(form.Filters().QuickSearchFilter(), nullptr);
+    EXPECT_EQ(form.ListCount(), 2);
 }
 
 // Ctrl+C in the box copies its selection and leaves the box as it is.

@@ -1,0 +1,177 @@
+// The main window's type-ahead over a large generated comic collection,
+// offscreen: the first keystroke (which folds every candidate's text and,
+// for a pick list, recounts its uses), then the keystrokes that narrow the
+// candidates, for the series (the quick search over all fields), the
+// creators and the comics themselves. A plain program that prints its
+// figures (medians of several runs).
+//
+// Usage: bench_typeahead [comics] [--seed S]   (100,000 comics)
+//        IK_BENCH_RUNS=N runs each text N times (5).
+#include "ComicGenerator.h"
+#include "comic/ComicFieldIDs.h"
+#include "comic/cComicRoot.h"
+#include "model/cMetaInfo.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "model/cLookupItems.h"
+#include "storage/cBookLookups.h"
+#include "services/cVellorPrefs.h"
+#include "ui/main/cQuickInstantSearch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Ms(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int Runs()
+{
+    const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");
+    return runs > 0 ? runs : 5;
+}
+
+double LoadAverage()
+{
+    double loads[3] = {0, 0, 0};
+    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
+}
+
+// The text typed one character at a time; the time of each keystroke.
+std::vector<double> TypeText(QLineEdit& box, const QString& text)
+{
+    std::vector<double> times;
+    box.clear();
+    for (qsizetype length = 1; length <= text.size(); ++length) {
+        QElapsedTimer timer;
+        timer.start();
+        box.setText(text.left(length));
+        times.push_back(Ms(timer));
+    }
+    return times;
+}
+
+void Measure(const char* name, int fieldID, const QString& text, QLineEdit& box, TQuickInstantSearch& typeAhead)
+{
+    Prefs->SetQuickSearchFieldID(fieldID);
+    typeAhead.Activate(true);
+    std::vector<std::vector<double>> perKey(static_cast<std::size_t>(text.size()));
+    std::size_t candidates = 0;
+    std::vector<double> covers;
+    for (int run = 0; run < Runs(); ++run) {
+        const std::vector<double> times = TypeText(box, text);
+        for (std::size_t k = 0; k < times.size(); ++k)
+            perKey[k].push_back(times[k]);
+        // The pause after typing: the new cards' covers start.
+        if (auto* source = dynamic_cast<TcxQuickInstantSearchDataSource*>(typeAhead.DataSource())) {
+            QElapsedTimer timer;
+            timer.start();
+            source->LoadCovers();
+            covers.push_back(Ms(timer));
+        }
+        if (run == 0) {
+            box.setText(text.left(1));
+            candidates = typeAhead.MatchList() ? typeAhead.MatchList()->size() : 0;
+        }
+    }
+    std::printf("%s, typing \"%s\":", name, qPrintable(text));
+    for (std::size_t k = 0; k < perKey.size(); ++k)
+        std::printf(" key %zu %.2f ms%s", k + 1, Median(perKey[k]), k + 1 < perKey.size() ? "," : "");
+    std::printf(" (medians; %zu candidates after the first key, %d cards); the cards' covers started after the "
+                "pause %.1f ms\n",
+                candidates, typeAhead.DataSource() ? typeAhead.DataSource()->RecordCount() : 0, Median(covers));
+    box.clear();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int count = 100000;
+    std::uint32_t seed = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--seed") && i + 1 < argc)
+            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
+        else
+            count = arg.toInt();
+    }
+    std::printf("load average: %.2f\n", LoadAverage());
+    TGeneratorSession session;
+    std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, seed);
+    SetCurrentRoot(root.get());
+    // The active collection: every comic (as the window's list shows them).
+    if (root->FilteredItemList().Count() == 0)
+        for (TDataItem* item : *root->ItemList())
+            root->FilteredItemList().Add(item);
+    std::printf("collection of %d comics, %d series\n", root->ItemList()->Count(), root->SeriesList()->Count());
+
+    QWidget form;
+    form.resize(1200, 800);
+    auto* box = new QLineEdit(&form);
+    box->setGeometry(800, 10, 300, 24);
+    form.show();
+    TQuickInstantSearch typeAhead(box, &form);
+    typeAhead.SetPopupWidth(350);
+
+    // A series word of the collection, as a user would type it.
+    const QString series = TLookupItem::SafeName(root->SeriesList()->getItem(root->SeriesList()->Count() / 3));
+    const QString word = series.section(QLatin1Char(' '), 0, 0).left(5).toLower();
+    if (qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
+        // The steps of a first keystroke on their own.
+        TDataField* seriesField = root->MetaInfo()->FieldList().getField(BookFieldID::dfSeries);
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            TRootItem::RefreshLookupFieldRefCount(seriesField);
+            const double recount = Ms(timer);
+            timer.restart();
+            for (int i = 0; i < 5; ++i)
+                root->SeriesList()->getItem(i * 7)->LoadQuickSearchCardImage();
+            std::printf("  recount of the series' uses %.1f ms, five series card covers started %.1f ms\n", recount,
+                        Ms(timer));
+        }
+        // The filter's own work: the texts read and folded, then a narrowing pass.
+        for (TDataListBase* list : {static_cast<TDataListBase*>(root->SeriesList()),
+                                    static_cast<TDataListBase*>(root->ItemList())}) {
+            QElapsedTimer timer;
+            timer.start();
+            std::vector<TQuickInstantSearchCandidate> candidates;
+            candidates.reserve(static_cast<std::size_t>(list->Count()));
+            for (TDataItem* item : *list) {
+                TQuickInstantSearchCandidate candidate{item, item->QuickInstantSearchString(), {}};
+                candidate.folded = TQuickInstantSearchQuery::Fold(candidate.text);
+                candidates.push_back(std::move(candidate));
+            }
+            const double folding = Ms(timer);
+            timer.restart();
+            const TQuickInstantSearchQuery query(word.left(2));
+            std::size_t found = 0;
+            for (const TQuickInstantSearchCandidate& candidate : candidates)
+                found += query.Matches(candidate) ? 1 : 0;
+            std::printf("  %zu texts read and folded %.1f ms, matched against \"%s\" %.2f ms (%zu found)\n",
+                        candidates.size(), folding, qPrintable(word.left(2)), Ms(timer), found);
+        }
+    }
+    Measure("series (all fields)", -1, word, *box, typeAhead);
+    Measure("creators", ComicFieldID::dfArtist, QStringLiteral("jo"), *box, typeAhead);
+    Measure("comics themselves (full title)", ComicFieldID::dfFullTitle, word, *box, typeAhead);
+    std::printf("load average: %.2f\n", LoadAverage());
+    SetCurrentRoot(nullptr);
+    return 0;
+}
