@@ -213,7 +213,7 @@ public:
     QString GetQuickSearchCardBottomString() override;
     QString getTitleValue() override;
     QString GetSortTitleString() override;
-    QString GetSeriesSortString() override;
+    QString SeriesSortStringOf(TSeriesLookupItem* series) override;
     // The quick search's text: 28 pieces, then every story's text, each
     // followed by a backslash and "n".
     void GenerateSearchString() override;

@@ -158,9 +158,8 @@ QString TComic::GetSortTitleString()
     return main ? main->TitleSort() : QString();
 }
 
-QString TComic::GetSeriesSortString()
+QString TComic::SeriesSortStringOf(TSeriesLookupItem* series)
 {
-    TSeriesLookupItem* series = SeriesOf(*this);
     return series ? series->getSeriesSort() : QString();
 }
 

@@ -802,6 +802,13 @@ protected:
     QString FirstLetterText();
     TLookupItem* FirstLetterItem();
     QString FirstLetterName();
+    // Where a first letter follows from one pick-list value alone (a single
+    // value whose sort text gives the letter), a count over many items finds
+    // each value's letter once. True when it does for field; value is then the
+    // item's value (nil: none, so no letter).
+    virtual bool FirstLetterValue(TDataField* field, TLookupItem*& value);
+    // The text the first letter of such a value is taken from.
+    virtual QString FirstLetterTextOfValue(TDataField* field, TLookupItem* value);
     // The year item of a date value's stored form, added to the year list
     // when missing; nil without a year.
     TLookupItem* YearItemOf(const QString& storedDate);

@@ -386,6 +386,9 @@ QString TDataItem::FirstLetterText()
     TDataField* field = root && root->FirstLetterFieldID() > 0 ? FieldOfID(root->FirstLetterFieldID()) : nullptr;
     if (!field)
         return QString();
+    TLookupItem* value = nullptr;
+    if (FirstLetterValue(field, value))
+        return value ? FirstLetterOfText(FirstLetterTextOfValue(field, value)) : QString();
     if (LookupFieldOf(field) && !IsSingleValueLookup(field)) {
         // Several values: the first characters of all of them, joined.
         QString letters;
@@ -395,6 +398,7 @@ QString TDataItem::FirstLetterText()
         return letters;
     }
     if (IsSingleValueLookup(field)) {
+        // The item's own sort text of the value.
         auto* sorted = dynamic_cast<TStringDataField*>(field);
         TDataField* sortField = sorted ? sorted->SortField() : nullptr;
         return FirstLetterOfText(sortField ? getValueAsString(sortField, true)
@@ -406,11 +410,39 @@ QString TDataItem::FirstLetterText()
 
 TLookupItem* TDataItem::FirstLetterItem()
 {
-    const QString letter = FirstLetterText();
     TRootItem* root = MyRoot();
-    if (letter.isEmpty() || !root || !root->DynLetterList())
+    if (!root || !root->DynLetterList())
         return nullptr;
-    return TFirstLetterLookupScope::LetterItem(*root->DynLetterList(), letter);
+    TLookupList& letters = *root->DynLetterList();
+    TDataField* field = root->FirstLetterFieldID() > 0 ? FieldOfID(root->FirstLetterFieldID()) : nullptr;
+    TLookupItem* value = nullptr;
+    if (field && FirstLetterValue(field, value)) {
+        if (!value)
+            return nullptr;
+        return TFirstLetterLookupScope::LetterItemOfValue(letters, field, value, [this, field, value] {
+            return FirstLetterOfText(FirstLetterTextOfValue(field, value));
+        });
+    }
+    const QString letter = FirstLetterText();
+    if (letter.isEmpty())
+        return nullptr;
+    return TFirstLetterLookupScope::LetterItem(letters, letter);
+}
+
+bool TDataItem::FirstLetterValue(TDataField* field, TLookupItem*& value)
+{
+    // A value without a sort field of the item's own gives its letter
+    // through its own sort text.
+    TLookupDataField* lookup = LookupFieldOf(field);
+    if (!lookup || lookup->MaxSize() != 1 || lookup->SortField())
+        return false;
+    value = getValueAsLookupItem(field, true);
+    return true;
+}
+
+QString TDataItem::FirstLetterTextOfValue(TDataField*, TLookupItem* value)
+{
+    return SortTextOf(value);
 }
 
 QString TDataItem::FirstLetterName()

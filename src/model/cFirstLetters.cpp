@@ -3,6 +3,7 @@
 #include "model/cLookupLists.h"
 
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -106,4 +107,43 @@ TLookupItem* TFirstLetterLookupScope::LetterItem(TLookupList& letters, const QSt
     if (!kept)
         kept = letters.GetLookupItemByName(letter);
     return kept;
+}
+
+TFirstLetterLookupScope* TFirstLetterLookupScope::ScopeOf(const TLookupList& letters)
+{
+    TFirstLetterLookupScope* scope = tCurrentScope;
+    return scope && scope->mLetters == &letters ? scope : nullptr;
+}
+
+void TFirstLetterLookupScope::KeepValueLetter(TDataField* field, const TLookupItem* value, TLookupItem* letter)
+{
+    // Another letter field (never within one count) starts afresh.
+    if (field != mValueField) {
+        mByValue.clear();
+        mValueCount = 0;
+        mValueField = field;
+    }
+    if (!value || FindValueLetter(value))
+        return;
+    // Kept at most half full, so that a search ends soon at an empty slot.
+    if ((mValueCount + 1) * 2 > mByValue.size()) {
+        std::vector<TValueLetter> old = std::move(mByValue);
+        const std::size_t size = old.empty() ? 256 : old.size() * 2;
+        mByValue.assign(size, TValueLetter{});
+        mShift = 64 - std::countr_zero(size);
+        mValueCount = 0;
+        for (const TValueLetter& entry : old)
+            if (entry.value)
+                Insert(entry);
+    }
+    Insert({value, letter});
+}
+
+void TFirstLetterLookupScope::Insert(const TValueLetter& entry)
+{
+    std::size_t i = SlotOf(entry.value);
+    while (mByValue[i].value)
+        i = (i + 1) & (mByValue.size() - 1);
+    mByValue[i] = entry;
+    ++mValueCount;
 }

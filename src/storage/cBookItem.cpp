@@ -202,7 +202,12 @@ QString TBookItem::GetSortTitleString()
 
 QString TBookItem::GetSeriesSortString()
 {
-    return mMainSection ? TLookupItem::SafeName(mMainSection->Series()) : QString();
+    return SeriesSortStringOf(mMainSection ? mMainSection->Series() : nullptr);
+}
+
+QString TBookItem::SeriesSortStringOf(TSeriesLookupItem* series)
+{
+    return TLookupItem::SafeName(series);
 }
 
 void TBookItem::ConvertPrice(double factor)

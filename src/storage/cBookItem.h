@@ -19,6 +19,7 @@ class TURLLookupItem;
 class TPersonLookupItem;
 class TSection;
 class TSectionList;
+class TSeriesLookupItem;
 class TBookItemRoot;
 
 // Money: the amount times 10000; kNoPrice (-1.0000) means not set.
@@ -88,6 +89,9 @@ public:
     // --- New virtual operations ---
     virtual QString GetSortTitleString();
     virtual QString GetSeriesSortString();
+    // The text a series sorts by, which GetSeriesSortString gives for the
+    // item's own series and the first letter of the series field comes from.
+    virtual QString SeriesSortStringOf(TSeriesLookupItem* series);
 
     // --- Overrides ---
     void SetFrontImageFile(const QString& path) override;
@@ -153,6 +157,10 @@ public:
     bool LookupItemUsed(TDataField* field, TLookupItem* item, bool recurse, bool inherit) override;
 
 protected:
+    // The series field's first letter is its series' sort text: the same
+    // for every item of one series.
+    bool FirstLetterValue(TDataField* field, TLookupItem*& value) override;
+    QString FirstLetterTextOfValue(TDataField* field, TLookupItem* value) override;
     // The product's constructor gives the item its sections.
     void SetSections(std::unique_ptr<TSection> mainSection, std::unique_ptr<TSectionList> sections);
     // The single pick-list value of a book field (11, 13, 17, 18, 20, 24,

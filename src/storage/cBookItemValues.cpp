@@ -28,6 +28,16 @@ int FieldIdOf(const TDataField* field)
     return field ? field->RawID() : -1;
 }
 
+// The series field whose item text, and so first letter, is the item's
+// series sort string (GetSeriesSortString): a function of the series alone.
+bool IsSeriesBySortString(TDataField* field)
+{
+    if (FieldIdOf(field) != dfSeries || !field->IsLookupKind())
+        return false;
+    auto* series = static_cast<TLookupDataField*>(field);
+    return series->MaxSize() == 1 && series->SortFieldID() == dfSortFieldForSeries && series->SortField();
+}
+
 QString DirectText(const TXmlElement& element, const QString& tag)
 {
     return GetXMLElementText(element, tag, true);
@@ -183,6 +193,21 @@ TDataRefList* TBookItem::getValueAsLookupItemRefList(TDataField* field, bool inh
     case dfTag: return mTag.get();
     default: return TDataItem::getValueAsLookupItemRefList(field, inherit);
     }
+}
+
+bool TBookItem::FirstLetterValue(TDataField* field, TLookupItem*& value)
+{
+    if (!IsSeriesBySortString(field))
+        return TDataItem::FirstLetterValue(field, value);
+    value = mMainSection ? mMainSection->Series() : nullptr;
+    return true;
+}
+
+QString TBookItem::FirstLetterTextOfValue(TDataField* field, TLookupItem* value)
+{
+    if (!IsSeriesBySortString(field))
+        return TDataItem::FirstLetterTextOfValue(field, value);
+    return SeriesSortStringOf(dynamic_cast<TSeriesLookupItem*>(value));
 }
 
 bool TBookItem::PrefetchValue(TDataField* field, int step)
