@@ -1,0 +1,278 @@
+// Missing issues per linked series, recounted from one reply as often as
+// the options change.
+#include "online/cMissingUpdate.h"
+
+#include "comic/cComic.h"
+#include "comic/cComicSection.h"
+#include "model/cLookupItems.h"
+#include "model/cRootItem.h"
+#include "online/ChunkedUpdateRun.h"
+#include "online/UpdateTexts.h"
+#include "platform/http/HttpClient.h"
+#include "storage/cBookLookups.h"
+
+#include <algorithm>
+
+namespace {
+bool WholeNumber(const QString& text, qint64& value)
+{
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok && !text.trimmed().isEmpty();
+}
+
+QString IssueNumberText(int number)
+{
+    return number == kNoIssueNr ? QString() : QString::number(number);
+}
+
+bool ContainsNoCase(const QStringList& list, const QString& text)
+{
+    return list.contains(text, Qt::CaseInsensitive);
+}
+} // namespace
+
+TComicsBySeries GroupComicsBySeries()
+{
+    TComicsBySeries groups;
+    TRootItem* root = CurrentRoot();
+    if (!root || !root->ItemList())
+        return groups;
+    TCollectionObject* active = root->ActiveCollection();
+    const TDataListBase& items = *root->ItemList();
+    // From the last to the first, as the comparison walks them.
+    for (int i = items.Count() - 1; i >= 0; --i) {
+        auto* comic = dynamic_cast<TComic*>(items.getItem(i));
+        if (!comic || (active && comic->Collection() != active))
+            continue;
+        groups[comic->QZSeriesID()].push_back(comic);
+    }
+    return groups;
+}
+
+QString MissingIssuesText(const QStringList& entries, bool shorten, int order)
+{
+    QString text;
+    const int count = int(entries.size());
+    const auto at = [&](int k) { return entries[order == -1 ? count - 1 - k : k]; };
+    if (!shorten) {
+        for (int k = 0; k < count; ++k)
+            text += at(k) + QStringLiteral(", ");
+    } else {
+        int runStart = 0;
+        const auto closeRun = [&](int end) { // end exclusive
+            const int length = end - runStart;
+            if (length == 1)
+                text += at(runStart) + QStringLiteral(", ");
+            else if (length == 2)
+                text += at(runStart) + QStringLiteral(", ") + at(runStart + 1) + QStringLiteral(", ");
+            else if (length > 2)
+                text += at(runStart) + QLatin1Char('-') + at(end - 1) + QStringLiteral(", ");
+        };
+        qint64 previous = 0;
+        bool previousNumber = false;
+        for (int k = 0; k < count; ++k) {
+            qint64 value = 0;
+            const bool number = WholeNumber(at(k), value);
+            const bool continues = k > 0 && number && previousNumber && value == previous + order;
+            if (k > 0 && !continues) {
+                closeRun(k);
+                runStart = k;
+            }
+            previous = value;
+            previousNumber = number;
+        }
+        if (count > 0)
+            closeRun(count);
+    }
+    if (!text.isEmpty())
+        text.chop(2);
+    return text;
+}
+
+// --- TMissingUpdate ---
+
+std::unique_ptr<TTesselObject> TMissingUpdate::CreateNew(TLogCallback logCallback) const
+{
+    return std::make_unique<TMissingUpdate>(std::move(logCallback));
+}
+
+void TMissingUpdate::LoadFromXMLNode(const TXmlElement& element)
+{
+    bool ok = false;
+    const int id = element.FirstChildElement(QStringLiteral("id")).Text().toInt(&ok);
+    mSeriesId = ok ? id : 0;
+    for (const TXmlElement& issue : element.ElementsByTagName(QStringLiteral("issue"))) {
+        TIssueNumberField field;
+        field.mIssueNr = issue.FirstChildElement(QStringLiteral("nr")).Text();
+        field.mIssueExt = issue.FirstChildElement(QStringLiteral("ext")).Text();
+        field.mReleased = issue.FirstChildElement(QStringLiteral("isreleased")).Attribute(QStringLiteral("boolvalue"))
+            == QLatin1String("1");
+        mIssueList.push_back(field);
+    }
+}
+
+void TMissingUpdate::ProcessMissing(const TMissingOptions& options, const std::vector<TComic*>* comics)
+{
+    for (TIssueNumberField& issue : mIssueList) {
+        issue.mMissing = true;
+        issue.mMark.clear();
+    }
+    TComicsBySeries all;
+    if (!comics) {
+        all = GroupComicsBySeries();
+        const auto found = all.constFind(mSeriesId);
+        static const std::vector<TComic*> kNone;
+        comics = found == all.constEnd() ? &kNone : &*found;
+    }
+    const auto owned = [&options](TCollectionStatus status) {
+        return status == csInCollection || status == csForSale || (!options.showOnOrderMissing && status == csOnOrder);
+    };
+    const auto apply = [&](const QString& number, const QString& ext, TCollectionStatus status) {
+        for (TIssueNumberField& issue : mIssueList) {
+            if (number != issue.mIssueNr || (options.showVariant && ext != issue.mIssueExt))
+                continue;
+            if (owned(status))
+                issue.mMissing = false;
+            if (status == csOnOrder)
+                issue.mMark = QStringLiteral("*");
+        }
+    };
+    for (TComic* comic : *comics) {
+        if (comic->QZSeriesID() != mSeriesId)
+            continue;
+        if (comic->IsTPB() && comic->ComicSectionList()) {
+            for (TDataItem* item : *comic->ComicSectionList())
+                if (auto* section = dynamic_cast<TComicSection*>(item))
+                    apply(IssueNumberText(section->IssueNr()), section->IssueExt(), comic->CollectionStatus());
+        } else {
+            apply(IssueNumberText(comic->IssueNr()), comic->IssueExt(), comic->CollectionStatus());
+        }
+    }
+    QStringList ownedList;
+    QStringList missingList;
+    for (const TIssueNumberField& issue : mIssueList) {
+        if (!options.showFuture && !issue.mReleased)
+            continue;
+        const QString text = issue.mIssueNr + (options.showVariant ? issue.mIssueExt : QString()) + issue.mMark;
+        QStringList& target = issue.mMissing ? missingList : ownedList;
+        if (!ContainsNoCase(target, text))
+            target << text;
+    }
+    mHaveCount = int(ownedList.size());
+    mMissingCount = int(missingList.size());
+    mMissingString = MissingIssuesText(missingList, options.shortenSequences, options.order);
+}
+
+// --- TMissingUpdateList ---
+
+TMissingUpdateList::TMissingUpdateList(TLogCallback logCallback, QObject* ownerForm)
+    : TTesselUpdateList(std::move(logCallback), ownerForm)
+{
+}
+
+void TMissingUpdateList::CancelProcess()
+{
+    SharedHttpClient().Interrupt();
+    TTesselUpdateList::CancelProcess();
+}
+
+TTesselUpdate* TMissingUpdateList::AddNew()
+{
+    auto update = std::make_unique<TMissingUpdate>(mLogCallback);
+    TTesselUpdate* raw = update.get();
+    Add(std::move(update));
+    return raw;
+}
+
+std::unique_ptr<TTesselUpdate> TMissingUpdateList::CreateNew() const
+{
+    return std::make_unique<TMissingUpdate>(mLogCallback);
+}
+
+TTesselUpdate* TMissingUpdateList::AddNewUpdate(TDataItem* item)
+{
+    auto* series = dynamic_cast<TSeriesLookupItem*>(item);
+    if (!series || series->KvxSeriesID() <= 0)
+        return nullptr;
+    auto* update = static_cast<TMissingUpdate*>(AddNew());
+    update->SetUpdateItem(series);
+    update->SetSeriesId(series->KvxSeriesID());
+    return update;
+}
+
+void TMissingUpdateList::GenerateIdList()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        if (const int id = getMissing(i)->SeriesId(); id > 0)
+            mIdList << QString::number(id);
+    mIdList.sort();
+    mIdList.removeDuplicates();
+}
+
+void TMissingUpdateList::SortBySeriesName()
+{
+    std::stable_sort(mList.begin(), mList.end(), [](TTesselUpdate* a, TTesselUpdate* b) {
+        auto* sa = dynamic_cast<TLookupItem*>(a->UpdateItem());
+        auto* sb = dynamic_cast<TLookupItem*>(b->UpdateItem());
+        const QString left = sa ? sa->GetSortName().toLower() : QString();
+        const QString right = sb ? sb->GetSortName().toLower() : QString();
+        return QString::localeAwareCompare(left, right) < 0;
+    });
+}
+
+void TMissingUpdateList::ProcessAll(const TMissingOptions& options)
+{
+    const TComicsBySeries groups = GroupComicsBySeries();
+    static const std::vector<TComic*> kNone;
+    for (int i = 0; i < GetCount(); ++i) {
+        TMissingUpdate* update = getMissing(i);
+        const auto found = groups.constFind(update->SeriesId());
+        update->ProcessMissing(options, found == groups.constEnd() ? &kNone : &*found);
+    }
+}
+
+void TMissingUpdateList::BuildRequest(TKvxXmlStream& stream)
+{
+    TKVXAlmanexXML::WriteTesselXMLHeaderV2(stream, TKvxTesselAction::caMissingIssues);
+    stream.WriteLine(QStringLiteral("<data>"));
+    stream.WriteLine(QStringLiteral("<serieslist>"));
+    for (int i = 0; i < kChunkSize && !mIdList.isEmpty() && !Stopped(); ++i)
+        stream.WriteElement(QStringLiteral("seriesid"), mIdList.takeLast());
+    stream.WriteLine(QStringLiteral("</serieslist>"));
+    stream.WriteLine(QStringLiteral("</data>"));
+    TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
+}
+
+TDataItem* TMissingUpdateList::UpdateCollection(bool /*linkOnly*/)
+{
+    mUpdatedItems = 0;
+    SetMaxValue(GetCount());
+    InitProcess();
+    mIdList.clear();
+    GenerateIdList();
+    TDataItem* result = nullptr;
+    const TChunkedRunOutcome outcome = RunChunkedRequests(
+        *this, [this] { return int(mIdList.size()); }, [this](TKvxXmlStream& stream) { BuildRequest(stream); },
+        [this, &result](const TXmlDocument& document) {
+            result = nullptr;
+            for (const TXmlElement& element : document.DocumentElement().ElementsByTagName(QStringLiteral("series"))) {
+                bool ok = false;
+                int id = element.FirstChildElement(QStringLiteral("id")).Text().toInt(&ok);
+                if (!ok)
+                    id = 0;
+                for (int i = 0; i < GetCount(); ++i)
+                    if (TMissingUpdate* update = getMissing(i); update->SeriesId() == id) {
+                        update->LoadFromXMLNode(element);
+                        result = update->UpdateItem();
+                    }
+            }
+            UpdateProgressBar(GetCount() - int(mIdList.size()));
+        });
+    mRunError = outcome.errorText;
+    if (mLogCallback)
+        mLogCallback(mRunError, !mRunError.isEmpty(), outcome.errorCode);
+    mIdList.clear();
+    ExitProcess();
+    return result;
+}
