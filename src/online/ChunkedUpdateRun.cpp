@@ -11,7 +11,9 @@ TChunkedRunOutcome RunChunkedRequests(TProcess& process, const std::function<int
     TChunkedRunOutcome outcome;
     while (pending() > 0 && !process.Stopped()) {
         TKvxXmlStream stream;
+        const int before = pending();
         build(stream);
+        const int asked = before - pending();
         QString reply;
         ++outcome.requests;
         if (!TKVXXML::SendKVXXML(AlmanexUrl(), stream, reply, false, &process))
@@ -21,6 +23,7 @@ TChunkedRunOutcome RunChunkedRequests(TProcess& process, const std::function<int
         int code = 0;
         if (TKVXAlmanexXML::ParseXmlV2(reply, document, errorText, code)) {
             apply(document);
+            outcome.answered += asked;
         } else {
             if (!process.Cancelled()) {
                 outcome.errorText = errorText;

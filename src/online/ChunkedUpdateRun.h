@@ -15,6 +15,8 @@ struct TChunkedRunOutcome {
     QString errorText;
     int errorCode = 0;
     int requests = 0;
+    // Pending entries whose request was answered and applied.
+    int answered = 0;
 };
 
 TChunkedRunOutcome RunChunkedRequests(TProcess& process, const std::function<int()>& pending,

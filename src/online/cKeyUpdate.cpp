@@ -208,6 +208,7 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
     SetMaxValue(GetCount());
     InitProcess();
     GenerateIdList();
+    const int total = int(mIdList.size());
     TDataItem* result = nullptr;
     const TChunkedRunOutcome outcome = RunChunkedRequests(
         *this, [this] { return int(mIdList.size()); }, [this](TKvxXmlStream& stream) { BuildRequest(stream); },
@@ -217,9 +218,9 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
         });
     mRequestsSent = outcome.requests;
     mRunError = outcome.errorText;
-    if (Stopped() && !mIdList.isEmpty()) {
+    if (Stopped()) {
         const QString progress =
-            UpdateText("strStoppedAt").arg(GetCount() - int(mIdList.size())).arg(GetCount()).arg(mUpdatedItems);
+            UpdateText("strStoppedAt").arg(outcome.answered).arg(total).arg(mUpdatedItems);
         mRunError = mRunError.isEmpty() ? progress : mRunError + QLatin1Char(' ') + progress;
     }
     if (mLogCallback)

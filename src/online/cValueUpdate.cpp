@@ -194,9 +194,9 @@ TDataItem* TValueUpdateList::UpdateCollection(bool /*linkOnly*/)
         });
     mRequestsSent = outcome.requests;
     mRunError = outcome.errorText;
-    if (Stopped() && !mQueryList.empty()) {
+    if (Stopped()) {
         const QString progress = UpdateText("strStoppedAt")
-                                     .arg(GetCount() - int(mQueryList.size()))
+                                     .arg(outcome.answered)
                                      .arg(GetCount())
                                      .arg(mUpdatedItems);
         mRunError = mRunError.isEmpty() ? progress : mRunError + QLatin1Char(' ') + progress;
