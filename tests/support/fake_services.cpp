@@ -3,6 +3,7 @@
 // address, and answers the sign-in, searches, details and covers with a few
 // made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password]     (default: demo demo)
+#include "support/FakeComicSearches.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
@@ -67,6 +68,10 @@ int main(int argc, char** argv)
                 .arg(title, base)
                 .arg(id));
     });
+
+    // The comic searches of the made-up database answer in place of the
+    // plain search and detail above.
+    InstallComicSearchRoutes(fake);
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
