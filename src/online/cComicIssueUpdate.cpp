@@ -10,7 +10,7 @@
 #include "model/cCredits.h"
 #include "model/cLookupRefLists.h"
 #include "model/cURLItem.h"
-#include "online/ComicDetailFilter.h"
+#include "online/cComicSearch.h"
 #include "online/UpdateTexts.h"
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
