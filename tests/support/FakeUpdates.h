@@ -73,9 +73,12 @@ inline void Count(FakeOnlineServices& fake, TFakeUpdateStore& store, const QStri
 }
 } // namespace fakeupdates
 
-inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& store)
+// withDetail false leaves the single "detail" action to another route set
+// (the comic searches answer it for the hand-run fake).
+inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& store, bool withDetail = true)
 {
     using namespace fakeupdates;
+    if (withDetail)
     fake.Route("/almanex.php", QStringLiteral("detail"), [&fake, &store](const TDecodedEnvelope& envelope) {
         const std::vector<QString> ids = Texts(envelope, QStringLiteral("comicid"));
         Count(fake, store, QStringLiteral("detail"), ids);

@@ -22,9 +22,11 @@ public:
     QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
 
+    // Saves the settings (and the report) on every way out.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 };
 
 class TfmKeyUpdateReport : public QDialog {
@@ -45,9 +47,11 @@ public:
     // Whether a cell's text is drawn as changed.
     bool CellMarkedChanged(int row, int column) const;
 
+    // Saves the settings (and the report) on every way out.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void LoadSettings();

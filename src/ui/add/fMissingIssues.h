@@ -67,9 +67,11 @@ public:
     void CellClicked(QTreeWidgetItem* item, int column);
     void ApplySort();
 
+    // Saves the settings (and the report) on every way out.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void BuildForm();

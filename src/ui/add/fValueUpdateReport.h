@@ -64,9 +64,11 @@ public:
     virtual std::int64_t GetOldUpdateTotal(const TStatusSet& set) const;
     virtual void FillReport();
 
+    // Saves the settings (and the report) on every way out.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void BuildForm();
