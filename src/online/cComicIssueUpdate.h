@@ -21,6 +21,7 @@ public:
     QString GetUpdateUrl() const override;
     QString GetDisplayString() const override { return QString(); }
     bool MatchesItem(const TTesselUpdate& other) const override;
+    qint64 MatchKey() const override { return mQZComicID; }
     void LoadImageUrls() override;
     void LoadItemFromReply() override;
     void DownloadImages(TDataItem* snapshot) override;

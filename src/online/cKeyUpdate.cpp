@@ -190,10 +190,10 @@ TDataItem* TKeyUpdateList::ProcessReply(const TXmlDocument* document)
         const int id = ReadInt(element.FirstChildElement(QStringLiteral("comicid")).Text(), -1);
         if (id < 0)
             continue;
-        for (TTesselUpdate* entry : mList) {
-            auto* update = static_cast<TKeyUpdate*>(entry);
-            if (update->QZComicID() != id)
-                continue;
+        const auto found = mById.find(id);
+        if (found == mById.end())
+            continue;
+        for (TKeyUpdate* update : found->second) {
             if (update->UpdateItemFromKeyNodeList(element, download, override))
                 ++mUpdatedItems;
             result = update->UpdateItem();
@@ -209,6 +209,9 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
     InitProcess();
     GenerateIdList();
     const int total = int(mIdList.size());
+    mById.clear();
+    for (TTesselUpdate* update : mList)
+        mById[static_cast<TKeyUpdate*>(update)->QZComicID()].push_back(static_cast<TKeyUpdate*>(update));
     TDataItem* result = nullptr;
     const TChunkedRunOutcome outcome = RunChunkedRequests(
         *this, [this] { return int(mIdList.size()); }, [this](TKvxXmlStream& stream) { BuildRequest(stream); },
@@ -226,6 +229,7 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
     if (mLogCallback)
         mLogCallback(mRunError, !mRunError.isEmpty(), outcome.errorCode);
     mIdList.clear();
+    mById.clear();
     ExitProcess();
     return result;
 }

@@ -5,6 +5,8 @@
 #include "online/cComicIssueUpdate.h"
 
 #include <QStringList>
+#include <unordered_map>
+#include <vector>
 
 class TKeyUpdate : public TComicIssueUpdate {
 public:
@@ -59,6 +61,8 @@ private:
 
     // Sorted, without duplicates.
     QStringList mIdList;
+    // The updates by online id, for the replies.
+    std::unordered_map<int, std::vector<TKeyUpdate*>> mById;
     QString mRunError;
     int mRequestsSent = 0;
 };

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <unordered_set>
 #include <libxml/tree.h>
 
 namespace {
@@ -391,7 +392,10 @@ TDataItem* TTesselUpdateList::UpdateCollection(bool linkOnly)
         mCurrentUpdate = nullptr;
         UpdateProgressBar(100 * ++done);
     }
+    const bool stopped = Stopped();
     ExitProcess();
+    if (stopped && mLogCallback)
+        mLogCallback(UpdateText("strStoppedAt").arg(done).arg(GetCount()).arg(mUpdatedItems), true, 0);
     return result;
 }
 
@@ -468,10 +472,32 @@ TDataItem* TBatchUpdateList::UpdateCollection(bool /*linkOnly*/)
     mRunError.clear();
     InitProcess();
     mItemQueue->Clear();
+    mByKey.clear();
+    mKeyless.clear();
+    std::unordered_set<qint64> queuedKeys;
+    std::vector<TTesselUpdate*> keylessQueued;
+    const auto matchedBy = [](const std::vector<TTesselUpdate*>& entries, const TTesselUpdate* update) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [update](const TTesselUpdate* queued) { return queued->MatchesItem(*update); });
+    };
     for (TTesselUpdate* update : mList) {
-        const auto& queued = mItemQueue->Updates();
-        if (std::none_of(queued.begin(), queued.end(), [update](const TTesselUpdate* q) { return q->MatchesItem(*update); }))
-            AddToItemQueue(update);
+        const qint64 key = update->MatchKey();
+        if (key >= 0)
+            mByKey[key].push_back(update);
+        else
+            mKeyless.push_back(update);
+        const bool queued = key >= 0 ? queuedKeys.count(key) > 0 || matchedBy(keylessQueued, update)
+                                     : matchedBy(mItemQueue->Updates(), update);
+        if (queued)
+            continue;
+        const int before = mItemQueue->GetCount();
+        AddToItemQueue(update);
+        if (mItemQueue->GetCount() > before) {
+            if (key >= 0)
+                queuedKeys.insert(key);
+            else
+                keylessQueued.push_back(update);
+        }
     }
     mListCount = mItemQueue->GetCount();
     SetMaxValue(mListCount);
@@ -484,8 +510,10 @@ TDataItem* TBatchUpdateList::UpdateCollection(bool /*linkOnly*/)
         stream.WriteElement(QStringLiteral("lang"), GetDataLang());
         WriteBatchHeader(stream);
         stream.WriteLine(QStringLiteral("<details>"));
-        for (int i = 0; i < std::min(kBatchSize, mItemQueue->GetCount()) && !Stopped(); ++i)
-            WriteUpdateRequest(mItemQueue->getUpdate(i), stream);
+        int requested = 0;
+        for (; requested < std::min(kBatchSize, mItemQueue->GetCount()) && !Stopped(); ++requested)
+            WriteUpdateRequest(mItemQueue->getUpdate(requested), stream);
+        mRequested = requested;
         stream.WriteLine(QStringLiteral("</details>"));
         stream.WriteLine(QStringLiteral("</data>"));
         TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
@@ -550,7 +578,7 @@ TDataItem* TBatchUpdateList::ProcessBatchReply(const TXmlDocument& reply)
                     xml += ElementXml(node);
                 xml += QStringLiteral("</detail>");
             }
-            for (TTesselUpdate* update : mList) {
+            for (TTesselUpdate* update : Candidates(*replyUpdate)) {
                 if (update->Updated() || !IsMatch(*update, *replyUpdate))
                     continue;
                 update->SetXML(xml);
@@ -564,10 +592,38 @@ TDataItem* TBatchUpdateList::ProcessBatchReply(const TXmlDocument& reply)
                     result = update->UpdateItem();
             }
         }
-        for (int i = mItemQueue->GetCount() - 1; i >= 0; --i)
-            if (IsMatch(*mItemQueue->getUpdate(i), *replyUpdate))
-                mItemQueue->Remove(mItemQueue->getUpdate(i));
+        RemoveFromQueue(*replyUpdate, mRequested);
         UpdateProgressBar(mListCount - mItemQueue->GetCount());
     }
     return result;
+}
+
+std::vector<TTesselUpdate*> TBatchUpdateList::Candidates(const TTesselUpdate& replyUpdate) const
+{
+    const qint64 key = replyUpdate.MatchKey();
+    if (key < 0)
+        return mList;
+    const auto found = mByKey.find(key);
+    std::vector<TTesselUpdate*> candidates = found == mByKey.end() ? std::vector<TTesselUpdate*>() : found->second;
+    // Keyless updates of the list may still match.
+    candidates.insert(candidates.end(), mKeyless.begin(), mKeyless.end());
+    return candidates;
+}
+
+void TBatchUpdateList::RemoveFromQueue(const TTesselUpdate& replyUpdate, int requested)
+{
+    // The asked updates lead the queue: a match is looked for there first,
+    // and the whole queue is walked (from its end) only when none is found.
+    const int window = std::min(requested, mItemQueue->GetCount());
+    bool removed = false;
+    for (int i = window - 1; i >= 0; --i)
+        if (IsMatch(*mItemQueue->getUpdate(i), replyUpdate)) {
+            mItemQueue->Remove(mItemQueue->getUpdate(i));
+            removed = true;
+        }
+    if (removed && replyUpdate.MatchKey() >= 0)
+        return;
+    for (int i = mItemQueue->GetCount() - 1; i >= 0; --i)
+        if (IsMatch(*mItemQueue->getUpdate(i), replyUpdate))
+            mItemQueue->Remove(mItemQueue->getUpdate(i));
 }

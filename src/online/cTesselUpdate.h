@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TDataItem;
@@ -26,6 +27,10 @@ public:
     virtual QString GetUpdateUrl() const = 0;
     virtual QString GetDisplayString() const = 0;
     virtual bool MatchesItem(const TTesselUpdate& /*other*/) const { return true; }
+    // A number that equal updates share (-1: none; then only MatchesItem
+    // tells). Lets runs over many items find matches without a walk of
+    // every update per reply element.
+    virtual qint64 MatchKey() const { return -1; }
     virtual void LoadImageUrls();
     virtual void BeforeRetrieve() {}
     virtual TKvxTesselAction GetUpdateAction() const { return TKvxTesselAction::caDetails; }
@@ -174,5 +179,12 @@ protected:
 
 private:
     TDataItem* ProcessBatchReply(const TXmlDocument& reply);
+    // The list's updates that may match a reply update, in list order.
+    std::vector<TTesselUpdate*> Candidates(const TTesselUpdate& replyUpdate) const;
+    void RemoveFromQueue(const TTesselUpdate& replyUpdate, int requested);
+
     QString mRunError;
+    int mRequested = 0;
+    std::unordered_map<qint64, std::vector<TTesselUpdate*>> mByKey;
+    std::vector<TTesselUpdate*> mKeyless;
 };

@@ -163,9 +163,11 @@ TDataItem* TValueUpdateList::ProcessReply(const TXmlDocument* document)
             id = -1;
         const QString grade = element.FirstChildElement(QStringLiteral("grade")).Text();
         const bool slabbed = element.FirstChildElement(QStringLiteral("raw")).Text() == QLatin1String("0");
-        for (TTesselUpdate* entry : mList) {
-            auto* update = static_cast<TValueUpdate*>(entry);
-            if (update->Updated() || update->QZComicID() != id || update->Grade() != grade || update->Slabbed() != slabbed)
+        const auto found = mById.find(id);
+        if (found == mById.end())
+            continue;
+        for (TValueUpdate* update : found->second) {
+            if (update->Updated() || update->Grade() != grade || update->Slabbed() != slabbed)
                 continue;
             if (update->UpdateItemFromValueNodeList(element))
                 ++mUpdatedItems;
@@ -183,8 +185,12 @@ TDataItem* TValueUpdateList::UpdateCollection(bool /*linkOnly*/)
     SetMaxValue(GetCount());
     InitProcess();
     mQueryList.clear();
-    for (TTesselUpdate* update : mList)
-        mQueryList.push_back(static_cast<TValueUpdate*>(update));
+    mById.clear();
+    for (TTesselUpdate* update : mList) {
+        auto* value = static_cast<TValueUpdate*>(update);
+        mQueryList.push_back(value);
+        mById[value->QZComicID()].push_back(value);
+    }
     TDataItem* result = nullptr;
     const TChunkedRunOutcome outcome = RunChunkedRequests(
         *this, [this] { return int(mQueryList.size()); }, [this](TKvxXmlStream& stream) { BuildRequest(stream); },
@@ -204,6 +210,7 @@ TDataItem* TValueUpdateList::UpdateCollection(bool /*linkOnly*/)
     if (mLogCallback)
         mLogCallback(mRunError, !mRunError.isEmpty(), outcome.errorCode);
     mQueryList.clear();
+    mById.clear();
     ExitProcess();
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 class TValueUpdate : public TComicIssueUpdate {
 public:
@@ -60,6 +61,8 @@ private:
     TDataItem* ProcessReply(const TXmlDocument* document);
 
     std::vector<TValueUpdate*> mQueryList;
+    // The updates by online id, in list order, for the replies.
+    std::unordered_map<int, std::vector<TValueUpdate*>> mById;
     int mRequestsSent = 0;
     QString mRunError;
 };

@@ -8,7 +8,9 @@
 #include "platform/xml/XmlDocument.h"
 #include "support/FakeOnlineServices.h"
 
+#include <QElapsedTimer>
 #include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +48,23 @@ struct TFakeUpdateStore {
     std::map<QString, int> requests;
     std::vector<std::vector<QString>> askedIds;
 
+    // Time spent in the handlers, so a benchmark can tell the fake's share.
+    std::atomic<qint64> handlerNanos{0};
+
     std::mutex lock;
+};
+
+// Adds a handler's time to the store's total when it leaves.
+class TFakeHandlerClock {
+public:
+    explicit TFakeHandlerClock(TFakeUpdateStore& store) : mStore(store) { mTimer.start(); }
+    ~TFakeHandlerClock() { mStore.handlerNanos += mTimer.nsecsElapsed(); }
+    TFakeHandlerClock(const TFakeHandlerClock&) = delete;
+    TFakeHandlerClock& operator=(const TFakeHandlerClock&) = delete;
+
+private:
+    TFakeUpdateStore& mStore;
+    QElapsedTimer mTimer;
 };
 
 namespace fakeupdates {
@@ -80,6 +98,7 @@ inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& stor
     using namespace fakeupdates;
     if (withDetail)
     fake.Route("/almanex.php", QStringLiteral("detail"), [&fake, &store](const TDecodedEnvelope& envelope) {
+        const TFakeHandlerClock clock(store);
         const std::vector<QString> ids = Texts(envelope, QStringLiteral("comicid"));
         Count(fake, store, QStringLiteral("detail"), ids);
         const int id = ids.empty() ? 0 : ids.front().toInt();
@@ -93,6 +112,7 @@ inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& stor
                 .arg(found->second));
     });
     fake.Route("/almanex.php", QStringLiteral("batchdetail"), [&fake, &store](const TDecodedEnvelope& envelope) {
+        const TFakeHandlerClock clock(store);
         const std::vector<QString> ids = Texts(envelope, QStringLiteral("comicid"));
         Count(fake, store, QStringLiteral("batchdetail"), ids);
         std::lock_guard<std::mutex> guard(store.lock);
@@ -111,6 +131,7 @@ inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& stor
         return FakeOnlineServices::ReplyEnvelope(body);
     });
     fake.Route("/almanex.php", QStringLiteral("covrpricevalues"), [&fake, &store](const TDecodedEnvelope& envelope) {
+        const TFakeHandlerClock clock(store);
         TXmlDocument document;
         document.LoadFromString(envelope.text);
         QString body = QStringLiteral("<comiclist>");
@@ -136,6 +157,7 @@ inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& stor
         return FakeOnlineServices::ReplyEnvelope(body);
     });
     fake.Route("/almanex.php", QStringLiteral("keyinformation"), [&fake, &store](const TDecodedEnvelope& envelope) {
+        const TFakeHandlerClock clock(store);
         const std::vector<QString> ids = Texts(envelope, QStringLiteral("comicid"));
         Count(fake, store, QStringLiteral("keyinformation"), ids);
         std::lock_guard<std::mutex> guard(store.lock);
@@ -159,6 +181,7 @@ inline void InstallUpdateRoutes(FakeOnlineServices& fake, TFakeUpdateStore& stor
         return FakeOnlineServices::ReplyEnvelope(body);
     });
     fake.Route("/almanex.php", QStringLiteral("missingissues"), [&fake, &store](const TDecodedEnvelope& envelope) {
+        const TFakeHandlerClock clock(store);
         const std::vector<QString> ids = Texts(envelope, QStringLiteral("seriesid"));
         Count(fake, store, QStringLiteral("missingissues"), ids);
         std::lock_guard<std::mutex> guard(store.lock);
