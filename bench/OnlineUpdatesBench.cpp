@@ -5,6 +5,7 @@
 // every series after an option change.
 //
 // Usage: bench_online_updates [comics] [--seed S]   (100,000 comics)
+//        IK_BENCH_ONLY=missing   only the missing-issue recount
 #include "ComicGenerator.h"
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
@@ -121,13 +122,15 @@ int main(int argc, char** argv)
         store.keys[id] = {id % 3, {QStringLiteral("First appearance")}, QStringLiteral("Reason %1").arg(id)};
     }
 
-    {
+    // IK_BENCH_ONLY=missing runs the recount alone.
+    const bool onlineRuns = qEnvironmentVariable("IK_BENCH_ONLY") != QStringLiteral("missing");
+    if (onlineRuns) {
         TComicBatchUpdateList list({}, nullptr);
         for (TComic* comic : comics)
             list.AddNewUpdate(comic);
         Print("batch detail update", Run(list, store), count);
     }
-    {
+    if (onlineRuns) {
         TValueUpdateList list({}, nullptr);
         for (TComic* comic : comics) {
             if (comic->Grade() > 27)
@@ -140,14 +143,19 @@ int main(int argc, char** argv)
         const int asked = list.Count();
         Print("value update", Run(list, store), asked);
     }
-    {
+    if (onlineRuns) {
         TKeyUpdateList list({}, nullptr);
         for (TComic* comic : comics)
             list.AddNewUpdate(comic);
         Print("key update", Run(list, store), count);
     }
-    {
-        // One list per series, as the missing-issues dialog holds them: 60
+    // The generated series ids (tens of thousands of series), then the same
+    // comics in 5,000 series.
+    for (const bool regroup : {false, true}) {
+        if (regroup)
+            for (TComic* comic : comics)
+                comic->SetQZSeriesID(1 + comic->QZComicID() % 5000);
+        // One update per series, as the missing-issues dialog holds them: 60
         // issues each, then a recount of every series after an option change.
         TMissingUpdateList list({}, nullptr);
         QSet<int> seen;

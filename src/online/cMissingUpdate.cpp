@@ -11,6 +11,7 @@
 #include "platform/http/HttpClient.h"
 #include "storage/cBookLookups.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -21,15 +22,7 @@ bool WholeNumber(const QString& text, qint64& value)
     return ok && !text.trimmed().isEmpty();
 }
 
-QString IssueNumberText(int number)
-{
-    return number == kNoIssueNr ? QString() : QString::number(number);
-}
 
-bool ContainsNoCase(const QStringList& list, const QString& text)
-{
-    return list.contains(text, Qt::CaseInsensitive);
-}
 } // namespace
 
 TComicsBySeries GroupComicsBySeries()
@@ -108,6 +101,10 @@ void TMissingUpdate::LoadFromXMLNode(const TXmlElement& element)
         field.mIssueExt = issue.FirstChildElement(QStringLiteral("ext")).Text();
         field.mReleased = issue.FirstChildElement(QStringLiteral("isreleased")).Attribute(QStringLiteral("boolvalue"))
             == QLatin1String("1");
+        bool ok = false;
+        const int number = field.mIssueNr.toInt(&ok);
+        if (ok && QString::number(number) == field.mIssueNr)
+            field.mNumber = number;
         mIssueList.push_back(field);
     }
 }
@@ -128,9 +125,12 @@ void TMissingUpdate::ProcessMissing(const TMissingOptions& options, const std::v
     const auto owned = [&options](TCollectionStatus status) {
         return status == csInCollection || status == csForSale || (!options.showOnOrderMissing && status == csOnOrder);
     };
-    const auto apply = [&](const QString& number, const QString& ext, TCollectionStatus status) {
+    // A comic without a number has an empty text, which matches an issue
+    // whose number is empty.
+    const auto apply = [&](int number, const QString& ext, TCollectionStatus status) {
         for (TIssueNumberField& issue : mIssueList) {
-            if (number != issue.mIssueNr || (options.showVariant && ext != issue.mIssueExt))
+            const bool same = number == kNoIssueNr ? issue.mIssueNr.isEmpty() : issue.mNumber == number;
+            if (!same || (options.showVariant && ext != issue.mIssueExt))
                 continue;
             if (owned(status))
                 issue.mMissing = false;
@@ -144,20 +144,35 @@ void TMissingUpdate::ProcessMissing(const TMissingOptions& options, const std::v
         if (comic->IsTPB() && comic->ComicSectionList()) {
             for (TDataItem* item : *comic->ComicSectionList())
                 if (auto* section = dynamic_cast<TComicSection*>(item))
-                    apply(IssueNumberText(section->IssueNr()), section->IssueExt(), comic->CollectionStatus());
+                    apply(section->IssueNr(), section->IssueExt(), comic->CollectionStatus());
         } else {
-            apply(IssueNumberText(comic->IssueNr()), comic->IssueExt(), comic->CollectionStatus());
+            apply(comic->IssueNr(), comic->IssueExt(), comic->CollectionStatus());
         }
     }
     QStringList ownedList;
     QStringList missingList;
+    // Case-folded texts already in each list: a set, not a walk of the list.
+    QSet<QString> ownedSeen;
+    QSet<QString> missingSeen;
+    ownedSeen.reserve(qsizetype(mIssueList.size()));
+    missingSeen.reserve(qsizetype(mIssueList.size()));
     for (const TIssueNumberField& issue : mIssueList) {
         if (!options.showFuture && !issue.mReleased)
             continue;
-        const QString text = issue.mIssueNr + (options.showVariant ? issue.mIssueExt : QString()) + issue.mMark;
+        QString text = issue.mIssueNr;
+        if (options.showVariant && !issue.mIssueExt.isEmpty())
+            text += issue.mIssueExt;
+        if (!issue.mMark.isEmpty())
+            text += issue.mMark;
         QStringList& target = issue.mMissing ? missingList : ownedList;
-        if (!ContainsNoCase(target, text))
+        QSet<QString>& seen = issue.mMissing ? missingSeen : ownedSeen;
+        // Plain numbers (most issues) have no case to fold.
+        const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+        const QString folded = letters ? text.toCaseFolded() : text;
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
             target << text;
+        }
     }
     mHaveCount = int(ownedList.size());
     mMissingCount = int(missingList.size());

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <limits>
 
 class TComic;
 
@@ -15,6 +16,10 @@ struct TIssueNumberField {
     bool mMissing = true;
     bool mReleased = false;
     QString mMark;
+    // mIssueNr as a number when it is exactly a number's decimal text
+    // (kNoNumber otherwise): comics are compared by number, without a text.
+    static constexpr qint64 kNoNumber = std::numeric_limits<qint64>::min();
+    qint64 mNumber = kNoNumber;
 };
 
 // The options of a recount.
