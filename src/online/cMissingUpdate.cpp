@@ -43,30 +43,60 @@ TComicsBySeries GroupComicsBySeries()
     return groups;
 }
 
+namespace {
+// The entries' whole numbers (or kNoNumber), in step with the entries.
+std::vector<qint64> EntryNumbers(const QStringList& entries)
+{
+    std::vector<qint64> numbers;
+    numbers.reserve(std::size_t(entries.size()));
+    for (const QString& entry : entries) {
+        qint64 value = 0;
+        numbers.push_back(WholeNumber(entry, value) ? value : TIssueNumberField::kNoNumber);
+    }
+    return numbers;
+}
+
+QString MissingText(const QStringList& entries, const std::vector<qint64>& numbers, bool shorten, int order);
+} // namespace
+
 QString MissingIssuesText(const QStringList& entries, bool shorten, int order)
+{
+    return MissingText(entries, EntryNumbers(entries), shorten, order);
+}
+
+namespace {
+QString MissingText(const QStringList& entries, const std::vector<qint64>& numbers, bool shorten, int order)
 {
     QString text;
     const int count = int(entries.size());
-    const auto at = [&](int k) { return entries[order == -1 ? count - 1 - k : k]; };
+    const auto at = [&](int k) -> const QString& { return entries[order == -1 ? count - 1 - k : k]; };
+    text.reserve(count * 6);
     if (!shorten) {
-        for (int k = 0; k < count; ++k)
-            text += at(k) + QStringLiteral(", ");
+        for (int k = 0; k < count; ++k) {
+            text += at(k);
+            text += QLatin1String(", ");
+        }
     } else {
         int runStart = 0;
         const auto closeRun = [&](int end) { // end exclusive
             const int length = end - runStart;
-            if (length == 1)
-                text += at(runStart) + QStringLiteral(", ");
-            else if (length == 2)
-                text += at(runStart) + QStringLiteral(", ") + at(runStart + 1) + QStringLiteral(", ");
-            else if (length > 2)
-                text += at(runStart) + QLatin1Char('-') + at(end - 1) + QStringLiteral(", ");
+            if (length <= 0)
+                return;
+            text += at(runStart);
+            if (length == 2) {
+                text += QLatin1String(", ");
+                text += at(runStart + 1);
+            } else if (length > 2) {
+                text += QLatin1Char('-');
+                text += at(end - 1);
+            }
+            text += QLatin1String(", ");
         };
         qint64 previous = 0;
         bool previousNumber = false;
         for (int k = 0; k < count; ++k) {
-            qint64 value = 0;
-            const bool number = WholeNumber(at(k), value);
+            const qint64 value = numbers[std::size_t(order == -1 ? count - 1 - k : k)];
+            const bool number = value != TIssueNumberField::kNoNumber;
             const bool continues = k > 0 && number && previousNumber && value == previous + order;
             if (k > 0 && !continues) {
                 closeRun(k);
@@ -82,6 +112,7 @@ QString MissingIssuesText(const QStringList& entries, bool shorten, int order)
         text.chop(2);
     return text;
 }
+} // namespace
 
 // --- TMissingUpdate ---
 
@@ -106,6 +137,20 @@ void TMissingUpdate::LoadFromXMLNode(const TXmlElement& element)
         if (ok && QString::number(number) == field.mIssueNr)
             field.mNumber = number;
         mIssueList.push_back(field);
+    }
+    // Whether two issues give the same text (without and with variants),
+    // so a recount knows when it must drop repeats.
+    QSet<QString> numbers;
+    QSet<QString> texts;
+    mDuplicateNumbers = false;
+    mDuplicateTexts = false;
+    for (const TIssueNumberField& issue : mIssueList) {
+        const QString number = issue.mIssueNr.toCaseFolded();
+        const QString text = (issue.mIssueNr + QLatin1Char('\n') + issue.mIssueExt).toCaseFolded();
+        mDuplicateNumbers = mDuplicateNumbers || numbers.contains(number);
+        mDuplicateTexts = mDuplicateTexts || texts.contains(text);
+        numbers.insert(number);
+        texts.insert(text);
     }
 }
 
@@ -151,11 +196,15 @@ void TMissingUpdate::ProcessMissing(const TMissingOptions& options, const std::v
     }
     QStringList ownedList;
     QStringList missingList;
-    // Case-folded texts already in each list: a set, not a walk of the list.
+    ownedList.reserve(qsizetype(mIssueList.size()));
+    missingList.reserve(qsizetype(mIssueList.size()));
+    // Case-folded texts already in each list: a set, not a walk of the list,
+    // and none at all when no two issues can give the same text.
+    const bool dedupe = options.showVariant ? mDuplicateTexts : mDuplicateNumbers;
     QSet<QString> ownedSeen;
     QSet<QString> missingSeen;
-    ownedSeen.reserve(qsizetype(mIssueList.size()));
-    missingSeen.reserve(qsizetype(mIssueList.size()));
+    std::vector<qint64> missingNumbers;
+    missingNumbers.reserve(mIssueList.size());
     for (const TIssueNumberField& issue : mIssueList) {
         if (!options.showFuture && !issue.mReleased)
             continue;
@@ -167,16 +216,26 @@ void TMissingUpdate::ProcessMissing(const TMissingOptions& options, const std::v
         QStringList& target = issue.mMissing ? missingList : ownedList;
         QSet<QString>& seen = issue.mMissing ? missingSeen : ownedSeen;
         // Plain numbers (most issues) have no case to fold.
-        const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
-        const QString folded = letters ? text.toCaseFolded() : text;
-        if (!seen.contains(folded)) {
+        if (dedupe) {
+            const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+            const QString folded = letters ? text.toCaseFolded() : text;
+            if (seen.contains(folded))
+                continue;
             seen.insert(folded);
-            target << text;
+        }
+        target << text;
+        if (issue.mMissing) {
+            // The parsed number serves when the text is the bare number.
+            qint64 value = 0;
+            if (text.size() == issue.mIssueNr.size() && issue.mNumber != TIssueNumberField::kNoNumber)
+                missingNumbers.push_back(issue.mNumber);
+            else
+                missingNumbers.push_back(WholeNumber(text, value) ? value : TIssueNumberField::kNoNumber);
         }
     }
     mHaveCount = int(ownedList.size());
     mMissingCount = int(missingList.size());
-    mMissingString = MissingIssuesText(missingList, options.shortenSequences, options.order);
+    mMissingString = MissingText(missingList, missingNumbers, options.shortenSequences, options.order);
 }
 
 // --- TMissingUpdateList ---

@@ -61,6 +61,8 @@ public:
 private:
     int mSeriesId = 0;
     std::vector<TIssueNumberField> mIssueList;
+    bool mDuplicateNumbers = false;
+    bool mDuplicateTexts = false;
     int mHaveCount = 0;
     int mMissingCount = 0;
     QString mMissingString;
