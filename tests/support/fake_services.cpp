@@ -7,6 +7,7 @@
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
 #include "support/FakeTypeAhead.h"
+#include "support/FakeUpdates.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -81,6 +82,21 @@ int main(int argc, char** argv)
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);
+    // Batch details, market values, key information and missing issues for
+    // a few made-up comics (ids 1 to 3) and one series (id 1).
+    static TFakeUpdateStore updates;
+    for (int id = 1; id <= 3; ++id) {
+        updates.details[id] = QStringLiteral("<mainsection><title>%1</title></mainsection>")
+                                  .arg(QString::fromLatin1(kTitles[id - 1]).toHtmlEscaped());
+        for (const char* grade : {"9.8", "9.4", "6.0"}) {
+            updates.values[{id, QString::fromLatin1(grade), QStringLiteral("1")}] = QString::number(10 * id);
+            updates.values[{id, QString::fromLatin1(grade), QStringLiteral("0")}] = QString::number(40 * id);
+        }
+        updates.keys[id] = {id == 1 ? 2 : 1, {QStringLiteral("First appearance")}, QStringLiteral("Key issue %1").arg(id)};
+    }
+    updates.seriesIssues[1] = {{QStringLiteral("1"), {}, true}, {QStringLiteral("2"), {}, true},
+                               {QStringLiteral("2"), QStringLiteral("B"), true}, {QStringLiteral("3"), {}, false}};
+    InstallUpdateRoutes(fake, updates, false);
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));

@@ -1,4 +1,5 @@
 #include "ui/edit/fComic.h"
+#include "ui/edit/fComicItemServices.h"
 #include "ui/edit/fLookupGrid.h"
 
 #include "comic/ComicFieldIDs.h"
@@ -556,9 +557,14 @@ void TfmComic::CovrPriceClick()
 void TfmComic::CovrPriceRefreshClick()
 {
     // The value update of the online services fills the comic's market
-    // value; until it is there the request is only counted.
-    if (mValuePage->SelectedGrade() <= 27)
+    // value for the chosen grade and raw or slabbed state.
+    if (mValuePage->SelectedGrade() <= 27) {
         ++mValueRefreshRequests;
+        TLookupItem* grade = LookupOfCombo(mValuePage->cbCondition, false);
+        const auto& refresh = ComicFormServices().RefreshValue;
+        if (TComic* comic = Comic(); comic && refresh)
+            refresh(this, *comic, grade ? grade->SortName() : QString(), mValuePage->rgSlabbed->State() == cbChecked);
+    }
     GradeOrSlabbedChanged();
 }
 

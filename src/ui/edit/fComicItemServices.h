@@ -1,6 +1,7 @@
 #pragma once
 // Windows and online requests of later parts that the comic screen calls,
 // installed by the program; without one the call does nothing.
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -16,5 +17,9 @@ struct TComicFormServices {
     // Fetches the online ids of the comic's creators and characters; true
     // when they were fetched.
     std::function<bool(TComic& comic)> UpdateCreatorsCharacterIds;
+
+    // Refreshes the comic's market value for the grade text and the
+    // slabbed state, under a progress window; true when it changed.
+    std::function<bool(QWidget* owner, TComic& comic, const QString& grade, bool slabbed)> RefreshValue;
 };
 TComicFormServices& ComicFormServices();

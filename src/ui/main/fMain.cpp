@@ -1,4 +1,5 @@
 #include "ui/main/fMain.h"
+#include "ui/main/cOnlineUpdateLists.h"
 
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -53,6 +54,7 @@ TfmMain::TfmMain(QWidget* parent)
     mTranslator.Attach(this);
     ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
     SetMainFormTarget(this);
+    InstallOnlineUpdateServices();
 }
 
 void TfmMain::ActivateStartLanguage()

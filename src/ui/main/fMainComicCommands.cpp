@@ -5,6 +5,12 @@
 // rating editor, the filter panel's read-it buttons and status moves of
 // whole folders.
 #include "ui/main/fMain.h"
+#include "online/cKeyUpdate.h"
+#include "online/cValueUpdate.h"
+#include "ui/add/fKeyUpdateReport.h"
+#include "ui/add/fMissingIssues.h"
+#include "ui/add/fValueUpdateReport.h"
+#include "ui/main/cOnlineUpdateLists.h"
 
 #include "ui/add/fDownloadPrefs.h"
 
@@ -227,10 +233,10 @@ void TfmMain::cmdMergeIntoTPBClick()
 
 // --- Update lists -----------------------------------------------------------------------------
 
-std::unique_ptr<TTesselUpdateList> TfmMain::NewUpdateList(TUpdateListKind /*kind*/)
+std::unique_ptr<TTesselUpdateList> TfmMain::NewUpdateList(TUpdateListKind kind)
 {
-    NotAvailable(LangText(QStringLiteral("strOnlineUpdate"), QStringLiteral("Updating from the online database")));
-    return nullptr;
+    return std::make_unique<TOnlineUpdateList>(
+        kind, this, [this](const QString& message, bool isError, int code) { UpdateListLog(message, isError, code); });
 }
 
 std::unique_ptr<TTesselUpdateList> TfmMain::CreateUpdateList()
@@ -339,8 +345,7 @@ void TfmMain::acUpdateByQueryingExecute()
 
 bool TfmMain::OpenKeyPrefs()
 {
-    NotAvailable(LangText(QStringLiteral("strKeyPrefs"), QStringLiteral("The key information settings")));
-    return false;
+    return TfmKeyPrefs::OpenForm(this) == 1;
 }
 
 bool TfmMain::ConfirmKeyInfoSettings()
@@ -420,12 +425,16 @@ void TfmMain::cmdUpdateFromComicValuesClick()
 
 void TfmMain::OpenValueReport(TTesselUpdateList& list)
 {
-    LogStep(QStringLiteral("The value report is not available (%1 values)").arg(list.UpdatedValueCount()));
+    auto* online = dynamic_cast<TOnlineUpdateList*>(&list);
+    if (TValueUpdateList* values = online ? online->Values() : nullptr)
+        TfmValueUpdateReport::OpenForm(this, *values, QString());
 }
 
 void TfmMain::OpenKeyReport(TTesselUpdateList& list)
 {
-    LogStep(QStringLiteral("The key report is not available (%1 items)").arg(list.UpdatedItems()));
+    auto* online = dynamic_cast<TOnlineUpdateList*>(&list);
+    if (TKeyUpdateList* keys = online ? online->Keys() : nullptr)
+        TfmKeyUpdateReport::OpenForm(this, *keys, QString());
 }
 
 void TfmMain::cmdValueReportClick()
@@ -470,8 +479,9 @@ void TfmMain::cmdLinkOtherVariantClick()
 
 TDataItem* TfmMain::OpenMissingIssues()
 {
-    NotAvailable(LangText(QStringLiteral("strMissingIssues"), QStringLiteral("Finding missing issues")));
-    return nullptr;
+    TDataItem* added = nullptr;
+    TfmMissingIssues::OpenForm(this, added);
+    return added;
 }
 
 void TfmMain::cmdFindMissingIssuesClick()

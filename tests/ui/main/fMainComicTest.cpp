@@ -319,6 +319,10 @@ namespace {
 class TDetailsLinkForm : public TfmMain {
 public:
     using TfmMain::RunDetailsAction;
+
+protected:
+    // The link's command runs; its dialog is not what this test is about.
+    TDataItem* OpenMissingIssues() override { return nullptr; }
 };
 
 void RunLink(TfmMain& form, TDetailsAction action)
