@@ -1,0 +1,247 @@
+// The add screen's preview: the selected result drawn from its detail XML
+// half a second after the selection settles, its cover links made local,
+// and the page's links caught before the browser follows them.
+#include "global/dGlobalBase.h"
+#include "platform/browser/WebBrowser.h"
+#include "services/Logger.h"
+#include "ui/add/AddScreenTexts.h"
+#include "ui/add/cPreviewTemplates.h"
+#include "ui/add/fAddFromAlmanexBase.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+
+namespace {
+// The preview's page: a link the user follows goes to the screen first.
+class TPreviewPage : public QWebEnginePage {
+public:
+    TPreviewPage(QObject* parent, std::function<bool(const QUrl&, bool)> beforeNavigate)
+        : QWebEnginePage(parent)
+        , mBeforeNavigate(std::move(beforeNavigate))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        // Pages the screen loads itself are always shown.
+        if (type != NavigationTypeLinkClicked || !isMainFrame)
+            return true;
+        return mBeforeNavigate ? mBeforeNavigate(url, true) : false;
+    }
+
+private:
+    std::function<bool(const QUrl&, bool)> mBeforeNavigate;
+};
+
+QString BlankPageHead(const QString& styleSheet)
+{
+    return QStringLiteral("<html><HEAD>  <LINK REL=\"StyleSheet\" TYPE=\"text/css\" HREF=\"%1\"></LINK>  "
+                          "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"no-cache\"/><META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\"/>"
+                          "<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/></HEAD>"
+                          "<BODY class=\"backdrop-default\" onload=\"initPage();\">")
+        .arg(styleSheet);
+}
+
+QString XmlEscapedAmp(QString text)
+{
+    return text.replace(QLatin1String("&"), QLatin1String("&amp;"));
+}
+} // namespace
+
+QWidget* TfmAddFromAlmanexBase::CreatePreviewBrowser(QWidget* parent)
+{
+    auto* browser = new TWebBrowser(parent);
+    std::weak_ptr<bool> alive = mAlive;
+    browser->setPage(new TPreviewPage(browser, [this, alive](const QUrl& url, bool user) {
+        return !alive.expired() && wbPreviewBeforeNavigate2(url, user);
+    }));
+    browser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(browser, &QWidget::customContextMenuRequested, this,
+            [this, browser](const QPoint& pos) { pmPreview->popup(browser->mapToGlobal(pos)); });
+    wbPreview = browser;
+    return browser;
+}
+
+void TfmAddFromAlmanexBase::SchedulePreview(TTesselMatch* match)
+{
+    tiPreview.start();
+    mPreviewIdx = match ? match->mListIndex : -1;
+}
+
+TTesselMatch* TfmAddFromAlmanexBase::GetPreviewMatch() const
+{
+    const TResultListItem* node = RowNode(mPreviewIdx);
+    return node ? node->SelectedMatch() : nullptr;
+}
+
+void TfmAddFromAlmanexBase::PreviewTimerFired()
+{
+    tiPreview.stop();
+    if (mStatus != acIdle) {
+        // Drawn once the current work is done, for the row chosen last.
+        tiPreview.start();
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    ShowPreview(GetPreviewMatch());
+    if (focused && pnSearchCriteria->isAncestorOf(focused)) {
+        focused->setFocus();
+        activateWindow();
+    }
+}
+
+const TTemplate* TfmAddFromAlmanexBase::GetPreviewTemplate(TTesselMatch*) const
+{
+    return TPreviewTemplateList::Instance().PreviewTemplate();
+}
+
+void TfmAddFromAlmanexBase::ShowPreview(TTesselMatch* match)
+{
+    if (!GetPreviewTemplate(match) || !TPreviewTemplateList::Instance().PreviewCSS())
+        return;
+    const TSearchStatus previous = mStatus;
+    mStatus = acLoadPreview;
+    QString xml;
+    if (match) {
+        if (!match->mRetrieved)
+            RetrieveMatchDetails(match);
+        xml = match->mXML;
+        if (!xml.isEmpty())
+            LocalizeCoverLinks(match, xml);
+    }
+    ++mPreviewRenderCount;
+    mLastPreviewMatch = match;
+    RenderPreview(xml);
+    mStatus = previous;
+}
+
+void TfmAddFromAlmanexBase::RenderPreview(const QString& xml)
+{
+    if (!wbPreview) {
+        wbPreviewWidget = CreatePreviewBrowser(pnPreview);
+        if (auto* layout = qobject_cast<QVBoxLayout*>(pnPreview->layout()))
+            layout->insertWidget(0, wbPreviewWidget, 1);
+    }
+    if (!wbPreview)
+        return;
+    const TTemplate* tmpl = GetPreviewTemplate(nullptr);
+    const TStyleSheetItem* css = TPreviewTemplateList::Instance().PreviewCSS();
+    if (!xml.isEmpty() && dmGlobal) {
+        dmGlobal->RenderXML(xml, wbPreview, tmpl, css, this, wbPreviewWidget->width(), wbPreviewWidget->height(), false);
+        return;
+    }
+    const QString page = BlankPageHead(css->mFilename) + QStringLiteral("</div>");
+    if (dmGlobal)
+        dmGlobal->ShowHTML(wbPreview, tmpl, page);
+    else
+        wbPreview->LoadHtml(page, QUrl::fromLocalFile(tmpl->mFolderName));
+}
+
+void TfmAddFromAlmanexBase::RetrieveMatchDetails(TTesselMatch* match)
+{
+    TTesselSearchList* list = GetCurrentSearchList();
+    if (!match || !list)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<TTesselSearch> search = list->CreateNew();
+    if (search) {
+        search->setLogCallBack([this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
+        search->RetrieveMatch(match, true, false, true, false);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmAddFromAlmanexBase::LocalizeCoverLinks(TTesselMatch* match, QString& xml)
+{
+    if (!match)
+        return;
+    if (!match->mFrontCoverFile.isEmpty() && !match->mFrontCoverUrl.isEmpty())
+        xml.replace(XmlEscapedAmp(match->mFrontCoverUrl), XmlEscapedAmp(match->mFrontCoverFile));
+    if (!match->mBackCoverFile.isEmpty() && !match->mBackCoverUrl.isEmpty())
+        xml.replace(XmlEscapedAmp(match->mBackCoverUrl), XmlEscapedAmp(match->mBackCoverFile));
+}
+
+void TfmAddFromAlmanexBase::FillPreviewMenu()
+{
+    pmPreview->clear();
+    const TPreviewTemplateList& list = TPreviewTemplateList::Instance();
+    const TTemplate* tmpl = list.PreviewTemplate();
+    for (size_t i = 0; i < list.Looks().size(); ++i) {
+        QAction* action = pmPreview->addAction(tmpl->mDescription + QStringLiteral(" - ") + list.Looks()[i]->mDescription);
+        const int tag = 0 * 1000 + int(i);
+        action->setData(tag);
+        action->setCheckable(true);
+        action->setChecked(int(i) == list.CurrentCSS());
+        connect(action, &QAction::triggered, this, [this, tag] { PreviewTemplateOnClick(tag); });
+    }
+}
+
+void TfmAddFromAlmanexBase::PreviewTemplateOnClick(int tag)
+{
+    TPreviewTemplateList::Instance().SwitchPreviewTemplate(tag / 1000, tag % 1000);
+    SchedulePreview(GetSelectedMatch());
+    FillPreviewMenu();
+}
+
+bool TfmAddFromAlmanexBase::wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated)
+{
+    const QString text = address.toString();
+    if (text.toLower().contains(QLatin1String("kvxdetails.html")))
+        return true;
+    TTesselMatch* match = GetSelectedMatch();
+    if (text == QLatin1String("http://front.html/")) {
+        if (match)
+            ShowFullSizeImage(match->mFrontCoverFile.isEmpty() ? match->mFrontCoverUrl : match->mFrontCoverFile, match);
+    } else if (text == QLatin1String("http://back.html/")) {
+        if (match)
+            ShowFullSizeImage(match->mBackCoverFile.isEmpty() ? match->mBackCoverUrl : match->mBackCoverFile, match);
+    } else if (text == QLatin1String("http://searchcover.html/")) {
+        FindCover();
+    } else if (text != QLatin1String("about:blank") && userInitiated) {
+        // Only web addresses leave the program; a page must not start other
+        // handlers (files, programs, custom schemes) through a click.
+        const QString scheme = address.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+            OpenExternalLink(address);
+        else
+            LogMessage(QStringLiteral("Preview link not opened (not a web address): %1").arg(address.scheme()), false,
+                       kLogError, CurrentLogLevel());
+    }
+    return text == QLatin1String("about:blank");
+}
+
+void TfmAddFromAlmanexBase::OpenExternalLink(const QUrl& address)
+{
+    QDesktopServices::openUrl(address);
+}
+
+void TfmAddFromAlmanexBase::ShowFullSizeImage(const QString& fileOrUrl, TTesselMatch* match)
+{
+    // The full-size image window belongs to the main window's layer; this
+    // small window shows a local cover in its place.
+    QDialog window(this);
+    window.setWindowTitle(match ? match->mDescription : QString());
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(&window);
+    QPixmap pixmap;
+    if (QFile::exists(fileOrUrl) && pixmap.load(fileOrUrl))
+        label->setPixmap(pixmap.scaled(600, 800, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        label->setText(fileOrUrl);
+    layout->addWidget(label);
+    window.exec();
+}
+
+void TfmAddFromAlmanexBase::FindCover()
+{
+    // The cover-image search dialog comes with its own window; until then
+    // the page's link does nothing.
+}
