@@ -88,8 +88,12 @@ void TSearchKVXAlmanexThread::DeliverResult()
     if (!mCallback)
         return;
     std::unique_ptr<TTesselSearch> copy = CopySearch(*mSearch);
-    if (copy)
+    // Nothing handed over may keep calling into this thread once it is gone.
+    if (copy) {
         copy->setLogCallBack({});
+        for (TTesselMatch* match : copy->Matches())
+            match->setLogCallBack({});
+    }
     const TSearchFinishedCallback callback = mCallback;
     callback(std::move(copy));
 }

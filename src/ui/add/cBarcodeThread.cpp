@@ -44,6 +44,8 @@ TBarcodeThread::TBarcodeThread(TTesselSearchList& queue, TKVXBarcodeMeta& meta, 
     for (TTesselSearch* search : mBarcodeQueue->Searches()) {
         search->setLogCallBack({});
         search->SetGUICallBack({});
+        for (TTesselMatch* match : search->Matches())
+            match->setLogCallBack({});
     }
     mScanner = TKVXBarcodeSync::Create(*mBarcodeQueue, *mRemovedQueue, *mAddedQueue, *mKvxBarcodeMeta, url);
 }

@@ -541,7 +541,10 @@ void TfmAddFromAlmanexBase::CreateCurrentSearch()
 
 void TfmAddFromAlmanexBase::StartSearch(const QString& barcode)
 {
-    mPrevStatus = mStatus;
+    // A search that replaces a running one returns to the status from
+    // before the running one, never to "searching".
+    if (mStatus != acSearching)
+        mPrevStatus = mStatus;
     Trace(QStringLiteral("StartSearch acSearching"));
     SetStatus(acSearching);
     mIgnoreEvents = true;
@@ -596,7 +599,10 @@ void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search
         TTesselSearch* old = mCurrentSearch;
         list->Remove(old);
         TTesselSearch* fresh = search.release();
-        fresh->setLogCallBack([this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
+        const TLogCallback sink = [this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); };
+        fresh->setLogCallBack(sink);
+        for (TTesselMatch* match : fresh->Matches())
+            match->setLogCallBack(sink);
         if (list == mBarcodeList.get())
             list->Insert(0, fresh);
         else
