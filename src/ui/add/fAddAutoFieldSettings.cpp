@@ -74,7 +74,7 @@ QString FieldName(TPrefillField* field)
 
 int FieldID(TPrefillField* field)
 {
-    return field && field->Field() ? field->Field()->GetID() : -1;
+    return field && field->Field() ? field->Field()->RawID() : -1;
 }
 
 QComboBox* LookupCombo(TDataField* field, QWidget* parent)

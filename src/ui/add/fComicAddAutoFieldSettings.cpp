@@ -27,7 +27,7 @@ bool IsUseTodayDate(int id)
 
 int FieldIdOf(TPrefillField* entry)
 {
-    return entry && entry->Field() ? entry->Field()->GetID() : -1;
+    return entry && entry->Field() ? entry->Field()->RawID() : -1;
 }
 
 // A date frame with a "use today" box beside its caption.
