@@ -128,6 +128,7 @@ public:
     std::vector<TDataItem*> edited;
     using TfmAddFromAlmanexBase::AddMatches;
     using TfmAddFromAlmanexBase::BarcodeList;
+    using TfmAddFromAlmanexBase::AddSearchList;
     using TfmAddFromAlmanexBase::GetCheckedCount;
     using TfmAddFromAlmanexBase::GetCurrentSearchList;
     using TfmAddFromAlmanexBase::GetSelectedMatch;
