@@ -551,6 +551,8 @@ void TfmAddFromAlmanexBase::StartSearch(const QString& barcode)
     if (mResultListRoot)
         mResultListRoot->SetListInvalid();
     mListInvalid = true;
+    if (mSearchThread)
+        DropRunningSearch();
     if (ClearListBeforeSearch()) {
         ClearResultList();
         if (TTesselSearchList* list = GetCurrentSearchList())
@@ -593,6 +595,10 @@ void TfmAddFromAlmanexBase::StartSearch(const QString& barcode)
 
 void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search)
 {
+    // The delivering thread is done with its search: a search started from
+    // here (the next scanned barcode) must not take it for a running one.
+    if (search)
+        mSearchThread = nullptr;
     ClearResultList();
     TTesselSearchList* list = GetCurrentSearchList();
     if (mCurrentSearch && search && list) {
@@ -691,6 +697,8 @@ void TfmAddFromAlmanexBase::CancelSearch()
 {
     Trace(QStringLiteral("CancelSearch"));
     SetStatus(acCancelling);
+    if (mSearchThread && DropRunningSearch())
+        ShowLogMessage(AddText("strStopped"), true, 0);
     if (mSearchThread) {
         std::weak_ptr<bool> alive = mAlive;
         mSearchThread->Abort([this, alive](std::unique_ptr<TTesselSearch> search) {
@@ -702,6 +710,23 @@ void TfmAddFromAlmanexBase::CancelSearch()
     mIgnoreEvents = false;
     mListInvalid = false;
     SetStatus(acIdle);
+}
+
+bool TfmAddFromAlmanexBase::DropRunningSearch()
+{
+    // The search the running thread works for never gets its results: it
+    // leaves the list now rather than stay behind empty.
+    TTesselSearchList* list = GetCurrentSearchList();
+    if (!mCurrentSearch || !list || list->IndexOf(mCurrentSearch) < 0)
+        return false;
+    if (mResultListRoot)
+        mResultListRoot->SetListInvalid();
+    ClearResultList();
+    TTesselSearch* running = mCurrentSearch;
+    mCurrentSearch = nullptr;
+    list->Remove(running);
+    RebuildAndShow(true);
+    return true;
 }
 
 void TfmAddFromAlmanexBase::AddCriteriaMatch(TTesselSearch* search)

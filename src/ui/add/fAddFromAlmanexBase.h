@@ -342,6 +342,8 @@ protected:
     // The server-error dialog and the HTTP error dialog.
     virtual void ShowServerError(const QString& message, int code);
     virtual void ShowHttpError(int code, const QString& message);
+    // The sound after a run of scanned barcodes (the system beep).
+    virtual void PlayBarcodeSound();
     // The list of the collection status's display names.
     QString StatusName(TCollectionStatus status) const;
     // The settings section of the form.
@@ -429,6 +431,7 @@ private:
     std::vector<TTesselMatch*> CollectRows(bool checked) const;
     void ShowPopupAtButton(QPushButton* button);
     void FormDestroy();
+    bool DropRunningSearch();
 
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     class TAppHotKey* mHotKey = nullptr;

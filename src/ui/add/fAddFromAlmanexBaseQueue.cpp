@@ -272,12 +272,17 @@ void TfmAddFromAlmanexBase::EndProcessBarcodes()
     if (TScannerFacade* scanner = GlobalScannerFacade())
         scanner->Barcodes().clear();
     if (Prefs && Prefs->BarcodeSound())
-        QApplication::beep();
+        PlayBarcodeSound();
     SelectFirstResult();
     SchedulePreview(GetSelectedMatch());
     RefreshButtons();
     SaveBarcodeQueue();
     SetStatus(acIdle);
+}
+
+void TfmAddFromAlmanexBase::PlayBarcodeSound()
+{
+    QApplication::beep();
 }
 
 void TfmAddFromAlmanexBase::ProcessPhoneBarcode()
@@ -401,6 +406,11 @@ void TfmAddFromAlmanexBase::OpenQueueSocket()
         return;
     if (!ipwWebSocket) {
         ipwWebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        // The mode message sent before the socket was up is sent now.
+        connect(ipwWebSocket, &QWebSocket::connected, this, [this] {
+            if (GetCurrentSearchList() == mBarcodeList.get())
+                SendSwitchMode(QStringLiteral("queue"));
+        });
         connect(ipwWebSocket, &QWebSocket::textMessageReceived, this,
                 [this](const QString& text) { ipwWebSocketDataIn(text); });
         // A failed connect leaves the queue working without notices.

@@ -67,6 +67,15 @@ public:
     {
         return std::make_unique<TAddTestMatch>(std::move(log));
     }
+    std::unique_ptr<TTesselObject> Copy(bool copyIDs) const override
+    {
+        std::unique_ptr<TTesselObject> object = TTesselSearch::Copy(copyIDs);
+        if (auto* copy = dynamic_cast<TAddTestSearch*>(object.get()))
+            copy->mBarcode = mBarcode;
+        return object;
+    }
+    // Every search is a search of its own (scans repeat the criteria).
+    bool IsEquivalent(const TTesselSearch&) const override { return false; }
     void AddToXmlNode(TXmlElement& element) const override
     {
         TTesselSearch::AddToXmlNode(element);
@@ -193,6 +202,8 @@ protected:
     QString GetItemNotes(const TResultListItem*, int, int) const override { return QString(); }
     QString GetItemIcons(const TResultListItem*) const override { return QString(); }
     void ClearCriteria() override {}
+    // The queue keeps its searches, as the product screen's barcode tab does.
+    bool ClearListBeforeSearch() const override { return !IsBarcodeTab(); }
     void FocusCriteria() override {}
     bool ExpandResultItem(int) override { return false; }
     void AddSearchToList(TTesselSearch* search) override
@@ -228,6 +239,10 @@ protected:
     }
     void ShowServerError(const QString& message, int code) override { serverErrors.push_back({message, code}); }
     void ShowHttpError(int, const QString&) override {}
+    void PlayBarcodeSound() override { ++beeps; }
+
+public:
+    int beeps = 0;
 };
 
 // The settings in a test home, the fake services with the screen's routes,
