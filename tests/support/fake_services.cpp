@@ -2,11 +2,13 @@
 // hand (scripts/fake-services.sh): it serves on 127.0.0.1, prints its base
 // address, and answers the sign-in, searches, details and covers with a few
 // made-up comics until it is stopped (Ctrl+C).
-//   fake_services [user] [password]     (default: demo demo)
+//   fake_services [user] [password] [addscreen]     (default: demo demo)
+#include "support/FakeAddScreen.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <csignal>
@@ -68,13 +70,27 @@ int main(int argc, char** argv)
                 .arg(id));
     });
 
+    // "addscreen" as third argument: the add screen's searches, details
+    // with covers and the add queue's socket (its address is printed).
+    FakeQueueSocket queueSocket;
+    if (argc > 3 && QByteArray(argv[3]) == "addscreen") {
+        InstallAddScreenRoutes(fake);
+        std::printf("Add queue socket at %s\n", qPrintable(queueSocket.Start()));
+    }
+
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
     std::fflush(stdout);
     std::signal(SIGINT, [](int) { gStop = 1; });
     std::signal(SIGTERM, [](int) { gStop = 1; });
-    while (!gStop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The event loop runs for the queue socket; the signal only sets a flag.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&app] {
+        if (gStop)
+            app.quit();
+    });
+    poll.start(200);
+    app.exec();
     for (const TDecodedEnvelope& e : fake.Envelopes())
         std::printf("received %s action=%s user=%s\n", e.path.c_str(), qPrintable(e.action), qPrintable(e.user));
     return 0;
