@@ -71,6 +71,30 @@ TfmAddFromAlmanexBase::TfmAddFromAlmanexBase(QWidget* owner) : QDialog(owner)
     BuildForm();
 }
 
+bool TfmAddFromAlmanexBase::OpenForm(const TCreateInstance& create, QWidget* owner, TDataItem*& lastItem,
+                                     TDataRefList* addedList)
+{
+    std::unique_ptr<TfmAddFromAlmanexBase> screen(create ? create(owner) : nullptr);
+    if (!screen)
+        return false;
+    screen->SetAddedList(addedList);
+    const int result = screen->exec();
+    lastItem = screen->LastItem();
+    return result != 4;
+}
+
+bool TfmAddFromAlmanexBase::OpenForm(const TCreateInstance& create, QWidget* owner, const QString& searchString,
+                                     std::unique_ptr<TTesselMatch>& selectedMatch)
+{
+    std::unique_ptr<TfmAddFromAlmanexBase> screen(create ? create(owner) : nullptr);
+    if (!screen)
+        return false;
+    screen->SetAddMode(aLink, searchString);
+    const int result = screen->exec();
+    selectedMatch = screen->TakeSelectedMatch();
+    return result != 4;
+}
+
 void TfmAddFromAlmanexBase::InitForm()
 {
     mKvxBarcodeMeta = std::make_unique<TKVXBarcodeMeta>(GetBarcodeMetaName());

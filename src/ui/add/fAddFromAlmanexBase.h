@@ -52,6 +52,17 @@ class TfmAddFromAlmanexBase : public QDialog {
 public:
     ~TfmAddFromAlmanexBase() override;
 
+    // The product screen's class-level factory (the base has none).
+    using TCreateInstance = std::function<TfmAddFromAlmanexBase*(QWidget* owner)>;
+    // Shows the screen modally; the last added item comes back in lastItem,
+    // the added items in addedList. False only for modal result 4.
+    static bool OpenForm(const TCreateInstance& create, QWidget* owner, TDataItem*& lastItem,
+                         TDataRefList* addedList = nullptr);
+    // Link mode: searches for the text at once; the chosen result (a copy
+    // without ids) comes back in selectedMatch.
+    static bool OpenForm(const TCreateInstance& create, QWidget* owner, const QString& searchString,
+                         std::unique_ptr<TTesselMatch>& selectedMatch);
+
     // --- Status and messages ---
     void SetStatus(TSearchStatus status);
     TSearchStatus Status() const { return mStatus; }

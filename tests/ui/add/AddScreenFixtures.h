@@ -149,6 +149,7 @@ public:
     using TfmAddFromAlmanexBase::SaveResults;
     using TfmAddFromAlmanexBase::mThumbPlaceHolderDataString;
     using TfmAddFromAlmanexBase::LocalizeCoverLinks;
+    using TfmAddFromAlmanexBase::HandleAltKey;
 
 protected:
     explicit TTestAddScreen(QWidget* owner) : TfmAddFromAlmanexBase(owner)

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace ik::test;
 
@@ -319,6 +321,42 @@ TEST_F(AddScreenTest, ADamagedStateFileIsKeptAsideAndTheScreenOpensWithoutIt)
     QFile aside(path + QStringLiteral(".damaged"));
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), QByteArray("<searchlist><search><match>"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddScreenTest, AltKeysActOnlyOnVisibleEnabledButtonsButAltEIsAlwaysTaken)
+{
+    Open();
+    ASSERT_TRUE(Search(QStringLiteral("abc")));
+    // The title tab shows no Add All footer.
+    EXPECT_FALSE(screen->HandleAltKey(QLatin1Char('c')));
+    EXPECT_TRUE(screen->HandleAltKey(QLatin1Char('e')));
+    EXPECT_FALSE(screen->HandleAltKey(QLatin1Char('1')));
+    screen->SelectResult(0);
+    const int before = root.ItemList()->Count();
+    EXPECT_TRUE(screen->HandleAltKey(QLatin1Char('a')));
+    EXPECT_EQ(root.ItemList()->Count(), before + 1);
+}
+
+TEST_F(AddScreenTest, LinkModeSearchesAtOnceAndHandsBackACopyOfTheChosenResult)
+{
+    std::unique_ptr<TTesselMatch> chosen;
+    QTimer::singleShot(0, [] {
+        auto* screen = dynamic_cast<TTestAddScreen*>(QApplication::activeModalWidget());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(WaitFor([screen] { return screen->RowCount() == 3 && screen->Status() == acIdle; }));
+        // No add-anyway row in link mode, and only the Link footer.
+        EXPECT_FALSE(screen->pnAddPreview->isVisible());
+        screen->SelectResult(1);
+        screen->btLink->click();
+    });
+    EXPECT_TRUE(TfmAddFromAlmanexBase::OpenForm([](QWidget* owner) { return TTestAddScreen::Create(owner); }, nullptr,
+                                                QStringLiteral("linked"), chosen));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->mDescription, QStringLiteral("linked 2"));
 }
 
 } // namespace
