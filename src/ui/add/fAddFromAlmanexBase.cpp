@@ -701,7 +701,6 @@ void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search
 
 void TfmAddFromAlmanexBase::SearchAborted(std::unique_ptr<TTesselSearch> search)
 {
-    const bool ignoring = mIgnoreEvents;
     mIgnoreEvents = true;
     if (search && mCurrentSearch && mCurrentSearch->UniqueID() == search->UniqueID()) {
         if (TTesselSearchList* list = GetCurrentSearchList()) {
@@ -713,7 +712,7 @@ void TfmAddFromAlmanexBase::SearchAborted(std::unique_ptr<TTesselSearch> search)
     }
     search.reset();
     SetStatus(acIdle);
-    mIgnoreEvents = ignoring && false;
+    mIgnoreEvents = false;
     RefreshButtons();
 }
 

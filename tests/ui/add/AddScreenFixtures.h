@@ -150,6 +150,9 @@ public:
     using TfmAddFromAlmanexBase::mThumbPlaceHolderDataString;
     using TfmAddFromAlmanexBase::LocalizeCoverLinks;
     using TfmAddFromAlmanexBase::HandleAltKey;
+    using TfmAddFromAlmanexBase::SaveListState;
+    using TfmAddFromAlmanexBase::RestoreListState;
+    using TfmAddFromAlmanexBase::ClearResultList;
 
 protected:
     explicit TTestAddScreen(QWidget* owner) : TfmAddFromAlmanexBase(owner)

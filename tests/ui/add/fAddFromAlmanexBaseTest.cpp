@@ -111,24 +111,32 @@ TEST_F(AddScreenTest, ARebuildKeepsTheSelectionByIdElseTheOldRowElseTheLastRow)
     ASSERT_EQ(screen->RowCount(), 5);
     TTesselSearch* search = screen->BarcodeList()->getSearch(0);
     TTesselMatch* third = search->getMatch(2);
+    // The state is taken before the searches change, as every change does.
+    const auto refreshAfter = [this](const std::function<void()>& change) {
+        screen->SaveListState(true);
+        screen->ResultListRoot()->SetListInvalid();
+        change();
+        screen->ClearResultList();
+        screen->RebuildAndShow(false);
+        screen->RestoreListState(true, true);
+    };
 
     // The same result at another row.
     screen->SelectResult(2);
-    search->RemoveMatch(search->getMatch(0));
-    screen->RefreshResults();
+    refreshAfter([search] { search->RemoveMatch(search->getMatch(0)); });
     EXPECT_EQ(screen->GetSelectedMatch(), third);
     EXPECT_EQ(screen->mCurrentSelectedResultIdx, 1);
 
     // Gone: the old row.
-    search->RemoveMatch(third);
-    screen->RefreshResults();
+    refreshAfter([search, third] { search->RemoveMatch(third); });
     EXPECT_EQ(screen->mCurrentSelectedResultIdx, 1);
 
     // Gone and past the end: the last row.
     screen->SelectResult(2);
-    search->RemoveMatch(search->getMatch(2));
-    search->RemoveMatch(search->getMatch(1));
-    screen->RefreshResults();
+    refreshAfter([search] {
+        search->RemoveMatch(search->getMatch(2));
+        search->RemoveMatch(search->getMatch(1));
+    });
     EXPECT_EQ(screen->mCurrentSelectedResultIdx, screen->RowCount() - 1);
 }
 
