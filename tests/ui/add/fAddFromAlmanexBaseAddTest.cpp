@@ -159,8 +159,15 @@ TEST_F(AddScreenAddTest, ACancelDuringTheAddKeepsWhatWasAdded)
     Open(1);
     ASSERT_TRUE(Search(QStringLiteral("abc")));
     fake.Fault("/almanex.php", QStringLiteral("detail"), {TFault::Slow, 0, QString(), 400});
-    // The user presses Cancel while the second result is fetched.
-    QTimer::singleShot(600, [this] { screen->AddSearchList()->CancelProcess(); });
+    // The user presses Cancel once the first result is in.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+        if (screen->AddSearchList()->AddedItems() >= 1) {
+            screen->AddSearchList()->CancelProcess();
+            poll.stop();
+        }
+    });
+    poll.start(20);
     screen->AddMatches(FirstMatches(3), csInCollection, false, false);
     EXPECT_GE(Items(), 1);
     EXPECT_LT(Items(), 3);

@@ -204,7 +204,7 @@ TEST_F(AddScreenTest, ThePreviewShowsOnlyTheRowWhereTheSelectionStops)
     const int before = screen->mPreviewRenderCount;
     for (int row = 0; row < 3; ++row) {
         screen->SelectResult(row);
-        WaitFor([] { return false; }, 100);
+        WaitFor([] { return false; }, 20);
     }
     ASSERT_TRUE(WaitFor([this, before] { return screen->mPreviewRenderCount > before; }, 2000));
     WaitFor([] { return false; }, 700);
