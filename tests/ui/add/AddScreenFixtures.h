@@ -224,6 +224,8 @@ protected:
     QLineEdit* GetLinkEditor() const override { return edCriteria; }
     QWidget* CreatePreviewBrowser(QWidget* parent) override
     {
+        if (realBrowser)
+            return TfmAddFromAlmanexBase::CreatePreviewBrowser(parent);
         preview = new TRecordingPreview(parent);
         wbPreview = preview;
         return preview;
@@ -247,6 +249,8 @@ protected:
 
 public:
     int beeps = 0;
+    // The program's WebEngine preview in place of the recording one.
+    static inline bool realBrowser = false;
 };
 
 // The settings in a test home, the fake services with the screen's routes,
