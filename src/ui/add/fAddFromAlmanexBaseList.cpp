@@ -147,8 +147,8 @@ void TfmAddFromAlmanexBase::RebuildList(bool fresh)
     // Child rows of closed parents stay hidden.
     for (int row = 0; row < RowCount(); ++row) {
         TResultListItem* node = RowNode(row);
-        const bool closedParent = node->Level() >= 1 && node->Parent() && !node->Parent()->Expanded()
-            && node->Parent()->Match() != nullptr;
+        const bool closedParent = node->Level() >= 1 && node->Parent() && node->Parent()->Level() >= 0
+            && !node->Parent()->Expanded();
         lbResults->setRowHidden(row, node->mHidden || closedParent);
     }
     lbResults->setUpdatesEnabled(true);

@@ -150,6 +150,7 @@ public:
     using TfmAddFromAlmanexBase::mThumbPlaceHolderDataString;
     using TfmAddFromAlmanexBase::LocalizeCoverLinks;
     using TfmAddFromAlmanexBase::HandleAltKey;
+    using TfmAddFromAlmanexBase::CurrentTab;
     using TfmAddFromAlmanexBase::SaveListState;
     using TfmAddFromAlmanexBase::RestoreListState;
     using TfmAddFromAlmanexBase::ClearResultList;
@@ -198,7 +199,7 @@ protected:
             [this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
     }
     bool ExcludeFromAdd(const TTesselMatch*, const TTesselMatch*) const override { return false; }
-    bool HideExpandButton() const override { return true; }
+    bool HideExpandButton() const override { return !grouped; }
     QString GetItemCaption(const TResultListItem* item, int, int) const override
     {
         return item->Match() ? item->Match()->mDescription : QString();
@@ -212,6 +213,17 @@ protected:
     bool ExpandResultItem(int) override { return false; }
     void AddSearchToList(TTesselSearch* search) override
     {
+        if (grouped) {
+            // One group row per search, its results as child rows.
+            TResultListItem* group = mResultListRoot->AddChild(nullptr, search);
+            SetupListItem(lbResults->ResultModel()->AddRow(group), group);
+            for (TTesselMatch* match : search->Matches()) {
+                TResultListItem* node = group->AddChild(match, search);
+                const int row = lbResults->ResultModel()->AddRow(node);
+                SetupListItem(row, node);
+            }
+            return;
+        }
         for (TTesselMatch* match : search->Matches()) {
             if (!ShowMatch(match))
                 continue;
@@ -251,6 +263,8 @@ public:
     int beeps = 0;
     // The program's WebEngine preview in place of the recording one.
     static inline bool realBrowser = false;
+    // Rows grouped under one expandable row per search.
+    bool grouped = false;
 };
 
 // The settings in a test home, the fake services with the screen's routes,

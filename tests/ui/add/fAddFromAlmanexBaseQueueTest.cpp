@@ -7,7 +7,10 @@
 #include "services/Logger.h"
 #include "support/FakeScanners.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -190,6 +193,51 @@ TEST_F(AddScreenQueueTest, TheQueueOfAnotherUserIsNotShown)
     ASSERT_TRUE(SyncIdle());
     EXPECT_EQ(screen->RowCount(), 0);
     EXPECT_TRUE(screen->BarcodeMeta().User().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddScreenQueueTest, AWedgeScanWithoutAConnectedScannerIsSearchedAtOnceAfterEnter)
+{
+    TKeyboardWedgeScanner wedge;
+    SetGlobalScannerFacade(&wedge);
+    Open(1);
+    screen->edCriteria->setText(QStringLiteral("wedge"));
+    // What Alt+F10 starts: a scan for this screen.
+    wedge.SetScanning(screen, true);
+    // Keys come to the window, where the application filter sees them first.
+    QWindow* window = screen->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const char* key : {"9", "7", "8"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_9 + (key[0] - '9'), Qt::NoModifier, QString::fromLatin1(key));
+        QApplication::sendEvent(window, &press);
+    }
+    // The scanner's keys never reach the box.
+    EXPECT_EQ(screen->edCriteria->text(), QStringLiteral("wedge"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(window, &enter);
+    EXPECT_FALSE(wedge.IsScanning(screen));
+    ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && screen->BarcodeList()->Count() == 1; }));
+    EXPECT_EQ(static_cast<TAddTestSearch*>(screen->BarcodeList()->getSearch(0))->mBarcode, QStringLiteral("978"));
+    delete screen;
+    screen = nullptr;
+    SetGlobalScannerFacade(nullptr);
+}
+
+TEST_F(AddScreenQueueTest, ABarcodeFromThePhoneIsSearchedWhenTheScreenOpens)
+{
+    TFakePhoneScanner phone;
+    phone.lastBarcode = QStringLiteral("5555");
+    screen = TTestAddScreen::Create();
+    screen->edCriteria->setText(QStringLiteral("phone"));
+    screen->show();
+    ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && screen->BarcodeList() && screen->BarcodeList()->Count() == 1; }));
+    EXPECT_EQ(static_cast<TAddTestSearch*>(screen->BarcodeList()->getSearch(0))->mBarcode, QStringLiteral("5555"));
+    EXPECT_EQ(screen->CurrentTab(), 1);
+    delete screen;
+    screen = nullptr;
 }
 
 } // namespace

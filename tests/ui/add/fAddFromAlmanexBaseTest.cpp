@@ -368,3 +368,27 @@ TEST_F(AddScreenTest, LinkModeSearchesAtOnceAndHandsBackACopyOfTheChosenResult)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AddScreenTest, CollapsingAParentWhoseChildWasSelectedSelectsTheParent)
+{
+    Open();
+    screen->grouped = true;
+    ASSERT_TRUE(Search(QStringLiteral("abc")));
+    ASSERT_EQ(screen->RowCount(), 5); // the group, three results, the add-anyway row
+    EXPECT_EQ(screen->RowNode(0)->mRightPicture, TRightPicture::Expand);
+    EXPECT_TRUE(screen->lbResults->isRowHidden(2));
+    screen->lbResultsGraphicRightClick(0);
+    EXPECT_FALSE(screen->lbResults->isRowHidden(2));
+    EXPECT_EQ(screen->RowNode(0)->mRightPicture, TRightPicture::Collapse);
+    screen->SelectResult(2);
+    screen->lbResultsGraphicRightClick(0);
+    EXPECT_TRUE(screen->lbResults->isRowHidden(2));
+    EXPECT_EQ(screen->lbResults->CurrentRow(), 0);
+    // The expanded state lives in the results: a rebuild keeps it closed.
+    screen->RebuildAndShow(false);
+    EXPECT_TRUE(screen->lbResults->isRowHidden(2));
+}
+
+} // namespace
