@@ -221,6 +221,14 @@ void TResultListView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
+void TResultListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && mOnRowLeftUp)
+        mOnRowLeftUp(index.row(), event->position().toPoint());
+}
+
 void TResultListView::leaveEvent(QEvent* event)
 {
     if (mHoverRow >= 0 && mOnLeave)

@@ -82,6 +82,8 @@ public:
     std::function<bool(QKeyEvent*)> mOnKey;
     // Left click on the cover or the right picture of a row; true when handled.
     std::function<bool(int row, bool onCover, bool onRight, QPoint pos)> mOnGraphicClick;
+    // Left button released without shift keys over a row.
+    std::function<void(int row, QPoint pos)> mOnRowLeftUp;
     std::function<void(int row)> mOnEnterRow;
     std::function<void()> mOnLeave;
     std::function<void()> mOnScrolled;
@@ -91,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

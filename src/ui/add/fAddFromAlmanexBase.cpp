@@ -191,6 +191,7 @@ void TfmAddFromAlmanexBase::BuildForm()
         return false;
     };
     lbResults->mOnEnterRow = [this](int row) { lbResultsMouseEnter(row); };
+    lbResults->mOnRowLeftUp = [this](int row, QPoint pos) { lbResultsRowLeftUp(row, pos); };
     lbResults->mOnLeave = [this] { lbResultsMouseLeave(); };
     lbResults->mOnScrolled = [this] {
         if (!mIgnoreEvents)

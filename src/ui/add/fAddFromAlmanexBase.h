@@ -99,6 +99,8 @@ public:
     void ProcessItemCover(const QByteArray& bytes, int row);
     void lbResultsGraphicRightClick(int row);
     void lbResultsItemDraw(int row);
+    // A click on a row that stands for an unrecognised barcode.
+    void lbResultsRowLeftUp(int row, const QPoint& pos);
     TResultListItem* RowNode(int row) const;
     int RowCount() const;
     TResultListItem* ResultListRoot() const { return mResultListRoot.get(); }

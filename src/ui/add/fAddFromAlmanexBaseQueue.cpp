@@ -295,6 +295,40 @@ void TfmAddFromAlmanexBase::ProcessPhoneBarcode()
     SearchBarcode(barcode);
 }
 
+void TfmAddFromAlmanexBase::lbResultsRowLeftUp(int row, const QPoint& pos)
+{
+    TResultListItem* node = RowNode(row);
+    if (!node || !IsUnknownBarcodeItem(node) || !node->Search() || mStatus != acIdle)
+        return;
+    if (IsBarcodeTab()) {
+        const QRect cover = lbResults->CoverRect(row);
+        if (QRect(cover.right() - 13, cover.bottom() - 13, 13, 13).contains(pos))
+            return;
+    }
+    SetAddCollectionStatus(csInCollection);
+    mCurrentSearch = node->Search();
+    if (HandleUnknownBarcode()) {
+        if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
+            UnregisterScanner();
+            OpenEditScreen(this, mLastItem, 1);
+            RegisterScannerHotKey();
+        }
+        if (TTesselSearchList* list = GetCurrentSearchList()) {
+            // The rows refer to the search: they go before it does.
+            if (mResultListRoot)
+                mResultListRoot->SetListInvalid();
+            ClearResultList();
+            TTesselSearch* handled = mCurrentSearch;
+            list->Remove(handled);
+        }
+        mCurrentSearch = nullptr;
+        RebuildAndShow(true);
+        SaveResults();
+        SelectFirstResult();
+    }
+    mCurrentSearch = nullptr;
+}
+
 // --- The phone queue ---
 
 QString TfmAddFromAlmanexBase::GetQueueName() const

@@ -200,6 +200,17 @@ protected:
     }
     bool ExcludeFromAdd(const TTesselMatch*, const TTesselMatch*) const override { return false; }
     bool HideExpandButton() const override { return !grouped; }
+    // Rows of a search for "unknown" stand for an unrecognised barcode.
+    bool IsUnknownBarcodeItem(const TResultListItem* item) const override
+    {
+        const auto* search = dynamic_cast<const TAddTestSearch*>(item ? item->Search() : nullptr);
+        return search && search->mQuery == QLatin1String("unknown");
+    }
+    bool HandleUnknownBarcode() override
+    {
+        ++unknownHandled;
+        return true;
+    }
     QString GetItemCaption(const TResultListItem* item, int, int) const override
     {
         return item->Match() ? item->Match()->mDescription : QString();
@@ -263,6 +274,7 @@ public:
     int beeps = 0;
     // The program's WebEngine preview in place of the recording one.
     static inline bool realBrowser = false;
+    int unknownHandled = 0;
     // Rows grouped under one expandable row per search.
     bool grouped = false;
 };

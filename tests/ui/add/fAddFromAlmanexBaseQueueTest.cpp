@@ -241,3 +241,28 @@ TEST_F(AddScreenQueueTest, ABarcodeFromThePhoneIsSearchedWhenTheScreenOpens)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AddScreenQueueTest, AClickOnAnUnrecognisedBarcodeRowHandsItOnAndTakesItOut)
+{
+    Open(1);
+    ASSERT_TRUE(Search(QStringLiteral("known")));
+    ASSERT_TRUE(Search(QStringLiteral("unknown")));
+    ASSERT_EQ(screen->BarcodeList()->Count(), 2);
+    screen->SetAddCollectionStatus(csWanted);
+    int row = 0;
+    while (row < screen->RowCount() && !screen->RowNode(row)->mCaption.startsWith(QLatin1String("unknown")))
+        ++row;
+    ASSERT_LT(row, screen->RowCount());
+    screen->lbResultsRowLeftUp(row, QPoint(200, 5));
+    EXPECT_EQ(screen->unknownHandled, 1);
+    EXPECT_EQ(screen->AddCollectionStatus(), csInCollection);
+    ASSERT_EQ(screen->BarcodeList()->Count(), 1);
+    EXPECT_EQ(static_cast<TAddTestSearch*>(screen->BarcodeList()->getSearch(0))->mQuery, QStringLiteral("known"));
+    // Rows of other searches are not that kind.
+    screen->lbResultsRowLeftUp(0, QPoint(200, 5));
+    EXPECT_EQ(screen->unknownHandled, 1);
+}
+
+} // namespace
