@@ -46,3 +46,15 @@ TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own page teardown deletes an object through a base of
+// another size (allocation and deletion both inside libQt6WebEngineCore),
+// which AddressSanitizer reports as a new/delete type mismatch; suppression
+// files cannot silence that report kind, so that one check is off here as in
+// the program (the details page sets the same).
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
