@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -555,6 +556,9 @@ void TfmAddFromAlmanexBase::CreateCurrentSearch()
     std::unique_ptr<TTesselSearch> search = CreateSearchFromCriteria(*list);
     if (!search)
         return;
+    // The queue is shown newest first, also after it was saved and read.
+    if (search->Created() == 0)
+        search->SetCreated(QDateTime::currentSecsSinceEpoch());
     mCurrentSearch = search.get();
     if (!list->Add(search.get())) {
         // Refused as a duplicate: the equal search already in the list is run.
