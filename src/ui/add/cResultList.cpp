@@ -90,8 +90,11 @@ void TResultListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int indent = node->Level() >= 1 ? 30 : 0;
     const QRect cover(r.left() + indent, r.top() + (r.height() - mLook.imageHeight) / 2, mLook.imageWidth,
                       mLook.imageHeight);
-    if (!node->mCover.isNull())
-        painter->drawPixmap(cover, node->mCover);
+    // Decoded here: only rows that are drawn pay for their picture.
+    const bool decode = !node->CoverPending() || !mCanDecode || mCanDecode();
+    const QPixmap& picture = decode ? node->Cover() : (node->mCover.isNull() ? mLook.placeholder : node->mCover);
+    if (!picture.isNull())
+        painter->drawPixmap(cover, picture);
 
     const QPixmap* right = nullptr;
     switch (node->mRightPicture) {

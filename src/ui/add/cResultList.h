@@ -39,6 +39,8 @@ private:
 struct TResultListLook {
     QColor border, background, selectedBackground, text, dimmed;
     QPixmap expand, collapse, expandHighlight, collapseHighlight, checked, unchecked;
+    // Drawn for a row whose cover waits to be decoded while the list scrolls.
+    QPixmap placeholder;
     int rowHeight = 55;
     int imageWidth = 36;
     int imageHeight = 54;
@@ -54,6 +56,8 @@ public:
 
     // Called for every row drawn (lazy covers).
     std::function<void(int row)> mOnDraw;
+    // False while the list scrolls: no cover is decoded then.
+    std::function<bool()> mCanDecode;
     // Caption colour and notes colour of a node.
     std::function<QColor(const TResultListItem* node)> mCaptionColor;
     // Counts rows drawn, for tests and timing.

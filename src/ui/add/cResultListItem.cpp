@@ -152,6 +152,23 @@ void TResultListItem::FinishedLoadingMatchImage(const QByteArray& bytes)
         mImageLoaded(bytes, mRow);
 }
 
+const QPixmap& TResultListItem::Cover()
+{
+    if (mCoverPending) {
+        mCoverPending = false;
+        QPixmap pixmap;
+        if (pixmap.loadFromData(mImageDataString))
+            mCover = pixmap;
+    }
+    return mCover;
+}
+
+void TResultListItem::SetCoverBytes(const QByteArray& bytes)
+{
+    mImageDataString = bytes;
+    mCoverPending = true;
+}
+
 void TResultListItem::SetListInvalid()
 {
     mListInvalid = true;

@@ -67,6 +67,11 @@ public:
     bool mRowExpanded = false;
     bool mHidden = false;
     QByteArray mImageDataString;
+    // The picture of the row, decoded from the bytes when the row is drawn;
+    // bytes that do not decode leave the previous picture.
+    const QPixmap& Cover();
+    void SetCoverBytes(const QByteArray& bytes);
+    bool CoverPending() const { return mCoverPending; }
     QPixmap mCover;
     // The cover under the remove badge while the row is hovered.
     QPixmap mBadgeShown;
@@ -85,4 +90,5 @@ private:
     QString mUniqueID;
     std::function<void(const QByteArray&, int)> mImageLoaded;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    bool mCoverPending = false;
 };

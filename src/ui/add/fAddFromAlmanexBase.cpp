@@ -170,6 +170,7 @@ void TfmAddFromAlmanexBase::BuildForm()
     lbResults->setObjectName(QStringLiteral("lbResults"));
     mDelegate = new TResultListDelegate(mLook, lbResults);
     mDelegate->mOnDraw = [this](int row) { lbResultsItemDraw(row); };
+    mDelegate->mCanDecode = [this] { return !mScrolling; };
     mDelegate->mCaptionColor = [this](const TResultListItem* node) { return GetCaptionColor(node->Match()); };
     lbResults->setItemDelegate(mDelegate);
     connect(lbResults->selectionModel(), &QItemSelectionModel::currentChanged, this,

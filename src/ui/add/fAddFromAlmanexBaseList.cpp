@@ -89,6 +89,7 @@ void TfmAddFromAlmanexBase::LoadPictures()
     mLook.checked = load("checkbox-checked", QStringLiteral("\u2611"));
     mLook.unchecked = load("checkbox-unchecked", QStringLiteral("\u2610"));
     mThumbPlaceHolderDataString = PlaceholderBytes(QStringLiteral("ic_coverplaceholder"), size, QColor(0x88, 0x88, 0x88), QString());
+    mLook.placeholder.loadFromData(mThumbPlaceHolderDataString);
     mAddAnywayPlaceHolderDataString = PlaceholderBytes(QStringLiteral("addanyway-placeholder"), size, QColor(0x51, 0xA3, 0xC8), QStringLiteral("+"));
     mReportToAlmanexPlaceHolderDataString = PlaceholderBytes(QStringLiteral("reportalmanex-placeholder"), size, QColor(0xF2, 0x9F, 0x39), QStringLiteral("!"));
 }
@@ -232,18 +233,8 @@ void TfmAddFromAlmanexBase::SetItemImage(int row, const QByteArray& bytes, bool 
     TResultListItem* node = RowNode(row);
     if (!node)
         return;
-    QByteArray shown;
     if (!bytes.isEmpty() && (node->mImageDataString.isEmpty() || forced)) {
-        shown = WriteImageData(bytes);
-        node->mImageDataString = shown;
-    } else {
-        shown = node->mImageDataString;
-    }
-    if (!shown.isEmpty()) {
-        QPixmap pixmap;
-        // A picture that does not decode leaves the row as it was.
-        if (pixmap.loadFromData(shown))
-            node->mCover = pixmap;
+        node->SetCoverBytes(WriteImageData(bytes));
         lbResults->ResultModel()->RowChanged(row);
     }
     if ((node->Checked() || !ShowCheckBoxes()) && alsoParent && IsChildItem(node) && node->Parent())
@@ -577,11 +568,11 @@ void TfmAddFromAlmanexBase::DecorateItemImage(int row)
     TResultListItem* node = RowNode(row);
     if (!node || !IsBarcodeTab() || !node->Match() || IsReportMatch(node->Match()) || !IsQueueResultItem(node))
         return;
-    if (node->mCover.isNull())
+    if (node->Cover().isNull())
         return;
     // The remove badge over the cover's bottom-right corner while hovered.
-    node->mBadgeShown = node->mCover;
-    QPixmap decorated = node->mCover;
+    node->mBadgeShown = node->Cover();
+    QPixmap decorated = node->Cover();
     QPainter painter(&decorated);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect badge(decorated.width() - 13, decorated.height() - 13, 12, 12);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 using namespace ik::test;
@@ -192,6 +193,16 @@ TEST_F(AddScreenTest, ASeriesOfNineHundredResultsDrawsOnlyTheVisibleRows)
     for (TTesselMatch* match : screen->BarcodeList()->getSearch(0)->Matches())
         downloading += match->ThumbDownloading() || !match->mThumbImageDataString.isEmpty() ? 1 : 0;
     EXPECT_LT(downloading, 60);
+
+    // Rows scrolled into view wait with their pictures until the scroll ends.
+    screen->lbResults->verticalScrollBar()->setValue(screen->lbResults->verticalScrollBar()->maximum() / 2);
+    screen->lbResults->viewport()->repaint();
+    const int middle = screen->lbResults->TopRow() + 1;
+    EXPECT_TRUE(screen->RowNode(middle)->CoverPending());
+    EXPECT_TRUE(WaitFor([this, middle] {
+        screen->lbResults->viewport()->repaint();
+        return !screen->RowNode(middle)->CoverPending();
+    }));
 }
 
 // --- Preview ---
