@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <array>
@@ -120,6 +121,8 @@ public:
     bool wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated);
     void PreviewTimerFired();
     int PreviewIdx() const { return mPreviewIdx; }
+    // Detail requests of the preview still running (tests wait for 0).
+    static int DetailFetchesRunning();
 
     // --- State files ---
     void LoadSearchList(TTesselSearchList& list, const QString& name, bool splitByBarcode);
@@ -422,6 +425,9 @@ protected:
     int mScannerImageIndex = 0;
     bool mShown = false;
     bool mClosed = false;
+    // Results whose detail is on its way, and those whose detail failed.
+    QSet<QString> mPreviewFetching;
+    QSet<QString> mPreviewFailed;
 
 private:
     void BuildForm();
@@ -444,6 +450,7 @@ private:
     std::vector<TTesselMatch*> CollectRows(bool checked) const;
     void ShowPopupAtButton(QPushButton* button);
     void FormDestroy();
+    void FinishMatchDetails(TTesselMatch& copy, TTesselSearch& fetcher);
     bool DropRunningSearch();
 
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

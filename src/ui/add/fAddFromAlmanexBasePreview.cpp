@@ -7,6 +7,8 @@
 #include "ui/add/AddScreenTexts.h"
 #include "ui/add/cPreviewTemplates.h"
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "platform/http/HttpClient.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -16,7 +18,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <QThread>
 #include <QWebEnginePage>
+#include <atomic>
 
 namespace {
 // The preview's page: a link the user follows goes to the screen first.
@@ -107,12 +111,16 @@ void TfmAddFromAlmanexBase::ShowPreview(TTesselMatch* match)
 {
     if (!GetPreviewTemplate(match) || !TPreviewTemplateList::Instance().PreviewCSS())
         return;
+    QString xml;
+    if (match && !match->mRetrieved && !mPreviewFailed.contains(match->UniqueID())) {
+        // The page is drawn when the detail has arrived.
+        RetrieveMatchDetails(match);
+        if (!match->mRetrieved)
+            return;
+    }
     const TSearchStatus previous = mStatus;
     mStatus = acLoadPreview;
-    QString xml;
     if (match) {
-        if (!match->mRetrieved)
-            RetrieveMatchDetails(match);
         xml = match->mXML;
         if (!xml.isEmpty())
             LocalizeCoverLinks(match, xml);
@@ -145,18 +153,83 @@ void TfmAddFromAlmanexBase::RenderPreview(const QString& xml)
         wbPreview->LoadHtml(page, QUrl::fromLocalFile(tmpl->mFolderName));
 }
 
+namespace {
+std::atomic<int> gDetailFetches{0};
+}
+
+int TfmAddFromAlmanexBase::DetailFetchesRunning()
+{
+    return gDetailFetches.load();
+}
+
 void TfmAddFromAlmanexBase::RetrieveMatchDetails(TTesselMatch* match)
 {
     TTesselSearchList* list = GetCurrentSearchList();
-    if (!match || !list)
+    if (!match || !list || mPreviewFetching.contains(match->UniqueID()))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The request runs on a worker with its own client, on copies: the
+    // screen's results may change (a queue sync, a search) meanwhile.
+    std::unique_ptr<TTesselObject> object = match->Copy(true);
+    auto* typed = dynamic_cast<TTesselMatch*>(object.get());
     std::unique_ptr<TTesselSearch> search = list->CreateNew();
-    if (search) {
-        search->setLogCallBack([this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
-        search->RetrieveMatch(match, true, false, true, false);
+    if (!typed || !search)
+        return;
+    object.release();
+    auto copy = std::shared_ptr<TTesselMatch>(typed);
+    auto fetcher = std::shared_ptr<TTesselSearch>(std::move(search));
+    copy->setLogCallBack({});
+    fetcher->setLogCallBack({});
+    mPreviewFetching.insert(match->UniqueID());
+    ++gDetailFetches;
+    QThread* thread = QThread::create([copy, fetcher] {
+        THttpClient client;
+        client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+        fetcher->SetHttp(&client);
+        fetcher->RetrieveMatch(copy.get(), true, false, true, false);
+        fetcher->SetHttp(nullptr);
+    });
+    connect(thread, &QThread::finished, thread, [thread] {
+        thread->deleteLater();
+        --gDetailFetches;
+    });
+    std::weak_ptr<bool> alive = mAlive;
+    connect(thread, &QThread::finished, this, [this, alive, copy, fetcher] {
+        if (!alive.expired())
+            FinishMatchDetails(*copy, *fetcher);
+    });
+    thread->start();
+}
+
+void TfmAddFromAlmanexBase::FinishMatchDetails(TTesselMatch& copy, TTesselSearch& fetcher)
+{
+    const QString id = copy.UniqueID();
+    mPreviewFetching.remove(id);
+    TResultListItem* node = FindResultItem(&copy);
+    TTesselMatch* live = node ? node->Match() : nullptr;
+    if (!live || live->mRetrieved)
+        return;
+    if (copy.mXML.isEmpty()) {
+        // Not fetched: the blank page, and the reason in the message line.
+        mPreviewFailed.insert(id);
+        if (!fetcher.GetLastError().isEmpty())
+            ShowLogMessage(fetcher.GetLastError(), true, fetcher.LastErrorCode());
+    } else {
+        TXmlDocument document;
+        live->mXML = copy.mXML;
+        if (document.LoadFromString(copy.mXML) && document.DocumentElement())
+            fetcher.LoadDetailIntoMatch(live, document.DocumentElement());
+        live->mRetrieved = copy.mRetrieved;
+        if (live->mFrontCoverFile.isEmpty())
+            live->mFrontCoverFile = copy.mFrontCoverFile;
+        if (live->mBackCoverFile.isEmpty())
+            live->mBackCoverFile = copy.mBackCoverFile;
+        if (!live->mRetrieved)
+            mPreviewFailed.insert(id);
     }
-    QApplication::restoreOverrideCursor();
+    if (GetPreviewMatch() == live && mStatus == acIdle)
+        ShowPreview(live);
+    else if (GetPreviewMatch() == live)
+        tiPreview.start();
 }
 
 void TfmAddFromAlmanexBase::LocalizeCoverLinks(TTesselMatch* match, QString& xml)

@@ -300,7 +300,10 @@ protected:
         delete screen;
         screen = nullptr;
         // No worker may outlive the test.
-        WaitFor([] { return TSearchKVXAlmanexThread::LiveCount() == 0 && TBarcodeThread::LiveCount() == 0; }, 8000);
+        WaitFor([] {
+            return TSearchKVXAlmanexThread::LiveCount() == 0 && TBarcodeThread::LiveCount() == 0
+                && TfmAddFromAlmanexBase::DetailFetchesRunning() == 0;
+        }, 8000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OnlineTest::TearDown();
     }
