@@ -403,3 +403,34 @@ TEST_F(AddScreenTest, CollapsingAParentWhoseChildWasSelectedSelectsTheParent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AddScreenTest, AResultWhoseDetailCannotBeFetchedShowsTheBlankPage)
+{
+    Open();
+    ASSERT_TRUE(Search(QStringLiteral("abc")));
+    fake.Fault("/almanex.php", QStringLiteral("detail"), {TFault::ErrorEnvelope, 7, QStringLiteral("No detail"), 0});
+    ASSERT_TRUE(WaitFor([this] { return screen->preview != nullptr; }, 2000));
+    screen->SelectResult(1);
+    TTesselMatch* match = screen->RowNode(1)->Match();
+    ASSERT_TRUE(WaitFor([this, match] { return screen->mLastPreviewMatch == match; }, 4000));
+    EXPECT_FALSE(match->mRetrieved);
+    ASSERT_FALSE(screen->preview->pages.empty());
+    EXPECT_TRUE(screen->preview->pages.back().contains(QLatin1String("backdrop-default")));
+    EXPECT_TRUE(screen->laMessages->property("error").toBool());
+    // Not asked again: the blank page at once.
+    const int requests = int(fake.Envelopes().size());
+    const int renders = screen->mPreviewRenderCount;
+    screen->SelectResult(0);
+    screen->SelectResult(1);
+    ASSERT_TRUE(WaitFor([this, renders] { return screen->mPreviewRenderCount > renders; }, 3000));
+    EXPECT_EQ(screen->mLastPreviewMatch, match);
+    int detailRequests = 0;
+    const auto envelopes = fake.Envelopes();
+    for (size_t i = size_t(requests); i < envelopes.size(); ++i)
+        detailRequests += envelopes[i].action == QLatin1String("detail") ? 1 : 0;
+    EXPECT_EQ(detailRequests, 0);
+}
+
+} // namespace
