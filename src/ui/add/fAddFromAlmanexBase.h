@@ -158,6 +158,15 @@ public:
     QWebSocket* WebSocket() const { return ipwWebSocket; }
     int ScannerImageIndex() const { return mScannerImageIndex; }
 
+    // --- Windows of other layers, set by the program at start ---
+    // The full-size image window (owner, file or address, caption).
+    using TFullSizeImageViewer = std::function<void(QWidget* owner, const QString& fileOrUrl, const QString& caption)>;
+    static void SetFullSizeImageViewer(TFullSizeImageViewer viewer);
+    // The cover-image search for a result: true with the chosen file and
+    // its address.
+    using TCoverSearchDialog = std::function<bool(QWidget* owner, TTesselMatch& match, QString& file, QString& url)>;
+    static void SetCoverSearchDialog(TCoverSearchDialog dialog);
+
     // --- Controls the behaviour relies on ---
     QTabBar* tcSearches = nullptr;
     QWidget* pnSearchCriteria = nullptr;

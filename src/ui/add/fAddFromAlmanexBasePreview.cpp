@@ -296,12 +296,39 @@ void TfmAddFromAlmanexBase::OpenExternalLink(const QUrl& address)
     QDesktopServices::openUrl(address);
 }
 
+namespace {
+TfmAddFromAlmanexBase::TFullSizeImageViewer& FullSizeViewer()
+{
+    static TfmAddFromAlmanexBase::TFullSizeImageViewer viewer;
+    return viewer;
+}
+TfmAddFromAlmanexBase::TCoverSearchDialog& CoverSearchDialog()
+{
+    static TfmAddFromAlmanexBase::TCoverSearchDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void TfmAddFromAlmanexBase::SetFullSizeImageViewer(TFullSizeImageViewer viewer)
+{
+    FullSizeViewer() = std::move(viewer);
+}
+
+void TfmAddFromAlmanexBase::SetCoverSearchDialog(TCoverSearchDialog dialog)
+{
+    CoverSearchDialog() = std::move(dialog);
+}
+
 void TfmAddFromAlmanexBase::ShowFullSizeImage(const QString& fileOrUrl, TTesselMatch* match)
 {
-    // The full-size image window belongs to the main window's layer; this
-    // small window shows a local cover in its place.
+    const QString caption = match ? match->mDescription : QString();
+    if (FullSizeViewer()) {
+        FullSizeViewer()(this, fileOrUrl, caption);
+        return;
+    }
+    // Without the program's image window: a small window of the local cover.
     QDialog window(this);
-    window.setWindowTitle(match ? match->mDescription : QString());
+    window.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&window);
     auto* label = new QLabel(&window);
     QPixmap pixmap;
@@ -315,6 +342,18 @@ void TfmAddFromAlmanexBase::ShowFullSizeImage(const QString& fileOrUrl, TTesselM
 
 void TfmAddFromAlmanexBase::FindCover()
 {
-    // The cover-image search dialog comes with its own window; until then
-    // the page's link does nothing.
+    TTesselMatch* match = GetSelectedMatch();
+    if (!match || !CoverSearchDialog())
+        return;
+    QString file;
+    QString url;
+    if (!CoverSearchDialog()(this, *match, file, url) || file.isEmpty() || !QFile::exists(file))
+        return;
+    if (!match->mFrontCoverFile.isEmpty() && match->mFrontCoverFile != file && QFile::exists(match->mFrontCoverFile))
+        QFile::remove(match->mFrontCoverFile);
+    match->setFrontCover(file, url);
+    match->mFrontCoverFile = file;
+    match->mFrontCoverUrl = url;
+    match->mHasCustomCover = true;
+    SchedulePreview(match);
 }

@@ -434,3 +434,38 @@ TEST_F(AddScreenTest, AResultWhoseDetailCannotBeFetchedShowsTheBlankPage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AddScreenTest, ACoverChosenInTheCoverSearchReplacesTheResultsFrontCover)
+{
+    Open();
+    ASSERT_TRUE(Search(QStringLiteral("abc")));
+    screen->SelectResult(0);
+    TTesselMatch* match = screen->GetSelectedMatch();
+    const QString old = folder.path() + QStringLiteral("/old.png");
+    const QString chosen = folder.path() + QStringLiteral("/chosen.png");
+    for (const QString& path : {old, chosen}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(FakeCoverPng(QStringLiteral("x")));
+    }
+    match->mFrontCoverFile = old;
+    TfmAddFromAlmanexBase::SetCoverSearchDialog([&chosen](QWidget*, TTesselMatch&, QString& file, QString& url) {
+        file = chosen;
+        url = QStringLiteral("https://covers.example/chosen.png");
+        return true;
+    });
+    screen->wbPreviewBeforeNavigate2(QUrl(QStringLiteral("http://searchcover.html/")), true);
+    TfmAddFromAlmanexBase::SetCoverSearchDialog({});
+    EXPECT_EQ(match->mFrontCoverFile, chosen);
+    EXPECT_TRUE(match->mHasCustomCover);
+    EXPECT_FALSE(QFile::exists(old));
+    // A search that returns no file changes nothing.
+    TfmAddFromAlmanexBase::SetCoverSearchDialog([](QWidget*, TTesselMatch&, QString&, QString&) { return false; });
+    screen->wbPreviewBeforeNavigate2(QUrl(QStringLiteral("http://searchcover.html/")), true);
+    TfmAddFromAlmanexBase::SetCoverSearchDialog({});
+    EXPECT_EQ(match->mFrontCoverFile, chosen);
+}
+
+} // namespace
