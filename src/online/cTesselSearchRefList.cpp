@@ -320,6 +320,8 @@ TDataItem* TTesselSearchRefList::AddMatchToCollection(TTesselSearch* search, TTe
     if (madeNew && ExistsInCollection(item, existing) && existing && existing != item) {
         if (existing->CollectionStatus() != collStatus && !match->mForceAdd) {
             bool move = false;
+            // The question names the status the existing item has.
+            match->mAlreadyInCollectionStatus = existing->CollectionStatus();
             if (!mApplyNoToAll)
                 move = mApplyYesToAll || search->GUICallBack(match, sgMoveToCollection);
             if (move) {

@@ -70,6 +70,9 @@ public:
     virtual QString ScannedBarcode() const = 0;
     // Phone apps connected now.
     virtual int BuddyCount() const = 0;
+
+    // Forgets the last barcode once a window has taken it.
+    virtual void ClearBarcode() {}
 };
 
 // The scanners installed for the whole program (the edit screens poll

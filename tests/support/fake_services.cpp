@@ -2,7 +2,8 @@
 // hand (scripts/fake-services.sh): it serves on 127.0.0.1, prints its base
 // address, and answers the sign-in, searches, details, covers and type-ahead
 // suggestions with a few made-up comics until it is stopped (Ctrl+C).
-//   fake_services [user] [password]     (default: demo demo)
+//   fake_services [user] [password] [addscreen]     (default: demo demo)
+#include "support/FakeAddScreen.h"
 #include "support/FakeComicSearches.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <csignal>
@@ -97,14 +99,27 @@ int main(int argc, char** argv)
     updates.seriesIssues[1] = {{QStringLiteral("1"), {}, true}, {QStringLiteral("2"), {}, true},
                                {QStringLiteral("2"), QStringLiteral("B"), true}, {QStringLiteral("3"), {}, false}};
     InstallUpdateRoutes(fake, updates, false);
+    // "addscreen" as third argument: the add screen's searches, details
+    // with covers and the add queue's socket (its address is printed).
+    FakeQueueSocket queueSocket;
+    if (argc > 3 && QByteArray(argv[3]) == "addscreen") {
+        InstallAddScreenRoutes(fake);
+        std::printf("Add queue socket at %s\n", qPrintable(queueSocket.Start()));
+    }
 
     std::printf("Fake online services at %s (account %s)\n", qPrintable(base), qPrintable(user));
     std::printf("Start the program with: INKVAULT_SERVICE_BASE=%s ./build/release/inkvault\n", qPrintable(base));
     std::fflush(stdout);
     std::signal(SIGINT, [](int) { gStop = 1; });
     std::signal(SIGTERM, [](int) { gStop = 1; });
-    while (!gStop)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The event loop runs for the queue socket; the signal only sets a flag.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&app] {
+        if (gStop)
+            app.quit();
+    });
+    poll.start(200);
+    app.exec();
     for (const TDecodedEnvelope& e : fake.Envelopes())
         std::printf("received %s action=%s user=%s\n", e.path.c_str(), qPrintable(e.action), qPrintable(e.user));
     return 0;

@@ -16,6 +16,8 @@
 #include "services/ImageUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
+#include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/filters/fSelectKVXFields.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/main/cMainViews.h"
@@ -264,7 +266,11 @@ void TfmMain::acPrefsExecute()
 
 void TfmMain::acPrefillSettingsExecute()
 {
-    ReportWindowMissing(QStringLiteral("Pre-fill Settings"));
+    TfmComicAddAutoFieldSettings::Install();
+    TfmAddAutoFieldSettings::SetFieldsDialog([](QWidget* owner, TPrefillFieldRefList* list) {
+        TfmSelectKVXFields::OpenForm(list, kListTypeMain, ftPrefill, QString(), owner, false, QString());
+    });
+    TfmAddAutoFieldSettings::OpenForm(this);
 }
 
 QString TfmMain::MakerHomeAddress()

@@ -1,0 +1,9 @@
+#pragma once
+// The add screen's texts by translation key (the language file may replace
+// them); a key without a text comes back as itself.
+#include <QString>
+#include <initializer_list>
+
+QString AddText(const char* key);
+// The text with its "%s" and "%d" places filled left to right.
+QString AddTextFormat(const char* key, std::initializer_list<QString> arguments);

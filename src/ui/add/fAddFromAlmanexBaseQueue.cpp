@@ -1,0 +1,598 @@
+// The add screen's saved state and its barcode input: the searches of each
+// tab in files of the local data folder, scanned barcodes searched one
+// after another, and the phone-app add queue with its sync worker and the
+// web socket that says when the queue changed elsewhere.
+#include "online/OnlineTexts.h"
+#include "online/cAccountCredentials.h"
+#include "online/cImageDownloadThread.h"
+#include "online/cKVXBarcodeMeta.h"
+#include "platform/input/AppInput.h"
+#include "services/Logger.h"
+#include "services/MessageDialogs.h"
+#include "services/ProductInfo.h"
+#include "services/ScannerFacade.h"
+#include "services/cVellorPrefs.h"
+#include "ui/add/AddScreenTexts.h"
+#include "ui/add/cBarcodeThread.h"
+#include "ui/add/fAddFromAlmanexBase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace {
+void Trace(const QString& text, TQZLogLevel level = kLogTrace)
+{
+    LogMessage(text, false, level, CurrentLogLevel());
+}
+
+// A number of a notice; -1 when missing, not a number or negative.
+int ReadCount(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return -1;
+    const double number = value.toDouble();
+    return number < 0 || number > 2147483647.0 ? -1 : int(number);
+}
+} // namespace
+
+// --- State files ---
+
+QString TfmAddFromAlmanexBase::StateFilePath(const QString& name)
+{
+    return QStringLiteral("%1%2.xml").arg(GetLocalDataFolder(), name);
+}
+
+void TfmAddFromAlmanexBase::LoadSearchList(TTesselSearchList& list, const QString& name, bool splitByBarcode)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    list.ClearAndFree();
+    mCurrentSearch = nullptr;
+    const QString path = StateFilePath(name);
+    if (QFileInfo(path).isFile()) {
+        TXmlDocument document;
+        const TXmlElement root = document.LoadFromFile(path) ? document.DocumentElement() : TXmlElement();
+        if (root && root.FirstChildElement(QStringLiteral("search"))) {
+            for (const TXmlElement& element : root.ChildElements(QStringLiteral("search"))) {
+                std::unique_ptr<TTesselSearch> search = list.CreateNew();
+                if (!search)
+                    continue;
+                search->LoadFromXMLNode(element);
+                if (list.Add(search.get()))
+                    search.release();
+            }
+        } else if (root && root.FirstChildElement(QStringLiteral("match"))) {
+            LoadMatchListFile(splitByBarcode, list, root);
+        } else if (!root) {
+            // Kept aside so that the next save does not replace it with less,
+            // and the screen opens without it.
+            const QString aside = path + QStringLiteral(".damaged");
+            QFile::remove(aside);
+            QFile::rename(path, aside);
+            QString message = OnlineText("strDamagedList");
+            message.replace(message.indexOf(QLatin1String("%s")), 2, QDir::toNativeSeparators(path));
+            message.replace(message.indexOf(QLatin1String("%s")), 2, QDir::toNativeSeparators(aside));
+            LogMessage(message + QLatin1Char(' ') + document.ErrorText(), false, kLogError, CurrentLogLevel());
+            ShowLogMessage(message, true, 0);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmAddFromAlmanexBase::LoadMatchListFile(bool splitByBarcode, TTesselSearchList& list, const TXmlElement& root)
+{
+    const auto newSearch = [&list]() -> TTesselSearch* {
+        std::unique_ptr<TTesselSearch> search = list.CreateNew();
+        if (!search)
+            return nullptr;
+        search->SetSuccess(false);
+        TTesselSearch* raw = search.release();
+        list.AddDuplicate(raw);
+        return raw;
+    };
+    TTesselSearch* search = newSearch();
+    if (!search)
+        return;
+    QString previousBarcode;
+    const TLogCallback log = [this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); };
+    for (const TXmlElement& element : root.ChildElements(QStringLiteral("match"))) {
+        std::unique_ptr<TTesselMatch> match = search->CreateMatch(log);
+        match->LoadFromXMLNode(element);
+        match->UpdateFromMatchXML();
+        const QString barcode = match->GetMatchBarcode();
+        if (splitByBarcode && search->GetMatchCount() > 0 && (barcode.isEmpty() || barcode != previousBarcode))
+            search = newSearch();
+        search->AddMatch(match);
+        previousBarcode = barcode;
+    }
+}
+
+void TfmAddFromAlmanexBase::SaveSearchList(const TTesselSearchList& list, const QString& name)
+{
+    QString error;
+    list.SaveToXml(StateFilePath(name), error);
+}
+
+void TfmAddFromAlmanexBase::LoadResults()
+{
+    if (IsBarcodeTab()) {
+        LoadBarcodeQueue();
+    } else if (TTesselSearchList* list = GetCurrentSearchList()) {
+        LoadSearchList(*list, QStringLiteral("results"), false);
+    }
+}
+
+void TfmAddFromAlmanexBase::SaveResults()
+{
+    if (IsBarcodeTab()) {
+        SaveBarcodeQueue();
+    } else if (TTesselSearchList* list = GetCurrentSearchList()) {
+        SaveSearchList(*list, QStringLiteral("results"));
+    }
+}
+
+// --- Scanners ---
+
+void TfmAddFromAlmanexBase::RegisterScannerHotKey()
+{
+    if (!mHotKey)
+        mHotKey = new TAppHotKey;
+    mHotKeyRegistered = mHotKey->IsRegistered()
+        || mHotKey->Register(this, 123, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int) { HotKeyPressed(); });
+    if (!mHotKeyRegistered)
+        ShowLogMessage(QStringLiteral("The scanner key Alt+F10 could not be registered."), true, 0);
+    if (!mWedgeHook) {
+        mWedgeHook = new TAppKeyboardHook;
+        mWedgeHook->Install([this](const THookedKey& key) {
+            return key.pressed && HandleWedgeKey(key.key, key.text);
+        });
+    }
+    EnableScannerCallback();
+}
+
+void TfmAddFromAlmanexBase::EnableScannerCallback()
+{
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (scanner && scanner->Connected()) {
+        std::weak_ptr<bool> alive = mAlive;
+        scanner->SetCallBack([this, alive] {
+            if (!alive.expired())
+                ProcessBarcodes();
+        });
+        tiScanner.start();
+    } else {
+        tiScanner.stop();
+    }
+}
+
+void TfmAddFromAlmanexBase::UnregisterScanner()
+{
+    if (mHotKey) {
+        mHotKey->Unregister();
+        delete mHotKey;
+        mHotKey = nullptr;
+    }
+    if (mWedgeHook) {
+        mWedgeHook->Remove();
+        delete mWedgeHook;
+        mWedgeHook = nullptr;
+    }
+    mHotKeyRegistered = false;
+    tiScanner.stop();
+    if (TScannerFacade* scanner = GlobalScannerFacade()) {
+        scanner->SetCallBack({});
+        scanner->DisconnectScanner(stWebcam);
+        scanner->SetScanning(this, false);
+    }
+}
+
+void TfmAddFromAlmanexBase::HotKeyPressed()
+{
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner || !isActiveWindow())
+        return;
+    scanner->SetScanning(this, true);
+    if (!scanner->Connected())
+        scanner->ActivateCueCat();
+    EnableScannerCallback();
+}
+
+bool TfmAddFromAlmanexBase::HandleWedgeKey(int key, const QString& text)
+{
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner || !scanner->IsScanning(this))
+        return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        scanner->SetScanning(this, false);
+        QString result;
+        if (scanner->GoCat(result)) {
+            if (!result.isEmpty())
+                ShowLogMessage(result, false, 0);
+            if (!scanner->Connected())
+                ProcessBarcodes();
+        } else {
+            ShowLogMessage(result, true, 0);
+        }
+        return true;
+    }
+    if (text.isEmpty())
+        return false;
+    const char character = text.at(0).toLatin1();
+    scanner->AddCatPoop(character);
+    Trace(QStringLiteral("AddCatPoop addItem: %1").arg(text.at(0)));
+    return true;
+}
+
+void TfmAddFromAlmanexBase::ProcessBarcodes()
+{
+    Trace(QStringLiteral("TfmAddFromAlmanexBase.ProcessBarcodes"));
+    if (mStatus != acIdle || mClosed)
+        return;
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner || scanner->Barcodes().isEmpty())
+        return;
+    SetStatus(acProcessingBarcodes);
+    ProcessNextBarcode();
+}
+
+void TfmAddFromAlmanexBase::ProcessNextBarcode()
+{
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner || scanner->Barcodes().isEmpty())
+        return;
+    Trace(QStringLiteral("TfmAddItem.ProcessBarcodes - barcodes found"));
+    mProcessingBarcodes = true;
+    SearchBarcode(scanner->Barcodes().first());
+}
+
+void TfmAddFromAlmanexBase::SearchBarcode(const QString& barcode)
+{
+    btSearch->setText(GetSearchButtonCaption());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SelectBarcodeTab();
+    if (GetCurrentSearchList()) {
+        QString plain = barcode;
+        plain.remove(QLatin1Char(' '));
+        StartSearch(plain);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmAddFromAlmanexBase::EndProcessBarcodes()
+{
+    mProcessingBarcodes = false;
+    if (TScannerFacade* scanner = GlobalScannerFacade())
+        scanner->Barcodes().clear();
+    if (Prefs && Prefs->BarcodeSound())
+        PlayBarcodeSound();
+    SelectFirstResult();
+    SchedulePreview(GetSelectedMatch());
+    RefreshButtons();
+    SaveBarcodeQueue();
+    SetStatus(acIdle);
+}
+
+void TfmAddFromAlmanexBase::PlayBarcodeSound()
+{
+    QApplication::beep();
+}
+
+void TfmAddFromAlmanexBase::ProcessPhoneBarcode()
+{
+    TPhoneScannerClient* phone = GlobalPhoneScanner();
+    if (!phone || phone->ScannedBarcode().isEmpty())
+        return;
+    const QString barcode = phone->ScannedBarcode();
+    phone->ClearBarcode();
+    SearchBarcode(barcode);
+}
+
+void TfmAddFromAlmanexBase::lbResultsRowLeftUp(int row, const QPoint& pos)
+{
+    TResultListItem* node = RowNode(row);
+    if (!node || !IsUnknownBarcodeItem(node) || !node->Search() || mStatus != acIdle)
+        return;
+    if (IsBarcodeTab()) {
+        const QRect cover = lbResults->CoverRect(row);
+        if (QRect(cover.right() - 13, cover.bottom() - 13, 13, 13).contains(pos))
+            return;
+    }
+    SetAddCollectionStatus(csInCollection);
+    mCurrentSearch = node->Search();
+    if (HandleUnknownBarcode()) {
+        if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
+            UnregisterScanner();
+            OpenEditScreen(this, mLastItem, 1);
+            RegisterScannerHotKey();
+        }
+        if (TTesselSearchList* list = GetCurrentSearchList()) {
+            // The rows refer to the search: they go before it does.
+            if (mResultListRoot)
+                mResultListRoot->SetListInvalid();
+            ClearResultList();
+            TTesselSearch* handled = mCurrentSearch;
+            list->Remove(handled);
+        }
+        mCurrentSearch = nullptr;
+        RebuildAndShow(true);
+        SaveResults();
+        SelectFirstResult();
+    }
+    mCurrentSearch = nullptr;
+}
+
+// --- The phone queue ---
+
+QString TfmAddFromAlmanexBase::GetQueueName() const
+{
+    return CollectionItemTag();
+}
+
+QString TfmAddFromAlmanexBase::GetQueueSyncUrl() const
+{
+    return AddQueueSyncUrl();
+}
+
+bool TfmAddFromAlmanexBase::IsQueueOwner() const
+{
+    const QString user = ProgramAccount().GetUser();
+    const QString owner = mKvxBarcodeMeta->User();
+    return user.isEmpty() || owner.isEmpty() || user == owner;
+}
+
+void TfmAddFromAlmanexBase::LoadBarcodeQueue()
+{
+    QString error;
+    if (!mKvxBarcodeMeta->LoadSyncMeta(error))
+        ShowLogMessage(error, true, 0);
+    if (mBarcodeList->Count() == 0) {
+        if (IsQueueOwner())
+            LoadSearchList(*mBarcodeList, GetBarcodeListName(), true);
+        else
+            mKvxBarcodeMeta->ClearMeta();
+    }
+    StartBarcodeSync();
+    OpenQueueSocket();
+    SendSwitchMode(QStringLiteral("queue"));
+}
+
+void TfmAddFromAlmanexBase::SaveBarcodeQueue()
+{
+    if (!mKvxBarcodeMeta || !mBarcodeList)
+        return;
+    mKvxBarcodeMeta->SaveSyncMeta();
+    SaveSearchList(*mBarcodeList, GetBarcodeListName());
+}
+
+void TfmAddFromAlmanexBase::StartBarcodeSync()
+{
+    if (mClosed || GetCurrentSearchList() != mBarcodeList.get() || ProgramAccount().GetKvxScannerAccessToken().isEmpty())
+        return;
+    AbortBarcodeSync(false);
+    ShowLogMessage(AddText("strSyncingBarcodes"), false, 0);
+    std::weak_ptr<bool> alive = mAlive;
+    mBarcodeThread = TBarcodeThread::Start(
+        *mBarcodeList, *mKvxBarcodeMeta, GetQueueSyncUrl(),
+        [this, alive](bool refresh, bool trigger) {
+            if (!alive.expired())
+                BarcodeSyncDone(refresh, trigger);
+        },
+        [this, alive](TBarcodeThread* thread) {
+            if (!alive.expired())
+                BarcodeThreadTerminated(thread);
+        });
+}
+
+void TfmAddFromAlmanexBase::AbortBarcodeSync(bool hard)
+{
+    if (!mBarcodeThread)
+        return;
+    mBarcodeThread->Abort(hard);
+    if (hard)
+        mBarcodeThread = nullptr;
+}
+
+void TfmAddFromAlmanexBase::BarcodeSyncDone(bool refresh, bool triggerSync)
+{
+    OpenQueueSocket();
+    if (triggerSync)
+        SendSyncCommand();
+    if (refresh && GetCurrentSearchList() == mBarcodeList.get()) {
+        ClearResultList();
+        RebuildAndShow(true);
+        SelectFirstResult();
+        SchedulePreview(GetSelectedMatch());
+        RefreshButtons();
+    }
+    SaveBarcodeQueue();
+}
+
+void TfmAddFromAlmanexBase::BarcodeThreadTerminated(TBarcodeThread* thread)
+{
+    if (!thread->Aborted()) {
+        if (!thread->ErrorMessage().isEmpty())
+            ShowLogMessage(thread->ErrorMessage(), true, 0);
+        else
+            ShowLogMessage(QString(), false, 0);
+    }
+    if (mBarcodeThread == thread)
+        mBarcodeThread = nullptr;
+}
+
+QString TfmAddFromAlmanexBase::QueueSocketAddress() const
+{
+    const QString token = QString::fromLatin1(QUrl::toPercentEncoding(ProgramAccount().GetKvxScannerAccessToken()));
+    const QString client = QString::fromLatin1(QUrl::toPercentEncoding(ProductInfo::kProductName));
+    return QStringLiteral("%1?accesstoken=%2&client=%3").arg(AddQueueSocketBase(), token, client);
+}
+
+void TfmAddFromAlmanexBase::OpenQueueSocket()
+{
+    if (mClosed || ProgramAccount().GetKvxScannerAccessToken().isEmpty())
+        return;
+    if (!ipwWebSocket) {
+        ipwWebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        // The mode message sent before the socket was up is sent now.
+        connect(ipwWebSocket, &QWebSocket::connected, this, [this] {
+            if (GetCurrentSearchList() == mBarcodeList.get())
+                SendSwitchMode(QStringLiteral("queue"));
+        });
+        connect(ipwWebSocket, &QWebSocket::textMessageReceived, this,
+                [this](const QString& text) { ipwWebSocketDataIn(text); });
+        // A failed connect leaves the queue working without notices.
+        connect(ipwWebSocket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
+            Trace(QStringLiteral("Queue socket: %1").arg(ipwWebSocket->errorString()));
+        });
+    }
+    if (ipwWebSocket->state() != QAbstractSocket::UnconnectedState)
+        return;
+    const QString address = QueueSocketAddress();
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    // Re-checked here: a plain socket carries the token in the clear.
+    if (scheme != QLatin1String("wss") && scheme != QLatin1String("ws"))
+        return;
+    Trace(QStringLiteral("Queue socket open: %1").arg(MaskAccessToken(address)), kLogStep);
+    ipwWebSocket->open(url);
+}
+
+void TfmAddFromAlmanexBase::SendSyncCommand()
+{
+    if (!ipwWebSocket || ipwWebSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QJsonObject message;
+    message.insert(QStringLiteral("command"), QStringLiteral("sync"));
+    message.insert(QStringLiteral("queue"), GetQueueName());
+    message.insert(QStringLiteral("usn"), mKvxBarcodeMeta->USN());
+    message.insert(QStringLiteral("clearcount"), mKvxBarcodeMeta->ClearCount());
+    ipwWebSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void TfmAddFromAlmanexBase::SendSwitchMode(const QString& mode)
+{
+    if (!ipwWebSocket || ipwWebSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QJsonObject message;
+    message.insert(QStringLiteral("command"), QStringLiteral("switchmode"));
+    message.insert(QStringLiteral("mode"), mode);
+    message.insert(QStringLiteral("queue"), GetQueueName());
+    ipwWebSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+void TfmAddFromAlmanexBase::ipwWebSocketDataIn(const QString& text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        ShowLogMessage(AddText("strUnexpectedMessage"), true, 0);
+        return;
+    }
+    const QJsonObject object = document.object();
+    const int buddies = ReadCount(object, QStringLiteral("buddies"));
+    if (buddies >= 0) {
+        ShowBuddyState(buddies);
+        return;
+    }
+    if (object.value(QStringLiteral("queue")).toString() != GetQueueName()
+        || object.value(QStringLiteral("command")).toString() != QLatin1String("sync"))
+        return;
+    const int usn = ReadCount(object, QStringLiteral("usn"));
+    const int clearCount = ReadCount(object, QStringLiteral("clearcount"));
+    if (mKvxBarcodeMeta->USN() < usn || mKvxBarcodeMeta->ClearCount() < clearCount)
+        StartBarcodeSync();
+}
+
+void TfmAddFromAlmanexBase::ShowBuddyState(int count)
+{
+    mScannerImageIndex = count < 1 ? 1 : 2;
+    cmdKVXScanner->setToolTip(count < 1 ? QStringLiteral("No phone app connected")
+                                        : QStringLiteral("%1 phone app(s) connected").arg(count));
+}
+
+// --- Removing queue results ---
+
+void TfmAddFromAlmanexBase::DeleteSelectedResults()
+{
+    if (!IsBarcodeTab())
+        return;
+    std::vector<TResultListItem*> items;
+    for (int row : lbResults->SelectedRows())
+        if (TResultListItem* node = RowNode(row); node && !IsReportItem(node))
+            items.push_back(node);
+    ConfirmRemoveResults(items);
+}
+
+void TfmAddFromAlmanexBase::ConfirmRemoveResults(const std::vector<TResultListItem*>& items)
+{
+    if (!IsBarcodeTab() || items.empty())
+        return;
+    if (AskQuestion(AddTextFormat("strRemoveFromQueue", {QString::number(items.size())})) != mrYes)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SaveListState(true);
+    ShowPreview(nullptr);
+    RemoveResultItems(items, false);
+    RebuildAndShow(false);
+    RestoreListState(true, true);
+    SchedulePreview(GetSelectedMatch());
+    SaveResults();
+    RefreshButtons();
+    QApplication::restoreOverrideCursor();
+}
+
+void TfmAddFromAlmanexBase::RemoveResultItems(const std::vector<TResultListItem*>& items, bool withSiblings)
+{
+    std::vector<TTesselMatch*> matches;
+    const auto collect = [&matches](TResultListItem* node) {
+        for (const auto& child : node->Children())
+            if (child->Match()) {
+                matches.push_back(child->Match());
+                child->SetMatch(nullptr);
+                child->SetSearch(nullptr);
+            }
+        if (node->Match()) {
+            matches.push_back(node->Match());
+            node->SetMatch(nullptr);
+        }
+        node->SetSearch(nullptr);
+    };
+    for (TResultListItem* node : items) {
+        TResultListItem* parent = node->Parent();
+        if (withSiblings && parent && parent != mResultListRoot.get() && IsQueueResultItem(parent))
+            collect(parent);
+        else if (IsQueueResultItem(node))
+            collect(node);
+    }
+    TTesselSearchList* list = GetCurrentSearchList();
+    if (!list)
+        return;
+    for (TTesselMatch* match : matches) {
+        std::vector<TTesselSearch*> emptied;
+        for (TTesselSearch* search : list->Searches()) {
+            const bool holds = search->IndexOf(match) >= 0;
+            if (holds)
+                search->RemoveMatch(match);
+            if (search->GetMatchCount() == 0)
+                emptied.push_back(search);
+            if (holds)
+                break;
+        }
+        for (TTesselSearch* search : emptied) {
+            if (search->KVXBarcodeID() > 0)
+                mKvxBarcodeMeta->SyncDeleteList().append(QString::number(search->KVXBarcodeID()));
+            if (search == mCurrentSearch)
+                mCurrentSearch = nullptr;
+            TTesselSearch* doomed = search;
+            list->Remove(doomed);
+        }
+    }
+    StartBarcodeSync();
+}

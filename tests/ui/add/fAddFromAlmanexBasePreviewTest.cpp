@@ -1,0 +1,60 @@
+// The preview in the program's WebEngine browser: a link the user follows
+// on the page reaches the screen first, and only web addresses leave it.
+#include "AddScreenFixtures.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QWebEnginePage>
+
+using namespace ik::test;
+
+namespace {
+
+class AddScreenBrowserTest : public AddScreenTest {
+protected:
+    void SetUp() override
+    {
+        AddScreenTest::SetUp();
+        TTestAddScreen::realBrowser = true;
+    }
+    void TearDown() override
+    {
+        TTestAddScreen::realBrowser = false;
+        AddScreenTest::TearDown();
+    }
+};
+
+TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
+{
+    Open();
+    auto* browser = dynamic_cast<TWebBrowser*>(screen->wbPreview);
+    ASSERT_NE(browser, nullptr);
+    bool loaded = false;
+    QObject::connect(browser, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
+    browser->LoadHtml(QStringLiteral("<html><body><a id='web' href='https://example.org/x'>web</a>"
+                                     "<a id='file' href='file:///etc/hosts'>file</a></body></html>"),
+                      QUrl(QStringLiteral("file:///tmp/kvxdetails.html")));
+    ASSERT_TRUE(WaitFor([&loaded] { return loaded; }, 15000));
+    const QUrl shown = browser->url();
+    for (const char* id : {"web", "file"})
+        browser->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(id)));
+    WaitFor([this] { return !screen->opened.empty(); }, 5000);
+    WaitFor([] { return false; }, 500);
+    ASSERT_EQ(screen->opened.size(), 1u);
+    EXPECT_EQ(screen->opened[0], QUrl(QStringLiteral("https://example.org/x")));
+    // The preview stays on its page.
+    EXPECT_EQ(browser->url(), shown);
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own page teardown deletes an object through a base of
+// another size (allocation and deletion both inside libQt6WebEngineCore),
+// which AddressSanitizer reports as a new/delete type mismatch; suppression
+// files cannot silence that report kind, so that one check is off here as in
+// the program (the details page sets the same).
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
