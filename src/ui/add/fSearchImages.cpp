@@ -102,23 +102,6 @@ QImage LoadThumbPicture(const QString& fileName, const QSize& box, QString& erro
     }
 }
 
-QString NewTempImageFile(const QString& extension)
-{
-    QString folder = Prefs ? Prefs->TempImageFolder() : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QLatin1Char('/');
-    QDir().mkpath(folder);
-    TRootItem* root = CurrentRoot();
-    const QString prefix = root ? root->getFileExtension() : QStringLiteral("ikv");
-    QTemporaryFile file(folder + prefix + QStringLiteral("XXXXXX") + extension);
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    const QString name = file.fileName();
-    file.close();
-    return name;
-}
-
 // Lets the window take clicks (Stop, Close) while it waits for a transfer;
 // a process of its own stops the transfer.
 class TResponsiveWait {
