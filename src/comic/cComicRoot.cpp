@@ -248,6 +248,15 @@ TComic* TComicRoot::FindByQZIDs(int qzComicID) const
     return nullptr;
 }
 
+void TComicRoot::SettleNewTPB(TComic* tpb)
+{
+    tpb->CreateThumbnail();
+    tpb->SetDefaults();
+    ItemList()->SetItemIndex(tpb);
+    AllocateIndex();
+    tpb->MarkDirtyAndModify();
+}
+
 TComic* TComicRoot::MergeComicsIntoTPB(TComic* tpb, const TDataListBase& comics)
 {
     if (comics.Count() == 0)

@@ -197,4 +197,7 @@ public:
     // one, a new TPB of the comics joins the end of the item list and is
     // returned. Nil, and nothing made, for an empty list.
     TComic* MergeComicsIntoTPB(TComic* tpb, const TDataListBase& comics);
+    // A trade paperback just made from issues: its thumbnail, defaults and
+    // place in the collection's index, marked modified.
+    void SettleNewTPB(TComic* tpb);
 };

@@ -284,11 +284,7 @@ TDataItem* TComicSearchList::AddAsTPB(TCollectionStatus status, TAddError addErr
         if (collected.Count() > 0)
             tpb = root->MergeComicsIntoTPB(nullptr, collected);
         if (tpb) {
-            tpb->CreateThumbnail();
-            tpb->SetDefaults();
-            root->ItemList()->SetItemIndex(tpb);
-            root->AllocateIndex();
-            tpb->MarkDirtyAndModify();
+            root->SettleNewTPB(tpb);
             tpb->SetCollectionStatus(status);
             if (mApplyAddAutoFields)
                 tpb->SetDefaults();

@@ -182,13 +182,8 @@ void TfmMain::cmdMergeIntoTPBClick()
     }
     if (TDataRefList* current = CurrentList())
         current->Clear();
-    if (tpb) {
-        tpb->CreateThumbnail();
-        tpb->SetDefaults();
-        root->ItemList()->SetItemIndex(tpb);
-        root->AllocateIndex();
-        tpb->MarkDirtyAndModify();
-    }
+    if (tpb)
+        root->SettleNewTPB(tpb);
     SaveDatabase();
     // The views hold no removed comic once the tree is built again.
     RefreshCollectionTree();
