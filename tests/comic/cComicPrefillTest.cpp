@@ -12,23 +12,6 @@ using namespace ik::test;
 
 namespace {
 
-// A new comic with a cover price that records what is set by text.
-class TPricedItem : public TTestItem {
-public:
-    using TTestItem::TTestItem;
-    double mCoverPrice = -1;
-    std::vector<std::pair<int, QString>> mSet;
-
-    double getValueAsFloat(TDataField* field) override
-    {
-        return field && field->RawID() == BookFieldID::dfCoverPrice ? mCoverPrice : TTestItem::getValueAsFloat(field);
-    }
-    void setValueFromStringForField(TDataField* field, const QString& text) override
-    {
-        mSet.emplace_back(field ? field->RawID() : -1, text);
-    }
-};
-
 class ComicPrefillTest : public ::testing::Test {
 protected:
     ComicPrefillTest() { AppFormatSettings().decimalSeparator = QLatin1Char('.'); }
