@@ -10,13 +10,27 @@
 #include "support/FakeOnlineServices.h"
 #include "support/GlobalPrefsScope.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace ik::test {
+
+// A small red JPEG, as a cover the fake serves.
+inline QByteArray JpegBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
 
 class TOnlineTestItem : public TTestItem {
 public:

@@ -14,17 +14,6 @@ QString TitleDetail(const QString& title, const QString& extra = QString())
     return QStringLiteral("<mainsection><title>%1</title></mainsection>%2").arg(title, extra);
 }
 
-QByteArray JpegBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
-
 class ComicIssueUpdateTest : public UpdateTest {
 protected:
     void SetUp() override

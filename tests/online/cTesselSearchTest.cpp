@@ -13,17 +13,6 @@ using namespace ik::test;
 
 namespace {
 
-QByteArray JpegBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 class SearchTest : public OnlineTest {
 protected:
     TOnlineTestRoot root;
