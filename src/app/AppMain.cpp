@@ -23,9 +23,14 @@
 #include "ui/main/fMain.h"
 #include "ui/online/fAccountSignIn.h"
 #include "ui/add/fSearchImages.h"
+#include "ui/add/cBarcodeThread.h"
+#include "online/cInstantSearchThread.h"
+#include "online/cSearchKVXAlmanexThread.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +39,22 @@
 #include <memory>
 
 namespace {
+
+// Online workers that the closed windows aborted free themselves through the
+// event loop; let them go before the settings and modules they read do.
+void WaitForOnlineWorkers()
+{
+    const auto running = [] {
+        return TInstantSearchThread::LiveCount() + TSearchKVXAlmanexThread::LiveCount() + TBarcodeThread::LiveCount();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (running() > 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(5);
+    }
+}
 void InstallErrorDialog()
 {
     SetErrorDialogHandler([](const QString& message) {
@@ -196,6 +217,7 @@ int RunProgram(QApplication& app)
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
+    WaitForOnlineWorkers();
     SetFieldListManager(nullptr);
     fieldListManager.reset();
     SetFilterManager(nullptr);
