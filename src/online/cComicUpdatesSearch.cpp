@@ -60,6 +60,7 @@ std::vector<int> ShownSeriesIDs(TRootItem* root)
     if (!root)
         return ids;
     std::unordered_set<int> seen;
+    seen.reserve(size_t(root->FilteredItemList().Count()));
     for (TDataItem* item : root->FilteredItemList())
         if (const auto* comic = dynamic_cast<const TComic*>(item); comic && comic->QZSeriesID() > 0)
             if (seen.insert(comic->QZSeriesID()).second)
