@@ -119,9 +119,10 @@ bool TSubmit::SubmitItems(const std::vector<TDataItem*>& items, bool withCoverIm
     bool result = false;
     TTransferProcessScope transfers(this);
     for (TDataItem* item : items) {
+        SetMessage(SubmitText("strSubmitting").replace(QLatin1String("%s"), item ? item->GetDisplayString() : QString()));
+        // The message lets the progress window handle a Cancel first.
         if (Stopped())
             break;
-        SetMessage(SubmitText("strSubmitting").replace(QLatin1String("%s"), item ? item->GetDisplayString() : QString()));
         const QString submissionID = SubmitOne(item, group, submitUrl, errorMessage);
         if (!submissionID.isEmpty()) {
             result = true;

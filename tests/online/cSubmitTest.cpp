@@ -131,6 +131,25 @@ TEST_F(SubmitTest, CoversAreScaledToFitOrSentAsTheyAre)
     EXPECT_EQ(store->Uploads()[2].fileName, "back.png");
 }
 
+TEST_F(SubmitTest, CancelStopsBeforeTheNextItem)
+{
+    std::vector<TDataItem*> items = {Comic(QStringLiteral("First")), Comic(QStringLiteral("Second")),
+                                     Comic(QStringLiteral("Third"))};
+    TSubmitComic submit(nullptr);
+    submit.SetUseProgressForm(false);
+    int messages = 0;
+    submit.OnMessageChange = [&messages](TProcess* sender, const QString&) {
+        if (++messages == 2)
+            sender->CancelProcess();
+    };
+    QString url;
+    QString error;
+    EXPECT_TRUE(submit.SubmitItems(items, false, url, error));
+    EXPECT_EQ(store->Submissions().size(), 1u);
+    EXPECT_FALSE(submit.Running());
+    EXPECT_TRUE(static_cast<TComic*>(items[1])->SubmissionDate().IsEmpty());
+}
+
 TEST(SubmitUploadBodyTest, ImagePartEndsWithOneLineEndBeforeTheBoundary)
 {
     const QByteArray body = TSubmit::BuildUploadBody("PACKED", QStringLiteral("/tmp/x/cover.png"),
