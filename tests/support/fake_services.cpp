@@ -86,6 +86,7 @@ int main(int argc, char** argv)
     // missing-barcode report and submissions.
     InstallComicReleaseRoutes(fake);
     InstallMissingBarcodeRoute(fake);
+    InstallSubmissionRoutes(fake, std::make_shared<TFakeSubmissions>());
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);
