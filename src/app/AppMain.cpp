@@ -26,6 +26,7 @@
 #include "ui/add/cBarcodeThread.h"
 #include "online/cInstantSearchThread.h"
 #include "online/cSearchKVXAlmanexThread.h"
+#include "online/cSubmit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -149,6 +150,7 @@ int RunProgram(QApplication& app)
     ApplyServiceBaseFromEnvironment();
     ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
+    InstallComicSubmissions();
     // The edit screens reach the cover-image search window through their seam.
     InstallImageSearchWindow();
     // The filter and field-set managers live for the whole run; the main

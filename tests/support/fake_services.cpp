@@ -5,6 +5,7 @@
 //   fake_services [user] [password] [addscreen]     (default: demo demo)
 #include "support/FakeAddScreen.h"
 #include "support/FakeComicSearches.h"
+#include "support/FakeComicReleases.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
 #include "support/FakeTypeAhead.h"
@@ -81,6 +82,11 @@ int main(int argc, char** argv)
     // The comic searches of the made-up database answer in place of the
     // plain search and detail above.
     InstallComicSearchRoutes(fake);
+    // Barcodes, the pull list's releases and counts, daily updates, the
+    // missing-barcode report and submissions.
+    InstallComicReleaseRoutes(fake);
+    InstallMissingBarcodeRoute(fake);
+    InstallSubmissionRoutes(fake, std::make_shared<TFakeSubmissions>());
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);
