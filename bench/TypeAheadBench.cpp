@@ -132,6 +132,22 @@ int main(int argc, char** argv)
     // A series word of the collection, as a user would type it.
     const QString series = TLookupItem::SafeName(root->SeriesList()->getItem(root->SeriesList()->Count() / 3));
     const QString word = series.section(QLatin1Char(' '), 0, 0).left(5).toLower();
+    if (const int passes = qEnvironmentVariableIntValue("IK_BENCH_RECOUNTS"); passes > 0) {
+        // The recounts alone, many times (to profile them).
+        for (const int fieldID : {static_cast<int>(BookFieldID::dfSeries), static_cast<int>(ComicFieldID::dfArtist)}) {
+            if (qEnvironmentVariableIsSet("IK_BENCH_FIELD") && qEnvironmentVariableIntValue("IK_BENCH_FIELD") != fieldID)
+                continue;
+            TDataField* field = root->MetaInfo()->FieldList().getField(fieldID);
+            std::vector<double> times;
+            for (int run = 0; run < passes; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                TRootItem::RefreshLookupFieldRefCount(field);
+                times.push_back(Ms(timer));
+            }
+            std::printf("  recount of field %d: median %.1f ms of %d passes\n", fieldID, Median(times), passes);
+        }
+    }
     if (qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
         // The steps of a first keystroke on their own.
         TDataField* seriesField = root->MetaInfo()->FieldList().getField(BookFieldID::dfSeries);
