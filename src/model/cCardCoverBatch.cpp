@@ -1,6 +1,7 @@
 #include "model/cCardCoverBatch.h"
 
 #include "model/cData.h"
+#include "model/cItemLookAhead.h"
 
 #include <unordered_map>
 
@@ -47,10 +48,14 @@ const std::vector<TDataItem*>* TCardCoverBatch::ItemsOf(TDataListBase& list, TDa
         index = std::make_unique<TIndex>();
         index->list = &list;
         index->field = field;
-        for (TDataItem* item : list)
+        TItemLookAhead lookAhead(list);
+        lookAhead.Watch(field);
+        for (TDataItem* item : list) {
+            lookAhead.Next();
             if (item)
                 if (TLookupItem* held = item->getValueAsLookupItem(field, false))
                     index->items[held].push_back(item);
+        }
     }
     static const std::vector<TDataItem*> none;
     const auto found = index->items.find(value);
