@@ -2,6 +2,7 @@
 // holds a series' issues and fetches one issue's detail, and the free-text
 // issue search.
 #include "online/cComicSearch.h"
+#include "online/OnlineXml.h"
 
 #include "comic/cComic.h"
 #include "model/cRootItem.h"
@@ -11,17 +12,6 @@
 #include "storage/cSection.h"
 
 namespace {
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
-}
-
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
-}
 
 bool PassesOwnership(const TTesselMatch* match, TShowItems show)
 {

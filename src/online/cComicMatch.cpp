@@ -3,6 +3,7 @@
 // and from a saved list, marked as already in the collection, shown and
 // ordered.
 #include "online/cComicSearch.h"
+#include "online/OnlineXml.h"
 
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
@@ -25,17 +26,6 @@ std::int8_t IssueMatchSortField = 2;
 int IssueMatchSortDirection = 1;
 
 namespace {
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
-}
-
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
-}
 
 void AddTextWithAttribute(TXmlElement& parent, const QString& tag, const QString& value, const QString& attribute)
 {

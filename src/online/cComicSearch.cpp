@@ -2,6 +2,7 @@
 // requests, saved form and results, and the filter of detail replies by the
 // add and update rules.
 #include "online/cComicSearch.h"
+#include "online/OnlineXml.h"
 
 #include "comic/ComicFieldIDs.h"
 #include "comic/ComicXml.h"
@@ -22,17 +23,6 @@
 #include <libxml/tree.h>
 
 namespace {
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
-}
-
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
-}
 
 void RemoveElement(const TXmlElement& element)
 {

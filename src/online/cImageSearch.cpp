@@ -157,23 +157,11 @@ QString TImageMatch::Download(const QString& address, QString& known)
         }
     }
     mDownloadingImage.store(true);
-    QString folder = Prefs ? Prefs->TempImageFolder() : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QLatin1Char('/');
-    QDir().mkpath(folder);
-    TRootItem* root = CurrentRoot();
-    const QString prefix = root ? root->getFileExtension() : QStringLiteral("ikv");
-    QTemporaryFile temporary(folder + prefix + QStringLiteral("XXXXXX") + StoredExtension(address));
-    temporary.setAutoRemove(false);
-    QString file;
-    if (temporary.open()) {
-        file = temporary.fileName();
-        temporary.close();
-    }
+    QString file = NewTempImageFile(StoredExtension(address));
     bool ok = false;
     QString errorText;
     if (file.isEmpty()) {
-        errorText = temporary.errorString();
+        errorText = QStringLiteral("no temporary file could be made");
     } else if (!mCancelled.load()) {
         {
             std::lock_guard<std::mutex> guard(mLock);

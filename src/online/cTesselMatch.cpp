@@ -1,6 +1,7 @@
 // One result of an online search, its thumbnail, its saved form, and the
 // non-owning list whose details are fetched as a progress process.
 #include "online/cTesselSearch.h"
+#include "online/OnlineXml.h"
 
 #include "model/cRootItem.h"
 #include "online/OnlineTexts.h"
@@ -17,17 +18,6 @@ namespace {
 void Trace(const QString& text)
 {
     LogMessage(text, false, kLogTrace, CurrentLogLevel());
-}
-
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
-}
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
 }
 
 const QString kCDataEnd = QStringLiteral("]]>");

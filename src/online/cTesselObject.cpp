@@ -360,22 +360,30 @@ bool TTesselObject::DownloadCover(const QString& address, QString& file)
     return ok;
 }
 
-bool TTesselObject::DownloadToTempFile(const QString& address, QString& file)
+QString NewTempImageFile(const QString& extension)
 {
-    if (address.isEmpty() || (!file.isEmpty() && QFile::exists(file)))
-        return false;
     QString folder = Prefs ? Prefs->TempImageFolder() : QString();
     if (folder.isEmpty())
         folder = QDir::tempPath() + QLatin1Char('/');
     QDir().mkpath(folder);
     TRootItem* root = CurrentRoot();
     const QString prefix = root ? root->getFileExtension() : QStringLiteral("ikv");
-    QTemporaryFile temporary(folder + prefix + QStringLiteral("XXXXXX") + ImageExtensionOf(address));
-    temporary.setAutoRemove(false);
-    if (!temporary.open())
+    QTemporaryFile file(folder + prefix + QStringLiteral("XXXXXX") + extension);
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    const QString name = file.fileName();
+    file.close();
+    return name;
+}
+
+bool TTesselObject::DownloadToTempFile(const QString& address, QString& file)
+{
+    if (address.isEmpty() || (!file.isEmpty() && QFile::exists(file)))
         return false;
-    const QString name = temporary.fileName();
-    temporary.close();
+    const QString name = NewTempImageFile(ImageExtensionOf(address));
+    if (name.isEmpty())
+        return false;
     QString target = name;
     if (!DownloadCover(address, target)) {
         QFile::remove(name);

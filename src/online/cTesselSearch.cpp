@@ -1,6 +1,7 @@
 // One search against the online reference database: request, reply,
 // matches, details, covers and the saved form.
 #include "online/cTesselSearch.h"
+#include "online/OnlineXml.h"
 
 #include "model/cRootItem.h"
 #include "online/OnlineTexts.h"
@@ -17,17 +18,6 @@ namespace {
 QString FormatS(QString text, const QString& value)
 {
     return text.replace(QLatin1String("%s"), value);
-}
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
-}
-
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
 }
 
 bool PassesOwnership(const TTesselMatch* match, TShowItems show)

@@ -39,6 +39,9 @@ using TCriteriaSetter = std::function<void(TTesselSearch* search, TTesselMatch* 
 QString GenerateUniqueID();
 // The collection's item tag ("comic") and file extension prefix.
 QString CollectionItemTag();
+// A new empty file in the temporary image folder named after the
+// collection's extension, ending in extension; empty when none could be made.
+QString NewTempImageFile(const QString& extension);
 
 class TTesselObject {
 public:

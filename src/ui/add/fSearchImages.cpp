@@ -18,6 +18,7 @@
 #include "storage/cImageTools.h"
 #include "ui/common/cFormPlacement.h"
 #include "ui/edit/fDataItemImages.h"
+#include "ui/add/fAddFromAlmanexBase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,23 +100,6 @@ QImage LoadThumbPicture(const QString& fileName, const QSize& box, QString& erro
         errorText = QString::fromUtf8(error.what()).trimmed();
         return {};
     }
-}
-
-QString NewTempImageFile(const QString& extension)
-{
-    QString folder = Prefs ? Prefs->TempImageFolder() : QString();
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + QLatin1Char('/');
-    QDir().mkpath(folder);
-    TRootItem* root = CurrentRoot();
-    const QString prefix = root ? root->getFileExtension() : QStringLiteral("ikv");
-    QTemporaryFile file(folder + prefix + QStringLiteral("XXXXXX") + extension);
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    const QString name = file.fileName();
-    file.close();
-    return name;
 }
 
 // Lets the window take clicks (Stop, Close) while it waits for a transfer;
@@ -965,6 +949,11 @@ void InstallImageSearchWindow()
                                   request.poweredBy, path, url);
         return path;
     };
+    // The add screen's "find another cover" of a result.
+    TfmAddFromAlmanexBase::SetCoverSearchDialog([](QWidget* owner, TTesselMatch& match, QString& file, QString& url) {
+        file = SearchCoverForMatch(owner, match, url);
+        return !file.isEmpty();
+    });
 }
 
 QString SearchCoverForMatch(QWidget* owner, const TTesselMatch& match, QString& pictureUrl)
