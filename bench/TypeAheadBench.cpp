@@ -159,8 +159,15 @@ int main(int argc, char** argv)
             timer.restart();
             for (int i = 0; i < 5; ++i)
                 root->SeriesList()->getItem(i * 7)->LoadQuickSearchCardImage();
-            std::printf("  recount of the series' uses %.1f ms, five series card covers started %.1f ms\n", recount,
-                        Ms(timer));
+            const double covers = Ms(timer);
+            // The floor of a count: one read of every comic's series, nothing else.
+            timer.restart();
+            std::size_t held = 0;
+            for (TDataItem* item : *root->ItemList())
+                held += item && item->getValueAsLookupItem(seriesField, true) ? 1 : 0;
+            std::printf("  recount of the series' uses %.1f ms (a bare read of every comic's series %.1f ms, %zu held), "
+                        "five series card covers started %.1f ms\n",
+                        recount, Ms(timer), held, covers);
         }
         // The filter's own work: the texts read and folded, then a narrowing pass.
         for (TDataListBase* list : {static_cast<TDataListBase*>(root->SeriesList()),
