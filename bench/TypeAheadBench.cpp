@@ -132,6 +132,22 @@ int main(int argc, char** argv)
     // A series word of the collection, as a user would type it.
     const QString series = TLookupItem::SafeName(root->SeriesList()->getItem(root->SeriesList()->Count() / 3));
     const QString word = series.section(QLatin1Char(' '), 0, 0).left(5).toLower();
+    if (const int passes = qEnvironmentVariableIntValue("IK_BENCH_RECOUNTS"); passes > 0) {
+        // The recounts alone, many times (to profile them).
+        for (const int fieldID : {static_cast<int>(BookFieldID::dfSeries), static_cast<int>(ComicFieldID::dfArtist)}) {
+            if (qEnvironmentVariableIsSet("IK_BENCH_FIELD") && qEnvironmentVariableIntValue("IK_BENCH_FIELD") != fieldID)
+                continue;
+            TDataField* field = root->MetaInfo()->FieldList().getField(fieldID);
+            std::vector<double> times;
+            for (int run = 0; run < passes; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                TRootItem::RefreshLookupFieldRefCount(field);
+                times.push_back(Ms(timer));
+            }
+            std::printf("  recount of field %d: median %.1f ms of %d passes\n", fieldID, Median(times), passes);
+        }
+    }
     if (qEnvironmentVariableIsSet("IK_BENCH_STEPS")) {
         // The steps of a first keystroke on their own.
         TDataField* seriesField = root->MetaInfo()->FieldList().getField(BookFieldID::dfSeries);
@@ -143,8 +159,15 @@ int main(int argc, char** argv)
             timer.restart();
             for (int i = 0; i < 5; ++i)
                 root->SeriesList()->getItem(i * 7)->LoadQuickSearchCardImage();
-            std::printf("  recount of the series' uses %.1f ms, five series card covers started %.1f ms\n", recount,
-                        Ms(timer));
+            const double covers = Ms(timer);
+            // The floor of a count: one read of every comic's series, nothing else.
+            timer.restart();
+            std::size_t held = 0;
+            for (TDataItem* item : *root->ItemList())
+                held += item && item->getValueAsLookupItem(seriesField, true) ? 1 : 0;
+            std::printf("  recount of the series' uses %.1f ms (a bare read of every comic's series %.1f ms, %zu held), "
+                        "five series card covers started %.1f ms\n",
+                        recount, Ms(timer), held, covers);
         }
         // The filter's own work: the texts read and folded, then a narrowing pass.
         for (TDataListBase* list : {static_cast<TDataListBase*>(root->SeriesList()),

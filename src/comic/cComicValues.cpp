@@ -370,7 +370,7 @@ bool TComic::PrefetchValue(TDataField* field, int step)
             PrefetchLine(value);
         return step == 1 || (*value && (*value)->PrefetchNames(step - 1));
     }
-    return IsCreator(id) ? PrefetchMainSectionValue(id, step) : TBookItem::PrefetchValue(field, step);
+    return IsCreator(id) ? PrefetchMainSectionCredits(id, step) : TBookItem::PrefetchValue(field, step);
 }
 
 TPartialDate* TComic::getValueAsPartialDate(TDataField* field)

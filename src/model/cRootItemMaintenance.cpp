@@ -167,6 +167,8 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
     if (!mItemList)
         return;
     TItemLookAhead lookAhead(*mItemList);
+    // The counted field is read of every item that passes.
+    lookAhead.Watch(field);
     for (TFilterBase* entry : chain)
         lookAhead.Watch(entry);
     lookAhead.Watch(filter);

@@ -175,6 +175,8 @@ protected:
     const std::unique_ptr<TPartialDate>* DateMemberOfField(int fieldID) const;
     // The look-ahead of a value the main section holds (see PrefetchValue).
     bool PrefetchMainSectionValue(int fieldID, int step) const;
+    // The look-ahead of a credit role of the main section.
+    bool PrefetchMainSectionCredits(int fieldID, int step) const;
     // The value of the pick list serving the field with that stored id.
     TLookupItem* FindInListOfField(int fieldID, int id);
     // The state image of the collection status; -1 for none.

@@ -166,6 +166,8 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
     // Only a walk that tests the items themselves reads ahead.
     TItemLookAhead lookAhead(*ItemList());
     if (!bySection) {
+        // The counted field is read of every item that passes.
+        lookAhead.Watch(field);
         lookAhead.Watch(filter);
         for (TFilterBase* entry : chain)
             lookAhead.Watch(entry);

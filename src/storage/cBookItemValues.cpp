@@ -248,8 +248,17 @@ bool TBookItem::PrefetchValue(TDataField* field, int step)
             PrefetchLine(id == dfIssueNr ? static_cast<const void*>(&mIssueNr) : &mRare);
         return false;
     default:
-        return IsCreditField(id) ? PrefetchMainSectionValue(id, step) : TDataItem::PrefetchValue(field, step);
+        return IsCreditField(id) ? PrefetchMainSectionCredits(id, step) : TDataItem::PrefetchValue(field, step);
     }
+}
+
+bool TBookItem::PrefetchMainSectionCredits(int fieldID, int step) const
+{
+    if (step == 1) {
+        PrefetchLine(&mMainSection);
+        return true;
+    }
+    return mMainSection && mMainSection->PrefetchCredits(fieldID, step - 1);
 }
 
 bool TBookItem::PrefetchMainSectionValue(int fieldID, int step) const

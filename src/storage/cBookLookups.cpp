@@ -1,6 +1,7 @@
 #include "storage/cBookLookups.h"
 
 #include "model/XmlValues.h"
+#include "model/cCardCoverBatch.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
 #include "services/FileUtils.h"
@@ -141,20 +142,34 @@ QString TSeriesLookupItem::GetQuickSearchCardCover()
     TDataField* publisher = root->MetaInfo()->FieldList().getField(dfPublisher);
     if (!series)
         return QString();
-    // Every item is visited, the last one included, until the card's load
-    // is cancelled.
-    for (TDataItem* item : *root->ItemList()) {
+    QString cover;
+    // Every item of the series is visited, the last one included, until the
+    // card's load is cancelled; false ends the walk.
+    const auto visit = [&](TDataItem* item) {
         if (QuickSearchCoverLoadCancelled())
-            break;
+            return false;
         if (!item || item->getValueAsLookupItem(series, false) != this)
-            continue;
+            return true;
         if (mQuickSearchPublisher.isEmpty() && publisher)
             mQuickSearchPublisher = TLookupItem::SafeName(item->getValueAsLookupItem(publisher, false));
-        const QString cover = item->GetFrontCover();
-        if (!cover.isEmpty() && SafeFileExists(cover))
-            return cover;
+        const QString front = item->GetFrontCover();
+        if (!front.isEmpty() && SafeFileExists(front)) {
+            cover = front;
+            return false;
+        }
+        return true;
+    };
+    // A batch of cards reads the series' items from one walk of the collection.
+    if (const std::vector<TDataItem*>* items = TCardCoverBatch::ItemsOf(*root->ItemList(), series, this)) {
+        for (TDataItem* item : *items)
+            if (!visit(item))
+                break;
+    } else {
+        for (TDataItem* item : *root->ItemList())
+            if (!visit(item))
+                break;
     }
-    return QString();
+    return cover;
 }
 
 void TSeriesLookupItem::SaveToStream(TCryptWriter& writer)

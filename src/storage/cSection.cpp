@@ -372,6 +372,28 @@ bool TSection::PrefetchOwnValue(int fieldID, int step) const
     return fieldID == dfSeries && mSeries && mSeries->PrefetchNames(step - 1);
 }
 
+bool TSection::PrefetchCredits(int fieldID, int step) const
+{
+    const bool characters = fieldID == dfCharacters;
+    const TCreditList* credits = characters ? static_cast<const TCreditList*>(mCharacters.get()) : mCredits.get();
+    switch (step) {
+    case 1:
+        PrefetchLine(this);
+        PrefetchLine(characters ? static_cast<const void*>(&mCharacters) : &mCredits);
+        return true;
+    case 2:
+        if (credits)
+            PrefetchLine(credits);
+        return credits != nullptr;
+    case 3:
+        if (credits && credits->Count() > 0)
+            PrefetchLine(&*credits->begin());
+        return false;
+    default:
+        return false;
+    }
+}
+
 TLookupItem* TSection::getValueAsLookupItem(TDataField* field, bool inherit)
 {
     const int id = FieldIdOf(field);

@@ -46,6 +46,9 @@ public:
     // the section belongs to (see TDataItem::PrefetchValue): step 1 the
     // section, then the series' names for the series field.
     bool PrefetchOwnValue(int fieldID, int step) const;
+    // The same for a credit role: step 1 the section, then its credit list
+    // (the characters' for the characters), then the list's array.
+    bool PrefetchCredits(int fieldID, int step) const;
     void SetSeries(TSeriesLookupItem* value) { mSeries = value; }
     TAlmanexCreditList& Credits() const { return *mCredits; }
     TAlmanexCharacterCreditList& Characters() const { return *mCharacters; }

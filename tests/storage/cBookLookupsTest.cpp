@@ -2,6 +2,7 @@
 // lists with initial values.
 #include "BookFixtures.h"
 #include "model/XmlValues.h"
+#include "model/cCardCoverBatch.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupRefLists.h"
 #include "platform/xml/XmlDocument.h"
@@ -213,6 +214,85 @@ TEST_F(BookLookupsTest, QuickSearchCardCoverLooksAtEveryItemOfTheSeries)
     EXPECT_FALSE(series->QuickSearchCoverLoadCancelled()) << "a new load starts uncancelled";
     last->SetCoverFront(QString());
     EXPECT_TRUE(series->GetQuickSearchCardCover().isEmpty());
+}
+
+// A batch of cards reads each series' items from one walk of the
+// collection: every card's cover and publisher must be what a walk of its
+// own finds, in a fresh batch after each change of the collection.
+TEST_F(BookLookupsTest, CardCoverBatchAnswersAsTheWalkAfterEachChange)
+{
+    QTemporaryDir folder;
+    const auto makeCover = [&folder](const QString& name) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return folder.filePath(name);
+    };
+    const QString coverA = makeCover(QStringLiteral("a.jpg"));
+    const QString coverB = makeCover(QStringLiteral("b.jpg"));
+    const QString missing = folder.filePath(QStringLiteral("missing.jpg"));
+    std::vector<TSeriesLookupItem*> series;
+    for (const char* name : {"Owls", "Larks", "Wrens", "Crows"})
+        series.push_back(NewSeries(QString::fromLatin1(name)));
+    auto* press = dynamic_cast<TURLLookupItem*>(root.PublisherList()->GetLookupItemByName(QStringLiteral("Hoot Press")));
+    auto* other = dynamic_cast<TURLLookupItem*>(root.PublisherList()->GetLookupItemByName(QStringLiteral("Caw Books")));
+    const auto add = [&](TSeriesLookupItem* of, const QString& cover, TURLLookupItem* publisher) {
+        TTestBookItem* item = root.AddItem();
+        item->MainSection()->SetSeries(of);
+        item->SetCoverFront(cover);
+        item->SetPublisher(publisher);
+        return item;
+    };
+    // Owls: the cover on the third item, the publisher on the second.
+    add(series[0], missing, nullptr);
+    TTestBookItem* owlsSecond = add(series[0], QString(), press);
+    TTestBookItem* owlsThird = add(series[0], coverA, other);
+    // Larks: no cover at all; Wrens: the first item's; Crows: no items.
+    add(series[1], missing, other);
+    add(series[2], coverB, press);
+    add(nullptr, coverA, press);
+
+    const auto expectBatchAsWalk = [&](const char* step) {
+        std::vector<std::pair<QString, QString>> walked;
+        for (TSeriesLookupItem* value : series) {
+            const QString cover = value->GetQuickSearchCardCover();
+            walked.emplace_back(cover, value->GetQuickSearchCardBottomString());
+        }
+        const TCardCoverBatch batch;
+        for (std::size_t i = 0; i < series.size(); ++i) {
+            const QString cover = series[i]->GetQuickSearchCardCover();
+            EXPECT_EQ(cover, walked[i].first) << step << ": " << qPrintable(series[i]->DisplayName());
+            EXPECT_EQ(series[i]->GetQuickSearchCardBottomString(), walked[i].second)
+                << step << ": " << qPrintable(series[i]->DisplayName());
+        }
+    };
+    expectBatchAsWalk("as made");
+    EXPECT_EQ(series[0]->GetQuickSearchCardCover(), coverA);
+    EXPECT_EQ(series[0]->GetQuickSearchCardBottomString(), "Hoot Press") << "the first publisher on the way";
+
+    add(series[3], coverB, other);
+    add(series[1], coverA, press);
+    expectBatchAsWalk("comics added");
+    EXPECT_EQ(series[1]->GetQuickSearchCardCover(), coverA);
+
+    root.ItemList()->Extract(owlsSecond).reset();
+    expectBatchAsWalk("a comic removed");
+    EXPECT_EQ(series[0]->GetQuickSearchCardBottomString(), "Caw Books");
+
+    owlsThird->MainSection()->SetSeries(series[2]);
+    expectBatchAsWalk("a comic's series changed");
+    EXPECT_TRUE(series[0]->GetQuickSearchCardCover().isEmpty());
+
+    owlsThird->SetCollectionStatus(csWanted);
+    expectBatchAsWalk("a comic's status changed");
+
+    // Batches nest; the inner one leaves the outer one's index in place.
+    const TCardCoverBatch outer;
+    {
+        const TCardCoverBatch inner;
+        EXPECT_EQ(series[2]->GetQuickSearchCardCover(), coverA) << "the moved comic comes first in the list";
+    }
+    EXPECT_EQ(series[3]->GetQuickSearchCardCover(), coverB);
 }
 
 TEST_F(BookLookupsTest, CharacterSortAndDisplayNames)

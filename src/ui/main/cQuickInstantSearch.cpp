@@ -1,6 +1,7 @@
 #include "ui/main/cQuickInstantSearch.h"
 
 #include "filters/cFieldListManager.h"
+#include "model/cCardCoverBatch.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupItems.h"
@@ -190,6 +191,9 @@ void TcxQuickInstantSearchDataSource::AssignResults(const std::vector<TDataItem*
 void TcxQuickInstantSearchDataSource::LoadCovers()
 {
     mCoverTimer->stop();
+    // The cards of pick-list values find their covers from one walk of the
+    // collection, not one walk each.
+    const TCardCoverBatch batch;
     for (TDataItem* item : mResults) {
         // A card that stays from the keystroke before keeps its cover.
         if (std::find(mLoaded.begin(), mLoaded.end(), item) != mLoaded.end())

@@ -3,11 +3,17 @@
 // most, most-used values first, unused values never, and narrowing.
 #include "MainWindowFixtures.h"
 
+#include "model/cLookupListEdit.h"
+#include "model/cLookupRefLists.h"
+#include "model/cMetaInfo.h"
+#include "services/cVellorPrefs.h"
 #include "support/EventWait.h"
 #include "ui/main/cQuickInstantSearch.h"
 #include "ui/main/cQuickSearchEdit.h"
 
 #include <QKeyEvent>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +182,107 @@ TEST(QuickInstantSearch, CoversStartWhenTypingPauses)
     Type(form->beQuickSearch, QStringLiteral("t"));
     EXPECT_TRUE(source->CoversPending()) << "the timer runs again";
     ASSERT_TRUE(ik::test::WaitFor([&] { return !source->CoversPending(); }));
+}
+
+} // namespace
+
+namespace {
+
+// The series cards with their counts, as shown ("Batman 3").
+QStringList CardsWithCounts(TQuickInstantSearch& typeAhead)
+{
+    QStringList cards;
+    const TcxInstantSearchDataSourceBase* source = typeAhead.DataSource();
+    for (int i = 0; source && i < source->RecordCount(); ++i)
+        cards << source->RecordValue(i, InstantSearchTag::kTitle).toString() + QLatin1Char(' ') +
+                     source->RecordValue(i, InstantSearchTag::kCount).toString();
+    return cards;
+}
+
+// The cards a fresh count of the collection gives for a series prefix:
+// series used by a comic, most used first, ties by the newer value first.
+QStringList FreshSeriesCards(TComicRoot& root, const QString& prefix)
+{
+    std::vector<std::pair<TLookupItem*, int>> uses;
+    for (TDataItem* entry : *root.SeriesList())
+        if (auto* value = dynamic_cast<TLookupItem*>(entry); value && value->DisplayName().startsWith(prefix, Qt::CaseInsensitive)) {
+            int count = 0;
+            for (TDataItem* item : *root.ItemList())
+                if (auto* comic = dynamic_cast<TComic*>(item); comic && comic->MainComicSection()->Series() == value)
+                    ++count;
+            if (count > 0)
+                uses.emplace_back(value, count);
+        }
+    std::sort(uses.begin(), uses.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first->Id() > b.first->Id();
+    });
+    QStringList cards;
+    for (std::size_t i = 0; i < uses.size() && i < 5; ++i)
+        cards << uses[i].first->DisplayName() + QLatin1Char(' ') + QString::number(uses[i].second);
+    return cards;
+}
+
+// Between two showings of the popup the collection changes: the cards of the
+// next showing are always those of a fresh count, never the counts of the
+// showing before.
+TEST(QuickInstantSearch, CardsFollowTheCollectionBetweenShowings)
+{
+    TComicWindow form({{"Batman", 1, "A"},  {"Batman", 2, "B"}, {"Batgirl", 1, "C"}, {"Batwing", 1, "D"},
+                       {"Batwing", 2, "E"}, {"Bat Lash", 1, "F"}, {"Batwoman", 1, "G"}, {"Bat-Mite", 1, "H"},
+                       {"Superman", 1, "I"}});
+    auto& root = static_cast<TComicRoot&>(*form->Root());
+    TQuickInstantSearch* typeAhead = form->QuickInstantSearch();
+    const auto comicOf = [&root](const QString& series) -> TComic* {
+        for (TDataItem* item : *root.ItemList())
+            if (auto* comic = dynamic_cast<TComic*>(item);
+                comic && TLookupItem::SafeName(comic->MainComicSection()->Series()) == series)
+                return comic;
+        return nullptr;
+    };
+    Prefs->SetConfirmItemRemoval(false);
+    const auto removeComicOf = [&](const QString& series) {
+        TDataRefList doomed(nullptr, nullptr);
+        doomed.Add(comicOf(series));
+        form->RemoveItems(doomed);
+    };
+    struct TStep {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const std::vector<TStep> steps = {
+        {"as made", [] {}},
+        {"comics added", [&] {
+             form.AddComic({QStringLiteral("Bat-Mite"), 2, QStringLiteral("J")});
+             form.AddComic({QStringLiteral("Bat-Mite"), 3, QStringLiteral("K")});
+             form.AddComic({QStringLiteral("Batgirl"), 2, QStringLiteral("L")});
+         }},
+        {"a comic removed", [&] { removeComicOf(QStringLiteral("Batman")); }},
+        {"a comic's series changed", [&] {
+             comicOf(QStringLiteral("Batwing"))
+                 ->MainComicSection()
+                 ->SetSeries(root.SeriesList()->GetLookupItemByName(QStringLiteral("Batwoman")));
+         }},
+        {"a comic's status changed", [&] { comicOf(QStringLiteral("Batwoman"))->SetCollectionStatus(csWanted); }},
+        {"the last comic of a series removed", [&] { removeComicOf(QStringLiteral("Bat Lash")); }},
+        {"a series merged into another", [&] {
+             TLookupListInfoList& infos = root.MetaInfo()->LookupListInfoList();
+             for (int i = 0; i < infos.Count(); ++i)
+                 if (infos.getItem(i)->Id() == BookListID::Series) {
+                     TSeriesLookupList& series = *root.SeriesList();
+                     ASSERT_EQ(MergeLookupValuesInto(root, *infos.getItem(i),
+                                                     series.GetLookupItemByName(QStringLiteral("Batwing")),
+                                                     {series.GetLookupItemByName(QStringLiteral("Batgirl"))}, nullptr),
+                               1);
+                 }
+         }},
+    };
+    for (const TStep& step : steps) {
+        step.apply();
+        Type(form->beQuickSearch, QStringLiteral("bat"));
+        EXPECT_EQ(CardsWithCounts(*typeAhead), FreshSeriesCards(root, QStringLiteral("bat"))) << step.change;
+        form->beQuickSearch->clear();
+        EXPECT_FALSE(typeAhead->PopupVisible()) << step.change;
+    }
 }
 
 } // namespace
