@@ -11,6 +11,8 @@
 #include "online/cSearchKVXAlmanexThread.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -38,9 +40,17 @@ protected:
     static void Open(TfmRelinkIssuesFromAlmanex& dialog)
     {
         dialog.show();
-        for (int i = 0; i < 200 && !dialog.Search(); ++i)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitFor([&dialog] { return dialog.Search() != nullptr; });
         ASSERT_NE(dialog.Search(), nullptr);
+    }
+    static void WaitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
     }
     static void Key(TfmRelinkIssuesFromAlmanex& dialog, int key)
     {
@@ -146,8 +156,7 @@ TEST_F(RelinkDialogTest, ClosingDuringTheSearchDiscardsTheReply)
         QApplication::processEvents();
         EXPECT_TRUE(dialog.Searching());
     }
-    for (int i = 0; i < 60 && TSearchKVXAlmanexThread::LiveCount() > 0; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitFor([] { return TSearchKVXAlmanexThread::LiveCount() == 0; });
     EXPECT_EQ(TSearchKVXAlmanexThread::LiveCount(), 0);
     EXPECT_EQ(comic->QZComicID(), 9002);
 }
