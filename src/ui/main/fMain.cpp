@@ -1,5 +1,6 @@
 #include "ui/main/fMain.h"
 #include "ui/main/cOnlineUpdateLists.h"
+#include "ui/add/fAddFromAlmanexComic.h"
 
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -55,6 +56,7 @@ TfmMain::TfmMain(QWidget* parent)
     ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
     SetMainFormTarget(this);
     InstallOnlineUpdateServices();
+    InstallComicAddScreen();
 }
 
 void TfmMain::ActivateStartLanguage()
