@@ -182,6 +182,10 @@ TEST(HttpClient, PlainHttpOnlyToLoopback)
     THttpClient client;
     const THttpResponse refused = client.Get("http://xml.example.com/x");
     EXPECT_EQ(refused.mErrorCode, HttpError::kAddressRefused);
+    // The test runs allow loopback only: a built-in https address is refused
+    // before any lookup.
+    const THttpResponse outside = client.Get("https://xml.example.com/x");
+    EXPECT_EQ(outside.mErrorCode, HttpError::kAddressRefused);
 }
 
 TEST(HttpClient, StatusCodeIsTheFirstThreeDigitRun)

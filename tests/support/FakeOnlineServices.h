@@ -259,6 +259,8 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mEnvelopeGets.insert(path);
+    }
+
     // --- GETs answered by a handler that reads the query ---
     // What a query handler answers: the body, or a reply that comes late or
     // never (the connection closes without one).

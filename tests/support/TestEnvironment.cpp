@@ -28,6 +28,8 @@ void IsolateUserFolders()
     gHome = QString::fromStdString(tmpl);
     const std::string home = tmpl;
     setenv("HOME", home.c_str(), 1);
+    // Tests never reach beyond this machine, not even the built-in addresses.
+    setenv("INKVAULT_LOOPBACK_ONLY", "1", 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);

@@ -93,6 +93,13 @@ bool IsLoopbackHost(const QString& host)
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
         || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
+// Set by the test runs (and usable by anyone trying the program against the
+// fake services): nothing leaves the machine, whatever address is asked for.
+bool LoopbackOnly()
+{
+    static const bool only = qEnvironmentVariableIsSet("INKVAULT_LOOPBACK_ONLY");
+    return only;
+}
 } // namespace
 
 struct THttpClient::Handle {
@@ -177,7 +184,7 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
 THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo)
 {
     THttpResponse response;
-    if (!IsAllowedUrl(url)) {
+    if (!IsAllowedUrl(url) || (LoopbackOnly() && !IsLoopbackHost(QUrl(url).host()))) {
         response.mErrorCode = HttpError::kAddressRefused;
         response.mErrorMessage = QStringLiteral("Address refused: %1").arg(url);
         return response;

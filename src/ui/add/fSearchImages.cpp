@@ -18,6 +18,7 @@
 #include "storage/cImageTools.h"
 #include "ui/common/cFormPlacement.h"
 #include "ui/edit/fDataItemImages.h"
+#include "ui/add/fAddFromAlmanexBase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -965,6 +966,11 @@ void InstallImageSearchWindow()
                                   request.poweredBy, path, url);
         return path;
     };
+    // The add screen's "find another cover" of a result.
+    TfmAddFromAlmanexBase::SetCoverSearchDialog([](QWidget* owner, TTesselMatch& match, QString& file, QString& url) {
+        file = SearchCoverForMatch(owner, match, url);
+        return !file.isEmpty();
+    });
 }
 
 QString SearchCoverForMatch(QWidget* owner, const TTesselMatch& match, QString& pictureUrl)

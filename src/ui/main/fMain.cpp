@@ -22,6 +22,8 @@
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
 #include "ui/main/cComicMainViews.h"
+#include "ui/main/fFullSizeImage.h"
+#include "ui/add/fAddFromAlmanexBase.h"
 
 #include <QAction>
 #include <QDir>
@@ -56,6 +58,8 @@ TfmMain::TfmMain(QWidget* parent)
     ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
     SetMainFormTarget(this);
     InstallOnlineUpdateServices();
+    // The add screen shows a result's cover in this program's full-size image window.
+    TfmAddFromAlmanexBase::SetFullSizeImageViewer(&TfmFullSizeImage::OpenModal);
     InstallComicAddScreen();
 }
 
