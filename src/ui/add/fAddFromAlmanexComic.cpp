@@ -687,6 +687,12 @@ void TfmAddFromAlmanexComic::AfterSearchFinished()
                     series->SortIssueMatches();
                 series->mCanExpand = series->GetIssueMatchCount() > 0;
                 series->SetExpanded(series->mRetrieved);
+            } else if (series && series->GetIssueMatchCount() > 0) {
+                // The reply brought all its issues along: the one series
+                // opens, complete.
+                series->mRetrieved = true;
+                series->mCanExpand = true;
+                series->SetExpanded(true);
             }
         }
         mSelectedSeriesID = -1;
@@ -875,6 +881,15 @@ void TfmAddFromAlmanexComic::cmdAddAsNewTPBClick()
     mAddAsNewTBP = true;
     AddSelectedResults(mAddCollectionStatus);
     mAddAsNewTBP = false;
+}
+
+TDataItem* TfmAddFromAlmanexComic::AddToCollection(TCollectionStatus status, bool removeRows, bool forceAdd)
+{
+    // As a TPB the queued issues become the one new comic, not comics of
+    // their own.
+    if (mAddAsNewTBP)
+        return nullptr;
+    return TfmAddFromAlmanexBase::AddToCollection(status, removeRows, forceAdd);
 }
 
 TDataItem* TfmAddFromAlmanexComic::FinishAddToCollection(TCollectionStatus status)

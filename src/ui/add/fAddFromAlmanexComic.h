@@ -159,6 +159,7 @@ protected:
     bool IsUnknownBarcodeSearch(const TTesselSearch* search) const override;
     bool IsCriteriaMatch(const TTesselMatch* match) const override;
     void OpenEditScreen(QWidget* owner, TDataItem* item, int entryMode) override;
+    TDataItem* AddToCollection(TCollectionStatus status, bool removeRows, bool forceAdd) override;
     TDataItem* FinishAddToCollection(TCollectionStatus status) override;
     std::unique_ptr<TTesselSearchList> CreateSearchList(const QString& name) override;
     bool ExcludeFromAdd(const TTesselMatch*, const TTesselMatch*) const override { return false; }
