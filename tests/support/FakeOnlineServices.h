@@ -281,6 +281,16 @@ public:
         mGets[path] = std::move(handler);
     }
 
+    // --- Routes that extend another ---
+    // The handler now routed for the path and action (empty when none), so
+    // that a route can answer its own requests and hand the rest on.
+    THandler RouteOf(const std::string& path, const QString& action)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        const auto it = mRoutes.find({path, action});
+        return it == mRoutes.end() ? THandler() : it->second;
+    }
+
 private:
     bool ServeQueryGet(const httplib::Request& request, httplib::Response& response)
     {
