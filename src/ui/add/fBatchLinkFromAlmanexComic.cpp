@@ -6,6 +6,8 @@
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicSection.h"
 #include "model/cPartialDate.h"
+#include "comic/cComicRoot.h"
+#include "online/cComicFavourites.h"
 #include "online/cComicIssueUpdate.h"
 #include "online/cComicSearchLink.h"
 #include "services/ImageUtils.h"
@@ -13,6 +15,8 @@
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
+#include "ui/add/fAddFromAlmanexComic.h"
+#include "ui/add/fSearchSeriesFromAlmanex.h"
 #include "ui/common/cFormPlacement.h"
 
 #include <QAbstractTableModel>
@@ -31,9 +35,38 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+// The comic add screen in link mode for a temporary series value that
+// carries the online series, so the screen searches it at once.
+std::unique_ptr<TTesselMatch> ChooseIssueOnAddScreen(QWidget* owner, const QString& seriesTitle, int seriesID,
+                                                     int issueNr)
+{
+    auto* root = dynamic_cast<TComicRoot*>(CurrentRoot());
+    if (!root)
+        return nullptr;
+    TComicSeriesLookupItem series(root, root);
+    series.SetDisplayName(seriesTitle);
+    series.SetKvxSeriesID(seriesID);
+    std::unique_ptr<TTesselMatch> picked;
+    if (!TfmAddFromAlmanexComic::OpenForm(owner, &series, issueNr, picked))
+        return nullptr;
+    return picked;
+}
+
+std::unique_ptr<TSeriesMatch> ChooseSeriesInDialog(QWidget* owner)
+{
+    std::unique_ptr<TSeriesMatch> series;
+    if (!TfmSearchSeriesFromAlmanex::OpenForm(owner, series))
+        return nullptr;
+    return series;
+}
+
+} // namespace
+
 TBatchLinkServices& BatchLinkServices()
 {
-    static TBatchLinkServices services;
+    static TBatchLinkServices services{ChooseIssueOnAddScreen, ChooseSeriesInDialog, {}};
     return services;
 }
 
@@ -522,6 +555,7 @@ void TfmBatchLinkFromAlmanexComic::showEvent(QShowEvent* event)
     mShown = true;
     if (Prefs)
         TFormPlacement::RestorePlacement(this, Prefs->RegistryRoot() + QLatin1Char('/') + objectName());
+    LoadFavourites();
     BuildSeriesLists();
     tlSeries->setModel(mSeriesSource);
     tlSeries->header()->resizeSection(0, 164);
@@ -534,6 +568,19 @@ void TfmBatchLinkFromAlmanexComic::showEvent(QShowEvent* event)
             });
     if (!mSeriesList.empty())
         tlSeries->setCurrentIndex(mSeriesSource->index(0, 0));
+}
+
+void TfmBatchLinkFromAlmanexComic::LoadFavourites()
+{
+    mFavouritesList = std::make_unique<TFavouritesList>(
+        [this](const QString& message, bool error, int) { SetStatus(message, error); }, this,
+        QStringLiteral("favourites"));
+    QString errorText;
+    if (!mFavouritesList->LoadFromXml(mFavouritesList->GetXmlFilePath(), errorText)) {
+        // The dialog goes on; linked series then never go on the pull list.
+        SetStatus(QStringLiteral("The favourites could not be loaded: ") + errorText, true);
+        mFavouritesList.reset();
+    }
 }
 
 void TfmBatchLinkFromAlmanexComic::done(int result)
@@ -713,7 +760,8 @@ void TfmBatchLinkFromAlmanexComic::AcceptAll()
         series && series->KvxSeriesID() <= 0 && list->mSeriesMatch->mQZSeriesID > 0) {
         series->SetKvxSeriesID(list->mSeriesMatch->mQZSeriesID);
         const TBatchLinkIsFavourite& favourite = BatchLinkServices().isFavourite;
-        if (favourite && favourite(series->KvxSeriesID()))
+        const int id = series->KvxSeriesID();
+        if (favourite ? favourite(id) : mFavouritesList && mFavouritesList->GetFavourite(id))
             series->SetOnPullList(true);
     }
     RefreshAfterLink();

@@ -19,6 +19,7 @@ class TComicBatchLinkSearchList;
 class TComicBatchUpdateList;
 class TDataItem;
 class TDataRefList;
+class TFavouritesList;
 class TSeriesMatch;
 class TTesselMatch;
 class TTesselSearch;
@@ -39,7 +40,8 @@ struct TBatchLinkServices {
     TBatchLinkChooseSeries chooseSeries;
     TBatchLinkIsFavourite isFavourite;
 };
-// Installed by the program; tests set their own.
+// The add screen, the Search Series dialog and the loaded favourites by
+// default; tests set their own.
 TBatchLinkServices& BatchLinkServices();
 
 // The link grid: a table view whose rows are the series row and one row per
@@ -125,6 +127,7 @@ private:
     void CloseWhenDone();
     void SetStatus(const QString& text, bool error);
     TComicBatchLinkSearchList* NewList(const QString& seriesName, TDataItem* seriesItem);
+    void LoadFavourites();
 
     const TDataRefList& mSelectedItems;
     TComicBatchUpdateList* mUpdateList = nullptr;
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<TcxComicMatchesDataSource> mMatchesSource;
     TcxComicSeriesDataSource* mSeriesSource = nullptr;
     TDataItem* mLastItem = nullptr;
+    std::unique_ptr<TFavouritesList> mFavouritesList;
     bool mIgnoreEvents = false;
     bool mStatusError = false;
     bool mShown = false;

@@ -28,11 +28,12 @@ protected:
         InstallComicSearchRoutes(fake);
         InstallBatchLinkRoutes(fake, options);
         updates = std::make_unique<TComicBatchUpdateList>(nullptr, nullptr);
+        mInstalled = BatchLinkServices();
         BatchLinkServices() = {};
     }
     void TearDown() override
     {
-        BatchLinkServices() = {};
+        BatchLinkServices() = mInstalled;
         updates.reset();
         ComicSearchTest::TearDown();
     }
@@ -66,6 +67,9 @@ protected:
     std::shared_ptr<TFakeBatchLinkOptions> options = std::make_shared<TFakeBatchLinkOptions>();
     std::unique_ptr<TComicBatchUpdateList> updates;
     TDataRefList selection{nullptr, nullptr};
+
+private:
+    TBatchLinkServices mInstalled;
 };
 
 TEST_F(BatchLinkDialogTest, TheSelectionIsGroupedByLocalSeriesAndTheFirstIsAsked)
