@@ -100,9 +100,10 @@ QString WithCount(const char* key, int count)
 
 class TcxComicSeriesDataSource : public QAbstractTableModel {
 public:
-    explicit TcxComicSeriesDataSource(const std::vector<std::unique_ptr<TComicBatchLinkSearchList>>& lists,
-                                      QObject* parent)
-        : QAbstractTableModel(parent), mLists(lists)
+    using TCount = std::function<int(const TComicBatchLinkSearchList&)>;
+    TcxComicSeriesDataSource(const std::vector<std::unique_ptr<TComicBatchLinkSearchList>>& lists, TCount count,
+                             QObject* parent)
+        : QAbstractTableModel(parent), mLists(lists), mCount(std::move(count))
     {
     }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(mLists.size()); }
@@ -112,7 +113,7 @@ public:
         if (role != Qt::DisplayRole || index.row() >= int(mLists.size()))
             return {};
         const TComicBatchLinkSearchList& list = *mLists[size_t(index.row())];
-        return index.column() == 0 ? QVariant(list.mOrigSeriesTitle) : QVariant(QString::number(list.Count()));
+        return index.column() == 0 ? QVariant(list.mOrigSeriesTitle) : QVariant(QString::number(mCount(list)));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -128,6 +129,7 @@ public:
 
 private:
     const std::vector<std::unique_ptr<TComicBatchLinkSearchList>>& mLists;
+    TCount mCount;
 };
 
 // --- Link grid data source ---
@@ -537,7 +539,8 @@ TfmBatchLinkFromAlmanexComic::TfmBatchLinkFromAlmanexComic(QWidget* owner, const
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(close);
     layout->addLayout(bottom);
-    mSeriesSource = new TcxComicSeriesDataSource(mSeriesList, this);
+    mSeriesSource = new TcxComicSeriesDataSource(
+        mSeriesList, [this](const TComicBatchLinkSearchList& list) { return IssueCount(list); }, this);
     frmLinkView->SetClickCallback([this](int row, TfrmLinkView::TButton button) { CellClicked(row, button); });
 }
 
@@ -622,7 +625,8 @@ void TfmBatchLinkFromAlmanexComic::BuildSeriesLists()
         TComicBatchLinkSearchList*& list = byName[name];
         if (!list)
             list = NewList(name, series);
-        list->AddNew()->SetFromUpdateItem(item);
+        // The searches are made when the series is first shown.
+        mPendingItems[list].push_back(item);
     };
     for (int i = 0; i < mSelectedItems.Count(); ++i) {
         TDataItem* item = mSelectedItems.getItem(i);
@@ -643,6 +647,22 @@ void TfmBatchLinkFromAlmanexComic::BuildSeriesLists()
     }
 }
 
+void TfmBatchLinkFromAlmanexComic::MakeSearches(TComicBatchLinkSearchList& list)
+{
+    const auto it = mPendingItems.find(&list);
+    if (it == mPendingItems.end())
+        return;
+    for (TDataItem* item : it->second)
+        list.AddNew()->SetFromUpdateItem(item);
+    mPendingItems.erase(it);
+}
+
+int TfmBatchLinkFromAlmanexComic::IssueCount(const TComicBatchLinkSearchList& list) const
+{
+    const auto it = mPendingItems.find(&list);
+    return list.Count() + (it == mPendingItems.end() ? 0 : int(it->second.size()));
+}
+
 int TfmBatchLinkFromAlmanexComic::CurrentIndex() const
 {
     for (size_t i = 0; i < mSeriesList.size(); ++i)
@@ -657,6 +677,7 @@ void TfmBatchLinkFromAlmanexComic::ShowSeries(int index)
         return;
     frmLinkView->BeginUpdate();
     mCurrentSearchList = mSeriesList[size_t(index)].get();
+    MakeSearches(*mCurrentSearchList);
     auto source = std::make_unique<TcxComicMatchesDataSource>(mCurrentSearchList, nullptr);
     frmLinkView->SetDataSource(source.get());
     mMatchesSource = std::move(source);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
 
     const std::vector<std::unique_ptr<TComicBatchLinkSearchList>>& SeriesLists() const { return mSeriesList; }
     TComicBatchLinkSearchList* CurrentList() const { return mCurrentSearchList; }
+    // The issues of a series: its searches, or the items waiting for them.
+    int IssueCount(const TComicBatchLinkSearchList& list) const;
     int CurrentIndex() const;
     QTreeView* SeriesTree() const { return tlSeries; }
     TfrmLinkView* LinkView() const { return frmLinkView; }
@@ -128,6 +131,8 @@ private:
     void SetStatus(const QString& text, bool error);
     TComicBatchLinkSearchList* NewList(const QString& seriesName, TDataItem* seriesItem);
     void LoadFavourites();
+    // The series' searches, made from its items when it is first shown.
+    void MakeSearches(TComicBatchLinkSearchList& list);
 
     const TDataRefList& mSelectedItems;
     TComicBatchUpdateList* mUpdateList = nullptr;
@@ -137,6 +142,7 @@ private:
     TcxComicSeriesDataSource* mSeriesSource = nullptr;
     TDataItem* mLastItem = nullptr;
     std::unique_ptr<TFavouritesList> mFavouritesList;
+    std::map<const TComicBatchLinkSearchList*, std::vector<TDataItem*>> mPendingItems;
     bool mIgnoreEvents = false;
     bool mStatusError = false;
     bool mShown = false;
