@@ -9,7 +9,10 @@
 #include "support/FakeBatchLink.h"
 #include "support/QStringPrinter.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
 
 using namespace ik::test;
 
@@ -150,6 +153,30 @@ TEST_F(BatchLinkTest, AServerErrorStopsTheRunAndIsReported)
     EXPECT_EQ(list->RunError(), QStringLiteral("Busy"));
     EXPECT_TRUE(Logged(QStringLiteral("Busy")));
     EXPECT_EQ(list->GetHasMatchCount(), 0);
+}
+
+TEST_F(BatchLinkTest, ACancelEndsTheRunAfterTheCurrentRequest)
+{
+    for (int i = 0; i < 250; ++i)
+        AddSearch(SeriesComic(i + 1));
+    // The first reply is kept; the cancel comes while the second is asked.
+    std::atomic<int> answered{0};
+    fake.Route("/almanex.php", QStringLiteral("batchlink"), [&](const TDecodedEnvelope&) {
+        if (++answered == 2) {
+            // As the progress window's button does, on the graphical thread
+            // while the request waits.
+            QMetaObject::invokeMethod(qApp, [this] { list->CancelProcess(); }, Qt::QueuedConnection);
+            QThread::msleep(300);
+        }
+        return FakeOnlineServices::ReplyEnvelope(QStringLiteral(
+            "<comicqueryresults><match><localid>249</localid><id>101|7001</id></match></comicqueryresults>"));
+    });
+    EXPECT_TRUE(list->FindMatches());
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_TRUE(list->RunError().isEmpty());
+    EXPECT_FALSE(Logged(QStringLiteral("error")));
+    EXPECT_EQ(list->GetHasMatchCount(), 1);
+    EXPECT_FALSE(list->getSearch(0)->Searched());
 }
 
 TEST_F(BatchLinkTest, SearchesSortInIssueOrder)
