@@ -6,7 +6,6 @@
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicSection.h"
 #include "model/cPartialDate.h"
-#include "comic/cComicRoot.h"
 #include "online/cComicFavourites.h"
 #include "online/cComicIssueUpdate.h"
 #include "online/cComicSearchLink.h"
@@ -35,38 +34,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-// The comic add screen in link mode for a temporary series value that
-// carries the online series, so the screen searches it at once.
-std::unique_ptr<TTesselMatch> ChooseIssueOnAddScreen(QWidget* owner, const QString& seriesTitle, int seriesID,
-                                                     int issueNr)
-{
-    auto* root = dynamic_cast<TComicRoot*>(CurrentRoot());
-    if (!root)
-        return nullptr;
-    TComicSeriesLookupItem series(root, root);
-    series.SetDisplayName(seriesTitle);
-    series.SetKvxSeriesID(seriesID);
-    std::unique_ptr<TTesselMatch> picked;
-    if (!TfmAddFromAlmanexComic::OpenForm(owner, &series, issueNr, picked))
-        return nullptr;
-    return picked;
-}
-
-std::unique_ptr<TSeriesMatch> ChooseSeriesInDialog(QWidget* owner)
-{
-    std::unique_ptr<TSeriesMatch> series;
-    if (!TfmSearchSeriesFromAlmanex::OpenForm(owner, series))
-        return nullptr;
-    return series;
-}
-
-} // namespace
-
 TBatchLinkServices& BatchLinkServices()
 {
-    static TBatchLinkServices services{ChooseIssueOnAddScreen, ChooseSeriesInDialog, {}};
+    static TBatchLinkServices services{
+        [](QWidget* owner, const QString& seriesTitle, int seriesID, int issueNr) {
+            return ChooseOnlineIssue(owner, seriesID, seriesTitle, issueNr);
+        },
+        ChooseOnlineSeries, {}};
     return services;
 }
 

@@ -9,12 +9,17 @@
 #include "storage/cBookLookups.h"
 #include "support/FakeBatchLink.h"
 #include "support/QStringPrinter.h"
+#include "ui/add/cResultListItem.h"
+#include "ui/add/fAddFromAlmanexComic.h"
 #include "ui/add/fBatchLinkFromAlmanexComic.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLabel>
 #include <QTableView>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 namespace ik::test {
@@ -67,8 +72,7 @@ protected:
     std::shared_ptr<TFakeBatchLinkOptions> options = std::make_shared<TFakeBatchLinkOptions>();
     std::unique_ptr<TComicBatchUpdateList> updates;
     TDataRefList selection{nullptr, nullptr};
-
-private:
+    // What the program installs: the add screen and the Search Series dialog.
     TBatchLinkServices mInstalled;
 };
 
@@ -169,6 +173,40 @@ TEST_F(BatchLinkDialogTest, ChoosingAnIssueLinksThatRowAtOnce)
     EXPECT_EQ(chosen->QZComicID(), 4242);
     ASSERT_EQ(updates->Count(), 1);
     EXPECT_EQ(Tree(*dialog), QStringList{QStringLiteral("Star Pilot:1")});
+}
+
+TEST_F(BatchLinkDialogTest, ChoosingAnIssueOpensTheAddScreenInLinkMode)
+{
+    BatchLinkServices() = mInstalled;
+    TComic* comic = Comic(QStringLiteral("Star Pilot"), 10);
+    options->noMatchNumber = QStringLiteral("10");
+    QStringList rows;
+    TfmAddFromAlmanexComic::OnOpened() = [&rows](TfmAddFromAlmanexComic& shown) {
+        TfmAddFromAlmanexComic* screen = &shown;
+        QTimer::singleShot(0, screen, [screen, &rows] {
+            QElapsedTimer timer;
+            timer.start();
+            while (!(screen->Status() == acIdle && !screen->SearchThread() && screen->RowCount() > 1) &&
+                   timer.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(5);
+            }
+            for (int row = 0; row < screen->RowCount(); ++row)
+                rows << screen->RowNode(row)->mCaption;
+            screen->SelectResult(screen->RowCount() - 1);
+            screen->btLinkClick();
+        });
+    };
+    auto dialog = Open();
+    dialog->LinkView()->Click(1, TfrmLinkView::btTop);
+    TfmAddFromAlmanexComic::OnOpened() = nullptr;
+    // The screen searched the answered series; without a proposal it
+    // lists every issue.
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Star Pilot"), QStringLiteral("#1"), QStringLiteral("#2"),
+                                 QStringLiteral("#2A"), QStringLiteral("#10")}));
+    EXPECT_EQ(comic->QZComicID(), 5004);
+    EXPECT_EQ(updates->Count(), 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
 TEST_F(BatchLinkDialogTest, ChoosingAnotherSeriesAsksTheListAgainForIt)
