@@ -354,6 +354,9 @@ public:
     std::uint8_t SearchType() const { return mSearchType; }
     void SetSearchType(std::uint8_t value) { mSearchType = value; }
 
+    // Runs that send many searches at once mark each one they sent.
+    void SetSearched(bool value) { mSearched = value; }
+
 protected:
     void LogMatchSummary();
     // Frees the matches and empties the list.

@@ -4,6 +4,7 @@
 // suggestions with a few made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password] [addscreen]     (default: demo demo)
 #include "support/FakeAddScreen.h"
+#include "support/FakeBatchLink.h"
 #include "support/FakeComicSearches.h"
 #include "support/FakeComicReleases.h"
 #include "support/FakeOnlineServices.h"
@@ -87,6 +88,9 @@ int main(int argc, char** argv)
     InstallComicReleaseRoutes(fake);
     InstallMissingBarcodeRoute(fake);
     InstallSubmissionRoutes(fake, std::make_shared<TFakeSubmissions>());
+    // Batch link and variant relinking of "Star Pilot"; its detail route
+    // answers the searches' comics as well.
+    InstallBatchLinkRoutes(fake, std::make_shared<TFakeBatchLinkOptions>());
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);

@@ -1,5 +1,6 @@
 #include "ui/main/fMain.h"
 #include "ui/main/cOnlineUpdateLists.h"
+#include "ui/add/fAddFromAlmanexComic.h"
 
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -59,6 +60,7 @@ TfmMain::TfmMain(QWidget* parent)
     InstallOnlineUpdateServices();
     // The add screen shows a result's cover in this program's full-size image window.
     TfmAddFromAlmanexBase::SetFullSizeImageViewer(&TfmFullSizeImage::OpenModal);
+    InstallComicAddScreen();
 }
 
 void TfmMain::ActivateStartLanguage()

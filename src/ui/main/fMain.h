@@ -479,4 +479,10 @@ private:
     // The steps of a switch of edit mode once the action shows the new mode.
     void ApplyEditMode();
     int mThumbRepairQuestions = 0;
+    // ===== End of these events =====
+    // ===== Batch link of the selection (fMainBatchLink.cpp) =====
+public:
+    // Links the selected unlinked comics series by series, then offers to
+    // fetch their details.
+    void cmdBatchLinkClick();
 };

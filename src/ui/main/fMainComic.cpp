@@ -24,6 +24,7 @@
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
+#include "ui/add/fAddFromAlmanexComic.h"
 #include "ui/main/cDetailsPage.h"
 #include "ui/main/cBookMainViews.h"
 #include "ui/main/cListProExport.h"
@@ -163,11 +164,14 @@ void TfmMain::UpdateInterface()
 
 // --- Adding comics -------------------------------------------------------------------
 
-bool TfmMain::OpenAddScreen(TDataItem* /*series*/, std::vector<TDataItem*>& /*added*/)
+bool TfmMain::OpenAddScreen(TDataItem* series, std::vector<TDataItem*>& added)
 {
-    ShowInfoMessage(LangText(QStringLiteral("strAddScreenMissing"),
-                             QStringLiteral("Adding comics from the online database is not available yet.")));
-    return false;
+    TDataRefList list(nullptr, nullptr);
+    const bool ok = TfmAddFromAlmanexComic::OpenForm(this, dynamic_cast<TSeriesLookupItem*>(series), aComics, list);
+    for (int i = 0; i < list.Count(); ++i)
+        if (TDataItem* item = list.getItem(i))
+            added.push_back(item);
+    return ok;
 }
 
 void TfmMain::acAddByQueryExecute()

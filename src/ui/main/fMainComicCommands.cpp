@@ -8,7 +8,10 @@
 #include "online/cKeyUpdate.h"
 #include "online/cValueUpdate.h"
 #include "ui/add/fKeyUpdateReport.h"
+#include "online/cComicIssueUpdate.h"
+#include "ui/add/fBatchLinkFromAlmanexComic.h"
 #include "ui/add/fMissingIssues.h"
+#include "ui/add/fRelinkIssuesFromAlmanex.h"
 #include "ui/add/fValueUpdateReport.h"
 #include "ui/main/cOnlineUpdateLists.h"
 
@@ -82,6 +85,7 @@ void TfmMain::CreateComicCommands()
     make("cmdUpdateFromComicValues", QStringLiteral("Update Value"), [this] { cmdUpdateFromComicValuesClick(); });
     make("cmdValueReport", QStringLiteral("View Last Update Report"), [this] { cmdValueReportClick(); });
     make("cmdLinkOtherVariant", QStringLiteral("Relink Almanex variant"), [this] { cmdLinkOtherVariantClick(); });
+    make("cmdBatchLink", QStringLiteral("Batch Link Comics"), [this] { cmdBatchLinkClick(); });
     make("cmdFindMissingIssues", QStringLiteral("Find Missing Issues"), [this] { cmdFindMissingIssuesClick(); });
     cmdMarkCompleted = make("cmdMarkCompleted", QStringLiteral("Mark as Completed"), [this] { cmdMarkCompletedClick(); });
     cmdMarkCompleted->setVisible(false);
@@ -447,15 +451,20 @@ void TfmMain::cmdKeyReportClick()
 
 // --- Linking, missing issues, submitting --------------------------------------------------------
 
-void TfmMain::OpenBatchLink(const TDataRefList& items, TTesselUpdateList& /*list*/)
+void TfmMain::OpenBatchLink(const TDataRefList& items, TTesselUpdateList& list)
 {
-    LogStep(QStringLiteral("Batch linking %1 comics is not available").arg(items.Count()));
+    auto* online = dynamic_cast<TOnlineUpdateList*>(&list);
+    auto* batch = online ? dynamic_cast<TComicBatchUpdateList*>(&online->Online()) : nullptr;
+    if (!batch)
+        return;
+    TDataItem* last = nullptr;
+    TfmBatchLinkFromAlmanexComic::OpenForm(this, items, *batch, last);
 }
 
-bool TfmMain::OpenRelinkIssues(TDataItem* /*comic*/)
+bool TfmMain::OpenRelinkIssues(TDataItem* comic)
 {
-    NotAvailable(LangText(QStringLiteral("strRelink"), QStringLiteral("Relinking a variant")));
-    return false;
+    auto* linked = dynamic_cast<TComic*>(comic);
+    return linked && TfmRelinkIssuesFromAlmanex::OpenForm(this, linked);
 }
 
 void TfmMain::cmdLinkOtherVariantClick()
