@@ -5,6 +5,7 @@
 //   fake_services [user] [password] [addscreen]     (default: demo demo)
 #include "support/FakeAddScreen.h"
 #include "support/FakeComicSearches.h"
+#include "support/FakeComicAddScreen.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
 #include "support/FakeTypeAhead.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
     // The comic searches of the made-up database answer in place of the
     // plain search and detail above.
     InstallComicSearchRoutes(fake);
+    // The series suggestion of the "Unrecognized Barcode" dialog.
+    InstallSeriesSuggestionRoute(fake);
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);

@@ -3,7 +3,9 @@
 // list, daily updates), results as series with their issues, ownership,
 // variant and issue-number filters, adding several issues as one trade
 // paperback, and a link mode that hands back the one issue the user chose.
-#include "online/cComicSearch.h"
+#include "online/cComicBarcodeSearch.h"
+#include "online/cComicFavourites.h"
+#include "online/cComicUpdatesSearch.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 
 #include <QPointer>
@@ -23,19 +25,6 @@ enum THideVariants { hvShow, hvHide };
 
 // The issue-number filter's "none".
 inline constexpr int kNoIssueNrFilter = int(0x80000001);
-
-// The list a tab's searches live in, made by the program where the search
-// kind of the tab lives (the barcode, pull-list and daily-updates searches);
-// none: the tab keeps series searches.
-using TComicTabListFactory = std::function<std::unique_ptr<TTesselSearchList>(TLogCallback log, QObject* owner)>;
-struct TComicAddTabLists {
-    TComicTabListFactory barcode;      // "barcodesearches"
-    TComicTabListFactory newReleases;  // "newreleasessearches"
-    TComicTabListFactory dailyUpdates; // "dailyupdatessearches" and the kept "dailyupdates"
-    // Whether a barcode search's reply spanned several series.
-    std::function<bool(const TTesselSearch& search)> multiSeries;
-};
-TComicAddTabLists& ComicAddTabLists();
 
 class TfmAddFromAlmanexComic : public TfmAddFromAlmanexBase {
     Q_OBJECT
@@ -77,6 +66,19 @@ public:
     bool OneListMode() const { return mOneListMode; }
     void SetOneListMode(bool value) { mOneListMode = value; }
 
+    // The pull-list tab's own criteria, set by the tab's widget; run after
+    // the screen's (period, mode and series ids).
+    static std::function<void(TfmAddFromAlmanexComic& screen, TComicNewReleasesSearch& search)>& PullListCriteria();
+    void SetPullListMode(int index)
+    {
+        mPullListIdx = index;
+        mShowMySeriesOnly = index == 1;
+        mShowPullListOnly = index == 2;
+    }
+    int PullListMode() const { return mPullListIdx; }
+    void SetPullListPeriod(TPullListPeriod period) { mPullListPeriod = period; }
+    TPullListPeriod PullListPeriod() const { return mPullListPeriod; }
+    TFavouritesList* FavouritesList() const { return mFavouritesList.get(); }
     TTesselSearchList* IssueSearchList() const { return mIssueSearchList.get(); }
     TTesselSearchList* DailyUpdatesSearchList() const { return mDailyUpdatesSearchList.get(); }
     TTesselSearchList* DailyUpdatesLoadList() const { return mDailyUpdatesLoadList.get(); }
@@ -192,6 +194,7 @@ protected:
     QObject* CreateInstantSearch() override;
     std::unique_ptr<TTesselSearch> CreateSearchFromCriteria(TTesselSearchList& list) override;
     bool IsSeriesIdSearch(const TTesselSearch* search) const override;
+    void SetPullListCriteria(TComicNewReleasesSearch& search);
     void StartLinkSearch() override;
     QLineEdit* GetLinkEditor() const override { return cbSeriesTitle; }
     bool ShowCollectionStatusButtons() const override { return mComicAddMode != aTBP; }
@@ -217,6 +220,7 @@ protected:
     std::unique_ptr<TTesselSearchList> mDailyUpdatesLoadList;
     std::unique_ptr<TTesselSearchList> mDailyUpdatesSearchList;
     std::unique_ptr<TTesselSearchList> mNewReleasesSearchList;
+    std::unique_ptr<TFavouritesList> mFavouritesList;
     std::unique_ptr<TAddAutoInstantSearch> mInstantSearch;
     bool mShowMySeriesOnly = false;
     bool mShowPullListOnly = true;
@@ -236,7 +240,7 @@ protected:
     int mFillterIssueNr = kNoIssueNrFilter;
     bool mOneListMode = false;
     int mPullListIdx = 1;
-    int mPullListPeriod = 2;
+    TPullListPeriod mPullListPeriod = ppThisWeek;
     // The stored "Active Tab" while the screen adds TPB contents.
     int mStoredActiveTab = -1;
 };
@@ -249,9 +253,12 @@ std::unique_ptr<TTesselMatch> ChooseOnlineIssue(QWidget* owner, int seriesID, co
                                                 int issueNr);
 
 // The "Unrecognized Barcode" dialog for a barcode search that found
-// nothing: the online comic id the submission got, 0 when nothing was
-// submitted. Installed by the program; none: the add-anyway row follows.
-using TComicUnknownBarcodeHandler = std::function<int(QWidget* owner, TTesselSearch& search)>;
+// nothing; true when closed with OK (the search then holds what the user
+// typed and, when the report gave one, the online comic id). The dialog
+// unless a test replaces it.
+// A failed missing-barcode report is told through reportFailed.
+using TComicUnknownBarcodeHandler = std::function<bool(QWidget* owner, TComicBarcodeSearch& search,
+                                                       std::function<void(const QString& message)> reportFailed)>;
 TComicUnknownBarcodeHandler& ComicUnknownBarcodeHandler();
 
 // Makes the comic add screen the one the main window, the comic edit
