@@ -23,6 +23,7 @@
 #include "ui/main/fMain.h"
 #include "ui/online/fAccountSignIn.h"
 #include "ui/add/fSearchImages.h"
+#include "online/cSubmit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -128,6 +129,7 @@ int RunProgram(QApplication& app)
     ApplyServiceBaseFromEnvironment();
     ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
+    InstallComicSubmissions();
     // The edit screens reach the cover-image search window through their seam.
     InstallImageSearchWindow();
     // The filter and field-set managers live for the whole run; the main

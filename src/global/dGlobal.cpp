@@ -111,6 +111,15 @@ TItemSelectionFormClass TdmGlobal::getLookupSelectionFromClass(const TLookupData
     return TdmGlobalBase::getLookupSelectionFromClass(field);
 }
 
+void TdmGlobal::SubmitToAlmanex(TDataItem* item, QObject* form)
+{
+    if (!item)
+        return;
+    TDataRefList list(nullptr, nullptr);
+    list.Add(item);
+    SubmitListToAlmanex(&list, form);
+}
+
 void TdmGlobal::SubmitListToAlmanex(TDataRefList* list, QObject* form)
 {
     if (!SubmitFactory())

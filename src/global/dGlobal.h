@@ -66,6 +66,10 @@ public:
     static constexpr int kCustomLabelSyncWaitMs = 15000;
     void SetCustomLabelSyncWait(int milliseconds) { mCustomLabelSyncWaitMs = milliseconds; }
 
+    // --- Submitting one item ---
+    // The same as a list of that one item.
+    void SubmitToAlmanex(TDataItem* item, QObject* form) override;
+
 private:
     TKVXCustomLabelList* CustomLabelList() const;
     // The download thread has ended, with or without a reply.

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 using namespace ik::online;
 
@@ -51,6 +52,20 @@ TCollectionSeriesSet::TCollectionSeriesSet(TRootItem* root)
 bool TCollectionSeriesSet::Contains(int seriesID) const
 {
     return seriesID > 0 && std::binary_search(mIDs.begin(), mIDs.end(), seriesID);
+}
+
+std::vector<int> ShownSeriesIDs(TRootItem* root)
+{
+    std::vector<int> ids;
+    if (!root)
+        return ids;
+    std::unordered_set<int> seen;
+    seen.reserve(size_t(root->FilteredItemList().Count()));
+    for (TDataItem* item : root->FilteredItemList())
+        if (const auto* comic = dynamic_cast<const TComic*>(item); comic && comic->QZSeriesID() > 0)
+            if (seen.insert(comic->QZSeriesID()).second)
+                ids.push_back(comic->QZSeriesID());
+    return ids;
 }
 
 // --- TComicUpdatesSearch ---

@@ -23,6 +23,11 @@ private:
     std::vector<int> mIDs; // sorted, unique, above 0
 };
 
+// The online series ids (above 0) of the comics shown in the open
+// collection, each once, in the order the list first meets them: one pass,
+// for the pull list's "My Series" request and counts.
+std::vector<int> ShownSeriesIDs(TRootItem* root);
+
 class TComicUpdatesSearch : public TComicSeriesSearch {
 public:
     explicit TComicUpdatesSearch(TLogCallback logCallback);

@@ -565,3 +565,33 @@ TEST_F(GlobalModule, PickListValuesAddTheirIconsToTheListIcons)
     later.SetImagePath(picture);
     EXPECT_EQ(later.ImageIndexNormal(), -1);
 }
+
+namespace {
+class TListRecordingSubmit : public TSubmitProcess {
+public:
+    explicit TListRecordingSubmit(std::vector<TDataItem*>& received) : mReceived(received) {}
+    void SubmitItemList(TDataRefList* list, bool, QString&, QString&) override
+    {
+        if (list)
+            for (TDataItem* item : *list)
+                mReceived.push_back(item);
+    }
+    std::vector<TDataItem*>& mReceived;
+};
+} // namespace
+
+TEST_F(GlobalModule, SubmittingOneItemSubmitsAListOfIt)
+{
+    std::vector<TDataItem*> received;
+    TdmGlobal::SetSubmitFactory([&received](QObject*) -> std::unique_ptr<TSubmitProcess> {
+        return std::make_unique<TListRecordingSubmit>(received);
+    });
+    ik::test::TTestRoot root;
+    ik::test::TTestItem item(&root, &root);
+    Module().SubmitToAlmanex(&item, nullptr);
+    EXPECT_EQ(received, (std::vector<TDataItem*>{&item}));
+    received.clear();
+    Module().SubmitToAlmanex(nullptr, nullptr);
+    EXPECT_TRUE(received.empty());
+    TdmGlobal::SetSubmitFactory(nullptr);
+}

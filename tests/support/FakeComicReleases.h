@@ -222,4 +222,88 @@ inline void InstallMissingBarcodeRoute(FakeOnlineServices& fake, std::shared_ptr
     });
 }
 
+// What the submission endpoints received.
+struct TFakeSubmissions {
+    struct TSubmission {
+        QString text;  // the whole request
+        QString group; // empty without one
+    };
+    struct TUpload {
+        QString request; // the unpacked "q" field
+        std::string fileName;
+        std::string contentType;
+        QByteArray image; // the image part's bytes as a standard parser reads them
+    };
+    std::mutex lock;
+    std::vector<TSubmission> submissions;
+    std::vector<TUpload> uploads;
+    // A submission whose request holds this text gets an error reply.
+    QString refuse;
+    std::vector<TSubmission> Submissions()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return submissions;
+    }
+    std::vector<TUpload> Uploads()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return uploads;
+    }
+};
+
+// "/api/comics/submit": an envelope with action "submit", answered with a
+// submission id and its page (the group's page when a group came with it).
+// "/api/comics/upload": the multipart form with the packed request as "q"
+// and the image as "image", read by the server's standard form parser.
+inline void InstallSubmissionRoutes(FakeOnlineServices& fake, std::shared_ptr<TFakeSubmissions> store)
+{
+    const QString base = fake.BaseUrl();
+    fake.Http().server().Post("/api/comics/submit", [store, base](const httplib::Request& request, httplib::Response& response) {
+        const TDecodedEnvelope envelope = FakeOnlineServices::Decode(request);
+        const QString group = FakeElementText(envelope.text, QStringLiteral("group"));
+        int number = 0;
+        bool refused = false;
+        {
+            std::lock_guard<std::mutex> guard(store->lock);
+            store->submissions.push_back({envelope.text, group});
+            number = int(store->submissions.size());
+            refused = !store->refuse.isEmpty() && envelope.text.contains(store->refuse);
+        }
+        QString reply;
+        if (!envelope.decoded || envelope.action != QLatin1String("submit"))
+            reply = FakeOnlineServices::ReplyEnvelope(QString(), true, 103, QStringLiteral("Invalid request"));
+        else if (refused)
+            reply = FakeOnlineServices::ReplyEnvelope(QString(), true, 140, QStringLiteral("Submission refused"));
+        else
+            reply = FakeOnlineServices::ReplyEnvelope(
+                QStringLiteral("<data><id>S%1</id><url>%2/submissions/S%1</url><groupUrl>%3</groupUrl></data>")
+                    .arg(number)
+                    .arg(base, group.isEmpty() ? QString() : base + QStringLiteral("/groups/") + group));
+        response.set_content(FakeOnlineServices::Packed(reply), "text/plain");
+    });
+    fake.Http().server().Post("/api/comics/upload", [store](const httplib::Request& request, httplib::Response& response) {
+        TFakeSubmissions::TUpload upload;
+        if (request.has_file("q")) {
+            QByteArray bytes;
+            QString error;
+            if (UnscramblePayload(QString::fromStdString(request.get_file_value("q").content), bytes, error))
+                upload.request = QString::fromUtf8(bytes);
+        }
+        if (request.has_file("image")) {
+            const httplib::MultipartFormData image = request.get_file_value("image");
+            upload.fileName = image.filename;
+            upload.contentType = image.content_type;
+            upload.image = QByteArray::fromStdString(image.content);
+        }
+        const bool complete = !upload.request.isEmpty() && !upload.image.isEmpty();
+        {
+            std::lock_guard<std::mutex> guard(store->lock);
+            store->uploads.push_back(upload);
+        }
+        const QString reply = complete ? FakeOnlineServices::ReplyEnvelope(QStringLiteral("<data><ok>1</ok></data>"))
+                                       : FakeOnlineServices::ReplyEnvelope(QString(), true, 103, QStringLiteral("No image"));
+        response.set_content(FakeOnlineServices::Packed(reply), "text/plain");
+    });
+}
+
 } // namespace ik::test

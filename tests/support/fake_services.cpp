@@ -6,6 +6,7 @@
 #include "support/FakeAddScreen.h"
 #include "support/FakeComicSearches.h"
 #include "support/FakeComicAddScreen.h"
+#include "support/FakeComicReleases.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
 #include "support/FakeTypeAhead.h"
@@ -84,6 +85,11 @@ int main(int argc, char** argv)
     InstallComicSearchRoutes(fake);
     // The series suggestion of the "Unrecognized Barcode" dialog.
     InstallSeriesSuggestionRoute(fake);
+    // Barcodes, the pull list's releases and counts, daily updates, the
+    // missing-barcode report and submissions.
+    InstallComicReleaseRoutes(fake);
+    InstallMissingBarcodeRoute(fake);
+    InstallSubmissionRoutes(fake, std::make_shared<TFakeSubmissions>());
 
     // Suggestions while typing in the add screen's series box.
     FakeTypeAhead typeAhead(fake);
