@@ -139,7 +139,7 @@ void TfmAddFromAlmanexComic::InitComicForm()
     mNewReleasesSearchList = std::make_unique<TNewReleasesSearchList>(sink, this, QStringLiteral("newreleasessearches"));
     mDailyUpdatesSearchList = std::make_unique<TDailyUpdatesSearchList>(sink, this, QStringLiteral("dailyupdatessearches"));
     mDailyUpdatesLoadList = std::make_unique<TDailyUpdatesSearchList>(sink, this, QStringLiteral("dailyupdates"));
-    mFavouritesList = std::make_unique<TFavouritesList>(sink, this, QStringLiteral("favourites"));
+
     SeriesMatchSortField = 255;
     SeriesMatchSortDirection = 1;
     IssueMatchSortField = 2;
@@ -183,6 +183,8 @@ void TfmAddFromAlmanexComic::BuildComicForm()
     new QHBoxLayout(pnPullListHost);
     pnPullListHost->layout()->setContentsMargins(0, 0, 0, 0);
     pnPullList = NewPanel(pnSearchCriteria, QStringLiteral("pnPullList"), pnPullListHost);
+    mPullListTab = new TPullListTab(*this, pnPullListHost);
+    pnPullListHost->layout()->addWidget(mPullListTab);
     for (QWidget* panel : {pnAddByTitle, pnAddByIssue, pnAddByBarcode, pnPullList})
         criteria->addWidget(panel);
 
@@ -384,6 +386,7 @@ void TfmAddFromAlmanexComic::showEvent(QShowEvent* event)
             mFilterIssues = siNotOwned;
         }
     }
+    mPullListTab->UpdatePullListPeriods();
     StartLinkSearch();
     // A series handed in is searched at once unless scans wait.
     TScannerFacade* scanner = GlobalScannerFacade();
@@ -403,24 +406,22 @@ void TfmAddFromAlmanexComic::RestoreSettings()
         tcSearches->blockSignals(false);
         mIgnoreEvents = false;
     }
-    if (mFavouritesList) {
-        QString errorText;
-        if (!mFavouritesList->LoadFromXml(mFavouritesList->GetXmlFilePath(), errorText))
-            ShowLogMessage(errorText, true, 0);
-    }
+    mPullListTab->LoadFavourites(CurrentRoot());
     if (!Prefs)
         return;
     const QString section = SettingsSection();
     TRegistryIniFile& ini = Prefs->Ini();
-    mPullListIdx = ini.ReadInteger(section, QStringLiteral("Pull List Idx"), 1);
-    mShowMySeriesOnly = mPullListIdx == 1;
-    mShowPullListOnly = mPullListIdx == 2;
+    mIgnoreEvents = true;
+    mPullListTab->SetModeIndex(ini.ReadInteger(section, QStringLiteral("Pull List Idx"), 1));
+    mIgnoreEvents = false;
     mPullListSortField = ini.ReadInteger(section, QStringLiteral("Pull List Sort Field"), 0);
     mPullListSortOrder = ini.ReadInteger(section, QStringLiteral("Pull List Sort Order"), 1);
     mDailyUpdatesSortField = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Field"), 0);
     mDailyUpdatesSortOrder = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Order"), 1);
     const int period = ini.ReadInteger(section, QStringLiteral("Pull List Date Range"), ppThisWeek);
-    mPullListPeriod = period >= 0 && period < kPullListPeriodCount ? TPullListPeriod(period) : ppThisWeek;
+    mPullListTab->SetPeriod(period >= 0 && period < kPullListPeriodCount ? TPullListPeriod(period) : ppThisWeek);
+    mPullListTab->mSortField = mPullListSortField;
+    mPullListTab->mSortDirection = mPullListSortOrder;
 }
 
 void TfmAddFromAlmanexComic::SaveSettings()
@@ -434,16 +435,13 @@ void TfmAddFromAlmanexComic::SaveSettings()
     TRegistryIniFile& ini = Prefs->Ini();
     if (mComicAddMode == aTBP)
         ini.WriteInteger(section, QStringLiteral("Active Tab"), storedTab);
-    if (mFavouritesList) {
-        QString errorText;
-        mFavouritesList->SaveToXml(mFavouritesList->GetXmlFilePath(), errorText);
-    }
-    ini.WriteInteger(section, QStringLiteral("Pull List Idx"), mPullListIdx);
+    mPullListTab->SaveFavourites();
+    ini.WriteInteger(section, QStringLiteral("Pull List Idx"), mPullListTab->ModeIndex());
     ini.WriteInteger(section, QStringLiteral("Pull List Sort Field"), mPullListSortField);
     ini.WriteInteger(section, QStringLiteral("Pull List Sort Order"), mPullListSortOrder);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Field"), mDailyUpdatesSortField);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Order"), mDailyUpdatesSortOrder);
-    ini.WriteInteger(section, QStringLiteral("Pull List Date Range"), int(mPullListPeriod));
+    ini.WriteInteger(section, QStringLiteral("Pull List Date Range"), int(mPullListTab->Period()));
 }
 
 // --- Criteria panels and buttons ---
@@ -542,7 +540,7 @@ void TfmAddFromAlmanexComic::RefreshButtons()
     const bool filtersShown = tab == tabSeries || tab == tabDaily;
     pnFilters->setVisible(filtersShown);
     pnFilterOwned->setVisible(filtersShown);
-    subSortSeries->menuAction()->setVisible(filtersShown || (tab == tabPullList && !mShowPullListOnly));
+    subSortSeries->menuAction()->setVisible(filtersShown || (tab == tabPullList && !mPullListTab->ShowPullListOnly()));
     subSort->menuAction()->setVisible(false);
     subFilter->menuAction()->setVisible(false);
     subFilterVariants->menuAction()->setVisible(false);
@@ -638,8 +636,8 @@ bool TfmAddFromAlmanexComic::SetSearchCriteria(TTesselSearch* search)
     case tabBarcode: search->SetSearchBarcode(edBarcode->text()); break;
     case tabPullList:
         if (auto* releases = dynamic_cast<TComicNewReleasesSearch*>(search)) {
-            releases->mPeriod = mPullListPeriod;
-            SetPullListCriteria(*releases);
+            mPullListTab->SetOneListMode(mOneListMode);
+            mPullListTab->SetSearchCriteria(*releases);
         }
         break;
     default: break;
@@ -647,32 +645,19 @@ bool TfmAddFromAlmanexComic::SetSearchCriteria(TTesselSearch* search)
     return true;
 }
 
-void TfmAddFromAlmanexComic::SetPullListCriteria(TComicNewReleasesSearch& search)
+void TfmAddFromAlmanexComic::StartPullListSearch()
 {
-    // Pull List: the favourites' releases; My Series: those of every series
-    // of the collection; Discover: all series.
-    search.ClearIds();
-    search.mGetAsOneList = mOneListMode;
-    search.mDiscoverMode = !mShowPullListOnly && !mShowMySeriesOnly;
-    search.mReturnAllSeries = search.mDiscoverMode;
-    if (mShowPullListOnly) {
-        if (TComicFavourite* favourites = mFavouritesList ? mFavouritesList->FavouriteSearch() : nullptr)
-            for (TTesselMatch* match : favourites->Matches())
-                if (auto* series = dynamic_cast<TSeriesMatch*>(match); series && series->mQZSeriesID > 0)
-                    search.AddId(series->mQZSeriesID);
-    } else if (mShowMySeriesOnly) {
-        const TCollectionSeriesSet collected(CurrentRoot());
-        for (int id : collected.IDs())
-            search.AddId(id);
-    }
-    if (const auto& extra = PullListCriteria())
-        extra(*this, search);
+    if (mStatus == acSearching)
+        CancelSearch();
+    StartSearch(QString());
 }
 
-std::function<void(TfmAddFromAlmanexComic&, TComicNewReleasesSearch&)>& TfmAddFromAlmanexComic::PullListCriteria()
+void TfmAddFromAlmanexComic::ReloadPullListResults()
 {
-    static std::function<void(TfmAddFromAlmanexComic&, TComicNewReleasesSearch&)> criteria;
-    return criteria;
+    ClearResultList();
+    ClearSearchLists();
+    LoadResults();
+    RebuildAndShow(true);
 }
 
 bool TfmAddFromAlmanexComic::IsSeriesIdSearch(const TTesselSearch* search) const
@@ -953,7 +938,7 @@ TDataItem* TfmAddFromAlmanexComic::FinishAddToCollection(TCollectionStatus statu
         auto* comic = dynamic_cast<TComic*>(first ? first->mCollectionItem : nullptr);
         TComicSection* main = comic ? comic->MainComicSection() : nullptr;
         auto* series = main ? dynamic_cast<TComicSeriesLookupItem*>(main->Series()) : nullptr;
-        if (series && mFavouritesList && mFavouritesList->GetFavourite(series->KvxSeriesID()))
+        if (series && mPullListTab && mPullListTab->IsFavourite(series->KvxSeriesID()))
             series->SetOnPullList(true);
     }
     if (CurrentTab() == tabSeries)

@@ -7,6 +7,7 @@
 #include "online/cComicFavourites.h"
 #include "online/cComicUpdatesSearch.h"
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "ui/add/fPullListTab.h"
 
 #include <QPointer>
 #include <functional>
@@ -26,7 +27,7 @@ enum THideVariants { hvShow, hvHide };
 // The issue-number filter's "none".
 inline constexpr int kNoIssueNrFilter = int(0x80000001);
 
-class TfmAddFromAlmanexComic : public TfmAddFromAlmanexBase {
+class TfmAddFromAlmanexComic : public TfmAddFromAlmanexBase, public TPullListHost {
     Q_OBJECT
 public:
     enum TTab { tabSeries = 0, tabIssue = 1, tabBarcode = 2, tabPullList = 3, tabDaily = 4 };
@@ -66,19 +67,16 @@ public:
     bool OneListMode() const { return mOneListMode; }
     void SetOneListMode(bool value) { mOneListMode = value; }
 
-    // The pull-list tab's own criteria, set by the tab's widget; run after
-    // the screen's (period, mode and series ids).
-    static std::function<void(TfmAddFromAlmanexComic& screen, TComicNewReleasesSearch& search)>& PullListCriteria();
-    void SetPullListMode(int index)
-    {
-        mPullListIdx = index;
-        mShowMySeriesOnly = index == 1;
-        mShowPullListOnly = index == 2;
-    }
-    int PullListMode() const { return mPullListIdx; }
-    void SetPullListPeriod(TPullListPeriod period) { mPullListPeriod = period; }
-    TPullListPeriod PullListPeriod() const { return mPullListPeriod; }
-    TFavouritesList* FavouritesList() const { return mFavouritesList.get(); }
+    TPullListTab* PullListTab() const { return mPullListTab; }
+    TFavouritesList* FavouritesList() const { return mPullListTab ? &mPullListTab->Favourites() : nullptr; }
+
+    // --- The pull-list tab's host ---
+    void ShowPullListMessage(const QString& text, bool error) override { ShowLogMessage(text, error, 0); }
+    bool PullListIdle() const override { return mStatus == acIdle; }
+    bool PullListKeepsIssues() const override { return CurrentTab() == tabSeries || CurrentTab() == tabBarcode; }
+    void StartPullListSearch() override;
+    void ReloadPullListResults() override;
+    void RefreshPullListResults() override { RefreshResults(); }
     TTesselSearchList* IssueSearchList() const { return mIssueSearchList.get(); }
     TTesselSearchList* DailyUpdatesSearchList() const { return mDailyUpdatesSearchList.get(); }
     TTesselSearchList* DailyUpdatesLoadList() const { return mDailyUpdatesLoadList.get(); }
@@ -194,7 +192,6 @@ protected:
     QObject* CreateInstantSearch() override;
     std::unique_ptr<TTesselSearch> CreateSearchFromCriteria(TTesselSearchList& list) override;
     bool IsSeriesIdSearch(const TTesselSearch* search) const override;
-    void SetPullListCriteria(TComicNewReleasesSearch& search);
     void StartLinkSearch() override;
     QLineEdit* GetLinkEditor() const override { return cbSeriesTitle; }
     bool ShowCollectionStatusButtons() const override { return mComicAddMode != aTBP; }
@@ -220,10 +217,8 @@ protected:
     std::unique_ptr<TTesselSearchList> mDailyUpdatesLoadList;
     std::unique_ptr<TTesselSearchList> mDailyUpdatesSearchList;
     std::unique_ptr<TTesselSearchList> mNewReleasesSearchList;
-    std::unique_ptr<TFavouritesList> mFavouritesList;
+    TPullListTab* mPullListTab = nullptr;
     std::unique_ptr<TAddAutoInstantSearch> mInstantSearch;
-    bool mShowMySeriesOnly = false;
-    bool mShowPullListOnly = true;
     TShowItems mFilterIssues = siAll;
     THideVariants mFilterVariants = hvShow;
     int mSelectedSeriesID = -1;
@@ -239,8 +234,6 @@ protected:
     int mDailyUpdatesSortOrder = 1;
     int mFillterIssueNr = kNoIssueNrFilter;
     bool mOneListMode = false;
-    int mPullListIdx = 1;
-    TPullListPeriod mPullListPeriod = ppThisWeek;
     // The stored "Active Tab" while the screen adds TPB contents.
     int mStoredActiveTab = -1;
 };
