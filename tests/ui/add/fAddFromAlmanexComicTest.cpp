@@ -199,3 +199,23 @@ TEST_F(ComicAddScreenModes, TheEditScreenAndTheMissingReportOpenTheScreenInTheir
 
 } // namespace
 } // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+TEST_F(ComicAddScreenModes, ThePullListTabAsksAtOnceAndHeadsItsResultWithTheOneListSwitch)
+{
+    // Discover: the releases of all series.
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 0);
+    Open(3);
+    ASSERT_TRUE(WaitFor([this] { return fake.Hits("/almanex.php") > 0 && screen->RowCount() > 0; }));
+    WaitIdle();
+    EXPECT_NE(screen->PullListTab(), nullptr);
+    EXPECT_TRUE(screen->PullListTab()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->btSearch->isVisible());
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Show as one list of issues"));
+    EXPECT_FALSE(screen->CanCheckItem(screen->RowNode(0)));
+}
+
+} // namespace
+} // namespace ik::test
