@@ -114,6 +114,9 @@ TEST_F(ComicAddScreenModes, TheDailyTabShowsTheKeptResultWithoutARequestUntilRef
     EXPECT_EQ(Captions().value(0), QStringLiteral("Star Pilot"));
     EXPECT_EQ(screen->btSearch->text(), QStringLiteral("Refresh"));
     EXPECT_EQ(fake.Hits("/almanex.php"), 0);
+    screen->btSearchClick();
+    WaitIdle();
+    EXPECT_GE(fake.Hits("/almanex.php"), 1);
 }
 
 TEST_F(ComicAddScreenModes, AddAsTpbWithAnEmptyQueueAddsNothing)
