@@ -6,6 +6,7 @@
 #include "support/FakeAddScreen.h"
 #include "support/FakeBatchLink.h"
 #include "support/FakeComicSearches.h"
+#include "support/FakeComicAddScreen.h"
 #include "support/FakeComicReleases.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
     // The comic searches of the made-up database answer in place of the
     // plain search and detail above.
     InstallComicSearchRoutes(fake);
+    // The series suggestion of the "Unrecognized Barcode" dialog.
+    InstallSeriesSuggestionRoute(fake);
     // Barcodes, the pull list's releases and counts, daily updates, the
     // missing-barcode report and submissions.
     InstallComicReleaseRoutes(fake);

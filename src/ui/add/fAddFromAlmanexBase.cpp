@@ -662,13 +662,17 @@ void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search
             }
         } else if (IsUnknownBarcodeSearch(fresh)) {
             mAddCollectionStatus = csInCollection;
-            if (HandleUnknownBarcode() && Prefs && Prefs->EditAfterAdd() && mLastItem) {
-                UnregisterScanner();
-                OpenEditScreen(this, mLastItem, 1);
-                RegisterScannerHotKey();
+            // Only a barcode the product screen took care of leaves the list;
+            // otherwise it stays with its add-anyway row.
+            if (HandleUnknownBarcode()) {
+                if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
+                    UnregisterScanner();
+                    OpenEditScreen(this, mLastItem, 1);
+                    RegisterScannerHotKey();
+                }
+                list->Remove(fresh);
+                mCurrentSearch = nullptr;
             }
-            list->Remove(fresh);
-            mCurrentSearch = nullptr;
         }
         if (mCurrentSearch) {
             if (AllowCriteriaMatch()

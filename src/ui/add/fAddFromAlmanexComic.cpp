@@ -3,7 +3,9 @@
 #include "ui/add/fAddFromAlmanexComic.h"
 
 #include "comic/cComic.h"
+#include "comic/cComicLookups.h"
 #include "comic/cComicSection.h"
+#include "model/cRootItem.h"
 #include "services/ScannerFacade.h"
 #include "services/TextUtils.h"
 #include "platform/registry/Registry.h"
@@ -13,6 +15,7 @@
 #include "ui/add/AddScreenTexts.h"
 #include "ui/add/ComicAddTexts.h"
 #include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/add/fComicSubmitMissingBarcode.h"
 #include "ui/add/fMissingIssues.h"
 #include "ui/edit/fComic.h"
 #include "ui/edit/fComicItemServices.h"
@@ -103,12 +106,6 @@ std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search)
 }
 } // namespace
 
-TComicAddTabLists& ComicAddTabLists()
-{
-    static TComicAddTabLists lists;
-    return lists;
-}
-
 // --- Creating ---
 
 TfmAddFromAlmanexComic::TfmAddFromAlmanexComic(QWidget* owner) : TfmAddFromAlmanexBase(owner)
@@ -136,18 +133,13 @@ void TfmAddFromAlmanexComic::InitComicForm()
 {
     InitForm();
     const TLogCallback sink = [this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); };
-    const TComicAddTabLists& kinds = ComicAddTabLists();
-    const auto make = [&](const TComicTabListFactory& factory, const QString& name) {
-        std::unique_ptr<TTesselSearchList> list = factory ? factory(sink, this) : nullptr;
-        return list ? std::move(list) : std::make_unique<TSeriesSearchList>(sink, this, name);
-    };
-    if (kinds.barcode)
-        mBarcodeList = make(kinds.barcode, QStringLiteral("barcodesearches"));
+    mBarcodeList = std::make_unique<TComicBarcodeSearchList>(sink, this, QStringLiteral("barcodesearches"));
     mAddSearchList = std::make_unique<TIssueByIDSearchList>(sink, this, QStringLiteral("addlist"));
     mIssueSearchList = std::make_unique<TIssueSearchList>(sink, this, QStringLiteral("issueresults"));
-    mNewReleasesSearchList = make(kinds.newReleases, QStringLiteral("newreleasessearches"));
-    mDailyUpdatesSearchList = make(kinds.dailyUpdates, QStringLiteral("dailyupdatessearches"));
-    mDailyUpdatesLoadList = make(kinds.dailyUpdates, QStringLiteral("dailyupdates"));
+    mNewReleasesSearchList = std::make_unique<TNewReleasesSearchList>(sink, this, QStringLiteral("newreleasessearches"));
+    mDailyUpdatesSearchList = std::make_unique<TDailyUpdatesSearchList>(sink, this, QStringLiteral("dailyupdatessearches"));
+    mDailyUpdatesLoadList = std::make_unique<TDailyUpdatesSearchList>(sink, this, QStringLiteral("dailyupdates"));
+
     SeriesMatchSortField = 255;
     SeriesMatchSortDirection = 1;
     IssueMatchSortField = 2;
@@ -191,6 +183,8 @@ void TfmAddFromAlmanexComic::BuildComicForm()
     new QHBoxLayout(pnPullListHost);
     pnPullListHost->layout()->setContentsMargins(0, 0, 0, 0);
     pnPullList = NewPanel(pnSearchCriteria, QStringLiteral("pnPullList"), pnPullListHost);
+    mPullListTab = new TPullListTab(*this, pnPullListHost);
+    pnPullListHost->layout()->addWidget(mPullListTab);
     for (QWidget* panel : {pnAddByTitle, pnAddByIssue, pnAddByBarcode, pnPullList})
         criteria->addWidget(panel);
 
@@ -392,6 +386,7 @@ void TfmAddFromAlmanexComic::showEvent(QShowEvent* event)
             mFilterIssues = siNotOwned;
         }
     }
+    mPullListTab->UpdatePullListPeriods();
     StartLinkSearch();
     // A series handed in is searched at once unless scans wait.
     TScannerFacade* scanner = GlobalScannerFacade();
@@ -411,18 +406,22 @@ void TfmAddFromAlmanexComic::RestoreSettings()
         tcSearches->blockSignals(false);
         mIgnoreEvents = false;
     }
+    mPullListTab->LoadFavourites(CurrentRoot());
     if (!Prefs)
         return;
     const QString section = SettingsSection();
     TRegistryIniFile& ini = Prefs->Ini();
-    mPullListIdx = ini.ReadInteger(section, QStringLiteral("Pull List Idx"), 1);
-    mShowMySeriesOnly = mPullListIdx == 1;
-    mShowPullListOnly = mPullListIdx == 2;
+    mIgnoreEvents = true;
+    mPullListTab->SetModeIndex(ini.ReadInteger(section, QStringLiteral("Pull List Idx"), 1));
+    mIgnoreEvents = false;
     mPullListSortField = ini.ReadInteger(section, QStringLiteral("Pull List Sort Field"), 0);
     mPullListSortOrder = ini.ReadInteger(section, QStringLiteral("Pull List Sort Order"), 1);
     mDailyUpdatesSortField = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Field"), 0);
     mDailyUpdatesSortOrder = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Order"), 1);
-    mPullListPeriod = ini.ReadInteger(section, QStringLiteral("Pull List Date Range"), 2);
+    const int period = ini.ReadInteger(section, QStringLiteral("Pull List Date Range"), ppThisWeek);
+    mPullListTab->SetPeriod(period >= 0 && period < kPullListPeriodCount ? TPullListPeriod(period) : ppThisWeek);
+    mPullListTab->mSortField = mPullListSortField;
+    mPullListTab->mSortDirection = mPullListSortOrder;
 }
 
 void TfmAddFromAlmanexComic::SaveSettings()
@@ -436,12 +435,13 @@ void TfmAddFromAlmanexComic::SaveSettings()
     TRegistryIniFile& ini = Prefs->Ini();
     if (mComicAddMode == aTBP)
         ini.WriteInteger(section, QStringLiteral("Active Tab"), storedTab);
-    ini.WriteInteger(section, QStringLiteral("Pull List Idx"), mPullListIdx);
+    mPullListTab->SaveFavourites();
+    ini.WriteInteger(section, QStringLiteral("Pull List Idx"), mPullListTab->ModeIndex());
     ini.WriteInteger(section, QStringLiteral("Pull List Sort Field"), mPullListSortField);
     ini.WriteInteger(section, QStringLiteral("Pull List Sort Order"), mPullListSortOrder);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Field"), mDailyUpdatesSortField);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Order"), mDailyUpdatesSortOrder);
-    ini.WriteInteger(section, QStringLiteral("Pull List Date Range"), mPullListPeriod);
+    ini.WriteInteger(section, QStringLiteral("Pull List Date Range"), int(mPullListTab->Period()));
 }
 
 // --- Criteria panels and buttons ---
@@ -540,7 +540,7 @@ void TfmAddFromAlmanexComic::RefreshButtons()
     const bool filtersShown = tab == tabSeries || tab == tabDaily;
     pnFilters->setVisible(filtersShown);
     pnFilterOwned->setVisible(filtersShown);
-    subSortSeries->menuAction()->setVisible(filtersShown || (tab == tabPullList && !mShowPullListOnly));
+    subSortSeries->menuAction()->setVisible(filtersShown || (tab == tabPullList && !mPullListTab->ShowPullListOnly()));
     subSort->menuAction()->setVisible(false);
     subFilter->menuAction()->setVisible(false);
     subFilterVariants->menuAction()->setVisible(false);
@@ -634,9 +634,30 @@ bool TfmAddFromAlmanexComic::SetSearchCriteria(TTesselSearch* search)
             issue->mSearchQuery = cbIssue->text();
         break;
     case tabBarcode: search->SetSearchBarcode(edBarcode->text()); break;
+    case tabPullList:
+        if (auto* releases = dynamic_cast<TComicNewReleasesSearch*>(search)) {
+            mPullListTab->SetOneListMode(mOneListMode);
+            mPullListTab->SetSearchCriteria(*releases);
+        }
+        break;
     default: break;
     }
     return true;
+}
+
+void TfmAddFromAlmanexComic::StartPullListSearch()
+{
+    if (mStatus == acSearching)
+        CancelSearch();
+    StartSearch(QString());
+}
+
+void TfmAddFromAlmanexComic::ReloadPullListResults()
+{
+    ClearResultList();
+    ClearSearchLists();
+    LoadResults();
+    RebuildAndShow(true);
 }
 
 bool TfmAddFromAlmanexComic::IsSeriesIdSearch(const TTesselSearch* search) const
@@ -651,13 +672,23 @@ TTesselSearch* TfmAddFromAlmanexComic::FindQueuedSearch(TTesselSearch* search) c
         return nullptr;
     const QString barcode = search->GetSearchBarcode();
     for (TTesselSearch* each : mBarcodeList->Searches())
-        if (each->UniqueID() != search->UniqueID() && IsBarcodeSearch(each) && each->GetSearchBarcode() == barcode)
+        if (dynamic_cast<TComicBarcodeSearch*>(each) && each->UniqueID() != search->UniqueID()
+            && each->GetSearchBarcode() == barcode)
             return each;
     return nullptr;
 }
 
 void TfmAddFromAlmanexComic::SearchFinished(std::unique_ptr<TTesselSearch> search)
 {
+    // Every pull-list result offers the switch between series and one list.
+    if (auto* releases = dynamic_cast<TComicNewReleasesSearch*>(search.get())) {
+        std::unique_ptr<TTesselMatch> toggle = releases->CreateMatch({});
+        if (auto* series = dynamic_cast<TSeriesMatch*>(toggle.get())) {
+            series->mQZSeriesID = kOneListSeriesID;
+            series->mTitle = ComicAddText(mOneListMode ? "strPullListShowSeries" : "strPullListShowIssues");
+            releases->AddMatch(toggle);
+        }
+    }
     TfmAddFromAlmanexBase::SearchFinished(std::move(search));
     mFillterIssueNr = IsLinkMode() ? mFillterIssueNr : kNoIssueNrFilter;
 }
@@ -901,6 +932,15 @@ TDataItem* TfmAddFromAlmanexComic::FinishAddToCollection(TCollectionStatus statu
     } else {
         result = TfmAddFromAlmanexBase::FinishAddToCollection(status);
     }
+    // A comic of a favourite series puts that series on the pull list.
+    for (TTesselSearch* search : mAddSearchList->Searches()) {
+        TTesselMatch* first = search->getMatch(0);
+        auto* comic = dynamic_cast<TComic*>(first ? first->mCollectionItem : nullptr);
+        TComicSection* main = comic ? comic->MainComicSection() : nullptr;
+        auto* series = main ? dynamic_cast<TComicSeriesLookupItem*>(main->Series()) : nullptr;
+        if (series && mPullListTab && mPullListTab->IsFavourite(series->KvxSeriesID()))
+            series->SetOnPullList(true);
+    }
     if (CurrentTab() == tabSeries)
         for (TTesselSearch* search : mSearchList->Searches())
             for (TTesselMatch* match : search->Matches()) {
@@ -956,7 +996,7 @@ void TfmAddFromAlmanexComic::StartLinkSearch()
 
 bool TfmAddFromAlmanexComic::IsBarcodeSearch(const TTesselSearch* search) const
 {
-    return search && mBarcodeList && mBarcodeList->IndexOf(search) >= 0;
+    return dynamic_cast<const TComicBarcodeSearch*>(search) != nullptr;
 }
 
 void TfmAddFromAlmanexComic::AddCriteriaMatch(TTesselSearch* search)
@@ -1000,18 +1040,22 @@ bool TfmAddFromAlmanexComic::IsUnknownBarcodeSearch(const TTesselSearch* search)
 
 TComicUnknownBarcodeHandler& ComicUnknownBarcodeHandler()
 {
-    static TComicUnknownBarcodeHandler handler;
+    static TComicUnknownBarcodeHandler handler = [](QWidget* owner, TComicBarcodeSearch& search,
+                                                    std::function<void(const QString&)> reportFailed) {
+        return TfmComicSubmitMissingBarcode::OpenForm(owner, search, std::move(reportFailed));
+    };
     return handler;
 }
 
 bool TfmAddFromAlmanexComic::HandleUnknownBarcode()
 {
-    TTesselSearch* search = mCurrentSearch;
-    const TComicUnknownBarcodeHandler& handler = ComicUnknownBarcodeHandler();
-    if (!search || !handler || !search->GetDisplayString().isEmpty())
+    auto* search = dynamic_cast<TComicBarcodeSearch*>(mCurrentSearch);
+    if (!search || !search->mTitle.isEmpty())
         return false;
-    const int comicID = handler(this, *search);
-    if (comicID <= 0)
+    const TComicUnknownBarcodeHandler& handler = ComicUnknownBarcodeHandler();
+    // A failed report is told in the message line; the add goes on.
+    const auto reportFailed = [this](const QString& message) { ShowLogMessage(message, true, 0); };
+    if (!handler || !handler(this, *search, reportFailed) || search->mQZComicID <= 0)
         return false;
     const TSearchStatus previous = mStatus;
     SetStatus(acAdding);
@@ -1022,7 +1066,7 @@ bool TfmAddFromAlmanexComic::HandleUnknownBarcode()
             added->SetShouldUploadUserFrontCover(true);
         added->SetDefaults();
         if (auto* comic = dynamic_cast<TComic*>(added); comic && comic->MainComicSection())
-            comic->MainComicSection()->SetQZComicID(comicID);
+            comic->MainComicSection()->SetQZComicID(search->mQZComicID);
         ShowLogMessage(AddTextFormat("strItemsAdded", {QStringLiteral("1")}), false, 0);
     }
     SetStatus(previous);

@@ -3,8 +3,11 @@
 // list, daily updates), results as series with their issues, ownership,
 // variant and issue-number filters, adding several issues as one trade
 // paperback, and a link mode that hands back the one issue the user chose.
-#include "online/cComicSearch.h"
+#include "online/cComicBarcodeSearch.h"
+#include "online/cComicFavourites.h"
+#include "online/cComicUpdatesSearch.h"
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "ui/add/fPullListTab.h"
 
 #include <QPointer>
 #include <functional>
@@ -24,20 +27,7 @@ enum THideVariants { hvShow, hvHide };
 // The issue-number filter's "none".
 inline constexpr int kNoIssueNrFilter = int(0x80000001);
 
-// The list a tab's searches live in, made by the program where the search
-// kind of the tab lives (the barcode, pull-list and daily-updates searches);
-// none: the tab keeps series searches.
-using TComicTabListFactory = std::function<std::unique_ptr<TTesselSearchList>(TLogCallback log, QObject* owner)>;
-struct TComicAddTabLists {
-    TComicTabListFactory barcode;      // "barcodesearches"
-    TComicTabListFactory newReleases;  // "newreleasessearches"
-    TComicTabListFactory dailyUpdates; // "dailyupdatessearches" and the kept "dailyupdates"
-    // Whether a barcode search's reply spanned several series.
-    std::function<bool(const TTesselSearch& search)> multiSeries;
-};
-TComicAddTabLists& ComicAddTabLists();
-
-class TfmAddFromAlmanexComic : public TfmAddFromAlmanexBase {
+class TfmAddFromAlmanexComic : public TfmAddFromAlmanexBase, public TPullListHost {
     Q_OBJECT
 public:
     enum TTab { tabSeries = 0, tabIssue = 1, tabBarcode = 2, tabPullList = 3, tabDaily = 4 };
@@ -77,6 +67,16 @@ public:
     bool OneListMode() const { return mOneListMode; }
     void SetOneListMode(bool value) { mOneListMode = value; }
 
+    TPullListTab* PullListTab() const { return mPullListTab; }
+    TFavouritesList* FavouritesList() const { return mPullListTab ? &mPullListTab->Favourites() : nullptr; }
+
+    // --- The pull-list tab's host ---
+    void ShowPullListMessage(const QString& text, bool error) override { ShowLogMessage(text, error, 0); }
+    bool PullListIdle() const override { return mStatus == acIdle; }
+    bool PullListKeepsIssues() const override { return CurrentTab() == tabSeries || CurrentTab() == tabBarcode; }
+    void StartPullListSearch() override;
+    void ReloadPullListResults() override;
+    void RefreshPullListResults() override { RefreshResults(); }
     TTesselSearchList* IssueSearchList() const { return mIssueSearchList.get(); }
     TTesselSearchList* DailyUpdatesSearchList() const { return mDailyUpdatesSearchList.get(); }
     TTesselSearchList* DailyUpdatesLoadList() const { return mDailyUpdatesLoadList.get(); }
@@ -217,9 +217,8 @@ protected:
     std::unique_ptr<TTesselSearchList> mDailyUpdatesLoadList;
     std::unique_ptr<TTesselSearchList> mDailyUpdatesSearchList;
     std::unique_ptr<TTesselSearchList> mNewReleasesSearchList;
+    TPullListTab* mPullListTab = nullptr;
     std::unique_ptr<TAddAutoInstantSearch> mInstantSearch;
-    bool mShowMySeriesOnly = false;
-    bool mShowPullListOnly = true;
     TShowItems mFilterIssues = siAll;
     THideVariants mFilterVariants = hvShow;
     int mSelectedSeriesID = -1;
@@ -235,8 +234,6 @@ protected:
     int mDailyUpdatesSortOrder = 1;
     int mFillterIssueNr = kNoIssueNrFilter;
     bool mOneListMode = false;
-    int mPullListIdx = 1;
-    int mPullListPeriod = 2;
     // The stored "Active Tab" while the screen adds TPB contents.
     int mStoredActiveTab = -1;
 };
@@ -249,9 +246,12 @@ std::unique_ptr<TTesselMatch> ChooseOnlineIssue(QWidget* owner, int seriesID, co
                                                 int issueNr);
 
 // The "Unrecognized Barcode" dialog for a barcode search that found
-// nothing: the online comic id the submission got, 0 when nothing was
-// submitted. Installed by the program; none: the add-anyway row follows.
-using TComicUnknownBarcodeHandler = std::function<int(QWidget* owner, TTesselSearch& search)>;
+// nothing; true when closed with OK (the search then holds what the user
+// typed and, when the report gave one, the online comic id). The dialog
+// unless a test replaces it.
+// A failed missing-barcode report is told through reportFailed.
+using TComicUnknownBarcodeHandler = std::function<bool(QWidget* owner, TComicBarcodeSearch& search,
+                                                       std::function<void(const QString& message)> reportFailed)>;
 TComicUnknownBarcodeHandler& ComicUnknownBarcodeHandler();
 
 // Makes the comic add screen the one the main window, the comic edit

@@ -68,26 +68,8 @@ bool TfmAddFromAlmanexComic::IsPlaceholder(const TTesselMatch* match) const
 
 bool TfmAddFromAlmanexComic::IsMultiSeriesResult(const TTesselSearch* search) const
 {
-    // A barcode search whose reply spanned several series keeps them as
-    // one result; the issues then name their series.
-    if (!IsBarcodeSearch(search))
-        return false;
-    if (const auto& multiSeries = ComicAddTabLists().multiSeries)
-        return multiSeries(*search);
-    for (TTesselMatch* match : search->Matches())
-        if (const TSeriesMatch* series = AsSeries(match)) {
-            QString first;
-            for (TTesselMatch* each : IssuesOf(series)) {
-                const TIssueMatch* issue = AsIssue(each);
-                if (!issue)
-                    continue;
-                if (first.isEmpty())
-                    first = issue->mSeriesTitle;
-                else if (issue->mSeriesTitle != first)
-                    return true;
-            }
-        }
-    return false;
+    const auto* barcode = dynamic_cast<const TComicBarcodeSearch*>(search);
+    return barcode && barcode->mIsMultiSeriesResult;
 }
 
 // --- Filters ---
@@ -188,18 +170,24 @@ void TfmAddFromAlmanexComic::AddSearchToList(TTesselSearch* search)
         return;
     }
     if (CurrentTab() == tabPullList && mOneListMode) {
-        for (TTesselMatch* match : search->Matches()) {
-            if (IsOneListSwitch(match)) {
+        for (TTesselMatch* match : search->Matches())
+            if (IsOneListSwitch(match))
                 addPlain(match);
-                continue;
-            }
-            if (auto* series = dynamic_cast<TSeriesMatch*>(match))
+        for (TTesselMatch* match : search->Matches())
+            if (auto* series = dynamic_cast<TSeriesMatch*>(match); series && !IsOneListSwitch(series))
                 AddIssueRows(series, nullptr, series->IssueSearch());
-        }
         return;
     }
+    // The one-list switch heads the pull list.
+    for (TTesselMatch* match : search->Matches())
+        if (IsOneListSwitch(match)) {
+            match->mListIndex = -1;
+            addPlain(match);
+        }
     for (TTesselMatch* match : search->Matches()) {
         auto* series = dynamic_cast<TSeriesMatch*>(match);
+        if (IsOneListSwitch(series))
+            continue;
         if (!series) {
             // A criteria row or a lone issue of a queue.
             if (ShowMatch(match))
@@ -208,10 +196,6 @@ void TfmAddFromAlmanexComic::AddSearchToList(TTesselSearch* search)
         }
         series->RemoveRetrieveAllMatch();
         series->mListIndex = -1;
-        if (IsOneListSwitch(series)) {
-            addPlain(series);
-            continue;
-        }
         TResultListItem* seriesRow = nullptr;
         if (ShowMatch(series) && !(IsBarcodeTab() && series->GetIssueMatchCount() < 2)) {
             seriesRow = mResultListRoot->AddChild(series, search);

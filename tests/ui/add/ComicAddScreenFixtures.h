@@ -3,6 +3,8 @@
 // that records its pages, and helpers that build results by hand.
 #include "AddScreenFixtures.h"
 #include "online/ComicSearchFixtures.h"
+#include "support/FakeComicAddScreen.h"
+#include "support/FakeComicReleases.h"
 #include "ui/add/fAddFromAlmanexComic.h"
 #include "ui/add/fSearchSeriesFromAlmanex.h"
 
@@ -51,6 +53,9 @@ protected:
     {
         ComicSearchTest::SetUp();
         InstallComicSearchRoutes(fake);
+        InstallComicReleaseRoutes(fake);
+        InstallMissingBarcodeRoute(fake);
+        InstallSeriesSuggestionRoute(fake);
         Prefs->SetShowPrefill(false);
         Prefs->SetPrefillWhenNotShown(false);
         Prefs->SetEditAfterAdd(false);
@@ -83,6 +88,12 @@ protected:
     bool WaitIdle()
     {
         return WaitFor([this] { return screen->Status() == acIdle && !screen->SearchThread(); });
+    }
+    bool SearchBarcode(const QString& text)
+    {
+        screen->edBarcode->setText(text);
+        screen->btSearchClick();
+        return WaitIdle();
     }
     bool SearchTitle(const QString& text)
     {

@@ -114,6 +114,9 @@ TEST_F(ComicAddScreenModes, TheDailyTabShowsTheKeptResultWithoutARequestUntilRef
     EXPECT_EQ(Captions().value(0), QStringLiteral("Star Pilot"));
     EXPECT_EQ(screen->btSearch->text(), QStringLiteral("Refresh"));
     EXPECT_EQ(fake.Hits("/almanex.php"), 0);
+    screen->btSearchClick();
+    WaitIdle();
+    EXPECT_GE(fake.Hits("/almanex.php"), 1);
 }
 
 TEST_F(ComicAddScreenModes, AddAsTpbWithAnEmptyQueueAddsNothing)
@@ -195,6 +198,26 @@ TEST_F(ComicAddScreenModes, TheEditScreenAndTheMissingReportOpenTheScreenInTheir
     EXPECT_EQ(modes, (std::vector<TComicAddMode>{aTBP, aMissing}));
     EXPECT_EQ(rows, (std::vector<int>{5, 5}));
     EXPECT_TRUE(added.empty());
+}
+
+} // namespace
+} // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+TEST_F(ComicAddScreenModes, ThePullListTabAsksAtOnceAndHeadsItsResultWithTheOneListSwitch)
+{
+    // Discover: the releases of all series.
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 0);
+    Open(3);
+    ASSERT_TRUE(WaitFor([this] { return fake.Hits("/almanex.php") > 0 && screen->RowCount() > 0; }));
+    WaitIdle();
+    EXPECT_NE(screen->PullListTab(), nullptr);
+    EXPECT_TRUE(screen->PullListTab()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->btSearch->isVisible());
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Show as one list of issues"));
+    EXPECT_FALSE(screen->CanCheckItem(screen->RowNode(0)));
 }
 
 } // namespace

@@ -24,8 +24,8 @@ TEST_F(ComicResultTree, BarcodeRowsAreAPlainRowForOneIssueAndASeriesRowForSevera
     Open(2);
     TTesselSearchList& list = *screen->BarcodeList();
     list.ClearAndFree();
-    AddSearch(list, One(SeriesResult(101, QStringLiteral("Star Pilot"), {1}, 5001)));
-    AddSearch(list, One(SeriesResult(102, QStringLiteral("Comet Tales"), {1, 2, 3}, 6001)));
+    AddSearch(list, One(SeriesResult(101, QStringLiteral("Star Pilot"), {1}, 5001)), QStringLiteral("111"));
+    AddSearch(list, One(SeriesResult(102, QStringLiteral("Comet Tales"), {1, 2, 3}, 6001)), QStringLiteral("222"));
     screen->RebuildAndShow(true);
     EXPECT_EQ(Levels(), (std::vector<int>{0, 0, 1, 1, 1}));
     EXPECT_TRUE(dynamic_cast<TIssueMatch*>(screen->RowNode(0)->Match()));

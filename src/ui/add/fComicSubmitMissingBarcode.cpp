@@ -1,0 +1,251 @@
+#include "ui/add/fComicSubmitMissingBarcode.h"
+
+#include "model/cRootItem.h"
+#include "online/ComicReleaseXml.h"
+#include "online/cComicBarcodeSearch.h"
+#include "online/cKVXXML.h"
+#include "services/cVellorPrefs.h"
+#include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/add/fSearchSeriesFromAlmanex.h"
+#include "ui/common/cFormPlacement.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfmComicSubmitMissingBarcode::TfmComicSubmitMissingBarcode(QWidget* owner, TComicBarcodeSearch& search)
+    : QDialog(owner)
+    , mSearch(search)
+{
+    setObjectName(QStringLiteral("fmComicSubmitMissingBarcode"));
+    setWindowTitle(QStringLiteral("Unrecognized Barcode"));
+    auto* layout = new QVBoxLayout(this);
+    laHeader = new QLabel(this);
+    laHeader->setObjectName(QStringLiteral("laHeader"));
+    layout->addWidget(laHeader);
+    auto* laEnterTitle = new QLabel(QStringLiteral("Please fill in the information below,\n"
+                                                   "1. to add this comic to your own database anyway\n"
+                                                   "2. to report the barcode as missing in Almanex, so that we can add it"),
+                                    this);
+    layout->addWidget(laEnterTitle);
+    auto* form = new QFormLayout;
+    auto* seriesRow = new QHBoxLayout;
+    edSeries = new QLineEdit(this);
+    edSeries->setObjectName(QStringLiteral("edSeries"));
+    btSearch = new QPushButton(QStringLiteral("Search"), this);
+    btSearch->setObjectName(QStringLiteral("btSearch"));
+    btSearch->setEnabled(false);
+    seriesRow->addWidget(edSeries, 1);
+    seriesRow->addWidget(btSearch);
+    form->addRow(QStringLiteral("Series"), seriesRow);
+    edIssueNo = new QLineEdit(this);
+    edIssueNo->setObjectName(QStringLiteral("edIssueNo"));
+    form->addRow(QStringLiteral("Issue No."), edIssueNo);
+    edVariant = new QLineEdit(this);
+    edVariant->setObjectName(QStringLiteral("edVariant"));
+    form->addRow(QStringLiteral("Variant"), edVariant);
+    edVariantDescription = new QLineEdit(this);
+    edVariantDescription->setObjectName(QStringLiteral("edVariantDescription"));
+    form->addRow(QStringLiteral("Variant Description"), edVariantDescription);
+    auto* dateRow = new QHBoxLayout;
+    cbMonth = new QComboBox(this);
+    cbMonth->setObjectName(QStringLiteral("cbMonth"));
+    cbYear = new QComboBox(this);
+    cbYear->setObjectName(QStringLiteral("cbYear"));
+    cbYear->setEditable(true);
+    dateRow->addWidget(new QLabel(QStringLiteral("M"), this));
+    dateRow->addWidget(cbMonth);
+    dateRow->addWidget(new QLabel(QStringLiteral("Y"), this));
+    dateRow->addWidget(cbYear, 1);
+    form->addRow(QStringLiteral("Cover Date"), dateRow);
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btUpdate = new QPushButton(QStringLiteral("Add Issue"), this);
+    btUpdate->setObjectName(QStringLiteral("btUpdate"));
+    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    buttons->addWidget(btUpdate);
+    buttons->addWidget(btCancel);
+    layout->addLayout(buttons);
+
+    connect(btSearch, &QPushButton::clicked, this, [this] { btSearchClick(); });
+    connect(btUpdate, &QPushButton::clicked, this, [this] { btUpdateClick(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(edSeries, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(edIssueNo, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+}
+
+std::function<void(TfmComicSubmitMissingBarcode&)>& TfmComicSubmitMissingBarcode::OnOpened()
+{
+    static std::function<void(TfmComicSubmitMissingBarcode&)> hook;
+    return hook;
+}
+
+std::function<bool(QWidget*)>& TfmComicSubmitMissingBarcode::PrefillDialog()
+{
+    static std::function<bool(QWidget*)> dialog = [](QWidget* owner) {
+        return TfmComicAddAutoFieldSettings::OpenForm(owner, QCursor::pos(), csInCollection);
+    };
+    return dialog;
+}
+
+bool TfmComicSubmitMissingBarcode::OpenForm(QWidget* owner, TComicBarcodeSearch& search,
+                                            std::function<void(const QString&)> reportFailed)
+{
+    TfmComicSubmitMissingBarcode dialog(owner, search);
+    dialog.OnReportFailed = std::move(reportFailed);
+    if (const auto& hook = OnOpened())
+        hook(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TfmComicSubmitMissingBarcode::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    if (Prefs)
+        TFormPlacement::RestorePlacement(this, Prefs->RegistryRoot() + QLatin1Char('/') + objectName());
+    laHeader->setText(QStringLiteral("Barcode %1 was not recognized").arg(mSearch.mBarcode));
+    if (TRootItem* root = CurrentRoot())
+        if (TDataList* years = root->GetYearList())
+            for (int i = 0; i < years->Count(); ++i)
+                if (TDataItem* year = years->getItem(i))
+                    cbYear->addItem(year->GetDisplayString());
+    cbMonth->addItem(QString());
+    for (int month = 1; month <= 12; ++month)
+        cbMonth->addItem(QString::number(month));
+    RunSuggestion();
+    UpdateButtons();
+    edIssueNo->setFocus();
+}
+
+void TfmComicSubmitMissingBarcode::done(int result)
+{
+    if (Prefs)
+        TFormPlacement::SavePlacement(this, Prefs->RegistryRoot() + QLatin1Char('/') + objectName());
+    QDialog::done(result);
+}
+
+void TfmComicSubmitMissingBarcode::RunSuggestion()
+{
+    for (QLineEdit* edit : {edSeries, edIssueNo, edVariant})
+        edit->setEnabled(false);
+    TKvxXmlStream stream;
+    TKVXAlmanexXML::WriteTesselXMLHeaderV2(stream, TKvxTesselAction::caComicSeriesSuggestion);
+    stream.WriteLine(QStringLiteral("<data>"));
+    stream.WriteLine(QStringLiteral("<query>"));
+    stream.WriteElement(QStringLiteral("barcode"), mSearch.mBarcode);
+    stream.WriteLine(QStringLiteral("</query>"));
+    stream.WriteLine(QStringLiteral("</data>"));
+    TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
+    QString reply;
+    QString title;
+    QString issueNr;
+    QString issueExt;
+    if (TKVXXML::SendKVXXML(AlmanexUrl(), stream, reply, true) && !reply.isEmpty()) {
+        TXmlDocument document;
+        if (document.LoadFromString(reply)) {
+            // The suggestion's fields are children of the document element,
+            // or, in an envelope, of its body element.
+            const TXmlElement root = document.DocumentElement();
+            TXmlElement holder = root;
+            if (!root.isNull() && root.FirstChildElement(QStringLiteral("seriesid")).isNull()
+                && root.FirstChildElement(QStringLiteral("title")).isNull())
+                for (const TXmlElement& child : root.ChildElements())
+                    if (!child.FirstChildElement(QStringLiteral("seriesid")).isNull()
+                        || !child.FirstChildElement(QStringLiteral("title")).isNull()) {
+                        holder = child;
+                        break;
+                    }
+            if (!holder.isNull()) {
+                mSeriesId = ik::online::ChildText(holder, QStringLiteral("seriesid"));
+                title = ik::online::ChildText(holder, QStringLiteral("title"));
+                issueNr = ik::online::ChildText(holder, QStringLiteral("issuenr"));
+                issueExt = ik::online::ChildText(holder, QStringLiteral("issueext"));
+            }
+        }
+    }
+    if (!mSeriesId.isEmpty()) {
+        edSeries->setText(title);
+        edIssueNo->setText(issueNr);
+        edVariant->setText(issueExt);
+    } else {
+        edSeries->setEnabled(true);
+    }
+    edIssueNo->setEnabled(true);
+    edVariant->setEnabled(true);
+    btSearch->setEnabled(true);
+}
+
+void TfmComicSubmitMissingBarcode::btSearchClick()
+{
+    std::unique_ptr<TSeriesMatch> series;
+    if (!TfmSearchSeriesFromAlmanex::OpenForm(this, series) || !series)
+        return;
+    if (series->mQZSeriesID > 0) {
+        mSeriesId = QString::number(series->mQZSeriesID);
+        edSeries->setEnabled(false);
+    } else {
+        mSeriesId.clear();
+        edSeries->setEnabled(true);
+    }
+    edSeries->setText(series->mTitle);
+    UpdateButtons();
+}
+
+void TfmComicSubmitMissingBarcode::UpdateButtons()
+{
+    btUpdate->setEnabled(!edSeries->text().isEmpty() && !edIssueNo->text().isEmpty() && !mSearch.mBarcode.isEmpty());
+}
+
+void TfmComicSubmitMissingBarcode::btUpdateClick()
+{
+    const auto& prefill = PrefillDialog();
+    if (prefill && !prefill(this))
+        return;
+    ReportBarcode();
+    CopyIntoSearch();
+    accept();
+}
+
+void TfmComicSubmitMissingBarcode::ReportBarcode()
+{
+    TMissingBarcodeReport report;
+    report.seriesID = mSeriesId;
+    report.seriesTitle = edSeries->text();
+    report.issueNr = edIssueNo->text();
+    report.issueExt = edVariant->text();
+    report.variantDescription = edVariantDescription->text();
+    report.coverYear = cbYear->currentText();
+    report.coverMonth = cbMonth->currentText();
+    QString errorText;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool reported = ReportMissingBarcode(mSearch, report, errorText);
+    QApplication::restoreOverrideCursor();
+    // The add goes on with what the user typed; the failure is told.
+    if (!reported && OnReportFailed)
+        OnReportFailed(errorText);
+}
+
+void TfmComicSubmitMissingBarcode::CopyIntoSearch()
+{
+    const auto number = [](const QString& text) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        return ok ? value : 0;
+    };
+    mSearch.mSeriesTitle = edSeries->text();
+    mSearch.mIssueNr = edIssueNo->text();
+    mSearch.mIssueExt = edVariant->text();
+    mSearch.mVariantDescription = edVariantDescription->text();
+    mSearch.mPublicationMonth = number(cbMonth->currentText());
+    mSearch.mPublicationYear = number(cbYear->currentText());
+}

@@ -1,0 +1,124 @@
+// Barcodes on the comic add screen against the fake: known barcodes as a
+// plain row or a series row, and an unknown one through the "Unrecognized
+// Barcode" dialog: its series suggestion, the missing-barcode report that
+// gives the comic its online id, and a failed report told in the message
+// line while the add goes on.
+#include "ComicAddScreenFixtures.h"
+#include "support/QStringPrinter.h"
+#include "ui/add/fComicSubmitMissingBarcode.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace ik::test {
+namespace {
+
+class ComicAddBarcodes : public ComicAddScreenTest {
+protected:
+    void SetUp() override
+    {
+        ComicAddScreenTest::SetUp();
+        TfmComicSubmitMissingBarcode::PrefillDialog() = [](QWidget*) { return true; };
+    }
+    void TearDown() override
+    {
+        TfmComicSubmitMissingBarcode::OnOpened() = nullptr;
+        TfmComicSubmitMissingBarcode::PrefillDialog() = [](QWidget*) { return true; };
+        ComicAddScreenTest::TearDown();
+    }
+    // The dialog, answered with the issue number typed (empty: cancelled)
+    // once its suggestion is in.
+    void AnswerDialog(const QString& issueNr)
+    {
+        TfmComicSubmitMissingBarcode::OnOpened() = [this, issueNr](TfmComicSubmitMissingBarcode& shown) {
+            Answer(&shown, issueNr);
+        };
+    }
+    void Answer(TfmComicSubmitMissingBarcode* dialog, const QString& issueNr)
+    {
+        QTimer::singleShot(20, dialog, [this, dialog, issueNr] {
+            if (!dialog->isVisible() || !dialog->btSearch->isEnabled()) {
+                Answer(dialog, issueNr);
+                return;
+            }
+            seenSeries = dialog->edSeries->text();
+            seenSeriesLocked = !dialog->edSeries->isEnabled();
+            seenHeader = dialog->laHeader->text();
+            if (issueNr.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            if (dialog->edSeries->text().isEmpty())
+                dialog->edSeries->setText(QStringLiteral("Typed Series"));
+            dialog->edIssueNo->setText(issueNr);
+            dialog->btUpdate->click();
+        });
+    }
+    QString seenSeries;
+    bool seenSeriesLocked = false;
+    QString seenHeader;
+};
+
+TEST_F(ComicAddBarcodes, OneIssueIsAPlainRowSeveralSeriesOneSeriesRow)
+{
+    Open(2);
+    ASSERT_TRUE(SearchBarcode(QStringLiteral("761941300001")));
+    ASSERT_EQ(Levels(), (std::vector<int>{0}));
+    EXPECT_TRUE(dynamic_cast<TIssueMatch*>(screen->RowNode(0)->Match()));
+    // The queue keeps the earlier scan; the newest comes first.
+    ASSERT_TRUE(SearchBarcode(QStringLiteral("761941300003")));
+    ASSERT_EQ(Levels(), (std::vector<int>{0, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Multiple series"));
+    EXPECT_TRUE(screen->RowNode(1)->mCaption.startsWith(QStringLiteral("Harbor Lights")));
+    EXPECT_TRUE(screen->RowNode(0)->mNotes.contains(QStringLiteral("761941300003")));
+    EXPECT_EQ(screen->RowNode(0)->CheckedChilds(), 0);
+}
+
+TEST_F(ComicAddBarcodes, AnUnknownBarcodeWithASuggestionIsReportedAndAdded)
+{
+    Open(2);
+    AnswerDialog(QStringLiteral("3"));
+    ASSERT_TRUE(SearchBarcode(FakeSuggestedBarcode()));
+    EXPECT_EQ(seenSeries, QStringLiteral("Harbor Lights"));
+    EXPECT_TRUE(seenSeriesLocked);
+    EXPECT_TRUE(seenHeader.contains(FakeSuggestedBarcode()));
+    // The report gave the comic its online id; the comic is in the collection.
+    ASSERT_EQ(root->ItemList()->Count(), 1);
+    auto* comic = dynamic_cast<TComic*>(root->ItemList()->getItem(0));
+    ASSERT_NE(comic, nullptr);
+    EXPECT_EQ(comic->MainComicSection()->QZComicID(), 456);
+    EXPECT_EQ(comic->ISBN(), FakeSuggestedBarcode());
+    EXPECT_EQ(screen->laMessages->text(), QStringLiteral("1 item(s) added"));
+}
+
+TEST_F(ComicAddBarcodes, AFailedReportIsToldAndTheAddGoesOn)
+{
+    Open(2);
+    fake.Fault("/almanex.php", QStringLiteral("missingbarcode"),
+               TFaultRule{TFault::ErrorEnvelope, 500, QStringLiteral("Report refused"), 0});
+    AnswerDialog(QStringLiteral("7"));
+    ASSERT_TRUE(SearchBarcode(QStringLiteral("761941300077")));
+    EXPECT_TRUE(seenSeries.isEmpty());
+    EXPECT_FALSE(seenSeriesLocked);
+    EXPECT_TRUE(screen->laMessages->property("error").toBool());
+    EXPECT_TRUE(screen->laMessages->text().contains(QStringLiteral("Report refused")));
+    // Without an online id nothing is added; the add-anyway row follows.
+    EXPECT_EQ(root->ItemList()->Count(), 0);
+    ASSERT_EQ(screen->RowCount(), 1);
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Barcode not found"));
+}
+
+TEST_F(ComicAddBarcodes, ACancelledDialogLeavesTheAddAnywayRow)
+{
+    Open(2);
+    AnswerDialog(QString());
+    ASSERT_TRUE(SearchBarcode(QStringLiteral("761941300088")));
+    EXPECT_EQ(root->ItemList()->Count(), 0);
+    ASSERT_EQ(screen->RowCount(), 1);
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Barcode not found"));
+    EXPECT_TRUE(screen->RowNode(0)->mNotes.contains(QStringLiteral("Report this barcode as missing")));
+}
+
+} // namespace
+} // namespace ik::test
