@@ -508,6 +508,9 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
         return;
     }
     SaveState();
+    // The saved state names items by id; no later save may walk rows of
+    // comics that are gone.
+    LockState();
     SetListValid(false);
     TMainDataList* itemList = root->ItemList();
     // A copy: the list given may be one that removing changes.
@@ -524,6 +527,7 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
     RefreshCollectionTree();
     SetListValid(true);
     RefreshListTree();
+    UnlockState();
     RestoreState(nullptr, true, true);
     UpdateInterface();
     UpdateInfoPanel();
