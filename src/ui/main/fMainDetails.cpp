@@ -23,8 +23,8 @@ void TfmMain::SearchBarcodeOnline()
 
 void TfmMain::OpenAddScreen(const QStringList& barcodes)
 {
-    // The add screen comes with the online search; until then the barcodes
-    // stay in the facade's list.
-    LogMessage(QStringLiteral("OpenAddScreen: %1").arg(barcodes.join(QLatin1String(", "))), false, kLogTrace,
-               CurrentLogLevel());
+    // The add screen takes the barcodes itself, from the scanner's list or
+    // the phone app's last scan, when it opens.
+    LogMessage(QStringLiteral("OpenAddScreen: %1").arg(barcodes.size()), false, kLogTrace, CurrentLogLevel());
+    acAddByQueryExecute();
 }
