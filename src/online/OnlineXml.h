@@ -16,3 +16,6 @@ inline void AddText(TXmlElement& parent, const QString& tag, const QString& valu
     if (!value.isEmpty())
         parent.AppendChild(tag).AppendText(value);
 }
+
+// The element with its children as XML text (empty for a null element).
+QString ElementXml(const TXmlElement& element);

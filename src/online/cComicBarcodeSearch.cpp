@@ -2,6 +2,7 @@
 // series in one result, the typed fields of an unknown barcode and its
 // saved form.
 #include "online/cComicBarcodeSearch.h"
+#include "online/OnlineXml.h"
 
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
@@ -18,19 +19,6 @@
 #include <libxml/tree.h>
 
 using namespace ik::online;
-
-QString ik::online::ElementText(const TXmlElement& element)
-{
-    if (element.isNull())
-        return QString();
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (!buffer)
-        return QString();
-    xmlNodeDump(buffer, element.node()->doc, element.node(), 0, 0);
-    const QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return QString::fromUtf8(bytes);
-}
 
 TComicBarcodeSearch::TComicBarcodeSearch(TLogCallback logCallback) : TComicSeriesSearch(std::move(logCallback))
 {
@@ -127,7 +115,7 @@ void TComicBarcodeSearch::ParseExactMatch()
             if (owned && !AddMatch(owned))
                 return; // refused and freed
         }
-        result->mXML = ElementText(list);
+        result->mXML = ElementXml(list);
         result->mRetrieved = true;
         if (seriesElements.size() > 1) {
             result->ClearSeriesInfo();

@@ -47,17 +47,6 @@ QString YesNo(bool value)
 }
 
 // The XML text of an element and everything in it.
-QString ElementXml(const TXmlElement& element)
-{
-    xmlBufferPtr buffer = xmlBufferCreate();
-    if (!buffer)
-        return QString();
-    xmlNodeDump(buffer, element.node()->doc, element.node(), 0, 0);
-    const QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return QString::fromUtf8(bytes);
-}
-
 thread_local const TComicCollectionIndex* tCurrentIndex = nullptr;
 thread_local std::unique_ptr<TComicCollectionIndex> tOwnedIndex;
 thread_local bool tScopeOpen = false;

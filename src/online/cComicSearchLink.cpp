@@ -1,6 +1,8 @@
 // The link searches of the comic layer: match search, batch-link list and
 // search, the variant search and its result.
 #include "online/cComicSearchLink.h"
+#include "online/ComicReleaseXml.h"
+#include "online/OnlineXml.h"
 
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComic.h"
@@ -26,23 +28,7 @@ namespace {
 const QString kQZComicID = QStringLiteral("qzcomicid");
 const QString kQZSeriesID = QStringLiteral("qzseriesid");
 
-void AddText(TXmlElement& parent, const QString& tag, const QString& value)
-{
-    if (!value.isEmpty())
-        parent.AppendChild(tag).AppendText(value);
-}
-
-QString ChildText(const TXmlElement& element, const QString& tag)
-{
-    return element.FirstChildElement(tag).Text();
-}
-
-int IntegerOr(const QString& text, int fallback)
-{
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    return isNumber ? value : fallback;
-}
+using ik::online::IntegerOr;
 
 QString FormatCount(QString text, int count)
 {

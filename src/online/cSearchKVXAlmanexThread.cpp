@@ -7,15 +7,6 @@
 namespace {
 std::atomic<int> gLiveThreads{0};
 
-std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search)
-{
-    std::unique_ptr<TTesselObject> copy = search.Copy(true);
-    auto* typed = dynamic_cast<TTesselSearch*>(copy.get());
-    if (!typed)
-        return nullptr;
-    copy.release();
-    return std::unique_ptr<TTesselSearch>(typed);
-}
 } // namespace
 
 int TSearchKVXAlmanexThread::LiveCount()

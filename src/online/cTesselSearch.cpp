@@ -32,18 +32,30 @@ bool PassesOwnership(const TTesselMatch* match, TShowItems show)
 }
 
 // The XML text of an element and everything in it.
+} // namespace
+
+std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search)
+{
+    std::unique_ptr<TTesselObject> copy = search.Copy(true);
+    auto* typed = dynamic_cast<TTesselSearch*>(copy.get());
+    if (!typed)
+        return nullptr;
+    copy.release();
+    return std::unique_ptr<TTesselSearch>(typed);
+}
+
 QString ElementXml(const TXmlElement& element)
 {
-    QByteArray bytes;
+    if (element.isNull())
+        return QString();
     xmlBufferPtr buffer = xmlBufferCreate();
     if (!buffer)
         return QString();
     xmlNodeDump(buffer, element.node()->doc, element.node(), 0, 0);
-    bytes = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    const QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
     return QString::fromUtf8(bytes);
 }
-} // namespace
 
 TTesselSearch::TTesselSearch(TLogCallback logCallback)
     : TTesselObject(std::move(logCallback))

@@ -42,6 +42,8 @@ QString CollectionItemTag();
 // A new empty file in the temporary image folder named after the
 // collection's extension, ending in extension; empty when none could be made.
 QString NewTempImageFile(const QString& extension);
+// A copy of the search with its ids (null when the copy is no search).
+std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search);
 
 class TTesselObject {
 public:

@@ -1,6 +1,7 @@
 // Online item updates: one item from its detail reply, lists run one
 // request per item, and the batch list of up to 100 items per request.
 #include "online/cTesselUpdate.h"
+#include "online/OnlineXml.h"
 
 #include "model/cData.h"
 #include "model/cDataFields.h"
@@ -32,17 +33,6 @@ QString FirstText(const TXmlElement& root, const QString& tag)
 } // namespace
 
 // The XML text of an element as it stands in its document.
-QString ElementXml(const TXmlElement& element)
-{
-    if (!element)
-        return {};
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, element.node()->doc, element.node(), 0, 0);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-    xmlBufferFree(buffer);
-    return text;
-}
-
 // --- TTesselUpdate ---
 
 TTesselUpdate::TTesselUpdate(TLogCallback logCallback) : TTesselObject(std::move(logCallback)) {}

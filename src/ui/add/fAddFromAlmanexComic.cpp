@@ -95,15 +95,6 @@ bool IsEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search)
-{
-    std::unique_ptr<TTesselObject> copy = search.Copy(true);
-    auto* typed = dynamic_cast<TTesselSearch*>(copy.get());
-    if (!typed)
-        return nullptr;
-    copy.release();
-    return std::unique_ptr<TTesselSearch>(typed);
-}
 } // namespace
 
 // --- Creating ---

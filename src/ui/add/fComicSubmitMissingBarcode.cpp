@@ -166,10 +166,10 @@ void TfmComicSubmitMissingBarcode::RunSuggestion()
                         break;
                     }
             if (!holder.isNull()) {
-                mSeriesId = ik::online::ChildText(holder, QStringLiteral("seriesid"));
-                title = ik::online::ChildText(holder, QStringLiteral("title"));
-                issueNr = ik::online::ChildText(holder, QStringLiteral("issuenr"));
-                issueExt = ik::online::ChildText(holder, QStringLiteral("issueext"));
+                mSeriesId = ChildText(holder, QStringLiteral("seriesid"));
+                title = ChildText(holder, QStringLiteral("title"));
+                issueNr = ChildText(holder, QStringLiteral("issuenr"));
+                issueExt = ChildText(holder, QStringLiteral("issueext"));
             }
         }
     }
