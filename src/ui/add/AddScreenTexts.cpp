@@ -59,7 +59,11 @@ QString AddText(const char* key)
 
 QString AddTextFormat(const char* key, std::initializer_list<QString> arguments)
 {
-    QString text = AddText(key);
+    return FillTextPlaces(AddText(key), arguments);
+}
+
+QString FillTextPlaces(const QString& text, std::initializer_list<QString> arguments)
+{
     QString result;
     auto next = arguments.begin();
     for (int i = 0; i < text.size(); ++i) {

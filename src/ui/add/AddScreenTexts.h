@@ -7,3 +7,5 @@
 QString AddText(const char* key);
 // The text with its "%s" and "%d" places filled left to right.
 QString AddTextFormat(const char* key, std::initializer_list<QString> arguments);
+// text with each "%s" or "%d" replaced by the next argument, in order.
+QString FillTextPlaces(const QString& text, std::initializer_list<QString> arguments);

@@ -51,18 +51,5 @@ QString ComicAddText(const char* key)
 
 QString ComicAddTextFormat(const char* key, std::initializer_list<QString> arguments)
 {
-    const QString text = ComicAddText(key);
-    QString result;
-    auto next = arguments.begin();
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('%') && i + 1 < text.size()
-            && (text[i + 1] == QLatin1Char('s') || text[i + 1] == QLatin1Char('d'))) {
-            if (next != arguments.end())
-                result += *next++;
-            ++i;
-            continue;
-        }
-        result += text[i];
-    }
-    return result;
+    return FillTextPlaces(ComicAddText(key), arguments);
 }
