@@ -175,7 +175,9 @@ int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::
         if (!value || info.List()->IndexOf(value) < 0)
             continue;
         std::vector<TDataItem*> usedItems;
-        if (value->RefCount() > 0 && items) {
+        // Every item is asked: the use count is a display count that filtered
+        // recounts overwrite, so a value counted 0 may still be in use.
+        if (items) {
             // An online person's items become the user's own before the value goes.
             root.LookupItemCustom(info.List(), value, updateList, false);
             for (TDataItem* item : *items) {
@@ -216,7 +218,9 @@ int MergeLookupValuesInto(TRootItem& root, const TLookupListInfo& info, TLookupI
         if (!source || source == target || info.List()->IndexOf(source) < 0)
             continue;
         std::vector<TDataItem*> usedItems;
-        if (source->RefCount() > 0 && items) {
+        // Every item is asked: the use count is a display count that filtered
+        // recounts overwrite, so a value counted 0 may still be in use.
+        if (items) {
             if (source->DiffCustom(target))
                 root.LookupItemCustom(info.List(), source, updateList, false);
             for (TDataItem* item : *items) {

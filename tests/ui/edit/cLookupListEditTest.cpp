@@ -111,4 +111,22 @@ TEST_F(LookupListEditTest, MergeMovesSingleValuesAndLeavesOtherValuesAlone)
     EXPECT_EQ(DefaultMergeTarget({}), nullptr);
 }
 
+// The use count is what the last (possibly filtered) recount saw: a value
+// counted 0 that items still use is moved or cleared all the same, never
+// freed under them.
+TEST_F(LookupListEditTest, AValueCountedZeroButInUseIsMovedOrClearedNotFreedUnderItsItems)
+{
+    TLookupItem* keep = Store(QStringLiteral("Keep"));
+    TLookupItem* gone = Store(QStringLiteral("Gone"));
+    TLookupItem* dropped = Store(QStringLiteral("Dropped"));
+    TTestBookItem* a = AddBook(QStringLiteral("A"), gone);
+    TTestBookItem* b = AddBook(QStringLiteral("B"), dropped);
+    gone->SetRefCount(0);
+    dropped->SetRefCount(0);
+    EXPECT_EQ(MergeLookupValuesInto(root, *Info(BookListID::Store), keep, {gone}, nullptr), 1);
+    EXPECT_EQ(a->getValueAsLookupItemByID(dfStore, false), keep);
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Store), {dropped}, nullptr), 1);
+    EXPECT_EQ(b->getValueAsLookupItemByID(dfStore, false), nullptr);
+}
+
 } // namespace
