@@ -252,6 +252,12 @@ TEST_F(DataItemImagesTest, TheImageEditorGetsTheFileAsOneArgument)
 
 TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
 {
+    // The scanner library's test backend cancels its reader thread at random
+    // points, which now and then leaves the loader's lock held and hangs the
+    // next thread start of the process; until scans run in a process of their
+    // own this runs only when asked for.
+    if (!qEnvironmentVariableIsSet("INKVAULT_SANE_TESTS"))
+        GTEST_SKIP() << "set INKVAULT_SANE_TESTS=1 to scan through the library's test backend";
     // A private SANE configuration that knows only the test backend.
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
