@@ -50,12 +50,6 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 int Runs()
 {
     const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");

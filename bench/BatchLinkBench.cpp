@@ -21,12 +21,6 @@
 
 namespace {
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -714,3 +714,9 @@ bool WriteCollectionFile(TRootItem& root, const QString& fileName, QString& erro
         error = shown.isEmpty() ? QStringLiteral("Saving %1 failed").arg(fileName) : shown;
     return saved;
 }
+
+double LoadAverage()
+{
+    double loads[3] = {0, 0, 0};
+    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
+}

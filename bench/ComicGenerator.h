@@ -180,3 +180,6 @@ bool ReadCollectionFile(TRootItem& root, const QString& fileName, QString& error
 // The program's save of the collection: a temporary file beside the target,
 // on disk, then renamed over it. False with the message when it failed.
 bool WriteCollectionFile(TRootItem& root, const QString& fileName, QString& error);
+
+// The one-minute load average of the machine, for the figures (-1 when unknown).
+double LoadAverage();

@@ -49,12 +49,6 @@ double Ms(const QElapsedTimer& timer)
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 int Runs()
 {
     const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");

@@ -98,12 +98,6 @@ double QuickSearch(TBookMainViews& views, TFilterManager& filters, const QString
     return Ms(timer);
 }
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

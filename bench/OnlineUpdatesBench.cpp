@@ -27,12 +27,6 @@
 
 namespace {
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 struct TFigure {
     double wallMs = 0;
     double fakeMs = 0;

@@ -44,12 +44,6 @@ int Runs()
     return runs > 0 ? runs : 5;
 }
 
-double LoadAverage()
-{
-    double loads[3] = {0, 0, 0};
-    return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
-}
-
 // The text typed one character at a time; the time of each keystroke.
 std::vector<double> TypeText(QLineEdit& box, const QString& text)
 {
