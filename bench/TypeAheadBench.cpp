@@ -7,6 +7,8 @@
 //
 // Usage: bench_typeahead [comics] [--seed S]   (100,000 comics)
 //        IK_BENCH_RUNS=N runs each text N times (5).
+//        IK_BENCH_ONE_THREAD=1 counts on one thread (the comparison);
+//        IK_BENCH_NO_FILTER=1 leaves the collection tab's filter out.
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -16,6 +18,7 @@
 #include "storage/cBookLookups.h"
 #include "services/cVellorPrefs.h"
 #include "ui/main/cQuickInstantSearch.h"
+#include "filters/cFilterManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,9 +26,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace {
+
+// The field the window's collection filter names.
+constexpr int kBenchCollectionField = 218;
 
 double Ms(const QElapsedTimer& timer)
 {
@@ -114,6 +121,22 @@ int main(int argc, char** argv)
         for (TDataItem* item : *root->ItemList())
             root->FilteredItemList().Add(item);
     std::printf("collection of %d comics, %d series\n", root->ItemList()->Count(), root->SeriesList()->Count());
+    // The window always filters by the collection tab shown: every walk over
+    // the items tests that filter.
+    TFilterManager filters;
+    SetFilterManager(&filters);
+    TCollectionObject* collection = root->ActiveCollection() ? root->ActiveCollection() : root->DefaultCollection();
+    int inCollection = 0;
+    // IK_BENCH_NO_FILTER=1: no collection filter (the walks test nothing).
+    if (collection && qEnvironmentVariableIntValue("IK_BENCH_NO_FILTER") != 1) {
+        filters.CreateCollectionFilter(kListTypeMain, collection->Id(), kBenchCollectionField);
+        for (TDataItem* item : *root->ItemList())
+            inCollection += item && item->Collection() == collection ? 1 : 0;
+    }
+    std::printf("collection filter: %s, %d comics in it\n", collection ? "on" : "none", inCollection);
+    // IK_BENCH_ONE_THREAD=1: every count walks the items on one thread.
+    if (qEnvironmentVariableIntValue("IK_BENCH_ONE_THREAD") == 1)
+        TRootItem::SetConcurrentCountMinimum(std::numeric_limits<int>::max());
 
     QWidget form;
     form.resize(1200, 800);
@@ -189,6 +212,7 @@ int main(int argc, char** argv)
     Measure("creators", ComicFieldID::dfArtist, QStringLiteral("jo"), *box, typeAhead);
     Measure("comics themselves (full title)", ComicFieldID::dfFullTitle, word, *box, typeAhead);
     std::printf("load average: %.2f\n", LoadAverage());
+    SetFilterManager(nullptr);
     SetCurrentRoot(nullptr);
     return 0;
 }

@@ -71,6 +71,8 @@ public:
     // Adds the prepared field whose value Pass reads, for a walk's
     // look-ahead; conditions that read no single bound field add none.
     virtual void AddReadFields(std::vector<TDataField*>& fields) const;
+    // Pass only reads the item (see TFilterBase::PassesFromAnyThread).
+    virtual bool PassesFromAnyThread() const { return false; }
     // The default comparison of the class and a value read from the text.
     // Float and date conditions raise EConvertError for text that does not
     // parse.

@@ -136,6 +136,14 @@ void TFilterNode::AddReadFields(std::vector<TDataField*>& fields) const
         mFilterNodeList.GetNode(i)->AddReadFields(fields);
 }
 
+bool TFilterNode::PassesFromAnyThread() const
+{
+    for (int i = 0; i < ChildCount(); ++i)
+        if (!mFilterNodeList.GetNode(i)->PassesFromAnyThread())
+            return false;
+    return true;
+}
+
 bool TFilterNode::Holds(const TFilterNode* node) const
 {
     if (node == this)
@@ -351,6 +359,11 @@ void TLeafNode::AddReadFields(std::vector<TDataField*>& fields) const
 {
     if (mCondition)
         mCondition->AddReadFields(fields);
+}
+
+bool TLeafNode::PassesFromAnyThread() const
+{
+    return !mCondition || mCondition->PassesFromAnyThread();
 }
 
 // --- TOperatorNode ---
@@ -580,6 +593,12 @@ void TFilter::GetListTypes(TListTypeSet& set) const
 void TFilter::AddReadFields(std::vector<TDataField*>& fields) const
 {
     mRootNode->AddReadFields(fields);
+}
+
+bool TFilter::PassesFromAnyThread() const
+{
+    // The fast pass keeps an index it may build on first use.
+    return !mFastPass && mRootNode->PassesFromAnyThread();
 }
 
 void TFilter::HighlightSearchResults(QString& html) const

@@ -79,6 +79,8 @@ public:
     virtual void GetListTypes(TListTypeSet& set) const;
     // The fields the conditions below read (see TFilterBase::AddReadFields).
     virtual void AddReadFields(std::vector<TDataField*>& fields) const;
+    // Every condition below passes from any thread.
+    virtual bool PassesFromAnyThread() const;
 
     // "operator" a new AND group, "node" a new leaf, else nil.
     static std::unique_ptr<TFilterNode> createFilterNode(const QString& name);
@@ -130,6 +132,7 @@ public:
     void SetFromTreeListNode(const TFilterTreeRow&) override {}
     void GetListTypes(TListTypeSet& set) const override;
     void AddReadFields(std::vector<TDataField*>& fields) const override;
+    bool PassesFromAnyThread() const override;
 
 private:
     std::unique_ptr<TCondition> mCondition;
@@ -186,6 +189,7 @@ public:
     bool PassSub(TDataItem* item, TDataItem* subItem) override;
     void GetListTypes(TListTypeSet& set) const override;
     void AddReadFields(std::vector<TDataField*>& fields) const override;
+    bool PassesFromAnyThread() const override;
     void HighlightSearchResults(QString& html) const;
     // Deletes every condition on the field (a user-defined field that is
     // deleted), and each group left empty by it, up to the root.

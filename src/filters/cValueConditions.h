@@ -208,6 +208,7 @@ public:
     void SetTreeListNodeContent(TFilterTreeRow&) override {}
     void SetFromTreeListNode(const TFilterTreeRow&) override {}
     void InitWithDefaultTypeAndValue(const QString& text) override { mCollectionId = text.toInt(); }
+    bool PassesFromAnyThread() const override { return true; }
 
 protected:
     void CopyValuesTo(TCondition& target) const override;

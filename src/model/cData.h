@@ -828,14 +828,16 @@ protected:
     // Beside the id: a sort reads both from the same cache line.
     int mSortCacheSlot = -1;
     // --- End of the caches of the views ---
-    int mTreeRefCount = 0;
     TCollectionStatus mCollectionStatus = csUndefined;
     bool mDirty = true;
     bool mMarked = false;
     bool mChecked = false;
+    // In the item's first cache line with the status: every walk through the
+    // window's filters reads both (the collection tab filters by it).
+    TCollectionObject* mCollection = nullptr;
+    int mTreeRefCount = 0;
     TDateTime mLastModified = 0;
     TDateTime mDateAdded = 0;
-    TCollectionObject* mCollection = nullptr;
     mutable std::unique_ptr<TDataList> mUserDefinedValues;
     // The values blob as read: waiting to be read, the packed form of the
     // values as last read or written, or a blob that could not be read.

@@ -25,4 +25,8 @@ public:
     // look-ahead (TItemLookAhead); a filter that cannot tell adds none, and
     // walks over it get no look-ahead.
     virtual void AddReadFields(std::vector<TDataField*>& fields) const { (void)fields; }
+    // True when the prepared filter's Pass only reads the item, so that
+    // several threads may test items at once; a filter that cannot tell
+    // answers false.
+    virtual bool PassesFromAnyThread() const { return false; }
 };

@@ -48,7 +48,7 @@ bool TPartialDate::Prefetch(int step) const
 
 // --- The walk's look-ahead ---
 
-TItemLookAhead::TItemLookAhead(const TDataListBase& items) : mItems(items) {}
+TItemLookAhead::TItemLookAhead(const TDataListBase& items, int first) : mItems(items), mNext(first) {}
 
 void TItemLookAhead::Watch(const TFilterBase* filter)
 {

@@ -20,7 +20,8 @@ inline void PrefetchLine(const void* address)
 
 class TItemLookAhead {
 public:
-    explicit TItemLookAhead(const TDataListBase& items);
+    // A walk that starts at item first (a part of the list) passes it.
+    explicit TItemLookAhead(const TDataListBase& items, int first = 0);
     // Adds the fields the prepared filter reads; nil adds none.
     void Watch(const TFilterBase* filter);
     // Adds a field the walk reads itself (a sort); nil adds none.

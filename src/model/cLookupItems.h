@@ -6,6 +6,7 @@
 #include "model/cData.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class TLookupList;
@@ -31,7 +32,8 @@ public:
     TLookupItem* AsLookupItemOrNull() override { return this; }
 
     int RefCount() const { return mRefCount; }
-    void IncRefCount() { ++mRefCount; }
+    // Atomic: a count over a large list adds from several threads at once.
+    void IncRefCount() { std::atomic_ref<int>(mRefCount).fetch_add(1, std::memory_order_relaxed); }
     void SetRefCount(int value) { mRefCount = value; }
     const QString& DisplayName() const { return mDisplayName; }
     void SetDisplayName(const QString& value);

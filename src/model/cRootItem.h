@@ -177,6 +177,9 @@ public:
                                             TCountedItemVisitor* visitor = nullptr);
     // Over every item of the open collection, unfiltered.
     static void RefreshLookupFieldRefCount(TDataField* field);
+    // The smallest list whose unfiltered count is split over several threads.
+    static int ConcurrentCountMinimum();
+    static void SetConcurrentCountMinimum(int items);
     // Product roots add the uses of values inside other pick lists.
     virtual void RefreshLookupListRefCountForLookupLists(TLookupListInfo*) {}
     // The filters every walk over the items applies: the filter manager's
@@ -186,6 +189,13 @@ public:
     // The active filters with the group filter after them, each prepared for
     // a walk over the items, and the extra filter prepared too.
     std::vector<TFilterBase*> PreparedFilterChain(TFilterBase* groupFilter, TFilterBase* filter);
+    // Counts the field's uses over every item that passes the prepared chain
+    // and has one of the statuses, split over several threads; false,
+    // counting nothing, when the list is small or reading the field or a
+    // filter may change what it reads (the caller counts). The counts must
+    // have been reset.
+    bool CountUsesConcurrently(TDataField* field, const std::vector<TFilterBase*>& chain,
+                               TByteSet collectionStatusFilter, bool exclude, int& noneRefCount);
 
     // --- Delimited text import ---
     // One item per line up to maxItems (-1: no limit). False when the file

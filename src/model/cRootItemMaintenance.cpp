@@ -21,6 +21,9 @@
 #include <QStringConverter>
 #include <QTextStream>
 #include <algorithm>
+#include <exception>
+#include <sched.h>
+#include <thread>
 
 // ----- Pick-list value uses -----
 
@@ -154,6 +157,102 @@ std::vector<TFilterBase*> TRootItem::PreparedFilterChain(TFilterBase* groupFilte
     return chain;
 }
 
+namespace {
+
+int gConcurrentCountMinimum = 20000;
+
+// The cores this process may run on (its affinity, not the machine's).
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A field whose read has no side effect: stored pick lists and credit roles.
+// Computed lists, loans, first letters and user fields go through lists
+// built on demand or values decoded on first read.
+bool ReadsWithoutSideEffects(const TDataField* field)
+{
+    const int id = field->RawID();
+    return !field->IsDynamic() && id < kFirstUserDefinedFieldID && id != MetaFieldID::dfLoaner
+           && id != MetaFieldID::dfDynGenericFirstLetter && (field->IsLookupKind() || field->IsCreditKind());
+}
+
+} // namespace
+
+int TRootItem::ConcurrentCountMinimum()
+{
+    return gConcurrentCountMinimum;
+}
+
+void TRootItem::SetConcurrentCountMinimum(int items)
+{
+    gConcurrentCountMinimum = std::max(2, items);
+}
+
+bool TRootItem::CountUsesConcurrently(TDataField* field, const std::vector<TFilterBase*>& chain,
+                                      TByteSet collectionStatusFilter, bool exclude, int& noneRefCount)
+{
+    // A walk over scattered items waits on memory; each core waits for its
+    // own part, so two cores take about half the time.
+    const int count = mItemList ? mItemList->Count() : 0;
+    const int parts = std::min({UsableCores(), 4, count / std::max(1, gConcurrentCountMinimum / 2)});
+    if (!field || parts < 2 || count < gConcurrentCountMinimum || !ReadsWithoutSideEffects(field)
+        || !std::all_of(chain.begin(), chain.end(), [](const TFilterBase* entry) { return entry->PassesFromAnyThread(); }))
+        return false;
+    // The first item is counted here alone: anything its read builds once
+    // (a field table, a list index) is built before the threads share it.
+    std::vector<int> none(static_cast<std::size_t>(parts), 0);
+    auto countRange = [&](int first, int last, int& noneCount) {
+        TItemLookAhead lookAhead(*mItemList, first);
+        lookAhead.Watch(field);
+        for (const TFilterBase* entry : chain)
+            lookAhead.Watch(entry);
+        auto it = mItemList->begin() + first;
+        for (int index = first; index < last; ++index, ++it) {
+            lookAhead.Next();
+            TDataItem* item = *it;
+            if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
+                continue;
+            if (std::all_of(chain.begin(), chain.end(), [item](TFilterBase* entry) { return entry->Pass(item); }))
+                item->AddLookupRefCount(field, false, true, exclude, noneCount);
+        }
+    };
+    countRange(0, 1, none[0]);
+    auto countPart = [&](int part) {
+        const int first = 1 + static_cast<int>(static_cast<long long>(count - 1) * part / parts);
+        const int last = 1 + static_cast<int>(static_cast<long long>(count - 1) * (part + 1) / parts);
+        countRange(first, last, none[static_cast<std::size_t>(part)]);
+    };
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    threads.reserve(static_cast<std::size_t>(parts - 1));
+    for (int part = 1; part < parts; ++part)
+        threads.emplace_back([&, part] {
+            try {
+                countPart(part);
+            } catch (...) {
+                failures[static_cast<std::size_t>(part)] = std::current_exception();
+            }
+        });
+    try {
+        countPart(0);
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    for (const int part : none)
+        noneRefCount += part;
+    return true;
+}
+
 void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* groupFilter, TFilterBase* filter,
                                            TByteSet collectionStatusFilter, bool exclude, int& noneRefCount,
                                            TCountedItemVisitor* visitor)
@@ -165,6 +264,8 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* group
         list->InitRefCount();
     const std::vector<TFilterBase*> chain = PreparedFilterChain(groupFilter, filter);
     if (!mItemList)
+        return;
+    if (!filter && !visitor && CountUsesConcurrently(field, chain, collectionStatusFilter, exclude, noneRefCount))
         return;
     TItemLookAhead lookAhead(*mItemList);
     // The counted field is read of every item that passes.

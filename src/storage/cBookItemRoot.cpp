@@ -163,6 +163,8 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
     if (!ResetRefCounts(*this, field, noneRefCount))
         return;
     const bool bySection = listTypes.Contains(kListTypeSection);
+    if (!filter && !visitor && CountUsesConcurrently(field, chain, collectionStatusFilter, exclude, noneRefCount))
+        return;
     // Only a walk that tests the items themselves reads ahead.
     TItemLookAhead lookAhead(*ItemList());
     if (!bySection) {

@@ -8,6 +8,8 @@
 #include "model/cMetaInfo.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <numeric>
 #include <random>
 
 using namespace ik::test;
@@ -142,6 +144,51 @@ TEST_F(ComicRefCountsTest, UseInAnyFieldAnswersAsFieldByField)
                     << qPrintable(value->DisplayName()) << " " << recurse << inherit;
             }
     EXPECT_GT(used, 0);
+}
+
+
+// A count split over threads gives every value and the none count exactly
+// what one thread gives, for each field it may split, over items with
+// values left empty and items outside the counted statuses.
+TEST(ComicConcurrentCount, EveryFieldSplitOverThreadsCountsAsOneThread)
+{
+    TComicFileRoot root;
+    SetCurrentRoot(&root);
+    std::mt19937 random(7);
+    std::vector<TDataField*> fields;
+    TDataFieldList& list = root.MetaInfo()->FieldList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (TDataField* field = list.getItem(i); field && (field->IsLookupKind() || field->IsCreditKind()))
+            fields.push_back(field);
+    for (int i = 0; i < 3000; ++i) {
+        TComic* comic = root.AddComic();
+        for (TDataField* field : fields)
+            if (!field->IsDynamic() && random() % 4 != 0)
+                comic->setValueFromStringForField(field, QStringLiteral("Value %1").arg(random() % 40));
+        comic->SetCollectionStatus(static_cast<TCollectionStatus>(random() % 7));
+    }
+    const TByteSet statuses{csInCollection, csWanted, csOnOrder};
+    auto countsOf = [&](TDataField* field, int minimum) {
+        const int kept = TRootItem::ConcurrentCountMinimum();
+        TRootItem::SetConcurrentCountMinimum(minimum);
+        int none = 0;
+        root.RefreshLookupFieldRefCount(field, nullptr, nullptr, statuses, false, none);
+        TRootItem::SetConcurrentCountMinimum(kept);
+        std::vector<int> counts{none};
+        if (TLookupList* values = root.LookupListFromField(field))
+            for (TDataItem* value : *values)
+                counts.push_back(static_cast<TLookupItem*>(value)->RefCount());
+        return counts;
+    };
+    int counted = 0;
+    for (TDataField* field : fields) {
+        const std::vector<int> alone = countsOf(field, std::numeric_limits<int>::max());
+        EXPECT_EQ(countsOf(field, 100), alone) << "field " << field->RawID();
+        counted += std::accumulate(alone.begin() + 1, alone.end(), 0) > 0;
+    }
+    // The table reached the stored pick lists and the creators.
+    EXPECT_GT(counted, 10);
+    SetCurrentRoot(nullptr);
 }
 
 } // namespace

@@ -498,13 +498,24 @@ TEST_F(ComicFilterTest, PickListCountsApplyTheFilterManagersChain)
     TByteSet allStatuses;
     for (int s = 0; s < 8; ++s)
         allStatuses.Include(s);
-    const auto counts = [&] {
+    const int keptMinimum = TRootItem::ConcurrentCountMinimum();
+    const auto countOnce = [&] {
         int none = 0;
         root.RefreshLookupFieldRefCount(series, nullptr, nullptr, allStatuses, false, none);
         std::string text;
         for (const char* name : {"Batman", "Spider-Man"})
             text += std::to_string(root.SeriesList()->GetLookupItemByName(QString::fromLatin1(name))->RefCount());
         return text;
+    };
+    // Counted by one thread and split over threads (the collection filter
+    // lets that; the alphabet filter does not): the same answers.
+    const auto counts = [&] {
+        TRootItem::SetConcurrentCountMinimum(2);
+        const std::string split = countOnce();
+        TRootItem::SetConcurrentCountMinimum(keptMinimum);
+        const std::string alone = countOnce();
+        EXPECT_EQ(split, alone);
+        return alone;
     };
     EXPECT_EQ(counts(), "11");
     manager.CreateCollectionFilter(kListTypeMain, wishList, 0);

@@ -372,7 +372,7 @@ void TQuickInstantSearch::FilterList(const QString& text, std::vector<TQuickInst
                 return;
             if (!item)
                 continue;
-            if (auto* value = dynamic_cast<TLookupItem*>(item); value && value->RefCount() <= 0)
+            if (auto* value = item->AsLookupItemOrNull(); value && value->RefCount() <= 0)
                 continue;
             TQuickInstantSearchCandidate candidate{item, item->QuickInstantSearchString(), {}};
             candidate.folded = TQuickInstantSearchQuery::Fold(candidate.text);
