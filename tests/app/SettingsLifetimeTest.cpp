@@ -19,6 +19,10 @@ QString LogContent()
 TEST(SettingsLifetime, MainWindowFreesAndSavesTheSettings)
 {
     QDir().mkpath(GetDocumentsProductFolder());
+    // Counted from the process's own settings: an earlier run of the main
+    // window in this process may have counted already.
+    const int runsBefore = TRegistryIniFile(QStringLiteral("\\Software\\KVX\\Comic"), TRegistryHive::CurrentUser())
+                               .ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0);
     {
         TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"));
         ini.WriteInteger(QString(), QStringLiteral("QZLogLevel"), 99);
@@ -41,7 +45,7 @@ TEST(SettingsLifetime, MainWindowFreesAndSavesTheSettings)
 
     TRegistryHive reread(TRegistryHive::DefaultFileName());
     const TRegistryIniFile ini(QStringLiteral("\\Software\\KVX\\Comic"), reread);
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0), runsBefore + 1);
     EXPECT_DOUBLE_EQ(ini.ReadDateTime(QStringLiteral("Settings"), QStringLiteral("Cloud Sync Time"), -1), 0);
     SetCurrentLogLevel(-1);
 }

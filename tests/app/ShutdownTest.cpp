@@ -34,7 +34,10 @@ QByteArray ReadLog(const QString& path)
 
 TEST(Shutdown, TerminationSignalClosesInOrderAndSavesTheSettings)
 {
+    // The program starts without a settings file (an earlier test of this
+    // process may have left one in the test home).
     const QString settings = TRegistryHive::DefaultFileName();
+    QFile::remove(settings);
     ASSERT_FALSE(QFileInfo::exists(settings));
 
     QProcess program;
@@ -163,11 +166,9 @@ TEST(Shutdown, TerminationSignalWithAModalWindowOpenClosesInOrder)
         {"error message", [](TfmMain*) { ShowErrorDialog(QStringLiteral("The disk is full.")); }, "QMessageBox"},
     };
     for (const auto& c : cases) {
-        const int runsBefore = [] {
-            TRegistryHive hive(TRegistryHive::DefaultFileName());
-            return TRegistryIniFile(QStringLiteral("\\Software\\KVX\\Comic"), hive)
-                .ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0);
-        }();
+        // The program in this process counts on the process's own settings.
+        const int runsBefore = TRegistryIniFile(QStringLiteral("\\Software\\KVX\\Comic"), TRegistryHive::CurrentUser())
+                                   .ReadInteger(QStringLiteral("Settings"), QStringLiteral("Runs"), 0);
         QString modalSeen;
         QStringList captions;
         QTimer signaller;

@@ -2,6 +2,7 @@
 #include "model/ModelFixtures.h"
 #include "model/cLookupItems.h"
 #include "platform/http/HttpClient.h"
+#include "support/TestEnvironment.h"
 #include "platform/xml/XsltProcessor.h"
 #include "services/FileUtils.h"
 #include "services/LocalisedTexts.h"
@@ -510,6 +511,10 @@ TEST_F(GlobalModule, SubmissionPageOpensOnlyAfterSuccessAndOnlyForWebAddresses)
 
 TEST_F(GlobalModule, DefaultFoldersOfAFreshInstall)
 {
+    // A fresh install: no product folder yet (an earlier test of this
+    // process may have made one in the test home).
+    ASSERT_TRUE(GetDocumentsProductFolder().startsWith(ik::test::TestHome()));
+    QDir(GetDocumentsProductFolder()).removeRecursively();
     // Without settings nothing is created.
     FreeGlobalPrefs();
     Module().CreateDefaultFolders();

@@ -3,6 +3,9 @@
 #include "services/cVellorPrefs.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -119,6 +122,14 @@ void TAppFonts::ApplyFontToControls(QWidget* container, const QString& face, int
             font.setFamily(face);
             font.setPointSize(listSize);
             control->setFont(font);
+            // Under a look's style sheet the header's sections are styled and
+            // no longer take the list's font: it is given the size itself.
+            if (auto* tree = qobject_cast<QTreeView*>(control))
+                tree->header()->setFont(font);
+            else if (auto* table = qobject_cast<QTableView*>(control)) {
+                table->horizontalHeader()->setFont(font);
+                table->verticalHeader()->setFont(font);
+            }
         } else if (control->testAttribute(Qt::WA_SetFont)) {
             SetFace(control, face);
         }

@@ -1,5 +1,6 @@
 #include "MainFormFixtures.h"
 #include "support/EventWait.h"
+#include "support/TestEnvironment.h"
 
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
@@ -64,6 +65,13 @@ protected:
 
 TEST_F(MainFormTest, FirstStartOnAnEmptyStoreGivesTheDefaults)
 {
+    // An empty store: nothing remembered and no collection made yet (earlier
+    // tests of this process may have left both in the test home).
+    ASSERT_TRUE(GetDocumentsProductFolder().startsWith(TestHome()));
+    FreeGlobalPrefs();
+    TRegistryHive::CurrentUser().DeleteKey(QStringLiteral("\\Software\\KVX\\Comic"));
+    QDir(GetDocumentsProductFolder()).removeRecursively();
+    CreateGlobalPrefs();
     SetCurrentLogLevel(99);
     const QString expected = GetDocumentsProductFolder() + QStringLiteral("MyCollection.col");
     TTestMainForm form;

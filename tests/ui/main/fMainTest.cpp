@@ -164,27 +164,37 @@ TEST(MainWindow, TheDraggedFolderSplitSurvivesARestart)
     }
 }
 
-// Larger fonts and then the reset: the list's header is back at its size
-// with the rows.
+// Larger fonts and then the reset, in every look (a look's style sheet
+// styles the header's sections): the list's header grows with the rows and
+// is back at its size with them.
 TEST(MainWindow, AfterLargerFontsAndAResetTheListHeaderIsBackAtItsSize)
 {
-    CreateGlobalPrefs();
-    TShownMainWindow form;
-    QTreeView* list = form->Views()->tlMain;
-    const int rowSize = list->font().pointSize();
-    const int headerHeight = list->header()->sizeHint().height();
-    const auto run = [&form](const char* command) {
-        form->findChild<QAction*>(QString::fromLatin1(command))->trigger();
-        QCoreApplication::processEvents();
-    };
-    for (int step = 0; step < 5; ++step)
-        run("cmdLargerFont");
-    EXPECT_EQ(list->font().pointSize(), rowSize + 5);
-    EXPECT_EQ(list->header()->font().pointSize(), rowSize + 5);
-    run("cmdResetFontSize");
-    EXPECT_EQ(list->font().pointSize(), rowSize);
-    EXPECT_EQ(list->header()->font().pointSize(), rowSize);
-    EXPECT_EQ(list->header()->sizeHint().height(), headerHeight);
+    TAppSkins::InstallSkinController();
+    for (const int look : {kSkinSystem, kSkinDark, kSkinLight}) {
+        SCOPED_TRACE(look);
+        CreateGlobalPrefs();
+        Prefs->SetSkinType(look);
+        TAppSkins::ReapplySkin();
+        TShownMainWindow form;
+        QTreeView* list = form->Views()->tlMain;
+        const auto run = [&form](const char* command) {
+            form->findChild<QAction*>(QString::fromLatin1(command))->trigger();
+            QCoreApplication::processEvents();
+        };
+        // From the standard size (an earlier window may have stored another).
+        run("cmdResetFontSize");
+        const int rowSize = list->font().pointSize();
+        const int headerHeight = list->header()->sizeHint().height();
+        for (int step = 0; step < 5; ++step)
+            run("cmdLargerFont");
+        EXPECT_EQ(list->font().pointSize(), rowSize + 5);
+        EXPECT_EQ(list->header()->font().pointSize(), rowSize + 5);
+        run("cmdResetFontSize");
+        EXPECT_EQ(list->font().pointSize(), rowSize);
+        EXPECT_EQ(list->header()->font().pointSize(), rowSize);
+        EXPECT_EQ(list->header()->sizeHint().height(), headerHeight);
+    }
+    TAppSkins::ReapplySkin();
 }
 
 // The folder tree's top node names the collection: selected (as at start)
