@@ -36,6 +36,11 @@ public:
     using TfmAddFromAlmanexComic::ShowMatch;
     using TfmAddFromAlmanexComic::mAddAsNewTBP;
     using TfmAddFromAlmanexComic::mCurrentSearch;
+    using TfmAddFromAlmanexComic::DecorateItemImage;
+    using TfmAddFromAlmanexComic::ItemPictureRect;
+    using TfmAddFromAlmanexComic::RetrieveMatchDetails;
+    using TfmAddFromAlmanexComic::SetCaptionFont;
+    using TfmAddFromAlmanexComic::lbResultsItemCaptionRect;
 
 protected:
     explicit TComicScreenProbe(QWidget* owner) : TfmAddFromAlmanexComic(owner) {}
