@@ -774,6 +774,9 @@ void TfmAddFromAlmanexComic::ClearSearchLists()
     for (TTesselSearchList* list : {mDailyUpdatesSearchList.get(), mNewReleasesSearchList.get(), mIssueSearchList.get()})
         if (list)
             list->ClearAndFree();
+    // The favourite commands' result is gone with its search.
+    if (mPullListTab)
+        mPullListTab->mSelectedMatch = nullptr;
 }
 
 void TfmAddFromAlmanexComic::LoadResults()
