@@ -111,17 +111,29 @@ void TResultListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int textLeft = cover.right() + 6;
     const int textWidth = std::max(10, rightRect.left() - textLeft - 4);
     QFont font = option.font;
-    font.setPointSize(8);
-    font.setBold(node->Level() == 0);
+    QColor captionColor = mCaptionColor ? mCaptionColor(node) : mLook.text;
+    if (mCaptionFont) {
+        mCaptionFont(font, captionColor, node);
+    } else {
+        font.setPointSize(8);
+        font.setBold(node->Level() == 0);
+    }
     painter->setFont(font);
-    painter->setPen(mCaptionColor ? mCaptionColor(node) : mLook.text);
+    painter->setPen(captionColor);
     const QFontMetrics captionMetrics(font);
-    painter->drawText(QRect(textLeft, r.top() + 3, textWidth, captionMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                      captionMetrics.elidedText(node->mCaption, Qt::ElideRight, textWidth));
-    font.setBold(false);
-    painter->setFont(font);
+    QRect captionRect(textLeft, r.top() + 3, textWidth, captionMetrics.height());
+    if (mCaptionRect)
+        captionRect = mCaptionRect(captionRect, font);
+    painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignTop,
+                      captionMetrics.elidedText(node->mCaption, Qt::ElideRight, captionRect.width()));
+    // The notes keep the list's size and start under the caption's text
+    // (the caption's rectangle may reach further down).
+    QFont notesFont = option.font;
+    notesFont.setPointSize(8);
+    painter->setFont(notesFont);
     painter->setPen(mLook.text);
-    painter->drawText(QRect(textLeft, r.top() + 3 + captionMetrics.height(), textWidth, r.height() - 6 - captionMetrics.height()),
+    const int notesTop = captionRect.top() + captionMetrics.height();
+    painter->drawText(QRect(textLeft, notesTop, textWidth, std::max(0, r.bottom() - 3 - notesTop)),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, node->mNotes);
     painter->restore();
 }

@@ -63,6 +63,11 @@ public:
     // Counts rows drawn, for tests and timing.
     mutable int mPaintCount = 0;
 
+    // The caption's font and colour of a node (the list's own when unset).
+    std::function<void(QFont& font, QColor& color, const TResultListItem* node)> mCaptionFont;
+    // The caption's rectangle from the list's own place for it.
+    std::function<QRect(const QRect& rect, const QFont& font)> mCaptionRect;
+
 private:
     const TResultListLook& mLook;
 };

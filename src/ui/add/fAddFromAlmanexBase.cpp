@@ -172,6 +172,12 @@ void TfmAddFromAlmanexBase::BuildForm()
     mDelegate->mOnDraw = [this](int row) { lbResultsItemDraw(row); };
     mDelegate->mCanDecode = [this] { return !mScrolling; };
     mDelegate->mCaptionColor = [this](const TResultListItem* node) { return GetCaptionColor(node->Match()); };
+    mDelegate->mCaptionFont = [this](QFont& font, QColor& color, const TResultListItem* node) {
+        SetCaptionFont(font, color, node->Match(), node->Level());
+    };
+    mDelegate->mCaptionRect = [this](const QRect& rect, const QFont& font) {
+        return lbResultsItemCaptionRect(rect, font);
+    };
     lbResults->setItemDelegate(mDelegate);
     connect(lbResults->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { lbResultsItemSelected(); });
@@ -181,16 +187,7 @@ void TfmAddFromAlmanexBase::BuildForm()
             lbResultsGraphicRightClick(row);
             return true;
         }
-        if (onCover && IsBarcodeTab()) {
-            const QRect cover = lbResults->CoverRect(row);
-            const QRect badge(cover.right() - 13, cover.bottom() - 13, 13, 13);
-            if (badge.contains(pos)) {
-                if (TResultListItem* node = RowNode(row))
-                    ConfirmRemoveResults({node});
-                return true;
-            }
-        }
-        return false;
+        return onCover && lbResultsGraphicLeftClick(row, pos);
     };
     lbResults->mOnEnterRow = [this](int row) { lbResultsMouseEnter(row); };
     lbResults->mOnRowLeftUp = [this](int row, QPoint pos) { lbResultsRowLeftUp(row, pos); };

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QFont;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -118,7 +119,7 @@ public:
     void SchedulePreview(TTesselMatch* match);
     void ShowPreview(TTesselMatch* match);
     // True when the browser may go to the address (the rendered page).
-    bool wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated);
+    virtual bool wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated);
     void PreviewTimerFired();
     int PreviewIdx() const { return mPreviewIdx; }
     // Detail requests of the preview still running (tests wait for 0).
@@ -321,7 +322,9 @@ protected:
     virtual TResultListItem* FindResultItem(const TTesselMatch* match) const;
     virtual bool GetDeleteSuccessfulMatch() const { return mDeleteSuccessfulMatch; }
     virtual void CopyInCollectionStatus(TResultListItem* item, const TTesselMatch* match);
-    virtual QByteArray WriteImageData(const QByteArray& bytes) const { return bytes; }
+    // The bytes a row's picture is made from; the product may compose them
+    // with a badge for the row's result.
+    virtual QByteArray WriteImageData(const TResultListItem* node, const QByteArray& bytes) const;
     virtual void DecorateItemImage(int row);
     virtual int GetNotesTop() const { return 32; }
     virtual int GetImageWidth() const { return 36; }
@@ -350,6 +353,19 @@ protected:
     virtual void StartLinkSearch();
     virtual QLineEdit* GetLinkEditor() const = 0;
     virtual bool ShowCollectionStatusButtons() const { return true; }
+
+    // --- How a row is painted ---
+    // The caption's font and colour: the result's status colour, size 8,
+    // bold at the top level.
+    virtual void SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const;
+    // Where the caption goes within the row, given the list's own place for
+    // it and the caption's font.
+    virtual QRect lbResultsItemCaptionRect(const QRect& rect, const QFont& captionFont) const;
+    // A left click on a row's picture; true when handled. The base takes
+    // the remove badge of queue rows.
+    virtual bool lbResultsGraphicLeftClick(int row, const QPoint& pos);
+    // The rectangle the row's picture is drawn in.
+    QRect ItemPictureRect(int row) const;
 
     // --- Seams of this program (platform in place of the original calls) ---
     // The preview browser; the landed WebEngine view unless replaced.

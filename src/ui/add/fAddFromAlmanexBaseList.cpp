@@ -234,7 +234,7 @@ void TfmAddFromAlmanexBase::SetItemImage(int row, const QByteArray& bytes, bool 
     if (!node)
         return;
     if (!bytes.isEmpty() && (node->mImageDataString.isEmpty() || forced)) {
-        node->SetCoverBytes(WriteImageData(bytes));
+        node->SetCoverBytes(WriteImageData(node, bytes));
         lbResults->ResultModel()->RowChanged(row);
     }
     if ((node->Checked() || !ShowCheckBoxes()) && alsoParent && IsChildItem(node) && node->Parent())
@@ -463,6 +463,44 @@ QString TfmAddFromAlmanexBase::GetMatchTitle(const TTesselMatch* match) const
 QColor TfmAddFromAlmanexBase::GetNotesColor() const
 {
     return mLook.text;
+}
+
+QByteArray TfmAddFromAlmanexBase::WriteImageData(const TResultListItem*, const QByteArray& bytes) const
+{
+    return bytes;
+}
+
+void TfmAddFromAlmanexBase::SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const
+{
+    color = GetCaptionColor(match);
+    font.setPointSize(8);
+    font.setBold(level == 0);
+}
+
+QRect TfmAddFromAlmanexBase::lbResultsItemCaptionRect(const QRect& rect, const QFont&) const
+{
+    return rect;
+}
+
+QRect TfmAddFromAlmanexBase::ItemPictureRect(int row) const
+{
+    const TResultListItem* node = RowNode(row);
+    const QRect r = lbResults->visualRect(lbResults->ResultModel()->index(row));
+    const int indent = node && node->Level() >= 1 ? 30 : 0;
+    return {r.left() + indent, r.top() + (r.height() - mLook.imageHeight) / 2, mLook.imageWidth, mLook.imageHeight};
+}
+
+bool TfmAddFromAlmanexBase::lbResultsGraphicLeftClick(int row, const QPoint& pos)
+{
+    if (!IsBarcodeTab())
+        return false;
+    const QRect cover = lbResults->CoverRect(row);
+    const QRect badge(cover.right() - 13, cover.bottom() - 13, 13, 13);
+    if (!badge.contains(pos))
+        return false;
+    if (TResultListItem* node = RowNode(row))
+        ConfirmRemoveResults({node});
+    return true;
 }
 
 QColor TfmAddFromAlmanexBase::GetCaptionColor(const TTesselMatch* match) const

@@ -94,6 +94,8 @@ void TfmAddFromAlmanexBase::LoadMatchListFile(bool splitByBarcode, TTesselSearch
         if (!search)
             return nullptr;
         search->SetSuccess(false);
+        // The file's results were found by a search once.
+        search->SetSearched(true);
         TTesselSearch* raw = search.release();
         list.AddDuplicate(raw);
         return raw;

@@ -17,6 +17,7 @@
 #include "ui/add/fAddAutoFieldSettings.h"
 #include "ui/add/fComicSubmitMissingBarcode.h"
 #include "ui/add/fMissingIssues.h"
+#include "ui/common/cOptionsPage.h"
 #include "ui/edit/fComic.h"
 #include "ui/edit/fComicItemServices.h"
 #include "ui/online/cAddAutoInstantSearch.h"
@@ -256,9 +257,12 @@ void TfmAddFromAlmanexComic::BuildComicForm()
                           cmdSortIssuesDescending, cmdSortSeriesByTitle, cmdSortSeriesByPublisher})
         mark->setCheckable(true);
 
-    // The placeholder rows act on a click (after the base took the selection).
-    connect(lbResults->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { lbResultsItemClicked(); }, Qt::QueuedConnection);
+    connect(cmdSettings, &QAction::triggered, this, [this] { cmdSettingsClick(); });
+
+    // The placeholder rows act on the user's click only (after the base took
+    // the selection): a row made current by a rebuild must not toggle the
+    // one-list switch, whose search would make it current again.
+    connect(lbResults, &QAbstractItemView::clicked, this, [this] { lbResultsItemClicked(); }, Qt::QueuedConnection);
 }
 
 QObject* TfmAddFromAlmanexComic::CreateInstantSearch()
@@ -558,6 +562,8 @@ void TfmAddFromAlmanexComic::RefreshButtons()
         cmdCheckAll->setVisible(false);
         cmdUncheckAll->setVisible(false);
     }
+    // The favourite commands for a selected series row.
+    mPullListTab->RefreshFavouriteCommands(SelectedRowMatch());
 }
 
 // --- Lists and searches ---
@@ -640,6 +646,9 @@ void TfmAddFromAlmanexComic::StartPullListSearch()
 {
     if (mStatus == acSearching)
         CancelSearch();
+    // A refreshed pull list (new period or mode) leaves one-list mode: the
+    // screen's flag follows the tab's, which the refresh cleared.
+    mOneListMode = mPullListTab->OneListMode();
     StartSearch(QString());
 }
 
@@ -765,6 +774,9 @@ void TfmAddFromAlmanexComic::ClearSearchLists()
     for (TTesselSearchList* list : {mDailyUpdatesSearchList.get(), mNewReleasesSearchList.get(), mIssueSearchList.get()})
         if (list)
             list->ClearAndFree();
+    // The favourite commands' result is gone with its search.
+    if (mPullListTab)
+        mPullListTab->mSelectedMatch = nullptr;
 }
 
 void TfmAddFromAlmanexComic::LoadResults()
@@ -785,8 +797,9 @@ void TfmAddFromAlmanexComic::LoadResults()
         // The pull list is asked anew each time its tab shows.
         if (mStatus == acIdle && isVisible())
             QTimer::singleShot(0, this, [this] {
+                // A refresh, so one-list mode ends with it.
                 if (CurrentTab() == tabPullList && mStatus == acIdle)
-                    StartSearch(QString());
+                    mPullListTab->RefreshPullList();
             });
         break;
     case tabBarcode:
@@ -870,6 +883,7 @@ void TfmAddFromAlmanexComic::LoadMatchListFile(bool, TTesselSearchList& list, co
         std::unique_ptr<TTesselSearch> search = list.CreateNew();
         if (!search)
             continue;
+        search->SetSearched(true);
         std::unique_ptr<TTesselMatch> match(series.release());
         search->AddMatch(match);
         list.AddDuplicate(search.release());
@@ -952,10 +966,54 @@ void TfmAddFromAlmanexComic::OpenEditScreen(QWidget* owner, TDataItem* item, int
 
 void TfmAddFromAlmanexComic::RetrieveMatchDetails(TTesselMatch* match)
 {
+    // Only an issue has a detail of its own; the placeholder rows (ids
+    // below 1) have none online.
     auto* issue = dynamic_cast<TIssueMatch*>(match);
-    if (!issue || issue->mQZComicID <= 0)
+    if (!issue || issue->mQZComicID <= 0 || mPreviewFetching.contains(issue->UniqueID()))
         return;
-    TfmAddFromAlmanexBase::RetrieveMatchDetails(match);
+    // The issue's detail comes from the issue-by-id request whatever the tab
+    // (the tab's own search class asks for series, releases or barcodes).
+    mPreviewFetching.insert(issue->UniqueID());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        TComicIssueByIDSearch fetcher([this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
+        fetcher.mQZComicID = issue->mQZComicID;
+        fetcher.mQZSeriesID = issue->mQZSeriesID;
+        fetcher.RetrieveMatch(issue, false, false, true, true);
+    }
+    QApplication::restoreOverrideCursor();
+    mPreviewFetching.remove(issue->UniqueID());
+    if (!issue->mRetrieved) {
+        // Not asked again for this row: the next preview shows the blank page.
+        mPreviewFailed.insert(issue->UniqueID());
+        tiPreview.start();
+    }
+}
+
+bool TfmAddFromAlmanexComic::wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated)
+{
+    if (address.toString() != QLatin1String("http://front.html/"))
+        return TfmAddFromAlmanexBase::wbPreviewBeforeNavigate2(address, userInitiated);
+    // An issue shown without a cover of its own still has its preview art.
+    if (TTesselMatch* match = GetSelectedMatch()) {
+        QString picture = match->mFrontCoverFile.isEmpty() ? match->mFrontCoverUrl : match->mFrontCoverFile;
+        if (const auto* issue = dynamic_cast<const TIssueMatch*>(match); picture.isEmpty() && issue)
+            picture = issue->mPreviewArtUrl;
+        if (!picture.isEmpty())
+            ShowFullSizeImage(picture, match);
+    }
+    return false;
+}
+
+void TfmAddFromAlmanexComic::cmdSettingsClick()
+{
+    if (!OpenOptionsPage(this, QStringLiteral("addUpdate"), QStringLiteral("AddUpdate")))
+        return;
+    // The pull list asks again in its mode: the options may have changed
+    // what it shows (manga in Discover).
+    if (CurrentTab() == tabPullList)
+        mPullListTab->SetPullListMode(mPullListTab->ShowMySeriesOnly(), mPullListTab->ShowPullListOnly());
+    RefreshButtons();
 }
 
 TTesselMatch* TfmAddFromAlmanexComic::GetSelectedMatch() const

@@ -115,6 +115,14 @@ public:
     QAction* cmdSortSeriesByTitle = nullptr;
     QAction* cmdSortSeriesByPublisher = nullptr;
 
+    // --- Preview link and settings ---
+    // The preview's front-cover link shows the selected issue's cover (its
+    // file, else its address, else its preview art) full size.
+    bool wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated) override;
+    // The options on the add and update page; afterwards the pull list
+    // follows what was changed there.
+    void cmdSettingsClick();
+
 protected:
     explicit TfmAddFromAlmanexComic(QWidget* owner);
     // The second half of creation: the base's lists, then the comic ones.
@@ -236,6 +244,19 @@ protected:
     bool mOneListMode = false;
     // The stored "Active Tab" while the screen adds TPB contents.
     int mStoredActiveTab = -1;
+
+    // --- Row fonts, pictures and the favourites on the rows ---
+    void SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const override;
+    QRect lbResultsItemCaptionRect(const QRect& rect, const QFont& captionFont) const override;
+    // A favourite series' picture carries the pull-list badge.
+    QByteArray WriteImageData(const TResultListItem* node, const QByteArray& bytes) const override;
+    // A hovered series row shows whether it is a favourite (and a queue row
+    // its remove badge first).
+    void DecorateItemImage(int row) override;
+    // A click on a series row's badge offers the favourite commands.
+    bool lbResultsGraphicLeftClick(int row, const QPoint& pos) override;
+    // The selected row's own result, a series row's too.
+    TTesselMatch* SelectedRowMatch() const;
 };
 
 // The batch link dialog's "choose issue": the comic add screen in link mode

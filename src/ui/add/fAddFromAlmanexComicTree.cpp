@@ -555,3 +555,25 @@ void TfmAddFromAlmanexComic::SetSeriesSortField(int field)
     RefreshResults();
     RefreshButtons();
 }
+
+// --- Caption font and place ---
+
+void TfmAddFromAlmanexComic::SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const
+{
+    TfmAddFromAlmanexBase::SetCaptionFont(font, color, match, level);
+    if (IsShowAll(match))
+        return;
+    font.setBold(true);
+    font.setPointSize(level == 0 ? 10 : 11);
+}
+
+QRect TfmAddFromAlmanexComic::lbResultsItemCaptionRect(const QRect& rect, const QFont& captionFont) const
+{
+    // The font's pixel height at 96 DPI plus 8, scaled once for the screen.
+    const int pixels = captionFont.pointSize() > 0 ? qRound(captionFont.pointSizeF() * 96.0 / 72.0)
+                                                   : captionFont.pixelSize();
+    QRect caption = rect;
+    caption.moveTop(rect.top() + ScaleByDPI(3));
+    caption.setHeight(ScaleByDPI(pixels + 8));
+    return caption;
+}

@@ -432,7 +432,9 @@ QPixmap TPullListTab::AddPullListBadge(const QPixmap& picture, const TTesselMatc
 
 QByteArray TPullListTab::WriteImageData(const QByteArray& bytes, const TTesselMatch* match) const
 {
-    if (!SeriesRow(match))
+    // At rest only a favourite wears its badge; hovering shows either.
+    const TSeriesMatch* series = SeriesRow(match);
+    if (!series || !IsFavourite(series->mQZSeriesID))
         return bytes;
     QPixmap picture;
     if (!picture.loadFromData(bytes))

@@ -90,6 +90,7 @@ public:
     // The row's picture with the favourite badge (yes or no) in its top
     // left corner; other rows' pictures unchanged.
     QPixmap AddPullListBadge(const QPixmap& picture, const TTesselMatch* match) const;
+    // A favourite's picture with its badge (as PNG); any other unchanged.
     QByteArray WriteImageData(const QByteArray& bytes, const TTesselMatch* match) const;
     // The badge's square: 16 by 16, one pixel in from the picture's corner
     // (both scaled by the screen).

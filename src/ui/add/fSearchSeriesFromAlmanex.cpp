@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,7 +45,58 @@ bool IsEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// A result row: the cover at the left without margin, the title in bold
+// over the publisher and date lines (the item's text, one per line).
+class TSeriesRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool dark = TAppSkins::GetSkinType() == 0;
+        painter->save();
+        painter->fillRect(option.rect, selected ? (dark ? QColor(0x4C, 0x44, 0x2F) : QColor(0xED, 0xE7, 0xDB))
+                                                : (dark ? QColor(0x30, 0x30, 0x30) : QColor(0xFF, 0xFF, 0xFF)));
+        painter->setPen(dark ? QColor(0x55, 0x55, 0x55) : QColor(0xCC, 0xCC, 0xCC));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        int textLeft = option.rect.left() + ScaleByDPI(3);
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (!icon.isNull()) {
+            const QRect cover(option.rect.left(), option.rect.top() + (option.rect.height() - ScaleByDPI(60)) / 2,
+                              ScaleByDPI(40), ScaleByDPI(60));
+            icon.paint(painter, cover);
+            textLeft = cover.right() + 1 + ScaleByDPI(3);
+        }
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+        const int width = std::max(10, option.rect.right() - textLeft - ScaleByDPI(3));
+        painter->setPen(dark ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x30, 0x30, 0x30));
+        QFont caption = option.font;
+        caption.setPointSize(9);
+        caption.setBold(true);
+        painter->setFont(caption);
+        const QFontMetrics metrics(caption);
+        const QRect captionRect = TfmSearchSeriesFromAlmanex::lbResultsItemCaptionRect(
+            QRect(textLeft, option.rect.top(), width, metrics.height()), caption);
+        painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          metrics.elidedText(lines.value(0), Qt::ElideRight, width));
+        painter->setFont(option.font);
+        const int notesTop = option.rect.top() + ScaleByDPI(22);
+        painter->drawText(QRect(textLeft, notesTop, width, option.rect.bottom() - notesTop),
+                          Qt::AlignLeft | Qt::AlignTop, lines.mid(1).join(QLatin1Char('\n')));
+        painter->restore();
+    }
+};
 } // namespace
+
+QRect TfmSearchSeriesFromAlmanex::lbResultsItemCaptionRect(const QRect& rect, const QFont& captionFont)
+{
+    QRect caption = rect;
+    caption.moveTop(rect.top() + ScaleByDPI(3));
+    caption.setHeight(ScaleByDPI(qRound(captionFont.pointSizeF()) + 8));
+    return caption;
+}
 
 TfmSearchSeriesFromAlmanex::TfmSearchSeriesFromAlmanex(QWidget* owner) : QDialog(owner)
 {
@@ -68,6 +120,7 @@ TfmSearchSeriesFromAlmanex::TfmSearchSeriesFromAlmanex(QWidget* owner) : QDialog
     lbResults = new QListWidget(this);
     lbResults->setObjectName(QStringLiteral("lbResults"));
     lbResults->setIconSize(QSize(ScaleByDPI(40), ScaleByDPI(60)));
+    lbResults->setItemDelegate(new TSeriesRowDelegate(lbResults));
     lbResults->hide();
     layout->addWidget(lbResults, 1);
     pnInstantSearchPopup = new QWidget(this);

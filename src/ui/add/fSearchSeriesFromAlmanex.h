@@ -47,6 +47,10 @@ public:
     QListWidget* lbResults = nullptr;
     QWidget* pnInstantSearchPopup = nullptr;
 
+    // A row's caption place: the list's own moved down by 3 and as high as
+    // the caption font's size in points plus 8, each scaled by the screen.
+    static QRect lbResultsItemCaptionRect(const QRect& rect, const QFont& captionFont);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -3,11 +3,15 @@
 #include "online/cComicInstantSearch.h"
 #include "online/cInstantSearchThread.h"
 #include "services/DpiUtils.h"
+#include "services/ImageUtils.h"
 #include "services/Logger.h"
+#include "ui/common/cAppSkins.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QtMath>
 #include <algorithm>
 
@@ -219,10 +223,69 @@ TTesselInstantSearchMatch* TAddAutoInstantSearch::getSelectedMatch() const
     return Source() ? Source()->Match(SelectedCardIdx()) : nullptr;
 }
 
+namespace {
+// The count picture of the skin ("dark" or "light"), scaled by the screen;
+// read once per skin.
+const QImage& CountPicture(bool dark)
+{
+    static QImage pictures[2];
+    static bool loaded[2] = {false, false};
+    const int which = dark ? 0 : 1;
+    if (!loaded[which]) {
+        loaded[which] = true;
+        const QString base = TAppSkins::AssetsFolder() + QStringLiteral("quickinstantsearch_count-")
+            + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        for (const QString& ext : {QStringLiteral(".png"), QStringLiteral(".svg")}) {
+            if (!QFile::exists(base + ext))
+                continue;
+            if (std::unique_ptr<QImage> picture = LoadPictureScaled(base + ext); picture && !picture->isNull()) {
+                pictures[which] = *picture;
+                break;
+            }
+        }
+    }
+    return pictures[which];
+}
+} // namespace
+
+void TAddAutoInstantSearch::cxInstantSearchPopupLayoutViewItemCountCustomDrawCell(QPainter& painter,
+                                                                                  const QRect& cell, int record,
+                                                                                  bool selected) const
+{
+    const TcxInstantSearchDataSource* source = Source();
+    if (!source || record < 0 || record >= source->RecordCount())
+        return;
+    painter.fillRect(cell, selected ? TAppSkins::GetSelectionColor() : TAppSkins::GetEditorColor());
+    const auto* match = dynamic_cast<const TComicInstantSearchMatch*>(source->Match(record));
+    if (!match || match->mNrIssues.isEmpty())
+        return;
+    const bool dark = TAppSkins::GetSkinType() == 0;
+    const QImage& picture = CountPicture(dark);
+    if (!picture.isNull()) {
+        painter.drawImage(QPoint(cell.left() + ScaleByDPI(1), cell.top() + ScaleByDPI(3)), picture);
+    } else {
+        // Without the picture a plain bubble keeps the count readable.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dark ? QColor(0x55, 0x55, 0x55) : QColor(0xDD, 0xDD, 0xDD));
+        painter.drawRoundedRect(QRect(cell.left() + ScaleByDPI(1), cell.top() + ScaleByDPI(3),
+                                      cell.width() - ScaleByDPI(2), ScaleByDPI(30)),
+                                ScaleByDPI(4), ScaleByDPI(4));
+    }
+    painter.setPen(dark ? QColor(Qt::white) : TAppSkins::GetTextColor());
+    painter.drawText(cell.translated(0, -ScaleByDPI(8)), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
+                     match->mNrIssues);
+}
+
 std::unique_ptr<TAddAutoInstantSearch> CreateComicAddInstantSearch(QLineEdit* box, QWidget* form, const QString& url)
 {
     auto controller = std::make_unique<TAddAutoInstantSearch>(
         box, form, [] { return std::make_unique<TComicInstantSearch>(); }, url);
     controller->SetPopupWidth(ScaleByDPI(292));
+    // One painter for the Count cell of every screen that hosts these cards.
+    TAddAutoInstantSearch* raw = controller.get();
+    controller->OnDrawCountCell = [raw](QPainter& painter, const QRect& cell, int record, bool selected) {
+        raw->cxInstantSearchPopupLayoutViewItemCountCustomDrawCell(painter, cell, record, selected);
+    };
     return controller;
 }

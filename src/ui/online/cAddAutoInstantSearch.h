@@ -73,6 +73,12 @@ public:
     // Lets the host append text to the query (sender, in-out text).
     std::function<void(TAddAutoInstantSearch* sender, QString& additional)> OnPrepareQueryString;
 
+    // The Count cell of a card: the card's colour (the selection's when
+    // selected) and, when the card has an issue count, the count picture of
+    // the skin with the count over it. Cards outside the results: nothing.
+    void cxInstantSearchPopupLayoutViewItemCountCustomDrawCell(QPainter& painter, const QRect& cell, int record,
+                                                               bool selected) const;
+
 private:
     TcxInstantSearchDataSource* Source() const;
 
@@ -82,6 +88,7 @@ private:
     QString mUrl;
 };
 
-// The comic add screen's controller on its series and title box.
+// The comic add screen's and the Search Series dialog's controller on their
+// series and title box; its cards show the series' issue count.
 std::unique_ptr<TAddAutoInstantSearch> CreateComicAddInstantSearch(QLineEdit* box, QWidget* form,
                                                                    const QString& url = InstantSearchUrl());

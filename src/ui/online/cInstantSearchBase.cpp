@@ -73,6 +73,14 @@ public:
             painter->restore();
             return;
         }
+        if (mController.OnDrawCountCell) {
+            const int width = ScaleByDPI(TInstantSearchBase::kCountCellWidth);
+            const QRect cell(option.rect.right() - width + 1, option.rect.top(), width, option.rect.height());
+            text.setRight(cell.left() - ScaleByDPI(2));
+            painter->save();
+            mController.OnDrawCountCell(*painter, cell, index.row(), selected);
+            painter->restore();
+        }
         const int coverHeight = text.height() - ScaleByDPI(6);
         const QRect cover(text.left(), text.top() + ScaleByDPI(3), coverHeight * 2 / 3, coverHeight);
         const QImage image = QImage::fromData(index.data(role + InstantSearchTag::kCover).toByteArray());

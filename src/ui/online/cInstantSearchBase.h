@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMouseEvent;
+class QPainter;
 class QWidget;
 
 // The card views of the popup: cards with a cover, or one line each.
@@ -143,6 +144,12 @@ public:
     std::function<void(QKeyEvent*)> OnEditorKeyDown;
     std::function<void(QKeyEvent*)> OnEditorKeyUp;
     std::function<void(QMouseEvent*)> OnEditorMouseDown;
+
+    // --- The Count cell of the cover cards ---
+    // Paints the cell at the right end of a cover card (record, selected);
+    // the card's texts keep clear of it. Unset: the cards have no such cell.
+    std::function<void(QPainter& painter, const QRect& cell, int record, bool selected)> OnDrawCountCell;
+    static constexpr int kCountCellWidth = 40;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -36,6 +36,11 @@ public:
     using TfmAddFromAlmanexComic::ShowMatch;
     using TfmAddFromAlmanexComic::mAddAsNewTBP;
     using TfmAddFromAlmanexComic::mCurrentSearch;
+    using TfmAddFromAlmanexComic::DecorateItemImage;
+    using TfmAddFromAlmanexComic::ItemPictureRect;
+    using TfmAddFromAlmanexComic::RetrieveMatchDetails;
+    using TfmAddFromAlmanexComic::SetCaptionFont;
+    using TfmAddFromAlmanexComic::lbResultsItemCaptionRect;
 
 protected:
     explicit TComicScreenProbe(QWidget* owner) : TfmAddFromAlmanexComic(owner) {}
@@ -62,6 +67,7 @@ protected:
         Prefs->SetAutoCloseQueryScreen(false);
         for (const char* name : {"results", "issueresults", "barcoderesults", "barcodesyncmeta", "dailyupdates"})
             QFile::remove(TfmAddFromAlmanexBase::StateFilePath(QString::fromLatin1(name)));
+        mPullListIdx = Prefs->Ini().ReadInteger(Section(), QStringLiteral("Pull List Idx"), 1);
     }
     void TearDown() override
     {
@@ -70,6 +76,8 @@ protected:
         WaitFor([] {
             return TSearchKVXAlmanexThread::LiveCount() == 0 && TfmAddFromAlmanexBase::DetailFetchesRunning() == 0;
         }, 8000);
+        // The next test opens the screen in the pull-list mode it found.
+        Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), mPullListIdx);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ComicSearchTest::TearDown();
     }
@@ -151,6 +159,7 @@ protected:
     }
 
     TComicScreenProbe* screen = nullptr;
+    int mPullListIdx = 1;
 };
 
 } // namespace ik::test

@@ -315,8 +315,11 @@ TEST_F(AddScreenTest, AFlatMatchFileSplitsByBarcode)
         TAddTestSearchList list;
         screen->LoadSearchList(list, QStringLiteral("flat"), c.split);
         ASSERT_EQ(list.Count(), int(c.counts.size()));
-        for (size_t i = 0; i < c.counts.size(); ++i)
+        for (size_t i = 0; i < c.counts.size(); ++i) {
             EXPECT_EQ(list.getSearch(int(i))->GetMatchCount(), c.counts[i]);
+            // What the file holds was found by a search once.
+            EXPECT_TRUE(list.getSearch(int(i))->Searched());
+        }
     }
 }
 

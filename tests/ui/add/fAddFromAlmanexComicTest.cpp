@@ -222,3 +222,251 @@ TEST_F(ComicAddScreenModes, ThePullListTabAsksAtOnceAndHeadsItsResultWithTheOneL
 
 } // namespace
 } // namespace ik::test
+
+// --- The preview's detail and cover link, the settings command, old files ---
+
+#include "platform/xml/XmlDocument.h"
+#include "ui/common/cOptionsPage.h"
+
+namespace ik::test {
+namespace {
+
+class ComicAddScreenDetails : public ComicAddScreenTest {
+protected:
+    int DetailRequests(const QString& comicID)
+    {
+        int count = 0;
+        for (const TDecodedEnvelope& envelope : fake.Envelopes())
+            if (envelope.action == QLatin1String("detail") && FakeElementText(envelope.text, QStringLiteral("comicid")) == comicID)
+                ++count;
+        return count;
+    }
+    int Requests() { return int(fake.Envelopes().size()); }
+    // An expanded series with its issues on the current tab.
+    TSeriesMatch* ShowSeries(int seriesID, std::vector<int> numbers, int firstComicID)
+    {
+        std::vector<std::unique_ptr<TTesselMatch>> results;
+        results.push_back(SeriesResult(seriesID, QStringLiteral("Star Pilot"), std::move(numbers), firstComicID));
+        auto* series = static_cast<TSeriesMatch*>(results.front().get());
+        series->SetExpanded(true);
+        AddSearch(*screen->GetCurrentSearchList(), std::move(results));
+        screen->RebuildAndShow(true);
+        return series;
+    }
+    TIssueMatch* Issue(TSeriesMatch* series, int index)
+    {
+        return static_cast<TIssueMatch*>(series->IssueSearch()->Matches()[size_t(index)]);
+    }
+};
+
+// Whatever the tab's own search class, an issue's detail comes from the
+// issue-by-id request with its comic id, at once; a series asks nothing.
+TEST_F(ComicAddScreenDetails, AnIssueDetailIsFetchedByItsComicIdOnEveryTab)
+{
+    for (const int tab : {0, 4}) {
+        SCOPED_TRACE(tab);
+        delete screen;
+        screen = nullptr;
+        Open(tab);
+        screen->GetCurrentSearchList()->ClearAndFree();
+        TSeriesMatch* series = ShowSeries(101, {1, 2}, 5001);
+        TIssueMatch* issue = Issue(series, 1);
+        const int before = DetailRequests(QStringLiteral("5002"));
+        screen->RetrieveMatchDetails(issue);
+        EXPECT_TRUE(issue->mRetrieved);
+        EXPECT_TRUE(issue->mXML.contains(QStringLiteral("A made-up story")));
+        EXPECT_EQ(DetailRequests(QStringLiteral("5002")), before + 1);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        const int requests = Requests();
+        screen->RetrieveMatchDetails(series);
+        EXPECT_EQ(Requests(), requests);
+        EXPECT_FALSE(series->mRetrieved);
+    }
+}
+
+// A detail the service does not know is told in the message line and not
+// asked for again.
+TEST_F(ComicAddScreenDetails, AFailedDetailIsReportedAndNotAskedAgain)
+{
+    Open(0);
+    TSeriesMatch* series = ShowSeries(101, {1}, 9901);
+    TIssueMatch* issue = Issue(series, 0);
+    screen->RetrieveMatchDetails(issue);
+    EXPECT_FALSE(issue->mRetrieved);
+    EXPECT_TRUE(screen->laMessages->text().contains(QStringLiteral("Unknown comic"))) << screen->laMessages->text().toStdString();
+    const int rendered = screen->mPreviewRenderCount;
+    screen->ShowPreview(issue);
+    EXPECT_EQ(screen->mPreviewRenderCount, rendered + 1);
+    EXPECT_EQ(DetailRequests(QStringLiteral("9901")), 1);
+}
+
+TEST_F(ComicAddScreenDetails, TheFrontCoverLinkShowsTheCoverFileItsAddressOrThePreviewArt)
+{
+    Open(0);
+    TSeriesMatch* series = ShowSeries(101, {1}, 5001);
+    TIssueMatch* issue = Issue(series, 0);
+    QStringList shown;
+    TfmAddFromAlmanexBase::SetFullSizeImageViewer(
+        [&shown](QWidget*, const QString& fileOrUrl, const QString&) { shown << fileOrUrl; });
+    struct TCase {
+        const char* file;
+        const char* url;
+        const char* previewArt;
+        const char* expected; // null: nothing shown
+    };
+    const TCase cases[] = {
+        {"/tmp/front.jpg", "http://127.0.0.1/front.jpg", "http://127.0.0.1/art.jpg", "/tmp/front.jpg"},
+        {"", "http://127.0.0.1/front.jpg", "http://127.0.0.1/art.jpg", "http://127.0.0.1/front.jpg"},
+        {"", "", "http://127.0.0.1/art.jpg", "http://127.0.0.1/art.jpg"},
+        {"", "", "", nullptr},
+    };
+    screen->SelectResult(1);
+    ASSERT_EQ(screen->GetSelectedMatch(), issue);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.previewArt);
+        shown.clear();
+        issue->mFrontCoverFile = QString::fromLatin1(c.file);
+        issue->mFrontCoverUrl = QString::fromLatin1(c.url);
+        issue->mPreviewArtUrl = QString::fromLatin1(c.previewArt);
+        EXPECT_FALSE(screen->wbPreviewBeforeNavigate2(QUrl(QStringLiteral("http://front.html/")), true));
+        EXPECT_EQ(shown, c.expected ? QStringList{QString::fromLatin1(c.expected)} : QStringList());
+    }
+    // The other links stay the base's: the back cover has no preview-art stand-in.
+    shown.clear();
+    issue->mBackCoverUrl = QStringLiteral("http://127.0.0.1/back.jpg");
+    screen->wbPreviewBeforeNavigate2(QUrl(QStringLiteral("http://back.html/")), true);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("http://127.0.0.1/back.jpg")});
+    EXPECT_TRUE(screen->wbPreviewBeforeNavigate2(QUrl(QStringLiteral("about:blank")), false));
+    TfmAddFromAlmanexBase::SetFullSizeImageViewer({});
+}
+
+// The options open on the add and update page; after them the pull list
+// asks again in its mode. Without an options dialog nothing happens.
+TEST_F(ComicAddScreenDetails, TheSettingsCommandOpensTheAddPageAndThenRefreshesThePullList)
+{
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 0);
+    Open(3);
+    ASSERT_TRUE(WaitFor([this] { return fake.Hits("/almanex.php") > 0 && screen->RowCount() > 0; }));
+    WaitIdle();
+    int requests = Requests();
+    screen->cmdSettings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Requests(), requests);
+
+    QStringList opened;
+    bool shows = true;
+    OptionsPageOpener() = [&](QWidget* owner, const QString& page, const QString& button) {
+        EXPECT_EQ(owner, screen);
+        opened << page + QLatin1Char('/') + button;
+        return shows;
+    };
+    const auto releaseSearches = [this] {
+        int count = 0;
+        for (const TDecodedEnvelope& envelope : fake.Envelopes())
+            count += envelope.action == QLatin1String("seriesreleasesintimeperiod") ? 1 : 0;
+        return count;
+    };
+    const int searches = releaseSearches();
+    screen->SetOneListMode(true);
+    screen->cmdSettings->trigger();
+    ASSERT_TRUE(WaitFor([&] { return releaseSearches() > searches; }));
+    WaitIdle();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("addUpdate/AddUpdate")});
+    EXPECT_EQ(screen->PullListTab()->ModeIndex(), 0);
+    EXPECT_FALSE(screen->OneListMode());
+    EXPECT_GT(screen->RowCount(), 0);
+
+    // On another tab only the buttons follow.
+    SwitchTab(1);
+    requests = Requests();
+    screen->cmdSettings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(Requests(), requests);
+    OptionsPageOpener() = {};
+}
+
+// The one-list switch heads every pull-list result; only the user's click
+// on it switches the view: being made the current row by the rebuild after
+// a search must not start another search (which would head its result with
+// the switch again, and so on).
+TEST_F(ComicAddScreenDetails, TheOneListSwitchActsOnAClickOnly)
+{
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 0);
+    Open(3);
+    const auto releaseSearches = [this](const char* action) {
+        int count = 0;
+        for (const TDecodedEnvelope& envelope : fake.Envelopes())
+            count += envelope.action == QLatin1String(action) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return releaseSearches("seriesreleasesintimeperiod") == 1 && screen->RowCount() > 0; }));
+    WaitIdle();
+    screen->SelectResult(0);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(releaseSearches("seriesreleasesintimeperiod"), 1);
+    EXPECT_EQ(releaseSearches("issuereleasesintimeperiod"), 0);
+    EXPECT_FALSE(screen->OneListMode());
+
+    emit screen->lbResults->clicked(screen->lbResults->ResultModel()->index(0));
+    ASSERT_TRUE(WaitFor([&] { return releaseSearches("issuereleasesintimeperiod") == 1; }));
+    WaitIdle();
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(screen->OneListMode());
+    EXPECT_EQ(releaseSearches("issuereleasesintimeperiod"), 1);
+    EXPECT_EQ(releaseSearches("seriesreleasesintimeperiod"), 1);
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Show as series"));
+}
+
+// Result files of older versions list matches at their top; what they
+// hold was found by a search once, so each search counts as searched.
+TEST_F(ComicAddScreenDetails, OldFlatResultFilesGiveSearchedSearches)
+{
+    Open(0);
+    TXmlDocument document;
+    TXmlElement matches = document.CreateDocumentElement(QStringLiteral("matches"));
+    const auto write = [&matches](const TTesselMatch& match) {
+        TXmlElement element = matches.AppendChild(QStringLiteral("match"));
+        match.AddToXmlNode(element);
+    };
+    TSeriesMatch series{TLogCallback()};
+    series.SetID(QStringLiteral("101"));
+    series.mQZSeriesID = 101;
+    series.mTitle = QStringLiteral("Star Pilot");
+    write(series);
+    TIssueMatch first{TLogCallback()};
+    first.SetID(QStringLiteral("101|5001"));
+    first.mQZSeriesID = 101;
+    first.mQZComicID = 5001;
+    first.mIssueNr = 1;
+    write(first);
+    TIssueMatch other{TLogCallback()};
+    other.SetID(QStringLiteral("102|5101"));
+    other.mQZSeriesID = 102;
+    other.mQZComicID = 5101;
+    other.mIssueNr = 1;
+    write(other);
+    QFile file(TfmAddFromAlmanexBase::StateFilePath(QStringLiteral("oldresults")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document.ToBytes(false));
+    file.close();
+
+    TTesselSearchList& list = *screen->SearchList();
+    list.ClearAndFree();
+    screen->LoadSearchList(list, QStringLiteral("oldresults"), false);
+    ASSERT_EQ(list.Count(), 2);
+    for (int i = 0; i < list.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(list.getSearch(i)->Searched());
+        ASSERT_EQ(list.getSearch(i)->GetMatchCount(), 1);
+    }
+    const auto* group = dynamic_cast<TSeriesMatch*>(list.getSearch(1)->getMatch(0));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->mQZSeriesID, 102);
+    EXPECT_EQ(static_cast<TSeriesMatch*>(list.getSearch(0)->getMatch(0))->GetIssueMatchCount(), 1);
+    QFile::remove(file.fileName());
+}
+
+} // namespace
+} // namespace ik::test

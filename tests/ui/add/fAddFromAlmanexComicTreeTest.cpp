@@ -59,6 +59,7 @@ TEST_F(ComicResultTree, TheShowAllRowIsNeverCheckedAndOpensTheSeriesOnTheTitleTa
     }
     // A click on it searches the whole series on the title tab.
     screen->SelectResult(3);
+    emit screen->lbResults->clicked(screen->lbResults->ResultModel()->index(3));
     ASSERT_TRUE(WaitFor([this] { return screen->CurrentTab() == 0 && screen->RowCount() == 5; }));
     WaitIdle();
     EXPECT_EQ(Levels(), (std::vector<int>{0, 1, 1, 1, 1}));
@@ -156,6 +157,61 @@ TEST_F(ComicResultTree, TheIssueTabListsIssuesFlatWithTheirSeries)
     EXPECT_EQ(Captions(), (QStringList{QStringLiteral("Star Pilot #1"), QStringLiteral("Star Pilot: Year One #1")}));
     EXPECT_EQ(Levels(), (std::vector<int>{0, 0}));
     EXPECT_TRUE(screen->RowNode(0)->Checked());
+}
+
+} // namespace
+} // namespace ik::test
+
+#include "services/DpiUtils.h"
+
+namespace ik::test {
+namespace {
+
+// The rows' captions: bold, 10 points on series rows and 11 on issue rows,
+// the show-all row as the list's own; the painted rows use these fonts and
+// the caption place a little lower, as high as the font plus 8.
+TEST_F(ComicResultTree, CaptionFontsAndPlaceFollowTheRowKind)
+{
+    Open(4);
+    TTesselSearchList& list = *screen->GetCurrentSearchList();
+    std::unique_ptr<TTesselMatch> series = SeriesResult(101, QStringLiteral("Star Pilot"), {1}, 5001);
+    series->SetExpanded(true);
+    AddSearch(list, One(std::move(series)));
+    screen->RebuildAndShow(true);
+    ASSERT_EQ(Captions(), (QStringList{QStringLiteral("Star Pilot"), QStringLiteral("#1"),
+                                       QStringLiteral("Click to show all issues")}));
+    struct TCase {
+        int row;
+        bool bold;
+        int size;
+    };
+    for (const TCase& c : {TCase{0, true, 10}, TCase{1, true, 11}, TCase{2, false, 8}}) {
+        SCOPED_TRACE(c.row);
+        const TResultListItem* node = screen->RowNode(c.row);
+        QFont font;
+        QColor color;
+        screen->SetCaptionFont(font, color, node->Match(), node->Level());
+        EXPECT_EQ(font.bold(), c.bold);
+        EXPECT_EQ(font.pointSize(), c.size);
+        EXPECT_TRUE(color.isValid());
+    }
+    QFont eleven;
+    eleven.setPointSize(11);
+    const QRect rect = screen->lbResultsItemCaptionRect(QRect(40, 100, 200, 14), eleven);
+    EXPECT_EQ(rect, QRect(40, 100 + ScaleByDPI(3), 200, ScaleByDPI(15 + 8)));
+
+    // Painting asks the screen for each drawn row's font and place.
+    int fonts = 0;
+    int places = 0;
+    const auto font = screen->mDelegate->mCaptionFont;
+    const auto place = screen->mDelegate->mCaptionRect;
+    screen->mDelegate->mCaptionFont = [&](QFont& f, QColor& c, const TResultListItem* n) { ++fonts; font(f, c, n); };
+    screen->mDelegate->mCaptionRect = [&](const QRect& r, const QFont& f) { ++places; return place(r, f); };
+    screen->lbResults->grab();
+    EXPECT_GE(fonts, 3);
+    EXPECT_EQ(places, fonts);
+    screen->mDelegate->mCaptionFont = font;
+    screen->mDelegate->mCaptionRect = place;
 }
 
 } // namespace

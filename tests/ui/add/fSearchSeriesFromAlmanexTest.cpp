@@ -130,3 +130,42 @@ TEST_F(SearchSeriesDialog, UpAndDownStopAtTheListsEnds)
 
 } // namespace
 } // namespace ik::test
+
+#include "services/DpiUtils.h"
+
+namespace ik::test {
+namespace {
+
+// A result row: the cover at its left edge, the title in bold in its place
+// a little under the row's top (as high as 9 points plus 8), the publisher
+// and dates under it.
+TEST_F(SearchSeriesDialog, RowsShowTheCoverAndTheTitleInItsPlace)
+{
+    QFont nine;
+    nine.setPointSize(9);
+    EXPECT_EQ(TfmSearchSeriesFromAlmanex::lbResultsItemCaptionRect(QRect(50, 100, 200, 14), nine),
+              QRect(50, 100 + ScaleByDPI(3), 200, ScaleByDPI(17)));
+
+    Show();
+    dialog->resize(400, 500);
+    ASSERT_TRUE(Search(QStringLiteral("star pilot")));
+    const QImage image = dialog->lbResults->viewport()->grab().toImage();
+    const QRect row = dialog->lbResults->visualRect(dialog->lbResults->model()->index(0, 0));
+    ASSERT_EQ(row.height(), ScaleByDPI(64));
+    const QColor background = image.pixelColor(row.right() - 2, row.top() + 2);
+    const auto marked = [&image, &background](const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += image.pixelColor(x, y) != background ? 1 : 0;
+        return count;
+    };
+    const int textLeft = row.left() + ScaleByDPI(40) + ScaleByDPI(3);
+    EXPECT_GT(marked(QRect(row.left(), row.top() + ScaleByDPI(10), ScaleByDPI(40), ScaleByDPI(40))), 100);
+    EXPECT_EQ(marked(QRect(textLeft, row.top(), 150, ScaleByDPI(3))), 0);
+    EXPECT_GT(marked(QRect(textLeft, row.top() + ScaleByDPI(3), 150, ScaleByDPI(17))), 20);
+    EXPECT_GT(marked(QRect(textLeft, row.top() + ScaleByDPI(22), 150, ScaleByDPI(30))), 20);
+}
+
+} // namespace
+} // namespace ik::test

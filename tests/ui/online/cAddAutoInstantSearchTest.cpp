@@ -3,6 +3,7 @@
 // the newest request's reply for the text in the box is shown.
 #include "online/cComicInstantSearch.h"
 #include "online/cInstantSearchThread.h"
+#include "services/DpiUtils.h"
 #include "services/ServiceAddresses.h"
 #include "services/UserMessages.h"
 #include "support/EventWait.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -306,6 +308,59 @@ TEST_F(AddTypeAheadTest, ArrivingCoversRepaintTheirCards)
     QCoreApplication::processEvents();
     EXPECT_EQ(repaints, before);
     controller->Grid()->grab(); // paints the cards with their covers
+}
+
+} // namespace
+
+namespace {
+
+// Pixels of the rectangle that differ from the colour.
+int Marked(const QImage& image, const QRect& rect, const QColor& color)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += image.pixelColor(x, y) != color ? 1 : 0;
+    return count;
+}
+
+// The Count cell of a card: the card's colour (the selection's when
+// selected), the count picture and the count over it; nothing for a card
+// outside the results, and only the colour for a card without a count.
+TEST_F(AddTypeAheadTest, TheCountCellShowsTheIssueCountOfItsCard)
+{
+    typeAhead->SetBody(QStringLiteral("zed"), R"({"suggest": [{"id": 1, "title": "Zed"}]})");
+    TypeAndWait(QStringLiteral("spider"));
+    const QRect cell(0, 0, 40, 57);
+    const QColor unpainted(Qt::magenta);
+    const auto paint = [this, &cell, &unpainted](int record, bool selected) {
+        QImage image(cell.size(), QImage::Format_RGB32);
+        image.fill(unpainted);
+        QPainter painter(&image);
+        controller->cxInstantSearchPopupLayoutViewItemCountCustomDrawCell(painter, cell, record, selected);
+        return image;
+    };
+    const QImage plain = paint(0, false);
+    EXPECT_EQ(plain.pixelColor(39, 56), TAppSkins::GetEditorColor());
+    EXPECT_GT(Marked(plain, cell, TAppSkins::GetEditorColor()), 20);
+    EXPECT_EQ(paint(1, true).pixelColor(39, 56), TAppSkins::GetSelectionColor());
+    for (const int outside : {-1, 2})
+        EXPECT_EQ(Marked(paint(outside, false), cell, unpainted), 0) << outside;
+
+    // On the popup the cell sits at the right end of each card.
+    const auto rightEnd = [this] {
+        const QImage grid = controller->Grid()->grab().toImage();
+        const QRect card = controller->Grid()->visualRect(controller->DataSource()->index(0));
+        const int width = ScaleByDPI(TInstantSearchBase::kCountCellWidth);
+        return Marked(grid, QRect(card.right() - width + 1, card.top(), width, card.height()),
+                      TAppSkins::GetEditorColor());
+    };
+    EXPECT_GT(rightEnd(), 20);
+    box->clear();
+    TypeAndWait(QStringLiteral("zed"));
+    ASSERT_EQ(Cards(), 1);
+    EXPECT_EQ(Marked(paint(0, false), cell, TAppSkins::GetEditorColor()), 0);
+    EXPECT_EQ(rightEnd(), 0);
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#include "ui/common/cOptionsPage.h"
+
+TOptionsPageOpener& OptionsPageOpener()
+{
+    static TOptionsPageOpener opener;
+    return opener;
+}
+
+bool OpenOptionsPage(QWidget* owner, const QString& pageKey, const QString& buttonName)
+{
+    const TOptionsPageOpener& opener = OptionsPageOpener();
+    return opener ? opener(owner, pageKey, buttonName) : false;
+}
