@@ -3,6 +3,7 @@
 // that read and write it as XML, a search whose query is one text, its
 // matches and its saved list; the fake services at 127.0.0.1 with every
 // service host pointed at them; the settings in the test home.
+#include "support/ImageBytes.h"
 #include "model/ModelFixtures.h"
 #include "online/cAccountCredentials.h"
 #include "online/cTesselSearch.h"
@@ -23,13 +24,7 @@ namespace ik::test {
 // A small red JPEG, as a cover the fake serves.
 inline QByteArray JpegBytes()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return QtPicture("JPEG", 8, 8, Qt::red);
 }
 
 class TOnlineTestItem : public TTestItem {

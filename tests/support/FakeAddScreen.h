@@ -5,6 +5,7 @@
 // the pictures themselves, and the add queue's web socket on 127.0.0.1
 // that sends buddy counts, sync notices and unreadable messages and records
 // what the screen sent and the address it opened.
+#include "support/ImageBytes.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
@@ -29,11 +30,7 @@ inline QByteArray FakeCoverPng(const QString& text, QColor colour = QColor(40, 6
     painter.setPen(Qt::white);
     painter.drawText(image.rect(), Qt::AlignCenter, text.left(2));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return EncodedImage(image, "PNG");
 }
 
 // The query a search envelope carries.

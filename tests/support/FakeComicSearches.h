@@ -3,6 +3,7 @@
 // id, series detail with its issue list, issue detail with covers and key
 // information, and the free-text issue search (which answers code 170 when
 // the text holds no issue number). Made-up comics only.
+#include "support/ImageBytes.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
@@ -115,13 +116,7 @@ inline QString FakeComicDetail(const TFakeComicSeries& series, const TFakeComicI
 
 inline QByteArray FakeCoverJpeg()
 {
-    QImage image(20, 30, QImage::Format_RGB32);
-    image.fill(QColor(40, 60, 120));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return QtPicture("JPEG", 20, 30, QColor(40, 60, 120));
 }
 
 // Routes on /almanex.php: "search" (series by title or id), "detail"

@@ -6,6 +6,7 @@
 // of the custom-label and currency lists, the version file, a small test
 // installer that leaves a marker when it runs, and its good and bad
 // signatures by a key pair made for the tests.
+#include "support/ImageBytes.h"
 #include "support/FakeOnlineServices.h"
 #include "storage/VipsInclude.h"
 
@@ -34,17 +35,6 @@ inline const QString kNothingKeyword = QStringLiteral("NothingAtAll");
 // A keyword value that makes the search answer with the slow picture first.
 inline const QString kSlowKeyword = QStringLiteral("SlowPicture");
 } // namespace cover
-
-inline QByteArray QtPicture(const char* format, int width, int height, const QColor& colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // Qt writes no GIF: the image library does.
 inline QByteArray GifPicture(int width, int height)

@@ -8,6 +8,7 @@
 // query and the raw address are recorded. Per query a canned body, a delay
 // or a dropped connection can be set.
 //   FakeTypeAhead typeAhead(fake);   // installs the route on the fake
+#include "support/ImageBytes.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
@@ -126,11 +127,7 @@ private:
         QImage image(40, 60, QImage::Format_RGB32);
         image.fill(QColor(60, 90, 150));
         image.setText(QStringLiteral("Title"), text);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return EncodedImage(image, "PNG");
     }
 
     static QByteArray Decode(const std::string& value)

@@ -3,6 +3,7 @@
 // address, and answers the sign-in, searches, details, covers and type-ahead
 // suggestions with a few made-up comics until it is stopped (Ctrl+C).
 //   fake_services [user] [password] [addscreen]     (default: demo demo)
+#include "support/ImageBytes.h"
 #include "support/FakeAddScreen.h"
 #include "support/FakeBatchLink.h"
 #include "support/FakeComicSearches.h"
@@ -35,11 +36,7 @@ QByteArray CoverJpeg(const QString& text)
     painter.setPen(Qt::white);
     painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
+    return EncodedImage(image, "JPEG");
 }
 
 const char* const kTitles[] = {"Star Pilot", "Star Pilot: Year One", "Comet Tales"};

@@ -1,6 +1,7 @@
 // The pull-list favourites on the comic add screen's rows: a favourite
 // series wears its badge at rest, every series row shows yes or no while
 // hovered, and a click on the badge offers the favourite command that fits.
+#include "support/ImageBytes.h"
 #include "ComicAddScreenFixtures.h"
 #include "support/QStringPrinter.h"
 
@@ -33,13 +34,7 @@ protected:
     // A plain blue cover, as the service would send a thumbnail.
     static QByteArray BlueCover()
     {
-        QImage image(36, 54, QImage::Format_RGB32);
-        image.fill(QColor(10, 10, 200));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return QtPicture("PNG", 36, 54, QColor(10, 10, 200));
     }
     static QColor Corner(const QByteArray& bytes)
     {
