@@ -131,7 +131,7 @@ void TResultListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QFont notesFont = option.font;
     notesFont.setPointSize(8);
     painter->setFont(notesFont);
-    painter->setPen(mLook.text);
+    painter->setPen(mNotesColor ? mNotesColor(node) : mLook.text);
     const int notesTop = captionRect.top() + captionMetrics.height();
     painter->drawText(QRect(textLeft, notesTop, textWidth, std::max(0, r.bottom() - 3 - notesTop)),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, node->mNotes);

@@ -58,8 +58,9 @@ public:
     std::function<void(int row)> mOnDraw;
     // False while the list scrolls: no cover is decoded then.
     std::function<bool()> mCanDecode;
-    // Caption colour and notes colour of a node.
+    // Caption colour and notes colour of a node (the look's text colour when unset).
     std::function<QColor(const TResultListItem* node)> mCaptionColor;
+    std::function<QColor(const TResultListItem* node)> mNotesColor;
     // Counts rows drawn, for tests and timing.
     mutable int mPaintCount = 0;
 

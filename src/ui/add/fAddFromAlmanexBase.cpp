@@ -172,6 +172,7 @@ void TfmAddFromAlmanexBase::BuildForm()
     mDelegate->mOnDraw = [this](int row) { lbResultsItemDraw(row); };
     mDelegate->mCanDecode = [this] { return !mScrolling; };
     mDelegate->mCaptionColor = [this](const TResultListItem* node) { return GetCaptionColor(node->Match()); };
+    mDelegate->mNotesColor = [this](const TResultListItem* node) { return GetNotesColor(node->Match()); };
     mDelegate->mCaptionFont = [this](QFont& font, QColor& color, const TResultListItem* node) {
         SetCaptionFont(font, color, node->Match(), node->Level());
     };

@@ -310,7 +310,7 @@ protected:
     virtual bool KeepResultsOnSearch() const { return IsBarcodeTab(); }
     virtual bool SortQueueByCreated() const { return IsBarcodeTab(); }
     virtual bool SelectLastAfterSearch() const { return false; }
-    virtual QColor GetNotesColor() const;
+    virtual QColor GetNotesColor(const TTesselMatch* match) const;
     virtual QColor GetCaptionColor(const TTesselMatch* match) const;
     virtual void ClearResultList();
     virtual void ClearSearchLists();

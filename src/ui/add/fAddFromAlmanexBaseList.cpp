@@ -460,7 +460,7 @@ QString TfmAddFromAlmanexBase::GetMatchTitle(const TTesselMatch* match) const
     return match ? match->GetTitle() : QString();
 }
 
-QColor TfmAddFromAlmanexBase::GetNotesColor() const
+QColor TfmAddFromAlmanexBase::GetNotesColor(const TTesselMatch*) const
 {
     return mLook.text;
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -180,7 +181,9 @@ protected:
     bool ShowMatch(const TTesselMatch* match) const override;
     bool InitiallyChecked(const TResultListItem* item) const override;
     bool IsChildItem(const TResultListItem* item) const override;
-    QColor GetNotesColor() const override;
+    QColor GetNotesColor(const TTesselMatch* match) const override;
+    // The grey of a favourite without releases in the period; none for other rows.
+    std::optional<QColor> IdleFavouriteColor(const TTesselMatch* match) const;
     QColor GetCaptionColor(const TTesselMatch* match) const override;
     int GetNotesTop() const override;
     bool ExpandResultItem(int row) override;

@@ -329,18 +329,23 @@ QString TfmAddFromAlmanexComic::GetItemNotes(const TResultListItem* item, int le
     return NotesBody(QString(), QString());
 }
 
-QColor TfmAddFromAlmanexComic::GetCaptionColor(const TTesselMatch* match) const
+std::optional<QColor> TfmAddFromAlmanexComic::IdleFavouriteColor(const TTesselMatch* match) const
 {
     // A favourite without releases in the period is listed in grey.
     const TSeriesMatch* series = AsSeries(match);
     if (CurrentTab() == tabPullList && series && series->mIssueCount < 1 && series->mQZSeriesID > 0)
         return TAppSkins::GetSkinType() == 0 ? QColor(0xBB, 0xBB, 0xBB) : QColor(0x77, 0x77, 0x77);
-    return TfmAddFromAlmanexBase::GetCaptionColor(match);
+    return std::nullopt;
 }
 
-QColor TfmAddFromAlmanexComic::GetNotesColor() const
+QColor TfmAddFromAlmanexComic::GetCaptionColor(const TTesselMatch* match) const
 {
-    return TfmAddFromAlmanexBase::GetNotesColor();
+    return IdleFavouriteColor(match).value_or(TfmAddFromAlmanexBase::GetCaptionColor(match));
+}
+
+QColor TfmAddFromAlmanexComic::GetNotesColor(const TTesselMatch* match) const
+{
+    return IdleFavouriteColor(match).value_or(TfmAddFromAlmanexBase::GetNotesColor(match));
 }
 
 int TfmAddFromAlmanexComic::GetNotesTop() const

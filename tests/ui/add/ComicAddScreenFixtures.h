@@ -40,6 +40,8 @@ public:
     using TfmAddFromAlmanexComic::ItemPictureRect;
     using TfmAddFromAlmanexComic::RetrieveMatchDetails;
     using TfmAddFromAlmanexComic::SetCaptionFont;
+    using TfmAddFromAlmanexComic::GetCaptionColor;
+    using TfmAddFromAlmanexComic::GetNotesColor;
     using TfmAddFromAlmanexComic::lbResultsItemCaptionRect;
 
 protected:

@@ -1,8 +1,8 @@
 // The pull-list favourites on the comic add screen's rows: a favourite
 // series wears its badge at rest, every series row shows yes or no while
 // hovered, and a click on the badge offers the favourite command that fits.
-#include "support/ImageBytes.h"
 #include "ComicAddScreenFixtures.h"
+#include "support/ImageBytes.h"
 #include "support/QStringPrinter.h"
 
 #include <QAction>
@@ -139,6 +139,33 @@ TEST_F(ComicAddFavourites, AClickOnTheBadgeOffersTheCommandThatFits)
     screen->SelectResult(1);
     EXPECT_FALSE(add->isVisible());
     EXPECT_FALSE(remove->isVisible());
+}
+
+// On the pull list a favourite without releases in the period is grey in
+// caption and notes; one with releases, and any series on another tab, keep
+// the list's colours.
+TEST_F(ComicAddFavourites, AFavouriteWithoutReleasesIsGreyOnThePullListOnly)
+{
+    for (const int tab : {int(TfmAddFromAlmanexComic::tabPullList), int(TfmAddFromAlmanexComic::tabSeries)}) {
+        SCOPED_TRACE(tab);
+        Open(tab);
+        ASSERT_EQ(screen->CurrentTab(), tab);
+        TSeriesMatch idle{TLogCallback()};
+        idle.mQZSeriesID = 101;
+        idle.mIssueCount = 0;
+        TSeriesMatch releasing{TLogCallback()};
+        releasing.mQZSeriesID = 102;
+        releasing.mIssueCount = 3;
+        const bool grey = tab == TfmAddFromAlmanexComic::tabPullList;
+        const QColor plainCaption = screen->GetCaptionColor(&releasing);
+        const QColor plainNotes = screen->GetNotesColor(&releasing);
+        EXPECT_EQ(screen->GetCaptionColor(&idle) != plainCaption, grey);
+        EXPECT_EQ(screen->GetNotesColor(&idle) != plainNotes, grey);
+        if (grey)
+            EXPECT_EQ(screen->GetCaptionColor(&idle), screen->GetNotesColor(&idle));
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 } // namespace
