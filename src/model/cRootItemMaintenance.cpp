@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <exception>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
 // ----- Pick-list value uses -----
@@ -227,22 +228,27 @@ bool TRootItem::CountUsesConcurrently(TDataField* field, const std::vector<TFilt
         const int last = 1 + static_cast<int>(static_cast<long long>(count - 1) * (part + 1) / parts);
         countRange(first, last, none[static_cast<std::size_t>(part)]);
     };
-    std::vector<std::thread> threads;
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+    auto runPart = [&](int part) {
+        try {
+            countPart(part);
+        } catch (...) {
+            failures[static_cast<std::size_t>(part)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(parts - 1));
-    for (int part = 1; part < parts; ++part)
-        threads.emplace_back([&, part] {
-            try {
-                countPart(part);
-            } catch (...) {
-                failures[static_cast<std::size_t>(part)] = std::current_exception();
-            }
-        });
-    try {
-        countPart(0);
-    } catch (...) {
-        failures[0] = std::current_exception();
+    // A part whose thread cannot be started is counted here.
+    std::vector<int> partsHere{0};
+    for (int part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back(runPart, part);
+        } catch (const std::system_error&) {
+            partsHere.push_back(part);
+        }
     }
+    for (const int part : partsHere)
+        runPart(part);
     for (std::thread& thread : threads)
         thread.join();
     for (const std::exception_ptr& failure : failures)

@@ -22,17 +22,8 @@ QString FormatS(QString text, const QString& value)
 {
     return text.replace(QLatin1String("%s"), value);
 }
-
-QString FirstText(const TXmlElement& root, const QString& tag)
-{
-    if (!root)
-        return {};
-    const TXmlElement element = root.TagName() == tag ? root : root.FindElement(tag, false);
-    return element ? element.Text() : QString();
-}
 } // namespace
 
-// The XML text of an element as it stands in its document.
 // --- TTesselUpdate ---
 
 TTesselUpdate::TTesselUpdate(TLogCallback logCallback) : TTesselObject(std::move(logCallback)) {}

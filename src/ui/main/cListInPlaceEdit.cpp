@@ -36,11 +36,6 @@ constexpr char kKindProperty[] = "inkvaultEditorKind";
 constexpr char kTouchedProperty[] = "inkvaultEditorTouched";
 constexpr int kLookupRole = Qt::UserRole + 1;
 
-bool IsListKind(TDataField* field)
-{
-    return field && (field->IsCreditKind() || FieldTypeOfField(field) == ftMultiLookup);
-}
-
 // The check combo: a drop-down of checkable entries whose edit value is the
 // ticked captions joined by ";".
 class TCheckCombo final : public QComboBox {
