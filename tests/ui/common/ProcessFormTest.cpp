@@ -20,7 +20,14 @@ protected:
         owner.resize(600, 400);
         owner.show();
     }
-    void TearDown() override { SetProcessWindowFactory(nullptr); }
+    void TearDown() override
+    {
+        SetProcessWindowFactory(nullptr);
+        // A freed process releases its window through the event loop: let it
+        // go, so that the next test's process (at the same address) is not
+        // matched with this one's window.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     static TfmProcess* WindowOf(const TProcess& process)
     {
