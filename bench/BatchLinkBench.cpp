@@ -27,15 +27,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    int count = 20000;
-    std::uint32_t seed = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--seed") && i + 1 < argc)
-            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
-        else
-            count = arg.toInt();
-    }
+    const auto [count, seed] = ReadBenchSize(argc, argv, 20000);
     std::printf("load average at start: %.2f\n", LoadAverage());
     TGeneratorSession session;
     std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, seed);

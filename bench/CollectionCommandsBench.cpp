@@ -48,15 +48,7 @@ int main(int argc, char** argv)
     // to start sandboxed as root.
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 0);
     QApplication app(argc, argv);
-    int count = 100000;
-    std::uint32_t seed = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--seed") && i + 1 < argc)
-            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
-        else
-            count = arg.toInt();
-    }
+    const auto [count, seed] = ReadBenchSize(argc, argv, 100000);
     std::printf("load average: %.2f\n", LoadAverage());
     TGeneratorSession session;
     TFilterManager filters;

@@ -23,6 +23,7 @@
 #include "storage/cBookLookups.h"
 #include "storage/cRootItemFile.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QStandardPaths>
@@ -719,4 +720,35 @@ double LoadAverage()
 {
     double loads[3] = {0, 0, 0};
     return ::getloadavg(loads, 3) == 3 ? loads[0] : -1;
+}
+
+TBenchSize ReadBenchSize(int argc, char** argv, int defaultCount, std::uint32_t defaultSeed)
+{
+    TBenchSize size{defaultCount, defaultSeed};
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--seed") && i + 1 < argc)
+            size.seed = QString::fromLocal8Bit(argv[++i]).toUInt();
+        else
+            size.count = arg.toInt();
+    }
+    return size;
+}
+
+std::unique_ptr<TComicRoot> OpenOrGenerateCollection(const QString& argument, int defaultCount, std::uint32_t seed,
+                                                     QString& error)
+{
+    if (argument.isEmpty() || !QFileInfo(argument).isFile())
+        return GenerateComicCollection(argument.isEmpty() ? defaultCount : argument.toInt(), seed);
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    if (!ReadCollectionFile(*root, argument, error))
+        return nullptr;
+    return root;
+}
+
+void ShowEveryComic(TRootItem& root)
+{
+    if (root.FilteredItemList().Count() == 0)
+        for (TDataItem* item : *root.ItemList())
+            root.FilteredItemList().Add(item);
 }

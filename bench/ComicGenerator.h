@@ -183,3 +183,21 @@ bool WriteCollectionFile(TRootItem& root, const QString& fileName, QString& erro
 
 // The one-minute load average of the machine, for the figures (-1 when unknown).
 double LoadAverage();
+
+// A bench's command line "[comics] [--seed S]": the size and seed of the
+// collection it generates.
+struct TBenchSize {
+    int count = 0;
+    std::uint32_t seed = 1;
+};
+TBenchSize ReadBenchSize(int argc, char** argv, int defaultCount, std::uint32_t defaultSeed = 1);
+
+// The collection a bench named as its argument: the collection file it names,
+// else one generated of that many comics (the default count without an
+// argument). Nil, with the message, when the file cannot be read.
+std::unique_ptr<TComicRoot> OpenOrGenerateCollection(const QString& argument, int defaultCount, std::uint32_t seed,
+                                                     QString& error);
+
+// As the main window shows them: every comic of the collection, when no
+// list of shown comics was made yet.
+void ShowEveryComic(TRootItem& root);

@@ -49,15 +49,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    int count = 100000;
-    unsigned seed = 7;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--seed") && i + 1 < argc)
-            seed = QString::fromLocal8Bit(argv[++i]).toUInt();
-        else
-            count = arg.toInt();
-    }
+    const auto [count, seed] = ReadBenchSize(argc, argv, 100000, 7);
     const int pages = qEnvironmentVariableIsSet("IK_BENCH_PAGES") ? qEnvironmentVariableIntValue("IK_BENCH_PAGES") : 200;
     // The window opens the collection named on its command line.
     const QString file = QDir::temp().filePath(QStringLiteral("ik_bench_details_%1.ikv").arg(QCoreApplication::applicationPid()));

@@ -68,20 +68,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     TGeneratorSession session;
     const QString argument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    std::unique_ptr<TComicRoot> root;
-    if (!argument.isEmpty() && QFileInfo(argument).isFile()) {
-        root = NewComicRoot();
-        QString error;
-        if (!ReadCollectionFile(*root, argument, error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-    } else {
-        root = GenerateComicCollection(argument.isEmpty() ? 100000 : argument.toInt(), 17);
+    QString error;
+    const std::unique_ptr<TComicRoot> root = OpenOrGenerateCollection(argument, 100000, 17, error);
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
     }
-    if (root->FilteredItemList().Count() == 0)
-        for (TDataItem* item : *root->ItemList())
-            root->FilteredItemList().Add(item);
+    ShowEveryComic(*root);
     SetCurrentRoot(root.get());
     std::printf("%d comics shown\n", root->FilteredItemList().Count());
 
