@@ -6,6 +6,7 @@
 // Usage: bench_arrange [comics] [--seed S]   a generated collection (100,000)
 //        IK_BENCH_RUNS=N times each step N times (11).
 //        IK_BENCH_STEP=letters times the alphabet bar alone (for profiling).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -38,17 +39,6 @@ public:
     using TfmMain::CalcStats;
     using TfmMain::CountStatsField;
 };
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 int Runs()
 {

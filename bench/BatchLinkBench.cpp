@@ -19,10 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

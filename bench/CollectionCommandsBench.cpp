@@ -4,6 +4,7 @@
 // that follows each command is left out (the window has no file).
 //
 // Usage: bench_collection_commands [comics] [--seed S]   (100,000)
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -33,11 +34,6 @@ public:
         return true;
     }
 };
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 } // namespace
 

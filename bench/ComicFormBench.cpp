@@ -7,6 +7,7 @@
 // Usage: bench_comic_form [comics] [--seed S] [--runs N] [--extra N]
 //        (100,000 comics, 20 runs, 20,000 more series and 5,000 more owners,
 //        publishers and signers than the generated comics use)
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
@@ -27,11 +28,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 double LoadAverage(int which)
 {

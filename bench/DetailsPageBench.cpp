@@ -6,6 +6,7 @@
 //
 // Usage: bench_details [comics] [--seed S]   (100,000 comics by default)
 //        IK_BENCH_PAGES=N builds N pages (200).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 
 #include "comic/cComicRoot.h"
@@ -26,11 +27,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 void PrintTimes(const char* what, std::vector<double> times)
 {

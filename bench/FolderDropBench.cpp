@@ -5,6 +5,7 @@
 //
 // Usage: bench_folder_drop [comics] [--seed S]   a generated collection (100,000)
 //        IK_BENCH_RUNS=N repeats each measure N times (5).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -44,21 +45,10 @@ public:
     }
 };
 
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
 int Runs()
 {
     const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");
     return runs > 0 ? runs : 5;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //
 // Usage: bench_interface [comics] [--seed S]   a generated collection (100,000)
 //        IK_BENCH_RUNS=N times each update N times (21).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -34,17 +35,6 @@ public:
     using TfmMain::UpdateInterface;
     using TfmMain::UpdateStatusBar;
 };
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 int Runs()
 {

@@ -9,6 +9,7 @@
 //        IK_BENCH_STEPS=N              Next steps timed per collection (50)
 // (The window takes a program argument for the collection to open, so the
 // figures come from the environment.)
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComicRoot.h"
 #include "filters/cFieldListManager.h"
@@ -36,11 +37,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 double LoadAverage(int which)
 {

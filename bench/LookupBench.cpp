@@ -7,6 +7,7 @@
 //
 // Usage: bench_lookups [names] [comics]   (100,000 names and 10,000 comics
 // a side by default; 0 leaves a part out).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 
 #include "comic/ComicFieldIDs.h"
@@ -27,11 +28,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // The time this thread ran: other programs on the machine do not count in
 // it, so figures taken on a busy machine stay comparable.

@@ -11,6 +11,7 @@
 //        --switch-only                        only the select-all and view-switch figures
 //        IK_BENCH_STEPS=1 in the environment also times the steps of one rebuild,
 //        IK_BENCH_RUNS=N times each filter change N times (5).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -38,11 +39,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 void UsePreset(TFieldListManager& manager, TRootItem& root, int use, std::initializer_list<int> ids)
 {
@@ -77,12 +73,6 @@ int RebuildRuns()
 {
     const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");
     return runs > 0 ? runs : 5;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The pause before the user's next change: the event loop runs, and the

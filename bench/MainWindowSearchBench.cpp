@@ -6,6 +6,7 @@
 //
 // Usage: bench_mainwindow_search [comics] [--seed S]   (100,000 comics)
 //        IK_BENCH_RUNS=N times each rebuild N times (5).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -29,17 +30,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 int Runs()
 {

@@ -5,6 +5,7 @@
 //
 // Usage: bench_picklists [comics] [persons]   (100,000 comics and about
 // 20,000 persons by default).
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 
 #include "comic/cComicRoot.h"
@@ -23,11 +24,6 @@
 #include <cstdlib>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // The persons in order of use, most used first.
 std::vector<TLookupItem*> ByUse(TLookupList& list)

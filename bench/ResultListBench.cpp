@@ -4,6 +4,7 @@
 // repaint that decodes the visible covers once the scroll settled.
 //
 // Usage: bench_resultlist [results]   (900)
+#include "BenchTiming.h"
 #include "support/TestEnvironment.h"
 #include "ui/add/AddScreenFixtures.h"
 
@@ -13,10 +14,6 @@
 #include <cstdio>
 
 namespace {
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 } // namespace
 
 int main(int argc, char** argv)

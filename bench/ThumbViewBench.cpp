@@ -7,6 +7,7 @@
 //
 // Usage: bench_thumbview [comics] [--files N]   (100,000 comics; N distinct
 //        thumbnail files, 5,000 by default, handed out in turn)
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -33,11 +34,6 @@
 #include <ctime>
 
 namespace {
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
 
 // The processor time of the graphical thread: the other programs on the
 // machine do not count in it (the threads that make sort keys do not either).

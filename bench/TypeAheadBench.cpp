@@ -9,6 +9,7 @@
 //        IK_BENCH_RUNS=N runs each text N times (5).
 //        IK_BENCH_ONE_THREAD=1 counts on one thread (the comparison);
 //        IK_BENCH_NO_FILTER=1 leaves the collection tab's filter out.
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/ComicFieldIDs.h"
 #include "comic/cComicRoot.h"
@@ -33,17 +34,6 @@ namespace {
 
 // The field the window's collection filter names.
 constexpr int kBenchCollectionField = 218;
-
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 int Runs()
 {
