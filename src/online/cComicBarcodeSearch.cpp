@@ -34,8 +34,6 @@ std::unique_ptr<TTesselObject> TComicBarcodeSearch::Copy(bool copyIDs) const
 {
     std::unique_ptr<TTesselObject> object = TComicSeriesSearch::Copy(copyIDs);
     if (auto* copy = dynamic_cast<TComicBarcodeSearch*>(object.get())) {
-        copy->mQZSeriesID = mQZSeriesID;
-        copy->mSeriesTitle = mSeriesTitle;
         copy->mBarcode = mBarcode;
         copy->mQZComicID = mQZComicID;
         copy->mIsMultiSeriesResult = mIsMultiSeriesResult;
@@ -46,6 +44,7 @@ std::unique_ptr<TTesselObject> TComicBarcodeSearch::Copy(bool copyIDs) const
 void TComicBarcodeSearch::AddToXmlNode(TXmlElement& element) const
 {
     TComicSeriesSearch::AddToXmlNode(element);
+    // Saved lists have always held the series id and title twice.
     AddText(element, QStringLiteral("QZSeriesID"), QString::number(mQZSeriesID));
     AddText(element, QStringLiteral("seriestitle"), mSeriesTitle);
     AddText(element, QStringLiteral("barcode"), mBarcode);
