@@ -409,14 +409,13 @@ void TfmAddFromAlmanexComic::RestoreSettings()
     mIgnoreEvents = true;
     mPullListTab->SetModeIndex(ini.ReadInteger(section, QStringLiteral("Pull List Idx"), 1));
     mIgnoreEvents = false;
-    mPullListSortField = ini.ReadInteger(section, QStringLiteral("Pull List Sort Field"), 0);
-    mPullListSortOrder = ini.ReadInteger(section, QStringLiteral("Pull List Sort Order"), 1);
+    // The pull list's order lives in its tab, which sorts each new result by it.
+    mPullListTab->mSortField = ini.ReadInteger(section, QStringLiteral("Pull List Sort Field"), 0);
+    mPullListTab->mSortDirection = ini.ReadInteger(section, QStringLiteral("Pull List Sort Order"), 1);
     mDailyUpdatesSortField = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Field"), 0);
     mDailyUpdatesSortOrder = ini.ReadInteger(section, QStringLiteral("Daily Updates Sort Order"), 1);
     const int period = ini.ReadInteger(section, QStringLiteral("Pull List Date Range"), ppThisWeek);
     mPullListTab->SetPeriod(period >= 0 && period < kPullListPeriodCount ? TPullListPeriod(period) : ppThisWeek);
-    mPullListTab->mSortField = mPullListSortField;
-    mPullListTab->mSortDirection = mPullListSortOrder;
 }
 
 void TfmAddFromAlmanexComic::SaveSettings()
@@ -432,8 +431,8 @@ void TfmAddFromAlmanexComic::SaveSettings()
         ini.WriteInteger(section, QStringLiteral("Active Tab"), storedTab);
     mPullListTab->SaveFavourites();
     ini.WriteInteger(section, QStringLiteral("Pull List Idx"), mPullListTab->ModeIndex());
-    ini.WriteInteger(section, QStringLiteral("Pull List Sort Field"), mPullListSortField);
-    ini.WriteInteger(section, QStringLiteral("Pull List Sort Order"), mPullListSortOrder);
+    ini.WriteInteger(section, QStringLiteral("Pull List Sort Field"), mPullListTab->mSortField);
+    ini.WriteInteger(section, QStringLiteral("Pull List Sort Order"), mPullListTab->mSortDirection);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Field"), mDailyUpdatesSortField);
     ini.WriteInteger(section, QStringLiteral("Daily Updates Sort Order"), mDailyUpdatesSortOrder);
     ini.WriteInteger(section, QStringLiteral("Pull List Date Range"), int(mPullListTab->Period()));

@@ -239,8 +239,6 @@ protected:
     bool mAddAsNewTBP = false;
     int mSeriesSortField = 255;
     int mSeriesSortOrder = 1;
-    int mPullListSortField = 0;
-    int mPullListSortOrder = 1;
     int mDailyUpdatesSortField = 0;
     int mDailyUpdatesSortOrder = 1;
     int mFillterIssueNr = kNoIssueNrFilter;

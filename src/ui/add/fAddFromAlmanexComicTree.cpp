@@ -518,7 +518,7 @@ std::pair<int, int> TfmAddFromAlmanexComic::GetTabSort() const
 {
     switch (CurrentTab()) {
     case tabSeries: return {mSeriesSortField, mSeriesSortOrder};
-    case tabPullList: return {mPullListSortField, mPullListSortOrder};
+    case tabPullList: return {mPullListTab->mSortField, mPullListTab->mSortDirection};
     case tabDaily: return {mDailyUpdatesSortField, mDailyUpdatesSortOrder};
     default: return {255, 1};
     }
@@ -532,8 +532,8 @@ void TfmAddFromAlmanexComic::StoreTabSort(int field, int order)
         mSeriesSortOrder = order;
         break;
     case tabPullList:
-        mPullListSortField = field;
-        mPullListSortOrder = order;
+        mPullListTab->mSortField = field;
+        mPullListTab->mSortDirection = order;
         break;
     case tabDaily:
         mDailyUpdatesSortField = field;

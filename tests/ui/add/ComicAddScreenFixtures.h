@@ -42,6 +42,7 @@ public:
     using TfmAddFromAlmanexComic::SetCaptionFont;
     using TfmAddFromAlmanexComic::GetCaptionColor;
     using TfmAddFromAlmanexComic::GetNotesColor;
+    using TfmAddFromAlmanexComic::SaveSettings;
     using TfmAddFromAlmanexComic::lbResultsItemCaptionRect;
 
 protected:

@@ -148,6 +148,25 @@ TEST_F(ComicResultTree, SeriesOrderByTitleTwiceReversesAndByPublisherStartsAscen
     EXPECT_TRUE(screen->cmdSortSeriesByPublisher->isChecked());
 }
 
+// The pull list's next search (a new period or mode) sorts by the order the
+// user chose last, and that order is what the screen stores.
+TEST_F(ComicResultTree, ThePullListsChosenOrderHoldsForItsNextSearch)
+{
+    Open(3);
+    screen->SetSeriesSortField(1);
+    screen->SetSeriesSortField(1);
+    SeriesMatchSortField = 255;
+    SeriesMatchSortDirection = 1;
+    TComicNewReleasesSearch next{TLogCallback()};
+    screen->PullListTab()->SetSearchCriteria(next);
+    EXPECT_EQ(SeriesMatchSortField, 1);
+    EXPECT_EQ(SeriesMatchSortDirection, -1);
+    const QString section = screen->objectName();
+    screen->SaveSettings();
+    EXPECT_EQ(Prefs->Ini().ReadInteger(section, QStringLiteral("Pull List Sort Field"), 0), 1);
+    EXPECT_EQ(Prefs->Ini().ReadInteger(section, QStringLiteral("Pull List Sort Order"), 0), -1);
+}
+
 TEST_F(ComicResultTree, TheIssueTabListsIssuesFlatWithTheirSeries)
 {
     Open(1);
