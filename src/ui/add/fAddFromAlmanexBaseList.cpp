@@ -2,6 +2,7 @@
 // their pictures, checking, expanding, keeping the selection across
 // rebuilds by the results' unique ids, and covers loaded lazily.
 #include "services/Logger.h"
+#include "ui/add/AddScreenPictures.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 #include "ui/common/cAppSkins.h"
 
@@ -19,23 +20,6 @@ void Trace(const QString& text, TQZLogLevel level = kLogTrace)
     LogMessage(text, false, level, CurrentLogLevel());
 }
 
-// A picture file of the screen's assets at the size asked; our SVG, or a
-// PNG of the same name. Null when neither is there.
-QPixmap LoadAsset(const QString& baseName, QSize size)
-{
-    const QString folder = TAppSkins::AssetsFolder() + QStringLiteral("AddFromAlmanex/");
-    for (const QString& ext : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
-        QImageReader reader(folder + baseName + ext);
-        if (!reader.canRead())
-            continue;
-        reader.setScaledSize(size);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QPixmap::fromImage(image);
-    }
-    return {};
-}
-
 // Painted in place of a missing picture file, so rows always show something.
 QPixmap DrawnPicture(QSize size, const QString& symbol, const QColor& colour)
 {
@@ -49,28 +33,6 @@ QPixmap DrawnPicture(QSize size, const QString& symbol, const QColor& colour)
     painter.setFont(font);
     painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, symbol);
     return pixmap;
-}
-
-QByteArray PngBytes(const QPixmap& pixmap)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray PlaceholderBytes(const QString& baseName, QSize size, const QColor& colour, const QString& symbol)
-{
-    QPixmap pixmap = LoadAsset(baseName, size);
-    if (pixmap.isNull()) {
-        pixmap = QPixmap(size);
-        pixmap.fill(colour);
-        QPainter painter(&pixmap);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, symbol);
-    }
-    return PngBytes(pixmap);
 }
 } // namespace
 

@@ -4,11 +4,11 @@
 #include "services/DpiUtils.h"
 #include "ui/common/cFormPlacement.h"
 #include "services/cVellorPrefs.h"
+#include "ui/add/AddScreenPictures.h"
 #include "ui/add/ComicAddTexts.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/online/cAddAutoInstantSearch.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,15 +23,12 @@
 namespace {
 QPointer<TfmSearchSeriesFromAlmanex> gDialog;
 
+// The grey cover of a series whose picture has not come yet.
 QByteArray CoverPlaceholder()
 {
     QPixmap pixmap(40, 60);
     pixmap.fill(QColor(0x88, 0x88, 0x88));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
-    return bytes;
+    return PngBytes(pixmap);
 }
 
 QIcon IconFromBytes(const QByteArray& bytes)
@@ -277,6 +274,8 @@ void TfmSearchSeriesFromAlmanex::ShowResults()
     lbResults->setUpdatesEnabled(false);
     lbResults->clear();
     const QColor text = TAppSkins::GetSkinType() == 0 ? QColor(0xFF, 0xFF, 0xFF) : QColor(0x30, 0x30, 0x30);
+    // Decoded once: every row starts with the same picture.
+    const QIcon placeholder = IconFromBytes(mThumbPlaceHolder);
     int index = 0;
     if (mSeriesSearch)
         for (TTesselMatch* match : mSeriesSearch->Matches()) {
@@ -290,7 +289,7 @@ void TfmSearchSeriesFromAlmanex::ShowResults()
             row->setData(Qt::UserRole, series->mListIndex);
             row->setForeground(text);
             row->setSizeHint(QSize(0, ScaleByDPI(64)));
-            row->setIcon(IconFromBytes(mThumbPlaceHolder));
+            row->setIcon(placeholder);
             const int rowIndex = lbResults->row(row);
             std::weak_ptr<bool> alive = mAlive;
             series->LoadImageFromThread([this, alive, rowIndex](const QByteArray& bytes, int) {
