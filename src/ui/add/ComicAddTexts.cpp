@@ -38,6 +38,21 @@ const QHash<QString, QString>& Texts()
         {QStringLiteral("strEnterBarcode"), QStringLiteral("Enter barcode")},
         {QStringLiteral("strSearchSeries"), QStringLiteral("Search Series")},
         {QStringLiteral("strSearchSeriesButton"), QStringLiteral("Search")},
+        {QStringLiteral("strEarlier"), QStringLiteral("Earlier")},
+        {QStringLiteral("strLastWeek"), QStringLiteral("Last Week")},
+        {QStringLiteral("strThisWeek"), QStringLiteral("This Week")},
+        {QStringLiteral("strNextWeek"), QStringLiteral("Next Week")},
+        {QStringLiteral("strLater"), QStringLiteral("Later")},
+        {QStringLiteral("strAllWeeks"), QStringLiteral("All Weeks")},
+        {QStringLiteral("strPullList"), QStringLiteral("Pull List")},
+        {QStringLiteral("strMySeries"), QStringLiteral("My Series")},
+        {QStringLiteral("strDiscover"), QStringLiteral("Discover")},
+        {QStringLiteral("strAddFavourite"), QStringLiteral("Add Favourite")},
+        {QStringLiteral("strRemoveFavourite"), QStringLiteral("Remove Favourite")},
+        {QStringLiteral("strErrorLoadFavourites"), QStringLiteral("Your pull list could not be loaded: ")},
+        {QStringLiteral("strPullListAlreadyExists"), QStringLiteral("%s is already on your pull list")},
+        {QStringLiteral("strPullListAdded"), QStringLiteral("%s added to your pull list")},
+        {QStringLiteral("strPullListRemoved"), QStringLiteral("%s removed from your pull list")},
     };
     return texts;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The comic add screen's and the series dialog's texts by translation key;
+// The comic add screen's, its pull list's and the series dialog's texts by translation key;
 // keys of the generic add screen fall through to its texts.
 #include <QString>
 #include <initializer_list>

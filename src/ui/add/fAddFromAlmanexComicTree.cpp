@@ -12,8 +12,6 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTabBar>
-#include <QTimer>
 
 namespace {
 QString Shorten(const QString& text, int width)
@@ -121,7 +119,7 @@ bool TfmAddFromAlmanexComic::CanCheckItem(const TResultListItem* item) const
 
 bool TfmAddFromAlmanexComic::CanExpandMatch(const TTesselMatch* match) const
 {
-    return AsSeries(match) && !IsOneListSwitch(match);
+    return PullListSeries(match) != nullptr;
 }
 
 // --- Arranging the rows ---

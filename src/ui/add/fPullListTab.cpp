@@ -7,17 +7,16 @@
 #include "model/cRootItem.h"
 #include "services/DateUtils.h"
 #include "services/FormatSettings.h"
+#include "services/DpiUtils.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
-#include "ui/common/cAppSkins.h"
+#include "ui/add/AddScreenPictures.h"
+#include "ui/add/ComicAddTexts.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QImageReader>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -25,25 +24,9 @@
 namespace {
 constexpr int kBadgeSize = 16;
 
-double ScreenScale(const QWidget* widget)
+// Drawn when the badge's picture is missing, so the badge still tells the state.
+QPixmap DrawnBadge(bool favourite, int size)
 {
-    return widget && widget->logicalDpiX() > 0 ? widget->logicalDpiX() / 96.0 : 1.0;
-}
-
-QPixmap LoadBadge(bool favourite, int size)
-{
-    const QString file = TAppSkins::AssetsFolder() + QStringLiteral("AddFromAlmanex/")
-        + (favourite ? QStringLiteral("pullist-yes") : QStringLiteral("pullist-no"));
-    for (const QString& ext : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
-        QImageReader reader(file + ext);
-        if (!reader.canRead())
-            continue;
-        reader.setScaledSize(QSize(size, size));
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QPixmap::fromImage(image);
-    }
-    // Drawn when the picture is missing, so the badge still tells the state.
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -54,35 +37,7 @@ QPixmap LoadBadge(bool favourite, int size)
     painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, favourite ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
     return pixmap;
 }
-
-const TSeriesMatch* SeriesRow(const TTesselMatch* match)
-{
-    const auto* series = dynamic_cast<const TSeriesMatch*>(match);
-    return series && series->mQZSeriesID != kOneListSeriesID ? series : nullptr;
-}
 } // namespace
-
-QString PullListText(const char* key)
-{
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("strEarlier"), QStringLiteral("Earlier")},
-        {QStringLiteral("strLastWeek"), QStringLiteral("Last Week")},
-        {QStringLiteral("strThisWeek"), QStringLiteral("This Week")},
-        {QStringLiteral("strNextWeek"), QStringLiteral("Next Week")},
-        {QStringLiteral("strLater"), QStringLiteral("Later")},
-        {QStringLiteral("strAllWeeks"), QStringLiteral("All Weeks")},
-        {QStringLiteral("strPullList"), QStringLiteral("Pull List")},
-        {QStringLiteral("strMySeries"), QStringLiteral("My Series")},
-        {QStringLiteral("strDiscover"), QStringLiteral("Discover")},
-        {QStringLiteral("strAddFavourite"), QStringLiteral("Add Favourite")},
-        {QStringLiteral("strRemoveFavourite"), QStringLiteral("Remove Favourite")},
-        {QStringLiteral("strErrorLoadFavourites"), QStringLiteral("Your pull list could not be loaded: ")},
-        {QStringLiteral("strPullListAlreadyExists"), QStringLiteral("%s is already on your pull list")},
-        {QStringLiteral("strPullListAdded"), QStringLiteral("%s added to your pull list")},
-        {QStringLiteral("strPullListRemoved"), QStringLiteral("%s removed from your pull list")},
-    };
-    return texts.value(QString::fromLatin1(key), QString::fromLatin1(key));
-}
 
 TPullListTab::TPullListTab(TPullListHost& host, QWidget* parent)
     : QWidget(parent)
@@ -94,7 +49,7 @@ TPullListTab::TPullListTab(TPullListHost& host, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto makeButton = [this, layout](const char* name, const char* text) {
-        auto* button = new QPushButton(PullListText(text), this);
+        auto* button = new QPushButton(ComicAddText(text), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setCheckable(true);
         layout->addWidget(button);
@@ -113,9 +68,9 @@ TPullListTab::TPullListTab(TPullListHost& host, QWidget* parent)
 
     pmFavourites = new QMenu(this);
     pmFavourites->setObjectName(QStringLiteral("pmFavourites"));
-    cmdAddFavourite = pmFavourites->addAction(PullListText("strAddFavourite"));
+    cmdAddFavourite = pmFavourites->addAction(ComicAddText("strAddFavourite"));
     cmdAddFavourite->setObjectName(QStringLiteral("cmdAddFavourite"));
-    cmdRemoveFavourite = pmFavourites->addAction(PullListText("strRemoveFavourite"));
+    cmdRemoveFavourite = pmFavourites->addAction(ComicAddText("strRemoveFavourite"));
     cmdRemoveFavourite->setObjectName(QStringLiteral("cmdRemoveFavourite"));
     connect(cmdAddFavourite, &QAction::triggered, this, [this] { AddFavourite(mSelectedMatch); });
     connect(cmdRemoveFavourite, &QAction::triggered, this, [this] { RemoveFavourite(mSelectedMatch); });
@@ -178,7 +133,7 @@ void TPullListTab::RefreshPullList()
 QString TPullListTab::PeriodName(TPullListPeriod period)
 {
     static const char* const names[] = {"strEarlier", "strLastWeek", "strThisWeek", "strNextWeek", "strLater", "strAllWeeks"};
-    return PullListText(names[period]);
+    return ComicAddText(names[period]);
 }
 
 std::vector<int> TPullListTab::FavouriteIDs() const
@@ -273,7 +228,7 @@ void TPullListTab::LoadFavourites(TRootItem* root)
         error = QString::fromUtf8(exception.what());
     }
     if (!loaded)
-        mHost.ShowPullListMessage(PullListText("strErrorLoadFavourites") + error, true);
+        mHost.ShowPullListMessage(ComicAddText("strErrorLoadFavourites") + error, true);
     if (mFavouritesList->Count() == 0)
         mFavouritesList->AddNew();
     TComicFavourite* favourites = GetFavouritesSearch();
@@ -327,7 +282,7 @@ void TPullListTab::AddFavourite(TTesselMatch* match)
         return;
     mHandlingEvents = false;
     if (const TSeriesMatch* existing = mFavouritesList->GetFavourite(series->mQZSeriesID)) {
-        mHost.ShowPullListMessage(PullListText("strPullListAlreadyExists").replace(QLatin1String("%s"), existing->mTitle), true);
+        mHost.ShowPullListMessage(ComicAddTextFormat("strPullListAlreadyExists", {existing->mTitle}), true);
         mHandlingEvents = true;
         return;
     }
@@ -344,7 +299,7 @@ void TPullListTab::AddFavourite(TTesselMatch* match)
     }
     const QString title = series->mTitle;
     favourites->AddMatch(copy);
-    mHost.ShowPullListMessage(PullListText("strPullListAdded").replace(QLatin1String("%s"), title), false);
+    mHost.ShowPullListMessage(ComicAddTextFormat("strPullListAdded", {title}), false);
     mHandlingEvents = true;
     mHost.RefreshPullListResults();
 }
@@ -371,7 +326,7 @@ void TPullListTab::RemoveFavouriteByID(int seriesID)
     while (TSeriesMatch* favourite = mFavouritesList->GetFavourite(seriesID)) {
         const QString title = favourite->mTitle;
         favourites->RemoveMatch(favourite);
-        mHost.ShowPullListMessage(PullListText("strPullListRemoved").replace(QLatin1String("%s"), title), false);
+        mHost.ShowPullListMessage(ComicAddTextFormat("strPullListRemoved", {title}), false);
     }
 }
 
@@ -400,7 +355,7 @@ void TPullListTab::SetSeriesIDOnPullList(int seriesID, bool on)
 void TPullListTab::RefreshFavouriteCommands(const TTesselMatch* selected)
 {
     mSelectedMatch = const_cast<TTesselMatch*>(selected);
-    const auto* series = SeriesRow(selected);
+    const auto* series = PullListSeries(selected);
     if (!series) {
         cmdAddFavourite->setVisible(false);
         cmdRemoveFavourite->setVisible(false);
@@ -417,41 +372,46 @@ void TPullListTab::RefreshFavouriteCommands(const TTesselMatch* selected)
 
 QPixmap TPullListTab::AddPullListBadge(const QPixmap& picture, const TTesselMatch* match) const
 {
-    const TSeriesMatch* series = SeriesRow(match);
+    const TSeriesMatch* series = PullListSeries(match);
     if (!series || picture.isNull())
         return picture;
-    const double scale = ScreenScale(this);
-    const int size = qRound(kBadgeSize * scale);
-    const int inset = qRound(scale);
+    const int size = ScaleByDPI(kBadgeSize);
     QPixmap composed = picture;
     QPainter painter(&composed);
-    painter.drawPixmap(inset, inset, LoadBadge(IsFavourite(series->mQZSeriesID), size));
+    painter.drawPixmap(ScaleByDPI(1), ScaleByDPI(1), Badge(IsFavourite(series->mQZSeriesID), size));
     painter.end();
     return composed;
+}
+
+const QPixmap& TPullListTab::Badge(bool favourite, int size) const
+{
+    // Every favourite row asks on each rebuild and hover: read the picture once per size.
+    QPixmap& badge = mBadges[favourite ? 1 : 0];
+    if (badge.isNull() || badge.width() != size) {
+        badge = LoadAsset(favourite ? QStringLiteral("pullist-yes") : QStringLiteral("pullist-no"), QSize(size, size));
+        if (badge.isNull())
+            badge = DrawnBadge(favourite, size);
+    }
+    return badge;
 }
 
 QByteArray TPullListTab::WriteImageData(const QByteArray& bytes, const TTesselMatch* match) const
 {
     // At rest only a favourite wears its badge; hovering shows either.
-    const TSeriesMatch* series = SeriesRow(match);
+    const TSeriesMatch* series = PullListSeries(match);
     if (!series || !IsFavourite(series->mQZSeriesID))
         return bytes;
     QPixmap picture;
     if (!picture.loadFromData(bytes))
         return bytes;
-    QByteArray composed;
-    QBuffer buffer(&composed);
-    buffer.open(QIODevice::WriteOnly);
-    AddPullListBadge(picture, match).save(&buffer, "PNG");
-    return composed;
+    return PngBytes(AddPullListBadge(picture, match));
 }
 
 bool TPullListTab::IsOnPullListBadge(const QPoint& position, const QRect& pictureRect) const
 {
-    const double scale = ScreenScale(this);
-    const int inset = qRound(scale);
-    const QRect badge(pictureRect.left() + inset, pictureRect.top() + inset, qRound(kBadgeSize * scale),
-                      qRound(kBadgeSize * scale));
+    const int inset = ScaleByDPI(1);
+    const int size = ScaleByDPI(kBadgeSize);
+    const QRect badge(pictureRect.left() + inset, pictureRect.top() + inset, size, size);
     return badge.contains(position);
 }
 

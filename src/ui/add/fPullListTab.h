@@ -20,6 +20,14 @@ class QMenu;
 class QPushButton;
 class TRootItem;
 
+// A series row of the results, leaving out the pull list's one-list switch
+// (which is a series match only to sort first); null for anything else.
+inline const TSeriesMatch* PullListSeries(const TTesselMatch* match)
+{
+    const auto* series = dynamic_cast<const TSeriesMatch*>(match);
+    return series && series->mQZSeriesID != kOneListSeriesID ? series : nullptr;
+}
+
 // What the pull list asks of the screen that hosts it.
 class TPullListHost {
 public:
@@ -98,7 +106,6 @@ public:
     // The favourites menu at the point, when one of its commands is enabled.
     bool PopupFavourites(const QPoint& globalPosition);
 
-    TPullListCounters& Counters() const { return *mPullListCounters; }
     QComboBox* cbSelectPeriod = nullptr;
     QPushButton* btShowPullList = nullptr;
     QPushButton* btShowMySeries = nullptr;
@@ -115,6 +122,8 @@ private:
     void SetSeriesIDOnPullList(int seriesID, bool on);
     std::vector<int> FavouriteIDs() const;
     static QString PeriodName(TPullListPeriod period);
+    // The favourite (yes) or not (no) badge at the size asked, kept per kind.
+    const QPixmap& Badge(bool favourite, int size) const;
 
     TPullListHost& mHost;
     std::unique_ptr<TFavouritesList> mFavouritesList;
@@ -124,7 +133,6 @@ private:
     TPullListPeriod mPullListPeriod = ppThisWeek;
     bool mOneListMode = false;
     bool mHandlingEvents = true;
+    mutable QPixmap mBadges[2];
 };
 
-// The texts of the pull list by their keys.
-QString PullListText(const char* key);
