@@ -10,8 +10,8 @@
 #include "services/TextUtils.h"
 #include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
-#include "services/DpiUtils.h"
 #include "storage/cBookLookups.h"
+#include "ui/add/AddScreenPictures.h"
 #include "ui/add/AddScreenTexts.h"
 #include "ui/add/ComicAddTexts.h"
 #include "ui/add/fAddAutoFieldSettings.h"
@@ -23,16 +23,13 @@
 #include "ui/online/cAddAutoInstantSearch.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTimer>
 
 namespace {
@@ -58,22 +55,6 @@ QWidget* NewPanel(QWidget* parent, const QString& name, QWidget* content)
         layout->addWidget(content);
     }
     return panel;
-}
-
-// The picture of the two placeholder rows.
-QByteArray PlaceholderPicture()
-{
-    QPixmap pixmap(36, 54);
-    pixmap.fill(QColor(0x51, 0xA3, 0xC8));
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::white);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("\u2026"));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pixmap.save(&buffer, "PNG");
-    return bytes;
 }
 
 // Runs the key-up of a box through the screen.
@@ -136,7 +117,10 @@ void TfmAddFromAlmanexComic::InitComicForm()
     SeriesMatchSortDirection = 1;
     IssueMatchSortField = 2;
     IssueMatchSortDirection = 1;
-    mAllIssuesPlaceHolderDataString = PlaceholderPicture();
+    // The picture of the show-all and one-list switch rows.
+    mAllIssuesPlaceHolderDataString = PlaceholderBytes(QStringLiteral("showallissues-placeholder"),
+                                                       QSize(GetImageWidth(), GetImageHeight()),
+                                                       QColor(0x51, 0xA3, 0xC8), QStringLiteral("\u2026"));
 }
 
 TfmAddFromAlmanexComic::~TfmAddFromAlmanexComic()
@@ -295,6 +279,16 @@ int RunScreen(TfmAddFromAlmanexComic& screen)
         hook(screen);
     return screen.exec();
 }
+
+// Link mode, the issues filtered to the number; the modal result.
+int RunLinkScreen(TfmAddFromAlmanexComic& screen, int issueNr, std::unique_ptr<TTesselMatch>& selectedMatch)
+{
+    screen.SetAddMode(aLink);
+    screen.SetIssueNrFilter(issueNr);
+    const int result = RunScreen(screen);
+    selectedMatch = screen.TakeSelectedMatch();
+    return result;
+}
 } // namespace
 
 bool TfmAddFromAlmanexComic::OpenForm(QWidget* owner, TSeriesLookupItem* selectedSeries, TComicAddMode mode,
@@ -320,11 +314,7 @@ bool TfmAddFromAlmanexComic::OpenForm(QWidget* owner, TSeriesLookupItem* selecte
                                       std::unique_ptr<TTesselMatch>& selectedMatch)
 {
     std::unique_ptr<TfmAddFromAlmanexComic> screen(NewScreen(owner, selectedSeries));
-    screen->SetAddMode(aLink);
-    screen->SetIssueNrFilter(issueNr);
-    const int result = RunScreen(*screen);
-    selectedMatch = screen->TakeSelectedMatch();
-    return result != 4;
+    return RunLinkScreen(*screen, issueNr, selectedMatch) != 4;
 }
 
 std::unique_ptr<TTesselMatch> ChooseOnlineIssue(QWidget* owner, int seriesID, const QString& seriesTitle, int issueNr)
@@ -332,10 +322,9 @@ std::unique_ptr<TTesselMatch> ChooseOnlineIssue(QWidget* owner, int seriesID, co
     std::unique_ptr<TfmAddFromAlmanexComic> screen(TfmAddFromAlmanexComic::CreateInstance(owner));
     if (seriesID > 0)
         screen->SetSelectedSeries(seriesID, seriesTitle);
-    screen->SetAddMode(aLink);
-    screen->SetIssueNrFilter(issueNr);
-    RunScreen(*screen);
-    return screen->TakeSelectedMatch();
+    std::unique_ptr<TTesselMatch> chosen;
+    RunLinkScreen(*screen, issueNr, chosen);
+    return chosen;
 }
 
 void InstallComicAddScreen()

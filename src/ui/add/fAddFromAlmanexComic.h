@@ -54,7 +54,6 @@ public:
     // The series the title tab searches next (id above 0).
     void SetSelectedSeries(int seriesID, const QString& title);
     void SetIssueNrFilter(int issueNr) { mFillterIssueNr = issueNr; }
-    int IssueNrFilter() const { return mFillterIssueNr; }
 
     // Commands of the result list.
     void cmdAddAsNewTPBClick();
@@ -64,12 +63,10 @@ public:
     void SetIssueSortOrder(int order);
     void SetSeriesSortField(int field);
     TShowItems IssueFilter() const { return mFilterIssues; }
-    THideVariants VariantFilter() const { return mFilterVariants; }
     bool OneListMode() const { return mOneListMode; }
     void SetOneListMode(bool value) { mOneListMode = value; }
 
     TPullListTab* PullListTab() const { return mPullListTab; }
-    TFavouritesList* FavouritesList() const { return mPullListTab ? &mPullListTab->Favourites() : nullptr; }
 
     // --- The pull-list tab's host ---
     void ShowPullListMessage(const QString& text, bool error) override { ShowLogMessage(text, error, 0); }
@@ -78,10 +75,6 @@ public:
     void StartPullListSearch() override;
     void ReloadPullListResults() override;
     void RefreshPullListResults() override { RefreshResults(); }
-    TTesselSearchList* IssueSearchList() const { return mIssueSearchList.get(); }
-    TTesselSearchList* DailyUpdatesSearchList() const { return mDailyUpdatesSearchList.get(); }
-    TTesselSearchList* DailyUpdatesLoadList() const { return mDailyUpdatesLoadList.get(); }
-    TTesselSearchList* NewReleasesSearchList() const { return mNewReleasesSearchList.get(); }
     TAddAutoInstantSearch* InstantSearch() const { return mInstantSearch.get(); }
 
     // Controls of the comic screen.
@@ -243,8 +236,6 @@ protected:
     int mDailyUpdatesSortOrder = 1;
     int mFillterIssueNr = kNoIssueNrFilter;
     bool mOneListMode = false;
-    // The stored "Active Tab" while the screen adds TPB contents.
-    int mStoredActiveTab = -1;
 
     // --- Row fonts, pictures and the favourites on the rows ---
     void SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const override;

@@ -1,6 +1,7 @@
 // The pull-list favourites on the comic add screen's rows: the badge on a
 // favourite series' picture, the yes-or-no badge while a series row is
-// hovered, and the favourite commands behind a click on that badge.
+// hovered, and the favourite commands behind a click on that badge; the
+// placeholder rows' own picture.
 #include "ui/add/fAddFromAlmanexComic.h"
 
 #include <QMenu>
@@ -8,8 +9,7 @@
 namespace {
 const TSeriesMatch* FavouriteCandidate(const TResultListItem* node)
 {
-    const auto* series = node ? dynamic_cast<const TSeriesMatch*>(node->Match()) : nullptr;
-    return series && series->mQZSeriesID != kOneListSeriesID ? series : nullptr;
+    return node ? PullListSeries(node->Match()) : nullptr;
 }
 } // namespace
 
@@ -21,6 +21,9 @@ TTesselMatch* TfmAddFromAlmanexComic::SelectedRowMatch() const
 
 QByteArray TfmAddFromAlmanexComic::WriteImageData(const TResultListItem* node, const QByteArray& bytes) const
 {
+    // The show-all and one-list switch rows wear their own picture, not a cover's.
+    if (node && IsPlaceholder(node->Match()) && !mAllIssuesPlaceHolderDataString.isEmpty())
+        return mAllIssuesPlaceHolderDataString;
     const TSeriesMatch* series = FavouriteCandidate(node);
     if (!series || !mPullListTab)
         return TfmAddFromAlmanexBase::WriteImageData(node, bytes);

@@ -5,6 +5,7 @@
 #include "online/ComicSearchFixtures.h"
 #include "support/FakeComicAddScreen.h"
 #include "support/FakeComicReleases.h"
+#include "ui/add/AddScreenPictures.h"
 #include "ui/add/fAddFromAlmanexComic.h"
 #include "ui/add/fSearchSeriesFromAlmanex.h"
 
@@ -118,6 +119,18 @@ protected:
         for (int row = 0; row < screen->RowCount(); ++row)
             captions << screen->RowNode(row)->mCaption;
         return captions;
+    }
+    // Whether the row wears the picture of the show-all and one-list rows
+    // rather than a cover or the cover placeholder.
+    bool ShowsPlaceholderRowPicture(int row) const
+    {
+        QImage shown;
+        if (!shown.loadFromData(screen->RowNode(row)->mImageDataString))
+            return false;
+        QImage expected;
+        expected.loadFromData(PlaceholderBytes(QStringLiteral("showallissues-placeholder"), shown.size(),
+                                               QColor(0x51, 0xA3, 0xC8), QStringLiteral("\u2026")));
+        return shown == expected;
     }
     std::vector<int> Levels() const
     {

@@ -218,6 +218,7 @@ TEST_F(ComicAddScreenModes, ThePullListTabAsksAtOnceAndHeadsItsResultWithTheOneL
     EXPECT_FALSE(screen->btSearch->isVisible());
     EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Show as one list of issues"));
     EXPECT_FALSE(screen->CanCheckItem(screen->RowNode(0)));
+    EXPECT_TRUE(ShowsPlaceholderRowPicture(0));
 }
 
 } // namespace

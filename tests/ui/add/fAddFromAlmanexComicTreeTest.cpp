@@ -51,6 +51,8 @@ TEST_F(ComicResultTree, TheShowAllRowIsNeverCheckedAndOpensTheSeriesOnTheTitleTa
                                        QStringLiteral("Click to show all issues")}));
     TResultListItem* showAll = screen->RowNode(3);
     EXPECT_FALSE(screen->CanCheckItem(showAll));
+    EXPECT_TRUE(ShowsPlaceholderRowPicture(3));
+    EXPECT_FALSE(ShowsPlaceholderRowPicture(1));
     for (bool checked : {true, false, true}) {
         screen->SelectResult(1);
         screen->CheckAllIssues(checked);
