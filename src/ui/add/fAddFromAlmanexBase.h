@@ -453,6 +453,9 @@ protected:
     // Results whose detail is on its way, and those whose detail failed.
     QSet<QString> mPreviewFetching;
     QSet<QString> mPreviewFailed;
+    // During an add, queue rows taken out ask for one sync at its end.
+    bool mHoldBarcodeSync = false;
+    bool mBarcodeSyncHeld = false;
 
 private:
     void BuildForm();

@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 std::pair<QColor, QColor> StatusColors(TCollectionStatus status)
@@ -266,8 +267,14 @@ TDataItem* TfmAddFromAlmanexBase::AddQueuedSearches(TCollectionStatus status, bo
 TDataItem* TfmAddFromAlmanexBase::AddToCollection(TCollectionStatus status, bool removeRows, bool forceAdd)
 {
     mDeleteSuccessfulMatch = removeRows;
+    // Each added queue row is taken out as it goes; the service hears of
+    // them all in one sync afterwards rather than one restarted sync each.
+    mHoldBarcodeSync = true;
     TDataItem* item = mAddSearchList->DoAddToCollection(forceAdd, false, status, mAddedList);
+    mHoldBarcodeSync = false;
     mDeleteSuccessfulMatch = false;
+    if (std::exchange(mBarcodeSyncHeld, false))
+        StartBarcodeSync();
     return item;
 }
 

@@ -595,5 +595,12 @@ void TfmAddFromAlmanexBase::RemoveResultItems(const std::vector<TResultListItem*
             mCurrentSearch = nullptr;
         list->Remove(search);
     }
-    StartBarcodeSync();
+    if (mHoldBarcodeSync) {
+        // A sync that ran with the queue from before must not write its
+        // copy back (its delete list lacks the ids just added).
+        AbortBarcodeSync(false);
+        mBarcodeSyncHeld = true;
+    } else {
+        StartBarcodeSync();
+    }
 }
