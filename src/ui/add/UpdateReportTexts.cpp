@@ -1,9 +1,9 @@
 #include "ui/add/UpdateReportTexts.h"
 
+#include "comic/cComicValue.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
-#include "services/FormatSettings.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppSkins.h"
 
@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <cmath>
 
 QString UpdateReportText(const char* key)
 {
@@ -65,23 +64,10 @@ QString UpdateReportText(const char* key)
 
 QString FormatReportValue(std::int64_t amount)
 {
-    const TFormatSettings& format = AppFormatSettings();
-    const qint64 units = std::llround(double(amount) / 10000.0);
-    QString digits = QString::number(units < 0 ? -units : units);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, format.thousandSeparator);
-    const QString sign = units < 0 ? QStringLiteral("-") : QString();
-    const QString& currency = format.currencyString;
-    switch (format.currencyFormat) {
-    case 1:
-        return sign + digits + currency;
-    case 2:
-        return sign + currency + QLatin1Char(' ') + digits;
-    case 3:
-        return sign + digits + QLatin1Char(' ') + currency;
-    default:
-        return sign + currency + digits;
-    }
+    // The reports put a fall's sign before the currency, and show none for
+    // a fall that rounds to nothing.
+    const QString magnitude = ComicCurrencyText(amount < 0 ? -amount : amount, 0);
+    return amount < 0 && magnitude != ComicCurrencyText(0, 0) ? QLatin1Char('-') + magnitude : magnitude;
 }
 
 QString FormatReportDelta(std::int64_t amount)
