@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 
 QString UpdateReportText(const char* key)
 {
@@ -131,6 +132,24 @@ QIcon KeyLevelIcon(int level)
     if (level >= 2)
         painter.drawLine(QPointF(18, 9.5), QPointF(18, 13));
     return QIcon(pixmap);
+}
+
+QIcon TReportIconCache::Status(TCollectionStatus status)
+{
+    auto it = mStatus.find(status);
+    if (it == mStatus.end())
+        it = mStatus.insert(status, CollectionStatusIcon(status));
+    return it.value();
+}
+
+QIcon TReportIconCache::KeyLevel(int level)
+{
+    // Every level above 2 looks like 2, every one below 1 like 0.
+    const int shown = std::clamp(level, 0, 2);
+    auto it = mKeyLevel.find(shown);
+    if (it == mKeyLevel.end())
+        it = mKeyLevel.insert(shown, KeyLevelIcon(shown));
+    return it.value();
 }
 
 QString CollectionFieldLabel(int fieldID, const QString& fallback)

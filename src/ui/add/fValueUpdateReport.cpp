@@ -372,6 +372,7 @@ void TfmValueUpdateReport::FillReport()
     tlValueReport->clear();
     const bool currencyChanged = CurrencyChanged();
     const QColor text = TAppSkins::GetMainListTextColor();
+    TReportIconCache icons;
     for (TValueUpdate* update : ReportedUpdates()) {
         TComic* comic = ComicOf(update);
         auto* row = new TReportItem(*this, update);
@@ -390,7 +391,7 @@ void TfmValueUpdateReport::FillReport()
         const std::int64_t delta = GetNodeDelta(update);
         if (delta != 0)
             row->setForeground(tlValueDeltaColumn, delta > 0 ? kRise : kFall);
-        const QIcon status = CollectionStatusIcon(comic->CollectionStatus());
+        const QIcon status = icons.Status(comic->CollectionStatus());
         if (!status.isNull())
             row->setIcon(tlSeriesColumn, status);
         tlValueReport->addTopLevelItem(row);
