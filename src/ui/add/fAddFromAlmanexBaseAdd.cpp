@@ -204,11 +204,8 @@ bool TfmAddFromAlmanexBase::AddMatches(const std::vector<TTesselMatch*>& list, T
         RebuildList(false);
         if (added)
             mLastItem = added;
-        if (mAddSearchList->AddedItems() == 1 && Prefs && Prefs->EditAfterAdd() && mLastItem) {
-            UnregisterScanner();
-            OpenEditScreen(this, mLastItem, 1);
-            RegisterScannerHotKey();
-        }
+        if (mAddSearchList->AddedItems() == 1)
+            EditAddedItem();
     }
     SetStatus(previousStatus);
     RestoreListState(false, true);
@@ -217,6 +214,16 @@ bool TfmAddFromAlmanexBase::AddMatches(const std::vector<TTesselMatch*>& list, T
     if (goAhead && CanAutoClose() && current && current->Count() == 0 && Prefs && Prefs->AutoCloseQueryScreen())
         done(QDialog::Accepted);
     return added != nullptr;
+}
+
+void TfmAddFromAlmanexBase::EditAddedItem()
+{
+    if (!Prefs || !Prefs->EditAfterAdd() || !mLastItem)
+        return;
+    // The scanner stays away from this screen while the edit screen is open.
+    UnregisterScanner();
+    OpenEditScreen(this, mLastItem, 1);
+    RegisterScannerHotKey();
 }
 
 void TfmAddFromAlmanexBase::QueueMatchForAdd(TTesselMatch* match, TTesselSearchList* addList)

@@ -490,13 +490,18 @@ QRect TfmAddFromAlmanexBase::ItemPictureRect(int row) const
     return {r.left() + indent, r.top() + (r.height() - mLook.imageHeight) / 2, mLook.imageWidth, mLook.imageHeight};
 }
 
+QRect TfmAddFromAlmanexBase::RemoveBadgeRect(int row) const
+{
+    // Where the hovered cover shows its remove badge.
+    const QRect cover = lbResults->CoverRect(row);
+    return {cover.right() - 13, cover.bottom() - 13, 13, 13};
+}
+
 bool TfmAddFromAlmanexBase::lbResultsGraphicLeftClick(int row, const QPoint& pos)
 {
     if (!IsBarcodeTab())
         return false;
-    const QRect cover = lbResults->CoverRect(row);
-    const QRect badge(cover.right() - 13, cover.bottom() - 13, 13, 13);
-    if (!badge.contains(pos))
+    if (!RemoveBadgeRect(row).contains(pos))
         return false;
     if (TResultListItem* node = RowNode(row))
         ConfirmRemoveResults({node});

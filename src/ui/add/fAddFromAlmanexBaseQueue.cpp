@@ -304,18 +304,13 @@ void TfmAddFromAlmanexBase::lbResultsRowLeftUp(int row, const QPoint& pos)
     if (!node || !IsUnknownBarcodeItem(node) || !node->Search() || mStatus != acIdle)
         return;
     if (IsBarcodeTab()) {
-        const QRect cover = lbResults->CoverRect(row);
-        if (QRect(cover.right() - 13, cover.bottom() - 13, 13, 13).contains(pos))
+        if (RemoveBadgeRect(row).contains(pos))
             return;
     }
     SetAddCollectionStatus(csInCollection);
     mCurrentSearch = node->Search();
     if (HandleUnknownBarcode()) {
-        if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
-            UnregisterScanner();
-            OpenEditScreen(this, mLastItem, 1);
-            RegisterScannerHotKey();
-        }
+        EditAddedItem();
         if (TTesselSearchList* list = GetCurrentSearchList()) {
             // The rows refer to the search: they go before it does.
             if (mResultListRoot)
