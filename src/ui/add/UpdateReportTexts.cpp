@@ -5,7 +5,7 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "services/cVellorPrefs.h"
-#include "ui/common/cAppSkins.h"
+#include "ui/add/AddScreenTexts.h"
 
 #include <QDir>
 #include <QHash>
@@ -82,29 +82,10 @@ QString FormatReportDelta(std::int64_t amount)
 
 QIcon CollectionStatusIcon(TCollectionStatus status)
 {
-    QColor color;
-    switch (status) {
-    case csInCollection:
-        color = TAppSkins::GetInCollectionColor();
-        break;
-    case csNotInCollection:
-        color = TAppSkins::GetNotInCollectionColor();
-        break;
-    case csWanted:
-        color = TAppSkins::GetWantedColor();
-        break;
-    case csForSale:
-        color = QColor(0x8B, 0xC3, 0x4A);
-        break;
-    case csOnOrder:
-        color = QColor(0xB3, 0x7F, 0xD9);
-        break;
-    case csSold:
-        color = QColor(0xD9, 0x5C, 0x5C);
-        break;
-    default:
+    // The program's status colours, as the lists and the add screen show them.
+    const QColor color = CollectionStatusColor(status);
+    if (!color.isValid())
         return {};
-    }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);

@@ -2,6 +2,7 @@
 // their pictures, checking, expanding, keeping the selection across
 // rebuilds by the results' unique ids, and covers loaded lazily.
 #include "services/Logger.h"
+#include "ui/add/AddScreenTexts.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 #include "ui/common/cAppSkins.h"
 
@@ -510,16 +511,10 @@ bool TfmAddFromAlmanexBase::lbResultsGraphicLeftClick(int row, const QPoint& pos
 
 QColor TfmAddFromAlmanexBase::GetCaptionColor(const TTesselMatch* match) const
 {
-    if (!match || !IsInCollection(match))
+    if (!match || !IsInCollection(match) || match->mAlreadyInCollectionStatus == csNotInCollection)
         return mLook.text;
-    switch (match->mAlreadyInCollectionStatus) {
-    case csWanted: return TAppSkins::GetWantedColor();
-    case csInCollection: return TAppSkins::GetInCollectionColor();
-    case csForSale: return TAppSkins::GetForSaleColor();
-    case csOnOrder: return TAppSkins::GetOnOrderColor();
-    case csSold: return TAppSkins::GetSoldColor();
-    default: return mLook.text;
-    }
+    const QColor color = CollectionStatusColor(match->mAlreadyInCollectionStatus);
+    return color.isValid() ? color : mLook.text;
 }
 
 bool TfmAddFromAlmanexBase::IsQueueResultItem(const TResultListItem* item) const
