@@ -1,5 +1,7 @@
 #include "ui/add/AddScreenTexts.h"
 
+#include "ui/common/cAppSkins.h"
+
 #include <QHash>
 
 namespace {
@@ -77,4 +79,17 @@ QString FillTextPlaces(const QString& text, std::initializer_list<QString> argum
         result += text[i];
     }
     return result;
+}
+
+QColor CollectionStatusColor(TCollectionStatus status)
+{
+    switch (status) {
+    case csNotInCollection: return TAppSkins::GetNotInCollectionColor();
+    case csWanted: return TAppSkins::GetWantedColor();
+    case csInCollection: return TAppSkins::GetInCollectionColor();
+    case csForSale: return TAppSkins::GetForSaleColor();
+    case csOnOrder: return TAppSkins::GetOnOrderColor();
+    case csSold: return TAppSkins::GetSoldColor();
+    default: return {};
+    }
 }

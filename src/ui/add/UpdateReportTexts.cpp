@@ -1,17 +1,17 @@
 #include "ui/add/UpdateReportTexts.h"
 
+#include "comic/cComicValue.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
-#include "services/FormatSettings.h"
 #include "services/cVellorPrefs.h"
-#include "ui/common/cAppSkins.h"
+#include "ui/add/AddScreenTexts.h"
 
 #include <QDir>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
-#include <cmath>
+#include <algorithm>
 
 QString UpdateReportText(const char* key)
 {
@@ -65,23 +65,10 @@ QString UpdateReportText(const char* key)
 
 QString FormatReportValue(std::int64_t amount)
 {
-    const TFormatSettings& format = AppFormatSettings();
-    const qint64 units = std::llround(double(amount) / 10000.0);
-    QString digits = QString::number(units < 0 ? -units : units);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, format.thousandSeparator);
-    const QString sign = units < 0 ? QStringLiteral("-") : QString();
-    const QString& currency = format.currencyString;
-    switch (format.currencyFormat) {
-    case 1:
-        return sign + digits + currency;
-    case 2:
-        return sign + currency + QLatin1Char(' ') + digits;
-    case 3:
-        return sign + digits + QLatin1Char(' ') + currency;
-    default:
-        return sign + currency + digits;
-    }
+    // The reports put a fall's sign before the currency, and show none for
+    // a fall that rounds to nothing.
+    const QString magnitude = ComicCurrencyText(amount < 0 ? -amount : amount, 0);
+    return amount < 0 && magnitude != ComicCurrencyText(0, 0) ? QLatin1Char('-') + magnitude : magnitude;
 }
 
 QString FormatReportDelta(std::int64_t amount)
@@ -95,29 +82,10 @@ QString FormatReportDelta(std::int64_t amount)
 
 QIcon CollectionStatusIcon(TCollectionStatus status)
 {
-    QColor color;
-    switch (status) {
-    case csInCollection:
-        color = TAppSkins::GetInCollectionColor();
-        break;
-    case csNotInCollection:
-        color = TAppSkins::GetNotInCollectionColor();
-        break;
-    case csWanted:
-        color = TAppSkins::GetWantedColor();
-        break;
-    case csForSale:
-        color = QColor(0x8B, 0xC3, 0x4A);
-        break;
-    case csOnOrder:
-        color = QColor(0xB3, 0x7F, 0xD9);
-        break;
-    case csSold:
-        color = QColor(0xD9, 0x5C, 0x5C);
-        break;
-    default:
+    // The program's status colours, as the lists and the add screen show them.
+    const QColor color = CollectionStatusColor(status);
+    if (!color.isValid())
         return {};
-    }
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -145,6 +113,24 @@ QIcon KeyLevelIcon(int level)
     if (level >= 2)
         painter.drawLine(QPointF(18, 9.5), QPointF(18, 13));
     return QIcon(pixmap);
+}
+
+QIcon TReportIconCache::Status(TCollectionStatus status)
+{
+    auto it = mStatus.find(status);
+    if (it == mStatus.end())
+        it = mStatus.insert(status, CollectionStatusIcon(status));
+    return it.value();
+}
+
+QIcon TReportIconCache::KeyLevel(int level)
+{
+    // Every level above 2 looks like 2, every one below 1 like 0.
+    const int shown = std::clamp(level, 0, 2);
+    auto it = mKeyLevel.find(shown);
+    if (it == mKeyLevel.end())
+        it = mKeyLevel.insert(shown, KeyLevelIcon(shown));
+    return it.value();
 }
 
 QString CollectionFieldLabel(int fieldID, const QString& fallback)

@@ -4,6 +4,7 @@
 // report files in the user-files folder.
 #include "model/cData.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <cstdint>
@@ -17,6 +18,17 @@ QString FormatReportDelta(std::int64_t amount);
 QIcon CollectionStatusIcon(TCollectionStatus status);
 // 0 no key, 1 minor key, 2 major key (drawn, no picture files needed).
 QIcon KeyLevelIcon(int level);
+// The row pictures of one filling of a report, each status and key level
+// painted once.
+class TReportIconCache {
+public:
+    QIcon Status(TCollectionStatus status);
+    QIcon KeyLevel(int level);
+
+private:
+    QHash<int, QIcon> mStatus;
+    QHash<int, QIcon> mKeyLevel;
+};
 // The label of a field of the open collection; fallback when unknown.
 QString CollectionFieldLabel(int fieldID, const QString& fallback);
 QString UserFilesPath(const QString& fileName);

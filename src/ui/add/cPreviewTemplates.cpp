@@ -5,7 +5,6 @@
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppSkins.h"
 
-#include <QFileInfo>
 
 TPreviewTemplateList& TPreviewTemplateList::Instance()
 {

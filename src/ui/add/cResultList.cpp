@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 int TResultListModel::rowCount(const QModelIndex& parent) const
 {
@@ -126,13 +127,14 @@ void TResultListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         captionRect = mCaptionRect(captionRect, font);
     painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignTop,
                       captionMetrics.elidedText(node->mCaption, Qt::ElideRight, captionRect.width()));
-    // The notes keep the list's size and start under the caption's text
-    // (the caption's rectangle may reach further down).
+    // The notes keep the list's size and start at the screen's notes top,
+    // never over the caption's text (the caption's rectangle may reach
+    // further down).
     QFont notesFont = option.font;
     notesFont.setPointSize(8);
     painter->setFont(notesFont);
     painter->setPen(mNotesColor ? mNotesColor(node) : mLook.text);
-    const int notesTop = captionRect.top() + captionMetrics.height();
+    const int notesTop = std::max(r.top() + mLook.notesTop, captionRect.top() + captionMetrics.height());
     painter->drawText(QRect(textLeft, notesTop, textWidth, std::max(0, r.bottom() - 3 - notesTop)),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, node->mNotes);
     painter->restore();
@@ -193,13 +195,18 @@ QRect TResultListView::CoverRect(int row) const
     const TResultListItem* node = mModel->Node(row);
     const QRect r = visualRect(mModel->index(row));
     const int indent = node && node->Level() >= 1 ? 30 : 0;
-    return {r.left() + indent, r.top(), 36, r.height()};
+    return {r.left() + indent, r.top(), ImageWidth(), r.height()};
 }
 
 QRect TResultListView::RightGraphicRect(int row) const
 {
     const QRect r = visualRect(mModel->index(row));
-    return {r.right() - 36, r.top(), 36, r.height()};
+    return {r.right() - ImageWidth(), r.top(), ImageWidth(), r.height()};
+}
+
+int TResultListView::ImageWidth() const
+{
+    return mLook ? mLook->imageWidth : TResultListLook().imageWidth;
 }
 
 void TResultListView::keyPressEvent(QKeyEvent* event)

@@ -88,6 +88,8 @@ public:
     // The parts of a row a click can hit.
     QRect CoverRect(int row) const;
     QRect RightGraphicRect(int row) const;
+    // The look the rows are drawn with (the pictures' width).
+    void SetLook(const TResultListLook* look) { mLook = look; }
 
     std::function<bool(QKeyEvent*)> mOnKey;
     // Left click on the cover or the right picture of a row; true when handled.
@@ -111,4 +113,6 @@ protected:
 private:
     TResultListModel* mModel = nullptr;
     int mHoverRow = -1;
+    const TResultListLook* mLook = nullptr;
+    int ImageWidth() const;
 };

@@ -266,22 +266,19 @@ void TfmAddAutoFieldSettings::showEvent(QShowEvent* event)
         ckPrefillWhenNotShown->hide();
         btFields->hide();
         pnSettings->setFixedHeight(37);
-        struct TLook {
-            const char* key;
-            QColor colour;
-        };
-        TLook look{"strAddToNotInCollection", TAppSkins::GetNotInCollectionColor()};
+        const char* key = "strAddToNotInCollection";
         switch (mCollectionStatus) {
-        case csWanted: look = {"strAddToWishList", TAppSkins::GetWantedColor()}; break;
-        case csInCollection: look = {"strAddToCollection", TAppSkins::GetInCollectionColor()}; break;
-        case csForSale: look = {"strAddToForSale", TAppSkins::GetForSaleColor()}; break;
-        case csOnOrder: look = {"strAddToOnOrder", TAppSkins::GetOnOrderColor()}; break;
-        case csSold: look = {"strAddToSold", TAppSkins::GetSoldColor()}; break;
+        case csWanted: key = "strAddToWishList"; break;
+        case csInCollection: key = "strAddToCollection"; break;
+        case csForSale: key = "strAddToForSale"; break;
+        case csOnOrder: key = "strAddToOnOrder"; break;
+        case csSold: key = "strAddToSold"; break;
         default: break;
         }
-        btAdd->setText(AddText(look.key));
+        const QColor colour = CollectionStatusColor(mCollectionStatus);
+        btAdd->setText(AddText(key));
         QPalette palette = btAdd->palette();
-        palette.setColor(QPalette::Button, look.colour);
+        palette.setColor(QPalette::Button, colour.isValid() ? colour : TAppSkins::GetNotInCollectionColor());
         palette.setColor(QPalette::ButtonText, Qt::white);
         btAdd->setPalette(palette);
     }

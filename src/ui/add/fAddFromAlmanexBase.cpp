@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -169,6 +168,7 @@ void TfmAddFromAlmanexBase::BuildForm()
     lbResults = new TResultListView(pnResults);
     lbResults->setObjectName(QStringLiteral("lbResults"));
     mDelegate = new TResultListDelegate(mLook, lbResults);
+    lbResults->SetLook(&mLook);
     mDelegate->mOnDraw = [this](int row) { lbResultsItemDraw(row); };
     mDelegate->mCanDecode = [this] { return !mScrolling; };
     mDelegate->mCaptionColor = [this](const TResultListItem* node) { return GetCaptionColor(node->Match()); };
@@ -415,11 +415,6 @@ void TfmAddFromAlmanexBase::SaveSettings()
     Prefs->Ini().WriteInteger(section, QStringLiteral("Collection Status"), mAddCollectionStatus);
 }
 
-void TfmAddFromAlmanexBase::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
-}
-
 void TfmAddFromAlmanexBase::done(int result)
 {
     if (!mClosed) {
@@ -663,11 +658,7 @@ void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search
             // Only a barcode the product screen took care of leaves the list;
             // otherwise it stays with its add-anyway row.
             if (HandleUnknownBarcode()) {
-                if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
-                    UnregisterScanner();
-                    OpenEditScreen(this, mLastItem, 1);
-                    RegisterScannerHotKey();
-                }
+                EditAddedItem();
                 list->Remove(fresh);
                 mCurrentSearch = nullptr;
             }
@@ -680,8 +671,6 @@ void TfmAddFromAlmanexBase::SearchFinished(std::unique_ptr<TTesselSearch> search
             if (mCurrentSearch->KVXBarcodeID() < 0)
                 mCurrentSearch->SetDirty(true);
         }
-    } else if (!search) {
-        // A refused criterion: nothing was searched.
     }
     SetStatus(mPrevStatus);
     mIgnoreEvents = false;
@@ -865,11 +854,6 @@ void TfmAddFromAlmanexBase::keyPressEvent(QKeyEvent* event)
             return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool TfmAddFromAlmanexBase::eventFilter(QObject* watched, QEvent* event)
-{
-    return QDialog::eventFilter(watched, event);
 }
 
 // --- Questions and dialogs ---

@@ -396,9 +396,7 @@ protected:
     int CurrentTab() const;
 
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
     // --- Fields ---
@@ -453,6 +451,9 @@ protected:
     // Results whose detail is on its way, and those whose detail failed.
     QSet<QString> mPreviewFetching;
     QSet<QString> mPreviewFailed;
+    // During an add, queue rows taken out ask for one sync at its end.
+    bool mHoldBarcodeSync = false;
+    bool mBarcodeSyncHeld = false;
 
 private:
     void BuildForm();
@@ -482,4 +483,9 @@ private:
     class TAppHotKey* mHotKey = nullptr;
     class TAppKeyboardHook* mWedgeHook = nullptr;
     int mLastTab = 0;
+
+    // The edit screen for the item just added, when the settings ask for it.
+    void EditAddedItem();
+    // The hit area of a queue row's remove badge.
+    QRect RemoveBadgeRect(int row) const;
 };

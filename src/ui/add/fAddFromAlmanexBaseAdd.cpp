@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 std::pair<QColor, QColor> StatusColors(TCollectionStatus status)
@@ -203,11 +204,8 @@ bool TfmAddFromAlmanexBase::AddMatches(const std::vector<TTesselMatch*>& list, T
         RebuildList(false);
         if (added)
             mLastItem = added;
-        if (mAddSearchList->AddedItems() == 1 && Prefs && Prefs->EditAfterAdd() && mLastItem) {
-            UnregisterScanner();
-            OpenEditScreen(this, mLastItem, 1);
-            RegisterScannerHotKey();
-        }
+        if (mAddSearchList->AddedItems() == 1)
+            EditAddedItem();
     }
     SetStatus(previousStatus);
     RestoreListState(false, true);
@@ -216,6 +214,16 @@ bool TfmAddFromAlmanexBase::AddMatches(const std::vector<TTesselMatch*>& list, T
     if (goAhead && CanAutoClose() && current && current->Count() == 0 && Prefs && Prefs->AutoCloseQueryScreen())
         done(QDialog::Accepted);
     return added != nullptr;
+}
+
+void TfmAddFromAlmanexBase::EditAddedItem()
+{
+    if (!Prefs || !Prefs->EditAfterAdd() || !mLastItem)
+        return;
+    // The scanner stays away from this screen while the edit screen is open.
+    UnregisterScanner();
+    OpenEditScreen(this, mLastItem, 1);
+    RegisterScannerHotKey();
 }
 
 void TfmAddFromAlmanexBase::QueueMatchForAdd(TTesselMatch* match, TTesselSearchList* addList)
@@ -266,8 +274,14 @@ TDataItem* TfmAddFromAlmanexBase::AddQueuedSearches(TCollectionStatus status, bo
 TDataItem* TfmAddFromAlmanexBase::AddToCollection(TCollectionStatus status, bool removeRows, bool forceAdd)
 {
     mDeleteSuccessfulMatch = removeRows;
+    // Each added queue row is taken out as it goes; the service hears of
+    // them all in one sync afterwards rather than one restarted sync each.
+    mHoldBarcodeSync = true;
     TDataItem* item = mAddSearchList->DoAddToCollection(forceAdd, false, status, mAddedList);
+    mHoldBarcodeSync = false;
     mDeleteSuccessfulMatch = false;
+    if (std::exchange(mBarcodeSyncHeld, false))
+        StartBarcodeSync();
     return item;
 }
 

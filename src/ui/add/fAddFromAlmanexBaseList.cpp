@@ -3,6 +3,7 @@
 // rebuilds by the results' unique ids, and covers loaded lazily.
 #include "services/Logger.h"
 #include "ui/add/AddScreenPictures.h"
+#include "ui/add/AddScreenTexts.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 #include "ui/common/cAppSkins.h"
 
@@ -452,13 +453,18 @@ QRect TfmAddFromAlmanexBase::ItemPictureRect(int row) const
     return {r.left() + indent, r.top() + (r.height() - mLook.imageHeight) / 2, mLook.imageWidth, mLook.imageHeight};
 }
 
+QRect TfmAddFromAlmanexBase::RemoveBadgeRect(int row) const
+{
+    // Where the hovered cover shows its remove badge.
+    const QRect cover = lbResults->CoverRect(row);
+    return {cover.right() - 13, cover.bottom() - 13, 13, 13};
+}
+
 bool TfmAddFromAlmanexBase::lbResultsGraphicLeftClick(int row, const QPoint& pos)
 {
     if (!IsBarcodeTab())
         return false;
-    const QRect cover = lbResults->CoverRect(row);
-    const QRect badge(cover.right() - 13, cover.bottom() - 13, 13, 13);
-    if (!badge.contains(pos))
+    if (!RemoveBadgeRect(row).contains(pos))
         return false;
     if (TResultListItem* node = RowNode(row))
         ConfirmRemoveResults({node});
@@ -467,16 +473,10 @@ bool TfmAddFromAlmanexBase::lbResultsGraphicLeftClick(int row, const QPoint& pos
 
 QColor TfmAddFromAlmanexBase::GetCaptionColor(const TTesselMatch* match) const
 {
-    if (!match || !IsInCollection(match))
+    if (!match || !IsInCollection(match) || match->mAlreadyInCollectionStatus == csNotInCollection)
         return mLook.text;
-    switch (match->mAlreadyInCollectionStatus) {
-    case csWanted: return TAppSkins::GetWantedColor();
-    case csInCollection: return TAppSkins::GetInCollectionColor();
-    case csForSale: return TAppSkins::GetForSaleColor();
-    case csOnOrder: return TAppSkins::GetOnOrderColor();
-    case csSold: return TAppSkins::GetSoldColor();
-    default: return mLook.text;
-    }
+    const QColor color = CollectionStatusColor(match->mAlreadyInCollectionStatus);
+    return color.isValid() ? color : mLook.text;
 }
 
 bool TfmAddFromAlmanexBase::IsQueueResultItem(const TResultListItem* item) const

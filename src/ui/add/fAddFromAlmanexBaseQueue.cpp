@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QWebSocket>
+#include <algorithm>
 
 namespace {
 void Trace(const QString& text, TQZLogLevel level = kLogTrace)
@@ -303,18 +304,13 @@ void TfmAddFromAlmanexBase::lbResultsRowLeftUp(int row, const QPoint& pos)
     if (!node || !IsUnknownBarcodeItem(node) || !node->Search() || mStatus != acIdle)
         return;
     if (IsBarcodeTab()) {
-        const QRect cover = lbResults->CoverRect(row);
-        if (QRect(cover.right() - 13, cover.bottom() - 13, 13, 13).contains(pos))
+        if (RemoveBadgeRect(row).contains(pos))
             return;
     }
     SetAddCollectionStatus(csInCollection);
     mCurrentSearch = node->Search();
     if (HandleUnknownBarcode()) {
-        if (Prefs && Prefs->EditAfterAdd() && mLastItem) {
-            UnregisterScanner();
-            OpenEditScreen(this, mLastItem, 1);
-            RegisterScannerHotKey();
-        }
+        EditAddedItem();
         if (TTesselSearchList* list = GetCurrentSearchList()) {
             // The rows refer to the search: they go before it does.
             if (mResultListRoot)
@@ -576,25 +572,30 @@ void TfmAddFromAlmanexBase::RemoveResultItems(const std::vector<TResultListItem*
     TTesselSearchList* list = GetCurrentSearchList();
     if (!list)
         return;
+    // Only the search that held the match goes, and only once it is empty:
+    // other empty searches (barcodes not searched yet) stay in the queue.
     for (TTesselMatch* match : matches) {
-        std::vector<TTesselSearch*> emptied;
-        for (TTesselSearch* search : list->Searches()) {
-            const bool holds = search->IndexOf(match) >= 0;
-            if (holds)
-                search->RemoveMatch(match);
-            if (search->GetMatchCount() == 0)
-                emptied.push_back(search);
-            if (holds)
-                break;
-        }
-        for (TTesselSearch* search : emptied) {
-            if (search->KVXBarcodeID() > 0)
-                mKvxBarcodeMeta->SyncDeleteList().append(QString::number(search->KVXBarcodeID()));
-            if (search == mCurrentSearch)
-                mCurrentSearch = nullptr;
-            TTesselSearch* doomed = search;
-            list->Remove(doomed);
-        }
+        const auto& searches = list->Searches();
+        const auto holder = std::find_if(searches.begin(), searches.end(),
+                                         [match](TTesselSearch* search) { return search->IndexOf(match) >= 0; });
+        if (holder == searches.end())
+            continue;
+        TTesselSearch* search = *holder;
+        search->RemoveMatch(match);
+        if (search->GetMatchCount() > 0)
+            continue;
+        if (search->KVXBarcodeID() > 0)
+            mKvxBarcodeMeta->SyncDeleteList().append(QString::number(search->KVXBarcodeID()));
+        if (search == mCurrentSearch)
+            mCurrentSearch = nullptr;
+        list->Remove(search);
     }
-    StartBarcodeSync();
+    if (mHoldBarcodeSync) {
+        // A sync that ran with the queue from before must not write its
+        // copy back (its delete list lacks the ids just added).
+        AbortBarcodeSync(false);
+        mBarcodeSyncHeld = true;
+    } else {
+        StartBarcodeSync();
+    }
 }

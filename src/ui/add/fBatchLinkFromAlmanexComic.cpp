@@ -180,11 +180,40 @@ public:
     }
     void Refresh()
     {
+        mCovers.clear();
         beginResetModel();
         endResetModel();
     }
+    // A cover (value column 0 or 1) scaled to size. Every arriving thumbnail
+    // repaints the grid, so a cover is decoded and scaled again only when
+    // its bytes or the size change.
+    QPixmap ScaledCover(int row, int column, QSize size) const
+    {
+        const QByteArray bytes = Value(row, column).toByteArray();
+        if (bytes.isEmpty())
+            return {};
+        TTesselSearch* search = SearchOfRow(row);
+        const void* owner = !search ? nullptr
+            : column == 0          ? static_cast<const void*>(search->UpdateItem())
+                                   : static_cast<const void*>(search->GetBestMatch());
+        TScaledCover& cover = mCovers[{owner, column}];
+        // The cache holds on to the bytes it decoded, so the same data
+        // pointer means the same picture.
+        if (cover.bytes.constData() != bytes.constData() || cover.bytes.size() != bytes.size() || cover.size != size) {
+            QPixmap pixmap;
+            pixmap.loadFromData(bytes);
+            cover = {bytes, size,
+                     pixmap.isNull() ? QPixmap() : pixmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)};
+        }
+        return cover.pixmap;
+    }
 
 private:
+    struct TScaledCover {
+        QByteArray bytes;
+        QSize size;
+        QPixmap pixmap;
+    };
     QVariant SeriesValue(int column) const
     {
         const int matched = mList->GetHasMatchCount();
@@ -226,6 +255,7 @@ private:
 
     TComicBatchLinkSearchList* mList;
     mutable QHash<TDataItem*, QByteArray> mThumbs;
+    mutable QHash<QPair<const void*, int>, TScaledCover> mCovers;
 };
 
 namespace {
@@ -247,12 +277,10 @@ public:
         switch (index.column()) {
         case TfrmLinkView::vcYourCover:
         case TfrmLinkView::vcMatchCover: {
-            QPixmap pixmap;
-            pixmap.loadFromData(source->Value(row, index.column() == TfrmLinkView::vcYourCover ? 0 : 1).toByteArray());
+            const QPixmap pixmap = source->ScaledCover(row, index.column() == TfrmLinkView::vcYourCover ? 0 : 1,
+                                                       option.rect.size() - QSize(4, 4));
             if (!pixmap.isNull())
-                painter->drawPixmap(option.rect.adjusted(2, 2, -2, -2),
-                                    pixmap.scaled(option.rect.size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation));
+                painter->drawPixmap(option.rect.adjusted(2, 2, -2, -2), pixmap);
             break;
         }
         case TfrmLinkView::vcYourText:

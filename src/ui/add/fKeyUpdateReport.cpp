@@ -201,6 +201,7 @@ void TfmKeyUpdateReport::FillReport()
 {
     tlKeyReport->clear();
     const QColor changed = TAppSkins::GetInCollectionColor();
+    TReportIconCache icons;
     for (TTesselUpdate* entry : mUpdateList.Updates()) {
         auto* update = static_cast<TKeyUpdate*>(entry);
         TComic* comic = update->Comic();
@@ -209,8 +210,8 @@ void TfmKeyUpdateReport::FillReport()
         auto* row = new QTreeWidgetItem(tlKeyReport);
         row->setText(tlSeriesColumn, comic->getValueAsStringByID(BookFieldID::dfSeries, false));
         row->setText(tlIssueColumn, comic->getValueAsStringByID(ComicFieldID::dfIssue, false));
-        row->setIcon(tlOldKeyColumn, KeyLevelIcon(update->OldKeyComic()));
-        row->setIcon(tlNewKeyColumn, KeyLevelIcon(update->KeyComic()));
+        row->setIcon(tlOldKeyColumn, icons.KeyLevel(update->OldKeyComic()));
+        row->setIcon(tlNewKeyColumn, icons.KeyLevel(update->KeyComic()));
         row->setText(tlKeyCategoryColumn, update->KeyCategory());
         row->setText(tlKeyReasonColumn, update->KeyComicReason());
         row->setData(tlOldKeyColumn, Qt::UserRole, update->OldKeyComic());
@@ -219,7 +220,7 @@ void TfmKeyUpdateReport::FillReport()
             row->setForeground(tlKeyCategoryColumn, changed);
         if (update->KeyComicReason() != update->OldKeyComicReason())
             row->setForeground(tlKeyReasonColumn, changed);
-        if (const QIcon status = CollectionStatusIcon(comic->CollectionStatus()); !status.isNull())
+        if (const QIcon status = icons.Status(comic->CollectionStatus()); !status.isNull())
             row->setIcon(tlSeriesColumn, status);
     }
 }

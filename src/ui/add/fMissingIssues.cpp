@@ -9,6 +9,7 @@
 #include "online/cMissingUpdate.h"
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
+#include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -230,8 +232,9 @@ void TfmMissingIssues::BuildForm()
         const QString path = AskExportFile()(this);
         if (path.isEmpty())
             return;
-        ExportToFile(path);
-        OpenExported()(path);
+        // A file that could not be written is not opened: it is stale or missing.
+        if (ExportToFile(path))
+            OpenExported()(path);
     });
     connect(btClose, &QPushButton::clicked, this, [this] { done(1); });
 }
@@ -435,11 +438,13 @@ void TfmMissingIssues::CellClicked(QTreeWidgetItem* item, int column)
     }
 }
 
-void TfmMissingIssues::ExportToFile(const QString& path)
+bool TfmMissingIssues::ExportToFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ShowExportError(path, file.errorString());
+        return false;
+    }
     QByteArray bytes("\xEF\xBB\xBF");
     const TMissingOptions options = Options(false);
     const TComicsBySeries groups = GroupComicsBySeries();
@@ -458,5 +463,14 @@ void TfmMissingIssues::ExportToFile(const QString& path)
                          .toUtf8();
         update->SetMissingString(shown);
     }
-    file.write(bytes);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        ShowExportError(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void TfmMissingIssues::ShowExportError(const QString& path, const QString& reason)
+{
+    ShowInfoMessage(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }

@@ -62,7 +62,8 @@ public:
 
     void RefreshList(bool applySort);
     void FillList(bool recompute);
-    void ExportToFile(const QString& path);
+    // False, after telling the user, when the file cannot be written.
+    bool ExportToFile(const QString& path);
     // A click on a row's cell (the add and hide buttons).
     void CellClicked(QTreeWidgetItem* item, int column);
     void ApplySort();
@@ -80,6 +81,7 @@ private:
     void RetrieveMissing();
     void OnMissingError(const QString& message, bool error, int code);
     TMissingOptions Options(bool shorten) const;
+    void ShowExportError(const QString& path, const QString& reason);
 
     std::unique_ptr<TMissingUpdateList> mMissingUpdateList;
     TDataItem* mLastAdded = nullptr;

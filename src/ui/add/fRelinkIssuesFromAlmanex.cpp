@@ -27,7 +27,6 @@
 #include <QStandardItemModel>
 #include <QThread>
 #include <QVBoxLayout>
-#include <atomic>
 
 namespace {
 
@@ -289,11 +288,6 @@ bool TfmRelinkIssuesFromAlmanex::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TfmRelinkIssuesFromAlmanex::keyReleaseEvent(QKeyEvent* event)
-{
-    QDialog::keyReleaseEvent(event);
-}
-
 void TfmRelinkIssuesFromAlmanex::HandleListKey(int key)
 {
     const int count = mModel->rowCount();
@@ -316,10 +310,8 @@ void TfmRelinkIssuesFromAlmanex::HandleListKey(int key)
 
 void TfmRelinkIssuesFromAlmanex::RetrieveOffThread(TIssueMatch* match)
 {
-    std::atomic<bool> stop{false};
     auto client = std::make_unique<THttpClient>();
     client->SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
-    client->SetStopFlag(&stop);
     TComicIssueLink* search = mSearch.get();
     search->SetHttp(client.get());
     QEventLoop loop;

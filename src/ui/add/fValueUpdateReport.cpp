@@ -271,40 +271,58 @@ std::int64_t TfmValueUpdateReport::GetNodeNewValue(const TValueUpdate* update) c
     return update->Value();
 }
 
+std::vector<TfmValueUpdateReport::TUpdateSums>
+TfmValueUpdateReport::SumUpdates(std::initializer_list<const TStatusSet*> sets) const
+{
+    std::vector<TUpdateSums> sums(sets.size());
+    for (const TValueUpdate* update : ReportedUpdates()) {
+        const TComic* comic = ComicOf(update);
+        auto sum = sums.begin();
+        for (const TStatusSet* set : sets) {
+            if (InSet(*set, comic->CollectionStatus())) {
+                sum->value += update->Value() * comic->Quantity();
+                sum->old += update->ValueOld() * comic->Quantity();
+            }
+            ++sum;
+        }
+    }
+    return sums;
+}
+
+std::vector<std::int64_t> TfmValueUpdateReport::SumCollection(std::initializer_list<const TStatusSet*> sets) const
+{
+    std::vector<std::int64_t> sums(sets.size(), 0);
+    TRootItem* root = CurrentRoot();
+    if (!root || !root->ItemList())
+        return sums;
+    TCollectionObject* active = root->ActiveCollection();
+    for (TDataItem* item : *root->ItemList()) {
+        auto* comic = dynamic_cast<TComic*>(item);
+        if (!comic || (active && comic->Collection() != active))
+            continue;
+        auto sum = sums.begin();
+        for (const TStatusSet* set : sets) {
+            if (set->count(comic->CollectionStatus()) > 0)
+                *sum += std::max<std::int64_t>(0, comic->Value()) * comic->Quantity();
+            ++sum;
+        }
+    }
+    return sums;
+}
+
 std::int64_t TfmValueUpdateReport::GetUpdateTotal(const TStatusSet& set) const
 {
-    std::int64_t total = 0;
-    for (const TValueUpdate* update : ReportedUpdates())
-        if (const TComic* comic = ComicOf(update); InSet(set, comic->CollectionStatus()))
-            total += update->Value() * comic->Quantity();
-    return total;
+    return SumUpdates({&set}).front().value;
 }
 
 std::int64_t TfmValueUpdateReport::GetOldUpdateTotal(const TStatusSet& set) const
 {
-    if (CurrencyChanged())
-        return 0;
-    std::int64_t total = 0;
-    for (const TValueUpdate* update : ReportedUpdates())
-        if (const TComic* comic = ComicOf(update); InSet(set, comic->CollectionStatus()))
-            total += update->ValueOld() * comic->Quantity();
-    return total;
+    return CurrencyChanged() ? 0 : SumUpdates({&set}).front().old;
 }
 
 std::int64_t TfmValueUpdateReport::GetCollectionTotal(const TStatusSet& set) const
 {
-    TRootItem* root = CurrentRoot();
-    if (!root || !root->ItemList())
-        return 0;
-    TCollectionObject* active = root->ActiveCollection();
-    std::int64_t total = 0;
-    for (TDataItem* item : *root->ItemList()) {
-        auto* comic = dynamic_cast<TComic*>(item);
-        if (!comic || (active && comic->Collection() != active) || set.count(comic->CollectionStatus()) == 0)
-            continue;
-        total += std::max<std::int64_t>(0, comic->Value()) * comic->Quantity();
-    }
-    return total;
+    return SumCollection({&set}).front();
 }
 
 std::int64_t TfmValueUpdateReport::GetOldCollectionTotal(const TStatusSet& set) const
@@ -316,14 +334,24 @@ std::int64_t TfmValueUpdateReport::GetOldCollectionTotal(const TStatusSet& set) 
 
 void TfmValueUpdateReport::CalculateTotals()
 {
-    mNewUpdateTotal = GetUpdateTotal({});
-    mOldUpdateTotal = GetOldUpdateTotal({});
+    // The figures of GetUpdateTotal and the others, from one walk over the
+    // updates and one over the collection: the old collection totals are
+    // the new ones with the updates' changes taken back.
+    static const TStatusSet kAnyStatus;
+    const bool currencyChanged = CurrencyChanged();
+    const std::vector<TUpdateSums> updates = SumUpdates({&kAnyStatus, &kCollectionSet, &kWishListSet});
+    const std::vector<std::int64_t> collection = SumCollection({&kCollectionSet, &kWishListSet});
+    const auto oldCollection = [&](std::int64_t total, const TUpdateSums& sums) {
+        return currencyChanged ? 0 : total + sums.old - sums.value;
+    };
+    mNewUpdateTotal = updates[0].value;
+    mOldUpdateTotal = currencyChanged ? 0 : updates[0].old;
     mUpdateDelta = mNewUpdateTotal - mOldUpdateTotal;
-    mNewCollectionTotal = GetCollectionTotal(kCollectionSet);
-    mOldCollectionTotal = GetOldCollectionTotal(kCollectionSet);
+    mNewCollectionTotal = collection[0];
+    mOldCollectionTotal = oldCollection(collection[0], updates[1]);
     mCollectionDelta = mNewCollectionTotal - mOldCollectionTotal;
-    mNewWhishListTotal = GetCollectionTotal(kWishListSet);
-    mOldWhishListTotal = GetOldCollectionTotal(kWishListSet);
+    mNewWhishListTotal = collection[1];
+    mOldWhishListTotal = oldCollection(collection[1], updates[2]);
     mWhishListDelta = mNewWhishListTotal - mOldWhishListTotal;
 }
 
@@ -344,6 +372,7 @@ void TfmValueUpdateReport::FillReport()
     tlValueReport->clear();
     const bool currencyChanged = CurrencyChanged();
     const QColor text = TAppSkins::GetMainListTextColor();
+    TReportIconCache icons;
     for (TValueUpdate* update : ReportedUpdates()) {
         TComic* comic = ComicOf(update);
         auto* row = new TReportItem(*this, update);
@@ -362,7 +391,7 @@ void TfmValueUpdateReport::FillReport()
         const std::int64_t delta = GetNodeDelta(update);
         if (delta != 0)
             row->setForeground(tlValueDeltaColumn, delta > 0 ? kRise : kFall);
-        const QIcon status = CollectionStatusIcon(comic->CollectionStatus());
+        const QIcon status = icons.Status(comic->CollectionStatus());
         if (!status.isNull())
             row->setIcon(tlSeriesColumn, status);
         tlValueReport->addTopLevelItem(row);

@@ -8,7 +8,9 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -79,6 +81,14 @@ private:
     void ApplySort();
     bool CurrencyChanged() const;
     std::vector<TValueUpdate*> ReportedUpdates() const;
+    // The new and old sums of the reported updates for each set (any
+    // status for an empty one), and the collection's sums, each in one walk.
+    struct TUpdateSums {
+        std::int64_t value = 0;
+        std::int64_t old = 0;
+    };
+    std::vector<TUpdateSums> SumUpdates(std::initializer_list<const TStatusSet*> sets) const;
+    std::vector<std::int64_t> SumCollection(std::initializer_list<const TStatusSet*> sets) const;
 
     TValueUpdateList& mUpdateList;
     QLabel* laMessage = nullptr;

@@ -179,6 +179,26 @@ TEST_F(AddScreenQueueTest, RemovingTheOnlyResultOfAQueueSearchPutsItsIdOnTheDele
     EXPECT_EQ(screen->RowCount(), 0);
 }
 
+TEST_F(AddScreenQueueTest, RemovingAResultLeavesOtherEmptyQueueSearchesAlone)
+{
+    Open(1);
+    ASSERT_TRUE(Search(QStringLiteral("many1")));
+    TTesselSearchList* queue = screen->BarcodeList();
+    ASSERT_EQ(queue->Count(), 1);
+    // A barcode from the phone not searched yet, ahead of the one with the result.
+    std::unique_ptr<TTesselSearch> pending = queue->CreateNew();
+    pending->SetKVXBarcodeID(55);
+    TTesselSearch* waiting = pending.get();
+    queue->Insert(0, pending.release());
+    queue->getSearch(1)->SetKVXBarcodeID(77);
+    screen->RebuildList(true);
+    ASSERT_EQ(screen->RowCount(), 1);
+    screen->ConfirmRemoveResults({screen->RowNode(0)});
+    ASSERT_EQ(queue->Count(), 1);
+    EXPECT_EQ(queue->getSearch(0), waiting);
+    EXPECT_EQ(screen->BarcodeMeta().SyncDeleteList(), QStringList({"77"}));
+}
+
 TEST_F(AddScreenQueueTest, TheQueueOfAnotherUserIsNotShown)
 {
     SignInWithToken();

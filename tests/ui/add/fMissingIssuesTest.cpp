@@ -4,6 +4,7 @@
 #include "comic/cComicLookups.h"
 #include "online/UpdateFixtures.h"
 #include "online/cMissingUpdate.h"
+#include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "ui/add/fMissingIssues.h"
 
@@ -149,6 +150,26 @@ TEST_F(MissingIssuesDialogTest, ExportIsUnshortenedUtf8WithMarkAndCrLf)
     EXPECT_EQ(file.readAll(), QByteArray("\xEF\xBB\xBF") + QStringLiteral("Ålpha\r\n1, 2, 3, 4\r\n\r\n").toUtf8());
     EXPECT_EQ(Column(dialog, TfmMissingIssues::tlMissingIssuesColumn), (QStringList{"1-4"})) << "the dialog stays compact";
     dialog.done(1);
+}
+
+TEST_F(MissingIssuesDialogTest, AnExportThatCannotBeWrittenIsReportedAndNotOpened)
+{
+    Series(QStringLiteral("Alpha"), 1, 0, 3);
+    QStringList infos;
+    SetInfoMessageHandler([&infos](const QString& text) { infos << text; });
+    const auto askBefore = TfmMissingIssues::AskExportFile();
+    const QString path = folder.path() + QStringLiteral("/no such folder/missing.txt");
+    TfmMissingIssues::AskExportFile() = [&path](QWidget*) { return path; };
+    TfmMissingIssues dialog(nullptr);
+    Open(dialog);
+    dialog.btExportToCSV->click();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos.front().contains(QStringLiteral("missing.txt"))) << infos.front().toStdString();
+    EXPECT_FALSE(dialog.ExportToFile(path));
+    dialog.done(1);
+    TfmMissingIssues::AskExportFile() = askBefore;
+    SetInfoMessageHandler({});
 }
 
 TEST_F(MissingIssuesDialogTest, ServerErrorClosesWithCancel)

@@ -75,6 +75,41 @@ TEST_F(ReportTest, ValueReportRowsTotalsAndColours)
     report.done(1);
 }
 
+TEST_F(ReportTest, ValueReportTotalsPerStatusMatchTheSetOperations)
+{
+    TComic* owned = LinkedComic(1);
+    owned->SetQuantity(2);
+    TComic* forSale = LinkedComic(2, QString(), csForSale);
+    TComic* wanted = LinkedComic(3, QString(), csWanted);
+    TComic* onOrder = LinkedComic(4, QString(), csOnOrder);
+    TValueUpdateList list(LogSink(), nullptr);
+    RunValues(list, {{owned, 10, 12}, {forSale, 20, 15}, {wanted, 5, 8}, {onOrder, 7, 7}});
+
+    TfmValueUpdateReport report(nullptr, list);
+    Show(report);
+    const TfmValueUpdateReport::TStatusSet collection = {csInCollection, csForSale};
+    const TfmValueUpdateReport::TStatusSet wishList = {csNotInCollection, csWanted, csOnOrder};
+    EXPECT_EQ(report.NewUpdateTotal(), report.GetUpdateTotal({}));
+    EXPECT_EQ(report.OldUpdateTotal(), report.GetOldUpdateTotal({}));
+    EXPECT_EQ(report.NewCollectionTotal(), report.GetCollectionTotal(collection));
+    EXPECT_EQ(report.OldCollectionTotal(), report.GetOldCollectionTotal(collection));
+    // 2 x 12 + 15 + 8 against 2 x 10 + 20 + 5; the collection 39 against 40;
+    // the wish list 8 + 7 against 5 + 7.
+    const auto footer = [&report](int row, int column) { return report.FooterTree()->topLevelItem(row)->text(column); };
+    EXPECT_EQ(report.NewUpdateTotal(), 470000);
+    EXPECT_EQ(report.OldUpdateTotal(), 450000);
+    EXPECT_EQ(report.NewCollectionTotal(), 390000);
+    EXPECT_EQ(report.OldCollectionTotal(), 400000);
+    EXPECT_EQ(footer(1, TfmValueUpdateReport::tlValueDeltaColumn), QStringLiteral("-$1"));
+    EXPECT_TRUE(report.WishListRowShown());
+    EXPECT_EQ(footer(2, TfmValueUpdateReport::tlOldValueColumn), QStringLiteral("$12"));
+    EXPECT_EQ(footer(2, TfmValueUpdateReport::tlNewValueColumn), QStringLiteral("$15"));
+    EXPECT_EQ(footer(2, TfmValueUpdateReport::tlValueDeltaColumn), QStringLiteral("+$3"));
+    EXPECT_EQ(report.GetCollectionTotal(wishList), 150000);
+    EXPECT_EQ(report.GetOldCollectionTotal(wishList), 120000);
+    report.done(1);
+}
+
 TEST_F(ReportTest, ValueReportAfterACurrencyChange)
 {
     TComic* comic = LinkedComic(1, QString(), csWanted);
