@@ -161,8 +161,9 @@ TEST_F(ComicAddFavourites, AFavouriteWithoutReleasesIsGreyOnThePullListOnly)
         const QColor plainNotes = screen->GetNotesColor(&releasing);
         EXPECT_EQ(screen->GetCaptionColor(&idle) != plainCaption, grey);
         EXPECT_EQ(screen->GetNotesColor(&idle) != plainNotes, grey);
-        if (grey)
+        if (grey) {
             EXPECT_EQ(screen->GetCaptionColor(&idle), screen->GetNotesColor(&idle));
+        }
         delete screen;
         screen = nullptr;
     }
