@@ -441,8 +441,15 @@ void TDailyUpdatesSeriesMatch::LoadExtraMatchFields(const TXmlElement& element)
     TSeriesMatch::LoadExtraMatchFields(element);
     mChangeDate = DateOrToday(ChildText(element, QStringLiteral("changedate")));
     mSearchDate = DateOrToday(ChildText(element, QStringLiteral("searchdate")));
-    if (const TXmlElement list = element.FindElement(QStringLiteral("issuematchlist"), false); !list.isNull())
+    if (const TXmlElement list = element.FindElement(QStringLiteral("issuematchlist"), false); !list.isNull()) {
+        // A kept result holds its issues twice, in the series' detail and in
+        // the issue list; the issue list wins, so each issue comes once.
+        TComicIssueByIDSearch saved(mLogCallback);
+        saved.LoadFromXMLNode(list);
+        if (saved.GetMatchCount() > 0)
+            mComicIssueSearch->ClearAndFree();
         mComicIssueSearch->LoadFromXMLNode(list);
+    }
     if (mComicIssueSearch->GetMatchCount() == 0)
         for (const TXmlElement& issue : element.ElementsByTagName(QStringLiteral("issue"))) {
             std::unique_ptr<TTesselMatch> match = mComicIssueSearch->CreateMatch(mLogCallback);
