@@ -19,3 +19,14 @@ QString UpdateText(const char* key)
     const auto found = texts.constFind(name);
     return found != texts.constEnd() ? *found : OnlineText(key);
 }
+
+QString StoppedAtText(int done, int total, int updated)
+{
+    return UpdateText("strStoppedAt").arg(done).arg(total).arg(updated);
+}
+
+QString WithStoppedAtText(const QString& runError, int done, int total, int updated)
+{
+    const QString progress = StoppedAtText(done, total, updated);
+    return runError.isEmpty() ? progress : runError + QLatin1Char(' ') + progress;
+}

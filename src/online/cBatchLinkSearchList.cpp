@@ -2,16 +2,7 @@
 // queue, one request each, until every search was sent once.
 #include "online/cBatchLinkSearchList.h"
 
-namespace {
-
-int IntegerOrZero(const QString& text)
-{
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    return isNumber ? value : 0;
-}
-
-} // namespace
+#include "comic/ComicXml.h"
 
 TBatchLinkSearchList::TBatchLinkSearchList(TLogCallback logCallback, QObject* ownerForm)
     : TTesselSearchList(logCallback, ownerForm),
@@ -31,13 +22,15 @@ int TBatchLinkSearchList::GetHasMatchCount() const
 
 void TBatchLinkSearchList::ReadThresholds(const TXmlElement& thresholds)
 {
-    mLow = IntegerOrZero(thresholds.FirstChildElement(QStringLiteral("low")).Text());
-    mMedium = IntegerOrZero(thresholds.FirstChildElement(QStringLiteral("med")).Text());
-    mHigh = IntegerOrZero(thresholds.FirstChildElement(QStringLiteral("high")).Text());
+    mLow = XmlIntegerOr(thresholds.FirstChildElement(QStringLiteral("low")).Text(), 0);
+    mMedium = XmlIntegerOr(thresholds.FirstChildElement(QStringLiteral("med")).Text(), 0);
+    mHigh = XmlIntegerOr(thresholds.FirstChildElement(QStringLiteral("high")).Text(), 0);
 }
 
 TTesselSearch* TBatchLinkSearchList::FindSearchByLocalID(const QString& localID) const
 {
+    if (!mSearchByLocalID.isEmpty())
+        return mSearchByLocalID.value(localID, nullptr);
     for (TTesselSearch* search : mList)
         if (search && search->UniqueID() == localID)
             return search;
@@ -51,8 +44,13 @@ bool TBatchLinkSearchList::FindMatches()
     mRunError.clear();
     mRunErrorCode = 0;
     mItemQueue->Clear();
-    for (TTesselSearch* search : mList)
+    mSearchByLocalID.clear();
+    for (TTesselSearch* search : mList) {
         mItemQueue->Add(search);
+        // The first search of an id wins, as in the plain walk.
+        if (search && !mSearchByLocalID.contains(search->UniqueID()))
+            mSearchByLocalID.insert(search->UniqueID(), search);
+    }
     InitProcess();
     while (mItemQueue->Count() > 0 && !Stopped()) {
         TKvxXmlStream stream;
@@ -92,6 +90,7 @@ bool TBatchLinkSearchList::FindMatches()
         UpdateProgressBar(mItemsDone);
     }
     mItemQueue->Clear();
+    mSearchByLocalID.clear();
     bool result = true;
     if (!mRunError.isEmpty()) {
         if (mLogCallback)
@@ -118,7 +117,7 @@ void TBatchLinkSearchList::ParseBatchLinkReply(const TXmlDocument& reply)
         if (search) {
             std::unique_ptr<TTesselMatch> match = search->CreateMatch(mLogCallback);
             match->LoadExtraMatchFields(element);
-            match->mScore = IntegerOrZero(element.FirstChildElement(QStringLiteral("score")).Text());
+            match->mScore = XmlIntegerOr(element.FirstChildElement(QStringLiteral("score")).Text(), 0);
             search->DetermineMatchType(element.FirstChildElement(QStringLiteral("linktype")).Text());
             search->AddMatch(match);
         }

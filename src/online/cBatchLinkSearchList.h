@@ -5,6 +5,8 @@
 // list supplies the request parts, the address and the reading of the reply.
 #include "online/cTesselSearch.h"
 
+#include <QHash>
+
 class TBatchLinkSearchList : public TTesselSearchList {
 public:
     static constexpr int kBatchSize = 100;
@@ -50,4 +52,7 @@ protected:
     int mItemsDone = 0;
     QString mRunError;
     int mRunErrorCode = 0;
+    // The searches by local id, filled for one run so each reply match is
+    // found without walking the list.
+    QHash<QString, TTesselSearch*> mSearchByLocalID;
 };

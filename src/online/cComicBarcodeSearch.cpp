@@ -16,8 +16,6 @@
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
 
-#include <libxml/tree.h>
-
 using namespace ik::online;
 
 TComicBarcodeSearch::TComicBarcodeSearch(TLogCallback logCallback) : TComicSeriesSearch(std::move(logCallback))
@@ -56,7 +54,7 @@ void TComicBarcodeSearch::LoadFromXMLNode(const TXmlElement& element)
     TComicSeriesSearch::LoadFromXMLNode(element);
     if (mID == QLatin1String("MORVANEIKVXMLBARCODESEARCH"))
         mID = GenerateUniqueID();
-    mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("QZSeriesID")), 0);
+    mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("QZSeriesID")), 0);
     mSeriesTitle = ChildText(element, QStringLiteral("seriestitle"));
     mBarcode = ChildText(element, QStringLiteral("barcode"));
     mIsMultiSeriesResult = ChildText(element, QStringLiteral("ismultiseriesresult")) == QLatin1String("1");
@@ -178,7 +176,7 @@ void TComicBarcodeSearch::UpdateFromSearch(TDataItem* item)
     if (!mSeriesTitle.isEmpty() && root && root->SeriesList() && comic->MainSection())
         comic->MainSection()->SetSeries(root->SeriesList()->GetLookupItemByName(mSeriesTitle));
     if (!mIssueNr.isEmpty())
-        comic->SetIssueNr(IntegerOr(mIssueNr, 0));
+        comic->SetIssueNr(XmlIntegerOr(mIssueNr, 0));
     if (!mIssueExt.isEmpty())
         comic->SetIssueExt(mIssueExt);
     if (!mVariantDescription.isEmpty() && root && root->EditionList())
@@ -247,13 +245,6 @@ std::unique_ptr<TTesselSearchList> TComicBarcodeSearchList::CreateNewList() cons
     return std::make_unique<TComicBarcodeSearchList>(TLogCallback(), nullptr, QString());
 }
 
-TTesselSearch* TComicBarcodeSearchList::AddNew()
-{
-    TTesselSearch* search = CreateNew().release();
-    AddDuplicate(search);
-    return search;
-}
-
 std::unique_ptr<TTesselSearch> TComicBarcodeSearchList::CreateNew() const
 {
     return std::make_unique<TComicBarcodeSearch>(mLogCallback);
@@ -306,7 +297,7 @@ bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeRepo
     if (id.isEmpty())
         return true;
     const qsizetype bar = id.indexOf(QLatin1Char('|'));
-    search.mQZSeriesID = IntegerOr(bar < 0 ? id : id.left(bar), 0);
-    search.mQZComicID = bar < 0 ? 0 : IntegerOr(id.mid(bar + 1), 0);
+    search.mQZSeriesID = XmlIntegerOr(bar < 0 ? id : id.left(bar), 0);
+    search.mQZComicID = bar < 0 ? 0 : XmlIntegerOr(id.mid(bar + 1), 0);
     return true;
 }

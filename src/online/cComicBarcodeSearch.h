@@ -48,7 +48,6 @@ class TComicBarcodeSearchList : public TComicSearchList {
 public:
     using TComicSearchList::TComicSearchList;
     std::unique_ptr<TTesselSearchList> CreateNewList() const override;
-    TTesselSearch* AddNew() override;
     std::unique_ptr<TTesselSearch> CreateNew() const override;
 };
 

@@ -40,11 +40,11 @@ void TComicFavourite::LoadFromXMLNode(const TXmlElement& element)
 {
     TComicSeriesSearch::LoadFromXMLNode(element);
     if (mQZSeriesID <= 0)
-        mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("seriesid")), 0);
+        mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("seriesid")), 0);
     if (mSeriesTitle.isEmpty())
         mSeriesTitle = ChildText(element, QStringLiteral("seriesname"));
     mPublisher = ChildText(element, QStringLiteral("publisher"));
-    mIssueCount = IntegerOr(ChildText(element, QStringLiteral("issuecount")), 0);
+    mIssueCount = XmlIntegerOr(ChildText(element, QStringLiteral("issuecount")), 0);
 }
 
 bool TComicFavourite::IsEquivalent(const TTesselSearch& other) const
@@ -88,13 +88,6 @@ QString TFavouritesList::GetXmlFilePath() const
 std::unique_ptr<TTesselSearchList> TFavouritesList::CreateNewList() const
 {
     return std::make_unique<TFavouritesList>(TLogCallback(), nullptr, QString());
-}
-
-TTesselSearch* TFavouritesList::AddNew()
-{
-    TTesselSearch* search = CreateNew().release();
-    AddDuplicate(search);
-    return search;
 }
 
 std::unique_ptr<TTesselSearch> TFavouritesList::CreateNew() const
@@ -155,11 +148,11 @@ bool TFavouritesList::ImportPullList(const QString& path, QString& errorText)
         std::unique_ptr<TTesselMatch> owned = search->CreateMatch(mLogCallback);
         auto* series = static_cast<TSeriesMatch*>(owned.get());
         series->LoadFromXMLNode(element);
-        series->mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("seriesid")), 0);
+        series->mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("seriesid")), 0);
         series->SetID(QString::number(series->mQZSeriesID));
         series->mTitle = ChildText(element, QStringLiteral("seriesname"));
         series->mPublisher = ChildText(element, QStringLiteral("publisher"));
-        series->mIssueCount = IntegerOr(ChildText(element, QStringLiteral("issuecount")), 0);
+        series->mIssueCount = XmlIntegerOr(ChildText(element, QStringLiteral("issuecount")), 0);
         search->AddMatch(owned);
     }
     return true;

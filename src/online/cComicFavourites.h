@@ -28,7 +28,6 @@ public:
 
     QString GetXmlFilePath() const override;
     std::unique_ptr<TTesselSearchList> CreateNewList() const override;
-    TTesselSearch* AddNew() override;
     std::unique_ptr<TTesselSearch> CreateNew() const override;
     // Also makes sure of one favourite search, and takes in the older
     // pull-list file when that search holds no favourite.

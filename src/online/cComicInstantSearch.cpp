@@ -66,8 +66,3 @@ void TComicInstantSearch::AddResultFromJSON(const QJsonObject& object)
     match->SetCoverURL(JsonText(object, QStringLiteral("coverUrl")));
     AppendResult(std::move(match));
 }
-
-std::unique_ptr<TTesselInstantSearchMatch> TComicInstantSearch::CreateResult() const
-{
-    return std::make_unique<TComicInstantSearchMatch>();
-}

@@ -25,5 +25,4 @@ public:
 class TComicInstantSearch : public TTesselInstantSearch {
 public:
     void AddResultFromJSON(const QJsonObject& object) override;
-    std::unique_ptr<TTesselInstantSearchMatch> CreateResult() const override;
 };

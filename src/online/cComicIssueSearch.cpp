@@ -4,22 +4,13 @@
 #include "online/cComicSearch.h"
 #include "online/OnlineXml.h"
 
+#include "comic/ComicXml.h"
 #include "comic/cComic.h"
 #include "model/cRootItem.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
-
-namespace {
-
-bool PassesOwnership(const TTesselMatch* match, TShowItems show)
-{
-    return show == siAll || (show == siOwned && match->AlreadyInCollection())
-        || (show == siNotOwned && !match->AlreadyInCollection());
-}
-
-} // namespace
 
 bool WriteComicIDDetailCriteria(TKvxXmlStream& stream, int comicID)
 {
@@ -46,6 +37,7 @@ std::unique_ptr<TTesselObject> TComicIssueByIDSearch::Copy(bool copyIDs) const
     std::unique_ptr<TTesselObject> object = TComicSearch::Copy(copyIDs);
     if (auto* copy = dynamic_cast<TComicIssueByIDSearch*>(object.get())) {
         copy->mQZComicID = mQZComicID;
+        copy->mQZSeriesID = mQZSeriesID;
         copy->mComicTitle = mComicTitle;
     }
     return object;
@@ -72,8 +64,11 @@ void TComicIssueByIDSearch::BeforeSearch() const
 
 void TComicIssueByIDSearch::BeforeRetrieve(TTesselMatch* match)
 {
-    if (auto* issue = dynamic_cast<TIssueMatch*>(match))
+    // The series id decides whether the series' backdrop is fetched.
+    if (auto* issue = dynamic_cast<TIssueMatch*>(match)) {
         mQZComicID = issue->mQZComicID;
+        mQZSeriesID = issue->mQZSeriesID;
+    }
 }
 
 bool TComicIssueByIDSearch::WriteQueryBody(TKvxXmlStream& stream, QString&)
@@ -202,9 +197,7 @@ void TComicIssueSearch::AddToXmlNode(TXmlElement& element) const
 void TComicIssueSearch::LoadFromXMLNode(const TXmlElement& element)
 {
     TComicSearch::LoadFromXMLNode(element);
-    bool isNumber = false;
-    const int id = ChildText(element, QStringLiteral("qzcomicid")).trimmed().toInt(&isNumber);
-    mQZComicID = isNumber ? id : 0;
+    mQZComicID = XmlIntegerOr(ChildText(element, QStringLiteral("qzcomicid")), 0);
     mSearchQuery = ChildText(element, QStringLiteral("searchquery"));
 }
 

@@ -279,14 +279,6 @@ TTesselUpdate* AddComicUpdate(ik::online::TTesselUpdateList& list, TDataItem* it
 }
 } // namespace
 
-TTesselUpdate* TComicUpdateList::AddNew()
-{
-    auto update = std::make_unique<TComicIssueUpdate>(mLogCallback);
-    TTesselUpdate* raw = update.get();
-    Add(std::move(update));
-    return raw;
-}
-
 std::unique_ptr<TTesselUpdate> TComicUpdateList::CreateNew() const
 {
     return std::make_unique<TComicIssueUpdate>(mLogCallback);
@@ -295,14 +287,6 @@ std::unique_ptr<TTesselUpdate> TComicUpdateList::CreateNew() const
 TTesselUpdate* TComicUpdateList::AddNewUpdate(TDataItem* item)
 {
     return AddComicUpdate(*this, item);
-}
-
-TTesselUpdate* TComicBatchUpdateList::AddNew()
-{
-    auto update = std::make_unique<TComicIssueUpdate>(mLogCallback);
-    TTesselUpdate* raw = update.get();
-    Add(std::move(update));
-    return raw;
 }
 
 std::unique_ptr<TTesselUpdate> TComicBatchUpdateList::CreateNew() const

@@ -57,7 +57,6 @@ int OnlineComicIdOf(TDataItem* item);
 class TComicUpdateList : public ik::online::TTesselUpdateList {
 public:
     using TTesselUpdateList::TTesselUpdateList;
-    TTesselUpdate* AddNew() override;
     std::unique_ptr<TTesselUpdate> CreateNew() const override;
     TTesselUpdate* AddNewUpdate(TDataItem* item) override;
 };
@@ -65,7 +64,6 @@ public:
 class TComicBatchUpdateList : public TBatchUpdateList {
 public:
     using TBatchUpdateList::TBatchUpdateList;
-    TTesselUpdate* AddNew() override;
     std::unique_ptr<TTesselUpdate> CreateNew() const override;
     TTesselUpdate* AddNewUpdate(TDataItem* item) override;
     std::unique_ptr<ik::online::TTesselUpdateList> CreateItemQueue() const override;

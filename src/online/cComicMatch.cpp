@@ -5,18 +5,17 @@
 #include "online/cComicSearch.h"
 #include "online/OnlineXml.h"
 
+#include "comic/ComicXml.h"
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
 #include "model/XmlValues.h"
 #include "model/cRootItem.h"
-#include "services/DateUtils.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
 #include "storage/cBookItem.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <libxml/tree.h>
 
 #include <algorithm>
 
@@ -32,13 +31,6 @@ void AddTextWithAttribute(TXmlElement& parent, const QString& tag, const QString
     TXmlElement child = parent.AppendChild(tag);
     child.AppendText(value);
     child.SetAttribute(attribute, value);
-}
-
-int IntegerOr(const QString& text, int fallback)
-{
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    return isNumber ? value : fallback;
 }
 
 QString YesNo(bool value)
@@ -204,7 +196,7 @@ TSeriesMatch::TSeriesMatch(TLogCallback logCallback)
     : TTesselMatch(logCallback)
     , mComicIssueSearch(std::make_unique<TComicIssueByIDSearch>(logCallback))
 {
-    mComicIssueSearch->MarkSearched(true);
+    mComicIssueSearch->SetSearched(true);
 }
 
 TSeriesMatch::~TSeriesMatch() = default;
@@ -318,11 +310,11 @@ void TSeriesMatch::LoadExtraMatchFields(const TXmlElement& element)
     if (mPublisher.isEmpty())
         mPublisher = Localize(ChildText(element, QStringLiteral("publisher")));
     mImprint = Localize(HTMLDecode(ChildText(element, QStringLiteral("imprint"))));
-    mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("series_id")), -1);
+    mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("series_id")), -1);
     if (mQZSeriesID == -1)
-        mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("qzseriesid")), -1);
+        mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("qzseriesid")), -1);
     mThumbURL = HTMLDecode(ChildText(element, QStringLiteral("thumb")));
-    mIssueCount = IntegerOr(ChildText(element, QStringLiteral("issue_count")), 0);
+    mIssueCount = XmlIntegerOr(ChildText(element, QStringLiteral("issue_count")), 0);
     const bool inCollection = TCollectionMarkScope::Current()
         ? TCollectionMarkScope::Current()->HasSeries(mQZSeriesID)
         : SeriesInCollectionByWalk(CurrentRoot(), mQZSeriesID);
@@ -449,15 +441,22 @@ void TDailyUpdatesSeriesMatch::LoadExtraMatchFields(const TXmlElement& element)
     TSeriesMatch::LoadExtraMatchFields(element);
     mChangeDate = DateOrToday(ChildText(element, QStringLiteral("changedate")));
     mSearchDate = DateOrToday(ChildText(element, QStringLiteral("searchdate")));
-    if (const TXmlElement list = element.FindElement(QStringLiteral("issuematchlist"), false); !list.isNull())
+    if (const TXmlElement list = element.FindElement(QStringLiteral("issuematchlist"), false); !list.isNull()) {
+        // A kept result holds its issues twice, in the series' detail and in
+        // the issue list; the issue list wins, so each issue comes once.
+        TComicIssueByIDSearch saved(mLogCallback);
+        saved.LoadFromXMLNode(list);
+        if (saved.GetMatchCount() > 0)
+            mComicIssueSearch->ClearAndFree();
         mComicIssueSearch->LoadFromXMLNode(list);
+    }
     if (mComicIssueSearch->GetMatchCount() == 0)
         for (const TXmlElement& issue : element.ElementsByTagName(QStringLiteral("issue"))) {
             std::unique_ptr<TTesselMatch> match = mComicIssueSearch->CreateMatch(mLogCallback);
             match->LoadFromXMLNode(issue);
             AddIssueMatch(std::move(match));
         }
-    mComicIssueSearch->MarkSearched(mComicIssueSearch->GetMatchCount() > 0);
+    mComicIssueSearch->SetSearched(mComicIssueSearch->GetMatchCount() > 0);
 }
 
 void TDailyUpdatesSeriesMatch::AddToXmlNode(TXmlElement& element) const
@@ -555,17 +554,17 @@ void TIssueMatch::LoadExtraMatchFields(const TXmlElement& element)
     const std::vector<TXmlElement> ids = match.ChildElements(QStringLiteral("id"));
     const QString id = ids.empty() ? QString() : ids.back().Text();
     const qsizetype bar = id.indexOf(QLatin1Char('|'));
-    mQZSeriesID = IntegerOr(bar >= 0 ? id.left(bar) : id, 0);
-    mQZComicID = bar >= 0 ? IntegerOr(id.mid(bar + 1), 0) : 0;
+    mQZSeriesID = XmlIntegerOr(bar >= 0 ? id.left(bar) : id, 0);
+    mQZComicID = bar >= 0 ? XmlIntegerOr(id.mid(bar + 1), 0) : 0;
     if (mQZComicID <= 0)
-        mQZComicID = IntegerOr(ChildText(match, QStringLiteral("qzcomicid")), -1);
+        mQZComicID = XmlIntegerOr(ChildText(match, QStringLiteral("qzcomicid")), -1);
     if (mQZSeriesID <= 0)
-        mQZSeriesID = IntegerOr(ChildText(match, QStringLiteral("qzseriesid")), 0);
+        mQZSeriesID = XmlIntegerOr(ChildText(match, QStringLiteral("qzseriesid")), 0);
     mThumbURL = HTMLDecode(ChildText(element, QStringLiteral("thumb")));
     MarkInCollection();
-    mIssueNr = IntegerOr(ChildText(match, QStringLiteral("matchissuenr")), kNoIssueNr);
+    mIssueNr = XmlIntegerOr(ChildText(match, QStringLiteral("matchissuenr")), kNoIssueNr);
     if (mIssueNr == kNoIssueNr)
-        mIssueNr = IntegerOr(ChildText(element, QStringLiteral("issuenr")), kNoIssueNr);
+        mIssueNr = XmlIntegerOr(ChildText(element, QStringLiteral("issuenr")), kNoIssueNr);
     mBarcode = ChildText(match, QStringLiteral("barcode"));
     mIssueExt = ChildText(match, QStringLiteral("matchissueext"));
     if (mIssueExt.isEmpty())
@@ -579,7 +578,7 @@ void TIssueMatch::LoadExtraMatchFields(const TXmlElement& element)
             mIssueDate = date.Text().trimmed();
         } else {
             const QString year = yearElement.Text().trimmed();
-            const int month = IntegerOr(monthElement.Text(), 0);
+            const int month = XmlIntegerOr(monthElement.Text(), 0);
             if (!year.isEmpty() && year != QLatin1String("0"))
                 mIssueDate = month >= 1 && month <= 12
                     ? QStringLiteral("%1 %2").arg(QLocale().monthName(month, QLocale::LongFormat), year)
@@ -599,8 +598,8 @@ void TIssueMatch::LoadExtraMatchFields(const TXmlElement& element)
     }
     mPublisher = ChildText(match, QStringLiteral("publishername"));
     mEdition = ChildText(element, QStringLiteral("issueedition"));
-    mNrCredits = IntegerOr(ChildText(element, QStringLiteral("nrcredits")), 0);
-    mNrCharacters = IntegerOr(ChildText(element, QStringLiteral("nrcharacters")), 0);
+    mNrCredits = XmlIntegerOr(ChildText(element, QStringLiteral("nrcredits")), 0);
+    mNrCharacters = XmlIntegerOr(ChildText(element, QStringLiteral("nrcharacters")), 0);
     mHasFrontCover = ChildText(element, QStringLiteral("issuefront")) == QLatin1String("Yes");
     mHasBackCover = ChildText(element, QStringLiteral("issueback")) == QLatin1String("Yes");
     mHasPreview = ChildText(element, QStringLiteral("previewart")) == QLatin1String("Yes");
@@ -610,7 +609,7 @@ void TIssueMatch::LoadExtraMatchFields(const TXmlElement& element)
     SetSelected(ChildText(match, QStringLiteral("barcodematch")) == QLatin1String("true"));
     mIsVariant = GetXMLChildAttribute(element, QStringLiteral("isvariant"), QStringLiteral("boolvalue"))
         == QLatin1String("1");
-    mIsKeyComic = IntegerOr(GetXMLChildAttribute(element, QStringLiteral("iskeycomic"), QStringLiteral("listid")), 0);
+    mIsKeyComic = XmlIntegerOr(GetXMLChildAttribute(element, QStringLiteral("iskeycomic"), QStringLiteral("listid")), 0);
 }
 
 void TIssueMatch::LoadFromXMLNode(const TXmlElement& element)

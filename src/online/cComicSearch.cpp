@@ -11,6 +11,7 @@
 #include "model/XmlValues.h"
 #include "model/cCredits.h"
 #include "model/cRootItem.h"
+#include "online/OnlineTexts.h"
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
@@ -37,13 +38,6 @@ void RemoveChildren(TXmlElement element)
     for (const TXmlElement& child : element.ChildElements())
         RemoveElement(child);
     element.SetText(QString());
-}
-
-int IntegerOr(const QString& text, int fallback)
-{
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    return isNumber ? value : fallback;
 }
 
 enum class TRuleKind { String, Value, Number };
@@ -111,7 +105,6 @@ const QHash<QString, QString>& Texts()
         {QStringLiteral("strCoverFront"), QStringLiteral("Front cover")},
         {QStringLiteral("strCoverBack"), QStringLiteral("Back cover")},
         {QStringLiteral("strPreviewArt"), QStringLiteral("Preview art")},
-        {QStringLiteral("IDS_36"), QStringLiteral("Not searched yet")},
     };
     return texts;
 }
@@ -122,8 +115,9 @@ const QString kSourceName = QStringLiteral("Almanex Comics");
 
 QString ComicSearchText(const char* key)
 {
-    const QString name = QString::fromLatin1(key);
-    return Texts().value(name, name);
+    // A key of its own table first, else the shared online texts.
+    const auto found = Texts().constFind(QString::fromLatin1(key));
+    return found != Texts().constEnd() ? *found : OnlineText(key);
 }
 
 QString ComicSearchUrl()
@@ -134,13 +128,6 @@ QString ComicSearchUrl()
 QString ComicMissingUrl()
 {
     return ServiceBase(TServiceHost::XmlService) + QStringLiteral("/missing.php");
-}
-
-QString FormatMatchCounts(QString text, int shown, int total)
-{
-    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(shown));
-    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(total));
-    return text;
 }
 
 // --- Detail filter ---
@@ -393,7 +380,7 @@ void TComicSeriesSearch::LoadFromXMLNode(const TXmlElement& element)
     // Old lists carry the kind's fixed type id: no two loaded searches may share it.
     if (mID == QLatin1String("MORVANEIKVXMLSERIESSEARCH"))
         mID = GenerateUniqueID();
-    mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("QZSeriesID")), 0);
+    mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("QZSeriesID")), 0);
     mSeriesTitle = ChildText(element, QStringLiteral("seriestitle"));
     mIssueNumber = ChildText(element, QStringLiteral("issuenumber"));
 }

@@ -33,8 +33,6 @@ QString ComicSearchText(const char* key);
 // The comic service's request and missing-item addresses.
 QString ComicSearchUrl();
 QString ComicMissingUrl();
-// A status text with two counts ("%d of %d"): shown, then in all.
-QString FormatMatchCounts(QString text, int shown, int total);
 
 // Removes from a detail reply the elements that the add rules (adding) or
 // the update rules (updating) do not let reach the item, so that loading
@@ -302,7 +300,6 @@ public:
     QString getStatusString(TShowItems show) const override;
     bool WriteDetailCriteria(TKvxXmlStream& stream) override;
     bool shouldDownloadSeriesBackdrop() const;
-    void MarkSearched(bool value) { mSearched = value; }
 
     int mQZComicID = 0;
     int mQZSeriesID = 0;
@@ -400,7 +397,6 @@ class TSeriesSearchList : public TComicSearchList {
 public:
     using TComicSearchList::TComicSearchList;
     std::unique_ptr<TTesselSearchList> CreateNewList() const override;
-    TTesselSearch* AddNew() override;
     std::unique_ptr<TTesselSearch> CreateNew() const override;
 };
 
@@ -409,7 +405,6 @@ public:
     TIssueByIDSearchList(TLogCallback logCallback, QObject* ownerForm, QString listName = QString());
     QString GetXmlFileName() const override { return QStringLiteral("issuesearches.xml"); }
     std::unique_ptr<TTesselSearchList> CreateNewList() const override;
-    TTesselSearch* AddNew() override;
     std::unique_ptr<TTesselSearch> CreateNew() const override;
 };
 
@@ -418,6 +413,5 @@ public:
     TIssueSearchList(TLogCallback logCallback, QObject* ownerForm, QString listName = QString());
     QString GetXmlFileName() const override { return QStringLiteral("issuesearches2.xml"); }
     std::unique_ptr<TTesselSearchList> CreateNewList() const override;
-    TTesselSearch* AddNew() override;
     std::unique_ptr<TTesselSearch> CreateNew() const override;
 };

@@ -12,6 +12,7 @@
 #include "model/cCredits.h"
 #include "model/cPartialDate.h"
 #include "model/cRootItem.h"
+#include "online/OnlineTexts.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
 #include "services/cComicPrefs.h"
@@ -28,7 +29,6 @@ namespace {
 const QString kQZComicID = QStringLiteral("qzcomicid");
 const QString kQZSeriesID = QStringLiteral("qzseriesid");
 
-using ik::online::IntegerOr;
 
 QString FormatCount(QString text, int count)
 {
@@ -41,14 +41,14 @@ QString FormatCount(QString text, int count)
 QString LinkSearchText(const char* key)
 {
     static const QHash<QString, QString> texts = {
-        {QStringLiteral("IDS_36"), QStringLiteral("Not searched yet")},
         {QStringLiteral("IDS_37"), QStringLiteral("0 matches")},
         {QStringLiteral("strMatchPreSelected"), QStringLiteral("1 match, selected")},
         {QStringLiteral("strMatchesSelected"), QStringLiteral("%d matches, one selected")},
         {QStringLiteral("strNrMatchesNoneSelected"), QStringLiteral("%d matches, none selected")},
     };
-    const QString name = QString::fromLatin1(key);
-    return texts.value(name, name);
+    // A key of its own table first, else the shared online texts.
+    const auto found = texts.constFind(QString::fromLatin1(key));
+    return found != texts.constEnd() ? *found : OnlineText(key);
 }
 
 // --- TComicMatchSearch ---
@@ -67,6 +67,8 @@ std::unique_ptr<TTesselObject> TComicMatchSearch::Copy(bool copyIDs) const
 {
     std::unique_ptr<TTesselObject> object = TComicSearch::Copy(copyIDs);
     if (auto* copy = dynamic_cast<TComicMatchSearch*>(object.get())) {
+        copy->mQZComicID = mQZComicID;
+        copy->mQZSeriesID = mQZSeriesID;
         copy->mSeriesTitle = mSeriesTitle;
         copy->mIssueTitle = mIssueTitle;
         copy->mIssueNr = mIssueNr;
@@ -89,8 +91,8 @@ void TComicMatchSearch::AddToXmlNode(TXmlElement& element) const
 void TComicMatchSearch::LoadFromXMLNode(const TXmlElement& element)
 {
     TComicSearch::LoadFromXMLNode(element);
-    mQZComicID = IntegerOr(ChildText(element, kQZComicID), 0);
-    mQZSeriesID = IntegerOr(ChildText(element, kQZSeriesID), 0);
+    mQZComicID = XmlIntegerOr(ChildText(element, kQZComicID), 0);
+    mQZSeriesID = XmlIntegerOr(ChildText(element, kQZSeriesID), 0);
     mSeriesTitle = ChildText(element, QStringLiteral("seriestitle"));
     mIssueTitle = ChildText(element, QStringLiteral("issuetitle"));
     mIssueNr = ChildText(element, QStringLiteral("matchissuenr"));

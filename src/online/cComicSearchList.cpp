@@ -301,13 +301,6 @@ std::unique_ptr<TTesselSearchList> TSeriesSearchList::CreateNewList() const
     return std::make_unique<TSeriesSearchList>(TLogCallback(), nullptr, QString());
 }
 
-TTesselSearch* TSeriesSearchList::AddNew()
-{
-    TTesselSearch* search = CreateNew().release();
-    AddDuplicate(search);
-    return search;
-}
-
 std::unique_ptr<TTesselSearch> TSeriesSearchList::CreateNew() const
 {
     return std::make_unique<TComicSeriesSearch>(mLogCallback);
@@ -323,13 +316,6 @@ std::unique_ptr<TTesselSearchList> TIssueByIDSearchList::CreateNewList() const
     return std::make_unique<TIssueByIDSearchList>(TLogCallback(), nullptr);
 }
 
-TTesselSearch* TIssueByIDSearchList::AddNew()
-{
-    TTesselSearch* search = CreateNew().release();
-    AddDuplicate(search);
-    return search;
-}
-
 std::unique_ptr<TTesselSearch> TIssueByIDSearchList::CreateNew() const
 {
     return std::make_unique<TComicIssueByIDSearch>(mLogCallback);
@@ -343,13 +329,6 @@ TIssueSearchList::TIssueSearchList(TLogCallback logCallback, QObject* ownerForm,
 std::unique_ptr<TTesselSearchList> TIssueSearchList::CreateNewList() const
 {
     return std::make_unique<TIssueSearchList>(TLogCallback(), nullptr);
-}
-
-TTesselSearch* TIssueSearchList::AddNew()
-{
-    TTesselSearch* search = CreateNew().release();
-    AddDuplicate(search);
-    return search;
 }
 
 std::unique_ptr<TTesselSearch> TIssueSearchList::CreateNew() const

@@ -292,18 +292,12 @@ TKvxTesselAction TComicNewReleasesSearch::GetDetailAction() const
 
 void TComicNewReleasesSearch::AddId(int seriesID)
 {
-    if (std::find(mSeriesIDList.begin(), mSeriesIDList.end(), seriesID) == mSeriesIDList.end())
-        mSeriesIDList.push_back(seriesID);
+    AddSeriesIdOnce(mSeriesIDList, seriesID);
 }
 
 void TComicNewReleasesSearch::WritePeriod(TKvxXmlStream& stream) const
 {
-    stream.WriteLine(QStringLiteral("<begin>"));
-    stream.WriteElement(QStringLiteral("date"), DayText(TPullListCounters::getStartDate(mPeriod)));
-    stream.WriteLine(QStringLiteral("</begin>"));
-    stream.WriteLine(QStringLiteral("<end>"));
-    stream.WriteElement(QStringLiteral("date"), DayText(TPullListCounters::getEndDate(mPeriod)));
-    stream.WriteLine(QStringLiteral("</end>"));
+    WritePullListPeriod(stream, mPeriod);
 }
 
 bool TComicNewReleasesSearch::WriteQueryBody(TKvxXmlStream& stream, QString& errorText)
@@ -357,9 +351,9 @@ void TComicNewReleasesSearch::ParseMatchList()
         auto* series = static_cast<TSeriesMatch*>(owned.get());
         series->mTitle = HTMLDecode(ChildText(element, QStringLiteral("title")));
         series->mPublisher = ChildText(element, QStringLiteral("publisher"));
-        series->mQZSeriesID = IntegerOr(ChildText(element, QStringLiteral("qzseriesid")), -1);
+        series->mQZSeriesID = XmlIntegerOr(ChildText(element, QStringLiteral("qzseriesid")), -1);
         series->mThumbURL = HTMLDecode(ChildText(element, QStringLiteral("thumb")));
-        series->mIssueCount = IntegerOr(ChildText(element, QStringLiteral("issue_count")), 0);
+        series->mIssueCount = XmlIntegerOr(ChildText(element, QStringLiteral("issue_count")), 0);
         series->mDatePeriod = ChildText(element, QStringLiteral("dateperiod"));
         for (const TXmlElement& issueElement : element.ElementsByTagName(QStringLiteral("issue"))) {
             std::unique_ptr<TTesselMatch> issue = series->IssueSearch()->CreateMatch(mLogCallback);

@@ -15,7 +15,6 @@ TInstantSearchThread::TInstantSearchThread(const QString& searchString, const QS
     , mAdditionalString(additionalString)
     , mUrl(url)
     , mMethod(std::move(method))
-    , mInternalID(mInstantSearch ? mInstantSearch->InternalID() : 0)
 {
     ++gLiveThreads;
     // Both calls reach the graphical thread through its event loop, the
@@ -49,8 +48,7 @@ void TInstantSearchThread::run()
 {
     if (!mInstantSearch)
         return;
-    mAnswered = mInstantSearch->SearchOnline(mUrl, mSearchString, mAdditionalString);
-    if (mAnswered)
+    if (mInstantSearch->SearchOnline(mUrl, mSearchString, mAdditionalString))
         QMetaObject::invokeMethod(this, [this] { DeliverReply(); }, Qt::QueuedConnection);
 }
 

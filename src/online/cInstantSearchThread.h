@@ -25,7 +25,6 @@ public:
     ~TInstantSearchThread() override;
 
     void Abort();
-    int InternalID() const { return mInternalID; }
 
     // Threads not yet freed; the program waits for them before it ends.
     static int LiveCount();
@@ -42,6 +41,4 @@ private:
     QString mAdditionalString;
     QString mUrl;
     TInstantSearchMethod mMethod;
-    int mInternalID = 0;
-    bool mAnswered = false;
 };

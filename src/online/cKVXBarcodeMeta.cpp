@@ -1,5 +1,6 @@
 #include "online/cKVXBarcodeMeta.h"
 
+#include "comic/ComicXml.h"
 #include "online/OnlineTexts.h"
 #include "online/cAccountCredentials.h"
 #include "online/cImageDownloadThread.h"
@@ -51,9 +52,7 @@ int ReadInt(const TXmlElement& root, const QString& tag, int fallback)
     const TXmlElement element = root.FirstChildElement(tag);
     if (!element)
         return fallback;
-    bool ok = false;
-    const int value = element.Text().trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    return XmlIntegerOr(element.Text(), fallback);
 }
 } // namespace
 

@@ -225,9 +225,14 @@ QString DebugCopyFolder()
     return folder;
 }
 
+bool DebugCopiesOn()
+{
+    return Prefs && Prefs->WriteDebugFiles();
+}
+
 void WriteDebugCopy(const QString& fileName, const QString& text)
 {
-    if (!Prefs || !Prefs->WriteDebugFiles())
+    if (!DebugCopiesOn())
         return;
     const QString folder = DebugCopyFolder();
     QDir().mkpath(folder);

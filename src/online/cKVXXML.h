@@ -91,6 +91,8 @@ THttpClient& SharedHttpClient();
 // Debug copies: written only with WriteDebugFiles on, masked, into the
 // debug folder (empty: the local data folder).
 void WriteDebugCopy(const QString& fileName, const QString& text);
+// Whether WriteDebugCopy writes anything (so callers build the text only then).
+bool DebugCopiesOn();
 QString DebugCopyFolder();
 
 class TKVXXML {

@@ -2,6 +2,7 @@
 // linked to an answered id receives the element.
 #include "online/cKeyUpdate.h"
 
+#include "comic/ComicXml.h"
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
 #include "model/cLookupRefLists.h"
@@ -15,13 +16,6 @@
 #include <algorithm>
 
 namespace {
-int ReadInt(const QString& text, int fallback)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : fallback;
-}
-
 QString SeriesSortName(TDataItem* item)
 {
     TSeriesLookupItem* series = nullptr;
@@ -75,8 +69,8 @@ void TKeyUpdate::LoadFromXMLNode(const TXmlElement& element)
 {
     TComicIssueUpdate::LoadFromXMLNode(element);
     const auto text = [&element](const char* tag) { return element.FirstChildElement(QString::fromLatin1(tag)).Text(); };
-    mOldKeyComic = ReadInt(text("oldkeycomic"), -1);
-    mKeyComic = ReadInt(text("keycomic"), -1);
+    mOldKeyComic = XmlIntegerOr(text("oldkeycomic"), -1);
+    mKeyComic = XmlIntegerOr(text("keycomic"), -1);
     mOldKeyCategory = text("oldkeycategory");
     mKeyCategory = text("keycategory");
     mOldKeyComicReason = text("oldkeycomicreason");
@@ -92,7 +86,7 @@ bool TKeyUpdate::UpdateItemFromKeyNodeList(const TXmlElement& element, int downl
     TRootItem* root = CurrentRoot();
     std::unique_ptr<TDataItem> before = comic->Copy(root, root ? root->ItemList() : nullptr, true, true);
 
-    int level = ReadInt(element.FirstChildElement(QStringLiteral("iskeycomic")).Attribute(QStringLiteral("listid")), 0);
+    int level = XmlIntegerOr(element.FirstChildElement(QStringLiteral("iskeycomic")).Attribute(QStringLiteral("listid")), 0);
     const bool taken = download == 2 || (download == 1 && level == 2);
     if (!taken)
         level = 0;
@@ -142,14 +136,6 @@ void TKeyUpdateList::CancelProcess()
     TComicUpdateList::CancelProcess();
 }
 
-TTesselUpdate* TKeyUpdateList::AddNew()
-{
-    auto update = std::make_unique<TKeyUpdate>(mLogCallback);
-    TTesselUpdate* raw = update.get();
-    Add(std::move(update));
-    return raw;
-}
-
 std::unique_ptr<TTesselUpdate> TKeyUpdateList::CreateNew() const
 {
     return std::make_unique<TKeyUpdate>(mLogCallback);
@@ -187,7 +173,7 @@ TDataItem* TKeyUpdateList::ProcessReply(const TXmlDocument* document)
     const int override = ComicPrefs ? ComicPrefs->OverrideKeyInfo() : 0;
     TDataItem* result = nullptr;
     for (const TXmlElement& element : document->DocumentElement().ElementsByTagName(QStringLiteral("comic"))) {
-        const int id = ReadInt(element.FirstChildElement(QStringLiteral("comicid")).Text(), -1);
+        const int id = XmlIntegerOr(element.FirstChildElement(QStringLiteral("comicid")).Text(), -1);
         if (id < 0)
             continue;
         const auto found = mById.find(id);
@@ -219,13 +205,9 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
             result = ProcessReply(&document);
             UpdateProgressBar(GetCount() - int(mIdList.size()));
         });
-    mRequestsSent = outcome.requests;
     mRunError = outcome.errorText;
-    if (Stopped()) {
-        const QString progress =
-            UpdateText("strStoppedAt").arg(outcome.answered).arg(total).arg(mUpdatedItems);
-        mRunError = mRunError.isEmpty() ? progress : mRunError + QLatin1Char(' ') + progress;
-    }
+    if (Stopped())
+        mRunError = WithStoppedAtText(mRunError, outcome.answered, total, mUpdatedItems);
     if (mLogCallback)
         mLogCallback(mRunError, !mRunError.isEmpty(), outcome.errorCode);
     mIdList.clear();

@@ -43,7 +43,6 @@ public:
     TKeyUpdateList(TLogCallback logCallback, QObject* ownerForm);
 
     void CancelProcess() override;
-    TTesselUpdate* AddNew() override;
     std::unique_ptr<TTesselUpdate> CreateNew() const override;
     TDataItem* UpdateCollection(bool linkOnly) override;
 
@@ -53,7 +52,6 @@ public:
     // The report's order of the kinds of change.
     void Sort();
     const QString& RunError() const { return mRunError; }
-    int RequestsSent() const { return mRequestsSent; }
 
 private:
     void BuildRequest(TKvxXmlStream& stream);
@@ -64,5 +62,4 @@ private:
     // The updates by online id, for the replies.
     std::unordered_map<int, std::vector<TKeyUpdate*>> mById;
     QString mRunError;
-    int mRequestsSent = 0;
 };

@@ -251,14 +251,6 @@ void TMissingUpdateList::CancelProcess()
     TTesselUpdateList::CancelProcess();
 }
 
-TTesselUpdate* TMissingUpdateList::AddNew()
-{
-    auto update = std::make_unique<TMissingUpdate>(mLogCallback);
-    TTesselUpdate* raw = update.get();
-    Add(std::move(update));
-    return raw;
-}
-
 std::unique_ptr<TTesselUpdate> TMissingUpdateList::CreateNew() const
 {
     return std::make_unique<TMissingUpdate>(mLogCallback);

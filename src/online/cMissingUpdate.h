@@ -80,7 +80,6 @@ public:
     TMissingUpdateList(TLogCallback logCallback, QObject* ownerForm);
 
     void CancelProcess() override;
-    TTesselUpdate* AddNew() override;
     std::unique_ptr<TTesselUpdate> CreateNew() const override;
     TDataItem* UpdateCollection(bool linkOnly) override;
     TTesselUpdate* AddNewUpdate(TDataItem* item) override;

@@ -37,10 +37,25 @@ QDate TPullListCounters::getEndDate(TPullListPeriod period, const QDate& today)
     return MondayOf(today).addDays(7 * kWeekTable[period].end - 2);
 }
 
+void WritePullListPeriod(TKvxXmlStream& stream, TPullListPeriod period)
+{
+    stream.WriteLine(QStringLiteral("<begin>"));
+    stream.WriteElement(QStringLiteral("date"), DayText(TPullListCounters::getStartDate(period)));
+    stream.WriteLine(QStringLiteral("</begin>"));
+    stream.WriteLine(QStringLiteral("<end>"));
+    stream.WriteElement(QStringLiteral("date"), DayText(TPullListCounters::getEndDate(period)));
+    stream.WriteLine(QStringLiteral("</end>"));
+}
+
+void AddSeriesIdOnce(std::vector<int>& ids, int seriesID)
+{
+    if (std::find(ids.begin(), ids.end(), seriesID) == ids.end())
+        ids.push_back(seriesID);
+}
+
 void TPullListCounters::AddId(int seriesID)
 {
-    if (std::find(mSeriesIDList.begin(), mSeriesIDList.end(), seriesID) == mSeriesIDList.end())
-        mSeriesIDList.push_back(seriesID);
+    AddSeriesIdOnce(mSeriesIDList, seriesID);
 }
 
 void TPullListCounters::BuildRequest(TKvxXmlStream& stream) const
@@ -51,15 +66,9 @@ void TPullListCounters::BuildRequest(TKvxXmlStream& stream) const
     stream.WriteElement(QStringLiteral("showmanga"), mShowManga ? QStringLiteral("1") : QStringLiteral("0"));
     stream.WriteLine(QStringLiteral("<ranges>"));
     for (int period = 0; period < kPullListPeriodCount; ++period) {
-        const auto p = TPullListPeriod(period);
         stream.WriteLine(QStringLiteral("<range>"));
         stream.WriteElement(QStringLiteral("id"), QString::number(period));
-        stream.WriteLine(QStringLiteral("<begin>"));
-        stream.WriteElement(QStringLiteral("date"), DayText(getStartDate(p)));
-        stream.WriteLine(QStringLiteral("</begin>"));
-        stream.WriteLine(QStringLiteral("<end>"));
-        stream.WriteElement(QStringLiteral("date"), DayText(getEndDate(p)));
-        stream.WriteLine(QStringLiteral("</end>"));
+        WritePullListPeriod(stream, TPullListPeriod(period));
         stream.WriteLine(QStringLiteral("</range>"));
     }
     stream.WriteLine(QStringLiteral("</ranges>"));
@@ -95,9 +104,9 @@ void TPullListCounters::LoadFromXMLNode(const TXmlElement& element)
     if (element.TagName() == QLatin1String("total"))
         totals.insert(totals.begin(), element);
     for (const TXmlElement& total : totals) {
-        const int id = IntegerOr(ChildText(total, QStringLiteral("id")), -1);
+        const int id = XmlIntegerOr(ChildText(total, QStringLiteral("id")), -1);
         if (id < 0 || id >= kPullListPeriodCount)
             continue;
-        mCounters[size_t(id)] = IntegerOr(ChildText(total, QStringLiteral("count")), 0);
+        mCounters[size_t(id)] = XmlIntegerOr(ChildText(total, QStringLiteral("count")), 0);
     }
 }

@@ -41,3 +41,8 @@ public:
     std::array<int, kPullListPeriodCount> mCounters{};
     bool mShowManga = false;
 };
+
+// The "begin" and "end" dates of a period as the release requests write them.
+void WritePullListPeriod(TKvxXmlStream& stream, TPullListPeriod period);
+// Adds the series id unless the list holds it already.
+void AddSeriesIdOnce(std::vector<int>& ids, int seriesID);

@@ -14,6 +14,11 @@
 
 namespace {
 
+bool Tracing()
+{
+    return CurrentLogLevel() >= kLogTrace;
+}
+
 void Trace(const QString& text)
 {
     LogMessage(text, false, kLogTrace, CurrentLogLevel());
@@ -140,8 +145,12 @@ bool TTesselInstantSearch::SearchOnline(const QString& url, const QString& searc
             std::lock_guard<std::mutex> guard(mClientLock);
             mTipwClient.reset();
         }
-        WriteDebugCopy(QStringLiteral("instantsearchresult.xml"), reply.BodyText());
-        Trace(reply.BodyText());
+        // The reply is turned into text once, and only when it is written out.
+        if (Tracing() || DebugCopiesOn()) {
+            const QString body = reply.BodyText();
+            WriteDebugCopy(QStringLiteral("instantsearchresult.xml"), body);
+            Trace(body);
+        }
         if (!reply.Ok()) {
             LogMessage(QStringLiteral("ERROR TesselInstantSearchRequest [url=%1][errorcode=%2][errormessage=%3]")
                            .arg(address)
@@ -171,7 +180,6 @@ void TTesselInstantSearch::CancelSearch()
 void TTesselInstantSearch::ProcessResults(const QByteArray& reply)
 {
     Trace(QStringLiteral("ProcessResults"));
-    Trace(QStringLiteral("Result: ") + QString::fromUtf8(reply));
     if (reply.size() > kMaxReplyBytes) {
         LogMessage(QStringLiteral("ProcessResults: reply of %1 bytes not read").arg(reply.size()), false, kLogError,
                    CurrentLogLevel());

@@ -86,7 +86,6 @@ public:
 
     // Turns one object of the reply into a suggestion (AppendResult).
     virtual void AddResultFromJSON(const QJsonObject& object) = 0;
-    virtual std::unique_ptr<TTesselInstantSearchMatch> CreateResult() const = 0;
     // Blocks: GETs the suggest address with the typed text and the extra
     // text as query and reads the reply. True when the service answered
     // without error.

@@ -20,6 +20,16 @@ QString FormatS(QString text, const QString& value)
     return text.replace(QLatin1String("%s"), value);
 }
 
+// The XML text of an element and everything in it.
+} // namespace
+
+QString FormatMatchCounts(QString text, int shown, int total)
+{
+    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(shown));
+    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(total));
+    return text;
+}
+
 bool PassesOwnership(const TTesselMatch* match, TShowItems show)
 {
     if (!match)
@@ -30,9 +40,6 @@ bool PassesOwnership(const TTesselMatch* match, TShowItems show)
         return !match->AlreadyInCollection();
     return true;
 }
-
-// The XML text of an element and everything in it.
-} // namespace
 
 std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search)
 {
@@ -568,10 +575,7 @@ QString TTesselSearch::getStatusString(TShowItems show) const
         return OnlineText("IDS_36");
     if (!mLastError.isEmpty())
         return mLastError;
-    QString text = OnlineText("strNrMatches");
-    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(GetShownMatchCount(show)));
-    text.replace(text.indexOf(QLatin1String("%d")), 2, QString::number(GetMatchCount()));
-    return text;
+    return FormatMatchCounts(OnlineText("strNrMatches"), GetShownMatchCount(show), GetMatchCount());
 }
 
 void TTesselSearch::ModifyResultXmlDocument(TXmlDocument& document)

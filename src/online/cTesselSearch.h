@@ -44,6 +44,10 @@ QString CollectionItemTag();
 QString NewTempImageFile(const QString& extension);
 // A copy of the search with its ids (null when the copy is no search).
 std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search);
+// A status text with two counts ("%d of %d"): shown, then in all.
+QString FormatMatchCounts(QString text, int shown, int total);
+// Whether a match is shown under the owned / not-owned choice (never a null one).
+bool PassesOwnership(const TTesselMatch* match, TShowItems show);
 
 class TTesselObject {
 public:

@@ -15,7 +15,6 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <unordered_set>
-#include <libxml/tree.h>
 
 namespace {
 QString FormatS(QString text, const QString& value)
@@ -299,6 +298,14 @@ TTesselUpdate* TTesselUpdateList::getUpdate(int index) const
     return index >= 0 && index < int(mList.size()) ? mList[std::size_t(index)] : nullptr;
 }
 
+TTesselUpdate* TTesselUpdateList::AddNew()
+{
+    std::unique_ptr<TTesselUpdate> update = CreateNew();
+    TTesselUpdate* raw = update.get();
+    Add(std::move(update));
+    return raw;
+}
+
 void TTesselUpdateList::Add(std::unique_ptr<TTesselUpdate> update)
 {
     if (update)
@@ -376,7 +383,7 @@ TDataItem* TTesselUpdateList::UpdateCollection(bool linkOnly)
     const bool stopped = Stopped();
     ExitProcess();
     if (stopped && mLogCallback)
-        mLogCallback(UpdateText("strStoppedAt").arg(done).arg(GetCount()).arg(mUpdatedItems), true, 0);
+        mLogCallback(StoppedAtText(done, GetCount(), mUpdatedItems), true, 0);
     return result;
 }
 
@@ -525,13 +532,8 @@ TDataItem* TBatchUpdateList::UpdateCollection(bool /*linkOnly*/)
             AbortProcess();
         }
     }
-    if (Stopped() && mItemQueue->GetCount() > 0) {
-        const QString progress = UpdateText("strStoppedAt")
-                                     .arg(mListCount - mItemQueue->GetCount())
-                                     .arg(mListCount)
-                                     .arg(mUpdatedItems);
-        mRunError = mRunError.isEmpty() ? progress : mRunError + QLatin1Char(' ') + progress;
-    }
+    if (Stopped() && mItemQueue->GetCount() > 0)
+        mRunError = WithStoppedAtText(mRunError, mListCount - mItemQueue->GetCount(), mListCount, mUpdatedItems);
     if (!mRunError.isEmpty() && mLogCallback)
         mLogCallback(mRunError, true, errorCode);
     mItemQueue->Clear();

@@ -105,7 +105,8 @@ public:
     void CancelProcess() override;
     void ExitProcess() override;
 
-    virtual TTesselUpdate* AddNew() = 0;
+    // A new update of the list's kind, added and returned.
+    virtual TTesselUpdate* AddNew();
     virtual std::unique_ptr<TTesselUpdate> CreateNew() const = 0;
     virtual TDataItem* UpdateCollection(bool linkOnly);
     virtual TTesselUpdate* AddNewUpdate(TDataItem* item) = 0;

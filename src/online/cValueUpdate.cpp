@@ -108,14 +108,6 @@ void TValueUpdateList::CancelProcess()
     TComicUpdateList::CancelProcess();
 }
 
-TTesselUpdate* TValueUpdateList::AddNew()
-{
-    auto update = std::make_unique<TValueUpdate>(mLogCallback);
-    TTesselUpdate* raw = update.get();
-    Add(std::move(update));
-    return raw;
-}
-
 std::unique_ptr<TTesselUpdate> TValueUpdateList::CreateNew() const
 {
     return std::make_unique<TValueUpdate>(mLogCallback);
@@ -181,7 +173,6 @@ TDataItem* TValueUpdateList::ProcessReply(const TXmlDocument* document)
 TDataItem* TValueUpdateList::UpdateCollection(bool /*linkOnly*/)
 {
     mUpdatedItems = 0;
-    mRequestsSent = 0;
     SetMaxValue(GetCount());
     InitProcess();
     mQueryList.clear();
@@ -198,15 +189,9 @@ TDataItem* TValueUpdateList::UpdateCollection(bool /*linkOnly*/)
             result = ProcessReply(&document);
             UpdateProgressBar(GetCount() - int(mQueryList.size()));
         });
-    mRequestsSent = outcome.requests;
     mRunError = outcome.errorText;
-    if (Stopped()) {
-        const QString progress = UpdateText("strStoppedAt")
-                                     .arg(outcome.answered)
-                                     .arg(GetCount())
-                                     .arg(mUpdatedItems);
-        mRunError = mRunError.isEmpty() ? progress : mRunError + QLatin1Char(' ') + progress;
-    }
+    if (Stopped())
+        mRunError = WithStoppedAtText(mRunError, outcome.answered, GetCount(), mUpdatedItems);
     if (mLogCallback)
         mLogCallback(mRunError, !mRunError.isEmpty(), outcome.errorCode);
     mQueryList.clear();

@@ -45,16 +45,11 @@ public:
     TValueUpdateList(TLogCallback logCallback, QObject* ownerForm);
 
     void CancelProcess() override;
-    TTesselUpdate* AddNew() override;
     std::unique_ptr<TTesselUpdate> CreateNew() const override;
     TDataItem* UpdateCollection(bool linkOnly) override;
 
     int GetUpdatedValueCount() const;
-    // The requests sent so far in this run (for the progress text).
-    int RequestsSent() const { return mRequestsSent; }
     const QString& RunError() const { return mRunError; }
-
-    bool mUseUpdateValuesReport = false;
 
 private:
     void BuildRequest(TKvxXmlStream& stream);
@@ -63,7 +58,6 @@ private:
     std::vector<TValueUpdate*> mQueryList;
     // The updates by online id, in list order, for the replies.
     std::unordered_map<int, std::vector<TValueUpdate*>> mById;
-    int mRequestsSent = 0;
     QString mRunError;
 };
 

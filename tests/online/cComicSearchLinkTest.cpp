@@ -227,6 +227,22 @@ TEST_F(BatchLinkTest, MatchSearchTextsAndCriteria)
     EXPECT_EQ(search.mSeriesTitle, QStringLiteral("Star Pilot"));
 }
 
+TEST_F(BatchLinkTest, MatchSearchCopyKeepsItsOnlineIds)
+{
+    TComicMatchSearch search(LogSink());
+    search.mQZComicID = 77;
+    search.mQZSeriesID = 101;
+    search.mSeriesTitle = QStringLiteral("Star Pilot");
+    search.mIssueNr = QStringLiteral("12");
+    std::unique_ptr<TTesselObject> object = search.Copy(true);
+    const auto* copy = dynamic_cast<const TComicMatchSearch*>(object.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mQZComicID, 77);
+    EXPECT_EQ(copy->mQZSeriesID, 101);
+    EXPECT_EQ(copy->mSeriesTitle, QStringLiteral("Star Pilot"));
+    EXPECT_EQ(copy->mIssueNr, QStringLiteral("12"));
+}
+
 TEST_F(BatchLinkTest, MatchSearchStatusTexts)
 {
     TComicBatchLinkSearchList one(LogSink(), nullptr);

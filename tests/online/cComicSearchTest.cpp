@@ -440,6 +440,32 @@ TEST_F(ComicSearchOnlineTest, ImagesOfANewComicFollowTheRules)
     EXPECT_TRUE(QFile::exists(comic->GetPreviewArtFile()));
 }
 
+TEST_F(ComicSearchOnlineTest, RetrievingAnIssueTakesItsSeriesForTheBackdropCheck)
+{
+    ComicPrefs->SetDownloadBackdropPref(1);
+    TSeriesLookupItem* series = SeriesNamed(QStringLiteral("Star Pilot"));
+    ASSERT_NE(series, nullptr);
+    series->SetKvxSeriesID(101);
+    series->SetBackdrop(QStringLiteral("backdrop.jpg"));
+    TIssueMatch issue(LogSink());
+    issue.mQZComicID = 5001;
+    issue.mQZSeriesID = 101;
+
+    // A fresh search knows no series until it retrieves one of its issues.
+    TComicIssueByIDSearch search(LogSink());
+    EXPECT_TRUE(search.shouldDownloadSeriesBackdrop());
+    search.BeforeRetrieve(&issue);
+    EXPECT_EQ(search.mQZComicID, 5001);
+    EXPECT_EQ(search.mQZSeriesID, 101);
+    EXPECT_FALSE(search.shouldDownloadSeriesBackdrop());
+
+    std::unique_ptr<TTesselObject> object = search.Copy(true);
+    const auto* copy = dynamic_cast<const TComicIssueByIDSearch*>(object.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mQZComicID, 5001);
+    EXPECT_EQ(copy->mQZSeriesID, 101);
+}
+
 TEST_F(ComicSearchOnlineTest, ResultMadeFromCriteriaIsASeriesWithOneIssue)
 {
     TComicSeriesSearch search(LogSink());

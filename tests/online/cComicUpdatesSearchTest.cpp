@@ -230,6 +230,38 @@ TEST_F(ReleasesTest, DailyUpdatesOnlyOfCollectedSeries)
     EXPECT_TRUE(LastRequest().contains(QStringLiteral("<seriesid>201</seriesid>")));
 }
 
+TEST_F(ReleasesTest, RetrievedDailyResultKeepsItsIssuesThroughSaveAndLoad)
+{
+    ComicPrefs->SetLastDailyUpdateCheck(ToTDateTime(QDate(2024, 4, 20)));
+    Collect(201, false);
+    TComicDailyUpdatesSearch search(LogSink());
+    ASSERT_TRUE(search.SearchOnline(false, true));
+    ASSERT_EQ(search.MatchCount(), 1);
+    auto* result = dynamic_cast<TDailyUpdatesSeriesMatch*>(search.getMatch(0));
+    ASSERT_NE(result, nullptr);
+    search.RetrieveMatches();
+    const int issues = result->GetIssueMatchCount();
+    ASSERT_GT(issues, 0);
+    QStringList ids;
+    for (int i = 0; i < issues; ++i)
+        ids << result->IssueSearch()->getMatch(i)->ID();
+
+    QString error;
+    ASSERT_TRUE(search.SaveToXML(QStringLiteral("dailyupdates-retrieved"), error)) << error.toStdString();
+    TComicDailyUpdatesSearch kept(LogSink());
+    const QDate today = QDateTime::fromSecsSinceEpoch(result->mChangeDate, Qt::UTC).date();
+    ASSERT_TRUE(kept.LoadFromXML(QStringLiteral("dailyupdates-retrieved"), error, today)) << error.toStdString();
+    ASSERT_EQ(kept.MatchCount(), 1);
+    auto* loaded = dynamic_cast<TDailyUpdatesSeriesMatch*>(kept.getMatch(0));
+    ASSERT_NE(loaded, nullptr);
+    // The same issues, once each, and no empty stand-in among them.
+    QStringList loadedIds;
+    for (int i = 0; i < loaded->GetIssueMatchCount(); ++i)
+        loadedIds << loaded->IssueSearch()->getMatch(i)->ID();
+    EXPECT_EQ(loadedIds, ids);
+    EXPECT_TRUE(loaded->IssueSearch()->Searched());
+}
+
 TEST_F(ReleasesTest, KeptDailyResultDropsWhatChangedMoreThan30DaysAgo)
 {
     const QDate today(2026, 6, 15);

@@ -24,6 +24,8 @@
 #include "ui/main/cComicMainViews.h"
 #include "ui/main/fFullSizeImage.h"
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/filters/fSelectKVXFields.h"
 
 #include <QAction>
 #include <QDir>
@@ -34,6 +36,20 @@
 #include <QTabBar>
 #include <QMenuBar>
 #include <QToolBar>
+
+namespace {
+
+// The pre-fill settings window is the comic one, and picks its fields in the
+// field selection window; installed once for the program's run.
+void InstallPrefillSettings()
+{
+    TfmComicAddAutoFieldSettings::Install();
+    TfmAddAutoFieldSettings::SetFieldsDialog([](QWidget* owner, TPrefillFieldRefList* list) {
+        TfmSelectKVXFields::OpenForm(list, kListTypeMain, ftPrefill, QString(), owner, false, QString());
+    });
+}
+
+} // namespace
 
 TfmMain::TfmMain(QWidget* parent)
     : TfmMainBaseBook(parent)
@@ -58,6 +74,7 @@ TfmMain::TfmMain(QWidget* parent)
     ChangeLanguage(Prefs ? Prefs->LanguageIndex() : kDesignLanguage);
     SetMainFormTarget(this);
     InstallOnlineUpdateServices();
+    InstallPrefillSettings();
     // The add screen shows a result's cover in this program's full-size image window.
     TfmAddFromAlmanexBase::SetFullSizeImageViewer(&TfmFullSizeImage::OpenModal);
     InstallComicAddScreen();

@@ -266,10 +266,6 @@ void TfmMain::acPrefsExecute()
 
 void TfmMain::acPrefillSettingsExecute()
 {
-    TfmComicAddAutoFieldSettings::Install();
-    TfmAddAutoFieldSettings::SetFieldsDialog([](QWidget* owner, TPrefillFieldRefList* list) {
-        TfmSelectKVXFields::OpenForm(list, kListTypeMain, ftPrefill, QString(), owner, false, QString());
-    });
     TfmAddAutoFieldSettings::OpenForm(this);
 }
 

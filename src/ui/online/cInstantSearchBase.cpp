@@ -83,9 +83,10 @@ public:
         }
         const int coverHeight = text.height() - ScaleByDPI(6);
         const QRect cover(text.left(), text.top() + ScaleByDPI(3), coverHeight * 2 / 3, coverHeight);
-        const QImage image = QImage::fromData(index.data(role + InstantSearchTag::kCover).toByteArray());
-        if (!image.isNull())
-            painter->drawImage(cover, image.scaled(cover.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        const auto* source = qobject_cast<const TcxInstantSearchDataSourceBase*>(index.model());
+        const QPixmap pixmap = source ? source->CoverPixmap(index.row(), cover.size()) : QPixmap();
+        if (!pixmap.isNull())
+            painter->drawPixmap(cover, pixmap);
         text.setLeft(cover.right() + ScaleByDPI(6));
         QFont bold = option.font;
         bold.setBold(true);
@@ -126,8 +127,27 @@ QVariant TcxInstantSearchDataSourceBase::data(const QModelIndex& index, int role
 
 void TcxInstantSearchDataSourceBase::RecordChanged(int record)
 {
+    mCovers.erase(record);
     if (record >= 0 && record < RecordCount())
         emit dataChanged(index(record), index(record));
+}
+
+QPixmap TcxInstantSearchDataSourceBase::CoverPixmap(int record, const QSize& size) const
+{
+    if (record < 0 || record >= RecordCount())
+        return QPixmap();
+    const QByteArray bytes = RecordValue(record, InstantSearchTag::kCover).toByteArray();
+    const auto found = mCovers.find(record);
+    if (found != mCovers.end() && found->second.size == size
+        && (found->second.bytes.constData() == bytes.constData() || found->second.bytes == bytes)
+        && found->second.bytes.size() == bytes.size())
+        return found->second.pixmap;
+    const QImage image = QImage::fromData(bytes);
+    QPixmap pixmap;
+    if (!image.isNull())
+        pixmap = QPixmap::fromImage(image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    mCovers[record] = TCoverCache{bytes, size, pixmap};
+    return pixmap;
 }
 
 // --- The controller ---

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class QFrame;
 class QKeyEvent;
@@ -61,13 +63,28 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     // One card's data changed (its cover arrived).
     void RecordChanged(int record);
+    // The card's cover scaled to the size, decoded once per cover that
+    // arrives; null when the card has no readable cover.
+    QPixmap CoverPixmap(int record, const QSize& size) const;
 
 protected:
     // Changes of the record list go between these two.
     void BeginChange() { beginResetModel(); }
-    void EndChange() { endResetModel(); }
+    void EndChange()
+    {
+        mCovers.clear();
+        endResetModel();
+    }
 
     QString mSearchString;
+
+private:
+    struct TCoverCache {
+        QByteArray bytes;
+        QSize size;
+        QPixmap pixmap;
+    };
+    mutable std::unordered_map<int, TCoverCache> mCovers;
 };
 
 class TInstantSearchBase : public QObject {

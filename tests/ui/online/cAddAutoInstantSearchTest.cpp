@@ -308,6 +308,18 @@ TEST_F(AddTypeAheadTest, ArrivingCoversRepaintTheirCards)
     QCoreApplication::processEvents();
     EXPECT_EQ(repaints, before);
     controller->Grid()->grab(); // paints the cards with their covers
+
+    // A cover is decoded once: later paints reuse the picture until the card
+    // changes; a card without cover or outside the results has none.
+    const TcxInstantSearchDataSourceBase* source = controller->DataSource();
+    const QSize size(40, 60);
+    const QPixmap first = source->CoverPixmap(0, size);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(source->CoverPixmap(0, size).cacheKey(), first.cacheKey());
+    EXPECT_EQ(source->CoverPixmap(0, size).size(), first.size());
+    controller->DataSource()->RecordChanged(0);
+    EXPECT_NE(source->CoverPixmap(0, size).cacheKey(), first.cacheKey());
+    EXPECT_TRUE(source->CoverPixmap(source->RecordCount(), size).isNull());
 }
 
 } // namespace
