@@ -64,8 +64,9 @@ TEST_F(BarcodeSearchTest, RepliesGiveOneResultHoldingTheIssuesOfEverySeries)
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(result->GetIssueMatchCount(), c.issues);
         EXPECT_EQ(result->mQZSeriesID, c.seriesID);
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(result->mTitle, QString::fromLatin1(c.title));
+        }
         EXPECT_FALSE(result->mAllIssuesShowing);
         EXPECT_TRUE(result->mRetrieved);
         EXPECT_TRUE(result->mXML.startsWith(QLatin1String("<serieslist>")));
