@@ -67,6 +67,11 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
         mWalkSeen = std::vector<std::uint8_t>();
         return true;
     }
+    // The buffer grows to its expected size at once: doubling a buffer of
+    // tens of megabytes in one step would stall the program for as long.
+    const std::size_t expected = mText.size() / static_cast<std::size_t>(mWalkNext) * static_cast<std::size_t>(count);
+    if (mText.capacity() < expected)
+        mText.reserve(expected + expected / 4);
     mWalkStamp = CurrentSearchStamp();
     mWalkCount = count;
     return false;

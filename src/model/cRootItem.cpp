@@ -108,6 +108,11 @@ bool TRootItem::QuickSearchIndexStep(std::chrono::nanoseconds budget)
     return mQuickSearchIndex->RefreshStep(*mItemList, budget);
 }
 
+bool TRootItem::QuickSearchIndexCurrent() const
+{
+    return mItemList && mQuickSearchIndex && mQuickSearchIndex->IsCurrent(*mItemList);
+}
+
 void TRootItem::BuildQuickSearchIndexWhenIdle(int delayMs)
 {
     if (!QCoreApplication::instance())

@@ -110,6 +110,8 @@ public:
     void BuildQuickSearchIndexWhenIdle(int delayMs = 250);
     // One such step of about the given time; true once the index is current.
     bool QuickSearchIndexStep(std::chrono::nanoseconds budget);
+    // Whether a quick search would find the index current (nothing to build).
+    bool QuickSearchIndexCurrent() const;
     TMetaInfo* MetaInfo() const { return mMetaInfo.get(); }
     TDataRefList& FilteredItemList() const { return *mFilteredItemList; }
     TDataRefList& CheckedItems() const { return *mCheckedItems; }
