@@ -3,6 +3,8 @@
 // details page and every end is clean. In the sanitizer build the program
 // inherits the sanitizers' settings from the test, so any report they make
 // (a bad access, undefined behaviour, a leak at exit) fails the test.
+// IK_START_COMICS and IK_START_RUNS change the collection's size (3,000)
+// and the number of starts (3), for hunting a rare fault by hand.
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
 
@@ -40,7 +42,10 @@ TEST(DetailsPageStart, StartsOnAGeneratedCollectionWithTheDetailsPageAndEndsClea
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString collection = folder + QStringLiteral("details at start.ikv");
     QProcess generator;
-    generator.start(QStringLiteral(IK_IKVGEN), {QStringLiteral("3000"), collection, QStringLiteral("--seed"),
+    const int comics = qEnvironmentVariableIntValue("IK_START_COMICS");
+    const int runs = qEnvironmentVariableIntValue("IK_START_RUNS");
+    generator.start(QStringLiteral(IK_IKVGEN), {QString::number(comics > 0 ? comics : 3000), collection,
+                                                QStringLiteral("--seed"),
                                                 QStringLiteral("11")});
     ASSERT_TRUE(generator.waitForFinished(240000));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
@@ -51,7 +56,7 @@ TEST(DetailsPageStart, StartsOnAGeneratedCollectionWithTheDetailsPageAndEndsClea
         ASSERT_TRUE(hive.Flush()) << hive.LastError().toStdString();
     }
     const QString log = folder + QStringLiteral("qzlog.log");
-    for (int start = 1; start <= 3; ++start) {
+    for (int start = 1; start <= (runs > 0 ? runs : 3); ++start) {
         SCOPED_TRACE(start);
         QFile::remove(log);
         QProcess program;

@@ -106,9 +106,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mRoot.isValid());
-        QDir(mRoot.path()).mkpath("templates");
+        // A blank in the folder's name, as in many a user's path.
+        QDir(mRoot.path()).mkpath("my templates");
         QDir(mRoot.path()).mkpath("private");
-        mTemplates = mRoot.filePath("templates");
+        mTemplates = mRoot.filePath("my templates");
         mSecretFile = mRoot.filePath("private/secret.xml");
         WriteFile(mSecretFile, "<secret>" + kSecret + "</secret>");
         SetStylesheetReadableFolders([folder = mTemplates] { return QStringList{folder}; });

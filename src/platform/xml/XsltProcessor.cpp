@@ -46,8 +46,12 @@ QString LocalPathOfUri(const QByteArray& uri)
     if (uri.isEmpty())
         return QString();
     const QUrl url = QUrl::fromEncoded(uri);
-    if (url.scheme().isEmpty())
-        return QString::fromUtf8(uri);
+    if (url.scheme().isEmpty()) {
+        // A path built from the stylesheet's own has its blanks and other
+        // such characters escaped.
+        const QString path = QString::fromUtf8(uri);
+        return QFileInfo::exists(path) ? path : QUrl::fromPercentEncoding(uri);
+    }
     if (url.scheme() == QLatin1String("file") && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
         return url.toLocalFile();
     return QString();
