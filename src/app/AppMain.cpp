@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/TerminationSignals.h"
+#include "app/WebEngineSandbox.h"
 #include "app/cInstanceChecker.h"
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
@@ -9,6 +10,7 @@
 #include "online/cAccountCredentials.h"
 #include "platform/registry/Registry.h"
 #include "services/ErrorDialog.h"
+#include "services/Logger.h"
 #include "services/ServiceAddresses.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
@@ -21,6 +23,7 @@
 #include "ui/common/fSplash.h"
 #include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
+#include "ui/edit/fDataItemBase.h"
 #include "ui/online/fAccountSignIn.h"
 #include "ui/add/fSearchImages.h"
 #include "ui/add/cBarcodeThread.h"
@@ -70,15 +73,18 @@ void InstallErrorDialog()
 // A termination signal may arrive while a modal window runs its own event
 // loop inside the main one. Closing the main window from in there would free
 // it, and the modal window it owns, under that loop's feet. Instead every
-// modal window is rejected and every loop told to end; the main window closes
-// once the main loop has returned.
+// modal window is rejected (an item screen keeps its changes, as nobody is
+// there to answer its question) and every loop told to end; the main window
+// closes once the main loop has returned.
 void EndAllEventLoops()
 {
     for (int guard = 0; guard < 64; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* screen = qobject_cast<TfmDataItemBase*>(modal))
+            screen->EndUnattended(); // keeps what the person typed
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
@@ -188,6 +194,9 @@ int RunProgram(QApplication& app)
         splash->show();
         app.processEvents();
         mainForm = new TfmMain();
+        // The window has started the session's log.
+        if (const QString note = WebEngineSandboxNote(); !note.isEmpty())
+            LogMessage(note, false, kLogHeader, CurrentLogLevel());
         if (dmGlobal)
             dmGlobal->SetAccountStore(&ProgramAccount());
         mainForm->setAttribute(Qt::WA_DeleteOnClose);

@@ -617,10 +617,30 @@ bool TfmDataItemBase::FormCloseQuery()
 {
     if (!mItem)
         return true;
-    if (Prefs && Prefs->ConfirmItemCancel() && ControlsDiffer() && !ConfirmCancel())
-        return false;
+    if (Prefs && Prefs->ConfirmItemCancel() && ControlsDiffer()) {
+        const bool yes = ConfirmCancel();
+        // A termination signal while the question was up has ended the
+        // screen already, keeping the changes.
+        if (mClosed || !yes)
+            return false;
+    }
     CallBack(gaCancel);
     return true;
+}
+
+void TfmDataItemBase::EndUnattended()
+{
+    if (mClosed)
+        return;
+    if (mItem && ControlsDiffer()) {
+        // Whatever OK does on this screen, also while the form is disabled.
+        emit btOK->clicked();
+        if (mClosed)
+            return;
+    }
+    if (mItem)
+        CallBack(gaCancel);
+    done(mrCancel);
 }
 
 void TfmDataItemBase::reject()

@@ -183,6 +183,10 @@ public:
     void btCancelClick();
     void btNextClick();
     void btPreviousClick();
+    // A termination signal (log-out, shut-down) ends the screen without a
+    // question: changes are kept as OK keeps them, an unchanged item leaves
+    // as Cancel does. Also while the cancel question is up.
+    void EndUnattended();
     // Alt+N / Alt+P: true when the key was taken (also with the button off).
     bool HandleNavigationShortCut(int key);
     // The hot key (Alt+F10) while the screen is shown.
