@@ -10,10 +10,11 @@
 #include "online/cAccountCredentials.h"
 #include "platform/registry/Registry.h"
 #include "services/ErrorDialog.h"
-#include "services/Logger.h"
 #include "services/ServiceAddresses.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
+#include "services/Logger.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBackgroundCopies.h"
 #include "storage/cKVXBackup.h"
@@ -23,7 +24,6 @@
 #include "ui/common/fSplash.h"
 #include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
-#include "ui/edit/fDataItemBase.h"
 #include "ui/online/fAccountSignIn.h"
 #include "ui/add/fSearchImages.h"
 #include "ui/add/cBarcodeThread.h"
@@ -194,15 +194,15 @@ int RunProgram(QApplication& app)
         splash->show();
         app.processEvents();
         mainForm = new TfmMain();
-        // The window has started the session's log.
-        if (const QString note = WebEngineSandboxNote(); !note.isEmpty())
-            LogMessage(note, false, kLogHeader, CurrentLogLevel());
         if (dmGlobal)
             dmGlobal->SetAccountStore(&ProgramAccount());
         mainForm->setAttribute(Qt::WA_DeleteOnClose);
         splash->hide();
     }
     new TCopiesAfterFirstPaint(mainForm);
+    // The window has started the session's log.
+    if (const QString note = WebEngineSandboxNote(); !note.isEmpty())
+        LogMessage(note, false, kLogHeader, CurrentLogLevel());
     mainForm->show();
     mainForm->OpenHandedOverFile(handedOverFile);
     // The session manager asks for the work to be saved before the session
