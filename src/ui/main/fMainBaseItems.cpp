@@ -64,6 +64,23 @@ void ReplaceReference(TDataRefList& list, TDataItem* oldItem, TDataItem* newItem
     list.RemoveByIndex(index + 1);
 }
 
+// While the window's item screen is open, what the screen takes out of the
+// collection (issues merged into a trade paperback) goes as Remove takes it.
+class TScreenRemovals {
+public:
+    explicit TScreenRemovals(TfmMainBase* window)
+        : mPrevious(std::exchange(DataItemFormServices().RemoveFromCollection,
+                                  [window](TDataItem* item) { window->RemoveFromCollection(item); }))
+    {
+    }
+    ~TScreenRemovals() { DataItemFormServices().RemoveFromCollection = std::move(mPrevious); }
+    TScreenRemovals(const TScreenRemovals&) = delete;
+    TScreenRemovals& operator=(const TScreenRemovals&) = delete;
+
+private:
+    std::function<void(TDataItem*)> mPrevious;
+};
+
 } // namespace
 
 // --- Commands ---
@@ -147,6 +164,7 @@ void TfmMainBase::GetSelectedItems(TDataRefList& list, bool /*mainOnly*/)
 bool TfmMainBase::OpenItemForm(QWidget* owner, TDataItem* item, TItemEntryMode entryMode,
                                TDataCheckFieldList* checkFields, TIDSet& clearIDs)
 {
+    const TScreenRemovals removals(this);
     return TfmDataItemBase::OpenForm(GetItemFormClass(), owner, item, entryMode, checkFields, clearIDs);
 }
 
@@ -258,6 +276,7 @@ void TfmMainBase::EditItem(TDataItem* item)
         SaveState();
         CollapseFocusedMainRow();
 
+        const TScreenRemovals removals(this);
         TfmDataItemBase::OpenFormCallbackMode(
             GetItemFormClass(), this, emEdit,
             [this](TGetAction action, TDataItem*& shown, bool& next, bool& previous) {
