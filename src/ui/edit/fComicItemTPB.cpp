@@ -72,7 +72,7 @@ void TfmComic::CommitTPBMerge(bool accepted)
     TDataList* items = Root().ItemList();
     const auto& remove = DataItemFormServices().RemoveFromCollection;
     for (TComic* each : merged) {
-        // One the screen no longer finds in the collection is not touched.
+        // A comic already gone from the collection is skipped.
         if (items->IndexOf(each) < 0)
             continue;
         if (remove) {
