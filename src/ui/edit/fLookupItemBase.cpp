@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -666,6 +668,38 @@ TfmImagePersonLookupItem::TfmImagePersonLookupItem(QWidget* owner) : TfmPersonLo
     AddGeneralRow(QString(), pnURLImage);
     connect(btImageURL, &QPushButton::clicked, this, [this] { OpenAddressOf(edImageURL); });
     connect(edImageURL, &QLineEdit::editingFinished, this, [this] { ShowURLImage(); });
+    pnURLImage->setAcceptDrops(true);
+    pnURLImage->installEventFilter(this);
+}
+
+bool TfmImagePersonLookupItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != pnURLImage)
+        return TfmPersonLookupItem::eventFilter(watched, event);
+    const auto dropped = [](const QMimeData* data) {
+        if (!data)
+            return QString();
+        if (data->hasUrls() && !data->urls().isEmpty())
+            return data->urls().first().toString().trimmed();
+        return data->hasText() ? data->text().trimmed() : QString();
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!dropped(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString address = dropped(drop->mimeData());
+        if (!address.isEmpty()) {
+            drop->acceptProposedAction();
+            edImageURL->setText(address);
+            ShowURLImage();
+            return true;
+        }
+    }
+    return TfmPersonLookupItem::eventFilter(watched, event);
 }
 
 std::unique_ptr<TfmLookupItemBase> TfmImagePersonLookupItem::CreateInstance(QWidget* owner)

@@ -226,6 +226,8 @@ public:
 protected:
     void ShowItem(TLookupItem* item) override;
     void UpdateItem(TLookupItem* item) override;
+    // Text or an address dropped on the photo becomes the photo address.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowPhoto(int generation, const QImage& photo, const QString& error);

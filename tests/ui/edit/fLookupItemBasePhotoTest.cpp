@@ -1,6 +1,7 @@
 // A person's photo on the person dialog: read from its web address on a
 // worker while the dialog stays usable, shown upright and fitted into its
-// panel, a failure logged and left empty, the address stored as typed.
+// panel, a failure logged and left empty, an address dropped on the photo
+// taken, the address stored as given.
 #include "PickListFixtures.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
@@ -8,7 +9,10 @@
 #include "support/FakeHttpServer.h"
 #include "ui/edit/fLookupItemBase.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -77,6 +81,7 @@ TEST_F(PersonPhotoTest, ThePhotoComesFromTheWebUprightWithoutHoldingTheDialog)
     bool sawLoading = false;
     QSize shown;
     bool brokenLeftEmpty = false;
+    QSize droppedShown;
     WhenModal<TfmLookupItemBase>([&](TfmLookupItemBase* dialog) {
         auto* form = qobject_cast<TfmImagePersonLookupItem*>(dialog);
         ASSERT_NE(form, nullptr);
@@ -92,7 +97,17 @@ TEST_F(PersonPhotoTest, ThePhotoComesFromTheWebUprightWithoutHoldingTheDialog)
         EXPECT_TRUE(WaitFor([form] { return !form->PhotoLoading(); }));
         brokenLeftEmpty = form->imURLImage->pixmap().isNull();
 
-        form->edImageURL->setText(photo);
+        // The address dropped on the photo takes the edit's place.
+        QMimeData data;
+        data.setText(photo);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(form->pnURLImage, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(form->pnURLImage, &drop);
+        EXPECT_EQ(form->edImageURL->text(), photo);
+        EXPECT_TRUE(WaitFor([form] { return !form->PhotoLoading(); }));
+        droppedShown = form->imURLImage->pixmap().size();
         form->btOK->click();
     });
     EXPECT_TRUE(TfmLookupItemBase::OpenForm(&TfmImagePersonLookupItem::CreateInstance, nullptr, person,
@@ -102,6 +117,7 @@ TEST_F(PersonPhotoTest, ThePhotoComesFromTheWebUprightWithoutHoldingTheDialog)
     EXPECT_TRUE(sawLoading) << "the photo is read off the graphical thread";
     EXPECT_EQ(shown, QSize(20, 40)) << "shown upright by its camera tag";
     EXPECT_TRUE(brokenLeftEmpty);
+    EXPECT_EQ(droppedShown, QSize(20, 40));
     EXPECT_TRUE(ReadLog().contains(QStringLiteral("TfmImagePersonLookupItem.ShowURLImage Error occurred: ") + broken));
     EXPECT_EQ(person->ImageURL(), photo) << "the address is stored as typed";
     // Only the maker's image host is asked for the full-size photo.
