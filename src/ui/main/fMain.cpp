@@ -67,6 +67,8 @@ TfmMain::TfmMain(QWidget* parent)
     ConnectDetailsPage();
     CreateComicCommands();
     CreateRestCommands();
+    CreateContextMenuCommands();
+    SetComicItemCaptions();
     BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.
@@ -160,6 +162,33 @@ void TfmMain::BringToFront()
 void TfmMain::customEvent(QEvent* event)
 {
     TfmMainBase::customEvent(event);
+}
+
+void TfmMain::SetComicItemCaptions()
+{
+    // Ins adds by online query; adding by hand moves to Shift+Ins, so that
+    // no key stands for two commands.
+    const struct {
+        QAction* action;
+        const char* caption;
+        QKeySequence keys;
+        bool setKeys;
+    } captions[] = {
+        {acAddItem, "&Add One Comic Manually...", QKeySequence(Qt::SHIFT | Qt::Key_Insert), true},
+        {acEditItem, "&Edit One Comic...", {}, false},
+        {acBatchEdit, "Edit Multiple Comics...", {}, false},
+        {acDuplicateItem, "&Duplicate Comic...", {}, false},
+        {acRemoveItem, "&Remove Comic(s)...", {}, false},
+        {Command(QStringLiteral("acLoanItem")), "Loan Comic", {}, false},
+        {Command(QStringLiteral("acReturnItem")), "Return Comic", {}, false},
+    };
+    for (const auto& entry : captions) {
+        if (!entry.action)
+            continue;
+        entry.action->setText(QString::fromLatin1(entry.caption));
+        if (entry.setKeys)
+            entry.action->setShortcut(entry.keys);
+    }
 }
 
 // --- The views of the open collection ---

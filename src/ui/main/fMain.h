@@ -189,6 +189,12 @@ private:
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
     void CreateViews();
+    // The comic captions and keys of the family window's item commands.
+    void SetComicItemCaptions();
+    // The commands only the context menus lead to, made before the menus.
+    void CreateContextMenuCommands();
+    // The views' context menus, filled again with every build of the main menu.
+    void BuildContextMenus();
     // The window's folder settings as the views use them.
     void PassSettingsToViews();
     void ConnectDetailsPage();
