@@ -353,6 +353,65 @@ bool TMainJourney::ClickMenuEntry(QMenu* menu, const QString& caption)
     return true;
 }
 
+QList<TMenuPath> TMainJourney::EnabledCommands(QMenu* menu)
+{
+    QList<TMenuPath> commands;
+    if (!menu)
+        return commands;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+            continue;
+        if (QMenu* sub = action->menu()) {
+            for (TMenuPath path : EnabledCommands(sub)) {
+                path.prepend(action);
+                commands << path;
+            }
+        } else {
+            commands << TMenuPath{action};
+        }
+    }
+    return commands;
+}
+
+bool TMainJourney::ClickMenuPath(QMenu* menu, const TMenuPath& path)
+{
+    if (path.isEmpty() || path.contains(nullptr))
+        return false;
+    int level = 0;
+    if (!menu) {
+        CloseMenus();
+        QMenuBar* bar = mWindow->menuBar();
+        QAction* top = path.front();
+        if (!bar->actions().contains(top) || !top->menu())
+            return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        menu = top->menu();
+        if (!WaitUntil([menu] { return menu->isVisible(); }, 2000))
+            return false;
+        level = 1;
+    }
+    for (; level < path.size(); ++level) {
+        QAction* entry = path[level];
+        if (!menu->actions().contains(entry) || !entry->isVisible() || !entry->isEnabled()) {
+            CloseMenus();
+            return false;
+        }
+        const QPoint point = menu->actionGeometry(entry).center();
+        QTest::mouseMove(menu, point);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, point);
+        if (level == path.size() - 1)
+            break;
+        QMenu* sub = entry->menu();
+        if (!sub || !WaitUntil([sub] { return sub->isVisible(); }, 2000)) {
+            CloseMenus();
+            return false;
+        }
+        menu = sub;
+    }
+    RunEvents(30);
+    return true;
+}
+
 bool TMainJourney::TriggerMenu(const QStringList& path)
 {
     CloseMenus();

@@ -13,6 +13,7 @@
 #include "ui/main/fMain.h"
 
 #include <QDesktopServices>
+#include <QAction>
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,10 @@ public slots:
     void Open(const QUrl& address) { opened << address; }
 };
 
+// A menu command by its entries: each an entry of the sub-menu of the one
+// before. Entries of menus built again while a test runs may go.
+using TMenuPath = QList<QPointer<QAction>>;
+
 class TMainJourney {
 public:
     // A fresh collection file of the comics, opened by the main window as
@@ -125,6 +130,13 @@ public:
     bool TriggerMenu(const QStringList& path);
     // Clicks an entry of an open menu; false when missing or disabled.
     bool ClickMenuEntry(QMenu* menu, const QString& caption);
+    // The same by the entries themselves: the first is an entry of the open
+    // menu (or of the menu bar when the menu is null), each next one an entry
+    // of the sub-menu before it; the last is clicked.
+    bool ClickMenuPath(QMenu* menu, const TMenuPath& path);
+    // Every enabled command of a menu and its sub-menus, each as its path of
+    // entries from the menu.
+    static QList<TMenuPath> EnabledCommands(QMenu* menu);
 
     // --- The file ---
     // Saves with Ctrl+S, closes the window as a person does and opens the

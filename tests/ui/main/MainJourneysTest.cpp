@@ -251,3 +251,172 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
 }
 
 } // namespace
+
+namespace {
+
+// The commands whose windows later work builds: until then each says that
+// its window is not available yet. Each later piece of work empties its
+// entries.
+const std::set<QString> kWindowsStillMissing = {
+    // print dialog
+    "cmdPrint", "cmdPrintStats",
+    // text, HTML and XML export; text and XML import
+    "acExportAscii", "acExportXSL", "acExportXML", "cmdImportFromText", "cmdImportFromXML",
+    // older online sync and cloud sync
+    "cmdExportTessel",
+    // scanner, webcam and phone scanner
+    "cmdFindScanner",
+    // phone and iPod export
+    "cmdSynciPhone", "acExportIPod",
+    // options, field names, user-defined fields, currency conversion
+    "acPrefs", "acFieldNames", "cmdUserDefinedFields", "acConvertCurrency",
+    // statistics, repair files, collections, import from another file
+    "cmdStatistics", "acRepairFiles", "cmdManageCollections", "cmdEditCollection", "acImportOtherCollection",
+    // find duplicates, field conversion, loans
+    "cmdFindDuplicates", "cmdConvertFields", "acLoanItem", "acReturnItem", "acLoanList",
+};
+
+QString PathText(const TMenuPath& path)
+{
+    QStringList captions;
+    for (QAction* action : path)
+        captions << PlainCaption(action->menu() ? action->menu()->title() : action->text());
+    return captions.join(QStringLiteral(" > ")) + QStringLiteral(" [") + path.back()->objectName() + QLatin1Char(']');
+}
+
+// The language entries come last: after them the captions are another language's.
+bool ChangesLanguage(const TMenuPath& path)
+{
+    for (QAction* action : path)
+        if (action->menu() && action->menu()->objectName() == QLatin1String("subLanguage"))
+            return true;
+    return false;
+}
+
+class TMenuWalk {
+public:
+    explicit TMenuWalk(TMainJourney& journey) : mJourney(journey) {}
+
+    // Runs the command; the windows it left open are closed.
+    void Run(QMenu* menu, const TMenuPath& path, const std::function<QMenu*()>& reopen = {})
+    {
+        if (!mJourney.IsOpen() || path.isEmpty() || path.contains(nullptr))
+            return;
+        const QString name = path.back()->objectName();
+        const QString text = PathText(path);
+        QList<QWidget*> before = QApplication::topLevelWidgets();
+        const qsizetype seenBefore = mJourney.Modals().seen.size();
+        QMenu* opened = reopen ? reopen() : menu;
+        if (reopen && !opened)
+            return;
+        if (!mJourney.ClickMenuPath(opened, path))
+            return;
+        ++ran;
+        RunEvents(20);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !before.contains(window) && !qobject_cast<QMenu*>(window) &&
+                window != &mJourney.Window())
+                window->close();
+        for (qsizetype i = seenBefore; i < mJourney.Modals().seen.size(); ++i) {
+            const QString message = mJourney.Modals().seen[i].text;
+            const bool missing = message.contains(QStringLiteral("not available"), Qt::CaseInsensitive) ||
+                                 message.contains(QStringLiteral("is missing"), Qt::CaseInsensitive);
+            if (missing && !kWindowsStillMissing.count(name))
+                unexpected << text + QStringLiteral(": ") + message;
+        }
+        if (!mJourney.IsOpen())
+            closedBy = text;
+        // IK_WALK_LOG=1 lists each command with the comics after it and the windows it opened.
+        if (qEnvironmentVariableIsSet("IK_WALK_LOG")) {
+            QStringList kinds;
+            for (qsizetype i = seenBefore; i < mJourney.Modals().seen.size(); ++i)
+                kinds << mJourney.Modals().seen[i].kind + "{" + mJourney.Modals().seen[i].text.left(80) + "}";
+            fprintf(stderr, "WALK %s -> %d %s\n", qPrintable(text), mJourney.IsOpen() ? mJourney.ComicCount() : -1,
+                    qPrintable(kinds.join(" ")));
+        }
+    }
+
+    int ran = 0;
+    QStringList unexpected;
+    QString closedBy;
+
+private:
+    TMainJourney& mJourney;
+};
+
+} // namespace
+
+// Every enabled command of every menu and context menu, in turn, on a
+// larger collection: nothing crashes, no built window is reported missing,
+// and the file still loads with every comic.
+TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
+{
+    TMainJourney journey(200);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_EQ(journey.ComicCount(), 200);
+    TMenuWalk walk(journey);
+    const auto selectAComic = [&journey] {
+        if (journey.IsOpen() && journey.Views().mCurrentView == TMainViews::vList && journey.ListRowCount() > 3)
+            journey.ClickRow(3);
+    };
+
+    // The context menus first, on a comic and on a folder.
+    selectAComic();
+    QMenu* itemMenu = journey.RightClickRow(3);
+    ASSERT_NE(itemMenu, nullptr);
+    const QList<TMenuPath> itemCommands = TMainJourney::EnabledCommands(itemMenu);
+    journey.CloseMenus();
+    for (const TMenuPath& path : itemCommands) {
+        selectAComic();
+        walk.Run(nullptr, path, [&journey] { return journey.RightClickRow(3); });
+    }
+    ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
+
+    QTreeView* tree = journey.Views().tvMain;
+    const auto rightClickFolder = [&journey, tree]() -> QMenu* {
+        tree->expandAll();
+        const QModelIndex folder = tree->model()->index(0, 0, tree->model()->index(0, 0));
+        if (!folder.isValid())
+            return nullptr;
+        tree->scrollTo(folder);
+        journey.Click(tree->viewport(), tree->visualRect(folder).center());
+        return journey.RightClick(tree->viewport(), tree->visualRect(folder).center());
+    };
+    QMenu* folderMenu = rightClickFolder();
+    ASSERT_NE(folderMenu, nullptr);
+    const QList<TMenuPath> folderCommands = TMainJourney::EnabledCommands(folderMenu);
+    journey.CloseMenus();
+    for (const TMenuPath& path : folderCommands)
+        walk.Run(nullptr, path, rightClickFolder);
+    ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
+
+    // Then the main menu; a new collection and the language last (after them
+    // the collection is empty, the captions another language's), Exit never.
+    journey.Click(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
+    selectAComic();
+    QList<TMenuPath> commands;
+    QList<TMenuPath> last;
+    for (QAction* top : journey.Window().menuBar()->actions())
+        for (TMenuPath path : TMainJourney::EnabledCommands(top->menu())) {
+            path.prepend(top);
+            if (path.back()->objectName() == QLatin1String("cmdExit"))
+                continue;
+            const bool emptiesCollection = path.back()->objectName() == QLatin1String("acNew");
+            (ChangesLanguage(path) || emptiesCollection ? last : commands) << path;
+        }
+    commands << last;
+    for (const TMenuPath& path : commands) {
+        selectAComic();
+        walk.Run(nullptr, path);
+        if (!journey.IsOpen())
+            break;
+    }
+    EXPECT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
+    EXPECT_GT(walk.ran, 80);
+    EXPECT_TRUE(walk.unexpected.isEmpty()) << walk.unexpected.join("\n").toStdString();
+
+    // The duplicate command adds a comic without asking.
+    journey.Close();
+    journey.Open();
+    EXPECT_GE(journey.ComicCount(), 200) << "the file loads with every comic";
+}
