@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenu>
@@ -209,6 +210,58 @@ TEST(MainJourneys, NoTwoCommandsOfTheWindowShareAKey)
     EXPECT_EQ(PlainCaption(journey.Window().Command("acAddItem")->text()), "Add One Comic Manually...");
     EXPECT_EQ(PlainCaption(journey.Window().Command("acEditItem")->text()), "Edit One Comic...");
     EXPECT_EQ(journey.Window().Command("acLoanItem")->text(), "Loan Comic");
+}
+
+// --- The context bars ---
+
+int VisibleBars(TfmMain& window)
+{
+    int visible = 0;
+    for (const char* name : {"pnContext", "pnMultipleContext"})
+        if (auto* bar = window.findChild<QWidget*>(QString::fromLatin1(name)); bar && bar->isVisible())
+            ++visible;
+    return visible;
+}
+
+TEST(MainJourneys, ASecondSelectedComicSwapsTheContextBarWithoutMovingTheViews)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    TfmMain& window = journey.Window();
+    auto* single = window.findChild<QWidget*>(QStringLiteral("pnContext"));
+    auto* multiple = window.findChild<QWidget*>(QStringLiteral("pnMultipleContext"));
+    ASSERT_TRUE(single && multiple);
+    QWidget* list = journey.Views().tlMain;
+    const auto listTop = [&] { return list->mapTo(&window, QPoint(0, 0)).y(); };
+
+    journey.ClickRow(1);
+    RunEvents(50);
+    EXPECT_TRUE(single->isVisible());
+    EXPECT_FALSE(multiple->isVisible());
+    const int top = listTop();
+
+    journey.ClickRow(2, Qt::ControlModifier);
+    RunEvents(50);
+    EXPECT_EQ(window.SelectedEntryCount(), 2);
+    EXPECT_FALSE(single->isVisible()) << "the multiple-selection bar replaces the single one";
+    EXPECT_TRUE(multiple->isVisible());
+    auto* count = window.findChild<QLabel*>(QStringLiteral("laSelectionCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_TRUE(count->text().startsWith("2 ")) << count->text().toStdString();
+    EXPECT_EQ(listTop(), top) << "the views stay where they were";
+
+    journey.ClickRow(3);
+    RunEvents(50);
+    EXPECT_TRUE(single->isVisible());
+    EXPECT_FALSE(multiple->isVisible());
+    EXPECT_EQ(listTop(), top);
+
+    // Batch Link's window closed: still one bar.
+    ASSERT_TRUE(journey.TriggerMenu({"Tessel", "Batch Link Comics"}));
+    RunEvents(50);
+    EXPECT_EQ(VisibleBars(window), 1);
+    EXPECT_EQ(listTop(), top);
 }
 
 // --- Built windows reached where a person opens them ---
