@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QFileInfo>
 #include <QListView>
@@ -472,4 +475,58 @@ TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
     journey.Close();
     journey.Open();
     EXPECT_GE(journey.ComicCount(), 200) << "the file loads with every comic";
+}
+
+// The program itself under a virtual X server, on a generated collection:
+// its window shows with the collection's name, and a termination signal
+// ends it cleanly with the file intact and unlocked.
+TEST(MainJourneys, TheProgramShowsItsWindowAndEndsCleanlyOnSigterm)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
+        GTEST_SKIP() << "no xvfb-run or xwininfo";
+    QTemporaryDir folder;
+    const QString collection = folder.filePath("Journey.ikv");
+    QString error;
+    ASSERT_TRUE(GenerateCollectionFile(collection, 20, 5, error)) << error.toStdString();
+    const QString home = folder.filePath("home");
+    const QString out = folder.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(home + "/runtime") && QDir().mkpath(out));
+    QFile::setPermissions(home + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    environment.insert("XDG_DATA_HOME", home + "/.local/share");
+    environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    environment.insert("INKVAULT_SERVICE_BASE", "http://127.0.0.1:9");
+    // The desktop's libraries keep memory to the end under an X server.
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QString("detect_leaks=0") : asan + ":detect_leaks=0");
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.start(xvfbRun, {"-a", "-s", "-screen 0 1280x800x24", QStringLiteral(IK_PROGRAM_JOURNEY),
+                        QStringLiteral(IK_PROGRAM), collection, out});
+    ASSERT_TRUE(run.waitForFinished(180000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    QFile windows(out + "/windows.txt");
+    ASSERT_TRUE(windows.open(QIODevice::ReadOnly));
+    const QString tree = QString::fromLocal8Bit(windows.readAll());
+    EXPECT_TRUE(tree.contains("Journey.ikv")) << tree.toStdString();
+    EXPECT_TRUE(tree.contains("IsViewable")) << "the main window is on the screen";
+    QFile exitCode(out + "/exit.txt");
+    ASSERT_TRUE(exitCode.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exitCode.readAll().trimmed(), "0") << "the program ends cleanly on SIGTERM";
+
+    EXPECT_EQ(QDir(folder.path()).entryList({"*.ikv*", ".*lock*", "*.lck"}, QDir::Files | QDir::Hidden),
+              QStringList{"Journey.ikv"})
+        << "no lock or temporary file left beside the collection";
+    QProcess load;
+    load.start(QStringLiteral(IK_IKVGEN), {"--load", collection});
+    ASSERT_TRUE(load.waitForFinished(60000));
+    EXPECT_EQ(load.exitCode(), 0) << load.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(load.readAllStandardOutput()).startsWith("loaded 20 comics"));
 }
