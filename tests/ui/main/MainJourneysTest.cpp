@@ -7,6 +7,9 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cData.h"
+#include "model/cRootItem.h"
+#include "ui/edit/fEditRating.h"
+#include "ui/main/cDetailsPage.h"
 #include "ui/main/cMainViews.h"
 
 #include <QAction>
@@ -274,28 +277,47 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     TMainJourney journey(20);
     ASSERT_TRUE(journey.IsOpen());
     journey.ClickRow(2);
-    const struct {
-        QStringList path;
-        const char* window;
-    } commands[] = {
-        {{"Edit", "Add Multiple Comics Manually..."}, "TfmComicBatch"},
-        {{"Tessel", "Submit to Tessel"}, nullptr},
-        {{"Tools", "Options..."}, nullptr},
-    };
-    for (const auto& command : commands) {
-        SCOPED_TRACE(command.path.join(" > ").toStdString());
-        journey.Modals().seen.clear();
-        ASSERT_TRUE(journey.TriggerMenu(command.path));
-        ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
-        if (command.window)
-            EXPECT_EQ(journey.Modals().seen.front().kind, command.window);
-    }
+    // Add Multiple opens the batch form; cancelled, nothing is added.
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"Edit", "Add Multiple Comics Manually..."}));
+    ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmComicBatch");
+    EXPECT_EQ(journey.ComicCount(), 20);
+
     // Submitting reaches the online service (a closed loopback port here):
     // the person hears of the failure, not of a missing window.
-    // The options window says plainly that it is not there yet.
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"Tessel", "Submit to Tessel"}));
+    ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
+    EXPECT_TRUE(journey.Modals().TextsContaining("not available").isEmpty());
+
+    // Until the options window exists, its command says so plainly.
     journey.Modals().seen.clear();
     ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
-    EXPECT_FALSE(journey.Modals().TextsContaining("Options").isEmpty());
+    EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
+
+    // The rating pop-up from the stars of the details page: the rating set
+    // there reaches the comic and the file.
+    journey.ClickRow(4);
+    TComic* rated = CurrentComicOf(journey);
+    ASSERT_NE(rated, nullptr);
+    const QString ratedName = rated->DisplayString();
+    const int newRating = rated->MainComicSection()->MyRating() == 7 ? 8 : 7;
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [newRating](QWidget* window) {
+        auto* rating = qobject_cast<TfmEditRating*>(window);
+        if (!rating)
+            return false;
+        rating->tbRatingStarSlider->setValue(newRating);
+        rating->btOk->click();
+        return true;
+    };
+    journey.Window().DetailsNavigationRequested(QUrl("http://editrating.html/"), TNavigationOrigin::LinkClicked, true);
+    RunEvents(200);
+    journey.Modals().answer = nullptr;
+    ASSERT_FALSE(journey.Modals().seen.isEmpty());
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmEditRating");
+    EXPECT_EQ(rated->MainComicSection()->MyRating(), newRating);
 
     // Relink from the comic's context menu.
     journey.Modals().seen.clear();
@@ -304,6 +326,14 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     ASSERT_FALSE(journey.Modals().seen.isEmpty());
     EXPECT_EQ(journey.Modals().seen.front().kind, "TfmRelinkIssuesFromAlmanex");
     EXPECT_EQ(journey.ComicCount(), 20);
+
+    journey.SaveAndReopen();
+    bool found = false;
+    TRootItem& root = *journey.Window().Root();
+    for (int i = 0; i < root.ItemList()->Count(); ++i)
+        if (auto* comic = dynamic_cast<TComic*>(root.ItemList()->getItem(i)); comic && comic->DisplayString() == ratedName)
+            found = found || comic->MainComicSection()->MyRating() == newRating;
+    EXPECT_TRUE(found) << "the rating is in the file";
 }
 
 } // namespace
