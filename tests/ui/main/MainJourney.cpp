@@ -147,6 +147,47 @@ TDesktopOpener::~TDesktopOpener()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
+// --- Warnings ---
+
+namespace {
+QStringList* gWarnings = nullptr;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void RecordWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (gWarnings && type != QtDebugMsg && type != QtInfoMsg)
+        *gWarnings << message;
+    if (gPreviousHandler)
+        gPreviousHandler(type, context, message);
+}
+} // namespace
+
+TWarningLog::TWarningLog()
+{
+    static QStringList warnings;
+    warnings.clear();
+    gWarnings = &warnings;
+    mPrevious = qInstallMessageHandler(RecordWarning);
+    gPreviousHandler = mPrevious;
+}
+
+TWarningLog::~TWarningLog()
+{
+    qInstallMessageHandler(mPrevious);
+    gWarnings = nullptr;
+    gPreviousHandler = nullptr;
+}
+
+QStringList TWarningLog::Containing(const QString& words) const
+{
+    QStringList found;
+    if (gWarnings)
+        for (const QString& warning : *gWarnings)
+            if (warning.contains(words, Qt::CaseInsensitive))
+                found << warning;
+    return found;
+}
+
 // --- The journey ---
 
 TMainJourney::TMainJourney(int comics, std::uint32_t seed)
@@ -158,6 +199,7 @@ TMainJourney::TMainJourney(int comics, std::uint32_t seed)
         return;
     }
     qputenv(kServiceBaseEnvironment, kDeadServices);
+    mWarnings = std::make_unique<TWarningLog>();
     mModals = std::make_unique<TModalCloser>();
     mDesktop = std::make_unique<TDesktopOpener>();
     Open();

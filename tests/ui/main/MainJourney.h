@@ -80,6 +80,17 @@ public slots:
 // before. Entries of menus built again while a test runs may go.
 using TMenuPath = QList<QPointer<QAction>>;
 
+// Collects the warnings Qt logs while it lives (and passes them on).
+class TWarningLog {
+public:
+    TWarningLog();
+    ~TWarningLog();
+    QStringList Containing(const QString& words) const;
+
+private:
+    QtMessageHandler mPrevious;
+};
+
 class TMainJourney {
 public:
     // A fresh collection file of the comics, opened by the main window as
@@ -94,6 +105,8 @@ public:
     TMainViews& Views() const;
     QString FileName() const { return mFileName; }
     TModalCloser& Modals() { return *mModals; }
+    // The warnings Qt logged since the journey began.
+    TWarningLog& Warnings() { return *mWarnings; }
     TDesktopOpener& Desktop() { return *mDesktop; }
 
     // --- What a person sees ---
@@ -154,6 +167,7 @@ private:
     std::unique_ptr<TProgramServices> mServices;
     std::unique_ptr<TModalCloser> mModals;
     std::unique_ptr<TDesktopOpener> mDesktop;
+    std::unique_ptr<TWarningLog> mWarnings;
 };
 
 // The caption of a menu entry without its "&" marks.

@@ -168,6 +168,7 @@ TEST(MainJourneys, InsertAddsOnlineAndShiftInsertAddsOneComicByHand)
     journey.ClickRow(0);
     journey.Modals().seen.clear();
     journey.Press(QKeySequence(Qt::Key_Insert));
+    EXPECT_TRUE(journey.Warnings().Containing("Ambiguous shortcut").isEmpty());
     ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "Ins opened nothing";
     EXPECT_EQ(journey.Modals().seen.front().kind, "TfmAddFromAlmanexComic");
     EXPECT_EQ(journey.ComicCount(), 20);
@@ -263,7 +264,9 @@ TEST(MainJourneys, ASecondSelectedComicSwapsTheContextBarWithoutMovingTheViews)
     EXPECT_FALSE(multiple->isVisible());
     EXPECT_EQ(listTop(), top);
 
-    // Batch Link's window closed: still one bar.
+    // Batch Link on two comics, its window closed: still one bar.
+    journey.ClickRow(4, Qt::ControlModifier);
+    ASSERT_EQ(window.SelectedEntryCount(), 2);
     ASSERT_TRUE(journey.TriggerMenu({"Tessel", "Batch Link Comics"}));
     RunEvents(50);
     EXPECT_EQ(VisibleBars(window), 1);
@@ -500,6 +503,8 @@ TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
     EXPECT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
     EXPECT_GT(walk.ran, 80);
     EXPECT_TRUE(walk.unexpected.isEmpty()) << walk.unexpected.join("\n").toStdString();
+    EXPECT_TRUE(journey.Warnings().Containing("Ambiguous shortcut").isEmpty())
+        << journey.Warnings().Containing("Ambiguous shortcut").join("\n").toStdString();
 
     // The duplicate command adds a comic without asking.
     journey.Close();
