@@ -401,11 +401,10 @@ public:
     virtual void EnsureMainMenuBar();
     // The column-lock index after a freeze or unfreeze.
     int ColumnLockIdx() const;
-    // The shelf picture, and its thumbnail-scaled copy for the wallpaper.
-    QImage mThumbBitmap;
+    // The shelf picture (the family window's, as the shelf look loaded it)
+    // scaled to the thumbnails for the wallpaper.
     QImage mScaledThumbBitmap;
     int mThumbWidth = 0;
-    int mThumbHeight = 0;
     int mThumbBottomGap = 0;
     // The list column the header menu was opened on.
     int mHitColumn = -1;

@@ -273,6 +273,56 @@ TEST(MainJourneys, ASecondSelectedComicSwapsTheContextBarWithoutMovingTheViews)
     EXPECT_EQ(listTop(), top);
 }
 
+// --- The views' calls into the window ---
+
+// The shelf under the thumbnails follows their size, and the size commands
+// stop at the slider's ends.
+TEST(MainJourneys, TheShelfFollowsTheThumbnailSize)
+{
+    TMainJourney journey(30);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.ShowView(TMainViews::vThumbnails);
+    QListView* thumbs = journey.Views().tnView;
+    QMenu* shelves = journey.Window().findChild<QMenu*>(QStringLiteral("subShelfLooks"));
+    ASSERT_NE(shelves, nullptr);
+    QAction* wood = nullptr;
+    for (QAction* action : shelves->actions())
+        if (action->text() == "Wood (dark)")
+            wood = action;
+    ASSERT_NE(wood, nullptr);
+    QAction* view = nullptr;
+    for (QAction* top : journey.Window().menuBar()->actions())
+        if (PlainCaption(top->text()) == "View")
+            view = top;
+    ASSERT_TRUE(journey.ClickMenuPath(nullptr, {view, shelves->menuAction(), wood}));
+    const auto shelfHeight = [thumbs] {
+        return thumbs->viewport()->palette().brush(QPalette::Base).textureImage().height();
+    };
+    const auto enlarge = [&journey, thumbs] {
+        QMenu* menu = journey.RightClick(thumbs->viewport(), journey.ItemPoint(thumbs, 0));
+        return journey.ClickMenuEntry(menu, "Larger Thumbnails");
+    };
+    ASSERT_TRUE(enlarge());
+    const int gridBefore = thumbs->gridSize().height();
+    EXPECT_EQ(shelfHeight(), gridBefore);
+    ASSERT_TRUE(enlarge());
+    EXPECT_GT(thumbs->gridSize().height(), gridBefore);
+    EXPECT_EQ(shelfHeight(), thumbs->gridSize().height()) << "one shelf board per row of covers";
+
+    // Back to the classic look: no boards left under the covers.
+    QAction* classic = shelves->actions().value(0);
+    ASSERT_TRUE(journey.ClickMenuPath(nullptr, {view, shelves->menuAction(), classic}));
+    ASSERT_TRUE(enlarge() || !journey.Window().Command("acThumbSizeIncrease")->isEnabled());
+    EXPECT_EQ(shelfHeight(), 0);
+
+    // At the largest size the command that enlarges is off.
+    QAction* larger = journey.Window().Command("acThumbSizeIncrease");
+    for (int guard = 0; guard < 100 && larger->isEnabled(); ++guard)
+        enlarge();
+    EXPECT_FALSE(larger->isEnabled());
+    EXPECT_TRUE(journey.Window().Command("acThumbSizeDecrease")->isEnabled());
+}
+
 // --- Built windows reached where a person opens them ---
 
 TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
