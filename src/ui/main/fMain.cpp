@@ -19,6 +19,8 @@
 #include "storage/dBookBase.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
+#include "ui/common/cOptionsPage.h"
+#include "ui/edit/fDataItemImages.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
 #include "ui/main/cComicMainViews.h"
@@ -80,6 +82,10 @@ TfmMain::TfmMain(QWidget* parent)
     // The add screen shows a result's cover in this program's full-size image window.
     TfmAddFromAlmanexBase::SetFullSizeImageViewer(&TfmFullSizeImage::OpenModal);
     InstallComicAddScreen();
+    // The screens that offer the options (the add screen, the edit screens'
+    // cover commands) open them through the window.
+    OptionsPageOpener() = [this](QWidget*, const QString&, const QString&) { return OpenOptionsScreen(); };
+    EditImageServices().OpenOptions = [this](QWidget*, const QString&) { OpenOptionsScreen(); };
 }
 
 void TfmMain::ActivateStartLanguage()
@@ -93,6 +99,8 @@ void TfmMain::ActivateStartLanguage()
 TfmMain::~TfmMain()
 {
     SetMainFormTarget(nullptr);
+    OptionsPageOpener() = nullptr;
+    EditImageServices().OpenOptions = nullptr;
     // The word lists go to the user files folder, which the settings name.
     TCapitals::SaveAutocapStringList();
     TSortTitle::SaveSortTitleStringList();

@@ -115,8 +115,10 @@ void TModalCloser::Tick()
     if (!modal)
         return;
     if (modal == mHandled) {
-        // It did not go on the first request.
-        modal->hide();
+        // A window the test answered stays as long as the test wants; one
+        // that did not go on the first request is hidden.
+        if (!mAnswered)
+            modal->hide();
         return;
     }
     TSeen window{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), {}};
@@ -127,7 +129,8 @@ void TModalCloser::Tick()
     window.text = texts.join(QLatin1Char('\n'));
     seen << window;
     mHandled = modal;
-    if (answer && answer(modal))
+    mAnswered = answer && answer(modal);
+    if (mAnswered)
         return;
     if (auto* dialog = qobject_cast<QDialog*>(modal))
         dialog->reject();

@@ -41,7 +41,8 @@ void RunEvents(int milliseconds);
 
 // Records every modal window that becomes active and closes it (rejects a
 // dialog: a question is answered No or Cancel). A test may answer a window
-// itself: the answer returns true when it handled the window.
+// itself: the answer returns true when it handled the window, which is then
+// left to the test (it may close it later, from a queued call).
 class TModalCloser : public QObject {
 public:
     struct TSeen {
@@ -61,6 +62,7 @@ private:
     void Tick();
     QTimer mTimer;
     QPointer<QWidget> mHandled;
+    bool mAnswered = false;
 };
 
 // Takes the addresses the window would hand to the desktop (web pages,

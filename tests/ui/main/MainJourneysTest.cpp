@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <map>
@@ -344,9 +345,25 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
     EXPECT_TRUE(journey.Modals().TextsContaining("not available").isEmpty());
 
-    // Until the options window exists, its command says so plainly.
+    // Until the options window exists, its command says so plainly, also
+    // from the add screen's settings.
     journey.Modals().seen.clear();
     ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
+    EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [](QWidget* window) {
+        if (window->metaObject()->className() != QLatin1String("TfmAddFromAlmanexComic"))
+            return false;
+        QTimer::singleShot(0, window, [window] {
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->text() == "KVX Almanex Settings")
+                    action->trigger();
+            window->close();
+        });
+        return true;
+    };
+    journey.Press(QKeySequence(Qt::Key_Insert));
+    journey.Modals().answer = nullptr;
     EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
 
     // The rating pop-up from the stars of the details page: the rating set
@@ -529,6 +546,21 @@ TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
         walk.Run(nullptr, path, rightClickFolder);
     ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
 
+    // The thumbnails' menu, with its size and regeneration commands.
+    journey.ShowView(TMainViews::vThumbnails);
+    QListView* thumbs = journey.Views().tnView;
+    const auto rightClickThumb = [&journey, thumbs] {
+        return journey.RightClick(thumbs->viewport(), journey.ItemPoint(thumbs, 1));
+    };
+    const QList<TMenuPath> thumbCommands = TMainJourney::EnabledCommands(rightClickThumb());
+    journey.CloseMenus();
+    EXPECT_FALSE(thumbCommands.isEmpty());
+    for (const TMenuPath& path : thumbCommands)
+        if (journey.IsOpen() && journey.Views().mCurrentView == TMainViews::vThumbnails)
+            walk.Run(nullptr, path, rightClickThumb);
+    ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
+    journey.ShowView(TMainViews::vList);
+
     // Then the main menu; a new collection and the language last (after them
     // the collection is empty, the captions another language's), Exit never.
     journey.Click(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
@@ -590,13 +622,20 @@ TEST(MainJourneys, TheProgramShowsItsWindowAndEndsCleanlyOnSigterm)
     // The desktop's libraries keep memory to the end under an X server.
     const QString asan = environment.value("ASAN_OPTIONS");
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QString("detect_leaks=0") : asan + ":detect_leaks=0");
-    QProcess run;
-    run.setProcessEnvironment(environment);
-    run.start(xvfbRun, {"-a", "-s", "-screen 0 1280x800x24", QStringLiteral(IK_PROGRAM_JOURNEY),
-                        QStringLiteral(IK_PROGRAM), collection, out});
-    ASSERT_TRUE(run.waitForFinished(180000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
-
+    // Virtual X servers started at the same moment by other test processes
+    // may take the display this one was given: the program then cannot
+    // connect, and the run is repeated on another display.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.start(xvfbRun, {"-a", "-s", "-screen 0 1280x800x24", QStringLiteral(IK_PROGRAM_JOURNEY),
+                            QStringLiteral(IK_PROGRAM), collection, out});
+        ASSERT_TRUE(run.waitForFinished(180000));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        QFile log(out + "/program.log");
+        if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains("could not connect to display"))
+            break;
+    }
     QFile windows(out + "/windows.txt");
     ASSERT_TRUE(windows.open(QIODevice::ReadOnly));
     const QString tree = QString::fromLocal8Bit(windows.readAll());
