@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -338,6 +339,12 @@ QMenu* TMainJourney::RightClick(QWidget* widget, const QPoint& point)
     // A menu that opened on the press takes the release itself.
     if (!ActiveMenu())
         QTest::mouseRelease(widget, Qt::RightButton, {}, point);
+    // The desktop follows a right click with a context-menu event; the
+    // test's mouse events reach the widget directly, so it is sent here.
+    if (!ActiveMenu()) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+        QApplication::sendEvent(widget, &event);
+    }
     WaitUntil([] { return ActiveMenu() != nullptr; }, 1000);
     return ActiveMenu();
 }

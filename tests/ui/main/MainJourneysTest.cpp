@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -84,6 +85,18 @@ TEST(MainJourneys, RightClickOnAComicRowOpensTheItemMenuOnThatComic)
     EXPECT_TRUE(HasEntries(menu, kItemMenuEntries));
     EXPECT_EQ(journey.Views().tlMain->currentIndex().row(), 4) << "the menu acts on the row clicked";
     EXPECT_EQ(journey.Window().SelectedEntryCount(), 1);
+
+    journey.CloseMenus();
+
+    // The header's menu offers the columns and freezing them.
+    QHeaderView* header = journey.Views().tlMain->header();
+    const int lastColumn = header->logicalIndexAt(header->width() - 5);
+    QMenu* headerMenu = journey.RightClick(header->viewport(),
+                                           QPoint(header->sectionViewportPosition(std::max(lastColumn, 0)) + 5,
+                                                  header->height() / 2));
+    EXPECT_TRUE(HasEntries(headerMenu, {"Freeze Column"}));
+    journey.CloseMenus();
+    menu = journey.RightClickRow(4);
 
     // Its entries act: the status move reaches the comic and the file.
     TComic* comic = CurrentComicOf(journey);
@@ -544,6 +557,20 @@ TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
     journey.CloseMenus();
     for (const TMenuPath& path : folderCommands)
         walk.Run(nullptr, path, rightClickFolder);
+    ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
+
+    // The list header's menu: the columns and freezing them.
+    QHeaderView* header = journey.Views().tlMain->header();
+    const auto rightClickHeader = [&journey, header] {
+        const int column = std::max(header->logicalIndexAt(header->width() / 2), 0);
+        return journey.RightClick(header->viewport(),
+                                  QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    };
+    const QList<TMenuPath> headerCommands = TMainJourney::EnabledCommands(rightClickHeader());
+    journey.CloseMenus();
+    EXPECT_FALSE(headerCommands.isEmpty());
+    for (const TMenuPath& path : headerCommands)
+        walk.Run(nullptr, path, rightClickHeader);
     ASSERT_TRUE(journey.IsOpen()) << "closed by " << walk.closedBy.toStdString();
 
     // The thumbnails' menu, with its size and regeneration commands.
