@@ -57,7 +57,7 @@ void TfmMain::ConnectViewEvents()
         mViews->mGroupSortField = mGroupSortField;
     };
     hooks.UpdateShelfWallpaper = [this] { UpdateShelfWallpaper(); };
-    // A value edited in the list: the commands, counts and details follow it.
+    // A value edited in the list: the commands and the counts follow it.
     hooks.ItemEdited = [this](TDataItem*) {
         UpdateInterface();
         UpdateStatusBar();

@@ -86,39 +86,35 @@ TEST(MainJourneys, RightClickOnAComicRowOpensTheItemMenuOnThatComic)
     EXPECT_EQ(journey.Views().tlMain->currentIndex().row(), 4) << "the menu acts on the row clicked";
     EXPECT_EQ(journey.Window().SelectedEntryCount(), 1);
 
-    journey.CloseMenus();
-
-    // The header's menu offers the columns and freezing them.
-    QHeaderView* header = journey.Views().tlMain->header();
-    const int lastColumn = header->logicalIndexAt(header->width() - 5);
-    QMenu* headerMenu = journey.RightClick(header->viewport(),
-                                           QPoint(header->sectionViewportPosition(std::max(lastColumn, 0)) + 5,
-                                                  header->height() / 2));
-    EXPECT_TRUE(HasEntries(headerMenu, {"Freeze Column"}));
-    journey.CloseMenus();
-    menu = journey.RightClickRow(4);
-
     // Its entries act: the status move reaches the comic and the file.
     TComic* comic = CurrentComicOf(journey);
     ASSERT_NE(comic, nullptr);
     const QString issue = comic->DisplayString();
     ASSERT_TRUE(menu);
-    QAction* status = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->menu() && PlainCaption(action->menu()->title()) == "Collection Status")
-            status = action;
+    QMenu* status = menu->findChild<QMenu*>(QStringLiteral("subContextStatus"));
+    if (!status)
+        status = journey.Window().findChild<QMenu*>(QStringLiteral("subContextStatus"));
     ASSERT_NE(status, nullptr);
-    QTest::mouseMove(menu, menu->actionGeometry(status).center());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(status).center());
-    ASSERT_TRUE(journey.ClickMenuEntry(status->menu(), "Add to Sold"));
+    QAction* sold = nullptr;
+    for (QAction* action : status->actions())
+        if (PlainCaption(action->text()) == "Add to Sold")
+            sold = action;
+    ASSERT_TRUE(journey.ClickMenuPath(menu, {status->menuAction(), sold}));
     EXPECT_EQ(comic->CollectionStatus(), csSold);
     journey.SaveAndReopen();
-    int sold = 0;
+    int soldInFile = 0;
     auto& root = static_cast<TComicRoot&>(*journey.Window().Root());
     for (int i = 0; i < root.ItemList()->Count(); ++i)
         if (root.ItemList()->getItem(i)->DisplayString() == issue)
-            sold += root.ItemList()->getItem(i)->CollectionStatus() == csSold;
-    EXPECT_EQ(sold, 1);
+            soldInFile += root.ItemList()->getItem(i)->CollectionStatus() == csSold;
+    EXPECT_EQ(soldInFile, 1);
+
+    // The header's menu offers the columns and freezing them.
+    QHeaderView* header = journey.Views().tlMain->header();
+    const int lastColumn = std::max(header->logicalIndexAt(header->width() - 5), 0);
+    QMenu* headerMenu =
+        journey.RightClick(header->viewport(), QPoint(header->sectionViewportPosition(lastColumn) + 5, header->height() / 2));
+    EXPECT_TRUE(HasEntries(headerMenu, {"Freeze Column"}));
 }
 
 TEST(MainJourneys, RightClickOnAFolderOpensTheFolderMenuPreparedForIt)
@@ -151,17 +147,15 @@ TEST(MainJourneys, RightClickInThumbnailsCoverFlowAndCardsOpensTheItemMenuOnTheI
     ASSERT_TRUE(journey.IsOpen());
     const struct {
         int tab;
+        QListView* TMainViews::*widget;
         const char* name;
-    } views[] = {{TMainViews::vThumbnails, "thumbnails"}, {TMainViews::vCoverFlow, "cover flow"},
-                 {TMainViews::vCards, "cards"}};
+    } views[] = {{TMainViews::vThumbnails, &TMainViews::tnView, "thumbnails"},
+                 {TMainViews::vCoverFlow, &TMainViews::tnCoverFlow, "cover flow"},
+                 {TMainViews::vCards, &TMainViews::cxMainCardView, "cards"}};
     for (const auto& view : views) {
         SCOPED_TRACE(view.name);
         journey.ShowView(view.tab);
-        auto* widget = qobject_cast<QAbstractItemView*>(journey.Window().Views()->tnView);
-        if (view.tab == TMainViews::vCoverFlow)
-            widget = journey.Views().tnCoverFlow;
-        if (view.tab == TMainViews::vCards)
-            widget = journey.Views().cxMainCardView;
+        QListView* widget = journey.Views().*view.widget;
         ASSERT_TRUE(widget->isVisible());
         const int row = view.tab == TMainViews::vCoverFlow ? 0 : 2;
         QMenu* menu = journey.RightClick(widget->viewport(), journey.ItemPoint(widget, row));
