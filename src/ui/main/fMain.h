@@ -149,7 +149,8 @@ protected:
     // numbers and whether unticked issues are created too.
     virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
                                 bool& createUnticked);
-    virtual bool OpenFindDuplicates() { return false; }
+    // The duplicates window: true when it removed or merged comics.
+    virtual bool OpenFindDuplicates();
     // The options screen: true on OK.
     virtual bool OpenOptionsScreen();
     // Updates the market values of the comics from the online price guide.

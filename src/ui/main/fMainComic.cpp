@@ -270,6 +270,13 @@ void TfmMain::acBatchAddExecute()
     RefreshList();
 }
 
+bool TfmMain::OpenFindDuplicates()
+{
+    // Until the duplicates window exists, its command says so rather than do nothing.
+    ReportWindowMissing(QStringLiteral("Find Duplicates"));
+    return false;
+}
+
 void TfmMain::acFindDuplicatesExecute()
 {
     SaveState();
