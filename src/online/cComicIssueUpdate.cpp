@@ -10,6 +10,7 @@
 #include "model/cCredits.h"
 #include "model/cLookupRefLists.h"
 #include "model/cURLItem.h"
+#include "online/OnlineXml.h"
 #include "online/cComicSearch.h"
 #include "online/UpdateTexts.h"
 #include "services/ServiceAddresses.h"
@@ -162,7 +163,7 @@ void TComicIssueUpdate::LoadImageUrls()
     const TXmlElement root = mXmlDocument ? mXmlDocument->DocumentElement() : TXmlElement();
     if (!root)
         return;
-    if (const TXmlElement preview = root.FindElement(QStringLiteral("previewart"), false))
+    if (const TXmlElement preview = FindOutsideMatch(root, QStringLiteral("previewart")))
         mPreviewArtUrl = preview.Text();
     if (const TXmlElement series = root.FindElement(QStringLiteral("series"), false))
         if (const TXmlElement backdrop = series.FindElement(QStringLiteral("backdrop"), false))

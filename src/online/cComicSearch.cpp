@@ -270,7 +270,7 @@ void TComicSearch::LoadDetailIntoMatch(TTesselMatch* match, const TXmlElement& d
     if (const TXmlElement back = detail.FindElement(QStringLiteral("coverback"), false); !back.isNull())
         match->mBackCoverUrl = back.Text();
     if (auto* issue = dynamic_cast<TIssueMatch*>(match)) {
-        if (const TXmlElement art = detail.FindElement(QStringLiteral("previewart"), false); !art.isNull())
+        if (const TXmlElement art = FindOutsideMatch(detail, QStringLiteral("previewart")); !art.isNull())
             issue->mPreviewArtUrl = art.Text();
         const TXmlElement series = detail.FindElement(QStringLiteral("series"), false);
         if (const TXmlElement backdrop = series.isNull() ? TXmlElement() : series.FindElement(QStringLiteral("backdrop"), false);
@@ -459,9 +459,9 @@ TTesselMatch* TComicSeriesSearch::FindMatch(const TTesselMatch* match) const
 {
     if (!match)
         return nullptr;
+    if (TTesselMatch* own = TTesselSearch::FindMatch(match))
+        return own;
     for (TTesselMatch* candidate : mMatchList) {
-        if (candidate->UniqueID() == match->UniqueID())
-            return candidate;
         if (const auto* series = dynamic_cast<const TSeriesMatch*>(candidate))
             if (TTesselMatch* issue = series->IssueSearch()->FindMatch(match))
                 return issue;

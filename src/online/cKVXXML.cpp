@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QUrl>
 #include <libxml/tree.h>
 
 #include <exception>
@@ -241,9 +240,20 @@ void WriteDebugCopy(const QString& fileName, const QString& text)
         LogError(QStringLiteral("Debug copy %1 could not be written").arg(fileName));
 }
 
+QString UnpackedReplyExcerpt(const QString& raw)
+{
+    constexpr qsizetype kExcerpt = 200;
+    const QString text = raw.trimmed();
+    if (text.size() <= kExcerpt)
+        return text;
+    return text.left(kExcerpt) + QStringLiteral("... [%1 characters]").arg(text.size());
+}
+
 QByteArray PackEnvelopeBody(const QString& request)
 {
-    return "q=" + QUrl::toPercentEncoding(ScramblePayload(request.toUtf8()));
+    // The services read the body as written, so the packed text's "+", "/"
+    // and "=" travel as they are.
+    return "q=" + ScramblePayload(request.toUtf8()).toLatin1();
 }
 
 QString AlmanexUrl()
@@ -334,7 +344,7 @@ QString TKVXXML::DecodeReply(const QByteArray& body)
     QString text;
     QString errorText;
     if (!UnpackReply(body, text, errorText))
-        return SyntheticErrorReply(QString::fromUtf8(body));
+        return SyntheticErrorReply(UnpackedReplyExcerpt(QString::fromUtf8(body)));
     // Lines joined with CR LF, so a decoded reply ends with CR LF.
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -80,8 +80,12 @@ QString MaskRequestSecrets(const QString& text);
 // the reply is always well-formed XML.
 QString SyntheticErrorReply(const QString& message);
 
-// The form body of an envelope: "q=" and the packed request,
-// percent-encoded (a form decoder would read "+" of the Base64 as a blank).
+// A reply body that could not be unpacked, as a person is shown it: its
+// start, and its size when it is longer (an error page may be megabytes).
+QString UnpackedReplyExcerpt(const QString& raw);
+
+// The body of an envelope: "q=" and the packed request, not URL-encoded
+// (the services read the text after "q=" as it was written).
 QByteArray PackEnvelopeBody(const QString& request);
 
 // The shared HTTP client of the global data module; a process-wide client of

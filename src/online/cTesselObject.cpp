@@ -21,6 +21,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -159,9 +161,10 @@ void TTesselObject::DecodeResponse(QString& reply)
         Error(OnlineText("strCouldNotConnectToDB"), 0);
         return;
     }
-    Error(reply, 0);
+    const QString excerpt = UnpackedReplyExcerpt(reply);
+    Error(excerpt, 0);
     reply = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf + QStringLiteral("<msg>")
-        + EscapeKvxValue(reply) + QStringLiteral("</msg>");
+        + EscapeKvxValue(excerpt) + QStringLiteral("</msg>");
 }
 
 std::unique_ptr<TTesselObject> TTesselObject::Copy(bool copyIDs) const
@@ -319,6 +322,20 @@ bool TTesselObject::PostXmlRequest(const QString& address, const TKvxXmlStream& 
     return acceptAnyStatus || (mStatusCode == 200 && !failed);
 }
 
+bool TTesselObject::ParseReply(const QString& reply, TXmlDocument& document, QString& errorText, int& code)
+{
+    if (!TKVXAlmanexXML::ParseXmlV2(reply, document, errorText, code))
+        return false;
+    const TXmlElement root = document.DocumentElement();
+    if (root && root.TagName() == QLatin1String("msg")) {
+        errorText =
+            QStringLiteral("Unexpected response. Please try again. Contact Morvane support if problem persists.");
+        code = 0;
+        return false;
+    }
+    return true;
+}
+
 void TTesselObject::CreateXmlDocument()
 {
     FreeXmlDocument();
@@ -441,8 +458,17 @@ bool TTesselObject::DownloadImageForItem(TDataItem* item, const QString& address
         if (file.isEmpty())
             return false;
         if (QFileInfo(file).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-            QFile::remove(target);
-            if (!QFile::copy(file, target)) {
+            // Copied beside the target first: a picture already there stays
+            // until the new one is complete.
+            const QString part = target + QStringLiteral(".part");
+            QFile::remove(part);
+            const bool copied = QFile::copy(file, part);
+            std::error_code renameError;
+            if (copied)
+                std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(),
+                                        renameError);
+            if (!copied || renameError) {
+                QFile::remove(part);
                 Error(QStringLiteral("Cannot copy %1 to %2").arg(file, target), -1);
                 return false;
             }

@@ -167,7 +167,7 @@ bool TTesselUpdate::RetrieveUpdate(QString& reply)
     int code = 0;
     if (PostXmlRequest(GetUpdateUrl(), stream, raw)) {
         TXmlDocument document;
-        if (TKVXAlmanexXML::ParseXmlV2(raw, document, errorText, code)) {
+        if (ParseReply(raw, document, errorText, code)) {
             reply = document.ToString(false);
             result = true;
         } else {
