@@ -222,8 +222,11 @@ void TComicIssueUpdate::DownloadImages(TDataItem* snapshot)
     if (auto* section = dynamic_cast<TComicSection*>(mUpdateItem)) {
         auto* before = dynamic_cast<TComicSection*>(snapshot);
         if (shouldDownloadFrontCover(snapshot)) {
-            DownloadImageForItem(section, mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f'));
-            section->SetFrontCover(mFrontCoverFile);
+            // Only a picture that arrived replaces the story's own.
+            if (DownloadImageForItem(section, mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f')))
+                section->SetFrontCover(mFrontCoverFile);
+            else if (before)
+                section->SetFrontCover(before->FrontCover());
         } else if (before && before->FrontCover().isEmpty()) {
             section->SetFrontCover(QString());
         }
@@ -233,8 +236,10 @@ void TComicIssueUpdate::DownloadImages(TDataItem* snapshot)
     if (!comic)
         return;
     if (shouldDownloadPreviewArt(snapshot)) {
-        DownloadImageForItem(comic, mPreviewArtUrl, mPreviewArtFile, QLatin1Char('p'));
-        comic->SetPreviewArtFile(mPreviewArtFile);
+        if (DownloadImageForItem(comic, mPreviewArtUrl, mPreviewArtFile, QLatin1Char('p')))
+            comic->SetPreviewArtFile(mPreviewArtFile);
+        else if (snapshot)
+            comic->SetPreviewArtFile(snapshot->GetPreviewArtFile());
     } else if (snapshot && snapshot->GetPreviewArtFile().isEmpty()) {
         comic->SetPreviewArtFile(QString());
     }

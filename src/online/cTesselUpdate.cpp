@@ -102,8 +102,12 @@ void TTesselUpdate::DownloadImages(TDataItem* snapshot)
         if (!field)
             return;
         if (wanted) {
-            DownloadImageForItem(mUpdateItem, url, file, kind);
-            mUpdateItem->updateFileref(field, file);
+            // A picture changes only for one that arrived: a failed download
+            // or a reply without the picture keeps what the item had.
+            if (DownloadImageForItem(mUpdateItem, url, file, kind))
+                mUpdateItem->updateFileref(field, file);
+            else if (snapshot)
+                mUpdateItem->updateFileref(field, snapshot->getValueAsString(field, false));
         } else if (snapshot && snapshot->getValueAsString(field, false).isEmpty()) {
             // A cover the item had before stays.
             mUpdateItem->updateFileref(field, QString());
@@ -112,8 +116,10 @@ void TTesselUpdate::DownloadImages(TDataItem* snapshot)
     place(shouldDownloadFrontCover(snapshot), mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f'), frontField);
     place(shouldDownloadBackCover(snapshot), mBackCoverUrl, mBackCoverFile, QLatin1Char('b'), backField);
     if (shouldDownloadBackdrop(snapshot)) {
-        DownloadImageForItem(mUpdateItem, mBackdropUrl, mBackdropFile, QLatin1Char('d'));
-        mUpdateItem->SetBackdrop(mBackdropFile);
+        if (DownloadImageForItem(mUpdateItem, mBackdropUrl, mBackdropFile, QLatin1Char('d')))
+            mUpdateItem->SetBackdrop(mBackdropFile);
+        else if (snapshot)
+            mUpdateItem->SetBackdrop(snapshot->GetBackdrop());
     } else if (snapshot && snapshot->GetBackdrop() == mBackdropUrl) {
         mUpdateItem->SetBackdrop(QString());
     }
