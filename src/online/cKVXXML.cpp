@@ -128,6 +128,20 @@ QString ActionWord(TKvxTesselAction action)
     return QString::fromLatin1(kWords[static_cast<int>(action)]);
 }
 
+bool ChangesServiceData(TKvxTesselAction action)
+{
+    switch (action) {
+    case TKvxTesselAction::caSendUpdates:
+    case TKvxTesselAction::caSendDeletes:
+    case TKvxTesselAction::caUploadCover:
+    case TKvxTesselAction::caMissingBarcode:
+    case TKvxTesselAction::caReset:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString SubmitActionWord(TKvxSubmitAction action)
 {
     return action == TKvxSubmitAction::saSumbit ? QStringLiteral("submit") : QStringLiteral("upload");
@@ -274,6 +288,7 @@ void TKVXAlmanexXML::WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAct
 void TKVXAlmanexXML::WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAction action, const QString& user,
                                             const QString& pass)
 {
+    stream.SetChangesServiceData(ChangesServiceData(action));
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("os"), QStringLiteral("windows"));
     WriteUser(stream, user, pass);
@@ -289,6 +304,7 @@ void TKVXAlmanexXML::WriteTesselXMLFooterV2(TKvxXmlStream& stream)
 
 void TKVXCloudXML::WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxTesselAction action, bool includeUser)
 {
+    stream.SetChangesServiceData(ChangesServiceData(action));
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("datasetversion"), QStringLiteral("12"));
     stream.WriteElement(QStringLiteral("platform"), QStringLiteral("W"));
@@ -312,6 +328,8 @@ void TKVXCloudXML::WriteTesselXMLFooter(TKvxXmlStream& stream)
 
 void TKVXSubmitXML::WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxSubmitAction action, const QString& group)
 {
+    // Every submission stores something.
+    stream.SetChangesServiceData(true);
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("os"), QStringLiteral("windows"));
     QString user;
@@ -390,8 +408,13 @@ bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QStrin
             client.SetTimeOut(kRequestTimeOut);
             client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
             response.clear();
+            const bool once = stream.ChangesServiceData();
             reply = RunTransferInBackground(
-                client, [&url, &body](THttpClient& worker) { return worker.Post(url, body); }, process);
+                client,
+                [&url, &body, once](THttpClient& worker) {
+                    return once ? worker.PostOnce(url, body) : worker.Post(url, body);
+                },
+                process);
         }
         if (!reply.Ok()) {
             const QString text = QStringLiteral("Error sending data [Message: %1][Code: %2]")

@@ -46,6 +46,9 @@ enum class TKvxTesselAction {
     caSignIn
 };
 QString ActionWord(TKvxTesselAction action);
+// Whether a request of the action changes data on the service (a report,
+// a sync change), rather than only asking.
+bool ChangesServiceData(TKvxTesselAction action);
 
 enum class TKvxSubmitAction { saSumbit, saUpload };
 QString SubmitActionWord(TKvxSubmitAction action);
@@ -63,9 +66,15 @@ public:
     const QString& Text() const { return mText; }
     QByteArray Bytes() const;
     void Clear() { mText.clear(); }
+    // Set by the header writers for requests that change data on the
+    // service (reports, submissions, sync changes): those are sent on a
+    // fresh connection, so that they are never sent twice.
+    void SetChangesServiceData(bool value) { mChangesServiceData = value; }
+    bool ChangesServiceData() const { return mChangesServiceData; }
 
 private:
     QString mText;
+    bool mChangesServiceData = false;
 };
 
 // The element writer's escape: control characters below 32 but tab, LF and

@@ -277,7 +277,8 @@ void TTesselObject::ClearLastError()
 
 // --- Requests ---
 
-bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines)
+bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines,
+                                    bool once)
 {
     if (IsClientBusy(*mIpwClient))
         return false;
@@ -286,8 +287,10 @@ bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& bo
     THttpResponse response;
     if (!address.isEmpty() && !body.isEmpty()) {
         const QString url = post ? address : QStringLiteral("%1?%2").arg(address, QString::fromLatin1(body));
-        response = RunTransferInBackground(*mIpwClient, [&url, &body, post](THttpClient& client) {
-            return post ? client.Post(url, body) : client.Get(url);
+        response = RunTransferInBackground(*mIpwClient, [&url, &body, post, once](THttpClient& client) {
+            if (!post)
+                return client.Get(url);
+            return once ? client.PostOnce(url, body) : client.Post(url, body);
         });
         if (!response.Ok())
             mHttpErrorCode = response.mErrorCode;
@@ -313,7 +316,7 @@ bool TTesselObject::PostXmlRequest(const QString& address, const TKvxXmlStream& 
     const int previousError = mHttpErrorCode;
     mHttpErrorCode = 0;
     QStringList lines;
-    const bool sent = SendHttpRequest(address, PackEnvelopeBody(request), true, lines);
+    const bool sent = SendHttpRequest(address, PackEnvelopeBody(request), true, lines, stream.ChangesServiceData());
     reply = lines.join(kCrLf);
     // A transfer that broke off after its status line is no reply.
     const bool failed = !sent || mHttpErrorCode != 0;

@@ -79,7 +79,10 @@ public:
     // --- Requests ---
     // Never raises; see the source for the steps. False only when the
     // client was busy with another transfer (nothing was sent).
-    bool SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines);
+    // once: a post that changes data on the service goes on a fresh
+    // connection (THttpClient::PostOnce).
+    bool SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines,
+                         bool once = false);
     // True when the reply came with status 200 (or always with acceptAnyStatus).
     bool PostXmlRequest(const QString& address, const TKvxXmlStream& stream, QString& reply,
                         bool acceptAnyStatus = false);

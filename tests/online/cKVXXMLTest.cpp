@@ -10,12 +10,14 @@
 #include "services/Logger.h"
 #include "services/PayloadPacking.h"
 #include "storage/dBookBase.h"
+#include "support/FakeDroppingServer.h"
 #include "support/QStringPrinter.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <functional>
 #include <set>
 
 using namespace ik::test;
@@ -198,6 +200,41 @@ TEST_F(KvxTest, TheBodyIsQAndThePackedTextAsWritten)
         EXPECT_EQ(fake.Envelopes().back().decoded, c.readable) << c.name;
     }
     EXPECT_EQ(PackEnvelopeBody(QStringLiteral("x")).left(2), QByteArray("q="));
+}
+
+// The service stores a report and the connection breaks before its reply:
+// the client must not send the report again on a new connection.
+TEST_F(KvxTest, RequestsThatChangeDataAreNeverSentTwice)
+{
+    FakeDroppingServer dropping({"missingbarcode", "update", "submit"});
+    ASSERT_TRUE(SetAllServiceBasesToLoopback(dropping.Start()));
+    struct Case {
+        const char* name;
+        std::function<void(TKvxXmlStream&)> header;
+    } cases[] = {
+        {"missing barcode",
+         [](TKvxXmlStream& s) { TKVXAlmanexXML::WriteTesselXMLHeaderV2(s, TKvxTesselAction::caMissingBarcode); }},
+        {"sync changes", [](TKvxXmlStream& s) { TKVXCloudXML::WriteTesselXMLHeader(s, TKvxTesselAction::caSendUpdates, true); }},
+        {"submission", [](TKvxXmlStream& s) { TKVXSubmitXML::WriteTesselXMLHeader(s, TKvxSubmitAction::saSumbit, QString()); }},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        // An ordinary request first leaves an open connection to reuse.
+        Send();
+        TKvxXmlStream stream;
+        c.header(stream);
+        stream.WriteLine(QStringLiteral("<data><barcode>1</barcode></data>"));
+        TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
+        QString response;
+        TKVXXML::SendKVXXML(AlmanexUrl(), stream, response, true);
+        EXPECT_EQ(dropping.Stored(), ++stored) << c.name;
+        TXmlDocument document;
+        QString error;
+        int code = 0;
+        EXPECT_FALSE(TKVXAlmanexXML::ParseXmlV2(response, document, error, code)) << c.name << ": a lost reply is no success";
+    }
+    // Asking requests still share a connection.
+    EXPECT_LT(dropping.Connections(), int(dropping.Actions().size()));
 }
 
 // Every kind of reply through the sender and both readers.
