@@ -20,6 +20,7 @@
 #include "storage/cSection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <libxml/tree.h>
 
@@ -415,9 +416,18 @@ void TComicSeriesSearch::LoadDetailIntoMatch(TTesselMatch* match, const TXmlElem
     if (!series || detail.isNull())
         return;
     TCollectionMarkScope marks;
+    // A series shown in full after its daily details already holds some of
+    // its issues: each online issue is listed once.
+    QSet<int> listed;
+    for (const TTesselMatch* match : series->IssueSearch()->Matches())
+        if (const auto* issue = dynamic_cast<const TIssueMatch*>(match); issue && issue->mQZComicID > 0)
+            listed.insert(issue->mQZComicID);
     for (const TXmlElement& element : detail.ElementsByTagName(QStringLiteral("issue"))) {
-        std::unique_ptr<TTesselMatch> issue = std::make_unique<TIssueMatch>(mLogCallback);
+        auto issue = std::make_unique<TIssueMatch>(mLogCallback);
         issue->LoadFromXMLNode(element);
+        if (issue->mQZComicID > 0 && listed.contains(issue->mQZComicID))
+            continue;
+        listed.insert(issue->mQZComicID);
         series->AddIssueMatch(std::move(issue));
     }
 }

@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 #include <unordered_set>
@@ -616,3 +617,27 @@ void TBatchUpdateList::RemoveFromQueue(const TTesselUpdate& replyUpdate, int req
         if (IsMatch(*mItemQueue->getUpdate(i), replyUpdate))
             mItemQueue->Remove(mItemQueue->getUpdate(i));
 }
+
+namespace ik::online {
+
+int TTesselUpdateList::LinkUpdatedItems()
+{
+    TRootItem* root = CurrentRoot();
+    TDataList* items = root ? root->ItemList() : nullptr;
+    QHash<int, TDataItem*> byID;
+    if (items) {
+        byID.reserve(items->Count());
+        for (int i = 0; i < items->Count(); ++i)
+            if (TDataItem* item = items->getItem(i))
+                byID.insert(item->Id(), item);
+    }
+    int found = 0;
+    for (TTesselUpdate* update : mList) {
+        TDataItem* item = update->UpdatedID() == -1 ? nullptr : byID.value(update->UpdatedID(), nullptr);
+        update->SetUpdateItem(item);
+        if (item)
+            ++found;
+    }
+    return found;
+}
+} // namespace ik::online

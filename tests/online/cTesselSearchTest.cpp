@@ -281,6 +281,16 @@ TEST_F(SearchTest, SmallRulesOfMatchesAndSearches)
     std::unique_ptr<TTesselMatch> copy(static_cast<TTesselMatch*>(copyObject.release()));
     EXPECT_FALSE(search.AddMatch(copy));
     EXPECT_EQ(copy, nullptr);
+    // Once removed (or the list cleared), the same unique id is taken again.
+    {
+        TTesselMatch* last = search.getMatch(4);
+        std::unique_ptr<TTesselObject> again = last->Copy(true);
+        std::unique_ptr<TTesselMatch> back(static_cast<TTesselMatch*>(again.release()));
+        search.RemoveMatch(last);
+        EXPECT_EQ(search.FindMatch(back.get()), nullptr);
+        EXPECT_TRUE(search.AddMatch(back));
+        EXPECT_EQ(search.MatchCount(), 5);
+    }
     // Equal data in two objects: each exists for the other.
     TTesselMatchRefList refs({}, nullptr);
     std::unique_ptr<TTesselObject> twinObject = match->Copy(true);
