@@ -195,9 +195,16 @@ TEST_F(KvxTest, TheBodyIsQAndThePackedTextAsWritten)
     };
     THttpClient client;
     client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    // The same texts as the query of a GET (the cover-image search).
+    fake.RouteGetEnvelopes("/envelope-get");
     for (const Case& c : cases) {
         ASSERT_TRUE(client.Post(AlmanexUrl(), c.body).Ok()) << c.name;
         EXPECT_EQ(fake.Envelopes().back().decoded, c.readable) << c.name;
+        QByteArray query = c.body;
+        query.replace(' ', "%20"); // a blank cannot travel in an address
+        client.Get(fake.BaseUrl() + QStringLiteral("/envelope-get?") + QString::fromLatin1(query));
+        EXPECT_EQ(fake.Envelopes().back().path, "/envelope-get") << c.name;
+        EXPECT_EQ(fake.Envelopes().back().decoded, c.readable) << c.name << " (query)";
     }
     EXPECT_EQ(PackEnvelopeBody(QStringLiteral("x")).left(2), QByteArray("q="));
 }
