@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSlider>
+#include <map>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -59,6 +60,20 @@ TEST_F(ComicBatchChecksTest, EveryFieldStartsUntickedAndNothingTickedChangesNoth
     EXPECT_EQ(comic->MainComicSection()->Title(), "");
     ASSERT_NE(checks.CheckFieldByID(dfGenre), nullptr);
     EXPECT_EQ(checks.CheckFieldByID(dfGenre)->DataCheckList().Count(), 0);
+    // Applied to a comic, the untouched template changes none of its values.
+    TComic* edited = FullComic();
+    edited->SetKeyComic(2);
+    edited->SetQuantity(3);
+    const auto values = [this](TComic& of) {
+        std::map<int, QString> texts;
+        for (TDataItem* entry : root->MetaInfo()->FieldList())
+            if (auto* field = dynamic_cast<TDataField*>(entry); field && field->Id() < 1000)
+                texts[field->Id()] = of.getValueAsString(field, false);
+        return texts;
+    };
+    const std::map<int, QString> before = values(*edited);
+    edited->Update(comic, clearIDs);
+    EXPECT_EQ(values(*edited), before);
 }
 
 TEST_F(ComicBatchChecksTest, TickedEmptyFieldsAreClearedAndTickedGenresGoToTheCheckFields)
