@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -175,12 +176,13 @@ public:
         QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(command).center());
         QCoreApplication::processEvents();
     }
-    // Typed keys go where the keyboard focus is, as a person's do.
+    // Typed keys go where the keyboard focus is, at a person's pace (a
+    // scanner's burst of keys is a barcode).
     void Type(const QString& text) const
     {
         for (QChar c : text) {
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : List();
-            QTest::keyClick(target, c.toLatin1());
+            QTest::keyClick(target, c.toLatin1(), {}, 80);
         }
     }
     void KeyToFocus(int key, Qt::KeyboardModifiers modifiers = {}) const
@@ -395,11 +397,12 @@ TEST_F(MainJourney, ComicsDroppedOnAFolderAllMoveThere)
         TJourneyWindow window(file);
         QTreeView* tree = window.Views().tvMain;
         QAbstractItemModel* folders = tree->model();
-        const QModelIndex collection = folders->index(0, 0);
-        ASSERT_TRUE(collection.isValid());
-        tree->expand(collection);
-        ASSERT_GT(folders->rowCount(collection), 3);
         for (const int count : {2, 1800}) {
+            // The tree was built anew by the last drop.
+            const QModelIndex collection = folders->index(0, 0);
+            ASSERT_TRUE(collection.isValid());
+            tree->expand(collection);
+            ASSERT_GT(folders->rowCount(collection), 3);
             // All comics in the list, the first count of them selected.
             tree->scrollTo(collection);
             const QRect top = tree->visualRect(collection);
@@ -471,7 +474,7 @@ TEST_F(MainJourney, AValueEditedInTheListIsSaved)
         id = window.ComicAt(3)->Id();
         window.Key(Qt::Key_F2);
         ASSERT_TRUE(window->InEditMode());
-        window.ClickRow(3, {}, column);
+        EXPECT_EQ(window.List()->currentIndex(), window.Row(3, column)) << "the cell stays the current one";
         window.Type(QStringLiteral("Edited in place"));
         window.KeyToFocus(Qt::Key_Return);
         EXPECT_EQ(window.ComicById(id)->getValueAsStringByID(BookFieldID::dfPublisher, false),
