@@ -44,8 +44,8 @@
 
 #include <climits>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 using namespace ik::test;
 
@@ -127,25 +127,6 @@ public:
     {
         List()->setFocus();
         QTest::keyClick(List(), Qt::Key(key), modifiers);
-        QCoreApplication::processEvents();
-    }
-    // Runs a menu command as a click on its entry in the open menu.
-    void Menu(const QString& menuTitle, const QString& entry) const
-    {
-        QMenu* menu = nullptr;
-        for (QAction* top : mForm->menuBar()->actions())
-            if (top->menu() && top->text().remove(QLatin1Char('&')) == menuTitle)
-                menu = top->menu();
-        ASSERT_NE(menu, nullptr) << menuTitle.toStdString();
-        QAction* command = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text().remove(QLatin1Char('&')) == entry)
-                command = action;
-        ASSERT_NE(command, nullptr) << entry.toStdString();
-        ASSERT_TRUE(command->isEnabled() && command->isVisible()) << entry.toStdString();
-        menu->popup(mForm->mapToGlobal(QPoint(20, 20)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
         QCoreApplication::processEvents();
     }
     // Runs a menu command of the menu bar (by its name) as a click on its
@@ -288,11 +269,6 @@ TEST_F(MainJourney, TheDetailsPageFollowsEveryClickedComic)
     EXPECT_TRUE(window.PageShows(firstTitle)) << window.PageText().toStdString();
 }
 
-int IndexOf(TDataItem* comic)
-{
-    return comic ? comic->getValueAsStringByID(MetaFieldID::dfIndex, false).toInt() : -1;
-}
-
 // A click on a column's header sorts the list by that column; a second
 // click on it reverses the order.
 TEST_F(MainJourney, AHeaderClickSortsAndASecondClickReverses)
@@ -309,7 +285,7 @@ TEST_F(MainJourney, AHeaderClickSortsAndASecondClickReverses)
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
         QCoreApplication::processEvents();
     };
-    const auto shownIndexes = [&] {
+    const auto shownIssueNumbers = [&] {
         std::vector<int> numbers;
         for (int row = 0; row < window.RowCount(); ++row) {
             const QString text = window.Row(row, column).data().toString();
@@ -319,18 +295,18 @@ TEST_F(MainJourney, AHeaderClickSortsAndASecondClickReverses)
         }
         return numbers;
     };
-    const std::vector<int> before = shownIndexes();
+    const std::vector<int> before = shownIssueNumbers();
     ASSERT_EQ(before.size(), 300u);
 
     clickHeader();
-    const std::vector<int> sorted = shownIndexes();
+    const std::vector<int> sorted = shownIssueNumbers();
     const bool ascending = std::is_sorted(sorted.begin(), sorted.end());
     const bool descending = std::is_sorted(sorted.rbegin(), sorted.rend());
     EXPECT_TRUE(ascending || descending) << "sorted by the clicked column";
     EXPECT_EQ(header->sortIndicatorSection(), column);
 
     clickHeader();
-    const std::vector<int> reversed = shownIndexes();
+    const std::vector<int> reversed = shownIssueNumbers();
     EXPECT_TRUE(std::equal(reversed.begin(), reversed.end(), sorted.rbegin(), sorted.rend())) << "the order reversed";
     EXPECT_NE(sorted, before) << "the generated order is no sorted one";
     EXPECT_EQ(header->sortIndicatorSection(), column);
@@ -347,7 +323,8 @@ TEST_F(MainJourney, SelectAllThenEditMultipleChangesEveryComicAndOnlyTheTickedFi
     std::map<int, std::map<int, QString>> sample;
     {
         TJourneyWindow window(file);
-        ASSERT_EQ(window.RowCount() > 0, true);
+        ASSERT_EQ(window.Root().ItemList()->Count(), kComics);
+        EXPECT_LT(window.List()->model()->rowCount(), kComics) << "the list loads its rows as it scrolls";
         for (TDataItem* item : *window.Root().ItemList())
             if (item->Id() % 211 == 0)
                 sample[item->Id()] = ValuesOf(*static_cast<TComic*>(item), window.Root());
