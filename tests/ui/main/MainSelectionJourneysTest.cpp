@@ -56,7 +56,7 @@ QString GenerateCollection(const QTemporaryDir& dir, int count)
 {
     const QString path = dir.filePath(QStringLiteral("journey.ikv"));
     QProcess generator;
-    generator.start(QStringLiteral(IK_IKVGEN_PROGRAM),
+    generator.start(QStringLiteral(IK_IKVGEN),
                     {QString::number(count), path, QStringLiteral("--seed"), QStringLiteral("11")});
     if (!generator.waitForFinished(120000) || generator.exitCode() != 0)
         ADD_FAILURE() << generator.readAllStandardError().toStdString();
@@ -227,7 +227,7 @@ std::map<int, QString> ValuesOf(TComic& comic, TRootItem& root)
     return values;
 }
 
-class MainJourney : public testing::Test {
+class MainSelectionJourney : public testing::Test {
 protected:
     void TearDown() override
     {
@@ -244,7 +244,7 @@ protected:
 } // namespace
 
 // Each click on a comic shows that comic on the details page.
-TEST_F(MainJourney, TheDetailsPageFollowsEveryClickedComic)
+TEST_F(MainSelectionJourney, TheDetailsPageFollowsEveryClickedComic)
 {
     const QString file = GenerateCollection(dir, 40);
     TJourneyWindow window(file);
@@ -271,7 +271,7 @@ TEST_F(MainJourney, TheDetailsPageFollowsEveryClickedComic)
 
 // A click on a column's header sorts the list by that column; a second
 // click on it reverses the order.
-TEST_F(MainJourney, AHeaderClickSortsAndASecondClickReverses)
+TEST_F(MainSelectionJourney, AHeaderClickSortsAndASecondClickReverses)
 {
     const QString file = GenerateCollection(dir, 300);
     TJourneyWindow window(file);
@@ -316,7 +316,7 @@ TEST_F(MainJourney, AHeaderClickSortsAndASecondClickReverses)
 // Ctrl+A in a list of 20,000 comics (loaded a screen at a time) selects
 // them all, and Edit Multiple Comics then changes every one of them and
 // nothing else of any.
-TEST_F(MainJourney, SelectAllThenEditMultipleChangesEveryComicAndOnlyTheTickedField)
+TEST_F(MainSelectionJourney, SelectAllThenEditMultipleChangesEveryComicAndOnlyTheTickedField)
 {
     constexpr int kComics = 20000;
     const QString file = GenerateCollection(dir, kComics);
@@ -366,7 +366,7 @@ TEST_F(MainJourney, SelectAllThenEditMultipleChangesEveryComicAndOnlyTheTickedFi
 
 // Comics dragged from the list onto a folder of the tree all take that
 // folder's value, a few as well as many, and keep it in the saved file.
-TEST_F(MainJourney, ComicsDroppedOnAFolderAllMoveThere)
+TEST_F(MainSelectionJourney, ComicsDroppedOnAFolderAllMoveThere)
 {
     const QString file = GenerateCollection(dir, 3000);
     std::map<int, QString> moved; // comic id -> series it was dropped on
@@ -439,7 +439,7 @@ TEST_F(MainJourney, ComicsDroppedOnAFolderAllMoveThere)
 
 // In edit mode (F2) a value typed into a cell and confirmed with Enter is
 // the comic's, and the collection file holds it.
-TEST_F(MainJourney, AValueEditedInTheListIsSaved)
+TEST_F(MainSelectionJourney, AValueEditedInTheListIsSaved)
 {
     const QString file = GenerateCollection(dir, 50);
     int id = -1;
@@ -470,7 +470,7 @@ TEST_F(MainJourney, AValueEditedInTheListIsSaved)
 // In the contents view the item commands work on the comic of the story:
 // Duplicate copies the comic, Edit edits it, Remove removes it; the saved
 // file loads with exactly those changes.
-TEST_F(MainJourney, ContentsViewCommandsWorkOnTheStorysComic)
+TEST_F(MainSelectionJourney, ContentsViewCommandsWorkOnTheStorysComic)
 {
     const QString file = GenerateCollection(dir, 60);
     SetYesNoHandler([](const QString&) { return mrYes; });
