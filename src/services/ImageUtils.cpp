@@ -284,7 +284,7 @@ bool PngReachesEnd(const QByteArray& bytes)
 // that JPEG and PNG data is complete and reads every pixel with truncation
 // as an error.
 template <class Open, class Bytes>
-TImageCheckResult CheckOpened(Open open, Bytes bytes)
+TImageCheckResult CheckOpened(Open open, Bytes bytes, bool sizeOnly)
 {
     StartImageLibrary();
     TImageCheckResult result;
@@ -304,6 +304,10 @@ TImageCheckResult CheckOpened(Open open, Bytes bytes)
         result.verdict = TImageCheck::TooLarge;
         return result;
     }
+    if (sizeOnly) {
+        result.verdict = TImageCheck::Ok;
+        return result;
+    }
     const bool jpeg = loader.startsWith("jpegload");
     if ((jpeg && !JpegReachesEnd(bytes())) || (loader.startsWith("pngload") && !PngReachesEnd(bytes()))) {
         result.verdict = TImageCheck::Damaged;
@@ -321,7 +325,7 @@ TImageCheckResult CheckOpened(Open open, Bytes bytes)
 
 } // namespace
 
-TImageCheckResult CheckImageFile(const QString& fileName)
+TImageCheckResult CheckImageFile(const QString& fileName, bool sizeOnly)
 {
     if (!QFileInfo(fileName).isFile())
         return {};
@@ -330,10 +334,11 @@ TImageCheckResult CheckImageFile(const QString& fileName)
                        [&fileName] {
                            QFile file(fileName);
                            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-                       });
+                       },
+                       sizeOnly);
 }
 
-TImageCheckResult CheckImageBytes(const QByteArray& bytes)
+TImageCheckResult CheckImageBytes(const QByteArray& bytes, bool sizeOnly)
 {
     if (bytes.isEmpty())
         return {};
@@ -341,7 +346,7 @@ TImageCheckResult CheckImageBytes(const QByteArray& bytes)
         [&bytes](VOption* options) {
             return VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "", options);
         },
-        [&bytes] { return bytes; });
+        [&bytes] { return bytes; }, sizeOnly);
 }
 
 void StartImageLibrary()

@@ -52,8 +52,9 @@ struct TImageCheckResult {
 // pixel read through a small shrink-on-load thumbnail so that a truncated
 // file shows as damaged. Runs on any thread; may take a second for a large
 // picture, so windows run it off the graphical thread.
-TImageCheckResult CheckImageFile(const QString& fileName);
-TImageCheckResult CheckImageBytes(const QByteArray& bytes);
+// With sizeOnly, the header alone is read: Ok or TooLarge for any picture.
+TImageCheckResult CheckImageFile(const QString& fileName, bool sizeOnly = false);
+TImageCheckResult CheckImageBytes(const QByteArray& bytes, bool sizeOnly = false);
 
 // --- Downloads: never raise; false with an error text on failure ---
 // Stores the reply only when it has a 2xx status and passes CheckImageBytes
