@@ -18,16 +18,21 @@
 #include <memory>
 
 namespace {
-// The width a message box's text may take: the box grows up to it.
-constexpr int kMessageBoxTextWidth = 480;
+// What a message box's icon and margins take of its width.
+constexpr int kMessageBoxMargins = 120;
 
 int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
                   QMessageBox::StandardButton defaultButton)
 {
     QWidget* owner = QApplication::activeWindow();
-    const QFontMetrics metrics(QApplication::font("QMessageBoxLabel"));
-    const QString shown =
-        FitMessageText(text, metrics, ScaleByDPI(kMessageBoxTextWidth), MessageHeightOnScreen(owner, ScaleByDPI(160)));
+    // A long text (a long title in a question) is cut to fit the screen. The
+    // box wraps its text at half the screen's width at most (500 pixels),
+    // less its icon and margins: the text is measured a little narrower.
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    const int textWidth = std::max(ScaleByDPI(120), std::min(screenWidth / 2, 500) - ScaleByDPI(kMessageBoxMargins));
+    const QString shown = FitMessageText(text, QFontMetrics(QApplication::font("QMessageBoxLabel")), textWidth,
+                                         MessageHeightOnScreen(owner, ScaleByDPI(200)));
     QMessageBox box(icon, ProductInfo::kProductTitle, shown, buttons, owner);
     box.setDefaultButton(defaultButton);
     switch (box.exec()) {

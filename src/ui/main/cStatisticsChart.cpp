@@ -327,6 +327,7 @@ void TStatisticsChart::SetTextColor(const QColor& color)
 QImage TStatisticsChart::PrintImage()
 {
     const QBrush background = mChart->backgroundBrush();
+    const QBrush viewBackground = mView->backgroundBrush();
     const bool plotBackground = mChart->isPlotAreaBackgroundVisible();
     const QBrush title = mChart->titleBrush();
     const QColor categoryLabels = mCategories->labelsColor();
@@ -338,6 +339,8 @@ QImage TStatisticsChart::PrintImage()
         sliceLabels << slice->labelColor();
 
     SetBackgroundColor(Qt::white);
+    // The view shows around the chart's rounded corners.
+    mView->setBackgroundBrush(Qt::white);
     SetTextColor(Qt::black);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(mCategories), static_cast<QAbstractAxis*>(mValues)}) {
         QPen line = axis->linePen();
@@ -347,6 +350,7 @@ QImage TStatisticsChart::PrintImage()
     const QImage image = mView->grab().toImage();
 
     mChart->setBackgroundBrush(background);
+    mView->setBackgroundBrush(viewBackground);
     mChart->setPlotAreaBackgroundVisible(plotBackground);
     mChart->setTitleBrush(title);
     mCategories->setLabelsColor(categoryLabels);
