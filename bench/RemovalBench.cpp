@@ -11,6 +11,7 @@
 #include "filters/cFieldListManager.h"
 #include "filters/cFilterManager.h"
 #include "model/cLookupLists.h"
+#include "model/cLookupRefLists.h"
 #include "model/cMetaInfo.h"
 #include "services/MessageDialogs.h"
 #include "ui/common/fProcess.h"

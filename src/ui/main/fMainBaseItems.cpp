@@ -572,5 +572,7 @@ void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items)
     for (const TDataItem* item : doomed)
         const_cast<TDataItem*>(item)->SetChecked(false);
     root->ItemList()->ExtractIf(isDoomed);
-    PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
+    // Each removed comic is one local change for the sync status.
+    for (std::size_t i = 0; i < doomed.size(); ++i)
+        PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }
