@@ -1,7 +1,8 @@
 // Removing many at once over a large collection, offscreen: 10,000 of
 // 100,000 comics through the main window's remove command, then 1,000
-// values of a pick list through the list manager (the question answered
-// Yes). A plain program that prints its figures.
+// unused values of a pick list through the list manager (the question
+// answered Yes), then 20 values in use. A plain program that prints its
+// figures.
 //
 // Usage: bench_removal [comics] [values]   (100,000 comics, 1,000 values)
 #include "BenchTiming.h"
@@ -91,6 +92,17 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         std::printf("remove %zu pick-list values: %.1f ms (%d of %d left)\n", rows.size(), Ms(timer),
                     creators->Count(), before);
+
+        // Values in use: each still takes a walk over the comics of its own.
+        rows.clear();
+        for (int row = 0; row < list.FilteredCount() && rows.size() < 20; ++row)
+            if (list.FilteredItem(row)->RefCount() > 0)
+                rows.push_back(row);
+        list.SelectRows(rows);
+        timer.restart();
+        list.acRemove->trigger();
+        QApplication::processEvents();
+        std::printf("remove %zu pick-list values in use: %.1f ms\n", rows.size(), Ms(timer));
         list.hide();
         form.SetUnattendedClose(true);
         form.close();

@@ -242,29 +242,47 @@ int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::
             doomed.push_back(value);
     if (doomed.empty())
         return 0;
-    // One walk over the items counts every value's uses afresh (a count left
-    // by a filtered view would not do): only the values in use need a walk of
-    // their own, so removing many unused values stays linear.
-    root.RefreshLookupListRefCount(const_cast<TLookupListInfo*>(&info), false);
-    std::vector<TLookupItem*> used;
-    for (TLookupItem* value : doomed)
-        if (value->RefCount() > 0)
-            used.push_back(value);
-    const int itemCount = items ? items->Count() : 0;
-    TProgressSteps steps{progress, int(used.size()) * itemCount};
+    // One walk over the items finds every use of every value: each item's
+    // uses are counted as the pick-list windows count them, and a value whose
+    // count rises is used by that item. (Asking each item about each value
+    // walked the collection once per value.)
     std::unordered_map<const TLookupItem*, std::vector<TDataItem*>> usedItems;
-    for (TLookupItem* value : used) {
-        if (!items)
-            break;
-        // An online person's items become the user's own before the value goes.
-        root.LookupItemCustom(info.List(), value, updateList, false);
-        std::vector<TDataItem*>& users = usedItems[value];
+    std::vector<std::pair<TDataItem*, TLookupItem*>> uses;
+    if (items) {
+        info.List()->InitRefCount();
+        std::vector<int> seen(doomed.size(), 0);
+        TProgressSteps steps{progress, items->Count()};
         for (TDataItem* item : *items) {
-            if (item && ClearFromItem(item, fields, value))
-                users.push_back(item);
             steps.Step();
+            if (!item)
+                continue;
+            int none = 0;
+            item->AddLookupRefCounts(fields, true, false, false, none);
+            for (std::size_t i = 0; i < doomed.size(); ++i)
+                if (const int count = doomed[i]->RefCount(); count != seen[i]) {
+                    seen[i] = count;
+                    uses.emplace_back(item, doomed[i]);
+                }
         }
     }
+    // An online person's items become the user's own before the value goes
+    // (an item's own fields; its stories follow it).
+    std::unordered_set<const TDataItem*> listedForUpdate;
+    if (updateList)
+        listedForUpdate.insert(updateList->begin(), updateList->end());
+    for (const auto& [item, value] : uses) {
+        if (!dynamic_cast<TAlmanexPersonLookupItem*>(value))
+            continue;
+        for (TDataField* field : fields)
+            if (item->LookupItemUsed(field, value, false, true)) {
+                if (updateList && listedForUpdate.insert(item).second)
+                    updateList->Add(item);
+                item->MarkCustomLists(field);
+            }
+    }
+    for (const auto& [item, value] : uses)
+        if (ClearFromItem(item, fields, value))
+            usedItems[value].push_back(item);
     ClearFromHolders(root, fields, doomedSet);
     const std::unordered_set<const TLookupItem*> held = HeldByLists(root, fields, doomedSet);
     // Takes the values out of their list in one pass and frees them, unless
@@ -285,8 +303,9 @@ int RemoveLookupValues(TRootItem& root, const TLookupListInfo& info, const std::
             freed.insert(value);
     }
     info.List()->ExtractIf([&freed](TDataItem* entry) { return freed.count(entry) > 0; });
-    if (progress)
-        progress(steps.total, steps.total);
+    // The walk above counted the values' uses its own way: the values left
+    // get their counts as the windows show them.
+    root.RefreshLookupListRefCount(const_cast<TLookupListInfo*>(&info), false);
     return int(freed.size());
 }
 

@@ -1250,10 +1250,8 @@ void TfmPickItemSelectionBase::RemoveLookupItems(const std::vector<TLookupItem*>
     if (!root || !mListInfo)
         return;
     TBusyCursor busy;
-    int steps = 0;
-    for (TLookupItem* value : values)
-        if (value->RefCount() > 0)
-            steps += root->ItemList()->Count();
+    // The clean-up walks the collection once, however many values go.
+    const int steps = root->ItemList()->Count();
     InvalidateSortedAll();
     // One pass over the shown values for all of them, not a search per value.
     const std::unordered_set<const TDataItem*> doomed(values.begin(), values.end());
