@@ -159,4 +159,30 @@ TEST_F(LookupListEditTest, ManyValuesAtOnceAreClearedEverywhereAndFreedOnce)
     EXPECT_TRUE(book->Dirty()) << "the book's series changed";
 }
 
+// Values used by several items, and items using several of them: one pass
+// finds each use, the values' counts are those of the collection after it.
+TEST_F(LookupListEditTest, ValuesInUseByManyItemsAreAllClearedInOnePass)
+{
+    TLookupItem* ann = Person(QStringLiteral("Ann"));
+    TLookupItem* bob = Person(QStringLiteral("Bob"));
+    TLookupItem* cid = Person(QStringLiteral("Cid"));
+    std::vector<TTestBookItem*> books;
+    for (int i = 0; i < 6; ++i) {
+        TTestBookItem* book = AddBook(QStringLiteral("Book %1").arg(i));
+        Credit(book, dfEditor, i % 2 ? ann : bob);
+        Credit(book, dfTranslator, i % 3 ? bob : ann);
+        Credit(book, dfEditor, cid);
+        books.push_back(book);
+    }
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Credits), {ann, bob}, nullptr), 2);
+    EXPECT_EQ(root.CreditList()->IndexOf(ann), -1);
+    EXPECT_EQ(root.CreditList()->IndexOf(bob), -1);
+    for (TTestBookItem* book : books) {
+        EXPECT_EQ(book->MainSection()->Credits().Count(), 1);
+        EXPECT_EQ(CreditCount(book, dfEditor, cid), 1);
+        EXPECT_TRUE(book->Dirty());
+    }
+    EXPECT_EQ(cid->RefCount(), 6) << "the value left is counted afresh";
+}
+
 } // namespace
