@@ -377,12 +377,15 @@ TEST_F(DataItemImagesTest, CancellingAScanStopsTheScannerAndKeepsTheCover)
         ASSERT_NE(cancel, nullptr);
         cancel->click();
     });
-    QString path = QStringLiteral("kept");
-    EXPECT_FALSE(section->AcquireImage(view, comic, QStringLiteral("f"), path));
+    const QString kept = Write(QStringLiteral("kept.jpg"), Picture(10, 14));
+    section->SetCoverFile(kept);
+    // The person's way: the screen's Acquire button.
+    section->btAcquire->setEnabled(true);
+    section->btAcquire->click();
     ASSERT_NE(scanner, nullptr);
     EXPECT_TRUE(scanner->mCancelled.load());
     EXPECT_EQ(shownPercent, 33);
-    EXPECT_EQ(path, QStringLiteral("kept"));
+    EXPECT_EQ(section->edCoverFile->toolTip(), kept) << "the screen shows the cover it had";
     EXPECT_EQ(comic->FrontImageFile(), before);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("images"))).exists());
