@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
+#include <QTextDocument>
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -104,6 +105,9 @@ int WrappedHeight(const QStringList& lines, const QFontMetrics& metrics, int wid
 
 QString FitMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxHeight)
 {
+    // Rich text is left whole: cutting it could cut a tag in two.
+    if (Qt::mightBeRichText(text))
+        return text;
     width = std::max(width, 1);
     QStringList lines = text.split(QLatin1Char('\n'));
     bool changed = false;

@@ -32,7 +32,7 @@ inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 // The message as a label of the given width shows it within the height: a
 // word wider than the width is cut in its middle, then the longest lines are
 // until the whole fits (a question keeps its start and its end). A message
-// that fits already comes back as it is.
+// that fits already, and rich text, come back as they are.
 QString FitMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxHeight);
 // The height a message may take on the screen of the widget (the primary
 // screen without one), leaving the room its window needs around it.
