@@ -67,9 +67,15 @@ public:
 };
 
 // A private SANE configuration that knows only the test backend, scanning
-// a colour pattern of width x height millimetres at the resolution.
-void WriteSaneTestConfig(const QTemporaryDir& config, int dpi, int width, int height)
+// a colour pattern of width x height millimetres at the resolution. The
+// library reads its configuration folder once per process, so every test
+// writes its own options into the same folder; each scanner opened after
+// that reads them.
+void UseSaneTestConfig(int dpi, int width, int height)
 {
+    static QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
     QFile dll(config.filePath(QStringLiteral("dll.conf")));
     ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
     dll.write("test\n");
@@ -301,11 +307,8 @@ TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
     // own this runs only when asked for.
     if (!qEnvironmentVariableIsSet("INKVAULT_SANE_TESTS"))
         GTEST_SKIP() << "set INKVAULT_SANE_TESTS=1 to scan through the library's test backend";
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
     // 80 x 100 mm at 762 dpi: a colour scan 3,000 pixels high.
-    WriteSaneTestConfig(config, 762, 80, 100);
-    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    UseSaneTestConfig(762, 80, 100);
     Prefs->SetAutoScaleDown(true);
     Prefs->SetScaleDownLimit(1000);
 
@@ -315,7 +318,6 @@ TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
     Prefs->SetImageScannerSource(QStringLiteral("nosuchbackend:0"));
     QString unchanged = QStringLiteral("kept");
     const bool unknown = section->AcquireImage(view, comic, QStringLiteral("f"), unchanged);
-    qunsetenv("SANE_CONFIG_DIR");
 
     ASSERT_TRUE(scanned) << errors.join(QLatin1Char('|')).toStdString();
     const QImage stored(path);
@@ -435,16 +437,16 @@ TEST_F(DataItemImagesTest, OversizedAndTruncatedPicturesAreRefusedByName)
 }
 
 // Through the library's test backend: Cancel in the progress window stops
-// the device's scan (a large one, still running) and keeps the cover.
+// the device's scan (a large one, still running) and keeps the cover. Run
+// only when asked for, as above: a cancel is exactly when the backend stops
+// its reader thread, and now and then the library's unloading then waits for
+// the loader lock forever (about one run in six here).
 TEST_F(DataItemImagesTest, CancellingASaneScanStopsTheDevice)
 {
     if (!qEnvironmentVariableIsSet("INKVAULT_SANE_TESTS"))
         GTEST_SKIP() << "set INKVAULT_SANE_TESTS=1 to scan through the library's test backend";
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
     // 200 x 200 mm at 1200 dpi: about 270 MB to read, far more than the wait below.
-    WriteSaneTestConfig(config, 1200, 200, 200);
-    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    UseSaneTestConfig(1200, 200, 200);
     Prefs->SetImageScannerSource(QStringLiteral("test:0"));
     const QString before = comic->FrontImageFile();
     int seen = 0;
@@ -458,7 +460,6 @@ TEST_F(DataItemImagesTest, CancellingASaneScanStopsTheDevice)
     });
     QString path = QStringLiteral("kept");
     const bool scanned = section->AcquireImage(view, comic, QStringLiteral("f"), path);
-    qunsetenv("SANE_CONFIG_DIR");
     EXPECT_FALSE(scanned);
     EXPECT_GT(seen, 0);
     EXPECT_LT(seen, 100) << "cancelled while it ran";
