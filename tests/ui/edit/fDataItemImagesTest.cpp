@@ -49,9 +49,11 @@ private:
     QImage mPicture;
 };
 
-// A scanner that reads until it is cancelled, a third done meanwhile.
+// A scanner that reads until it is cancelled, a third done meanwhile; the
+// flag it is cancelled by outlives it.
 class TEndlessScanner : public TImageScanner {
 public:
+    explicit TEndlessScanner(std::atomic<bool>& cancelled) : mCancelled(cancelled) {}
     bool Acquire(QImage&, QString& errorText) override
     {
         mProgress.store(33);
@@ -62,7 +64,9 @@ public:
     }
     void Cancel() override { mCancelled.store(true); }
     int Progress() const override { return mProgress.load(); }
-    std::atomic<bool> mCancelled{false};
+
+private:
+    std::atomic<bool>& mCancelled;
     std::atomic<int> mProgress{0};
 };
 
@@ -361,11 +365,11 @@ TEST_F(DataItemImagesTest, CancellingAScanStopsTheScannerAndKeepsTheCover)
 {
     Prefs->SetImageScannerSource(QStringLiteral("test:0"));
     const QString before = comic->FrontImageFile();
-    TEndlessScanner* scanner = nullptr;
-    EditImageServices().OpenScanner = [&scanner](const QString&) {
-        auto made = std::make_unique<TEndlessScanner>();
-        scanner = made.get();
-        return made;
+    std::atomic<bool> cancelled{false};
+    int opened = 0;
+    EditImageServices().OpenScanner = [&cancelled, &opened](const QString&) {
+        ++opened;
+        return std::make_unique<TEndlessScanner>(cancelled);
     };
     int shownPercent = -1;
     WhenModal<QProgressDialog>([&shownPercent](QProgressDialog* progress) {
@@ -384,8 +388,8 @@ TEST_F(DataItemImagesTest, CancellingAScanStopsTheScannerAndKeepsTheCover)
     // The person's way: the screen's Acquire button.
     section->btAcquire->setEnabled(true);
     section->btAcquire->click();
-    ASSERT_NE(scanner, nullptr);
-    EXPECT_TRUE(scanner->mCancelled.load());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(cancelled.load());
     EXPECT_EQ(shownPercent, 33);
     EXPECT_EQ(section->edCoverFile->toolTip(), kept) << "the screen shows the cover it had";
     EXPECT_EQ(comic->FrontImageFile(), before);
