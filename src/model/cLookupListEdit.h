@@ -20,9 +20,9 @@ using TLookupEditProgress = std::function<void(int done, int total)>;
 // field of the list (credits included), a loan, or a value of a pick list.
 bool LookupValueReferenced(TRootItem& root, const TLookupListInfo& info, TLookupItem* value);
 
-// Uses in items are found for the values whose reference count is above 0
-// (recount the list first, as the pick-list windows do when they open).
-// Clears every use of each value (items using it are marked modified and get
+// The list's uses are counted afresh over the whole collection (the values'
+// reference counts are left so); only values in use are then looked for item
+// by item, so removing many unused values takes one walk. Clears every use of each value (items using it are marked modified and get
 // their search strings again; an online-database person's items are also
 // marked custom and collected in updateList when given), then takes the
 // values out of their list and frees them. Answers the number removed; a

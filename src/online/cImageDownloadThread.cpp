@@ -2,6 +2,7 @@
 
 #include "platform/http/HttpClient.h"
 #include "services/FileUtils.h"
+#include "services/ImageUtils.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -59,7 +60,18 @@ QByteArray TImageDownloadThread::OneTry()
         const THttpResponse response = client->Get(mCoverURL);
         if (response.Ok()) {
             mSuccess.store(true);
-            bytes = response.mBody;
+            // Checked here, on the worker: a reply declaring a giant picture
+            // never reaches a window that would decode it. (What is no
+            // picture at all is the receiver's to refuse, as before.)
+            if (const TImageCheckResult check = CheckImageBytes(response.mBody, true);
+                check.verdict != TImageCheck::TooLarge)
+                bytes = response.mBody;
+            else
+                LogMessage(QStringLiteral("Image download %1: refused, it declares %2 x %3 pixels")
+                               .arg(mCoverURL)
+                               .arg(check.size.width())
+                               .arg(check.size.height()),
+                           false, kLogError, CurrentLogLevel());
         } else {
             LogMessage(QStringLiteral("Image download %1: %2").arg(mCoverURL, response.mErrorMessage), false,
                        kLogError, CurrentLogLevel());

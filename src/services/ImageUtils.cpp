@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 // GLib's headers use "signals" as a field name, which Qt defines as a macro.
@@ -20,6 +21,7 @@
 #pragma pop_macro("signals")
 
 using vips::VImage;
+using vips::VOption;
 
 namespace {
 // A reply of at most this many bytes is a server's error text, not an image.
@@ -154,13 +156,24 @@ bool AcceptImageReply(const THttpResponse& response, QString& errorText)
         errorText = response.mStatusLine.isEmpty() ? response.mErrorMessage : response.mStatusLine;
         return false;
     }
-    try {
-        LoadBuffer(response.mBody);
-    } catch (const std::exception& error) {
-        errorText = QStringLiteral("The reply is not an image: %1").arg(VipsMessage(error));
+    const TImageCheckResult check = CheckImageBytes(response.mBody);
+    switch (check.verdict) {
+    case TImageCheck::Ok:
+        return true;
+    case TImageCheck::TooLarge:
+        errorText = QStringLiteral("The reply declares a picture of %1 x %2 pixels, more than %3 megapixels")
+                        .arg(check.size.width())
+                        .arg(check.size.height())
+                        .arg(kMaxImagePixels / 1'000'000);
         return false;
+    case TImageCheck::Damaged:
+        errorText = QStringLiteral("The reply is a damaged picture");
+        return false;
+    case TImageCheck::Unreadable:
+        break;
     }
-    return true;
+    errorText = QStringLiteral("The reply is not an image");
+    return false;
 }
 
 THttpResponse GetImage(THttpClient& client, const QString& address)
@@ -190,6 +203,151 @@ QImage ResampleQImage(const QImage& picture, double factor)
     return result;
 }
 } // namespace
+
+namespace {
+
+// JPEG decodes at an eighth of its size (shrink on load): every entropy
+// byte is still read, so truncation still shows, at a fraction of the work.
+VOption* FullReadOptions(bool jpeg)
+{
+    VOption* options = VImage::option()
+                           ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+                           ->set("access", VIPS_ACCESS_SEQUENTIAL);
+    if (jpeg)
+        options->set("shrink", 8);
+    return options;
+}
+
+quint32 BigEndian32(const uchar* at)
+{
+    return (quint32(at[0]) << 24) | (quint32(at[1]) << 16) | (quint32(at[2]) << 8) | quint32(at[3]);
+}
+
+// The JPEG's segments and scans lead to its end marker (EOI). A file cut
+// short ends inside a segment or a scan's data; a decoder only warns then.
+bool JpegReachesEnd(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    qsizetype i = 2;
+    const auto isStandalone = [](uchar marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8); };
+    while (i + 1 < size) {
+        if (data[i] != 0xFF || data[i + 1] == 0xFF) {
+            ++i; // fill bytes or stray data between segments
+            continue;
+        }
+        const uchar marker = data[i + 1];
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x00 || isStandalone(marker)) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= size)
+            return false;
+        const qsizetype length = (qsizetype(data[i + 2]) << 8) | data[i + 3];
+        if (length < 2)
+            return false;
+        i += 2 + length;
+        if (marker != 0xDA)
+            continue;
+        // A scan's data runs to the next marker that is neither a stuffed
+        // 0xFF nor a restart marker.
+        while (i + 1 < size
+               && !(data[i] == 0xFF && data[i + 1] != 0x00 && data[i + 1] != 0xFF
+                    && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7)))
+            ++i;
+    }
+    return false;
+}
+
+// The PNG's chunks lead to its IEND chunk.
+bool PngReachesEnd(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 8;
+    while (i + 8 <= size) {
+        const qsizetype length = BigEndian32(data + i);
+        if (length > size || i + 12 + length > size)
+            return false;
+        if (memcmp(data + i + 4, "IEND", 4) == 0)
+            return true;
+        i += 12 + length;
+    }
+    return false;
+}
+
+// Reads the header of the opened picture, then, within the bound, checks
+// that JPEG and PNG data is complete and reads every pixel with truncation
+// as an error.
+template <class Open, class Bytes>
+TImageCheckResult CheckOpened(Open open, Bytes bytes, bool sizeOnly)
+{
+    StartImageLibrary();
+    TImageCheckResult result;
+    QByteArray loader;
+    try {
+        const VImage header = open(nullptr);
+        result.size = QSize(header.width(), header.height());
+        if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) != 0)
+            loader = QByteArray(header.get_string(VIPS_META_LOADER));
+    } catch (const std::exception& error) {
+        VipsMessage(error);
+        return result;
+    }
+    if (result.size.isEmpty())
+        return result;
+    if (qint64(result.size.width()) * result.size.height() > kMaxImagePixels) {
+        result.verdict = TImageCheck::TooLarge;
+        return result;
+    }
+    if (sizeOnly) {
+        result.verdict = TImageCheck::Ok;
+        return result;
+    }
+    const bool jpeg = loader.startsWith("jpegload");
+    if ((jpeg && !JpegReachesEnd(bytes())) || (loader.startsWith("pngload") && !PngReachesEnd(bytes()))) {
+        result.verdict = TImageCheck::Damaged;
+        return result;
+    }
+    try {
+        open(FullReadOptions(jpeg)).avg();
+        result.verdict = TImageCheck::Ok;
+    } catch (const std::exception& error) {
+        VipsMessage(error);
+        result.verdict = TImageCheck::Damaged;
+    }
+    return result;
+}
+
+} // namespace
+
+TImageCheckResult CheckImageFile(const QString& fileName, bool sizeOnly)
+{
+    if (!QFileInfo(fileName).isFile())
+        return {};
+    const QByteArray name = QFile::encodeName(fileName);
+    return CheckOpened([&name](VOption* options) { return VImage::new_from_file(name.constData(), options); },
+                       [&fileName] {
+                           QFile file(fileName);
+                           return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                       },
+                       sizeOnly);
+}
+
+TImageCheckResult CheckImageBytes(const QByteArray& bytes, bool sizeOnly)
+{
+    if (bytes.isEmpty())
+        return {};
+    return CheckOpened(
+        [&bytes](VOption* options) {
+            return VImage::new_from_buffer(bytes.constData(), size_t(bytes.size()), "", options);
+        },
+        [&bytes] { return bytes; }, sizeOnly);
+}
 
 void StartImageLibrary()
 {

@@ -29,9 +29,37 @@ void StartImageLibrary();
 TImageFormat DetectImageFormat(const QByteArray& bytes);
 TImageFormat DetectImageFileFormat(const QString& fileName);
 
+// --- Bounds on pictures ---
+// The most pixels a picture may declare: 100 megapixels holds a page scanned
+// at 1200 dpi, while decoding it takes about 400 MB. A small file can declare
+// far more (a 109 KB PNG of 30,000 x 30,000 pixels would take gigabytes), so
+// the size is read from the header and checked before any pixel is decoded.
+inline constexpr qint64 kMaxImagePixels = 100'000'000;
+
+enum class TImageCheck {
+    Ok,
+    Unreadable, // missing, or not a picture the image library reads
+    TooLarge,   // declares more than kMaxImagePixels
+    Damaged,    // the header reads but the picture data is cut short or broken
+};
+struct TImageCheckResult {
+    TImageCheck verdict = TImageCheck::Unreadable;
+    QSize size; // as the header declares it; empty when unreadable
+    bool Ok() const { return verdict == TImageCheck::Ok; }
+};
+// The one check of a picture from outside (chosen, dropped, scanned or
+// downloaded): the header's size first, then, when within the bound, every
+// pixel read through a small shrink-on-load thumbnail so that a truncated
+// file shows as damaged. Runs on any thread; may take a second for a large
+// picture, so windows run it off the graphical thread.
+// With sizeOnly, the header alone is read: Ok or TooLarge for any picture.
+TImageCheckResult CheckImageFile(const QString& fileName, bool sizeOnly = false);
+TImageCheckResult CheckImageBytes(const QByteArray& bytes, bool sizeOnly = false);
+
 // --- Downloads: never raise; false with an error text on failure ---
-// Stores the reply only when it has a 2xx status and decodes as an image;
-// otherwise an existing file stays as it was. A non-JPEG reply for a ".jpg"
+// Stores the reply only when it has a 2xx status and passes CheckImageBytes
+// (a picture within the bound, not damaged); otherwise an existing file stays
+// as it was. A non-JPEG reply for a ".jpg"
 // name is stored as JPEG; a non-GIF reply for ".gif" is stored as GIF; any
 // other reply is stored unchanged. The folder is created when missing.
 bool DownloadImage(THttpClient& client, const QString& address, const QString& fileName, QString& errorText);

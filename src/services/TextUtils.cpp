@@ -263,9 +263,18 @@ QString NumericKey(const QString& text)
     return key;
 }
 
+// The user's locale; without one (the C locale of a bare environment) the
+// common collation that every language builds on, so that accented letters
+// still sort with their base letter ("Éditions" among the E).
+QLocale CollationLocale()
+{
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : system;
+}
+
 const QCollator& TextLocaleCollator()
 {
-    thread_local const QCollator collator(QLocale::system());
+    thread_local const QCollator collator(CollationLocale());
     return collator;
 }
 

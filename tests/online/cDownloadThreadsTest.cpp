@@ -4,6 +4,7 @@
 #include "online/cAlmanexLookupSearchThread.h"
 #include "online/cImageDownloadThread.h"
 #include "support/EventWait.h"
+#include "support/ImageBytes.h"
 #include "support/QStringPrinter.h"
 
 #include <QJsonArray>
@@ -31,6 +32,20 @@ TEST_F(ThreadTest, ThumbnailArrivesOnTheGraphicalThread)
     EXPECT_EQ(received, QByteArray("JPEGDATA"));
     EXPECT_TRUE(onGui);
     EXPECT_EQ(thread.Tries(), 1);
+}
+
+// A cover address answering with a small file that declares 30,000 x 30,000
+// pixels: refused on the worker, nothing reaches the window, no retry.
+TEST_F(ThreadTest, APictureDeclaringGiantSizeNeverArrives)
+{
+    fake.ServeBytes("/bomb.png", DeclaredSizePng(30000, 30000), "image/png");
+    int delivered = 0;
+    TCoverDownloadThread thread(fake.BaseUrl() + QStringLiteral("/bomb.png"),
+                                [&](const QByteArray&, QObject*) { ++delivered; });
+    ASSERT_TRUE(thread.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(fake.Hits("/bomb.png"), 1);
 }
 
 TEST_F(ThreadTest, FailedDownloadsAreTriedThreeTimesThenNothingArrives)

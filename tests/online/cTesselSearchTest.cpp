@@ -3,6 +3,7 @@
 #include "OnlineFixtures.h"
 #include "online/OnlineTexts.h"
 #include "support/FileBytes.h"
+#include "support/ImageBytes.h"
 #include "support/QStringPrinter.h"
 
 #include <QBuffer>
@@ -163,6 +164,22 @@ TEST_F(SearchTest, CoverFileNamesTakeOnlyAKnownImageExtension)
     QString failed;
     EXPECT_FALSE(search.DownloadImageForItem(item, fake.BaseUrl() + QStringLiteral("/missing.jpg"), failed, QLatin1Char('b')));
     EXPECT_EQ(ReadFile(copied), before);
+}
+
+// A cover address answering with a 30,000 x 30,000 PNG of a few kilobytes
+// (named .jpg, so it would be converted) is refused before any decoding:
+// no file is stored.
+TEST_F(SearchTest, ACoverDeclaringAGiantPictureIsNotStored)
+{
+    fake.ServeBytes("/img/huge.jpg", DeclaredSizePng(30000, 30000), "image/jpeg");
+    TTestSearch search(LogSink(), QStringLiteral("q"));
+    TOnlineTestItem* item = root.Add(QStringLiteral("Star Pilot #2"));
+    item->SetRawID(13);
+    QString target;
+    EXPECT_FALSE(search.DownloadImageForItem(item, fake.BaseUrl() + QStringLiteral("/img/huge.jpg"), target,
+                                             QLatin1Char('f')));
+    EXPECT_TRUE(target.isEmpty());
+    EXPECT_FALSE(QFile::exists(Prefs->ImageBaseFolder() + QStringLiteral("StarPilot213_f.jpg")));
 }
 
 TEST_F(SearchTest, SavedListRoundTrip)

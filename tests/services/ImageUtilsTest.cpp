@@ -2,6 +2,7 @@
 
 #include "platform/http/HttpClient.h"
 #include "support/FakeHttpServer.h"
+#include "support/ImageBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,59 @@ protected:
     const QByteArray htmlPage = QByteArray("<html><head><title>Error</title></head><body>")
         + QByteArray(200, 'x') + "</body></html>";
 };
+
+// A picture bomb and a cut-off picture are refused before they are stored;
+// an existing file stays as it was.
+TEST_F(ImageServer, OversizedAndDamagedRepliesAreRefused)
+{
+    const QByteArray bomb = ik::test::DeclaredSizePng(30000, 30000);
+    ASSERT_LT(bomb.size(), 200 * 1024);
+    Reply("bomb", 200, bomb);
+    Reply("cut", 200, ik::test::Truncated(MakeImage(".jpg", 400, 300)), "image/jpeg");
+    const QString target = Target(QStringLiteral("cover.jpg"));
+    WriteFile(target, jpeg);
+    for (const std::string name : {"bomb", "cut"}) {
+        QString errorText;
+        EXPECT_FALSE(DownloadImage(client, Url(name), target, errorText)) << name;
+        EXPECT_FALSE(DownloadImageToFile(client, Url(name), target, errorText)) << name;
+        EXPECT_EQ(ReadFile(target), jpeg) << name;
+        if (name == "bomb")
+            EXPECT_TRUE(errorText.contains(QStringLiteral("30000 x 30000"))) << errorText.toStdString();
+        else
+            EXPECT_TRUE(errorText.contains(QStringLiteral("damaged"))) << errorText.toStdString();
+    }
+}
+
+TEST(ImageCheck, HeaderSizeFirstThenEveryPixel)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = MakeImage(".jpg", 400, 300);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TImageCheck verdict;
+        QSize size;
+    } cases[] = {
+        {"good.jpg", jpeg, TImageCheck::Ok, {400, 300}},
+        {"good.png", MakeImage(".png", 40, 30, true), TImageCheck::Ok, {40, 30}},
+        {"bomb.png", ik::test::DeclaredSizePng(30000, 30000), TImageCheck::TooLarge, {30000, 30000}},
+        // Just above the bound by one row; the bound itself is allowed.
+        {"tall.png", ik::test::DeclaredSizePng(10000, 10001), TImageCheck::TooLarge, {10000, 10001}},
+        {"cut.jpg", ik::test::Truncated(jpeg), TImageCheck::Damaged, {400, 300}},
+        {"cut.png", ik::test::Truncated(MakeImage(".png", 400, 300), 0.6), TImageCheck::Damaged, {400, 300}},
+        {"note.jpg", QByteArray("not a picture at all, only words"), TImageCheck::Unreadable, {}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        WriteFile(path, c.bytes);
+        for (const TImageCheckResult& result : {CheckImageFile(path), CheckImageBytes(c.bytes)}) {
+            EXPECT_EQ(result.verdict, c.verdict) << c.name;
+            EXPECT_EQ(result.size, c.size) << c.name;
+        }
+    }
+    EXPECT_EQ(CheckImageFile(dir.filePath(QStringLiteral("missing.jpg"))).verdict, TImageCheck::Unreadable);
+    EXPECT_EQ(CheckImageBytes({}).verdict, TImageCheck::Unreadable);
+}
 
 TEST_F(ImageServer, ShortRepliesAreErrorTextsAndNeverStored)
 {

@@ -3,6 +3,7 @@
 #include "services/TextUtils.h"
 #include "services/dLocalisation.h"
 
+#include <QCollatorSortKey>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -132,6 +133,22 @@ TEST(TextSearch, NumericComparisons)
     EXPECT_EQ(IndexOfInt(values, 8), 1);
     EXPECT_EQ(IndexOfInt(values, 16), -1);
     EXPECT_EQ(IndexOfInt({}, 1), -1);
+}
+
+// Accented names sort with their base letter, also where no locale is set
+// (the C locale), and the keys order exactly as the comparison does.
+TEST(TextSearch, AccentedNamesCollateWithTheirBaseLetter)
+{
+    QStringList names = {QStringLiteral("Zorro"), QStringLiteral("\u00C9ditions Sp\u00E9ciales"), QStringLiteral("Edge"),
+                         QStringLiteral("Fantastic"), QStringLiteral("\u00E9clair")};
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return CompareTextLocale(a, b) < 0; });
+    const QStringList expected = {QStringLiteral("\u00E9clair"), QStringLiteral("Edge"),
+                                  QStringLiteral("\u00C9ditions Sp\u00E9ciales"), QStringLiteral("Fantastic"),
+                                  QStringLiteral("Zorro")};
+    EXPECT_EQ(names, expected);
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_LT(TextLocaleSortKey(names.at(i - 1)).compare(TextLocaleSortKey(names.at(i))), 0);
 }
 
 TEST(TextSearch, CompareTextLocaleOrdersNumbersByValueIgnoringCase)

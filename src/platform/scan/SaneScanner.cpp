@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -80,6 +81,14 @@ QStringList TSaneScanner::Devices()
     return names;
 }
 
+void TSaneScanner::Cancel()
+{
+    mCancelled.store(true);
+    // SANE lets a scan be cancelled at any time, also while a read waits.
+    if (mHandle)
+        sane_cancel(static_cast<SANE_Handle>(mHandle));
+}
+
 bool TSaneScanner::Acquire(QImage& image, QString& errorText)
 {
     auto* handle = static_cast<SANE_Handle>(mHandle);
@@ -87,24 +96,32 @@ bool TSaneScanner::Acquire(QImage& image, QString& errorText)
         errorText = QStringLiteral("no device");
         return false;
     }
+    mProgress.store(0);
+    const auto stopped = [this, handle, &errorText](SANE_Status status) {
+        errorText = mCancelled.load() || status == SANE_STATUS_CANCELLED ? QStringLiteral("cancelled") : StatusText(status);
+        sane_cancel(handle);
+        return false;
+    };
     // Frames of one scan: one grey or RGB frame, or a red, green and blue one.
     std::vector<QByteArray> channels(3);
     QByteArray single;
     SANE_Parameters parameters{};
     bool colour = false;
     bool threePass = false;
+    int frameIndex = 0;
     for (;;) {
+        if (mCancelled.load())
+            return stopped(SANE_STATUS_CANCELLED);
         SANE_Status status = sane_start(handle);
-        if (status != SANE_STATUS_GOOD) {
-            errorText = StatusText(status);
-            sane_cancel(handle);
-            return false;
-        }
-        if ((status = sane_get_parameters(handle, &parameters)) != SANE_STATUS_GOOD) {
-            errorText = StatusText(status);
-            sane_cancel(handle);
-            return false;
-        }
+        if (status != SANE_STATUS_GOOD)
+            return stopped(status);
+        if ((status = sane_get_parameters(handle, &parameters)) != SANE_STATUS_GOOD)
+            return stopped(status);
+        // Three-pass colour reads three frames: each is a third of the scan.
+        const int frames = parameters.format == SANE_FRAME_RGB || parameters.format == SANE_FRAME_GRAY ? 1 : 3;
+        const qint64 expected = parameters.lines > 0 ? qint64(parameters.lines) * parameters.bytes_per_line : -1;
+        if (expected < 0)
+            mProgress.store(-1);
         QByteArray frame;
         std::vector<SANE_Byte> buffer(32768);
         for (;;) {
@@ -112,13 +129,13 @@ bool TSaneScanner::Acquire(QImage& image, QString& errorText)
             status = sane_read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF)
                 break;
-            if (status != SANE_STATUS_GOOD) {
-                errorText = StatusText(status);
-                sane_cancel(handle);
-                return false;
-            }
+            if (status != SANE_STATUS_GOOD || mCancelled.load())
+                return stopped(status);
             frame.append(reinterpret_cast<const char*>(buffer.data()), length);
+            if (expected > 0)
+                mProgress.store(int((frameIndex * 100 + std::min<qint64>(100, frame.size() * 100 / expected)) / frames));
         }
+        ++frameIndex;
         switch (parameters.format) {
         case SANE_FRAME_GRAY: single = frame; break;
         case SANE_FRAME_RGB: single = frame; colour = true; break;
@@ -126,14 +143,15 @@ bool TSaneScanner::Acquire(QImage& image, QString& errorText)
         case SANE_FRAME_GREEN: channels[1] = frame; threePass = colour = true; break;
         case SANE_FRAME_BLUE: channels[2] = frame; threePass = colour = true; break;
         default:
-            errorText = QStringLiteral("unsupported frame format");
             sane_cancel(handle);
+            errorText = QStringLiteral("unsupported frame format");
             return false;
         }
         if (parameters.last_frame)
             break;
     }
     sane_cancel(handle);
+    mProgress.store(100);
 
     const int width = parameters.pixels_per_line;
     const int bytesPerLine = parameters.bytes_per_line;

@@ -5,18 +5,36 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSlider>
+#include <QTextDocument>
+#include <QThread>
+#include <algorithm>
+#include <memory>
 
 namespace {
+// What a message box's icon and margins take of its width.
+constexpr int kMessageBoxMargins = 120;
+
 int RunMessageBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
                   QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, ProductInfo::kProductTitle, text, buttons, QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    // A long text (a long title in a question) is cut to fit the screen. The
+    // box wraps its text at half the screen's width at most (500 pixels),
+    // less its icon and margins: the text is measured a little narrower.
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 800;
+    const int textWidth = std::max(ScaleByDPI(120), std::min(screenWidth / 2, 500) - ScaleByDPI(kMessageBoxMargins));
+    const QString shown = FitMessageText(text, QFontMetrics(QApplication::font("QMessageBoxLabel")), textWidth,
+                                         MessageHeightOnScreen(owner, ScaleByDPI(200)));
+    QMessageBox box(icon, ProductInfo::kProductTitle, shown, buttons, owner);
     box.setDefaultButton(defaultButton);
     switch (box.exec()) {
     case QMessageBox::Ok:
@@ -74,6 +92,80 @@ QStringList QtNameFilters(const QString& filter)
     for (const TFileType& type : FileTypesFromFilter(filter))
         nameFilters.append(QtNameFilter(type));
     return nameFilters;
+}
+
+namespace {
+
+int WrappedHeight(const QStringList& lines, const QFontMetrics& metrics, int width)
+{
+    return metrics.boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap, lines.join(QLatin1Char('\n'))).height();
+}
+
+} // namespace
+
+QString FitMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxHeight)
+{
+    // Rich text is left whole: cutting it could cut a tag in two.
+    if (Qt::mightBeRichText(text))
+        return text;
+    width = std::max(width, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    bool changed = false;
+    for (QString& line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words)
+            if (metrics.horizontalAdvance(word) > width) {
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+                changed = true;
+            }
+        line = words.join(QLatin1Char(' '));
+    }
+    // Each round cuts the widest line to three quarters of its length; a
+    // line at one row's width is as short as cutting makes sense.
+    const int lineHeight = metrics.lineSpacing();
+    while (WrappedHeight(lines, metrics, width) > std::max(maxHeight, lineHeight)) {
+        auto widest = std::max_element(lines.begin(), lines.end(), [&metrics](const QString& a, const QString& b) {
+            return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+        });
+        const int advance = metrics.horizontalAdvance(*widest);
+        if (advance <= width) {
+            // Only many short lines are left: those before the last give way
+            // to one ellipsis line.
+            const QString ellipsis = QStringLiteral("\u2026");
+            if (lines.size() <= 2)
+                break;
+            const bool marked = lines.at(lines.size() - 2) == ellipsis;
+            lines.removeAt(lines.size() - (marked ? 3 : 2));
+            if (!marked)
+                lines.insert(lines.size() - 1, ellipsis);
+        } else {
+            *widest = metrics.elidedText(*widest, Qt::ElideMiddle, std::max(width, advance * 3 / 4));
+        }
+        changed = true;
+    }
+    return changed ? lines.join(QLatin1Char('\n')) : text;
+}
+
+int MessageHeightOnScreen(const QWidget* widget, int reserved)
+{
+    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().height() : 600;
+    return std::max(available - reserved, 1);
+}
+
+void RunOffGraphicalThread(const std::function<void()>& work)
+{
+    if (QThread::currentThread() != qApp->thread()) {
+        work();
+        return;
+    }
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    // Queued to this thread: a worker that ends before the loop runs still ends it.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
 }
 
 void ShowErrorMessage(const QString& text)

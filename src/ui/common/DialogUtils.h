@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QSlider;
 
@@ -28,10 +29,25 @@ inline constexpr unsigned MB_ICONASTERISK = 0x40;
 inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
 inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
+// The message as a label of the given width shows it within the height: a
+// word wider than the width is cut in its middle, then the longest lines are
+// until the whole fits (a question keeps its start and its end). A message
+// that fits already, and rich text, come back as they are.
+QString FitMessageText(const QString& text, const QFontMetrics& metrics, int width, int maxHeight);
+// The height a message may take on the screen of the widget (the primary
+// screen without one), leaving the room its window needs around it.
+int MessageHeightOnScreen(const QWidget* widget, int reserved);
+
 void ShowErrorMessage(const QString& text);
 int AskOkCancel(const QString& text);
 // Yes, No and Cancel with the caller's icon and default-button flags; 6, 7 or 2.
 int MessageBoxYesNoCancel(const QString& text, unsigned flags);
+
+// Runs the work on a worker thread and returns when it is done. Meanwhile
+// the windows keep painting and timers run, while the user's input waits
+// (so nothing the work relies on is closed under it). For work that may take
+// long, like reading a large picture, which would otherwise freeze windows.
+void RunOffGraphicalThread(const std::function<void()>& work);
 
 void ShowBusyCursor();
 void ShowNormalCursor();

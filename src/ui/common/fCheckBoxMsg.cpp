@@ -75,7 +75,9 @@ void TfmCheckBoxMsg::Prepare(const QString& pCaption, const QString& pMsg, const
     }
     first->setDefault(true);
     setWindowTitle(pCaption);
-    laMessage->setText(pMsg);
+    // The fixed window holds a few lines: a longer message (a long title in
+    // a question) is cut in its middle and keeps its start and its end.
+    laMessage->setText(FitMessageText(pMsg, laMessage->fontMetrics(), laMessage->width(), laMessage->height()));
     ckDontShowAgain->setText(pCheckBoxCaption);
     ckDontShowAgain->setChecked(pDefaultChecked);
 }

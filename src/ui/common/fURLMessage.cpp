@@ -22,6 +22,8 @@ constexpr int kLinkMinWidth = 205;
 // The designed left edges of the button pairs.
 constexpr int kFirstButtonLeft = 30;
 constexpr int kSecondButtonLeft = 113;
+// Room for the frame, the link, the buttons and the gaps under a message.
+constexpr int kReservedHeight = 200;
 } // namespace
 
 TfmURLMessage::TfmURLMessage(QWidget* owner)
@@ -96,8 +98,11 @@ void TfmURLMessage::FormShow()
     const int width = mWidth > 0 ? mWidth : kDesignWidth;
     resize(width, height());
 
-    laMessage->setText(mMessage);
     const int messageWidth = width - 10;
+    // A long message (a question naming a long title) is cut to what the
+    // screen holds beside the link and the buttons.
+    laMessage->setText(FitMessageText(mMessage, laMessage->fontMetrics(), messageWidth,
+                                      MessageHeightOnScreen(parentWidget(), ScaleByDPI(kReservedHeight))));
     laMessage->setGeometry(5, 10, messageWidth, laMessage->heightForWidth(messageWidth));
 
     laURL->setText(mURLCaption);

@@ -15,6 +15,7 @@
 #include "services/ImageFileNames.h"
 #include "services/ImageUtils.h"
 #include "services/cVellorPrefs.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/edit/fComicPages.h"
 #include "ui/edit/fComicSection.h"
 #include "ui/edit/fDataItemCoverPanel.h"
@@ -210,7 +211,9 @@ void TfmComic::cmdCopyCoverClick()
     if (picture.isNull() || !mCoversPage->imCover->isVisible())
         return;
     // The full picture, not the one scaled to the view.
-    const QImage full = LoadCoverPicture(mCoversPage->mCurrentCover);
+    QImage full;
+    const QString file = mCoversPage->mCurrentCover;
+    RunOffGraphicalThread([&] { full = LoadCoverPicture(file); });
     QApplication::clipboard()->setImage(full.isNull() ? picture.toImage() : full);
 }
 

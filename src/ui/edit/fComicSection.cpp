@@ -16,6 +16,7 @@
 #include "storage/cBookItem.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookLookups.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/edit/fComicPages.h"
 #include "ui/edit/fDataItemCoverPanel.h"
 
@@ -491,7 +492,9 @@ void TfmComicSection::btFindOnlineClick()
 
 void TfmComicSection::cmdCopyCoverClick()
 {
-    const QImage picture = LoadCoverPicture(mCurrentCover);
+    QImage picture;
+    const QString file = mCurrentCover;
+    RunOffGraphicalThread([&] { picture = LoadCoverPicture(file); });
     if (!picture.isNull())
         QApplication::clipboard()->setImage(picture);
 }

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -28,8 +29,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -106,6 +111,8 @@ class TSaneImageScanner : public TImageScanner {
 public:
     explicit TSaneImageScanner(std::unique_ptr<TSaneScanner> device) : mDevice(std::move(device)) {}
     bool Acquire(QImage& image, QString& errorText) override { return mDevice->Acquire(image, errorText); }
+    void Cancel() override { mDevice->Cancel(); }
+    int Progress() const override { return mDevice->Progress(); }
 
 private:
     std::unique_ptr<TSaneScanner> mDevice;
@@ -121,13 +128,40 @@ std::unique_ptr<TImageScanner> OpenSaneScanner(const QString& source)
 // read: anything else is refused with a message and changes nothing.
 bool AcceptPickedImage(const QString& file)
 {
-    if (!LoadCoverPicture(file).isNull())
-        return true;
-    ReportError(FormatMessageTemplate(EditImageTexts::NotAnImage(), {QDir::toNativeSeparators(file)}));
-    return false;
+    return AcceptCoverPictureFile(file);
 }
 
 } // namespace
+
+QString PictureCheckError(const TImageCheckResult& check, const QString& fileName)
+{
+    const QString name = QDir::toNativeSeparators(fileName);
+    switch (check.verdict) {
+    case TImageCheck::Ok:
+        return {};
+    case TImageCheck::TooLarge:
+        return FormatMessageTemplate(EditImageTexts::PictureTooLarge(),
+                                     {name, QString::number(check.size.width()), QString::number(check.size.height()),
+                                      QString::number(kMaxImagePixels / 1'000'000)});
+    case TImageCheck::Damaged:
+        return FormatMessageTemplate(EditImageTexts::PictureDamaged(), {name});
+    case TImageCheck::Unreadable:
+        break;
+    }
+    return FormatMessageTemplate(EditImageTexts::NotAnImage(), {name});
+}
+
+bool AcceptCoverPictureFile(const QString& fileName)
+{
+    TImageCheckResult check;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    RunOffGraphicalThread([&] { check = CheckImageFile(fileName); });
+    QApplication::restoreOverrideCursor();
+    if (check.Ok())
+        return true;
+    ReportError(PictureCheckError(check, fileName));
+    return false;
+}
 
 TEditImageServices& EditImageServices()
 {
@@ -137,6 +171,7 @@ TEditImageServices& EditImageServices()
 
 namespace EditImageTexts {
 QString Scanning() { return LangText(QStringLiteral("strScanning"), QStringLiteral("Scanning...")); }
+QString CancelScan() { return LangText(QStringLiteral("strCancel"), QStringLiteral("Cancel")); }
 QString ImageLoadError()
 {
     return LangText(QStringLiteral("strImageLoadError"), QStringLiteral("Error loading image"));
@@ -168,6 +203,18 @@ QString NotAnImage()
     return LangText(QStringLiteral("strNotAnImage"),
                     QStringLiteral("The file \"%s\" is not a picture that can be read. The cover was not changed."));
 }
+QString PictureTooLarge()
+{
+    return LangText(QStringLiteral("strPictureTooLarge"),
+                    QStringLiteral("The picture \"%s\" is %s x %s pixels, more than the %s megapixels a picture may "
+                                   "have. The cover was not changed."));
+}
+QString PictureDamaged()
+{
+    return LangText(QStringLiteral("strPictureDamaged"),
+                    QStringLiteral("The picture \"%s\" is damaged: its data is cut short or broken. The cover was "
+                                   "not changed."));
+}
 QString DropHint()
 {
     return QStringLiteral("Drag and drop image here.\nYou can also drag images onto the Details View in the main screen.");
@@ -176,7 +223,7 @@ QString DropHint()
 
 QImage LoadCoverPicture(const QString& fileName)
 {
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !CheckImageFile(fileName).Ok())
         return {};
     const QByteArray png = LoadImageAsPNGData(fileName, 1.0);
     return png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
@@ -215,17 +262,24 @@ void TfmDataItemBase::UpdatePics(const TCoverView& view, TDataItem* item, const 
             view.coverPanel->setText(EditImageTexts::DropHint());
     };
     if (!filePath.isEmpty() && QFileInfo(filePath).isFile()) {
+        // Reading a picture may take long: the window keeps painting meanwhile.
         if (DetectImageFileFormat(filePath) == TImageFormat::WEBP) {
             // The rest of the program shows JPEG files: the cover becomes a
             // JPEG copy in the image folder.
-            const QString converted = ConvertToJpegTemp(filePath);
+            QString converted;
+            const QString source = filePath;
+            RunOffGraphicalThread([&] {
+                converted = CheckImageFile(source).Ok() ? ConvertToJpegTemp(source) : source;
+            });
             if (converted != filePath) {
                 const QString target = NewImageName(item, postfix, QStringLiteral(".jpg"));
                 if (MoveInto(converted, target))
                     filePath = target;
             }
         }
-        const QImage picture = LoadCoverPicture(filePath);
+        QImage picture;
+        const QString shown = filePath;
+        RunOffGraphicalThread([&] { picture = LoadCoverPicture(shown); });
         if (picture.isNull()) {
             showNothing(EditImageTexts::ImageLoadError());
         } else {
@@ -329,6 +383,71 @@ void TfmDataItemBase::ShowAcquirePlaceHolder(const TCoverView& view)
         view.coverPanel->setText(EditImageTexts::Scanning());
 }
 
+namespace {
+
+enum class TScanOutcome { Scanned, Failed, Cancelled, Raised };
+
+// Runs the scan on a worker thread under a modal progress window whose
+// Cancel stops it; the windows keep painting meanwhile.
+TScanOutcome ScanWithProgress(QWidget* owner, TImageScanner& scanner, QImage& picture)
+{
+    QProgressDialog progress(EditImageTexts::Scanning(), EditImageTexts::CancelScan(), 0, 100, owner);
+    progress.setObjectName(QStringLiteral("fmScanProgress"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    bool cancelled = false;
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+        if (!cancelled) {
+            cancelled = true;
+            scanner.Cancel();
+        }
+    });
+
+    std::atomic<bool> ok{false};
+    std::atomic<bool> raised{false};
+    QImage scanned;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            QString errorText;
+            ok.store(scanner.Acquire(scanned, errorText));
+        } catch (const std::exception&) {
+            raised.store(true);
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+        const int percent = scanner.Progress();
+        if (percent < 0) {
+            progress.setRange(0, 0);
+        } else {
+            progress.setRange(0, 100);
+            progress.setValue(percent);
+        }
+    });
+    worker->start();
+    poll.start();
+    progress.show();
+    loop.exec();
+    worker->wait();
+    poll.stop();
+    progress.hide();
+    if (cancelled)
+        return TScanOutcome::Cancelled;
+    if (raised.load())
+        return TScanOutcome::Raised;
+    if (!ok.load() || scanned.isNull())
+        return TScanOutcome::Failed;
+    picture = scanned;
+    return TScanOutcome::Scanned;
+}
+
+} // namespace
+
 bool TfmDataItemBase::AcquireImage(const TCoverView& /*view*/, TDataItem* item, const QString& postfix,
                                    QString& filePath)
 {
@@ -343,8 +462,16 @@ bool TfmDataItemBase::AcquireImage(const TCoverView& /*view*/, TDataItem* item, 
             return false;
         }
         QImage picture;
-        QString errorText;
-        if (!scanner->Acquire(picture, errorText) || picture.isNull()) {
+        switch (ScanWithProgress(this, *scanner, picture)) {
+        case TScanOutcome::Scanned:
+            break;
+        case TScanOutcome::Cancelled:
+            // The user's own choice: the cover stays as it was, nothing to report.
+            return false;
+        case TScanOutcome::Raised:
+            ReportError(EditImageTexts::ImageVerifyScanner());
+            return false;
+        case TScanOutcome::Failed:
             ReportError(EditImageTexts::ImageErrorScanning() + QStringLiteral(" Acquire failed."));
             return false;
         }

@@ -15,6 +15,7 @@ class QMenu;
 class QLineEdit;
 class QWidget;
 struct TFileDialogData;
+struct TImageCheckResult;
 struct TImageParam;
 struct TKeyword;
 
@@ -43,12 +44,18 @@ struct TCoverView {
     QLabel* coverPanel = nullptr;
 };
 
-// One image scanner, opened by the name the settings give it.
+// One image scanner, opened by the name the settings give it (on the
+// graphical thread). A scan runs on a worker thread; the graphical thread
+// shows its progress and may cancel it meanwhile.
 class TImageScanner {
 public:
     virtual ~TImageScanner() = default;
-    // Takes one picture; false with an error text on failure.
+    // Takes one picture; false with an error text on failure or cancel.
     virtual bool Acquire(QImage& image, QString& errorText) = 0;
+    // Stops a running Acquire; called from the graphical thread.
+    virtual void Cancel() {}
+    // Percent of the scan done; -1 while unknown.
+    virtual int Progress() const { return -1; }
 };
 
 // Everything the online image search window is given.
@@ -86,6 +93,7 @@ TEditImageServices& EditImageServices();
 // defaults.
 namespace EditImageTexts {
 QString Scanning();
+QString CancelScan();
 QString ImageLoadError();
 QString ImageFileNotFound();
 QString ImageErrorScanning();
@@ -94,11 +102,20 @@ QString ImageEditingNotFound();
 QString CoverUploadSuccess();
 // A picked or dropped file that is no readable picture (one %s: the file).
 QString NotAnImage();
+QString PictureTooLarge();
+QString PictureDamaged();
 QString DropHint();
 } // namespace EditImageTexts
 
+// Why a picture the user chose or dropped is refused, naming the file; empty
+// for one that passed the check.
+QString PictureCheckError(const TImageCheckResult& check, const QString& fileName);
+// Checks the file off the graphical thread (CheckImageFile): true when it may
+// become a cover; otherwise the reason goes to the error handler and false.
+bool AcceptCoverPictureFile(const QString& fileName);
+
 // The picture of a file as the screens show it (content decides the format);
-// null for a missing or unreadable file.
+// null for a missing, unreadable, oversized or damaged file.
 QImage LoadCoverPicture(const QString& fileName);
 // The picture scaled to the height limit (width in proportion, rounded) when
 // it is higher; otherwise unchanged.

@@ -395,10 +395,14 @@ void AddNewItemToChecklistFromName(QListWidget* checklist, const QString& name)
 {
     if (!checklist || name.isEmpty())
         return;
-    auto* row = new QListWidgetItem(name, checklist);
+    // The new row goes where the locale's collation puts it among the rest.
+    int at = 0;
+    while (at < checklist->count() && CompareTextLocale(checklist->item(at)->text(), name) <= 0)
+        ++at;
+    auto* row = new QListWidgetItem(name);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(Qt::Checked);
-    checklist->sortItems();
+    checklist->insertItem(at, row);
     checklist->scrollToItem(row);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "services/DpiUtils.h"
 #include "services/Logger.h"
+#include "services/TextUtils.h"
 #include "services/VersionInfo.h"
 #include "services/cVellorPrefs.h"
 #include "ui/edit/fLookupEdit.h"
@@ -292,7 +293,7 @@ void TfmPickListSelectionAlmanex::ApplyQuickSearch(const QString& text, bool /*w
         for (TDataItem* entry : *mLocalFilteredItems)
             local.push_back(entry->AsLookupItemOrNull());
         std::stable_sort(local.begin(), local.end(), [](TLookupItem* a, TLookupItem* b) {
-            return QString::localeAwareCompare(a->DisplayName(), b->DisplayName()) > 0;
+            return CompareTextLocale(a->DisplayName(), b->DisplayName()) > 0;
         });
         mLocalFilteredItems->Clear();
         for (TLookupItem* value : local)

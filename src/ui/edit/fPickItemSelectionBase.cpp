@@ -39,6 +39,7 @@
 #include <QCollatorSortKey>
 #include <algorithm>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace {
 
@@ -1249,20 +1250,21 @@ void TfmPickItemSelectionBase::RemoveLookupItems(const std::vector<TLookupItem*>
     if (!root || !mListInfo)
         return;
     TBusyCursor busy;
-    int steps = 0;
-    for (TLookupItem* value : values)
-        if (value->RefCount() > 0)
-            steps += root->ItemList()->Count();
+    // The clean-up walks the collection once, however many values go.
+    const int steps = root->ItemList()->Count();
     InvalidateSortedAll();
-    for (TLookupItem* value : values)
-        mFilteredItems->Remove(value);
+    // One pass over the shown values for all of them, not a search per value.
+    const std::unordered_set<const TDataItem*> doomed(values.begin(), values.end());
+    mFilteredItems->RemoveIf([&doomed](TDataItem* entry) { return doomed.count(entry) > 0; });
     RunWithProgress(this, steps, LangText(QStringLiteral("strUpdating"), QStringLiteral("Updating")),
                     [&](const TLookupEditProgress& progress) {
                         RemoveLookupValues(*root, *mListInfo, values, mUpdateList.get(), progress);
                     });
     // A value that stayed in its list (still referred to) is shown again.
+    const std::unordered_set<const TDataItem*> listed(mLookupList->begin(), mLookupList->end());
+    std::unordered_set<const TDataItem*> shownAgain;
     for (TLookupItem* value : values)
-        if (mLookupList->IndexOf(value) >= 0 && mFilteredItems->IndexOf(value) < 0)
+        if (listed.count(value) && shownAgain.insert(value).second)
             mFilteredItems->Add(value);
     // This program has no update process for changed online persons.
     mUpdateList->Clear();

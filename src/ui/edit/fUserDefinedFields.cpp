@@ -622,7 +622,7 @@ void TfmDataItemBase::UpdateUserDefinedValues(TDataItem* item)
                             if (TLookupItem* person = PersonOf(list->item(i)))
                                 ticked.push_back(person);
                     std::stable_sort(ticked.begin(), ticked.end(), [](TLookupItem* a, TLookupItem* b) {
-                        return a->SortName().compare(b->SortName(), Qt::CaseInsensitive) < 0;
+                        return CompareTextLocale(a->SortName(), b->SortName()) < 0;
                     });
                     TDataRefList& persons = value->getMultiValueAsRefList();
                     persons.Clear();

@@ -88,7 +88,8 @@ QString ComposeGradeLine(const QString& gradeText, const QString& valueText, boo
 
 QString CardQuantityText(int quantity)
 {
-    return quantity == 1 ? QString() : QStringLiteral("Qty: %1").arg(quantity);
+    // Below 0 is "not set" (an item read without a quantity): nothing to show.
+    return quantity == 1 || quantity < 0 ? QString() : QStringLiteral("Qty: %1").arg(quantity);
 }
 
 int CardTopAfterWheel(int top, int delta, int cardsPerRow, int recordCount)

@@ -36,7 +36,7 @@ struct TCardValueInput {
 QString CardValueText(const TCardValueInput& input, const TFormatSettings& settings);
 // The line of grade and value text (see the card's grade cell).
 QString ComposeGradeLine(const QString& gradeText, const QString& valueText, bool slabbed);
-// "Qty: n" for any quantity but 1.
+// "Qty: n" for any quantity but 1; nothing for one not set (below 0).
 QString CardQuantityText(int quantity);
 // The top card after a wheel turn of delta (120 a notch): one row a notch.
 int CardTopAfterWheel(int top, int delta, int cardsPerRow, int recordCount);

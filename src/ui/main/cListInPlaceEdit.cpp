@@ -9,6 +9,7 @@
 #include "model/cUserDefined.h"
 #include "services/DateUtils.h"
 #include "services/Logger.h"
+#include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
@@ -582,7 +583,7 @@ std::vector<TLookupItem*> TListInPlaceEdit::PickListValues(TDataField* field) co
         if (TLookupItem* value = list->getItem(i))
             values.push_back(value);
     std::stable_sort(values.begin(), values.end(), [](TLookupItem* a, TLookupItem* b) {
-        return QString::compare(a->SortName(), b->SortName(), Qt::CaseInsensitive) < 0;
+        return CompareTextLocale(a->SortName(), b->SortName()) < 0;
     });
     return values;
 }

@@ -13,12 +13,14 @@
 #include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "services/Logger.h"
+#include "services/TextUtils.h"
 #include "ui/main/cListSortKeys.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cObjectKind.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCollatorSortKey>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -775,15 +777,16 @@ void TMainViews::SortFolders(std::vector<TLookupItem*>& folders, TDataField* fie
                          [](TLookupItem* a, TLookupItem* b) { return CompareLookupItemRefCounts(a, b) < 0; });
         return;
     }
-    std::vector<std::pair<QString, TLookupItem*>> keyed;
+    // Names collate as the pick lists do ("Éditions" among the E).
+    std::vector<std::pair<QCollatorSortKey, TLookupItem*>> keyed;
     keyed.reserve(folders.size());
     for (TLookupItem* folder : folders) {
         const QString key = sortFieldId == MetaFieldID::lfSortName ? TLookupItem::SafeSortName(folder)
                                                                    : folder->getValueAsStringByID(sortFieldId, false);
-        keyed.emplace_back(key, folder);
+        keyed.emplace_back(TextLocaleSortKey(key), folder);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
-        const int byKey = a.first.compare(b.first, Qt::CaseInsensitive);
+        const int byKey = a.first.compare(b.first);
         return descending ? byKey > 0 : byKey < 0;
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)

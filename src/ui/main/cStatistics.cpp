@@ -2,6 +2,7 @@
 
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
+#include "services/TextUtils.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ void TStatsCounter::Build(const TLookupList& list, TStatsOrder order, bool sortN
     // the used values are ordered here.
     if (order == TStatsOrder::ByName) {
         std::stable_sort(mUsed.begin(), mUsed.end(), [](const TUsed& a, const TUsed& b) {
-            return QString::compare(a.item->SortName(), b.item->SortName(), Qt::CaseInsensitive) < 0;
+            return CompareTextLocale(a.item->SortName(), b.item->SortName()) < 0;
         });
     } else {
         std::stable_sort(mUsed.begin(), mUsed.end(), [](const TUsed& a, const TUsed& b) { return a.count > b.count; });

@@ -324,6 +324,45 @@ void TStatisticsChart::SetTextColor(const QColor& color)
         slice->setLabelColor(color);
 }
 
+QImage TStatisticsChart::PrintImage()
+{
+    const QBrush background = mChart->backgroundBrush();
+    const QBrush viewBackground = mView->backgroundBrush();
+    const bool plotBackground = mChart->isPlotAreaBackgroundVisible();
+    const QBrush title = mChart->titleBrush();
+    const QColor categoryLabels = mCategories->labelsColor();
+    const QColor valueLabels = mValues->labelsColor();
+    const QPen categoryLine = mCategories->linePen();
+    const QPen valueLine = mValues->linePen();
+    QList<QColor> sliceLabels;
+    for (QPieSlice* slice : mPieSeries->slices())
+        sliceLabels << slice->labelColor();
+
+    SetBackgroundColor(Qt::white);
+    // The view shows around the chart's rounded corners.
+    mView->setBackgroundBrush(Qt::white);
+    SetTextColor(Qt::black);
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(mCategories), static_cast<QAbstractAxis*>(mValues)}) {
+        QPen line = axis->linePen();
+        line.setColor(Qt::black);
+        axis->setLinePen(line);
+    }
+    const QImage image = mView->grab().toImage();
+
+    mChart->setBackgroundBrush(background);
+    mView->setBackgroundBrush(viewBackground);
+    mChart->setPlotAreaBackgroundVisible(plotBackground);
+    mChart->setTitleBrush(title);
+    mCategories->setLabelsColor(categoryLabels);
+    mValues->setLabelsColor(valueLabels);
+    mCategories->setLinePen(categoryLine);
+    mValues->setLinePen(valueLine);
+    const QList<QPieSlice*> slices = mPieSeries->slices();
+    for (int i = 0; i < slices.size() && i < sliceLabels.size(); ++i)
+        slices[i]->setLabelColor(sliceLabels[i]);
+    return image;
+}
+
 void TStatisticsChart::ClickPieSlice(int index)
 {
     if (index < 0 || std::size_t(index) >= mPie.size() || mPieIds[std::size_t(index)] < 0)

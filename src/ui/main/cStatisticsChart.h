@@ -5,6 +5,7 @@
 #include "ui/main/cStatistics.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QStringList>
@@ -59,6 +60,9 @@ public:
     void SetBackgroundImage(const QPixmap& picture);
     void SetBackgroundColor(const QColor& color);
     void SetTextColor(const QColor& color);
+    // The chart as printed: white under black title, labels and axis lines,
+    // whatever the look shows on screen; the screen colours stay as they were.
+    QImage PrintImage();
 
     // What is shown, for the panel's owner and the tests.
     const std::vector<TStatsPoint>& Bars() const { return mBars; }

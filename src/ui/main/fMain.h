@@ -7,6 +7,7 @@
 #include "ui/main/cUpdateList.h"
 #include "ui/main/fMainBook.h"
 
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <functional>
@@ -441,7 +442,7 @@ protected:
     // The text import's dialog: the settings it filled; false when cancelled.
     virtual bool OpenTextImport(TImportSettings& settings);
     virtual bool OpenXmlImport();
-    virtual bool RunPrintPreview(QWidget* chart);
+    virtual bool RunPrintPreview(const QImage& chart);
     virtual bool ConfirmResetToDefaults();
     virtual int AskCheckBoxMessage(const QString& caption, const QString& text, const QString& checkBox, int flags,
                                    bool& checked, const QString& buttonText);

@@ -692,6 +692,8 @@ public:
     // Takes the item out of the collection, its lists and loans and frees it;
     // the cloud learns of the removal at the next sync.
     void RemoveFromCollection(TDataItem* item);
+    // The items leave every list of the collection in one pass over each.
+    void RemoveFromCollection(const std::vector<TDataItem*>& items);
     // The callback of the edit cycle (see TGetEditItemCallback).
     virtual void GetEditItem(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed);
     // Every editable item of the current list, in list order.

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <unordered_set>
 
 namespace {
 
@@ -545,15 +546,19 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
     LockState();
     SetListValid(false);
     TMainDataList* itemList = root->ItemList();
-    // A copy: the list given may be one that removing changes.
-    std::vector<TDataItem*> doomed(items.begin(), items.end());
-    for (TDataItem* item : doomed) {
-        if (!item || itemList->IndexOf(item) < 0)
+    // One look-up table for the whole pass: removing many comics stays
+    // linear in the collection, never a search per comic.
+    const std::unordered_set<const TDataItem*> inCollection(itemList->begin(), itemList->end());
+    std::vector<TDataItem*> doomed;
+    std::unordered_set<const TDataItem*> taken;
+    for (TDataItem* item : items) {
+        if (!item || !inCollection.count(item) || !taken.insert(item).second)
             continue;
         if (item->LoanInfo() && !ConfirmLoanedItemRemoval(item))
             continue;
-        RemoveFromCollection(item);
+        doomed.push_back(item);
     }
+    RemoveFromCollection(doomed);
     CurrentList()->Clear();
     SaveDatabase();
     RefreshCollectionTree();
@@ -569,17 +574,37 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
 
 void TfmMainBase::RemoveFromCollection(TDataItem* item)
 {
+    RemoveFromCollection(std::vector<TDataItem*>{item});
+}
+
+void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items)
+{
     TRootItem* root = Root();
-    if (!root || !item)
+    std::unordered_set<const TDataItem*> doomed;
+    for (TDataItem* item : items)
+        if (item)
+            doomed.insert(item);
+    if (!root || doomed.empty())
         return;
-    if (const QString hash = item->TesselHash(); !hash.isEmpty())
-        root->SyncDeleteList().append(hash);
+    // Each list is walked once for all the items; the sync learns of each in order.
+    for (TDataItem* item : items)
+        if (item)
+            if (const QString hash = item->TesselHash(); !hash.isEmpty())
+                root->SyncDeleteList().append(hash);
+    const auto isDoomed = [&doomed](TDataItem* entry) { return doomed.count(entry) > 0; };
     if (auto* loans = dynamic_cast<TLoanList*>(&root->LoanList()))
-        loans->RemoveHistory(item);
+        loans->ExtractIf([&doomed](TDataItem* entry) {
+            auto* loan = dynamic_cast<TLoanInfo*>(entry);
+            return loan && doomed.count(loan->Item()) > 0;
+        });
     if (TDataRefList* current = CurrentList())
-        current->Remove(item);
-    root->FilteredItemList().Remove(item);
-    root->CheckItem(item, false);
-    root->ItemList()->Extract(item);
-    PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
+        current->RemoveIf(isDoomed);
+    root->FilteredItemList().RemoveIf(isDoomed);
+    root->CheckedItems().RemoveIf(isDoomed);
+    for (const TDataItem* item : doomed)
+        const_cast<TDataItem*>(item)->SetChecked(false);
+    root->ItemList()->ExtractIf(isDoomed);
+    // Each removed comic is one local change for the sync status.
+    for (std::size_t i = 0; i < doomed.size(); ++i)
+        PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }

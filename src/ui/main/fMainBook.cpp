@@ -211,6 +211,15 @@ void TfmMainBaseBook::UpdateInterface()
     TfmMainBase::UpdateInterface();
     acSectionView->setChecked(mTreeType == kListTypeSection);
     acItemView->setChecked(mTreeType != kListTypeSection);
+    // Every command that changes items or opens a collection ends here: the
+    // year slider follows the years the collection now holds.
+    if (tbYear) {
+        const bool ignore = mIgnoreEvents;
+        mIgnoreEvents = true;
+        SetBookFilterRanges();
+        mIgnoreEvents = ignore;
+        UpdateBookFilterLabels();
+    }
 }
 
 // --- Settings -------------------------------------------------------------------

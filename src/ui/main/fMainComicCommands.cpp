@@ -52,6 +52,7 @@
 #include <QCursor>
 #include <QToolButton>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -176,10 +177,12 @@ void TfmMain::cmdMergeIntoTPBClick()
     // The issues go only once their TPB is in the collection: a merge that
     // made nothing removes nothing.
     if (tpb) {
-        std::vector<TDataItem*> merged(selected.begin(), selected.end());
-        for (TDataItem* item : merged)
-            if (item && item != tpb && root->ItemList()->IndexOf(item) >= 0)
-                RemoveFromCollection(item);
+        const std::unordered_set<const TDataItem*> inCollection(root->ItemList()->begin(), root->ItemList()->end());
+        std::vector<TDataItem*> merged;
+        for (TDataItem* item : selected)
+            if (item && item != tpb && inCollection.count(item))
+                merged.push_back(item);
+        RemoveFromCollection(merged);
     }
     if (TDataRefList* current = CurrentList())
         current->Clear();

@@ -14,6 +14,7 @@
 #include "model/cRootItem.h"
 #include "services/DateUtils.h"
 #include "services/ImageFileNames.h"
+#include "services/ImageUtils.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
@@ -311,6 +312,16 @@ bool TfmMainBase::WriteDownloadedCover(const QByteArray& bytes, int itemId, bool
         else
             item->SetShouldUploadUserBackCover(false);
         return true;
+    }
+    // A reply declaring a giant picture is refused from its header, before
+    // the thumbnail would decode it here; the item keeps the cover it had.
+    if (const TImageCheckResult check = CheckImageBytes(bytes, true); check.verdict == TImageCheck::TooLarge) {
+        LogMessage(QStringLiteral("The downloaded cover of item %1 declares %2 x %3 pixels and is not stored")
+                       .arg(itemId)
+                       .arg(check.size.width())
+                       .arg(check.size.height()),
+                   false, kLogError, CurrentLogLevel());
+        return false;
     }
     const QString folder = Prefs ? Prefs->ImageBaseFolder() : QString();
     const QString fileName = BuildImageFileName(folder, item->Id(), item->DisplayString(),

@@ -17,6 +17,7 @@
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/edit/fDataItemImages.h"
 #include "ui/filters/fSelectKVXFields.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
@@ -377,6 +378,10 @@ void TfmMain::ShowCoverDropMenu(const QPoint& screenPoint)
 
 void TfmMain::FrontCoverDrop(const QString& fileName, const QPoint& screenPoint, bool forceCopy)
 {
+    // The picture is checked (its declared size first) off the graphical
+    // thread: a bomb or a damaged file is refused before anything decodes it.
+    if (!AcceptCoverPictureFile(fileName))
+        return;
     if (forceCopy || QFileInfo(fileName).suffix().compare(QLatin1String("webp"), Qt::CaseInsensitive) == 0) {
         // The image folder keeps JPEG covers: other formats are converted first.
         mDroppedFileRef = ConvertToJpegTemp(fileName);

@@ -6,6 +6,7 @@
 #include "model/cRootItem.h"
 #include "services/MessageDialogs.h"
 #include "ui/main/cMainViews.h"
+#include "ui/main/cStatisticsChart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,38 +179,24 @@ void TfmMain::cmdImportFromXMLClick()
     UpdateWindowCaption();
 }
 
-bool TfmMain::RunPrintPreview(QWidget* chart)
+bool TfmMain::RunPrintPreview(const QImage& chart)
 {
     QPrintPreviewDialog preview(this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [chart](QPrinter* printer) {
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&chart](QPrinter* printer) {
         // The chart as a picture, scaled into the page.
-        const QImage image = chart->grab().toImage();
         QPainter painter(printer);
         const QRect page = painter.viewport();
-        const QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+        const QSize size = chart.size().scaled(page.size(), Qt::KeepAspectRatio);
         painter.setViewport(page.x(), page.y(), size.width(), size.height());
-        painter.setWindow(image.rect());
-        painter.drawImage(0, 0, image);
+        painter.setWindow(chart.rect());
+        painter.drawImage(0, 0, chart);
     });
     return preview.exec() == QDialog::Accepted;
 }
 
 void TfmMain::cmdPrintStatsClick()
 {
-    QWidget* chart = pnChart;
-    if (!chart)
-        return;
-    // Print colours: black on white, whatever the look shows on screen.
-    const QPalette screenPalette = chart->palette();
-    const bool autoFill = chart->autoFillBackground();
-    QPalette printPalette = screenPalette;
-    for (auto role : {QPalette::Window, QPalette::Base})
-        printPalette.setColor(role, Qt::white);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        printPalette.setColor(role, Qt::black);
-    chart->setPalette(printPalette);
-    chart->setAutoFillBackground(true);
-    RunPrintPreview(chart);
-    chart->setPalette(screenPalette);
-    chart->setAutoFillBackground(autoFill);
+    // Print colours (black on white) whatever the look shows on screen.
+    if (chMain)
+        RunPrintPreview(chMain->PrintImage());
 }

@@ -5,6 +5,7 @@
 #include "online/UpdateFixtures.h"
 #include "online/cMissingUpdate.h"
 #include "services/MessageDialogs.h"
+#include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
 #include "ui/add/fMissingIssues.h"
 
@@ -25,6 +26,9 @@ protected:
     void SetUp() override
     {
         UpdateTest::SetUp();
+        // The dialog remembers its options and sorting; each test starts
+        // from the defaults, also when run again in the same process.
+        Prefs->Ini().EraseSection(QStringLiteral("fmMissingIssues"));
         TfmMissingIssues::AskYesNo() = [this](QWidget*, const QString& text) {
             questions << text;
             return true;

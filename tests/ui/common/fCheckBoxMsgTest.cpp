@@ -4,6 +4,7 @@
 #include "support/ModalDialogs.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -54,6 +55,21 @@ TEST(CheckBoxMsgTest, ButtonTextAndCentredOk)
     EXPECT_FALSE(alone->btCancel->isVisibleTo(alone.get()));
     EXPECT_EQ(alone->btOK->x(), (357 - alone->btOK->width()) / 2);
     EXPECT_EQ(alone->btOK->text(), QStringLiteral("OK"));
+}
+
+// A question about a long title is cut to the window's lines, keeping the
+// question's start and end.
+TEST(CheckBoxMsgTest, ALongQuestionIsShortenedToTheWindow)
+{
+    std::unique_ptr<TfmCheckBoxMsg> form(TfmCheckBoxMsg::CreateInstance(nullptr));
+    const QString title = QStringLiteral("The Amazing Saga of Everything ").repeated(40);
+    form->Prepare(QStringLiteral("Remove"), QStringLiteral("Remove \"%1\"?").arg(title), QStringLiteral("Silence"), 4,
+                  false, QString());
+    const QString shown = form->laMessage->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Remove \"The Amazing")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\"?")));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(form->laMessage->heightForWidth(form->laMessage->width()), form->laMessage->height());
 }
 
 } // namespace

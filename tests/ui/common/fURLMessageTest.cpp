@@ -1,11 +1,15 @@
 #include "services/MessageDialogs.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cClickableImage.h"
 #include "ui/common/fURLMessage.h"
 
 #include "support/ModalDialogs.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,6 +88,44 @@ TEST(URLMessageTest, InstalledAsTheMessageHandlers)
         form->btOK->click();
     });
     ShowInfoMessage(QStringLiteral("Done."));
+    SetInfoMessageHandler(nullptr);
+    SetYesNoHandler(nullptr);
+}
+
+// A question about a long title fits the screen: the title is shortened in
+// its middle (the question keeps its start and its end), a word too wide
+// for the window is shortened too, and the buttons stay on the screen.
+TEST(URLMessageTest, AQuestionAboutALongTitleFitsTheScreen)
+{
+    InstallMessageDialogs();
+    const QString manyWords = QStringLiteral("The Amazing Saga of Everything ").repeated(300);
+    const QString oneWord = QString(400, QLatin1Char('W'));
+    for (const QString& title : {manyWords, oneWord}) {
+        const QString question = QStringLiteral("Remove \"%1\" from the collection?").arg(title);
+        bool seen = false;
+        WhenModal<TfmURLMessage>([&seen](TfmURLMessage* form) {
+            seen = true;
+            const QRect screen = form->screen()->availableGeometry();
+            EXPECT_LE(form->frameGeometry().height(), screen.height());
+            EXPECT_LE(form->btNo->geometry().bottom(), form->height());
+            const QString shown = form->laMessage->text();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("Remove \""))) << shown.left(40).toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\" from the collection?"))) << shown.right(40).toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            for (const QString& word : shown.split(QLatin1Char(' ')))
+                EXPECT_LE(form->laMessage->fontMetrics().horizontalAdvance(word), form->laMessage->width());
+            form->btNo->click();
+        });
+        EXPECT_EQ(AskYesNo(question), mrNo);
+        EXPECT_TRUE(seen);
+    }
+    // The program's other message boxes fit as well.
+    WhenModal<QMessageBox>([](QMessageBox* box) {
+        EXPECT_LE(box->frameGeometry().height(), box->screen()->availableGeometry().height());
+        EXPECT_TRUE(box->text().contains(QChar(0x2026)));
+        box->accept();
+    });
+    ShowErrorMessage(QStringLiteral("Could not save \"%1\".").arg(manyWords));
     SetInfoMessageHandler(nullptr);
     SetYesNoHandler(nullptr);
 }

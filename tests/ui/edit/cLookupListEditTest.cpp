@@ -129,4 +129,60 @@ TEST_F(LookupListEditTest, AValueCountedZeroButInUseIsMovedOrClearedNotFreedUnde
     EXPECT_EQ(b->getValueAsLookupItemByID(dfStore, false), nullptr);
 }
 
+// Many values in one pass: used and unused ones, one held by another pick
+// list, one given twice; each leaves its list once and no use is left behind.
+TEST_F(LookupListEditTest, ManyValuesAtOnceAreClearedEverywhereAndFreedOnce)
+{
+    TLookupItem* monthly = root.FrequencyList()->GetLookupItemByName(QStringLiteral("Monthly"));
+    TLookupItem* weekly = root.FrequencyList()->GetLookupItemByName(QStringLiteral("Weekly"));
+    TLookupItem* kept = root.FrequencyList()->GetLookupItemByName(QStringLiteral("Yearly"));
+    std::vector<TLookupItem*> unused;
+    for (int i = 0; i < 50; ++i)
+        unused.push_back(root.FrequencyList()->GetLookupItemByName(QStringLiteral("Unused %1").arg(i)));
+    auto* saga = dynamic_cast<TSeriesLookupItem*>(root.SeriesList()->GetLookupItemByName(QStringLiteral("Saga")));
+    auto* epic = dynamic_cast<TSeriesLookupItem*>(root.SeriesList()->GetLookupItemByName(QStringLiteral("Epic")));
+    ASSERT_TRUE(saga && epic);
+    saga->SetFrequency(dynamic_cast<TSortLookupItem*>(monthly));
+    epic->SetFrequency(dynamic_cast<TSortLookupItem*>(kept));
+    TTestBookItem* book = AddBook(QStringLiteral("One"));
+    book->setValueAsLookupItem(Field(dfSeries), saga, nullptr, caReplace);
+    book->SetDirty(false);
+
+    std::vector<TLookupItem*> doomed = {monthly, weekly, monthly};
+    doomed.insert(doomed.end(), unused.begin(), unused.end());
+    const int before = root.FrequencyList()->Count();
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Frequency), doomed, nullptr), 52);
+    EXPECT_EQ(root.FrequencyList()->Count(), before - 52);
+    EXPECT_EQ(root.FrequencyList()->IndexOf(kept), root.FrequencyList()->IndexOf(epic->Frequency()));
+    EXPECT_EQ(saga->Frequency(), nullptr);
+    EXPECT_EQ(epic->Frequency(), kept) << "a value not removed stays where it is used";
+    EXPECT_TRUE(book->Dirty()) << "the book's series changed";
+}
+
+// Values used by several items, and items using several of them: one pass
+// finds each use, the values' counts are those of the collection after it.
+TEST_F(LookupListEditTest, ValuesInUseByManyItemsAreAllClearedInOnePass)
+{
+    TLookupItem* ann = Person(QStringLiteral("Ann"));
+    TLookupItem* bob = Person(QStringLiteral("Bob"));
+    TLookupItem* cid = Person(QStringLiteral("Cid"));
+    std::vector<TTestBookItem*> books;
+    for (int i = 0; i < 6; ++i) {
+        TTestBookItem* book = AddBook(QStringLiteral("Book %1").arg(i));
+        Credit(book, dfEditor, i % 2 ? ann : bob);
+        Credit(book, dfTranslator, i % 3 ? bob : ann);
+        Credit(book, dfEditor, cid);
+        books.push_back(book);
+    }
+    EXPECT_EQ(RemoveLookupValues(root, *Info(BookListID::Credits), {ann, bob}, nullptr), 2);
+    EXPECT_EQ(root.CreditList()->IndexOf(ann), -1);
+    EXPECT_EQ(root.CreditList()->IndexOf(bob), -1);
+    for (TTestBookItem* book : books) {
+        EXPECT_EQ(book->MainSection()->Credits().Count(), 1);
+        EXPECT_EQ(CreditCount(book, dfEditor, cid), 1);
+        EXPECT_TRUE(book->Dirty());
+    }
+    EXPECT_EQ(cid->RefCount(), 6) << "the value left is counted afresh";
+}
+
 } // namespace

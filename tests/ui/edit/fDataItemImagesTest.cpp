@@ -5,6 +5,8 @@
 
 #include "services/ImageUtils.h"
 #include "support/FakeHttpServer.h"
+#include "support/ImageBytes.h"
+#include "support/ModalDialogs.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/edit/fComicSection.h"
 #include "ui/edit/fDataItemCoverPanel.h"
@@ -16,6 +18,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTemporaryDir>
 #pragma push_macro("signals")
 #undef signals
@@ -42,6 +48,53 @@ public:
 private:
     QImage mPicture;
 };
+
+// A scanner that reads until it is cancelled, a third done meanwhile; the
+// flag it is cancelled by outlives it.
+class TEndlessScanner : public TImageScanner {
+public:
+    explicit TEndlessScanner(std::atomic<bool>& cancelled) : mCancelled(cancelled) {}
+    bool Acquire(QImage&, QString& errorText) override
+    {
+        mProgress.store(33);
+        while (!mCancelled.load())
+            QThread::msleep(5);
+        errorText = QStringLiteral("cancelled");
+        return false;
+    }
+    void Cancel() override { mCancelled.store(true); }
+    int Progress() const override { return mProgress.load(); }
+
+private:
+    std::atomic<bool>& mCancelled;
+    std::atomic<int> mProgress{0};
+};
+
+// A private SANE configuration that knows only the test backend, scanning
+// a colour pattern of width x height millimetres at the resolution. The
+// library reads its configuration folder once per process, so every test
+// writes its own options into the same folder; each scanner opened after
+// that reads them.
+void UseSaneTestConfig(int dpi, int width, int height)
+{
+    static QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    QFile dll(config.filePath(QStringLiteral("dll.conf")));
+    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+    dll.write("test\n");
+    dll.close();
+    QFile options(config.filePath(QStringLiteral("test.conf")));
+    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
+    options.write(QStringLiteral("number_of_devices 1\nmode Color\ndepth 8\nhand-scanner false\nthree-pass false\n"
+                                 "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\nresolution %1.0\n"
+                                 "test-picture \"Color pattern\"\ngeometry_min 0.0\ngeometry_max 200.0\n"
+                                 "geometry_quant 1.0\ntl_x 0.0\ntl_y 0.0\nbr_x %2.0\nbr_y %3.0\n")
+                      .arg(dpi)
+                      .arg(width)
+                      .arg(height)
+                      .toLatin1());
+}
 
 QImage Picture(int width, int height)
 {
@@ -258,22 +311,8 @@ TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
     // own this runs only when asked for.
     if (!qEnvironmentVariableIsSet("INKVAULT_SANE_TESTS"))
         GTEST_SKIP() << "set INKVAULT_SANE_TESTS=1 to scan through the library's test backend";
-    // A private SANE configuration that knows only the test backend.
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    QFile dll(config.filePath(QStringLiteral("dll.conf")));
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
     // 80 x 100 mm at 762 dpi: a colour scan 3,000 pixels high.
-    QFile options(config.filePath(QStringLiteral("test.conf")));
-    ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-    options.write("number_of_devices 1\nmode Color\ndepth 8\nhand-scanner false\nthree-pass false\n"
-                  "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\nresolution 762.0\n"
-                  "test-picture \"Color pattern\"\ngeometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
-                  "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
-    options.close();
-    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    UseSaneTestConfig(762, 80, 100);
     Prefs->SetAutoScaleDown(true);
     Prefs->SetScaleDownLimit(1000);
 
@@ -283,7 +322,6 @@ TEST_F(DataItemImagesTest, ScansComeFromTheSaneDeviceTheSettingsName)
     Prefs->SetImageScannerSource(QStringLiteral("nosuchbackend:0"));
     QString unchanged = QStringLiteral("kept");
     const bool unknown = section->AcquireImage(view, comic, QStringLiteral("f"), unchanged);
-    qunsetenv("SANE_CONFIG_DIR");
 
     ASSERT_TRUE(scanned) << errors.join(QLatin1Char('|')).toStdString();
     const QImage stored(path);
@@ -319,4 +357,117 @@ TEST_F(DataItemImagesTest, PickedOrDroppedFilesThatAreNoPicturesAreRefusedWithAM
     for (const QString& error : errors)
         EXPECT_TRUE(error.contains(QStringLiteral("notes.jpg"))) << error.toStdString();
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("images"))).exists());
+}
+
+// A scan runs on a worker under a progress window; the window's Cancel
+// stops the scanner and leaves the cover as it was, without an error.
+TEST_F(DataItemImagesTest, CancellingAScanStopsTheScannerAndKeepsTheCover)
+{
+    Prefs->SetImageScannerSource(QStringLiteral("test:0"));
+    const QString before = comic->FrontImageFile();
+    std::atomic<bool> cancelled{false};
+    int opened = 0;
+    EditImageServices().OpenScanner = [&cancelled, &opened](const QString&) {
+        ++opened;
+        return std::make_unique<TEndlessScanner>(cancelled);
+    };
+    int shownPercent = -1;
+    WhenModal<QProgressDialog>([&shownPercent](QProgressDialog* progress) {
+        // The window follows the scan's progress while it runs.
+        QElapsedTimer clock;
+        clock.start();
+        while (progress->value() != 33 && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        shownPercent = progress->value();
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    const QString kept = Write(QStringLiteral("kept.jpg"), Picture(10, 14));
+    section->SetCoverFile(kept);
+    // The person's way: the screen's Acquire button.
+    section->btAcquire->setEnabled(true);
+    section->btAcquire->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(cancelled.load());
+    EXPECT_EQ(shownPercent, 33);
+    EXPECT_EQ(section->edCoverFile->toolTip(), kept) << "the screen shows the cover it had";
+    EXPECT_EQ(comic->FrontImageFile(), before);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("images"))).exists());
+}
+
+// A picture declaring more pixels than the bound, and a JPEG cut short, are
+// refused by name whether picked or dropped, and nothing is copied.
+TEST_F(DataItemImagesTest, OversizedAndTruncatedPicturesAreRefusedByName)
+{
+    const QString bomb = folder.filePath(QStringLiteral("bomb.png"));
+    const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+    for (const auto& [path, bytes] : {std::pair{bomb, DeclaredSizePng(30000, 30000)},
+                                      std::pair{cut, Truncated(EncodedImage(Picture(400, 300), "JPG"))}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const struct {
+        QString file;
+        QString words;
+    } cases[] = {{bomb, QStringLiteral("30000 x 30000 pixels")}, {cut, QStringLiteral("is damaged")}};
+    for (const auto& each : cases) {
+        errors.clear();
+        EditImageServices().FileDialog = [&each](TFileDialogData& dialog, QWidget*) {
+            dialog.mFileName = each.file;
+            return true;
+        };
+        QString path = QStringLiteral("/old/cover.jpg");
+        EXPECT_FALSE(section->BrowseCoverFileTcx2(view, comic, QStringLiteral("f"), path));
+        for (bool copy : {false, true}) {
+            TfmDataItemBase::SetDroppedFileRef(each.file);
+            EXPECT_FALSE(copy ? section->CopyDroppedFileTcx(view, comic, QStringLiteral("f"), path)
+                              : section->LinkDroppedFileTcx(view, comic, QStringLiteral("f"), path));
+        }
+        EXPECT_EQ(path, QStringLiteral("/old/cover.jpg"));
+        ASSERT_EQ(errors.size(), 3);
+        for (const QString& error : errors) {
+            EXPECT_TRUE(error.contains(QFileInfo(each.file).fileName())) << error.toStdString();
+            EXPECT_TRUE(error.contains(each.words)) << error.toStdString();
+        }
+        // A cover already linked to such a file shows the load error, not a frozen window.
+        QString shown = each.file;
+        section->UpdatePics(view, comic, QStringLiteral("f"), shown);
+        EXPECT_EQ(view.sizePanel->text(), EditImageTexts::ImageLoadError());
+    }
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("images"))).exists());
+}
+
+// Through the library's test backend: Cancel in the progress window stops
+// the device's scan (a large one, still running) and keeps the cover. Run
+// only when asked for, as above: a cancel is exactly when the backend stops
+// its reader thread, and now and then the library's unloading then waits for
+// the loader lock forever (about one run in six here).
+TEST_F(DataItemImagesTest, CancellingASaneScanStopsTheDevice)
+{
+    if (!qEnvironmentVariableIsSet("INKVAULT_SANE_TESTS"))
+        GTEST_SKIP() << "set INKVAULT_SANE_TESTS=1 to scan through the library's test backend";
+    // 200 x 200 mm at 1200 dpi: about 270 MB to read, far more than the wait below.
+    UseSaneTestConfig(1200, 200, 200);
+    Prefs->SetImageScannerSource(QStringLiteral("test:0"));
+    const QString before = comic->FrontImageFile();
+    int seen = 0;
+    WhenModal<QProgressDialog>([&seen](QProgressDialog* progress) {
+        QElapsedTimer clock;
+        clock.start();
+        while (progress->value() <= 0 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        seen = progress->value();
+        progress->findChild<QPushButton*>()->click();
+    });
+    QString path = QStringLiteral("kept");
+    const bool scanned = section->AcquireImage(view, comic, QStringLiteral("f"), path);
+    EXPECT_FALSE(scanned);
+    EXPECT_GT(seen, 0);
+    EXPECT_LT(seen, 100) << "cancelled while it ran";
+    EXPECT_EQ(path, QStringLiteral("kept"));
+    EXPECT_EQ(comic->FrontImageFile(), before);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
 }

@@ -39,6 +39,8 @@ public:
     bool demo = false;
     // The addresses handed to the desktop.
     QStringList opened;
+    // The pictures handed to the print preview.
+    QList<QImage> previews;
 
 protected:
     void OpenUrl(const QString& address) override { opened << address; }
@@ -58,6 +60,11 @@ protected:
         return true;
     }
     QString DefaultPrinterName() const override { return printer; }
+    bool RunPrintPreview(const QImage& chart) override
+    {
+        previews << chart;
+        return true;
+    }
     bool OpenTextImport(TImportSettings& settings) override
     {
         settings.mFileName = importFile;

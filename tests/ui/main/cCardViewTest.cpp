@@ -31,6 +31,7 @@ TEST(CardTexts, ReleaseDatesIssuesAndQuantities)
     EXPECT_EQ(CardQuantityText(0), QStringLiteral("Qty: 0"));
     EXPECT_EQ(CardQuantityText(1), QString());
     EXPECT_EQ(CardQuantityText(2), QStringLiteral("Qty: 2"));
+    EXPECT_EQ(CardQuantityText(-1), QString()) << "not set";
 }
 
 TEST(CardTexts, GradeLines)

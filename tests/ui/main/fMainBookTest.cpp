@@ -8,11 +8,13 @@
 #include "filters/cFilter.h"
 #include "model/cLookupLists.h"
 #include "platform/registry/Registry.h"
+#include "storage/cRootItemFile.h"
 #include "storage/cSection.h"
 #include "ui/main/cYearRangeSlider.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -140,6 +142,21 @@ TEST(ComicAndStoryViews, StoriesWithoutAValueSitInTheNoneFolder)
     EXPECT_FALSE(TopFolders(*form).join(u',').contains(QStringLiteral("[None]")));
 }
 
+// Folder names collate as the pick lists do: an accented name sits among
+// the names of its base letter.
+TEST(ComicAndStoryViews, FoldersSortAccentedNamesAmongTheirLetter)
+{
+    TComicWindow form({{"Zorro", 1, "A"}, {"\u00C9ditions Sp\u00E9ciales", 1, "B"}, {"Edge", 1, "C"},
+                       {"Fantastic", 1, "D"}});
+    form->Views()->RefreshListAndTree();
+    QStringList names;
+    for (const QString& folder : TopFolders(*form))
+        names << folder.section(QStringLiteral(" ("), 0, 0);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Edge"), QStringLiteral("\u00C9ditions Sp\u00E9ciales"),
+                                  QStringLiteral("Fantastic"), QStringLiteral("Zorro")}))
+        << names.join(u',').toStdString();
+}
+
 TEST(ComicAndStoryViews, OnlyComicsCarryChecksInTheComicListAndOnlyStoriesInTheStoryList)
 {
     TComicWindow form({});
@@ -220,6 +237,47 @@ TEST(ComicAndStoryViews, TheYearRangeSpansTheCollectionsNumericYears)
     EXPECT_EQ(form->tbYear->Minimum(), 1890);
     EXPECT_EQ(form->tbYear->Maximum(), 2105);
     EXPECT_TRUE(form->tbYear->AtFullRange()) << "thumbs at the ends stay at the ends";
+}
+
+} // namespace
+
+namespace {
+
+// The year slider follows the years the collection holds: after a command
+// that changed comics, after New and after opening another collection.
+TEST(ComicAndStoryViews, TheYearSliderFollowsEditsAndTheOpenCollection)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ik::test::TComicWindow form({{"Alpha", 1, "One"}});
+    TDataList* years = form->Root()->GetYearList();
+    ASSERT_TRUE(form->tbYear->AtFullRange());
+    const int newMinimum = form->tbYear->Minimum();
+    const int newMaximum = form->tbYear->Maximum();
+    ASSERT_GT(newMinimum, 1700);
+
+    // An edit brought an older year; the next command's end shows it.
+    years->GetLookupItemByName(QStringLiteral("1700"));
+    const int first = form->Root()->ItemList()->getItem(0)->Id();
+    form->Views()->SelectItemByIds({first}, -1, first);
+    QCoreApplication::processEvents();
+    const int comics = form->Root()->ItemList()->Count();
+    form->acDuplicateItemExecute();
+    ASSERT_EQ(form->Root()->ItemList()->Count(), comics + 1);
+    EXPECT_EQ(form->tbYear->Minimum(), 1700);
+    EXPECT_TRUE(form->tbYear->AtFullRange()) << "a thumb at an end stays at the end";
+    EXPECT_EQ(form->laYearRange->text(), QStringLiteral("Between 1700 and %1").arg(newMaximum));
+
+    years->GetLookupItemByName(QStringLiteral("2105"));
+    const QString path = dir.filePath(QStringLiteral("years.ikv"));
+    ASSERT_TRUE(SaveToFile(*form->Root(), path));
+    form->NewDatabase();
+    EXPECT_EQ(form->tbYear->Minimum(), newMinimum);
+    EXPECT_EQ(form->tbYear->Maximum(), newMaximum);
+    ASSERT_TRUE(form->OpenDatabase(path));
+    EXPECT_EQ(form->tbYear->Minimum(), 1700);
+    EXPECT_EQ(form->tbYear->Maximum(), 2105);
+    EXPECT_TRUE(form->tbYear->AtFullRange());
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 // the covers a sync downloads.
 #include "MainFormFixtures.h"
 #include "support/FakeAutoSyncThread.h"
+#include "support/ImageBytes.h"
 
 #include "model/cRootItem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -157,6 +159,11 @@ TEST_F(MainFormTest, ADownloadedCoverIsLinkedOnlyOnceItsBytesAreWritten)
     QFile back(item->GetBackImageFile());
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), QByteArray("back bytes"));
+
+    // A reply declaring 30,000 x 30,000 pixels is not stored; the old cover stays.
+    EXPECT_FALSE(form.FrontCoverDownloaded(ik::test::DeclaredSizePng(30000, 30000), item->Id()));
+    EXPECT_EQ(item->FrontImageFile(), QStringLiteral("/old/front.jpg"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*f.jpg")}, QDir::Files).isEmpty());
 
     // A folder that cannot take the file: the old cover stays.
     Prefs->SetImageBaseFolder(QStringLiteral("/proc/no-such-folder/"));

@@ -3,8 +3,12 @@
 #include "model/cRootItem.h"
 #include "platform/registry/Registry.h"
 #include "services/cVellorPrefs.h"
+#include "support/ImageBytes.h"
+#include "ui/edit/fDataItemImages.h"
 #include "ui/main/RestWindowFixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -155,6 +159,41 @@ TEST_F(LoanCommandsTest, ADroppedWebpCoverIsAlwaysCopiedAsJpeg)
     EXPECT_TRUE(QFile::exists(front));
     EXPECT_TRUE(Comic(0)->ShouldUploadUserFrontCover());
     EXPECT_TRUE(window->mDroppedFileRef.isEmpty());
+}
+
+// A dropped picture that declares 30,000 x 30,000 pixels, or a JPEG cut
+// short, is refused by name before anything decodes it; the cover stays.
+TEST_F(LoanCommandsTest, ADroppedPictureBombOrCutPictureIsRefusedAndTheCoverStays)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath(QStringLiteral("bomb.png"));
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    for (const auto& [path, bytes] : {std::pair{bomb, DeclaredSizePng(30000, 30000)},
+                                      std::pair{cut, Truncated(EncodedImage(picture, "JPG"))}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList errors;
+    EditImageServices().ErrorMessage = [&errors](const QString& text) { errors << text; };
+    Prefs->SetCurrentImageFolder(dir.filePath(QStringLiteral("images/")));
+    SelectComics(window, {Comic(0)});
+    const QString before = Comic(0)->FrontImageFile();
+    for (const TCoverDropAction action : {daLink, daCopyAndLink}) {
+        Prefs->SetCoverDropAction(action);
+        window->FrontCoverDrop(bomb, QPoint(), false);
+        window->FrontCoverDrop(cut, QPoint(), false);
+    }
+    EditImageServices() = TEditImageServices();
+    EXPECT_EQ(Comic(0)->FrontImageFile(), before);
+    ASSERT_EQ(errors.size(), 4);
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("bomb.png")) && errors.at(0).contains(QStringLiteral("30000 x 30000")))
+        << errors.at(0).toStdString();
+    EXPECT_TRUE(errors.at(1).contains(QStringLiteral("cut.jpg")) && errors.at(1).contains(QStringLiteral("damaged")))
+        << errors.at(1).toStdString();
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("images"))).exists()) << "nothing was copied";
 }
 
 TEST_F(LoanCommandsTest, LockChartViewTogglesTheLockPicture)

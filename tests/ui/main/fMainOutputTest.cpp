@@ -1,8 +1,11 @@
 // What the export, import and print commands hand to their dialogs, and the
 // comics a text import adds shown selected.
 #include "model/cRootItem.h"
+#include "ui/main/cStatisticsChart.h"
 #include "ui/main/RestWindowFixtures.h"
 
+#include <QAction>
+#include <QChart>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
@@ -72,6 +75,38 @@ TEST_F(OutputCommandsTest, NoDefaultPrinterShowsTheMessageAndNoDialog)
     window->acPrintDetailsReportExecute();
     EXPECT_TRUE(window->dialogs.isEmpty());
     EXPECT_EQ(capture.messages, QStringList{QStringLiteral("Can not print. No default printer installed.")});
+}
+
+TEST_F(OutputCommandsTest, TheStatisticsPrintInPrintColoursAndTheScreenKeepsItsLook)
+{
+    TStatisticsChart* chart = window->chMain;
+    ASSERT_NE(chart, nullptr);
+    chart->resize(400, 300);
+    // A dark look on screen: a dark chart under white text.
+    const QColor dark(20, 20, 40);
+    chart->SetBackgroundColor(dark);
+    chart->SetTextColor(Qt::white);
+    chart->SetTitle(QStringLiteral("Items by Series"));
+    QAction* print = window->findChild<QAction*>(QStringLiteral("cmdPrintStats"));
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    ASSERT_EQ(window->previews.size(), 1);
+    const QImage image = window->previews.front();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(2, 2)), QColor(Qt::white)) << "the chart prints white";
+    // The title is drawn in black: some dark pixels in its band, none of the screen's colour.
+    int black = 0;
+    int screen = 0;
+    for (int y = 0; y < image.height() / 4; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            black += c.red() < 90 && c.green() < 90 && c.blue() < 90;
+            screen += c == dark;
+        }
+    EXPECT_GT(black, 0);
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(chart->Chart()->backgroundBrush().color(), dark) << "the screen look comes back";
+    EXPECT_EQ(chart->Chart()->titleBrush().color(), QColor(Qt::white));
 }
 
 TEST_F(OutputCommandsTest, ATextImportSelectsExactlyTheNewComics)
