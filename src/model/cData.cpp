@@ -17,6 +17,7 @@
 #include "services/dLocalisation.h"
 #include "model/cCryptStream.h"
 #include "model/cRootItem.h"
+#include "model/CollectionThread.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -24,6 +25,25 @@
 #include <unordered_set>
 
 namespace {
+
+// Only the graphical thread changes the open collection: in Debug (and
+// sanitizer) builds a change of its item, shown, checked or loan list from
+// another thread stops the program with a message, so that tests catch it.
+#ifdef NDEBUG
+void CheckCollectionThread(const TDataListBase*) {}
+#else
+void CheckCollectionThread(const TDataListBase* list)
+{
+    const TRootItem* root = CurrentRoot();
+    if (!root || list->Owner() != static_cast<const TDataObject*>(root))
+        return;
+    if (list != root->ItemList() && list != &root->FilteredItemList() && list != &root->CheckedItems()
+        && list != &root->LoanList())
+        return;
+    if (!OnCollectionThread())
+        qFatal("A list of the open collection was changed off the graphical thread");
+}
+#endif
 
 // Direction of the list sort that is running; sorts never run at once.
 int gRunningSortDirection = 1;
@@ -717,6 +737,7 @@ TDataField* TDataListBase::SortField()
 
 void TDataListBase::Exchange(int index1, int index2)
 {
+    CheckCollectionThread(this);
     CheckIndex(index1);
     CheckIndex(index2);
     std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
@@ -797,6 +818,7 @@ TDataItem* TDataListBase::FindByID(int id) const
 
 void TDataListBase::SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare)
 {
+    CheckCollectionThread(this);
     // A merge sort of our own over a copy: the standard sorts may read
     // outside the range when a caller's compare is not a strict weak order,
     // and a compare that raises must leave the list as it was. Equal items
@@ -987,12 +1009,14 @@ void TDataListBase::AddElementToXMLFile(const QString& listTag, const QString& i
 
 int TDataRefList::Add(TDataItem* item)
 {
+    CheckCollectionThread(this);
     mList.push_back(item);
     return static_cast<int>(mList.size()) - 1;
 }
 
 int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
 {
+    CheckCollectionThread(this);
     const int position = IndexOf(destination);
     if (position < 0)
         return -1;
@@ -1003,6 +1027,7 @@ int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
 
 int TDataRefList::Remove(TDataItem* item)
 {
+    CheckCollectionThread(this);
     const int position = IndexOf(item);
     if (position >= 0)
         mList.erase(mList.begin() + position);
@@ -1011,11 +1036,13 @@ int TDataRefList::Remove(TDataItem* item)
 
 void TDataRefList::Clear()
 {
+    CheckCollectionThread(this);
     mList.clear();
 }
 
 void TDataRefList::InsertByIndex(int index, TDataItem* item)
 {
+    CheckCollectionThread(this);
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     mList.insert(mList.begin() + index, item);
@@ -1024,12 +1051,14 @@ void TDataRefList::InsertByIndex(int index, TDataItem* item)
 
 void TDataRefList::RemoveByIndex(int index)
 {
+    CheckCollectionThread(this);
     CheckIndex(index);
     mList.erase(mList.begin() + index);
 }
 
 std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataItem*)>& pick)
 {
+    CheckCollectionThread(this);
     std::vector<TDataItem*> removed;
     std::vector<TDataItem*> kept;
     kept.reserve(mList.size());
@@ -1087,6 +1116,7 @@ void TDataList::Adopt(TDataItem* item)
 
 int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
 {
+    CheckCollectionThread(this);
     Adopt(item.get());
     mList.push_back(item.get());
     ItemJoined(item.release());
@@ -1105,6 +1135,7 @@ int TDataList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destinat
 
 void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
 {
+    CheckCollectionThread(this);
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     Adopt(item.get());
@@ -1124,6 +1155,7 @@ std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
 
 std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
 {
+    CheckCollectionThread(this);
     CheckIndex(index);
     std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
     ItemLeaving(item.get());
@@ -1135,6 +1167,7 @@ std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
 
 std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function<bool(TDataItem*)>& pick)
 {
+    CheckCollectionThread(this);
     std::vector<std::unique_ptr<TDataItem>> taken;
     std::vector<TDataItem*> kept;
     kept.reserve(mList.size());
@@ -1168,6 +1201,7 @@ void TDataList::AddCopies(const TDataListBase* other, TDataObject* owner, TDataO
 
 void TDataList::ClearAndFree()
 {
+    CheckCollectionThread(this);
     if (mList.empty())
         return;
     FreeItems();

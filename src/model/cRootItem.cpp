@@ -1,4 +1,5 @@
 #include "model/cRootItem.h"
+#include "model/CollectionThread.h"
 #include "model/cModifyBatch.h"
 
 #include "model/cCredits.h"
@@ -12,6 +13,8 @@
 #include "model/cQuickSearchIndex.h"
 #include "services/cVellorPrefs.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QUuid>
 #include <algorithm>
 #include <limits>
@@ -39,6 +42,12 @@ QString FileNamePart(const QString& path)
 TRootItem* CurrentRoot()
 {
     return gCurrentRoot;
+}
+
+bool OnCollectionThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
 }
 
 void SetCurrentRoot(TRootItem* root)
