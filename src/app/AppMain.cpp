@@ -24,6 +24,7 @@
 #include "ui/online/fAccountSignIn.h"
 #include "ui/add/fSearchImages.h"
 #include "ui/add/cBarcodeThread.h"
+#include "ui/add/OnlinePersonSearch.h"
 #include "online/cInstantSearchThread.h"
 #include "online/cSearchKVXAlmanexThread.h"
 #include "online/cSubmit.h"
@@ -151,8 +152,10 @@ int RunProgram(QApplication& app)
     ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
     InstallComicSubmissions();
-    // The edit screens reach the cover-image search window through their seam.
+    // The edit screens reach the cover-image search window through their seam,
+    // and the pick lists' online person look-up through theirs.
     InstallImageSearchWindow();
+    InstallOnlinePersonSearch();
     // The filter and field-set managers live for the whole run; the main
     // window loads and saves their files.
     auto filterManager = std::make_unique<TFilterManager>();
