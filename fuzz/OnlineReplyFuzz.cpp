@@ -226,7 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadReleasePeriods(reply);
         break;
     case rdImageSearch: {
+        // As the search reads its reply: into the document it made first.
         TImageSearch search(kNoLog);
+        search.CreateXmlDocument();
+        search.InitInfoNode();
         search.ParseImageSearchReply(reply.split(QLatin1Char('\n')));
         break;
     }
