@@ -1,40 +1,19 @@
 #include "app/AppMain.h"
 
+#include "app/ProgramServices.h"
 #include "app/TerminationSignals.h"
+#include "app/WebEngineSandbox.h"
 #include "app/cInstanceChecker.h"
-#include "filters/cFieldListManager.h"
-#include "filters/cFilterManager.h"
-#include "platform/shell/cShell.h"
-#include "global/dGlobalBase.h"
-#include "online/cAccountCredentials.h"
-#include "platform/registry/Registry.h"
-#include "services/ErrorDialog.h"
-#include "services/ServiceAddresses.h"
-#include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
+#include "services/Logger.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBackgroundCopies.h"
-#include "storage/cKVXBackup.h"
-#include "ui/common/GlobalModuleUi.h"
-#include "ui/common/ShellOperationWindows.h"
-#include "ui/common/cAppSkins.h"
 #include "ui/common/fSplash.h"
-#include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
-#include "ui/online/fAccountSignIn.h"
-#include "ui/add/fSearchImages.h"
-#include "ui/add/cBarcodeThread.h"
-#include "ui/add/OnlinePersonSearch.h"
-#include "online/cInstantSearchThread.h"
-#include "online/cSearchKVXAlmanexThread.h"
-#include "online/cSubmit.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
@@ -42,44 +21,21 @@
 
 namespace {
 
-// Online workers that the closed windows aborted free themselves through the
-// event loop; let them go before the settings and modules they read do.
-void WaitForOnlineWorkers()
-{
-    const auto running = [] {
-        return TInstantSearchThread::LiveCount() + TSearchKVXAlmanexThread::LiveCount() + TBarcodeThread::LiveCount();
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (running() > 0 && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-}
-void InstallErrorDialog()
-{
-    SetErrorDialogHandler([](const QString& message) {
-        // Message dialogs are captioned with the application's title.
-        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
-    });
-    InstallMessageDialogs();
-    InstallShellOperationWindows();
-    TAppSkins::InstallSkinController();
-}
-
 // A termination signal may arrive while a modal window runs its own event
 // loop inside the main one. Closing the main window from in there would free
 // it, and the modal window it owns, under that loop's feet. Instead every
-// modal window is rejected and every loop told to end; the main window closes
-// once the main loop has returned.
+// modal window is rejected (an item screen keeps its changes, as nobody is
+// there to answer its question) and every loop told to end; the main window
+// closes once the main loop has returned.
 void EndAllEventLoops()
 {
     for (int guard = 0; guard < 64; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* screen = qobject_cast<TfmDataItemBase*>(modal))
+            screen->EndUnattended(); // keeps what the person typed
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
@@ -141,27 +97,7 @@ int RunProgram(QApplication& app)
     // caption, and the main window's caption already names the product.
     QApplication::setOrganizationName(ProductInfo::kMakerFolder);
     QApplication::setQuitOnLastWindowClosed(true);
-    InstallErrorDialog();
-    CreateGlobalBackupList();
-    // The window of a large collection shows while its backup copies are made.
-    SetBackgroundCopiesEnabled(true);
-    InstallGlobalDialogs();
-    // The online client: local fake services when the environment names
-    // them (loopback only), the account of the last run, its dialogs.
-    ApplyServiceBaseFromEnvironment();
-    ProgramAccount().LoadFromRegistry(Prefs->Ini());
-    InstallOnlineDialogs();
-    InstallComicSubmissions();
-    // The edit screens reach the cover-image search window through their seam,
-    // and the pick lists' online person look-up through theirs.
-    InstallImageSearchWindow();
-    InstallOnlinePersonSearch();
-    // The filter and field-set managers live for the whole run; the main
-    // window loads and saves their files.
-    auto filterManager = std::make_unique<TFilterManager>();
-    SetFilterManager(filterManager.get());
-    auto fieldListManager = std::make_unique<TFieldListManager>();
-    SetFieldListManager(fieldListManager.get());
+    auto services = std::make_unique<TProgramServices>();
 
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown. A file they
@@ -190,13 +126,13 @@ int RunProgram(QApplication& app)
         auto splash = std::make_unique<TfmSplash>();
         splash->show();
         app.processEvents();
-        mainForm = new TfmMain();
-        if (dmGlobal)
-            dmGlobal->SetAccountStore(&ProgramAccount());
-        mainForm->setAttribute(Qt::WA_DeleteOnClose);
+        mainForm = CreateMainWindow();
         splash->hide();
     }
     new TCopiesAfterFirstPaint(mainForm);
+    // The window has started the session's log.
+    if (const QString note = WebEngineSandboxNote(); !note.isEmpty())
+        LogMessage(note, false, kLogHeader, CurrentLogLevel());
     mainForm->show();
     mainForm->OpenHandedOverFile(handedOverFile);
     // The session manager asks for the work to be saved before the session
@@ -222,17 +158,7 @@ int RunProgram(QApplication& app)
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
-    WaitForOnlineWorkers();
-    SetFieldListManager(nullptr);
-    fieldListManager.reset();
-    SetFilterManager(nullptr);
-    filterManager.reset();
-    FreeGlobalBackupList();
-    SetBackgroundCopiesEnabled(false);
-    SetErrorDialogHandler(nullptr);
-    SetInfoMessageHandler(nullptr);
-    SetYesNoHandler(nullptr);
-    SetShellHost({});
+    services.reset();
     TInstanceChecker::Release();
     // Last: a signal while the window closes still ends its loops in order.
     RemoveTerminationHandler();

@@ -15,6 +15,7 @@
 
 class QMenu;
 class QListView;
+class QMimeData;
 class QTreeView;
 class TCollectionObject;
 class TDataField;
@@ -149,7 +150,8 @@ protected:
     // numbers and whether unticked issues are created too.
     virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
                                 bool& createUnticked);
-    virtual bool OpenFindDuplicates() { return false; }
+    // The duplicates window: true when it removed or merged comics.
+    virtual bool OpenFindDuplicates();
     // The options screen: true on OK.
     virtual bool OpenOptionsScreen();
     // Updates the market values of the comics from the online price guide.
@@ -189,6 +191,12 @@ private:
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
     void CreateViews();
+    // The comic captions and keys of the family window's item commands.
+    void SetComicItemCaptions();
+    // The commands only the context menus lead to, made before the menus.
+    void CreateContextMenuCommands();
+    // The views' context menus, filled again with every build of the main menu.
+    void BuildContextMenus();
     // The window's folder settings as the views use them.
     void PassSettingsToViews();
     void ConnectDetailsPage();
@@ -274,8 +282,16 @@ public:
     bool IsLookupItemSelectedInList() const;
     bool IsLookupItemSelectedInThumb() const;
     // Whether a drag from the source control may drop on the row at the point.
-    bool FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos);
-    void FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos);
+    bool FolderDragOver(QTreeView* tree, const QMimeData* data, const QPoint& pos);
+    // The dragged items travel in the drag's data by their ids: a drop
+    // gives the folder values to exactly those.
+    void FolderDragDrop(QTreeView* tree, const QMimeData* data, const QPoint& pos);
+    // The data of a drag of the selected items of the source control; nil
+    // when nothing there can be dragged.
+    QMimeData* ItemDragData(QWidget* source) const;
+    // The items of the ids a drag's data carries, in their order.
+    std::vector<TDataItem*> DroppedItems(const QMimeData* data) const;
+    TDataItem* FirstDroppedItem(const QMimeData* data) const;
     // The items that may go onto the target get the target row's folder values.
     void AssignFolderValues(const std::vector<TDataItem*>& items, TDataObject* target, const QModelIndex& targetRow);
     // Paths from the deepest folder upwards; see ApplyFolderValuesTo.
@@ -395,11 +411,10 @@ public:
     virtual void EnsureMainMenuBar();
     // The column-lock index after a freeze or unfreeze.
     int ColumnLockIdx() const;
-    // The shelf picture, and its thumbnail-scaled copy for the wallpaper.
-    QImage mThumbBitmap;
+    // The shelf picture (the family window's, as the shelf look loaded it)
+    // scaled to the thumbnails for the wallpaper.
     QImage mScaledThumbBitmap;
     int mThumbWidth = 0;
-    int mThumbHeight = 0;
     int mThumbBottomGap = 0;
     // The list column the header menu was opened on.
     int mHitColumn = -1;
@@ -451,7 +466,6 @@ private:
     void ManageLookupListOfField(TDataField* field);
     // The items a loan command works on: lent (returning) or not.
     std::vector<TDataItem*> LoanCommandItems(bool lent) const;
-    QWidget* mDragSource = nullptr;
     QPoint mDragStart;
     QPointer<TfmFullSizeImage> mFullSizeImage;
     QPointer<TfmImagesPopup> mImagesPopup;
