@@ -158,6 +158,18 @@ int main(int argc, char** argv)
     });
     std::printf("%-52s %9.1f ms  (%ld marked)\n", "mark 900 issues, walk per result", walked, marked(marksWalked));
 
+    // A worker's result handed to the graphical thread is a copy: with 100
+    // series results it must not walk the collection per result.
+    TComicSeriesSearch hundred({});
+    for (int i = 0; i < 100; ++i) {
+        auto series = std::make_unique<TSeriesMatch>(TLogCallback());
+        series->mQZSeriesID = 1000 + i;
+        std::unique_ptr<TTesselMatch> match = std::move(series);
+        hundred.AddMatch(match);
+    }
+    const double copied = MedianMs(kRuns, [&] { CopySearch(hundred); });
+    std::printf("%-52s %9.1f ms\n", "copy a search of 100 series results", copied);
+
     // Duplicate checks of 200 added comics against the shown ones.
     TDataList owner(root.get(), root.get());
     const std::vector<TComic*> added = AddedComics(*root, owner);

@@ -15,6 +15,7 @@
 #include "services/cComicPrefs.h"
 #include "storage/cBackgroundCopies.h"
 #include "storage/cKVXBackup.h"
+#include "ui/add/OnlinePersonSearch.h"
 #include "ui/add/cBarcodeThread.h"
 #include "ui/add/fSearchImages.h"
 #include "ui/common/GlobalModuleUi.h"
@@ -81,8 +82,10 @@ TProgramServices::TProgramServices()
         ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
     InstallComicSubmissions();
-    // The edit screens reach the cover-image search window through their seam.
+    // The edit screens reach the cover-image search window through their seam,
+    // and the pick lists' online person look-up through theirs.
     InstallImageSearchWindow();
+    InstallOnlinePersonSearch();
     // The filter and field-set managers live for the whole run; the main
     // window loads and saves their files.
     mManagers = std::make_unique<TManagers>();

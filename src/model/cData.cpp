@@ -17,6 +17,7 @@
 #include "services/dLocalisation.h"
 #include "model/cCryptStream.h"
 #include "model/cRootItem.h"
+#include "model/CollectionThread.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -25,6 +26,25 @@
 #include <unordered_set>
 
 namespace {
+
+// Only the graphical thread changes the open collection: in Debug (and
+// sanitizer) builds a change of its item, shown, checked or loan list from
+// another thread stops the program with a message, so that tests catch it.
+#ifdef NDEBUG
+void CheckCollectionThread(const TDataListBase*) {}
+#else
+void CheckCollectionThread(const TDataListBase* list)
+{
+    const TRootItem* root = CurrentRoot();
+    if (!root || list->Owner() != static_cast<const TDataObject*>(root))
+        return;
+    if (list != root->ItemList() && list != &root->FilteredItemList() && list != &root->CheckedItems()
+        && list != &root->LoanList())
+        return;
+    if (!OnCollectionThread())
+        qFatal("A list of the open collection was changed off the graphical thread");
+}
+#endif
 
 // Direction of the list sort that is running; sorts never run at once.
 int gRunningSortDirection = 1;
@@ -728,6 +748,7 @@ TDataField* TDataListBase::SortField()
 
 void TDataListBase::Exchange(int index1, int index2)
 {
+    CheckCollectionThread(this);
     CheckIndex(index1);
     CheckIndex(index2);
     std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
@@ -809,6 +830,7 @@ TDataItem* TDataListBase::FindByID(int id) const
 
 void TDataListBase::SortWith(const std::function<int(TDataItem*, TDataItem*)>& compare)
 {
+    CheckCollectionThread(this);
     // A merge sort of our own over a copy: the standard sorts may read
     // outside the range when a caller's compare is not a strict weak order,
     // and a compare that raises must leave the list as it was. Equal items
@@ -1000,6 +1022,7 @@ void TDataListBase::AddElementToXMLFile(const QString& listTag, const QString& i
 
 int TDataRefList::Add(TDataItem* item)
 {
+    CheckCollectionThread(this);
     mList.push_back(item);
     ++mMembersVersion;
     return static_cast<int>(mList.size()) - 1;
@@ -1007,6 +1030,7 @@ int TDataRefList::Add(TDataItem* item)
 
 int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
 {
+    CheckCollectionThread(this);
     const int position = IndexOf(destination);
     if (position < 0)
         return -1;
@@ -1018,6 +1042,7 @@ int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
 
 int TDataRefList::Remove(TDataItem* item)
 {
+    CheckCollectionThread(this);
     const int position = IndexOf(item);
     if (position >= 0) {
         mList.erase(mList.begin() + position);
@@ -1028,12 +1053,14 @@ int TDataRefList::Remove(TDataItem* item)
 
 void TDataRefList::Clear()
 {
+    CheckCollectionThread(this);
     mList.clear();
     ++mMembersVersion;
 }
 
 void TDataRefList::InsertByIndex(int index, TDataItem* item)
 {
+    CheckCollectionThread(this);
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     mList.insert(mList.begin() + index, item);
@@ -1043,6 +1070,7 @@ void TDataRefList::InsertByIndex(int index, TDataItem* item)
 
 void TDataRefList::RemoveByIndex(int index)
 {
+    CheckCollectionThread(this);
     CheckIndex(index);
     mList.erase(mList.begin() + index);
     ++mMembersVersion;
@@ -1050,6 +1078,7 @@ void TDataRefList::RemoveByIndex(int index)
 
 std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataItem*)>& pick)
 {
+    CheckCollectionThread(this);
     std::vector<TDataItem*> removed;
     std::vector<TDataItem*> kept;
     kept.reserve(mList.size());
@@ -1109,6 +1138,7 @@ void TDataList::Adopt(TDataItem* item)
 
 int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
 {
+    CheckCollectionThread(this);
     Adopt(item.get());
     mList.push_back(item.get());
     ++mMembersVersion;
@@ -1128,6 +1158,7 @@ int TDataList::InsertOwned(std::unique_ptr<TDataItem>& item, TDataItem* destinat
 
 void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
 {
+    CheckCollectionThread(this);
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     Adopt(item.get());
@@ -1148,6 +1179,7 @@ std::unique_ptr<TDataItem> TDataList::Extract(TDataItem* item)
 
 std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
 {
+    CheckCollectionThread(this);
     CheckIndex(index);
     std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
     ItemLeaving(item.get());
@@ -1160,6 +1192,7 @@ std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
 
 std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function<bool(TDataItem*)>& pick)
 {
+    CheckCollectionThread(this);
     std::vector<std::unique_ptr<TDataItem>> taken;
     std::vector<TDataItem*> kept;
     kept.reserve(mList.size());
@@ -1194,6 +1227,7 @@ void TDataList::AddCopies(const TDataListBase* other, TDataObject* owner, TDataO
 
 void TDataList::ClearAndFree()
 {
+    CheckCollectionThread(this);
     if (mList.empty())
         return;
     FreeItems();

@@ -1,4 +1,5 @@
 #include "model/cRootItem.h"
+#include "model/CollectionThread.h"
 #include "model/cModifyBatch.h"
 
 #include "model/cCredits.h"
@@ -13,6 +14,7 @@
 #include "services/cVellorPrefs.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -41,6 +43,12 @@ QString FileNamePart(const QString& path)
 TRootItem* CurrentRoot()
 {
     return gCurrentRoot;
+}
+
+bool OnCollectionThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
 }
 
 void SetCurrentRoot(TRootItem* root)

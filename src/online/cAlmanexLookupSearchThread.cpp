@@ -16,6 +16,8 @@ TAlmanexLookupSearchThread::TAlmanexLookupSearchThread(const QJsonObject& reques
     , mOnTerminate(std::move(onTerminate))
 {
     mHttpClient->SetTimeOut(kTimeOutSeconds);
+    // Not Interrupt alone: an abort before the request starts must not be lost.
+    mHttpClient->SetStopFlag(&mAborted);
     // The end callback, then the thread goes; both on the graphical thread.
     connect(
         this, &QThread::finished, this,
@@ -30,15 +32,22 @@ TAlmanexLookupSearchThread::TAlmanexLookupSearchThread(const QJsonObject& reques
 
 TAlmanexLookupSearchThread::~TAlmanexLookupSearchThread()
 {
-    mHttpClient->Interrupt();
+    InterruptTransfer();
     wait();
+}
+
+void TAlmanexLookupSearchThread::InterruptTransfer()
+{
+    const std::lock_guard<std::mutex> guard(mClientLock);
+    if (mHttpClient)
+        mHttpClient->Interrupt();
 }
 
 void TAlmanexLookupSearchThread::Abort()
 {
     mAborted.store(true);
     mMethod = nullptr;
-    mHttpClient->Interrupt();
+    InterruptTransfer();
     requestInterruption();
 }
 
@@ -75,6 +84,12 @@ void TAlmanexLookupSearchThread::run()
         }
     } catch (...) {
         mErrorMessage = QStringLiteral("The look-up failed.");
+    }
+    {
+        // One request per thread: its connection is not kept until the
+        // thread object goes.
+        const std::lock_guard<std::mutex> guard(mClientLock);
+        mHttpClient.reset();
     }
     QMetaObject::invokeMethod(
         this, [this] { Deliver(); }, Qt::QueuedConnection);

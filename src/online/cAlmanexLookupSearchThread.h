@@ -47,7 +47,11 @@ protected:
 
 private:
     void Deliver();
+    void InterruptTransfer();
 
+    // Freed when the request is done (with its connection); the lock keeps
+    // Abort from reaching a freed client.
+    std::mutex mClientLock;
     std::unique_ptr<THttpClient> mHttpClient;
     QString mUrl;
     QJsonObject mRequest;

@@ -9,6 +9,7 @@
 #include "comic/cComic.h"
 #include "comic/cComicSection.h"
 #include "model/XmlValues.h"
+#include "model/CollectionThread.h"
 #include "model/cRootItem.h"
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
@@ -99,12 +100,13 @@ TComicCollectionIndex::TComicCollectionIndex(TRootItem* root)
             continue;
         if (comic->QZSeriesID() > 0)
             mSeries.push_back(comic->QZSeriesID());
-        mComics.push_back({comic->QZComicID(), comic});
+        const TCollectionStatus status = comic->CollectionStatus();
+        mComics.push_back({comic->QZComicID(), comic, status});
         if (const TComicSectionList* stories = comic->ComicSectionList())
             for (int i = 0; i < stories->Count(); ++i)
                 if (const TComicSection* story = stories->getItem(i);
                     story && story->QZComicID() != comic->QZComicID())
-                    mComics.push_back({story->QZComicID(), comic});
+                    mComics.push_back({story->QZComicID(), comic, status});
     }
     std::sort(mSeries.begin(), mSeries.end());
     mSeries.erase(std::unique(mSeries.begin(), mSeries.end()), mSeries.end());
@@ -129,7 +131,7 @@ TComic* TComicCollectionIndex::FindComic(int comicID) const
         // The walk stops at the first comic that is in some way held; until
         // then a later comic replaces an earlier one.
         found = it->comic;
-        if (found->CollectionStatus() != csNotInCollection)
+        if (it->status != csNotInCollection)
             break;
     }
     return found;
@@ -154,6 +156,12 @@ TCollectionMarkScope::~TCollectionMarkScope()
 
 const TComicCollectionIndex* TCollectionMarkScope::Current()
 {
+    if (const auto* handed = dynamic_cast<const TComicCollectionIndex*>(TCollectionSnapshotScope::Current()))
+        return handed;
+    if (!OnCollectionThread()) {
+        static const TComicCollectionIndex kNothingKnown(nullptr);
+        return &kNothingKnown;
+    }
     if (!tScopeOpen)
         return nullptr;
     if (!tCurrentIndex) {
@@ -192,9 +200,18 @@ TComic* ComicInCollectionByWalk(TRootItem* root, int comicID)
 
 // --- TSeriesMatch ---
 
+namespace {
+// A series result's issues are part of the search that found the series.
+std::unique_ptr<TComicIssueByIDSearch> NewIssueSearch(const TLogCallback& logCallback)
+{
+    const TNestedSearchScope nested;
+    return std::make_unique<TComicIssueByIDSearch>(logCallback);
+}
+} // namespace
+
 TSeriesMatch::TSeriesMatch(TLogCallback logCallback)
     : TTesselMatch(logCallback)
-    , mComicIssueSearch(std::make_unique<TComicIssueByIDSearch>(logCallback))
+    , mComicIssueSearch(NewIssueSearch(logCallback))
 {
     mComicIssueSearch->SetSearched(true);
 }

@@ -181,6 +181,11 @@ std::unique_ptr<TTesselObject> TComicSearch::CreateNew(TLogCallback logCallback)
     return std::make_unique<TComicSearch>(std::move(logCallback));
 }
 
+std::shared_ptr<const TCollectionSnapshot> TComicSearch::TakeCollectionSnapshot() const
+{
+    return std::make_shared<TComicCollectionIndex>(CurrentRoot());
+}
+
 std::unique_ptr<TTesselObject> TComicSearch::Copy(bool copyIDs) const
 {
     std::unique_ptr<TTesselObject> object = TTesselSearch::Copy(copyIDs);

@@ -45,7 +45,9 @@ void FilterComicDetail(TXmlDocument& document, TDataItem* item, bool updating);
 // The online ids of the open collection's shown comics, so that marking
 // the results of one reply looks each id up instead of walking the whole
 // collection per result. The answers are those of the walk in list order.
-class TComicCollectionIndex {
+// Built on the graphical thread, it is the snapshot a search worker reads:
+// it keeps each comic's collection status and never reads a comic again.
+class TComicCollectionIndex : public TCollectionSnapshot {
 public:
     explicit TComicCollectionIndex(TRootItem* root);
 
@@ -59,6 +61,7 @@ private:
     struct TEntry {
         int id;
         TComic* comic;
+        TCollectionStatus status;
     };
     std::vector<int> mSeries;      // sorted, unique
     std::vector<TEntry> mComics;   // by id, list order kept within an id
@@ -72,8 +75,10 @@ public:
     ~TCollectionMarkScope();
     TCollectionMarkScope(const TCollectionMarkScope&) = delete;
     TCollectionMarkScope& operator=(const TCollectionMarkScope&) = delete;
-    // The index of the innermost scope of this thread (built now when
-    // needed); nil outside every scope.
+    // The index the marks read: the snapshot handed to this thread when
+    // there is one; off the graphical thread without one an empty index
+    // (a worker never reads the collection); else that of the innermost
+    // scope (built now when needed), nil outside every scope.
     static const TComicCollectionIndex* Current();
 
 private:
@@ -210,6 +215,8 @@ public:
 
     std::unique_ptr<TTesselObject> CreateNew(TLogCallback logCallback) const override;
     std::unique_ptr<TTesselObject> Copy(bool copyIDs) const override;
+    // The in-collection marks of the shown comics.
+    std::shared_ptr<const TCollectionSnapshot> TakeCollectionSnapshot() const override;
     void AddToXmlNode(TXmlElement& element) const override;
     void LoadFromXMLNode(const TXmlElement& element) override;
     bool shouldDownloadFrontCover(TDataItem* item) const override;

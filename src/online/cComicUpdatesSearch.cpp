@@ -3,6 +3,7 @@
 #include "online/cComicUpdatesSearch.h"
 
 #include "comic/cComic.h"
+#include "model/CollectionThread.h"
 #include "model/cRootItem.h"
 #include "online/ComicReleaseXml.h"
 #include "services/DateUtils.h"
@@ -231,10 +232,33 @@ bool TComicDailyUpdatesSearch::WriteDetailCriteria(TKvxXmlStream& stream)
     return true;
 }
 
+namespace {
+// What a daily-updates worker knows of the collection.
+class TDailyUpdatesSnapshot : public TComicCollectionIndex {
+public:
+    explicit TDailyUpdatesSnapshot(TRootItem* root) : TComicCollectionIndex(root), mCollected(root) {}
+    const TCollectionSeriesSet mCollected;
+};
+
+// The series the user collects as this thread may know them: from the
+// snapshot a worker was handed, from the collection on the graphical thread.
+TCollectionSeriesSet CollectedSeries()
+{
+    if (const auto* snapshot = dynamic_cast<const TDailyUpdatesSnapshot*>(TCollectionSnapshotScope::Current()))
+        return snapshot->mCollected;
+    return OnCollectionThread() ? TCollectionSeriesSet(CurrentRoot()) : TCollectionSeriesSet();
+}
+} // namespace
+
+std::shared_ptr<const TCollectionSnapshot> TComicDailyUpdatesSearch::TakeCollectionSnapshot() const
+{
+    return std::make_shared<TDailyUpdatesSnapshot>(CurrentRoot());
+}
+
 bool TComicDailyUpdatesSearch::ParseSearchResponse(const QString& reply)
 {
     // One set of the collected series for the whole reply.
-    const TCollectionSeriesSet collected(CurrentRoot());
+    const TCollectionSeriesSet collected = CollectedSeries();
     mCollected = &collected;
     const bool parsed = TComicUpdatesSearch::ParseSearchResponse(reply);
     mCollected = nullptr;
@@ -247,7 +271,7 @@ bool TComicDailyUpdatesSearch::CanAdd(const TTesselMatch* match) const
     if (!result)
         return false;
     const bool collected = mCollected ? mCollected->Contains(result->mQZSeriesID)
-                                      : TCollectionSeriesSet(CurrentRoot()).Contains(result->mQZSeriesID);
+                                      : CollectedSeries().Contains(result->mQZSeriesID);
     return collected && TComicUpdatesSearch::CanAdd(match);
 }
 

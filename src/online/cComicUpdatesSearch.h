@@ -70,6 +70,8 @@ public:
     bool CanAdd(const TTesselMatch* match) const override;
     TDateTime GetLastCheckDate() const override;
     void SetLastCheckDate(TDateTime value) override;
+    // The marks, and the series of the whole collection.
+    std::shared_ptr<const TCollectionSnapshot> TakeCollectionSnapshot() const override;
 
 private:
     // Set while a reply is read: the series the user collects.

@@ -163,36 +163,17 @@ QString AddQueueSyncUrl()
     return ServiceBase(TServiceHost::CloudService) + QStringLiteral("/v1/comics");
 }
 
-namespace {
-std::mutex gSocketLock;
-const QString kDefaultSocketBase = QStringLiteral("wss://queue.inkvault.app/v1/socket");
-QString& SocketBase()
-{
-    static QString base = kDefaultSocketBase;
-    return base;
-}
-} // namespace
-
 QString AddQueueSocketBase()
 {
-    std::lock_guard<std::mutex> guard(gSocketLock);
-    return SocketBase();
+    return QueueSocketBase();
 }
 
 bool SetAddQueueSocketBase(const QString& base)
 {
-    const QUrl url(base);
-    const QString scheme = url.scheme().toLower();
-    const bool loopback = QHostAddress(url.host()).isLoopback() || url.host() == QLatin1String("localhost");
-    if (!url.isValid() || url.host().isEmpty() || !(scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && loopback)))
-        return false;
-    std::lock_guard<std::mutex> guard(gSocketLock);
-    SocketBase() = base;
-    return true;
+    return SetQueueSocketBase(base);
 }
 
 void ResetAddQueueSocketBase()
 {
-    std::lock_guard<std::mutex> guard(gSocketLock);
-    SocketBase() = kDefaultSocketBase;
+    ResetQueueSocketBase();
 }

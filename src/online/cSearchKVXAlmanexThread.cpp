@@ -19,6 +19,7 @@ TSearchKVXAlmanexThread* TSearchKVXAlmanexThread::Start(const TTesselSearch& sea
 {
     auto* thread = new TSearchKVXAlmanexThread(CopySearch(search), std::move(callback), std::move(onTerminate),
                                                std::move(log));
+    thread->mSnapshot = search.TakeCollectionSnapshot();
     // The object lives on the graphical thread, so its clean-up runs there.
     connect(thread, &QThread::finished, thread, [thread] {
         if (thread->mOnTerminate)
@@ -66,6 +67,7 @@ void TSearchKVXAlmanexThread::run()
 {
     if (!mSearch)
         return;
+    const TCollectionSnapshotScope collection(mSnapshot);
     mSearch->SearchOnline(true, false);
     if (mAborted.load())
         return;

@@ -20,8 +20,9 @@ public:
     using TSearchFinishedCallback = std::function<void(std::unique_ptr<TTesselSearch> search)>;
     using TTerminateCallback = std::function<void(TSearchKVXAlmanexThread* thread)>;
 
-    // Copies the search with its ids and starts at once. The log callback
-    // (the screen's message line) is called on the graphical thread.
+    // Copies the search with its ids and what it needs of the collection,
+    // and starts at once. The log callback (the screen's message line) is
+    // called on the graphical thread.
     static TSearchKVXAlmanexThread* Start(const TTesselSearch& search, TSearchFinishedCallback callback,
                                           TTerminateCallback onTerminate, TLogCallback log);
 
@@ -45,6 +46,8 @@ private:
     void ForwardLog(const QString& message, bool error, int code);
 
     std::unique_ptr<TTesselSearch> mSearch;
+    // What the reply's results need of the collection, taken at the start.
+    std::shared_ptr<const TCollectionSnapshot> mSnapshot;
     std::unique_ptr<THttpClient> mIpwClient;
     TSearchFinishedCallback mCallback;
     TTerminateCallback mOnTerminate;

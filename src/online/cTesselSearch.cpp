@@ -3,6 +3,7 @@
 #include "online/cTesselSearch.h"
 #include "online/OnlineXml.h"
 
+#include "model/CollectionThread.h"
 #include "model/cRootItem.h"
 #include "online/OnlineTexts.h"
 #include "services/DateUtils.h"
@@ -64,11 +65,57 @@ QString ElementXml(const TXmlElement& element)
     return QString::fromUtf8(bytes);
 }
 
+// --- The collection as a worker sees it ---
+
+namespace {
+thread_local const TCollectionSnapshot* tSnapshot = nullptr;
+thread_local int tNestedSearches = 0;
+} // namespace
+
+TCollectionSnapshotScope::TCollectionSnapshotScope(std::shared_ptr<const TCollectionSnapshot> snapshot)
+    : mSnapshot(std::move(snapshot))
+    , mOuter(tSnapshot)
+{
+    tSnapshot = mSnapshot.get();
+}
+
+TCollectionSnapshotScope::~TCollectionSnapshotScope()
+{
+    tSnapshot = mOuter;
+}
+
+const TCollectionSnapshot* TCollectionSnapshotScope::Current()
+{
+    return tSnapshot;
+}
+
+TNestedSearchScope::TNestedSearchScope()
+{
+    ++tNestedSearches;
+}
+
+TNestedSearchScope::~TNestedSearchScope()
+{
+    --tNestedSearches;
+}
+
+bool TNestedSearchScope::Active()
+{
+    return tNestedSearches > 0;
+}
+
+// --- TTesselSearch ---
+
 TTesselSearch::TTesselSearch(TLogCallback logCallback)
     : TTesselObject(std::move(logCallback))
     , mCreated(GetUnixTimeUTC())
 {
-    // Duplicate checks made for this search see the current tab.
+    // Duplicate checks made for this search see the current tab. A worker
+    // never touches the collection (its searches see a snapshot), and the
+    // parts of a search share the refill of the search itself: a copy of a
+    // hundred series results must not walk a large collection a hundred times.
+    if (TNestedSearchScope::Active() || !OnCollectionThread())
+        return;
     if (TRootItem* root = CurrentRoot())
         root->FilterDatabase(root->ActiveCollection());
 }
@@ -89,6 +136,7 @@ void TTesselSearch::FreeMatches()
 
 std::unique_ptr<TTesselObject> TTesselSearch::Copy(bool copyIDs) const
 {
+    const TNestedSearchScope nested;
     std::unique_ptr<TTesselObject> object = TTesselObject::Copy(copyIDs);
     auto* copy = dynamic_cast<TTesselSearch*>(object.get());
     if (!copy)

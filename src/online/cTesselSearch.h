@@ -271,10 +271,53 @@ private:
     TTesselSearch* mRetrieveSearch = nullptr;
 };
 
+// --- The collection as a worker sees it ---
+// What the results of one reply need of the collection (in-collection marks
+// and the like), read on the graphical thread before a worker starts: a
+// worker never reads or changes the collection itself.
+class TCollectionSnapshot {
+public:
+    virtual ~TCollectionSnapshot() = default;
+};
+
+// While one lives, the results read on this thread see the given snapshot
+// (nil: nothing of the collection). Scopes nest; the inner one holds.
+class TCollectionSnapshotScope {
+public:
+    explicit TCollectionSnapshotScope(std::shared_ptr<const TCollectionSnapshot> snapshot);
+    ~TCollectionSnapshotScope();
+    TCollectionSnapshotScope(const TCollectionSnapshotScope&) = delete;
+    TCollectionSnapshotScope& operator=(const TCollectionSnapshotScope&) = delete;
+    // The snapshot of the innermost scope of this thread; nil when none.
+    static const TCollectionSnapshot* Current();
+
+private:
+    std::shared_ptr<const TCollectionSnapshot> mSnapshot;
+    const TCollectionSnapshot* mOuter = nullptr;
+};
+
+// While one lives on a thread, the searches made there are parts of another
+// (a result's issues, a copy): they leave the collection's shown list as the
+// search they belong to found it, instead of refilling it each.
+class TNestedSearchScope {
+public:
+    TNestedSearchScope();
+    ~TNestedSearchScope();
+    TNestedSearchScope(const TNestedSearchScope&) = delete;
+    TNestedSearchScope& operator=(const TNestedSearchScope&) = delete;
+    static bool Active();
+};
+
 class TTesselSearch : public TTesselObject {
 public:
+    // On the graphical thread, and unless it is part of another search, a
+    // new search refills the collection's shown list for the current tab.
     explicit TTesselSearch(TLogCallback logCallback);
     ~TTesselSearch() override;
+
+    // Graphical thread: what a worker running this search needs of the
+    // collection (nil: nothing).
+    virtual std::shared_ptr<const TCollectionSnapshot> TakeCollectionSnapshot() const { return nullptr; }
 
     std::unique_ptr<TTesselObject> Copy(bool copyIDs) const override;
     void AddToXmlNode(TXmlElement& element) const override;
@@ -473,6 +516,9 @@ public:
     virtual std::unique_ptr<TTesselSearchList> CopyList(bool copyIDs) const;
     virtual TTesselSearch* AddNew() = 0;
     virtual std::unique_ptr<TTesselSearch> CreateNew() const = 0;
+    // Graphical thread: what a worker running this list's searches needs of
+    // the collection (nil: nothing).
+    std::shared_ptr<const TCollectionSnapshot> TakeCollectionSnapshot() const;
     virtual bool IsEquivalentToItem(TDataItem* newItem, TDataItem* existing) const = 0;
     // Never raises; false with errorText when the file cannot be written.
     virtual bool SaveToXml(const QString& path, QString& errorText) const;

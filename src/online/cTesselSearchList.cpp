@@ -63,6 +63,15 @@ std::unique_ptr<TTesselSearchList> TTesselSearchList::CopyList(bool copyIDs) con
     return copy;
 }
 
+std::shared_ptr<const TCollectionSnapshot> TTesselSearchList::TakeCollectionSnapshot() const
+{
+    // A probe of the list's kind says what its searches need; being a
+    // probe, it leaves the shown list alone.
+    const TNestedSearchScope nested;
+    const std::unique_ptr<TTesselSearch> probe = CreateNew();
+    return probe ? probe->TakeCollectionSnapshot() : nullptr;
+}
+
 bool TTesselSearchList::SaveToXml(const QString& path, QString& errorText) const
 {
     TXmlDocument document;

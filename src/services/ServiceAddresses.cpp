@@ -28,7 +28,49 @@ std::array<QString, kHostCount>& Bases()
     static std::array<QString, kHostCount> bases = DefaultBases();
     return bases;
 }
+
+const QString kDefaultSocketBase = QStringLiteral("wss://queue.inkvault.app/v1/socket");
+QString& SocketBase()
+{
+    static QString base = kDefaultSocketBase;
+    return base;
+}
+
+bool IsLoopbackHost(const QString& host)
+{
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+}
 } // namespace
+
+QString QueueSocketBase()
+{
+    std::lock_guard<std::mutex> guard(gLock);
+    return SocketBase();
+}
+
+bool IsAllowedSocketUrl(const QString& address)
+{
+    const QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && IsLoopbackHost(url.host()));
+}
+
+void ResetQueueSocketBase()
+{
+    std::lock_guard<std::mutex> guard(gLock);
+    SocketBase() = kDefaultSocketBase;
+}
+
+bool SetQueueSocketBase(const QString& base)
+{
+    if (!IsAllowedSocketUrl(base))
+        return false;
+    std::lock_guard<std::mutex> guard(gLock);
+    SocketBase() = base;
+    return true;
+}
 
 QString ServiceBase(TServiceHost host)
 {
@@ -52,6 +94,7 @@ void ResetServiceBases()
 {
     std::lock_guard<std::mutex> guard(gLock);
     Bases() = DefaultBases();
+    SocketBase() = kDefaultSocketBase;
 }
 
 namespace {
@@ -60,7 +103,7 @@ bool IsLoopbackBase(const QString& base)
     const QUrl url(base);
     const QString host = url.host();
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost"));
+        && IsLoopbackHost(host);
 }
 } // namespace
 
@@ -70,6 +113,13 @@ bool SetAllServiceBasesToLoopback(const QString& base)
         return false;
     for (int i = 0; i < kHostCount; ++i)
         SetServiceBase(static_cast<TServiceHost>(i), base);
+    QUrl socket(base);
+    socket.setScheme(socket.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+    QString path = socket.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    socket.setPath(path + QUrl(kDefaultSocketBase).path());
+    SetQueueSocketBase(socket.toString());
     return true;
 }
 

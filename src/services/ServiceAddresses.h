@@ -22,12 +22,23 @@ QString ServiceBase(TServiceHost host);
 // Sets a base (without trailing "/"). False, and the base unchanged, when
 // the address is neither https nor http to the loopback host.
 bool SetServiceBase(TServiceHost host, const QString& base);
-// Back to the built-in bases.
+// Back to the built-in bases (the queue socket's too).
 void ResetServiceBases();
 
+// The add queue's web-socket service (full address, without parameters).
+// It is reached over wss; plain ws only to the loopback host.
+QString QueueSocketBase();
+// False, and the base unchanged, for anything but wss or loopback ws.
+bool SetQueueSocketBase(const QString& base);
+void ResetQueueSocketBase();
+// Whether a web socket may be opened to the address: wss anywhere, ws only
+// to 127.0.0.1, ::1 or localhost (a plain socket carries the token in the clear).
+bool IsAllowedSocketUrl(const QString& address);
+
 // Points every host at one base: only a loopback address is taken (for
-// trying the program against local fake services). False, and nothing
-// changed, for any other address.
+// trying the program against local fake services). The queue socket goes
+// to the same host and port (ws for http, wss for https). False, and
+// nothing changed, for any other address.
 bool SetAllServiceBasesToLoopback(const QString& base);
 // The environment variable that does the same at start-up.
 inline constexpr const char* kServiceBaseEnvironment = "INKVAULT_SERVICE_BASE";

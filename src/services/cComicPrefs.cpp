@@ -183,7 +183,7 @@ void TComicPrefs::Load()
     LoadRules();
 
     SetDownloadKeyInfo(ReadNumberInRange(kSettings, QStringLiteral("Key Info Download"), 1, 0, 2));
-    SetOverrideKeyInfo(ReadNumberInRange(kSettings, QStringLiteral("Key Info Override"), 0, 0, 1));
+    SetOverrideKeyInfo(ReadNumberInRange(kSettings, QStringLiteral("Key Info Override"), 0, 0, 2));
     SetLocalCurrency(ReadText(kSettings, QStringLiteral("Currency"), QString()));
     SetLastCurrenciesRefresh(ReadDate(kSettings, QStringLiteral("Last Currency Refresh"), 0));
     SetLastCustomLabelRefresh(ReadDate(kSettings, QStringLiteral("Last Custom Label Refresh"), 0));

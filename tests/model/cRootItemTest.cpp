@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace ik::test;
 
@@ -386,4 +388,35 @@ TEST(RootItemTest, LanguageCodeComesFromTheSharedTable)
     shared.AddText(QStringLiteral("strLanguageCode"), QStringLiteral("nl"));
     EXPECT_EQ(prefs.LanguageCode(), QStringLiteral("nl"));
     SetSharedLanguageTable(nullptr);
+}
+
+// Only the graphical thread changes the open collection. Debug and sanitizer
+// builds stop the program at once when another thread changes one of its
+// lists, so that a test reaching such a change fails loudly; other roots and
+// the graphical thread change theirs freely.
+TEST(RootItemDeathTest, ChangingTheOpenCollectionOffTheGraphicalThreadStops)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into Debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    THashedRoot root;
+    TCollectionObject* collection = root.DefaultCollection();
+    root.Add(QStringLiteral("1"), QString())->SetCollection(collection);
+    THashedRoot other;
+    other.Add(QStringLiteral("2"), QString())->SetCollection(other.DefaultCollection());
+    SetCurrentRoot(&root);
+    const auto onWorker = [](const std::function<void()>& change) { std::thread(change).join(); };
+
+    EXPECT_DEATH(onWorker([&] { root.FilterDatabase(collection); }), "off the graphical thread");
+    EXPECT_DEATH(onWorker([&] { root.CheckedItems().Add(root.ItemList()->getItem(0)); }), "off the graphical thread");
+    EXPECT_DEATH(onWorker([&] { root.Add(QStringLiteral("3"), QString()); }), "off the graphical thread");
+    EXPECT_DEATH(onWorker([&] { root.ItemList()->ExtractByIndex(0); }), "off the graphical thread");
+
+    onWorker([&] { other.FilterDatabase(other.DefaultCollection()); });
+    EXPECT_EQ(other.FilteredItemList().Count(), 1);
+    root.FilterDatabase(collection);
+    EXPECT_EQ(root.FilteredItemList().Count(), 1);
+    SetCurrentRoot(nullptr);
+#endif
 }

@@ -5,6 +5,8 @@
 #include "online/cKVXBarcodeMeta.h"
 
 #include <QFile>
+#include <QUrl>
+#include <utility>
 
 using namespace ik::test;
 
@@ -111,6 +113,33 @@ TEST_F(BarcodeMetaTest, TheTokenIsMaskedAndPlainSocketsOnlyGoToLoopback)
     EXPECT_FALSE(SetAddQueueSocketBase(QStringLiteral("ws://queue.example.org/socket")));
     EXPECT_FALSE(SetAddQueueSocketBase(QStringLiteral("http://127.0.0.1/")));
     EXPECT_EQ(AddQueueSocketBase(), QStringLiteral("wss://queue.example.org/socket"));
+
+    // What may be connected to, whatever set the address.
+    for (const auto& [address, allowed] : {std::pair{"wss://queue.example.org/s?accesstoken=a", true},
+                                           std::pair{"ws://localhost:81/s", true},
+                                           std::pair{"ws://[::1]:81/s", true},
+                                           std::pair{"ws://queue.example.org/s?accesstoken=a", false},
+                                           std::pair{"ws://127.0.0.1.example.org/s", false},
+                                           std::pair{"wss:///s", false},
+                                           std::pair{"https://queue.example.org/s", false}})
+        EXPECT_EQ(IsAllowedSocketUrl(QString::fromLatin1(address)), allowed) << address;
+}
+
+// The loopback switch that points every service at local fakes takes the
+// queue socket along (plain ws there), and the reset brings back the
+// built-in secure address.
+TEST_F(BarcodeMetaTest, TheLoopbackSwitchMovesTheQueueSocketToo)
+{
+    const QUrl base(ServiceBase(TServiceHost::CloudService));
+    const QUrl socket(AddQueueSocketBase());
+    EXPECT_EQ(socket.scheme(), QStringLiteral("ws"));
+    EXPECT_EQ(socket.host(), base.host());
+    EXPECT_EQ(socket.port(), base.port());
+    EXPECT_EQ(socket.path(), QStringLiteral("/v1/socket"));
+    ResetServiceBases();
+    EXPECT_EQ(AddQueueSocketBase(), QStringLiteral("wss://queue.inkvault.app/v1/socket"));
+    EXPECT_FALSE(SetAllServiceBasesToLoopback(QStringLiteral("http://queue.example.org:80")));
+    EXPECT_EQ(AddQueueSocketBase(), QStringLiteral("wss://queue.inkvault.app/v1/socket"));
 }
 
 } // namespace

@@ -172,6 +172,7 @@ TEST_F(PrefsTest, EverySettingKindRoundTripsThroughTheFile)
         prefs.SetDownloadBackCoverPref(dbWrapAround);
         prefs.SetDownloadCreatorsPref(0);
         prefs.SetDownloadSeriesPref(0); // always taken
+        prefs.SetOverrideKeyInfo(2);    // replace and clear, the largest choice
         prefs.Proxy().mServer = QStringLiteral("proxy.local");
         prefs.Proxy().mPort = QStringLiteral("3128");
         prefs.Proxy().mUserID = QStringLiteral("me");
@@ -202,6 +203,7 @@ TEST_F(PrefsTest, EverySettingKindRoundTripsThroughTheFile)
     EXPECT_EQ(prefs.DownloadBackCoverPref(), dbWrapAround);
     EXPECT_EQ(prefs.DownloadCreatorsPref(), 0);
     EXPECT_EQ(prefs.DownloadSeriesPref(), 1);
+    EXPECT_EQ(prefs.OverrideKeyInfo(), 2);
     EXPECT_EQ(prefs.RunCount(), 2);
     EXPECT_EQ(prefs.Proxy().mServer, QStringLiteral("proxy.local"));
     EXPECT_EQ(prefs.Proxy().mPort, QStringLiteral("3128"));

@@ -36,6 +36,7 @@ TBarcodeThread::TBarcodeThread(TTesselSearchList& queue, TKVXBarcodeMeta& meta, 
     , mBarcodeQueue(queue.CopyList(true))
     , mRemovedQueue(queue.CreateNewList())
     , mAddedQueue(queue.CreateNewList())
+    , mSnapshot(queue.TakeCollectionSnapshot())
     , mCallback(std::move(callback))
     , mOnTerminate(std::move(onTerminate))
 {
@@ -63,6 +64,7 @@ TBarcodeThread::~TBarcodeThread()
 
 void TBarcodeThread::run()
 {
+    const TCollectionSnapshotScope collection(mSnapshot);
     try {
         mScanner->Sync();
     } catch (const std::exception& error) {

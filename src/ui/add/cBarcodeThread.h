@@ -12,6 +12,7 @@
 class TKVXBarcodeMeta;
 class TKVXBarcodeSync;
 class TTesselSearchList;
+class TCollectionSnapshot;
 
 class TBarcodeThread : public QThread {
     Q_OBJECT
@@ -44,6 +45,8 @@ private:
     std::unique_ptr<TTesselSearchList> mRemovedQueue;
     std::unique_ptr<TTesselSearchList> mAddedQueue;
     std::unique_ptr<TKVXBarcodeSync> mScanner;
+    // What the queue's results need of the collection, taken at the start.
+    std::shared_ptr<const TCollectionSnapshot> mSnapshot;
     TCallback mCallback;
     TTerminate mOnTerminate;
     QString mErrorMessage;

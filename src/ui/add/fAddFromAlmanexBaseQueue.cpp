@@ -11,6 +11,7 @@
 #include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/ScannerFacade.h"
+#include "services/ServiceAddresses.h"
 #include "services/cVellorPrefs.h"
 #include "ui/add/AddScreenTexts.h"
 #include "ui/add/cBarcodeThread.h"
@@ -457,11 +458,13 @@ void TfmAddFromAlmanexBase::OpenQueueSocket()
     if (ipwWebSocket->state() != QAbstractSocket::UnconnectedState)
         return;
     const QString address = QueueSocketAddress();
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    // Re-checked here: a plain socket carries the token in the clear.
-    if (scheme != QLatin1String("wss") && scheme != QLatin1String("ws"))
+    // Re-checked here: a plain socket carries the token in the clear, so
+    // it goes to the loopback host only.
+    if (!IsAllowedSocketUrl(address)) {
+        Trace(QStringLiteral("Queue socket refused: %1").arg(MaskAccessToken(address)));
         return;
+    }
+    const QUrl url(address);
     Trace(QStringLiteral("Queue socket open: %1").arg(MaskAccessToken(address)), kLogStep);
     ipwWebSocket->open(url);
 }

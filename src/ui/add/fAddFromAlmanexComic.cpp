@@ -16,8 +16,8 @@
 #include "ui/add/ComicAddTexts.h"
 #include "ui/add/fAddAutoFieldSettings.h"
 #include "ui/add/fComicSubmitMissingBarcode.h"
+#include "ui/add/fDownloadPrefs.h"
 #include "ui/add/fMissingIssues.h"
-#include "ui/common/cOptionsPage.h"
 #include "ui/edit/fComic.h"
 #include "ui/edit/fComicItemServices.h"
 #include "ui/online/cAddAutoInstantSearch.h"
@@ -1000,7 +1000,8 @@ bool TfmAddFromAlmanexComic::wbPreviewBeforeNavigate2(const QUrl& address, bool 
 
 void TfmAddFromAlmanexComic::cmdSettingsClick()
 {
-    if (!OpenOptionsPage(this, QStringLiteral("addUpdate"), QStringLiteral("AddUpdate")))
+    // The add and update rules, both columns; nothing changed on Cancel.
+    if (TfmDownloadPrefs::OpenForm(this, true, true) != 1)
         return;
     // The pull list asks again in its mode: the options may have changed
     // what it shows (manga in Discover).

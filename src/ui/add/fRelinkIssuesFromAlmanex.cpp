@@ -182,6 +182,10 @@ void TfmRelinkIssuesFromAlmanex::StartVariantSearch()
 
 void TfmRelinkIssuesFromAlmanex::VariantSearchFinished(std::unique_ptr<TTesselSearch> search)
 {
+    // The thread ends after handing its result over: its end must not reach
+    // a dialog that may be gone by then.
+    if (mSearchThread)
+        mSearchThread->Abort({}, false);
     mSearchThread = nullptr;
     mSearch.reset(dynamic_cast<TComicIssueLink*>(search.release()));
     FillVariantList();

@@ -19,6 +19,7 @@
 #include "ui/common/cFormPlacement.h"
 #include "ui/edit/fDataItemImages.h"
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "ui/add/fDownloadPrefs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -866,8 +867,8 @@ void TfmSearchImages::cmdCheckConnectionClick()
 
 void TfmSearchImages::cmdSettingsClick()
 {
-    if (const auto& options = EditImageServices().OpenOptions)
-        options(this, QStringLiteral("behaviour"));
+    // The rules that say which pictures an add or update takes.
+    TfmDownloadPrefs::OpenForm(this, true, true);
 }
 
 void TfmSearchImages::cmdHelpClick()

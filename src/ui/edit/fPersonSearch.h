@@ -2,8 +2,9 @@
 // One person look-up of the online reference database: a JSON request
 // posted off the graphical thread, its reply handed back on the graphical
 // thread. The person pick list starts one per search and aborts the running
-// one first; the online client may install a look-up of its own through
-// PersonSearchFactory, else the built-in one below is used.
+// one first. The online client sits above the edit screens: the program
+// installs its look-up through PersonSearchFactory; without one, no online
+// look-up runs and the pick list shows the collection's persons only.
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -27,10 +28,6 @@ using TPersonSearchFactory = std::function<std::unique_ptr<TPersonSearch>(
     const QJsonObject& request, const QString& url, TPersonSearchResult result, std::function<void()> terminated)>;
 TPersonSearchFactory& PersonSearchFactory();
 
-// The built-in look-up: its own thread and HTTP client; a reply whose
-// "response" block has "isError" true reports its "code" and "message"; an
-// HTTP failure its code and text; a body that is no JSON object reports -2
-// (no reply) with a message. Time-out in seconds.
+// A look-up through the installed factory; nil when none is installed.
 std::unique_ptr<TPersonSearch> StartPersonSearch(const QJsonObject& request, const QString& url,
-                                                 TPersonSearchResult result, std::function<void()> terminated,
-                                                 int timeOutSeconds = 20);
+                                                 TPersonSearchResult result, std::function<void()> terminated);

@@ -7,9 +7,12 @@
 #include "comic/cComicSection.h"
 #include "storage/cSection.h"
 #include "storage/cBookLookups.h"
+#include "ui/add/fDownloadPrefs.h"
 #include "ui/add/fMissingIssues.h"
+#include "support/ModalDialogs.h"
 #include "ui/edit/fComicItemServices.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -349,50 +352,63 @@ TEST_F(ComicAddScreenDetails, TheFrontCoverLinkShowsTheCoverFileItsAddressOrTheP
     TfmAddFromAlmanexBase::SetFullSizeImageViewer({});
 }
 
-// The options open on the add and update page; after them the pull list
-// asks again in its mode. Without an options dialog nothing happens.
-TEST_F(ComicAddScreenDetails, TheSettingsCommandOpensTheAddPageAndThenRefreshesThePullList)
+// The settings command opens the add and update rules with both columns.
+// Cancel changes nothing; after OK the pull list asks again in its mode, on
+// another tab only the buttons follow.
+TEST_F(ComicAddScreenDetails, TheSettingsCommandOpensTheRulesAndThenRefreshesThePullList)
 {
     Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 0);
     Open(3);
     ASSERT_TRUE(WaitFor([this] { return fake.Hits("/almanex.php") > 0 && screen->RowCount() > 0; }));
     WaitIdle();
-    int requests = Requests();
-    screen->cmdSettings->trigger();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Requests(), requests);
-
-    QStringList opened;
-    bool shows = true;
-    OptionsPageOpener() = [&](QWidget* owner, const QString& page, const QString& button) {
-        EXPECT_EQ(owner, screen);
-        opened << page + QLatin1Char('/') + button;
-        return shows;
-    };
     const auto releaseSearches = [this] {
         int count = 0;
         for (const TDecodedEnvelope& envelope : fake.Envelopes())
             count += envelope.action == QLatin1String("seriesreleasesintimeperiod") ? 1 : 0;
         return count;
     };
-    const int searches = releaseSearches();
+    const int plot = ComicPrefs->UpdateRule(TComicRuleField::Plot);
+    const int otherPlot = plot == kUpdateReplace ? kUpdateLeave : kUpdateReplace;
+    int opened = 0;
+    const auto answer = [&](const char* button) {
+        WhenModal<QDialog>([&opened, otherPlot, button](QDialog* dialog) {
+            auto* rules = dynamic_cast<TfmDownloadPrefs*>(dialog);
+            ASSERT_NE(rules, nullptr);
+            ++opened;
+            EXPECT_TRUE(rules->AddColumn()->isVisible());
+            EXPECT_TRUE(rules->UpdateColumn()->isVisible());
+            rules->Combo(QStringLiteral("cbUpdatePlot"))->setCurrentIndex(otherPlot);
+            rules->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+    };
+
+    int searches = releaseSearches();
     screen->SetOneListMode(true);
+    answer("btCancel");
+    screen->cmdSettings->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ComicPrefs->UpdateRule(TComicRuleField::Plot), plot);
+    EXPECT_EQ(releaseSearches(), searches);
+
+    answer("btOK");
     screen->cmdSettings->trigger();
     ASSERT_TRUE(WaitFor([&] { return releaseSearches() > searches; }));
     WaitIdle();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("addUpdate/AddUpdate")});
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(ComicPrefs->UpdateRule(TComicRuleField::Plot), otherPlot);
     EXPECT_EQ(screen->PullListTab()->ModeIndex(), 0);
     EXPECT_FALSE(screen->OneListMode());
     EXPECT_GT(screen->RowCount(), 0);
 
-    // On another tab only the buttons follow.
     SwitchTab(1);
-    requests = Requests();
+    const int requests = Requests();
+    answer("btOK");
     screen->cmdSettings->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened, 3);
     EXPECT_EQ(Requests(), requests);
-    OptionsPageOpener() = {};
+    ComicPrefs->SetUpdateRule(TComicRuleField::Plot, plot);
 }
 
 // The one-list switch heads every pull-list result; only the user's click

@@ -1,5 +1,6 @@
 // The cover-image search window against the fake services.
 #include "ui/add/fSearchImages.h"
+#include "ui/add/fDownloadPrefs.h"
 #include "ui/edit/fDataItemImages.h"
 
 #include "global/dGlobal.h"
@@ -250,6 +251,26 @@ TEST_F(SearchImagesTest, UseImageGivesACroppedCopyAndTellsTheService)
     QFile::remove(path);
     // The matches' own downloads went with the window.
     EXPECT_TRUE(QDir(Prefs->TempImageFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// "Change Settings" opens the add and update rules with both columns.
+TEST_F(SearchImagesTest, ChangeSettingsOpensTheAddAndUpdateRules)
+{
+    TfmSearchImages& window = Show();
+    bool shown = false;
+    WhenModal<QDialog>([&shown](QDialog* dialog) {
+        auto* rules = dynamic_cast<TfmDownloadPrefs*>(dialog);
+        ASSERT_NE(rules, nullptr);
+        shown = rules->AddColumn()->isVisible() && rules->UpdateColumn()->isVisible();
+        rules->reject();
+    });
+    QAction* command = nullptr;
+    for (QAction* action : window.findChild<QToolBar*>()->actions())
+        if (action->text() == QLatin1String("Change Settings"))
+            command = action;
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(SearchImagesTest, CloseReturnsNoPicture)

@@ -6,7 +6,7 @@
 #include "storage/cBookLookups.h"
 #include "support/EventWait.h"
 #include "support/FakePersonSearchServer.h"
-#include "ui/edit/fPersonSearch.h"
+#include "ui/add/OnlinePersonSearch.h"
 #include "ui/edit/fPickItemSelectionAlmanex.h"
 
 #include <QLineEdit>
@@ -24,12 +24,14 @@ protected:
         // The person fields take their search address from the maker's site.
         ASSERT_TRUE(SetServiceBase(TServiceHost::MakerSite, server.BaseUrl()));
         ComicEditTest::SetUp();
+        InstallOnlinePersonSearch();
         for (const char* name : {"Bruce Wayne", "Bruce Banner", "Alfred"})
             Character(QString::fromUtf8(name));
     }
     void TearDown() override
     {
         ComicEditTest::TearDown();
+        PersonSearchFactory() = {};
         ResetServiceBases();
     }
     TLookupItem* Character(const QString& name) { return root->CharactersList()->GetLookupItemByName(name); }
@@ -207,67 +209,6 @@ TEST_F(PersonPickTest, PickingReturnsTheCollectionsPerson)
     picked.Clear();
     EXPECT_FALSE(Pick(picked, [](TfmPickListSelectionAlmanex* form) { form->reject(); }));
     EXPECT_EQ(picked.Count(), 0);
-}
-
-// --- The built-in look-up ---
-
-class PersonSearchTest : public ::testing::Test {
-protected:
-    struct TReply {
-        bool called = false;
-        bool hasResponse = false;
-        int code = 0;
-        QString message;
-    };
-    std::unique_ptr<TPersonSearch> Start(const QString& text, TReply& reply, bool& ended, int timeOut = 20)
-    {
-        return StartPersonSearch(
-            QJsonObject{{QStringLiteral("q"), text}}, server.Url(),
-            [&reply](const QJsonObject* response, int code, const QString& message) {
-                reply = {true, response != nullptr, code, message};
-            },
-            [&ended] { ended = true; }, timeOut);
-    }
-    FakePersonSearchServer server;
-};
-
-TEST_F(PersonSearchTest, RepliesErrorsAndAbort)
-{
-    server.SetAnswer(QStringLiteral("ok"), {{FakePersonSearchServer::Person(1, "A")}, 0, QString(), false, false, 0});
-    server.SetAnswer(QStringLiteral("error"), {{}, 404, QStringLiteral("Nothing"), false, false, 0});
-    server.SetAnswer(QStringLiteral("broken"), {{}, 0, QString(), true, false, 0});
-    server.SetAnswer(QStringLiteral("slow"), {{}, 0, QString(), false, false, 3000});
-    const struct {
-        const char* text;
-        bool hasResponse;
-        int code;
-        const char* message;
-    } cases[] = {{"ok", true, -1, ""}, {"error", true, 404, "Nothing"}, {"broken", false, -2, nullptr}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        TReply reply;
-        bool ended = false;
-        auto search = Start(QString::fromUtf8(c.text), reply, ended);
-        ASSERT_TRUE(WaitFor([&] { return ended; }));
-        EXPECT_TRUE(reply.called);
-        EXPECT_EQ(reply.hasResponse, c.hasResponse);
-        EXPECT_EQ(reply.code, c.code);
-        if (c.message)
-            EXPECT_EQ(reply.message, c.message);
-    }
-    // An aborted look-up never answers.
-    TReply reply;
-    bool ended = false;
-    auto search = Start(QStringLiteral("slow"), reply, ended);
-    search->Abort();
-    search.reset();
-    WaitFor([] { return false; }, 200);
-    EXPECT_FALSE(reply.called);
-    // A time-out is an error of its own.
-    auto timed = Start(QStringLiteral("slow"), reply, ended, 1);
-    ASSERT_TRUE(WaitFor([&] { return reply.called; }, 5000));
-    EXPECT_FALSE(reply.hasResponse);
-    EXPECT_NE(reply.code, -1);
 }
 
 } // namespace
