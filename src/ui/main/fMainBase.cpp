@@ -12,6 +12,7 @@
 #include "platform/power/SuspendResume.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
+#include "services/BackgroundTransfer.h"
 #include "services/ScannerFacade.h"
 #include "services/FileUtils.h"
 #include "services/LocalisedTexts.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -515,12 +517,63 @@ void TfmMainBase::SetCollectionStatusFilter(int index, bool store)
 
 void TfmMainBase::closeEvent(QCloseEvent* event)
 {
+    if (DeferCloseWhileBusy()) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+namespace {
+bool RunningUnderNestedWork()
+{
+    // The main loop is level 1; a modal window's loop or a transfer's wait
+    // above it still has this window's children on its stack.
+    return GraphicalTransferWaits() > 0 || QThread::currentThread()->loopLevel() > 1;
+}
+
+void RejectModalWindows()
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            return; // it refused; the retry asks again
+    }
+}
+} // namespace
+
+bool TfmMainBase::DeferCloseWhileBusy()
+{
+    if (!RunningUnderNestedWork())
+        return false;
+    if (!mDeferredClose) {
+        mDeferredClose = new QTimer(this);
+        mDeferredClose->setInterval(20);
+        connect(mDeferredClose, &QTimer::timeout, this, [this] {
+            InterruptAllTransfers();
+            RejectModalWindows();
+            if (RunningUnderNestedWork())
+                return;
+            mDeferredClose->stop();
+            close();
+        });
+    }
+    LogStep(QStringLiteral("TfmMainBase - close put off until the running work has ended"));
+    InterruptAllTransfers();
+    RejectModalWindows();
+    mDeferredClose->start();
+    return true;
 }
 
 bool TfmMainBase::FormCloseQuery()

@@ -196,6 +196,7 @@ public:
     int mHoverImage = -1;
     int mCurrentView = 0;
     bool mClosing = false;
+    QTimer* mDeferredClose = nullptr;
     bool mActiveFilterEnabled = false;
     int mCurrentAlphabetSelection = 0;
     int mSelectedCollectionId = -1;
@@ -532,6 +533,10 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A close while online work or a modal window's loop runs under this
+    // window is put off: that work is cancelled, the modal windows are
+    // rejected, and the close is made again once their loops have returned.
+    bool DeferCloseWhileBusy();
     void keyPressEvent(QKeyEvent* event) override;
 
     // --- Views, texts and hooks of the interface update ---

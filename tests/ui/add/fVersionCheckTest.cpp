@@ -36,7 +36,8 @@ protected:
         SetErrorDialogHandler([this](const QString& text) { errors << text; });
         TFileDownload::SetErrorBox([this](const QString&, const QString& text) { boxes << text; });
         marker = folder.path() + QStringLiteral("/marker.txt");
-        installer = InstallerFileName(QStringLiteral("Comic"));
+        // Where a fixed name in the shared folder would be: another user could plant it.
+        planted = folder.path() + QStringLiteral("/Comicsetup.run");
         installerUrl = fake.BaseUrl() + QString::fromLatin1(cover::kInstallerPath);
     }
     void TearDown() override
@@ -69,8 +70,15 @@ protected:
     QStringList infos;
     QStringList errors;
     QStringList boxes;
+    // What the update left in the temporary folder besides the marker.
+    QStringList LeftInTemp() const
+    {
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.removeAll(QStringLiteral("marker.txt"));
+        return left;
+    }
     QString marker;
-    QString installer;
+    QString planted;
     QString installerUrl;
     std::unique_ptr<TfmVersionCheck> form;
 };
@@ -120,10 +128,10 @@ TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWit
 {
     OfferNewVersion();
     ServeInstaller(fake, key, TestInstaller(marker), true);
-    // A stale installer of an earlier download is not what runs.
-    QFile stale(installer);
+    // A file planted at a guessable name neither blocks the update nor runs.
+    QFile stale(planted);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("stale");
+    stale.write("#!/bin/sh\necho planted > '" + marker.toUtf8() + "'\n");
     stale.close();
     Show().btUpdateClick();
     EXPECT_EQ(form->result(), TfmVersionCheck::kInstallerStarted);
@@ -136,6 +144,25 @@ TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWit
     EXPECT_EQ(written(), QByteArray("-update"));
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
+    // The installer ran from a folder of its own that only the user may write.
+    QStringList folders = LeftInTemp();
+    folders.removeAll(QStringLiteral("Comicsetup.run"));
+    ASSERT_EQ(folders.size(), 1);
+    const QFileInfo own(folder.path() + QLatin1Char('/') + folders.front());
+    EXPECT_TRUE(own.isDir());
+    EXPECT_EQ(own.permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+    QDir(own.filePath()).removeRecursively();
+}
+
+TEST_F(VersionCheckTest, ALinkPlantedAtTheOldFixedNameReceivesNothing)
+{
+    OfferNewVersion();
+    ServeInstaller(fake, key, TestInstaller(marker), true);
+    const QString target = folder.path() + QStringLiteral("/victim");
+    ASSERT_TRUE(QFile::link(target, planted));
+    Show().btUpdateClick();
+    EXPECT_EQ(form->result(), TfmVersionCheck::kInstallerStarted);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
@@ -146,6 +173,13 @@ TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
         std::function<void()> serve;
     };
     for (const TCase& c : {TCase{"other bytes signed", [this] { ServeInstaller(fake, key, TestInstaller(marker), false); }},
+                           TCase{"signed as an older release", [this] {
+                                     ServeInstaller(fake, key, TestInstaller(marker), true, QStringLiteral("1.0.0"));
+                                 }},
+                           TCase{"signed as another build", [this] {
+                                     ServeInstaller(fake, key, TestInstaller(marker), true, QStringLiteral("9.0.0"),
+                                                    QStringLiteral("7"));
+                                 }},
                            TCase{"another key", [this] {
                                      TestSigningKey stranger;
                                      ServeInstaller(fake, stranger, TestInstaller(marker), true);
@@ -162,7 +196,7 @@ TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
         EXPECT_NE(form->result(), TfmVersionCheck::kInstallerStarted) << c.name;
         EXPECT_TRUE(form->isVisible()) << c.name;
         EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")}) << c.name;
-        EXPECT_FALSE(QFile::exists(installer)) << c.name;
+        EXPECT_TRUE(LeftInTemp().isEmpty()) << c.name;
         form.reset();
     }
     WaitFor([] { return false; }, 300);
@@ -198,7 +232,7 @@ TEST_F(VersionCheckTest, CancellingTheDownloadAbortsItAndKeepsTheWindow)
     EXPECT_EQ(infos, QStringList{QStringLiteral("Download aborted.")});
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->UpdateButton()->isEnabled());
-    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(LeftInTemp().isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -212,14 +246,10 @@ TEST_F(VersionCheckTest, NoAndAFailedDownloadChangeNothingElse)
 
     answer = mrYes;
     fake.Fault(cover::kInstallerPath, QString(), {TFault::Status, 404, QString(), 0});
-    QFile stale(installer);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("stale");
-    stale.close();
     form->btUpdateClick();
     EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")});
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(LeftInTemp().isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
 
