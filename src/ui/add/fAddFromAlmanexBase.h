@@ -477,6 +477,10 @@ private:
     void ShowPopupAtButton(QPushButton* button);
     void FormDestroy();
     void FinishMatchDetails(TTesselMatch& copy, TTesselSearch& fetcher);
+    // Fetches the match's detail (and front cover, for the preview) on a
+    // worker with its own client, on a copy; the result reaches the live
+    // match through FinishMatchDetails.
+    void StartDetailFetch(const TTesselMatch& match, std::unique_ptr<TTesselSearch> fetcher);
     bool DropRunningSearch();
 
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

@@ -62,14 +62,15 @@ void TfmAddFromAlmanexBase::LoadSearchList(TTesselSearchList& list, const QStrin
         TXmlDocument document;
         const TXmlElement root = document.LoadFromFile(path) ? document.DocumentElement() : TXmlElement();
         if (root && root.FirstChildElement(QStringLiteral("search"))) {
+            std::vector<std::unique_ptr<TTesselSearch>> loaded;
             for (const TXmlElement& element : root.ChildElements(QStringLiteral("search"))) {
                 std::unique_ptr<TTesselSearch> search = list.CreateNew();
                 if (!search)
                     continue;
                 search->LoadFromXMLNode(element);
-                if (list.Add(search.get()))
-                    search.release();
+                loaded.push_back(std::move(search));
             }
+            list.AddAllUnique(std::move(loaded));
         } else if (root && root.FirstChildElement(QStringLiteral("match"))) {
             LoadMatchListFile(splitByBarcode, list, root);
         } else if (!root) {

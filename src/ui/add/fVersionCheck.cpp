@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -227,12 +228,10 @@ void TfmVersionCheck::ShowStatus()
     laVersionStatus->show();
     if (mVersionStatus == viNotAvailable)
         return;
-    const TVersionNumbers running = ProgramVersion();
-    const QString runningShown = FormatBuildVersion(QStringLiteral("%1.%2.%3").arg(running.major).arg(running.minor).arg(running.build));
-    const QStringList latestParts = mLatestVersion.split(QLatin1Char('.'));
-    const QString latestShown = FormatBuildVersion(
-        QStringLiteral("%1.%2.%3").arg(latestParts.value(0, QStringLiteral("0")), latestParts.value(1, QStringLiteral("0")),
-                                       mLatestBuild.isEmpty() ? QStringLiteral("0") : mLatestBuild));
+    // The running version with its release and build, and the latest
+    // version as the version file gives it, both in the "x.y build z" form.
+    const QString runningShown = FormatBuildVersion(GetFullVersionString(true));
+    const QString latestShown = FormatBuildVersion(mLatestVersion);
     laThisVersion->setText(runningShown);
     laLatestVersion->setText(latestShown);
     if (latestShown == runningShown)
@@ -325,6 +324,16 @@ void TfmVersionCheck::btUpdateClick()
         return;
     }
     done(kInstallerStarted);
+}
+
+void TfmVersionCheck::keyPressEvent(QKeyEvent* event)
+{
+    // F1 opens the window's help topic.
+    if (event->key() == Qt::Key_F1) {
+        btHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfmVersionCheck::closeEvent(QCloseEvent* event)

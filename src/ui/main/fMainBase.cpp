@@ -675,6 +675,7 @@ void TfmMainBase::FormDestroy()
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
     // A background sync ends before anything it reaches goes.
     TfmMainBase::FreeAutoSync();
+    EndIdleVersionCheck();
     // Backup copies still under way report through the settings and enter
     // the collection's backup index: both must still be there.
     WaitForBackgroundCopies();

@@ -34,6 +34,7 @@ class QPushButton;
 class QTimeZone;
 class QToolButton;
 class TAutoSyncThread;
+class THttpClient;
 class TDataFieldRefList;
 class TKVXBackup;
 class TKVXRoundedButton;
@@ -969,6 +970,10 @@ protected:
     virtual int OpenVersionCheck(bool outdated);
     // Asks the version source whether a newer version or build exists.
     virtual bool NewerVersionAvailable() const;
+    // The first idle's check: the version source is asked on a worker, so
+    // input never waits for it; the question follows when the answer is in.
+    virtual void StartIdleVersionCheck();
+    void EndIdleVersionCheck();
     virtual void CheckOverdueLoans() {}
     // The restore's copy beside the collection: its name, empty on failure.
     virtual QString RestoreBackupCopy(const QString& backupFileName);
@@ -1002,6 +1007,8 @@ private:
     QPointer<QWidget> mFocusedSyncControl;
     bool mAutoSyncStopping = false;
     bool mFirstIdleDone = false;
+    QThread* mVersionCheckThread = nullptr;
+    std::shared_ptr<THttpClient> mVersionCheckClient;
     quint8 mCollectionStatusFilter = 0x7F;
     int mFixedAddedDates = 0;
     int mApplyFiltersCount = 0;

@@ -1,7 +1,9 @@
 // The program-update window against the fake's version file and installer.
 #include "ui/add/fVersionCheck.h"
 
+#include "global/dGlobal.h"
 #include "online/cFileDownload.h"
+#include "storage/dBookBase.h"
 #include "services/ErrorDialog.h"
 #include "services/MessageDialogs.h"
 #include "services/ServiceAddresses.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -117,11 +120,31 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
         EXPECT_EQ(form->ThisVersionLabel()->isVisible(), c.versionsShown) << qPrintable(c.version);
         EXPECT_EQ(form->UpdateButton()->isEnabled(), c.update) << qPrintable(c.version);
         if (c.versionsShown) {
+            // The version with its release and build, read as "x.y build z".
             EXPECT_EQ(form->ThisVersionLabel()->text(),
-                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.build));
+                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.release));
+            EXPECT_EQ(form->LatestVersionLabel()->text(),
+                      FormatBuildVersion(c.version));
         }
         form.reset();
     }
+}
+
+TEST_F(VersionCheckTest, F1OpensTheWindowsHelpTopic)
+{
+    TdmBookBase book;
+    TdmGlobal module(nullptr);
+    QStringList opened;
+    TdmGlobalBase::Dialogs().openDocument = [&opened](const QString& address) {
+        opened << address;
+        return true;
+    };
+    Show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &press);
+    TdmGlobalBase::Dialogs() = TGlobalDialogs();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().contains(QStringLiteral("Updating_the_software"))) << qPrintable(opened.front());
 }
 
 TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWithThree)
