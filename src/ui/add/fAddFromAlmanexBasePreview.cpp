@@ -190,6 +190,10 @@ void TfmAddFromAlmanexBase::StartDetailFetch(const TTesselMatch& match, std::uni
         client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
         fetcher->SetHttp(&client);
         fetcher->RetrieveMatch(copy.get(), true, false, true, false);
+        // The preview shows the front cover from a local file (the page may
+        // not reach the net): one not fetched with the detail is fetched now.
+        if (copy->mRetrieved && copy->mFrontCoverFile.isEmpty() && !copy->mFrontCoverUrl.isEmpty())
+            fetcher->DownloadToTempFile(copy->mFrontCoverUrl, copy->mFrontCoverFile);
         fetcher->SetHttp(nullptr);
     });
     connect(thread, &QThread::finished, thread, [thread] {

@@ -162,6 +162,31 @@ void TfmAddFromAlmanexBase::RegisterScannerHotKey()
     EnableScannerCallback();
 }
 
+void TfmAddFromAlmanexBase::FindScannerClick()
+{
+    if (AskYesNo(QStringLiteral("Connect your barcode scanner, then click Yes to look for it.")) != mrYes)
+        return;
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (scanner) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        scanner->Init();
+        scanner->Connect();
+        QApplication::restoreOverrideCursor();
+    }
+    if (!scanner || !scanner->Connected()) {
+        ShowInfoMessage(QStringLiteral("No barcode scanner was found."));
+        EnableScannerCallback();
+        return;
+    }
+    static const char* const kNames[] = {"None", "Flic", "Opticon OPN", "CueCat", "HID Barcode", "Webcam", "Multiple"};
+    const int type = scanner->ScannerType();
+    const QString name = QString::fromLatin1(type >= 0 && type < int(std::size(kNames)) ? kNames[type] : kNames[0]);
+    ShowInfoMessage(QStringLiteral("A %1 scanner was found and is active.").arg(name));
+    if (Prefs)
+        Prefs->SetScannerDetected(true);
+    EnableScannerCallback();
+}
+
 void TfmAddFromAlmanexBase::EnableScannerCallback()
 {
     TScannerFacade* scanner = GlobalScannerFacade();

@@ -952,6 +952,10 @@ TDataItem* TfmAddFromAlmanexComic::FinishAddToCollection(TCollectionStatus statu
         if (series && mPullListTab && mPullListTab->IsFavourite(series->KvxSeriesID()))
             series->SetOnPullList(true);
     }
+    // The week counts of "my series" count the collection's series: a new
+    // series added now counts at once.
+    if (mPullListTab && mPullListTab->ShowMySeriesOnly() && mAddSearchList->AddedItems() > 0)
+        mPullListTab->UpdatePullListPeriods();
     if (CurrentTab() == tabSeries)
         for (TTesselSearch* search : mSearchList->Searches())
             for (TTesselMatch* match : search->Matches()) {

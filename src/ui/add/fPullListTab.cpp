@@ -140,11 +140,14 @@ QString TPullListTab::PeriodName(TPullListPeriod period)
 std::vector<int> TPullListTab::FavouriteIDs() const
 {
     std::vector<int> ids;
+    QSet<int> seen;
     if (const TComicFavourite* search = GetFavouritesSearch())
         for (const TTesselMatch* match : search->Matches())
             if (const auto* series = dynamic_cast<const TSeriesMatch*>(match); series && series->mQZSeriesID > 0
-                && std::find(ids.begin(), ids.end(), series->mQZSeriesID) == ids.end())
+                && !seen.contains(series->mQZSeriesID)) {
+                seen.insert(series->mQZSeriesID);
                 ids.push_back(series->mQZSeriesID);
+            }
     return ids;
 }
 

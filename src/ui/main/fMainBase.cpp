@@ -530,11 +530,13 @@ void TfmMainBase::closeEvent(QCloseEvent* event)
 }
 
 namespace {
+int gMainLoopLevel = 0;
+
 bool RunningUnderNestedWork()
 {
-    // The main loop is level 1; a modal window's loop or a transfer's wait
-    // above it still has this window's children on its stack.
-    return GraphicalTransferWaits() > 0 || QThread::currentThread()->loopLevel() > 1;
+    // A modal window's loop or a transfer's wait above the main loop still
+    // has this window's children on its stack.
+    return GraphicalTransferWaits() > 0 || QThread::currentThread()->loopLevel() > gMainLoopLevel;
 }
 
 void RejectModalWindows()
@@ -552,6 +554,11 @@ void RejectModalWindows()
     }
 }
 } // namespace
+
+void TfmMainBase::SetMainLoopLevel(int level)
+{
+    gMainLoopLevel = level;
+}
 
 bool TfmMainBase::DeferCloseWhileBusy()
 {

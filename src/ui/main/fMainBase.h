@@ -538,6 +538,12 @@ protected:
     // window is put off: that work is cancelled, the modal windows are
     // rejected, and the close is made again once their loops have returned.
     bool DeferCloseWhileBusy();
+public:
+    // The level of the program's main event loop (1 while it runs; 0, the
+    // default, where none runs): a loop above it is a modal window's.
+    static void SetMainLoopLevel(int level);
+
+protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     // --- Views, texts and hooks of the interface update ---

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace ik::test {
 namespace {
@@ -143,10 +144,13 @@ TEST_F(ComicAddBarcodes, TheDialogShowsItsContentAndSendsNoUnchosenYear)
     QSize shownSize;
     QSize wanted;
     QString shownYear = QStringLiteral("unset");
-    TfmComicSubmitMissingBarcode::OnOpened() = [&](TfmComicSubmitMissingBarcode& shown) {
-        TfmComicSubmitMissingBarcode* dialog = &shown;
-        QTimer::singleShot(0, dialog, [&, dialog] {
-            WaitFor([dialog] { return dialog->isVisible() && dialog->btSearch->isEnabled(); });
+    // Looked at once the suggestion is in, without blocking the dialog.
+    std::function<void(TfmComicSubmitMissingBarcode*)> answer = [&](TfmComicSubmitMissingBarcode* dialog) {
+        QTimer::singleShot(20, dialog, [&, dialog] {
+            if (!dialog->isVisible() || !dialog->btSearch->isEnabled()) {
+                answer(dialog);
+                return;
+            }
             shownSize = dialog->size();
             wanted = dialog->sizeHint();
             shownYear = dialog->cbYear->currentText();
@@ -154,6 +158,7 @@ TEST_F(ComicAddBarcodes, TheDialogShowsItsContentAndSendsNoUnchosenYear)
             dialog->btUpdate->click();
         });
     };
+    TfmComicSubmitMissingBarcode::OnOpened() = [&](TfmComicSubmitMissingBarcode& shown) { answer(&shown); };
     Open(2);
     ASSERT_TRUE(SearchBarcode(FakeSuggestedBarcode()));
     EXPECT_GE(shownSize.width(), wanted.width());

@@ -120,9 +120,11 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
         EXPECT_EQ(form->ThisVersionLabel()->isVisible(), c.versionsShown) << qPrintable(c.version);
         EXPECT_EQ(form->UpdateButton()->isEnabled(), c.update) << qPrintable(c.version);
         if (c.versionsShown) {
-            // The version with its release and build, read as "x.y build z".
+            // The dotted version with its release (when not 0) and build,
+            // read as "x.y build z" of its first three parts.
+            const int third = running.release != 0 ? running.release : running.build;
             EXPECT_EQ(form->ThisVersionLabel()->text(),
-                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.release));
+                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(third));
             EXPECT_EQ(form->LatestVersionLabel()->text(),
                       FormatBuildVersion(c.version));
         }

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QAction>
+#include <QTabBar>
+#include <functional>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -58,6 +60,7 @@ protected:
         SetFilterManager(nullptr);
         CreateGlobalPrefs();
         Prefs->Ini().EraseSection(QStringLiteral("fmMain"));
+        FreeGlobalPrefs();
         fake.Stop();
         ResetServiceBases();
     }
@@ -74,20 +77,34 @@ TEST_F(MainWindowCloseTest, ClosingWhileAnAddDownloadsACoverCancelsItAndClosesAf
     bool aliveDuringAdd = false;
     bool searched = false;
     QPointer<TfmAddFromAlmanexComic> opened;
+    // Each step waits, without blocking the screen, until the screen is ready.
+    std::function<void(std::function<bool()>, std::function<void()>)> when =
+        [&when](std::function<bool()> ready, std::function<void()> step) {
+            QTimer::singleShot(20, [&when, ready, step] {
+                if (ready())
+                    step();
+                else
+                    when(ready, step);
+            });
+        };
+    const auto idle = [&opened] {
+        return opened && opened->isVisible() && opened->Status() == acIdle && !opened->SearchThread();
+    };
     TfmAddFromAlmanexComic::OnOpened() = [&](TfmAddFromAlmanexComic& screen) {
         opened = &screen;
-        QTimer::singleShot(0, &screen, [&] {
-            opened->cbSeriesTitle->setText(QStringLiteral("Star Pilot"));
-            opened->cbIssue->setText(QStringLiteral("10"));
+        when(idle, [&] {
+            opened->tcSearches->setCurrentIndex(1);
+            opened->cbIssue->setText(QStringLiteral("Star Pilot 10"));
             opened->btSearchClick();
-            searched = WaitFor([&] { return opened->Status() == acIdle && !opened->SearchThread() && opened->RowCount() > 0; });
-            // The cover's download is under way when the person closes the program.
-            QTimer::singleShot(0, [&] {
-                WaitFor([this] { return fake.Hits("/covers/5004.jpg") > 0; });
-                window->close();
-                aliveDuringAdd = !window.isNull() && window->isVisible();
+            when([&] { return idle() && opened->RowCount() > 0; }, [&] {
+                searched = true;
+                // The cover's download is under way when the person closes the program.
+                when([this] { return fake.Hits("/covers/5004.jpg") > 0; }, [&] {
+                    window->close();
+                    aliveDuringAdd = !window.isNull() && window->isVisible();
+                });
+                opened->btAddResult->click();
             });
-            opened->btAddResult->click();
         });
     };
     // The menu command that opens the add screen.
