@@ -1,71 +1,22 @@
 #include "app/AppMain.h"
 
+#include "app/ProgramServices.h"
 #include "app/TerminationSignals.h"
 #include "app/cInstanceChecker.h"
-#include "filters/cFieldListManager.h"
-#include "filters/cFilterManager.h"
-#include "platform/shell/cShell.h"
-#include "global/dGlobalBase.h"
-#include "online/cAccountCredentials.h"
-#include "platform/registry/Registry.h"
-#include "services/ErrorDialog.h"
-#include "services/ServiceAddresses.h"
-#include "services/MessageDialogs.h"
 #include "services/ProductInfo.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBackgroundCopies.h"
-#include "storage/cKVXBackup.h"
-#include "ui/common/GlobalModuleUi.h"
-#include "ui/common/ShellOperationWindows.h"
-#include "ui/common/cAppSkins.h"
 #include "ui/common/fSplash.h"
-#include "ui/common/fURLMessage.h"
 #include "ui/main/fMain.h"
-#include "ui/online/fAccountSignIn.h"
-#include "ui/add/fSearchImages.h"
-#include "ui/add/cBarcodeThread.h"
-#include "online/cInstantSearchThread.h"
-#include "online/cSearchKVXAlmanexThread.h"
-#include "online/cSubmit.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QEvent>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 #include <memory>
 
 namespace {
-
-// Online workers that the closed windows aborted free themselves through the
-// event loop; let them go before the settings and modules they read do.
-void WaitForOnlineWorkers()
-{
-    const auto running = [] {
-        return TInstantSearchThread::LiveCount() + TSearchKVXAlmanexThread::LiveCount() + TBarcodeThread::LiveCount();
-    };
-    QElapsedTimer waited;
-    waited.start();
-    while (running() > 0 && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-}
-void InstallErrorDialog()
-{
-    SetErrorDialogHandler([](const QString& message) {
-        // Message dialogs are captioned with the application's title.
-        QMessageBox::critical(QApplication::activeWindow(), ProductInfo::kProductTitle, message);
-    });
-    InstallMessageDialogs();
-    InstallShellOperationWindows();
-    TAppSkins::InstallSkinController();
-}
 
 // A termination signal may arrive while a modal window runs its own event
 // loop inside the main one. Closing the main window from in there would free
@@ -140,25 +91,7 @@ int RunProgram(QApplication& app)
     // caption, and the main window's caption already names the product.
     QApplication::setOrganizationName(ProductInfo::kMakerFolder);
     QApplication::setQuitOnLastWindowClosed(true);
-    InstallErrorDialog();
-    CreateGlobalBackupList();
-    // The window of a large collection shows while its backup copies are made.
-    SetBackgroundCopiesEnabled(true);
-    InstallGlobalDialogs();
-    // The online client: local fake services when the environment names
-    // them (loopback only), the account of the last run, its dialogs.
-    ApplyServiceBaseFromEnvironment();
-    ProgramAccount().LoadFromRegistry(Prefs->Ini());
-    InstallOnlineDialogs();
-    InstallComicSubmissions();
-    // The edit screens reach the cover-image search window through their seam.
-    InstallImageSearchWindow();
-    // The filter and field-set managers live for the whole run; the main
-    // window loads and saves their files.
-    auto filterManager = std::make_unique<TFilterManager>();
-    SetFilterManager(filterManager.get());
-    auto fieldListManager = std::make_unique<TFieldListManager>();
-    SetFieldListManager(fieldListManager.get());
+    auto services = std::make_unique<TProgramServices>();
 
     // Later starts ask for the main window; before it exists there is nothing
     // to raise, and it comes to the front by itself once shown. A file they
@@ -187,10 +120,7 @@ int RunProgram(QApplication& app)
         auto splash = std::make_unique<TfmSplash>();
         splash->show();
         app.processEvents();
-        mainForm = new TfmMain();
-        if (dmGlobal)
-            dmGlobal->SetAccountStore(&ProgramAccount());
-        mainForm->setAttribute(Qt::WA_DeleteOnClose);
+        mainForm = CreateMainWindow();
         splash->hide();
     }
     new TCopiesAfterFirstPaint(mainForm);
@@ -222,17 +152,7 @@ int RunProgram(QApplication& app)
     // Destroying the main window saves the settings; make sure it happens
     // before the process ends, whatever closed the loop.
     delete mainForm.data();
-    WaitForOnlineWorkers();
-    SetFieldListManager(nullptr);
-    fieldListManager.reset();
-    SetFilterManager(nullptr);
-    filterManager.reset();
-    FreeGlobalBackupList();
-    SetBackgroundCopiesEnabled(false);
-    SetErrorDialogHandler(nullptr);
-    SetInfoMessageHandler(nullptr);
-    SetYesNoHandler(nullptr);
-    SetShellHost({});
+    services.reset();
     TInstanceChecker::Release();
     // Last: a signal while the window closes still ends its loops in order.
     RemoveTerminationHandler();

@@ -404,6 +404,9 @@ TThreadedGenerator::TThreadedGenerator(TMTThumbNailLoader* pLoader, int pIndex) 
 
 void TThreadedGenerator::run()
 {
+    // The thread ends by freeing its image-library state, which needs the
+    // library started even when no job came (covers that do not exist).
+    StartImageLibrary();
     QString input, thumb;
     TThumbParams params;
     int job = -1;

@@ -365,6 +365,17 @@ TEST_F(ThumbPoolTest, FiveThreadsWriteEveryThumbnail)
     EXPECT_EQ(loader.GetProgress(), 41);
 }
 
+// Workers that find no job still end their image-library state: the library
+// must be started for that, also when no picture was ever read.
+TEST_F(ThumbPoolTest, APoolWithNothingToDoEndsCleanly)
+{
+    TMTThumbNailLoader loader(5);
+    loader.Start();
+    loader.WaitForThreads();
+    EXPECT_FALSE(loader.HasLiveThreads());
+    EXPECT_EQ(loader.GetProgress(), 0);
+}
+
 TEST_F(ThumbPoolTest, CancelStopsHandingOutJobs)
 {
     const QStringList sources = MakeCovers(300, 1000, 1500);

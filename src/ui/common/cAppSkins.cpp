@@ -576,8 +576,9 @@ bool TAppSkins::LoadImageIntoBitmap(const QString& pFilePath, QPixmap& pBitmap)
     Trace(QStringLiteral("ReloadButtonIcon %1").arg(pFilePath));
     if (!SafeFileExists(pFilePath))
         return false;
+    // By its contents: the drawn shelf textures are SVG files, the strips PNG.
     QPixmap loaded;
-    if (loaded.load(pFilePath, "PNG"))
+    if (loaded.load(pFilePath))
         pBitmap = loaded;
     else
         LogMessage(QStringLiteral("cannot read picture %1").arg(pFilePath), false, kLogError, CurrentLogLevel());

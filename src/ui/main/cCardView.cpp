@@ -15,6 +15,7 @@
 #include "ui/main/cThumbnailView.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -371,6 +372,21 @@ bool TCardViewEvents::eventFilter(QObject* watched, QEvent* event)
     QListView* view = mViews.cxMainCardView;
     if (watched == view->viewport() && event->type() == QEvent::Wheel) {
         cxMainCardViewMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        // The menu acts on the card under the mouse: it alone is selected
+        // unless it already belongs to the selection.
+        const QModelIndex index = view->indexAt(mouse->position().toPoint());
+        if (index.isValid() && !view->selectionModel()->isSelected(index) &&
+            !(mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+            view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        view->setFocus();
+        if (mViews.Hooks().ShowThumbMenu)
+            mViews.Hooks().ShowThumbMenu(mouse->globalPosition().toPoint());
         return true;
     }
     if (watched == view && event->type() == QEvent::KeyPress) {

@@ -19,8 +19,10 @@
 #include "storage/dBookBase.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
+#include "ui/common/cOptionsPage.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
+#include "ui/edit/fDataItemImages.h"
 #include "ui/main/cComicMainViews.h"
 #include "ui/main/fFullSizeImage.h"
 #include "ui/add/fAddFromAlmanexBase.h"
@@ -67,6 +69,8 @@ TfmMain::TfmMain(QWidget* parent)
     ConnectDetailsPage();
     CreateComicCommands();
     CreateRestCommands();
+    CreateContextMenuCommands();
+    SetComicItemCaptions();
     BuildMainMenu();
     TAppFonts::SetFonts(this);
     // The language is active since the start; the window's own texts follow it now.
@@ -78,6 +82,10 @@ TfmMain::TfmMain(QWidget* parent)
     // The add screen shows a result's cover in this program's full-size image window.
     TfmAddFromAlmanexBase::SetFullSizeImageViewer(&TfmFullSizeImage::OpenModal);
     InstallComicAddScreen();
+    // The screens that offer the options (the add screen, the edit screens'
+    // cover commands) open them through the window.
+    OptionsPageOpener() = [this](QWidget*, const QString&, const QString&) { return OpenOptionsScreen(); };
+    EditImageServices().OpenOptions = [this](QWidget*, const QString&) { OpenOptionsScreen(); };
 }
 
 void TfmMain::ActivateStartLanguage()
@@ -91,6 +99,8 @@ void TfmMain::ActivateStartLanguage()
 TfmMain::~TfmMain()
 {
     SetMainFormTarget(nullptr);
+    OptionsPageOpener() = nullptr;
+    EditImageServices().OpenOptions = nullptr;
     // The word lists go to the user files folder, which the settings name.
     TCapitals::SaveAutocapStringList();
     TSortTitle::SaveSortTitleStringList();
@@ -160,6 +170,33 @@ void TfmMain::BringToFront()
 void TfmMain::customEvent(QEvent* event)
 {
     TfmMainBase::customEvent(event);
+}
+
+void TfmMain::SetComicItemCaptions()
+{
+    // Ins adds by online query; adding by hand moves to Shift+Ins, so that
+    // no key stands for two commands.
+    const struct {
+        QAction* action;
+        const char* caption;
+        QKeySequence keys;
+        bool setKeys;
+    } captions[] = {
+        {acAddItem, "&Add One Comic Manually...", QKeySequence(Qt::SHIFT | Qt::Key_Insert), true},
+        {acEditItem, "&Edit One Comic...", {}, false},
+        {acBatchEdit, "Edit Multiple Comics...", {}, false},
+        {acDuplicateItem, "&Duplicate Comic...", {}, false},
+        {acRemoveItem, "&Remove Comic(s)...", {}, false},
+        {Command(QStringLiteral("acLoanItem")), "Loan Comic", {}, false},
+        {Command(QStringLiteral("acReturnItem")), "Return Comic", {}, false},
+    };
+    for (const auto& entry : captions) {
+        if (!entry.action)
+            continue;
+        entry.action->setText(QString::fromLatin1(entry.caption));
+        if (entry.setKeys)
+            entry.action->setShortcut(entry.keys);
+    }
 }
 
 // --- The views of the open collection ---

@@ -153,7 +153,8 @@ protected:
     // numbers and whether unticked issues are created too.
     virtual bool OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
                                 bool& createUnticked);
-    virtual bool OpenFindDuplicates() { return false; }
+    // The duplicates window: true when it removed or merged comics.
+    virtual bool OpenFindDuplicates();
     // The options screen: true on OK.
     virtual bool OpenOptionsScreen();
     // Updates the market values of the comics from the online price guide.
@@ -193,6 +194,12 @@ private:
     // After a change of the list size: the fonts again, then a repaint.
     void FontSizeChanged();
     void CreateViews();
+    // The comic captions and keys of the family window's item commands.
+    void SetComicItemCaptions();
+    // The commands only the context menus lead to, made before the menus.
+    void CreateContextMenuCommands();
+    // The views' context menus, filled again with every build of the main menu.
+    void BuildContextMenus();
     // The window's folder settings as the views use them.
     void PassSettingsToViews();
     void ConnectDetailsPage();
@@ -399,11 +406,10 @@ public:
     virtual void EnsureMainMenuBar();
     // The column-lock index after a freeze or unfreeze.
     int ColumnLockIdx() const;
-    // The shelf picture, and its thumbnail-scaled copy for the wallpaper.
-    QImage mThumbBitmap;
+    // The shelf picture (the family window's, as the shelf look loaded it)
+    // scaled to the thumbnails for the wallpaper.
     QImage mScaledThumbBitmap;
     int mThumbWidth = 0;
-    int mThumbHeight = 0;
     int mThumbBottomGap = 0;
     // The list column the header menu was opened on.
     int mHitColumn = -1;

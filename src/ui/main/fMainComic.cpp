@@ -2,6 +2,7 @@
 // batch, finding duplicates, the list-manager export) and the gating of the
 // comic commands by the open collection, the list shown and the selection.
 #include "ui/main/fMain.h"
+#include "ui/edit/fComicBatch.h"
 
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
@@ -203,12 +204,11 @@ void TfmMain::acAddByQueryExecute()
     StartAutosync();
 }
 
-bool TfmMain::OpenComicBatch(TDataItem* /*comic*/, std::vector<int>& /*ticked*/, std::vector<int>& /*unticked*/,
-                             bool& /*createUnticked*/)
+bool TfmMain::OpenComicBatch(TDataItem* comic, std::vector<int>& ticked, std::vector<int>& unticked,
+                             bool& createUnticked)
 {
-    ShowInfoMessage(LangText(QStringLiteral("strComicBatchMissing"),
-                             QStringLiteral("Adding several comics at once is not available yet.")));
-    return false;
+    auto* prepared = dynamic_cast<TComic*>(comic);
+    return prepared && TfmComicBatch::OpenForm(this, prepared, ticked, unticked, createUnticked);
 }
 
 void TfmMain::acBatchAddExecute()
@@ -268,6 +268,13 @@ void TfmMain::acBatchAddExecute()
     RestoreState(comic, true, false);
     SetCaption();
     RefreshList();
+}
+
+bool TfmMain::OpenFindDuplicates()
+{
+    // Until the duplicates window exists, its command says so rather than do nothing.
+    ReportWindowMissing(QStringLiteral("Find Duplicates"));
+    return false;
 }
 
 void TfmMain::acFindDuplicatesExecute()
@@ -461,7 +468,8 @@ void TfmMain::LoadThumbCacheAssets()
 
 bool TfmMain::OpenOptionsScreen()
 {
-    LogStep(QStringLiteral("The options screen is not available"));
+    // Until the options window exists its commands say so rather than do nothing.
+    ReportWindowMissing(LangText(QStringLiteral("strOptionsCaption"), QStringLiteral("Options")));
     return false;
 }
 

@@ -5,6 +5,8 @@
 // rating editor, the filter panel's read-it buttons and status moves of
 // whole folders.
 #include "ui/main/fMain.h"
+#include "global/dGlobal.h"
+#include "ui/edit/fEditRating.h"
 #include "online/cKeyUpdate.h"
 #include "online/cValueUpdate.h"
 #include "ui/add/fKeyUpdateReport.h"
@@ -47,6 +49,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSlider>
+#include <QCursor>
 #include <QToolButton>
 #include <cmath>
 
@@ -56,12 +59,6 @@ namespace {
 constexpr int kHighestValuedGrade = 27;
 constexpr int kNeverOfferLink = -999;
 constexpr int kReadItField = 146;
-
-void NotAvailable(const QString& what)
-{
-    ShowInfoMessage(FormatMessageTemplate(
-        LangText(QStringLiteral("strOnlineMissing"), QStringLiteral("%s is not available yet.")), {what}));
-}
 
 } // namespace
 
@@ -509,8 +506,13 @@ void TfmMain::cmdFindMissingIssuesClick()
 
 void TfmMain::SubmitListToAlmanex(const TDataRefList& comics)
 {
-    NotAvailable(FormatMessageTemplate(LangText(QStringLiteral("strSubmit"), QStringLiteral("Submitting %s comics")),
-                                       {QString::number(comics.Count())}));
+    if (!dmGlobal || comics.Count() == 0)
+        return;
+    // The submission works on its own list; the selection stays the window's.
+    TDataRefList list(nullptr, nullptr);
+    for (int i = 0; i < comics.Count(); ++i)
+        list.Add(comics.getItem(i));
+    dmGlobal->SubmitListToAlmanex(&list, this);
 }
 
 void TfmMain::acSubmitToQZExecute()
@@ -571,8 +573,9 @@ void TfmMain::cmdMarkCompletedClick()
 
 int TfmMain::OpenEditRating(TDataItem* /*comic*/, int rating)
 {
-    NotAvailable(LangText(QStringLiteral("strEditRating"), QStringLiteral("The rating editor")));
-    return rating;
+    // The pop-up opens where the person clicked; cancelled, the rating stays.
+    int edited = rating;
+    return TfmEditRating::OpenForm(this, QCursor::pos(), edited) ? edited : rating;
 }
 
 void TfmMain::EditRating(TDataItem* item)

@@ -452,6 +452,7 @@ void TfmMain::BuildMainMenu()
                            {"cmdToHave", "Move to Collection"}};
     for (const auto& command : contextCommands)
         MenuCommand(QString::fromLatin1(command.name), QString::fromLatin1(command.caption));
+    BuildContextMenus();
     UpdateReadOnlyCommands();
 }
 

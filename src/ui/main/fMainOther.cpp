@@ -856,13 +856,20 @@ void TfmMain::UpdateShelfWallpaper()
     if (!view)
         return;
     view->setProperty("BottomGap", mThumbBottomGap);
-    if (mShelfLookIdx <= 0 || mThumbBitmap.isNull())
+    if (mShelfLookIdx <= 0 || mThumbBitmap.isNull()) {
+        // No shelf: the boards of an earlier look go with it.
+        QPalette palette = view->viewport()->palette();
+        if (palette.brush(QPalette::Base).style() == Qt::TexturePattern) {
+            palette.setBrush(QPalette::Base, view->palette().brush(QPalette::Base));
+            view->viewport()->setPalette(palette);
+        }
         return;
+    }
     const QSize grid = view->gridSize().isValid() ? view->gridSize() : view->iconSize();
     if (grid.height() != mThumbHeight || mScaledThumbBitmap.isNull()) {
         mThumbWidth = grid.width();
         mThumbHeight = grid.height();
-        mScaledThumbBitmap = ScaleShelf(mThumbBitmap, mThumbWidth, mThumbHeight);
+        mScaledThumbBitmap = ScaleShelf(mThumbBitmap.toImage(), mThumbWidth, mThumbHeight);
     }
     QPalette palette = view->viewport()->palette();
     palette.setBrush(QPalette::Base, QBrush(ShelfWallpaper(mScaledThumbBitmap, view->verticalScrollBar()->value())));

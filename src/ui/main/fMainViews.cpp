@@ -410,7 +410,9 @@ void TfmMainBase::UpdateContextBar(bool relayout)
 {
     if (!pnContext)
         return;
-    const bool show = GetCurrentItem() != nullptr && (!Prefs || Prefs->ShowContextBar());
+    // A multiple selection has its own bar in this one's place: the views
+    // never move down for a second bar.
+    const bool show = GetCurrentItem() != nullptr && (!Prefs || Prefs->ShowContextBar()) && GetSelectedCount() <= 1;
     const bool appeared = show && pnContext->isHidden();
     pnContext->setVisible(show);
     if (appeared)
@@ -432,6 +434,13 @@ void TfmMainBase::UpdateMultipleContextBar(bool relayout)
     changed = SetBarButtonShown(bcMultipleContext, remove, selected > 1 && acRemoveItem && acRemoveItem->isEnabled()) ||
               changed;
     pnMultipleContext->setVisible(selected > 1);
+    // The selection's count leads the bar.
+    CreateStatusPanes();
+    if (laSelectionCount && laSelectionCount->parentWidget() != pnMultipleContext)
+        if (auto* layout = qobject_cast<QBoxLayout*>(pnMultipleContext->layout()))
+            layout->insertWidget(0, laSelectionCount);
+    if (laSelectionCount)
+        laSelectionCount->setVisible(selected > 1);
     if (relayout || changed)
         FitBarIntoPanel(bcMultipleContext, pmMultipleContextMore);
     btMultipleContextMore->setVisible(selected > 1 && !pmMultipleContextMore->isEmpty());

@@ -36,10 +36,15 @@ void TfmMain::ConnectViewEvents()
         return CanDropOnFolder(GetCurrentItem(), folder);
     };
     hooks.ShowListMenu = [this](bool folder, const QPoint& at) {
-        if (auto* menu = findChild<QMenu*>(folder ? QStringLiteral("pmListLookupItem") : QStringLiteral("pmListListItem")))
+        const QString name = folder ? QStringLiteral("pmListLookupItem") : QStringLiteral("pmListListItem");
+        if (folder)
+            UpdateMarkCompletedCaption(
+                dynamic_cast<TDataItem*>(mViews->GetDataObjectFromNode(mViews->tlMain->currentIndex())));
+        if (auto* menu = findChild<QMenu*>(name))
             menu->popup(at);
     };
-    hooks.ShowTreeFolderMenu = [this](TDataObject*, const QPoint& at) {
+    hooks.ShowTreeFolderMenu = [this](TDataObject* folder, const QPoint& at) {
+        UpdateMarkCompletedCaption(dynamic_cast<TDataItem*>(folder));
         if (auto* menu = findChild<QMenu*>(QStringLiteral("pmTreeLookupItem")))
             menu->popup(at);
     };
@@ -47,10 +52,20 @@ void TfmMain::ConnectViewEvents()
         if (auto* menu = findChild<QMenu*>(QStringLiteral("pmThumbView")))
             menu->popup(at);
     };
+    hooks.ToggleGroupSortField = [this] {
+        ToggleGroupSortField();
+        mViews->mGroupSortField = mGroupSortField;
+    };
+    hooks.UpdateShelfWallpaper = [this] { UpdateShelfWallpaper(); };
+    // A value edited in the list: the commands and the counts follow it.
+    hooks.ItemEdited = [this](TDataItem*) {
+        UpdateInterface();
+        UpdateStatusBar();
+    };
     hooks.ThumbSizeLimits = [this](bool canIncrease, bool canDecrease) {
-        if (QAction* increase = Command(QStringLiteral("acIncreaseThumbSize")))
+        if (QAction* increase = Command(QStringLiteral("acThumbSizeIncrease")))
             increase->setEnabled(canIncrease);
-        if (QAction* decrease = Command(QStringLiteral("acDecreaseThumbSize")))
+        if (QAction* decrease = Command(QStringLiteral("acThumbSizeDecrease")))
             decrease->setEnabled(canDecrease);
     };
     connect(tbThumbSize, &QSlider::valueChanged, this, [this](int position) {
