@@ -540,3 +540,33 @@ TEST_F(ComicAddScreenModes, ReturnSearchesTheHighlightedCardOrTheTypedText)
 
 } // namespace
 } // namespace ik::test
+
+#include <QComboBox>
+#include "ui/add/fPullListTab.h"
+
+namespace ik::test {
+namespace {
+
+// "My series" counts the releases of the collection's series: a comic of a
+// new series added in this session counts at once.
+TEST_F(ComicAddScreenModes, ThePullListCountsFollowAnAddOfThisSession)
+{
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 1);
+    Open(1);
+    ASSERT_TRUE(screen->PullListTab()->ShowMySeriesOnly());
+    const auto thisWeek = [this] { return screen->PullListTab()->cbSelectPeriod->itemText(int(ppThisWeek)); };
+    EXPECT_TRUE(thisWeek().endsWith(QStringLiteral(" - 0"))) << qPrintable(thisWeek());
+    screen->cbIssue->setText(QStringLiteral("Star Pilot 10"));
+    screen->btSearchClick();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_GT(screen->RowCount(), 0);
+    screen->SelectResult(0);
+    ASSERT_TRUE(WaitFor([this] { return screen->btAddPreview->isEnabled(); }));
+    screen->btAddPreview->click();
+    ASSERT_EQ(root->ItemList()->Count(), 1);
+    // One series listed: the fake counts it three times this week.
+    EXPECT_TRUE(thisWeek().endsWith(QStringLiteral(" - 3"))) << qPrintable(thisWeek());
+}
+
+} // namespace
+} // namespace ik::test

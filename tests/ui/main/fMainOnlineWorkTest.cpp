@@ -98,12 +98,13 @@ TEST_F(MainWindowCloseTest, ClosingWhileAnAddDownloadsACoverCancelsItAndClosesAf
             opened->btSearchClick();
             when([&] { return idle() && opened->RowCount() > 0; }, [&] {
                 searched = true;
-                // The cover's download is under way when the person closes the program.
-                when([this] { return fake.Hits("/covers/5004.jpg") > 0; }, [&] {
+                // The add is under way when the person closes the program.
+                when([&] { return opened && opened->Status() == acAdding; }, [&] {
                     window->close();
                     aliveDuringAdd = !window.isNull() && window->isVisible();
                 });
-                opened->btAddResult->click();
+                opened->SelectResult(0);
+                opened->btAddPreview->click();
             });
         });
     };
