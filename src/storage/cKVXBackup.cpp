@@ -563,20 +563,28 @@ void TKVXBackupList::RestoreBackup(const QString& fileName) const
 // --- The list of the run ---
 
 namespace {
-std::unique_ptr<TKVXBackupList> gBackupList;
+// Never destroyed: a list still held when the process ends (a library that
+// called exit()) must not write its index then, as the folder names it
+// reads may already be gone. The orderly end frees it through
+// FreeGlobalBackupList.
+std::unique_ptr<TKVXBackupList>& BackupListHolder()
+{
+    static auto* holder = new std::unique_ptr<TKVXBackupList>;
+    return *holder;
+}
 } // namespace
 
 TKVXBackupList* KVXBackupList()
 {
-    return gBackupList.get();
+    return BackupListHolder().get();
 }
 
 void CreateGlobalBackupList()
 {
-    gBackupList = std::make_unique<TKVXBackupList>();
+    BackupListHolder() = std::make_unique<TKVXBackupList>();
 }
 
 void FreeGlobalBackupList()
 {
-    gBackupList.reset();
+    BackupListHolder().reset();
 }
