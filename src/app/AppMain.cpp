@@ -147,7 +147,10 @@ int RunProgram(QApplication& app)
     if (closeRequested)
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
+    // Loops above this one are modal windows' (a close waits for them).
+    TfmMainBase::SetMainLoopLevel(1);
     const int result = app.exec();
+    TfmMainBase::SetMainLoopLevel(0);
     // Every modal loop has unwound: closing now runs the main window's own
     // close handling as a close from the menu would.
     if (mainForm && mainForm->isVisible()) {

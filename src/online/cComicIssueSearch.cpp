@@ -214,6 +214,11 @@ bool TComicIssueSearch::IsEquivalent(const TTesselSearch& other) const
         && mSearchQuery == search->mSearchQuery;
 }
 
+QString TComicIssueSearch::EquivalenceKey() const
+{
+    return mTitle + QChar(0x1F) + QString::number(mQZComicID) + QChar(0x1F) + mSearchQuery;
+}
+
 void TComicIssueSearch::BeforeRetrieve(TTesselMatch* match)
 {
     if (auto* issue = dynamic_cast<TIssueMatch*>(match))

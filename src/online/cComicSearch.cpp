@@ -398,6 +398,12 @@ bool TComicSeriesSearch::IsEquivalent(const TTesselSearch& other) const
         && mSeriesTitle == search->mSeriesTitle;
 }
 
+QString TComicSeriesSearch::EquivalenceKey() const
+{
+    // Only series searches are equivalent to series searches.
+    return mTitle + QChar(0x1F) + QString::number(mQZSeriesID) + QChar(0x1F) + mSeriesTitle;
+}
+
 void TComicSeriesSearch::BeforeSearch() const
 {
     auto* self = const_cast<TComicSeriesSearch*>(this);

@@ -228,6 +228,7 @@ public:
     QString GetMissingUrl() const override { return ComicMissingUrl(); }
     QString AdjustUrl(const QString& url) const override { return url; }
     bool IsEquivalent(const TTesselSearch& other) const override;
+    QString EquivalenceKey() const override { return mTitle; }
     void BeforeSearch() const override {}
     void BeforeRetrieve(TTesselMatch*) override {}
     bool WriteDetailBody(TKvxXmlStream& stream, QString& errorText) override;
@@ -261,6 +262,7 @@ public:
     void AddToXmlNode(TXmlElement& element) const override;
     void LoadFromXMLNode(const TXmlElement& element) override;
     bool IsEquivalent(const TTesselSearch& other) const override;
+    QString EquivalenceKey() const override;
     void BeforeSearch() const override;
     void BeforeRetrieve(TTesselMatch* match) override;
     void LoadDetailIntoMatch(TTesselMatch* match, const TXmlElement& detail) override;
@@ -323,6 +325,7 @@ public:
     void LoadFromXMLNode(const TXmlElement& element) override;
     void Error(const QString& text, int code) override;
     bool IsEquivalent(const TTesselSearch& other) const override;
+    QString EquivalenceKey() const override;
     void BeforeRetrieve(TTesselMatch* match) override;
     TKvxTesselAction GetSearchAction() const override { return TKvxTesselAction::caIssueSearch; }
     bool WriteQueryBody(TKvxXmlStream& stream, QString& errorText) override;

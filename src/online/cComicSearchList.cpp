@@ -239,12 +239,11 @@ bool TComicSearchList::LoadFromXml(const QString& path, QString& errorText)
     }
     // Moved over one by one; a search equivalent to one already here is
     // refused and freed.
-    std::vector<TTesselSearch*> searches = fresh->Searches();
+    std::vector<std::unique_ptr<TTesselSearch>> searches;
+    for (TTesselSearch* search : fresh->Searches())
+        searches.emplace_back(search);
     fresh->Clear();
-    for (TTesselSearch* search : searches) {
-        if (!Add(search))
-            delete search;
-    }
+    AddAllUnique(std::move(searches));
     return true;
 }
 

@@ -44,9 +44,9 @@ void TFileDownload::Failed(int code, const QString& text, bool showBox)
         OnDownloadError(this);
 }
 
-bool TFileDownload::DownloadFile(THttpClient& client, const QString& url, const QString& fileName, TProcess* process)
+bool TFileDownload::Fetch(THttpClient& client, const QString& url, TProcess* process, QByteArray& body, bool& ok)
 {
-    mFilename = fileName;
+    ok = false;
     mLastErrorCode = 0;
     mLastErrorText.clear();
     // The worker only counts; the events fire on the calling thread.
@@ -88,8 +88,38 @@ bool TFileDownload::DownloadFile(THttpClient& client, const QString& url, const 
         Failed(response.mErrorCode, response.mErrorMessage, httpStatus && response.mStatusCode != 301);
         return true;
     }
+    body = std::move(response.mBody);
+    ok = true;
+    return true;
+}
+
+bool TFileDownload::DownloadData(THttpClient& client, const QString& url, QByteArray& data, TProcess* process)
+{
+    mFilename.clear();
+    data.clear();
+    bool ok = false;
+    if (!Fetch(client, url, process, data, ok))
+        return false;
+    if (!ok) {
+        data.clear();
+        return true;
+    }
+    if (OnDownloadDone)
+        OnDownloadDone(this);
+    return true;
+}
+
+bool TFileDownload::DownloadFile(THttpClient& client, const QString& url, const QString& fileName, TProcess* process)
+{
+    mFilename = fileName;
+    QByteArray body;
+    bool ok = false;
+    if (!Fetch(client, url, process, body, ok))
+        return false;
+    if (!ok)
+        return true;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(response.mBody) != response.mBody.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         Failed(HttpError::kOtherBase, file.errorString(), true);
         return true;
     }

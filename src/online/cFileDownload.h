@@ -3,6 +3,7 @@
 // transfer runs on a worker while the graphical thread keeps its windows
 // working, so a progress window's Cancel button (or Abort from an event
 // handler) can stop it.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -27,6 +28,9 @@ public:
     // neither. The result is true unless the client was already busy.
     bool DownloadFile(THttpClient& client, const QString& url, const QString& fileName,
                       TProcess* process = nullptr);
+    // The same into memory: on done the reply's bytes are in data (one copy,
+    // nothing written to disk); on any failure or stop data is empty.
+    bool DownloadData(THttpClient& client, const QString& url, QByteArray& data, TProcess* process = nullptr);
     // Interrupts the client's transfer; the failure that follows is ignored.
     static void Abort(THttpClient& client);
 
@@ -43,6 +47,9 @@ public:
 
 private:
     void Failed(int code, const QString& text, bool showBox);
+    // The transfer with its progress events; false when the client was busy,
+    // else true with ok telling whether the reply is the file's bytes.
+    bool Fetch(THttpClient& client, const QString& url, TProcess* process, QByteArray& body, bool& ok);
 
     QString mFilename;
     int mLastErrorCode = 0;

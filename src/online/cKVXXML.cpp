@@ -1,4 +1,5 @@
 #include "online/cKVXXML.h"
+#include "services/fProcess.h"
 
 #include "global/dGlobalBase.h"
 #include "online/OnlineTexts.h"
@@ -420,7 +421,10 @@ bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QStrin
             const QString text = QStringLiteral("Error sending data [Message: %1][Code: %2]")
                                      .arg(reply.mErrorMessage)
                                      .arg(reply.mErrorCode);
-            if (!suppressConnectionError && dmGlobal)
+            // A transfer the person stopped is no connection error: the
+            // caller tells the cancel.
+            const bool stopped = process && process->Stopped();
+            if (!suppressConnectionError && !stopped && dmGlobal)
                 dmGlobal->ShowConnectionError(reply.mErrorCode, reply.mStatusLine);
             LogError(text);
             reply.mBody.clear();

@@ -5,11 +5,13 @@
 #include "services/Logger.h"
 #include "services/ServiceAddresses.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -142,12 +144,21 @@ void SetUpdatePublicKey(const QByteArray& pem)
     KeyOverride() = pem;
 }
 
-bool VerifyInstallerSignature(const QString& fileName, const QByteArray& signature)
+namespace {
+QByteArray InstallerStatement(const QByteArray& installer, const QString& version, const QString& build)
 {
-    QFile file(fileName);
-    if (signature.isEmpty() || !file.open(QIODevice::ReadOnly))
+    return QByteArrayLiteral("inkvault installer\nversion=") + version.toUtf8() + QByteArrayLiteral("\nbuild=")
+        + build.toUtf8() + QByteArrayLiteral("\nsha256=")
+        + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + '\n';
+}
+} // namespace
+
+bool VerifyInstallerSignature(const QByteArray& installer, const QString& version, const QString& build,
+                              const QByteArray& signature)
+{
+    if (signature.isEmpty() || installer.isEmpty())
         return false;
-    const QByteArray data = file.readAll();
+    const QByteArray statement = InstallerStatement(installer, version, build);
     const QByteArray pem = UpdatePublicKey();
     std::unique_ptr<BIO, TBioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
     if (!bio)
@@ -159,14 +170,51 @@ bool VerifyInstallerSignature(const QString& fileName, const QByteArray& signatu
     if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            std::size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
-                            std::size_t(data.size()))
+                            std::size_t(signature.size()),
+                            reinterpret_cast<const unsigned char*>(statement.constData()),
+                            std::size_t(statement.size()))
         == 1;
 }
 
-QString InstallerFileName(const QString& appText)
+QString NewPrivateUpdateFolder()
 {
-    return QDir::tempPath() + QLatin1Char('/') + appText + QStringLiteral("setup.run");
+    // mkdtemp makes the folder with a fresh name, mode 0700, or fails.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/inkvault-update-XXXXXX"));
+    if (!folder.isValid())
+        return {};
+    folder.setAutoRemove(false);
+    const QFileInfo info(folder.path());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    if (!info.isDir() || info.isSymLink() || (info.permissions() & others)) {
+        QDir(folder.path()).removeRecursively();
+        return {};
+    }
+    return folder.path();
+}
+
+QString InstallerFileName(const QString& folder, const QString& appText)
+{
+    return folder + QLatin1Char('/') + appText + QStringLiteral("setup.run");
+}
+
+bool WriteInstaller(const QString& fileName, const QByteArray& bytes, QString& errorText)
+{
+    QFile file(fileName);
+    // NewOnly: never through a file or link that is already there.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        errorText = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        errorText = file.errorString();
+        QFile::remove(fileName);
+        return false;
+    }
+    return true;
 }
 
 bool StartInstaller(const QString& fileName, QString& errorText)
@@ -176,7 +224,6 @@ bool StartInstaller(const QString& fileName, QString& errorText)
         errorText = QStringLiteral("The installer is missing.");
         return false;
     }
-    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Its own process, with the user's rights: the installer asks for more
     // itself when it needs them.
     QProcess process;

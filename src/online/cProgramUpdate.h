@@ -11,7 +11,13 @@
 //   status=available          (anything else: no update is offered)
 //   installer=https://.../inkvault-setup.run
 // The installer's signature is the file at the installer's address with
-// ".sig" appended: the raw Ed25519 signature (64 bytes) of the installer.
+// ".sig" appended: the raw Ed25519 signature (64 bytes) of this statement,
+// which binds the installer's bytes to the version and build it is offered
+// as, so an older signed installer cannot pass as a newer release:
+//   inkvault installer\n
+//   version=<version>\n
+//   build=<build>\n
+//   sha256=<lower-case hex SHA-256 of the installer>\n
 #include "services/VersionInfo.h"
 
 #include <QByteArray>
@@ -47,12 +53,21 @@ QString RunningBuildText();
 // key of their own in its place; an empty key restores the built-in one.
 QByteArray UpdatePublicKey();
 void SetUpdatePublicKey(const QByteArray& pem);
-// True when the signature is the maker's Ed25519 signature of the file.
-bool VerifyInstallerSignature(const QString& fileName, const QByteArray& signature);
+// True when the signature is the maker's Ed25519 signature of the statement
+// for these installer bytes, version and build.
+bool VerifyInstallerSignature(const QByteArray& installer, const QString& version, const QString& build,
+                              const QByteArray& signature);
 
-// Where the installer is downloaded: the temporary folder, the collection's
-// application text and "setup.run".
-QString InstallerFileName(const QString& appText);
+// A new folder under the temporary folder that only the user can enter or
+// write (a fixed name there could be planted by another local user); empty
+// when none could be made.
+QString NewPrivateUpdateFolder();
+// The installer's name in that folder: the collection's application text
+// and "setup.run".
+QString InstallerFileName(const QString& folder, const QString& appText);
+// Writes the verified bytes as a new file, runnable by the user only; false
+// with a reason when the file exists already or cannot be written whole.
+bool WriteInstaller(const QString& fileName, const QByteArray& bytes, QString& errorText);
 // Starts the installer with "-update" in its own folder as a separate,
 // unelevated process; false with a reason when it could not be started.
 bool StartInstaller(const QString& fileName, QString& errorText);

@@ -660,8 +660,10 @@ void TTesselSearch::LoadFromXMLNode(const TXmlElement& element)
     for (const TXmlElement& matchElement : list.ChildElements(QStringLiteral("match"))) {
         std::unique_ptr<TTesselMatch> owned = CreateMatch(mLogCallback);
         TTesselMatch* match = owned.get();
-        if (!AddMatch(owned))
-            continue;
+        // A new match's unique id is its own: no earlier match can share it,
+        // so no look through them (a saved list of thousands loads in
+        // linear time).
+        mMatchList.push_back(owned.release());
         LoadMatchID(match, matchElement);
         match->LoadFromXMLNode(matchElement);
         match->UpdateFromMatchXML();

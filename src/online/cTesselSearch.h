@@ -333,6 +333,10 @@ public:
     virtual bool GetSearchAsWell() const { return true; }
     virtual TTesselMatch* GetBestMatch() const;
     virtual bool IsEquivalent(const TTesselSearch&) const { return true; }
+    // A text that two equivalent searches share (a.IsEquivalent(b) implies
+    // equal keys), so lists look up candidates instead of comparing every
+    // earlier search. The same key for all unless a family knows better.
+    virtual QString EquivalenceKey() const { return {}; }
     virtual void BeforeSearch() const = 0;
     virtual void BeforeRetrieve(TTesselMatch* match) = 0;
     virtual bool WriteDetailBody(TKvxXmlStream& stream, QString& errorText) = 0;
@@ -460,6 +464,10 @@ public:
     int IndexOf(const TTesselSearch* search) const;
     bool Add(TTesselSearch* search);
     void AddDuplicate(TTesselSearch* search) { mList.push_back(search); }
+    // Adds many searches as Add does, refusing (and freeing) those
+    // equivalent to one already in the list or added before them; each is
+    // compared only with searches of its equivalence key.
+    void AddAllUnique(std::vector<std::unique_ptr<TTesselSearch>> searches);
     bool Exists(const TTesselSearch* search) const;
     void Insert(TTesselSearch* search, TTesselSearch* destination);
     void Insert(int index, TTesselSearch* search);

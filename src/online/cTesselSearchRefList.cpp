@@ -9,6 +9,7 @@
 #include "services/Logger.h"
 #include "services/cComicPrefs.h"
 
+#include <QMultiHash>
 #include <algorithm>
 #include <stdexcept>
 
@@ -118,6 +119,33 @@ bool TTesselSearchRefList::Add(TTesselSearch* search)
     }
     mList.push_back(search);
     return true;
+}
+
+void TTesselSearchRefList::AddAllUnique(std::vector<std::unique_ptr<TTesselSearch>> searches)
+{
+    QMultiHash<QString, TTesselSearch*> byKey;
+    byKey.reserve(qsizetype(mList.size() + searches.size()));
+    for (TTesselSearch* search : mList)
+        if (search)
+            byKey.insert(search->EquivalenceKey(), search);
+    mList.reserve(mList.size() + searches.size());
+    for (std::unique_ptr<TTesselSearch>& search : searches) {
+        if (!search)
+            continue;
+        const QString key = search->EquivalenceKey();
+        bool exists = false;
+        for (auto it = byKey.constFind(key); it != byKey.cend() && it.key() == key; ++it)
+            if (it.value()->IsEquivalent(*search)) {
+                exists = true;
+                break;
+            }
+        if (exists) {
+            search->Error(OnlineText("strSearchExists"), 0);
+            continue;
+        }
+        byKey.insert(key, search.get());
+        mList.push_back(search.release());
+    }
 }
 
 bool TTesselSearchRefList::Exists(const TTesselSearch* search) const

@@ -19,16 +19,16 @@ bool OnGraphicalThread()
 thread_local TProcess* tCurrentProcess = nullptr;
 
 std::mutex gBusyLock;
-std::set<const THttpClient*>& BusyClients()
+std::set<THttpClient*>& BusyClients()
 {
-    static std::set<const THttpClient*> clients;
+    static std::set<THttpClient*> clients;
     return clients;
 }
 
 // Marks the client busy for the scope; false when it already was.
 class TBusyMark {
 public:
-    explicit TBusyMark(const THttpClient& client) : mClient(client)
+    explicit TBusyMark(THttpClient& client) : mClient(client)
     {
         std::lock_guard<std::mutex> guard(gBusyLock);
         mTaken = BusyClients().insert(&client).second;
@@ -45,8 +45,18 @@ public:
     bool Taken() const { return mTaken; }
 
 private:
-    const THttpClient& mClient;
+    THttpClient& mClient;
     bool mTaken = false;
+};
+
+std::atomic<int> gGraphicalWaits{0};
+
+class TWaitCount {
+public:
+    TWaitCount() { ++gGraphicalWaits; }
+    ~TWaitCount() { --gGraphicalWaits; }
+    TWaitCount(const TWaitCount&) = delete;
+    TWaitCount& operator=(const TWaitCount&) = delete;
 };
 } // namespace
 
@@ -63,7 +73,19 @@ TTransferProcessScope::~TTransferProcessScope()
 bool IsClientBusy(const THttpClient& client)
 {
     std::lock_guard<std::mutex> guard(gBusyLock);
-    return BusyClients().count(&client) > 0;
+    return BusyClients().count(const_cast<THttpClient*>(&client)) > 0;
+}
+
+int GraphicalTransferWaits()
+{
+    return gGraphicalWaits.load();
+}
+
+void InterruptAllTransfers()
+{
+    std::lock_guard<std::mutex> guard(gBusyLock);
+    for (THttpClient* client : BusyClients())
+        client->Interrupt();
 }
 
 bool RunClientWorkInBackground(THttpClient& client, const TClientWork& work, TProcess* process,
@@ -78,6 +100,7 @@ bool RunClientWorkInBackground(THttpClient& client, const TClientWork& work, TPr
         work(client);
         return true;
     }
+    const TWaitCount counted;
     std::atomic<bool> done{false};
     std::thread worker([&] {
         try {

@@ -26,6 +26,12 @@ THttpResponse RunTransferInBackground(THttpClient& client, const TTransfer& tran
                                       const std::function<void()>& tick = {});
 // True while a transfer of the client runs through the routines above.
 bool IsClientBusy(const THttpClient& client);
+// How many waits of the routines above run on the graphical thread now: a
+// window must not be freed while one of them runs under it.
+int GraphicalTransferWaits();
+// Interrupts every transfer running through the routines above, as a stop
+// of its process would (closing the program cancels the online work).
+void InterruptAllTransfers();
 
 // Names the process whose stop interrupts the transfers started on this
 // thread while the scope lives.

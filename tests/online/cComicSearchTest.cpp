@@ -2,6 +2,8 @@
 // series and issue detail, the free-text issue search and its code 170;
 // the saved lists, the duplicate check of an add run and trade paperbacks.
 #include "ComicSearchFixtures.h"
+#include "online/OnlineTexts.h"
+#include "online/cComicBarcodeSearch.h"
 #include "comic/cComicSection.h"
 #include "storage/cBookLookups.h"
 #include "support/QStringPrinter.h"
@@ -195,6 +197,58 @@ TEST_F(ComicSearchOnlineTest, EquivalentSearches)
 
     TComicSearch c1(LogSink()), c2(LogSink());
     EXPECT_FALSE(c1.IsEquivalent(c2)); // no title: never the same
+}
+
+// Lists look equivalent searches up by their key: whatever the two
+// searches' kinds, equivalent ones must share it.
+TEST_F(ComicSearchOnlineTest, EquivalentSearchesShareTheirKey)
+{
+    std::vector<std::unique_ptr<TComicSearch>> samples;
+    for (const QString& title : {QString(), QStringLiteral("Star")}) {
+        for (const int id : {0, 101}) {
+            auto series = std::make_unique<TComicSeriesSearch>(LogSink());
+            series->mTitle = title;
+            series->mQZSeriesID = id;
+            series->mSeriesTitle = QStringLiteral("Star Pilot");
+            samples.push_back(std::move(series));
+            auto barcode = std::make_unique<TComicBarcodeSearch>(LogSink());
+            barcode->mTitle = title;
+            barcode->mQZSeriesID = id;
+            barcode->mSeriesTitle = QStringLiteral("Star Pilot");
+            barcode->mBarcode = QStringLiteral("761941300001");
+            samples.push_back(std::move(barcode));
+            auto issue = std::make_unique<TComicIssueSearch>(LogSink());
+            issue->mTitle = title;
+            issue->mQZComicID = id;
+            issue->mSearchQuery = QStringLiteral("star 2");
+            samples.push_back(std::move(issue));
+            auto byId = std::make_unique<TComicIssueByIDSearch>(LogSink());
+            byId->mTitle = title;
+            byId->mQZComicID = id;
+            byId->mComicTitle = QStringLiteral("Star Pilot");
+            samples.push_back(std::move(byId));
+        }
+    }
+    int equivalent = 0;
+    for (const auto& a : samples)
+        for (const auto& b : samples)
+            if (a.get() != b.get() && a->IsEquivalent(*b)) {
+                ++equivalent;
+                EXPECT_EQ(a->EquivalenceKey(), b->EquivalenceKey());
+            }
+    EXPECT_GT(equivalent, 0);
+
+    // Loaded together, the later of two equivalent searches is refused.
+    TSeriesSearchList list(LogSink(), nullptr, QStringLiteral("series"));
+    std::vector<std::unique_ptr<TTesselSearch>> loaded;
+    for (const int id : {101, 102, 101}) {
+        auto search = std::make_unique<TComicSeriesSearch>(LogSink());
+        search->mQZSeriesID = id;
+        loaded.push_back(std::move(search));
+    }
+    list.AddAllUnique(std::move(loaded));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_TRUE(Logged(OnlineText("strSearchExists")));
 }
 
 TEST_F(ComicSearchOnlineTest, DetailReplyTypes)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace ik::test {
@@ -268,26 +269,54 @@ TEST(VersionFileTest, StatusFollowsTheFileAgainstTheRunningProgram)
     }
 }
 
-TEST(InstallerSignatureTest, OnlyTheKeysSignatureOfTheSameBytesVerifies)
+TEST(InstallerSignatureTest, OnlyTheKeysSignatureOfTheSameBytesVersionAndBuildVerifies)
 {
-    QTemporaryDir folder;
-    const QString installer = folder.path() + QStringLiteral("/setup.run");
-    const QByteArray bytes = TestInstaller(folder.path() + QStringLiteral("/marker"));
-    QFile file(installer);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    const QByteArray bytes = TestInstaller(QStringLiteral("/tmp/marker"));
+    const QString version = QStringLiteral("9.0.0");
+    const QString build = QStringLiteral("4");
     TestSigningKey key;
     TestSigningKey other;
+    const QByteArray good = key.Sign(SignedInstallerStatement(bytes, version, build));
     // The built-in key is the maker's: a test key's signature fails there.
-    EXPECT_FALSE(VerifyInstallerSignature(installer, key.Sign(bytes)));
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, version, build, good));
     SetUpdatePublicKey(key.PublicPem());
-    EXPECT_TRUE(VerifyInstallerSignature(installer, key.Sign(bytes)));
-    EXPECT_FALSE(VerifyInstallerSignature(installer, key.Sign(bytes + "x")));
-    EXPECT_FALSE(VerifyInstallerSignature(installer, other.Sign(bytes)));
-    EXPECT_FALSE(VerifyInstallerSignature(installer, QByteArray()));
-    EXPECT_FALSE(VerifyInstallerSignature(folder.path() + QStringLiteral("/missing"), key.Sign(bytes)));
+    EXPECT_TRUE(VerifyInstallerSignature(bytes, version, build, good));
+    EXPECT_FALSE(VerifyInstallerSignature(bytes + "x", version, build, good));
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, version, build, other.Sign(SignedInstallerStatement(bytes, version, build))));
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, version, build, QByteArray()));
+    // An older release's signed installer is not a newer one.
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, QStringLiteral("9.1.0"), build, good));
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, version, QStringLiteral("5"), good));
+    // The bare bytes signed, as an unbound signature would be, do not verify.
+    EXPECT_FALSE(VerifyInstallerSignature(bytes, version, build, key.Sign(bytes)));
     SetUpdatePublicKey({});
+}
+
+TEST(InstallerSignatureTest, TheUpdateFolderIsNewAndTheUsersOnly)
+{
+    QTemporaryDir temp;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString first = NewPrivateUpdateFolder();
+    const QString second = NewPrivateUpdateFolder();
+    qputenv("TMPDIR", previous);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first.startsWith(temp.path()));
+    EXPECT_EQ(QFileInfo(first).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther
+                                                | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+              QFile::Permissions());
+    // A file or link already at the name is never written through.
+    const QString installer = InstallerFileName(first, QStringLiteral("Comic"));
+    const QString elsewhere = temp.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QFile::link(elsewhere, installer));
+    QString error;
+    EXPECT_FALSE(WriteInstaller(installer, "bytes", error));
+    EXPECT_FALSE(QFile::exists(elsewhere));
+    QFile::remove(installer);
+    ASSERT_TRUE(WriteInstaller(installer, "bytes", error)) << qPrintable(error);
+    EXPECT_EQ(QFileInfo(installer).permissions() & (QFile::WriteOther | QFile::WriteGroup), QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(installer).isExecutable());
 }
 
 } // namespace

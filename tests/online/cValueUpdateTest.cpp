@@ -2,6 +2,10 @@
 // matching by id, grade and raw flag, the counts of the report.
 #include "online/UpdateFixtures.h"
 #include "online/cValueUpdate.h"
+#include "global/dGlobal.h"
+#include "storage/dBookBase.h"
+
+#include <QTimer>
 
 namespace ik::test {
 namespace {
@@ -111,6 +115,27 @@ TEST_F(ValueUpdateTest, ErrorOrDropStopsTheRunAndKeepsWhatWasApplied)
         EXPECT_FALSE(list.RunError().isEmpty());
         EXPECT_TRUE(list.RunError().contains(QStringLiteral("2000 of 2500"))) << list.RunError().toStdString();
     }
+}
+
+// Cancel during a slow request ends the run at once and says where it
+// stopped; the aborted transfer is no connection error to show first.
+TEST_F(ValueUpdateTest, ACancelledRunSaysSoWithoutAConnectionError)
+{
+    TdmBookBase book;
+    TdmGlobal module(nullptr);
+    QStringList boxes;
+    TdmGlobalBase::Dialogs().showLinkMessage = [&boxes](const QString& title, const QString& message, const QString&,
+                                                        const QString&) { boxes << title + QStringLiteral(": ") + message; };
+    TValueUpdateList list(LogSink(), nullptr);
+    for (int id = 1; id <= 1500; ++id)
+        Add(list, LinkedComic(id), QStringLiteral("9.8"), false);
+    fake.Fault("/almanex.php", QStringLiteral("covrpricevalues"), {TFault::Slow, 0, QString(), 3000});
+    QTimer::singleShot(300, [&list] { list.CancelProcess(); });
+    list.UpdateCollection(false);
+    TdmGlobalBase::Dialogs() = TGlobalDialogs();
+    EXPECT_TRUE(boxes.isEmpty()) << qPrintable(boxes.join(QLatin1Char('|')));
+    EXPECT_TRUE(list.RunError().startsWith(QStringLiteral("Stopped after 0 of 1500"))) << qPrintable(list.RunError());
+    EXPECT_EQ(list.UpdatedItems(), 0);
 }
 
 TEST_F(ValueUpdateTest, SavedFormReadsBack)

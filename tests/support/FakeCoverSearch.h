@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -103,13 +104,26 @@ inline void ServeVersionFile(FakeOnlineServices& fake, const QString& version, c
                     "text/plain");
 }
 
-// The installer and its detached signature: signed by the key, or, with
-// goodSignature false, a signature of other bytes.
+// What the maker signs for an installer: its SHA-256 with the version and
+// build it is released as, one "key=value" a line under a heading line.
+inline QByteArray SignedInstallerStatement(const QByteArray& installer, const QString& version, const QString& build)
+{
+    QByteArray statement("inkvault installer\n");
+    statement += "version=" + version.toUtf8() + "\n";
+    statement += "build=" + build.toUtf8() + "\n";
+    statement += "sha256=" + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n";
+    return statement;
+}
+
+// The installer and its detached signature: signed by the key for the
+// version and build, or, with goodSignature false, for other bytes.
 inline void ServeInstaller(FakeOnlineServices& fake, const TestSigningKey& key, const QByteArray& installer,
-                           bool goodSignature)
+                           bool goodSignature, const QString& version = QStringLiteral("9.0.0"),
+                           const QString& build = QStringLiteral("1"))
 {
     fake.ServeBytes(cover::kInstallerPath, installer, "application/octet-stream");
-    const QByteArray signature = key.Sign(goodSignature ? installer : installer + "tampered");
+    const QByteArray signature =
+        key.Sign(SignedInstallerStatement(goodSignature ? installer : installer + "tampered", version, build));
     fake.ServeBytes(std::string(cover::kInstallerPath) + ".sig", signature, "application/octet-stream");
 }
 

@@ -5,8 +5,110 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
+
+namespace {
+QString DecodeEntity(const QString& name)
+{
+    if (name == QLatin1String("nbsp"))
+        return QString(QChar(0x00A0));
+    if (name == QLatin1String("amp"))
+        return QStringLiteral("&");
+    if (name == QLatin1String("lt"))
+        return QStringLiteral("<");
+    if (name == QLatin1String("gt"))
+        return QStringLiteral(">");
+    if (name == QLatin1String("quot"))
+        return QStringLiteral("\"");
+    if (name.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        const uint code = name.startsWith(QLatin1String("#x"), Qt::CaseInsensitive) ? name.mid(2).toUInt(&ok, 16)
+                                                                                     : name.mid(1).toUInt(&ok);
+        if (ok && code > 0 && code <= 0x10FFFF)
+            return QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+    }
+    return QLatin1Char('&') + name + QLatin1Char(';');
+}
+
+QString TagAttribute(const QString& tag, const QString& name)
+{
+    const QRegularExpression pattern(name + QStringLiteral("\\s*=\\s*\"([^\"]*)\""),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(tag);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+void AddText(TNoteLine& line, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    if (!line.runs.empty() && line.runs.back().picture < 0)
+        line.runs.back().text += text;
+    else
+        line.runs.push_back({text, -1});
+}
+} // namespace
+
+QString TNoteLine::PlainText() const
+{
+    QString text;
+    for (const TNoteRun& run : runs)
+        text += run.picture >= 0 ? QStringLiteral("[%1]").arg(run.picture) : run.text;
+    return text;
+}
+
+std::vector<TNoteLine> ParseNotes(const QString& markup)
+{
+    std::vector<TNoteLine> lines(1);
+    qsizetype i = 0;
+    while (i < markup.size()) {
+        const QChar c = markup.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = markup.indexOf(QLatin1Char('>'), i);
+            if (end < 0) {
+                AddText(lines.back(), markup.mid(i));
+                break;
+            }
+            const QString tag = markup.mid(i + 1, end - i - 1).trimmed();
+            const QString name = tag.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('/')).toLower();
+            if (name == QLatin1String("br")) {
+                lines.emplace_back();
+            } else if (name == QLatin1String("ind")) {
+                lines.back().indent = std::max(0, TagAttribute(tag, QStringLiteral("x")).toInt());
+            } else if (name == QLatin1String("img")) {
+                const QString source = TagAttribute(tag, QStringLiteral("src"));
+                bool ok = false;
+                const int index = source.startsWith(QLatin1String("idx:")) ? source.mid(4).toInt(&ok) : -1;
+                if (ok && index >= 0)
+                    lines.back().runs.push_back({QString(), index});
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('&')) {
+            const qsizetype end = markup.indexOf(QLatin1Char(';'), i);
+            if (end > i + 1 && end - i <= 10) {
+                AddText(lines.back(), DecodeEntity(markup.mid(i + 1, end - i - 1)));
+                i = end + 1;
+                continue;
+            }
+        }
+        const qsizetype next = [&] {
+            qsizetype n = i + 1;
+            while (n < markup.size() && markup.at(n) != QLatin1Char('<') && markup.at(n) != QLatin1Char('&'))
+                ++n;
+            return n;
+        }();
+        AddText(lines.back(), markup.mid(i, next - i));
+        i = next;
+    }
+    // A trailing empty line is no line.
+    while (lines.size() > 1 && lines.back().runs.empty())
+        lines.pop_back();
+    return lines;
+}
 
 int TResultListModel::rowCount(const QModelIndex& parent) const
 {
@@ -20,8 +122,12 @@ QVariant TResultListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return node->mCaption;
-    if (role == Qt::ToolTipRole)
-        return node->mNotes;
+    if (role == Qt::ToolTipRole) {
+        QStringList lines;
+        for (const TNoteLine& line : ParseNotes(node->mNotes))
+            lines << line.PlainText();
+        return lines.join(QLatin1Char('\n')).trimmed();
+    }
     return {};
 }
 
@@ -135,9 +241,40 @@ void TResultListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(notesFont);
     painter->setPen(mNotesColor ? mNotesColor(node) : mLook.text);
     const int notesTop = std::max(r.top() + mLook.notesTop, captionRect.top() + captionMetrics.height());
-    painter->drawText(QRect(textLeft, notesTop, textWidth, std::max(0, r.bottom() - 3 - notesTop)),
-                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, node->mNotes);
+    DrawNotes(painter, QRect(textLeft, notesTop, textWidth, std::max(0, r.bottom() - 3 - notesTop)), node->mNotes);
     painter->restore();
+}
+
+void TResultListDelegate::DrawNotes(QPainter* painter, const QRect& area, const QString& notes) const
+{
+    const QFontMetrics metrics(painter->font());
+    const int lineHeight = metrics.height();
+    int top = area.top();
+    for (const TNoteLine& line : ParseNotes(notes)) {
+        // The last line may reach below the area rather than vanish.
+        if (top > area.bottom())
+            break;
+        int x = area.left() + line.indent;
+        const int right = area.right();
+        for (const TNoteRun& run : line.runs) {
+            if (x >= right)
+                break;
+            if (run.picture >= 0) {
+                const auto found = mLook.notePictures.find(run.picture);
+                if (found == mLook.notePictures.end() || found->second.isNull())
+                    continue;
+                const QPixmap& picture = found->second;
+                const int side = std::min(lineHeight, picture.height());
+                painter->drawPixmap(QRect(x, top + (lineHeight - side) / 2, side, side), picture);
+                x += side + 3;
+                continue;
+            }
+            const QString shown = metrics.elidedText(run.text, Qt::ElideRight, right - x);
+            painter->drawText(QRect(x, top, right - x, lineHeight), Qt::AlignLeft | Qt::AlignTop, shown);
+            x += metrics.horizontalAdvance(shown);
+        }
+        top += lineHeight;
+    }
 }
 
 TResultListView::TResultListView(QWidget* parent) : QListView(parent), mModel(new TResultListModel(this))

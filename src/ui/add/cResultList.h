@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <map>
 #include <vector>
 
 class TResultListItem;
@@ -35,12 +36,30 @@ private:
     std::vector<TResultListItem*> mRows;
 };
 
+// A row's notes come as a small markup: "<body>", "<IND x=\"n\">" (the
+// line's indent in pixels), "<br/>" (a new line), "<IMG src=\"idx:n\">"
+// (picture n of the list's note pictures) and the entities &nbsp; &amp;
+// &lt; &gt; &quot; and &#n;. Parsed into lines of text and picture runs.
+struct TNoteRun {
+    QString text;
+    int picture = -1; // the picture's index, or -1 for text
+};
+struct TNoteLine {
+    int indent = 0;
+    std::vector<TNoteRun> runs;
+    // The line's text, a picture as "[n]".
+    QString PlainText() const;
+};
+std::vector<TNoteLine> ParseNotes(const QString& markup);
+
 // Colours and pictures of the rows.
 struct TResultListLook {
     QColor border, background, selectedBackground, text, dimmed;
     QPixmap expand, collapse, expandHighlight, collapseHighlight, checked, unchecked;
     // Drawn for a row whose cover waits to be decoded while the list scrolls.
     QPixmap placeholder;
+    // The pictures the notes name by index (the key-issue marks).
+    std::map<int, QPixmap> notePictures;
     int rowHeight = 55;
     int imageWidth = 36;
     int imageHeight = 54;
@@ -70,6 +89,8 @@ public:
     std::function<QRect(const QRect& rect, const QFont& font)> mCaptionRect;
 
 private:
+    void DrawNotes(QPainter* painter, const QRect& area, const QString& notes) const;
+
     const TResultListLook& mLook;
 };
 

@@ -345,6 +345,8 @@ void TfmAddAutoFieldSettings::BuildControls()
             }
             rowHeight = std::max(rowHeight, cellHeight + 3);
             AddFieldControl(entry, control, label, rowTop, left);
+            // A label taller than the design's pushes the control down.
+            rowHeight = std::max(rowHeight, control->geometry().bottom() + 1 - rowTop + 3);
             if (left == 225 || span >= 2) {
                 rowTop += rowHeight;
                 rowHeight = 0;
@@ -434,9 +436,19 @@ void TfmAddAutoFieldSettings::AddFieldControl(TPrefillField* entry, QWidget* con
         QFont font = label->font();
         font.setBold(true);
         label->setFont(font);
-        label->setGeometry(left, top, control->width(), 17);
+        // As tall as its font needs; a name wider than its control is cut
+        // with an ellipsis and shown whole in the tooltip.
+        const QFontMetrics metrics(font);
+        const int height = std::max(17, metrics.height() + 2);
+        const QString full = FieldName(entry);
+        if (metrics.horizontalAdvance(full) > control->width()) {
+            label->setText(metrics.elidedText(full, Qt::ElideRight, control->width())
+                               .replace(QLatin1String("&"), QLatin1String("&&")));
+            label->setToolTip(full);
+        }
+        label->setGeometry(left, top, control->width(), height);
         label->show();
-        controlTop = top + 17;
+        controlTop = top + height;
     }
     control->move(left, controlTop);
     control->show();

@@ -128,6 +128,14 @@ void TfmAddFromAlmanexBase::BuildForm()
     cmdDeleteResult = new QAction(QStringLiteral("Delete Selected Result(s)"), this);
     cmdAddSelected = new QAction(QStringLiteral("Add Selected Result(s)"), this);
     connect(cmdDeleteResult, &QAction::triggered, this, [this] { DeleteSelectedResults(); });
+    connect(cmdFindScanner, &QAction::triggered, this, [this] { FindScannerClick(); });
+    // Not in this version yet: the commands say what brings them.
+    connect(cmdWebcam, &QAction::triggered, this, [] {
+        ShowInfoMessage(QStringLiteral("Scanning with a webcam comes with the scanner support of a later version."));
+    });
+    connect(cmdKVXScanner, &QAction::triggered, this, [] {
+        ShowInfoMessage(QStringLiteral("Scanning with the phone app comes with the phone-app link of a later version."));
+    });
     connect(cmdAddSelected, &QAction::triggered, this, [this] { AddSelectedResults(mAddCollectionStatus); });
     auto* menu = new QMenu(this);
     menu->addAction(cmdFindScanner);

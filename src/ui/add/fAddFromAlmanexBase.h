@@ -277,6 +277,10 @@ protected:
     virtual void SearchFinished(std::unique_ptr<TTesselSearch> search);
     virtual void SearchAborted(std::unique_ptr<TTesselSearch> search);
     virtual void RetrieveMatchDetails(TTesselMatch* match);
+    // Fetches the match's detail (and front cover, for the preview) on a
+    // worker with its own client, on a copy; the result reaches the live
+    // match through FinishMatchDetails.
+    void StartDetailFetch(const TTesselMatch& match, std::unique_ptr<TTesselSearch> fetcher);
     virtual bool AllowCriteriaMatch() const { return true; }
     virtual void AddCriteriaMatch(TTesselSearch* search);
     virtual void SetItemFromCriteria(TTesselSearch* search, TTesselMatch* match, TDataItem* item) = 0;
@@ -467,6 +471,9 @@ private:
     void SetScrolling(bool on);
     void EnableScannerCallback();
     void RegisterScannerHotKey();
+    // Find Scanner as the main window has it: asks, looks for a scanner and
+    // tells what it found; the screen then takes the scanner's barcodes.
+    void FindScannerClick();
     void UnregisterScanner();
     void ProcessNextBarcode();
     void ProcessPhoneBarcode();
@@ -477,6 +484,7 @@ private:
     void ShowPopupAtButton(QPushButton* button);
     void FormDestroy();
     void FinishMatchDetails(TTesselMatch& copy, TTesselSearch& fetcher);
+
     bool DropRunningSearch();
 
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

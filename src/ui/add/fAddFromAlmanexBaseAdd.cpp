@@ -182,6 +182,8 @@ bool TfmAddFromAlmanexBase::AddMatches(const std::vector<TTesselMatch*>& list, T
     SaveListState(false);
     const TSearchStatus previousStatus = mStatus;
     SetStatus(acAdding);
+    // A progress window with Cancel: the add's downloads can be stopped.
+    mAddSearchList->SetUseProgressForm(true);
     mAddSearchList->SetApplyYesToAll(false);
     mAddSearchList->SetApplyNoToAll(false);
     mAddSearchList->SetApplyAddAutoFields(false);

@@ -53,6 +53,10 @@ void TfmAddFromAlmanexBase::LoadPictures()
     mLook.unchecked = load("checkbox-unchecked", QStringLiteral("\u2610"));
     mThumbPlaceHolderDataString = PlaceholderBytes(QStringLiteral("ic_coverplaceholder"), size, QColor(0x88, 0x88, 0x88), QString());
     mLook.placeholder.loadFromData(mThumbPlaceHolderDataString);
+    // The key-issue marks the notes name: 22 a major key, 24 a minor one.
+    const QSize mark(14, 14);
+    mLook.notePictures[22] = DrawnPicture(mark, QStringLiteral("\u2605"), QColor(0xE0, 0xA0, 0x00));
+    mLook.notePictures[24] = DrawnPicture(mark, QStringLiteral("\u2606"), QColor(0xE0, 0xA0, 0x00));
     mAddAnywayPlaceHolderDataString = PlaceholderBytes(QStringLiteral("addanyway-placeholder"), size, QColor(0x51, 0xA3, 0xC8), QStringLiteral("+"));
     mReportToAlmanexPlaceHolderDataString = PlaceholderBytes(QStringLiteral("reportalmanex-placeholder"), size, QColor(0xF2, 0x9F, 0x39), QStringLiteral("!"));
 }

@@ -50,7 +50,7 @@ QString BlankPageHead(const QString& styleSheet)
     return QStringLiteral("<html><HEAD>  <LINK REL=\"StyleSheet\" TYPE=\"text/css\" HREF=\"%1\"></LINK>  "
                           "<META HTTP-EQUIV=\"Pragma\" CONTENT=\"no-cache\"/><META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\"/>"
                           "<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\"/></HEAD>"
-                          "<BODY class=\"backdrop-default\" onload=\"initPage();\">")
+                          "<BODY class=\"backdrop-default\">")
         .arg(styleSheet);
 }
 
@@ -167,11 +167,15 @@ void TfmAddFromAlmanexBase::RetrieveMatchDetails(TTesselMatch* match)
     TTesselSearchList* list = GetCurrentSearchList();
     if (!match || !list || mPreviewFetching.contains(match->UniqueID()))
         return;
+    StartDetailFetch(*match, list->CreateNew());
+}
+
+void TfmAddFromAlmanexBase::StartDetailFetch(const TTesselMatch& match, std::unique_ptr<TTesselSearch> search)
+{
     // The request runs on a worker with its own client, on copies: the
     // screen's results may change (a queue sync, a search) meanwhile.
-    std::unique_ptr<TTesselObject> object = match->Copy(true);
+    std::unique_ptr<TTesselObject> object = match.Copy(true);
     auto* typed = dynamic_cast<TTesselMatch*>(object.get());
-    std::unique_ptr<TTesselSearch> search = list->CreateNew();
     if (!typed || !search)
         return;
     object.release();
@@ -179,13 +183,17 @@ void TfmAddFromAlmanexBase::RetrieveMatchDetails(TTesselMatch* match)
     auto fetcher = std::shared_ptr<TTesselSearch>(std::move(search));
     copy->setLogCallBack({});
     fetcher->setLogCallBack({});
-    mPreviewFetching.insert(match->UniqueID());
+    mPreviewFetching.insert(match.UniqueID());
     ++gDetailFetches;
     QThread* thread = QThread::create([copy, fetcher] {
         THttpClient client;
         client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
         fetcher->SetHttp(&client);
         fetcher->RetrieveMatch(copy.get(), true, false, true, false);
+        // The preview shows the front cover from a local file (the page may
+        // not reach the net): one not fetched with the detail is fetched now.
+        if (copy->mRetrieved && copy->mFrontCoverFile.isEmpty() && !copy->mFrontCoverUrl.isEmpty())
+            fetcher->DownloadToTempFile(copy->mFrontCoverUrl, copy->mFrontCoverFile);
         fetcher->SetHttp(nullptr);
     });
     connect(thread, &QThread::finished, thread, [thread] {
@@ -204,8 +212,16 @@ void TfmAddFromAlmanexBase::FinishMatchDetails(TTesselMatch& copy, TTesselSearch
 {
     const QString id = copy.UniqueID();
     mPreviewFetching.remove(id);
-    TResultListItem* node = FindResultItem(&copy);
-    TTesselMatch* live = node ? node->Match() : nullptr;
+    // The row's own match, or the issue a row previews for its series.
+    TTesselMatch* live = nullptr;
+    for (int row = 0; row < RowCount() && !live; ++row) {
+        const TResultListItem* node = RowNode(row);
+        for (TTesselMatch* candidate : {node->Match(), node->SelectedMatch()})
+            if (candidate && candidate->UniqueID() == id) {
+                live = candidate;
+                break;
+            }
+    }
     if (!live || live->mRetrieved)
         return;
     if (copy.mXML.isEmpty()) {

@@ -63,14 +63,15 @@ void TfmAddFromAlmanexBase::LoadSearchList(TTesselSearchList& list, const QStrin
         TXmlDocument document;
         const TXmlElement root = document.LoadFromFile(path) ? document.DocumentElement() : TXmlElement();
         if (root && root.FirstChildElement(QStringLiteral("search"))) {
+            std::vector<std::unique_ptr<TTesselSearch>> loaded;
             for (const TXmlElement& element : root.ChildElements(QStringLiteral("search"))) {
                 std::unique_ptr<TTesselSearch> search = list.CreateNew();
                 if (!search)
                     continue;
                 search->LoadFromXMLNode(element);
-                if (list.Add(search.get()))
-                    search.release();
+                loaded.push_back(std::move(search));
             }
+            list.AddAllUnique(std::move(loaded));
         } else if (root && root.FirstChildElement(QStringLiteral("match"))) {
             LoadMatchListFile(splitByBarcode, list, root);
         } else if (!root) {
@@ -163,6 +164,31 @@ void TfmAddFromAlmanexBase::RegisterScannerHotKey()
             return key.pressed && HandleWedgeKey(key.key, key.text);
         });
     }
+    EnableScannerCallback();
+}
+
+void TfmAddFromAlmanexBase::FindScannerClick()
+{
+    if (AskYesNo(QStringLiteral("Connect your barcode scanner, then click Yes to look for it.")) != mrYes)
+        return;
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (scanner) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        scanner->Init();
+        scanner->Connect();
+        QApplication::restoreOverrideCursor();
+    }
+    if (!scanner || !scanner->Connected()) {
+        ShowInfoMessage(QStringLiteral("No barcode scanner was found."));
+        EnableScannerCallback();
+        return;
+    }
+    static const char* const kNames[] = {"None", "Flic", "Opticon OPN", "CueCat", "HID Barcode", "Webcam", "Multiple"};
+    const int type = scanner->ScannerType();
+    const QString name = QString::fromLatin1(type >= 0 && type < int(std::size(kNames)) ? kNames[type] : kNames[0]);
+    ShowInfoMessage(QStringLiteral("A %1 scanner was found and is active.").arg(name));
+    if (Prefs)
+        Prefs->SetScannerDetected(true);
     EnableScannerCallback();
 }
 

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 QPointer<TfmAddFromAlmanexComic> gInstance;
@@ -172,6 +173,12 @@ void TfmAddFromAlmanexComic::BuildComicForm()
     connect(cbIssue, &QLineEdit::textChanged, this, [this] { RefreshButtons(); });
     connect(edBarcode, &QLineEdit::textChanged, this, [this] { RefreshButtons(); });
     connect(cbSeriesTitle, &QLineEdit::textChanged, this, [this] { RefreshButtons(); });
+    // What the person types is searched, no longer the series the screen
+    // was opened with.
+    connect(cbSeriesTitle, &QLineEdit::textEdited, this, [this] {
+        mSelectedSeriesID = -1;
+        mSelectedSeriesTitle.clear();
+    });
 
     // The filter bar over the results.
     pnFilters = new QWidget(pnResults);
@@ -254,8 +261,19 @@ QObject* TfmAddFromAlmanexComic::CreateInstantSearch()
     if (!mInstantSearch) {
         mInstantSearch = CreateComicAddInstantSearch(cbSeriesTitle, this);
         mInstantSearch->OnViewRecordSelected = [this] { OnInstantSearchViewSelected(); };
+        // Return on a highlighted card searches that card's series, while
+        // the popup still names it.
+        mInstantSearch->OnViewRecordSelectedByReturn = [this] {
+            mCardPickedByReturn = true;
+            if (mStatus == acIdle)
+                ClickSearch();
+        };
         mInstantSearch->OnEditorKeyUp = [this](QKeyEvent* event) {
-            if (IsEnter(event->key()) && mStatus == acIdle)
+            if (!IsEnter(event->key()))
+                return;
+            if (std::exchange(mCardPickedByReturn, false))
+                return;
+            if (mStatus == acIdle)
                 ClickSearch();
         };
     }
@@ -939,6 +957,10 @@ TDataItem* TfmAddFromAlmanexComic::FinishAddToCollection(TCollectionStatus statu
         if (series && mPullListTab && mPullListTab->IsFavourite(series->KvxSeriesID()))
             series->SetOnPullList(true);
     }
+    // The week counts of "my series" count the collection's series: a new
+    // series added now counts at once.
+    if (mPullListTab && mPullListTab->ShowMySeriesOnly() && mAddSearchList->AddedItems() > 0)
+        mPullListTab->UpdatePullListPeriods();
     if (CurrentTab() == tabSeries)
         for (TTesselSearch* search : mSearchList->Searches())
             for (TTesselMatch* match : search->Matches()) {
@@ -966,21 +988,10 @@ void TfmAddFromAlmanexComic::RetrieveMatchDetails(TTesselMatch* match)
         return;
     // The issue's detail comes from the issue-by-id request whatever the tab
     // (the tab's own search class asks for series, releases or barcodes).
-    mPreviewFetching.insert(issue->UniqueID());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        TComicIssueByIDSearch fetcher([this](const QString& m, bool e, int c) { ShowLogMessage(m, e, c); });
-        fetcher.mQZComicID = issue->mQZComicID;
-        fetcher.mQZSeriesID = issue->mQZSeriesID;
-        fetcher.RetrieveMatch(issue, false, false, true, true);
-    }
-    QApplication::restoreOverrideCursor();
-    mPreviewFetching.remove(issue->UniqueID());
-    if (!issue->mRetrieved) {
-        // Not asked again for this row: the next preview shows the blank page.
-        mPreviewFailed.insert(issue->UniqueID());
-        tiPreview.start();
-    }
+    auto fetcher = std::make_unique<TComicIssueByIDSearch>(TLogCallback{});
+    fetcher->mQZComicID = issue->mQZComicID;
+    fetcher->mQZSeriesID = issue->mQZSeriesID;
+    StartDetailFetch(*issue, std::move(fetcher));
 }
 
 bool TfmAddFromAlmanexComic::wbPreviewBeforeNavigate2(const QUrl& address, bool userInitiated)

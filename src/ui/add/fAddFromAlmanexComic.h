@@ -236,6 +236,8 @@ protected:
     int mDailyUpdatesSortOrder = 1;
     int mFillterIssueNr = kNoIssueNrFilter;
     bool mOneListMode = false;
+    // Return picked a type-ahead card: the key's release starts no second search.
+    bool mCardPickedByReturn = false;
 
     // --- Row fonts, pictures and the favourites on the rows ---
     void SetCaptionFont(QFont& font, QColor& color, const TTesselMatch* match, int level) const override;

@@ -41,11 +41,17 @@ bool IsOneListSwitch(const TTesselMatch* match)
     return series && series->mQZSeriesID == kOneListSeriesID;
 }
 
+// The notes are markup: the service's texts go in as text.
+QString Plain(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
 QString ReleaseLine(const TIssueMatch* issue)
 {
     if (!issue->mReleaseDate.isEmpty() && !issue->mEdition.isEmpty())
-        return issue->mReleaseDate + QStringLiteral("&nbsp;|&nbsp;") + issue->mEdition;
-    return issue->mReleaseDate.isEmpty() ? issue->mEdition : issue->mReleaseDate;
+        return Plain(issue->mReleaseDate) + QStringLiteral("&nbsp;|&nbsp;") + Plain(issue->mEdition);
+    return Plain(issue->mReleaseDate.isEmpty() ? issue->mEdition : issue->mReleaseDate);
 }
 
 QString NotesBody(const QString& line1, const QString& line2)
@@ -301,16 +307,16 @@ QString TfmAddFromAlmanexComic::GetItemNotes(const TResultListItem* item, int le
         if (series) {
             const int count = series->mIssueCount > 0 ? series->mIssueCount : series->GetIssueMatchCount();
             const TTesselSearch* search = item->Search();
-            return NotesBody(ComicAddTextFormat("strMultipleBarcodeResults", {QString::number(count)}),
-                             IsBarcodeSearch(search) ? search->GetSearchBarcode() : QString());
+            return NotesBody(Plain(ComicAddTextFormat("strMultipleBarcodeResults", {QString::number(count)})),
+                             Plain(IsBarcodeSearch(search) ? search->GetSearchBarcode() : QString()));
         }
         if (issue && IsCriteriaMatch(issue))
-            return NotesBody(ComicAddText(IsAllDigits(issue->mBarcode) && !issue->mBarcode.isEmpty()
-                                              ? "strAddAlmanexReportMissing"
-                                              : "strTrySeriesTab"),
-                             issue->mBarcode);
+            return NotesBody(Plain(ComicAddText(IsAllDigits(issue->mBarcode) && !issue->mBarcode.isEmpty()
+                                                    ? "strAddAlmanexReportMissing"
+                                                    : "strTrySeriesTab")),
+                             Plain(issue->mBarcode));
         if (issue)
-            return NotesBody(GetItemIcons(item), level >= 1 ? ReleaseLine(issue) : issue->mBarcode);
+            return NotesBody(GetItemIcons(item), level >= 1 ? ReleaseLine(issue) : Plain(issue->mBarcode));
         return NotesBody(QString(), QString());
     }
     if (series) {
@@ -320,7 +326,7 @@ QString TfmAddFromAlmanexComic::GetItemNotes(const TResultListItem* item, int le
         else if (series->mIssueCount > 1)
             line2 = ComicAddTextFormat("strNrIssues", {QString::number(series->mIssueCount)})
                 + QStringLiteral(" (%1)").arg(series->mDatePeriod);
-        return NotesBody(series->mPublisher, line2);
+        return NotesBody(Plain(series->mPublisher), Plain(line2));
     }
     if (issue)
         return NotesBody(GetItemIcons(item), ReleaseLine(issue));

@@ -290,12 +290,18 @@ public:
             const QRect bottom = option.rect.adjusted(4, option.rect.height() / 2, -4, -4);
             QFont bold = option.font;
             bold.setBold(true);
+            // The count keeps its own width; the title, measured in the bold
+            // font it is drawn in, takes what is left.
+            const QFont countFont = row == 0 ? bold : option.font;
+            const QString count = source->Value(row, first + 2).toString();
+            const int countWidth = count.isEmpty() ? 0 : QFontMetrics(countFont).horizontalAdvance(count) + 8;
+            const int titleWidth = std::max(0, top.width() - countWidth);
             painter->setFont(bold);
-            painter->drawText(top.adjusted(0, 0, -36, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              option.fontMetrics.elidedText(source->Value(row, first).toString(), Qt::ElideRight,
-                                                            top.width() - 36));
-            painter->setFont(row == 0 ? bold : option.font);
-            painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, source->Value(row, first + 2).toString());
+            painter->drawText(QRect(top.left(), top.top(), titleWidth, top.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(bold).elidedText(source->Value(row, first).toString(), Qt::ElideRight,
+                                                            titleWidth));
+            painter->setFont(countFont);
+            painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, count);
             painter->setFont(option.font);
             painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
                               option.fontMetrics.elidedText(source->Value(row, first + 4).toString(), Qt::ElideRight,

@@ -111,9 +111,14 @@ void TfmComicSubmitMissingBarcode::showEvent(QShowEvent* event)
     if (mShown)
         return;
     mShown = true;
+    laHeader->setText(QStringLiteral("Barcode %1 was not recognized").arg(mSearch.mBarcode));
     if (Prefs)
         TFormPlacement::RestorePlacement(this, Prefs->RegistryRoot() + QLatin1Char('/') + objectName());
-    laHeader->setText(QStringLiteral("Barcode %1 was not recognized").arg(mSearch.mBarcode));
+    // A stored size (or the size of a window never laid out) may be too
+    // small for the content.
+    resize(size().expandedTo(sizeHint()));
+    // No cover year unless the person picks one.
+    cbYear->addItem(QString());
     if (TRootItem* root = CurrentRoot())
         if (TDataList* years = root->GetYearList())
             for (int i = 0; i < years->Count(); ++i)
@@ -122,6 +127,7 @@ void TfmComicSubmitMissingBarcode::showEvent(QShowEvent* event)
     cbMonth->addItem(QString());
     for (int month = 1; month <= 12; ++month)
         cbMonth->addItem(QString::number(month));
+    cbYear->setCurrentIndex(0);
     RunSuggestion();
     UpdateButtons();
     edIssueNo->setFocus();

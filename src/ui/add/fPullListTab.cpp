@@ -14,6 +14,7 @@
 #include "ui/add/AddScreenPictures.h"
 #include "ui/add/ComicAddTexts.h"
 
+#include <QSet>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -139,11 +140,14 @@ QString TPullListTab::PeriodName(TPullListPeriod period)
 std::vector<int> TPullListTab::FavouriteIDs() const
 {
     std::vector<int> ids;
+    QSet<int> seen;
     if (const TComicFavourite* search = GetFavouritesSearch())
         for (const TTesselMatch* match : search->Matches())
             if (const auto* series = dynamic_cast<const TSeriesMatch*>(match); series && series->mQZSeriesID > 0
-                && std::find(ids.begin(), ids.end(), series->mQZSeriesID) == ids.end())
+                && !seen.contains(series->mQZSeriesID)) {
+                seen.insert(series->mQZSeriesID);
                 ids.push_back(series->mQZSeriesID);
+            }
     return ids;
 }
 
@@ -235,11 +239,16 @@ void TPullListTab::LoadFavourites(TRootItem* root)
     auto* bookRoot = dynamic_cast<TBookItemRoot*>(root);
     TSeriesLookupList* seriesList = bookRoot ? bookRoot->SeriesList() : nullptr;
     if (favourites && seriesList) {
+        // Looked up once: thousands of series against thousands of favourites.
+        QSet<int> favouriteIDs;
+        for (const TTesselMatch* match : favourites->Matches())
+            if (const auto* series = dynamic_cast<const TSeriesMatch*>(match))
+                favouriteIDs.insert(series->mQZSeriesID);
         for (int i = 0; i < seriesList->Count(); ++i) {
             auto* series = dynamic_cast<TComicSeriesLookupItem*>(seriesList->getItem(i));
             if (!series || series->KvxSeriesID() <= 0)
                 continue;
-            const bool favourite = IsFavourite(series->KvxSeriesID());
+            const bool favourite = favouriteIDs.contains(series->KvxSeriesID());
             if (series->OnPullList() && !favourite) {
                 std::unique_ptr<TTesselMatch> owned = favourites->CreateMatch(TLogCallback());
                 auto* match = static_cast<TSeriesMatch*>(owned.get());
@@ -247,8 +256,10 @@ void TPullListTab::LoadFavourites(TRootItem* root)
                 match->mTitle = series->DisplayName();
                 match->SetID(QString::number(match->mQZSeriesID));
                 favourites->AddMatch(owned);
+                favouriteIDs.insert(series->KvxSeriesID());
             } else if (!series->OnPullList() && favourite) {
                 RemoveFavouriteByID(series->KvxSeriesID());
+                favouriteIDs.remove(series->KvxSeriesID());
             }
         }
     }

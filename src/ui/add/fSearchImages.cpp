@@ -476,7 +476,8 @@ void TfmSearchImages::BuildCheckBoxes()
         } else if (caption.length() > maxChars) {
             caption = caption.left(qMax(0, maxChars)) + QStringLiteral("...");
         }
-        box->setText(caption);
+        // An "&" in a title is text, not a mnemonic.
+        box->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         box->setToolTip(keyword.KeywordValue);
         box->setProperty("keywordIndex", i);
         connect(box, &QCheckBox::clicked, this, [this, i] { OnClickCheck(i); });

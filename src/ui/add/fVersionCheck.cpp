@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -91,7 +92,7 @@ TDownloadProcess::TDownloadProcess(QObject* ownerForm)
 {
 }
 
-void TDownloadProcess::DownloadFile(const QString& address, const QString& fileName)
+void TDownloadProcess::Download(const QString& address)
 {
     SetCaption(FormText("IDS_38"));
     SetMessage(FormText("IDS_39"));
@@ -110,7 +111,7 @@ void TDownloadProcess::DownloadFile(const QString& address, const QString& fileN
                                  const QString& text) { OnDownloadProgress(sender, direction, bytes, percent, text); };
     download.OnDownloadDone = [this](TFileDownload*) { mDownloadDone = true; };
     download.OnDownloadError = [this](TFileDownload*) { mDownloadError = true; };
-    if (!download.DownloadFile(client, address, fileName, this))
+    if (!download.DownloadData(client, address, mData, this))
         mDownloadError = true;
 }
 
@@ -227,12 +228,10 @@ void TfmVersionCheck::ShowStatus()
     laVersionStatus->show();
     if (mVersionStatus == viNotAvailable)
         return;
-    const TVersionNumbers running = ProgramVersion();
-    const QString runningShown = FormatBuildVersion(QStringLiteral("%1.%2.%3").arg(running.major).arg(running.minor).arg(running.build));
-    const QStringList latestParts = mLatestVersion.split(QLatin1Char('.'));
-    const QString latestShown = FormatBuildVersion(
-        QStringLiteral("%1.%2.%3").arg(latestParts.value(0, QStringLiteral("0")), latestParts.value(1, QStringLiteral("0")),
-                                       mLatestBuild.isEmpty() ? QStringLiteral("0") : mLatestBuild));
+    // The running version with its release and build, and the latest
+    // version as the version file gives it, both in the "x.y build z" form.
+    const QString runningShown = FormatBuildVersion(GetFullVersionString(true));
+    const QString latestShown = FormatBuildVersion(mLatestVersion);
     laThisVersion->setText(runningShown);
     laLatestVersion->setText(latestShown);
     if (latestShown == runningShown)
@@ -262,62 +261,79 @@ void TfmVersionCheck::btUpdateClick()
         return;
     if (mVersionStatus == viNotAvailable || mDownloadUrl.isEmpty())
         return;
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        ShowInfoMessage(FormText("IDS_25"));
-        return;
-    }
-    const QString installer = InstallerFileName(AppText());
-    // A stale installer never stands in for the new one.
-    QFile::remove(installer);
     bool failed = false;
     bool cancelled = false;
+    QByteArray installerBytes;
     {
         TDownloadProcess process(this);
         mRunningDownload = &process;
         try {
-            process.DownloadFile(mDownloadUrl, installer);
+            process.Download(mDownloadUrl);
         } catch (...) {
             failed = true;
         }
         mRunningDownload = nullptr;
         cancelled = process.Cancelled() || process.Aborted();
         failed = failed || process.DownloadError() || (!cancelled && !process.DownloadDone());
+        installerBytes = std::move(process.Data());
     }
     if (cancelled) {
-        QFile::remove(installer);
         ShowInfoMessage(FormText("IDS_27"));
         return;
     }
-    if (failed) {
-        QFile::remove(installer);
+    if (failed || installerBytes.isEmpty()) {
         ShowInfoMessage(FormText("IDS_28"));
         return;
     }
-    if (!QFileInfo::exists(installer)) {
-        ShowErrorDialog(FormText("IDS_31"));
-        return;
-    }
-    // The detached signature beside the installer decides whether it runs.
+    // The detached signature decides whether the bytes run; it covers the
+    // version and build they are offered as.
     const QString signatureUrl = mDownloadUrl + QStringLiteral(".sig");
     const THttpResponse signature = RunTransferInBackground(
         SharedHttpClient(), [&signatureUrl](THttpClient& client) { return client.Get(signatureUrl); });
-    if (!signature.Ok() || !VerifyInstallerSignature(installer, signature.mBody)) {
-        LogMessage(QStringLiteral("The downloaded installer is not signed by the maker; it was deleted"), false,
-                   kLogError, CurrentLogLevel());
-        QFile::remove(installer);
+    if (!signature.Ok() || !VerifyInstallerSignature(installerBytes, mLatestVersion, mLatestBuild, signature.mBody)) {
+        LogMessage(QStringLiteral("The downloaded installer is not signed by the maker for this version; it was "
+                                  "dropped"),
+                   false, kLogError, CurrentLogLevel());
         ShowInfoMessage(FormText("IDS_28"));
         return;
     }
+    // Only the verified bytes are written, into a new folder nobody else
+    // can write to, so nothing can be swapped in before the start.
+    const QString folder = NewPrivateUpdateFolder();
+    if (folder.isEmpty()) {
+        ShowInfoMessage(FormText("IDS_25"));
+        return;
+    }
+    const QString installer = InstallerFileName(folder, AppText());
+    QString writeError;
+    if (!WriteInstaller(installer, installerBytes, writeError)) {
+        LogMessage(QStringLiteral("The installer could not be written: %1").arg(writeError), false, kLogError,
+                   CurrentLogLevel());
+        QDir(folder).removeRecursively();
+        ShowInfoMessage(FormText("IDS_28"));
+        return;
+    }
+    installerBytes = QByteArray();
     Pause(gStartDelay);
     QString errorText;
     if (!StartInstaller(installer, errorText)) {
         // Nothing was started: the program stays, and so does this window.
+        QDir(folder).removeRecursively();
         ShowErrorDialog(FormatMessageTemplate(Text("strInstallerNotStarted", "The installer could not be started: %s"),
                                               {errorText}));
         return;
     }
     done(kInstallerStarted);
+}
+
+void TfmVersionCheck::keyPressEvent(QKeyEvent* event)
+{
+    // F1 opens the window's help topic.
+    if (event->key() == Qt::Key_F1) {
+        btHelpClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfmVersionCheck::closeEvent(QCloseEvent* event)

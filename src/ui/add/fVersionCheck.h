@@ -17,7 +17,9 @@ class TDownloadProcess : public TProcess {
 public:
     explicit TDownloadProcess(QObject* ownerForm);
 
-    void DownloadFile(const QString& address, const QString& fileName);
+    // Downloads into memory; the bytes are kept once, in Data().
+    void Download(const QString& address);
+    QByteArray& Data() { return mData; }
     bool DownloadError() const { return mDownloadError; }
     bool DownloadDone() const { return mDownloadDone; }
 
@@ -26,6 +28,7 @@ public:
 private:
     bool mDownloadDone = false;
     bool mDownloadError = false;
+    QByteArray mData;
 };
 
 class TfmVersionCheck : public QDialog {
@@ -62,6 +65,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();

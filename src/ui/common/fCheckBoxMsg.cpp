@@ -59,13 +59,13 @@ void TfmCheckBoxMsg::Prepare(const QString& pCaption, const QString& pMsg, const
         btOK->show();
         btCancel->show();
         if (!pBtnTxt.isEmpty())
-            btOK->setText(pBtnTxt);
+            SetOwnButtonText(btOK, btCancel, pBtnTxt);
         break;
     case TMessageButtons::YesNo:
         btYes->show();
         btNo->show();
         if (!pBtnTxt.isEmpty())
-            btYes->setText(pBtnTxt);
+            SetOwnButtonText(btYes, btNo, pBtnTxt);
         first = btYes;
         break;
     case TMessageButtons::OkAlone:
@@ -80,6 +80,21 @@ void TfmCheckBoxMsg::Prepare(const QString& pCaption, const QString& pMsg, const
     laMessage->setText(FitMessageText(pMsg, laMessage->fontMetrics(), laMessage->width(), laMessage->height()));
     ckDontShowAgain->setText(pCheckBoxCaption);
     ckDontShowAgain->setChecked(pDefaultChecked);
+}
+
+void TfmCheckBoxMsg::SetOwnButtonText(QPushButton* button, QPushButton* second, const QString& text)
+{
+    button->setText(text);
+    // A longer text than the design's widens its button; the pair stays
+    // centred, with the window widened when they no longer fit.
+    const int wanted = std::max(button->width(), button->sizeHint().width());
+    const int gap = second->x() - button->geometry().right();
+    const int pairWidth = wanted + gap + second->width();
+    if (pairWidth + 16 > width())
+        setFixedWidth(pairWidth + 16);
+    const int left = (width() - pairWidth) / 2;
+    button->setGeometry(left, button->y(), wanted, button->height());
+    second->move(left + wanted + gap, second->y());
 }
 
 int TfmCheckBoxMsg::OpenForm(QWidget* pOwner, const QString& pCaption, const QString& pMsg,

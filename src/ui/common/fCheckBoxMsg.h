@@ -36,6 +36,8 @@ public:
 
 protected:
     explicit TfmCheckBoxMsg(QWidget* owner);
+    // The caller's text on the first button, the button as wide as it needs.
+    void SetOwnButtonText(QPushButton* button, QPushButton* second, const QString& text);
 
     TLangTable siLang;
     TFormTranslator mTranslator{siLang};

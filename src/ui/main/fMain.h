@@ -63,6 +63,10 @@ public:
     // A barcode as the search takes it: 978 and 979 codes are cleaned as ISBNs.
     QString NormalizeBarcode(const QString& text) const override;
     void acAddByQueryExecute();
+    // The online account and the proxy, from the Tools menu until the
+    // options dialog holds them.
+    void acOnlineAccountExecute();
+    void acProxySettingsExecute();
     void acBatchAddExecute();
     void acFindDuplicatesExecute();
     void acExportListProSelectedExecute();

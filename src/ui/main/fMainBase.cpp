@@ -12,6 +12,7 @@
 #include "platform/power/SuspendResume.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
+#include "services/BackgroundTransfer.h"
 #include "services/ScannerFacade.h"
 #include "services/FileUtils.h"
 #include "services/LocalisedTexts.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -515,12 +517,70 @@ void TfmMainBase::SetCollectionStatusFilter(int index, bool store)
 
 void TfmMainBase::closeEvent(QCloseEvent* event)
 {
+    if (DeferCloseWhileBusy()) {
+        event->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+namespace {
+int gMainLoopLevel = 0;
+
+bool RunningUnderNestedWork()
+{
+    // A modal window's loop or a transfer's wait above the main loop still
+    // has this window's children on its stack.
+    return GraphicalTransferWaits() > 0 || QThread::currentThread()->loopLevel() > gMainLoopLevel;
+}
+
+void RejectModalWindows()
+{
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            return; // it refused; the retry asks again
+    }
+}
+} // namespace
+
+void TfmMainBase::SetMainLoopLevel(int level)
+{
+    gMainLoopLevel = level;
+}
+
+bool TfmMainBase::DeferCloseWhileBusy()
+{
+    if (!RunningUnderNestedWork())
+        return false;
+    if (!mDeferredClose) {
+        mDeferredClose = new QTimer(this);
+        mDeferredClose->setInterval(20);
+        connect(mDeferredClose, &QTimer::timeout, this, [this] {
+            InterruptAllTransfers();
+            RejectModalWindows();
+            if (RunningUnderNestedWork())
+                return;
+            mDeferredClose->stop();
+            close();
+        });
+    }
+    LogStep(QStringLiteral("TfmMainBase - close put off until the running work has ended"));
+    InterruptAllTransfers();
+    RejectModalWindows();
+    mDeferredClose->start();
+    return true;
 }
 
 bool TfmMainBase::FormCloseQuery()
@@ -622,6 +682,7 @@ void TfmMainBase::FormDestroy()
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
     // A background sync ends before anything it reaches goes.
     TfmMainBase::FreeAutoSync();
+    EndIdleVersionCheck();
     // Backup copies still under way report through the settings and enter
     // the collection's backup index: both must still be there.
     WaitForBackgroundCopies();

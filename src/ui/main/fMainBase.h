@@ -34,6 +34,7 @@ class QPushButton;
 class QTimeZone;
 class QToolButton;
 class TAutoSyncThread;
+class THttpClient;
 class TDataFieldRefList;
 class TKVXBackup;
 class TKVXRoundedButton;
@@ -196,6 +197,7 @@ public:
     int mHoverImage = -1;
     int mCurrentView = 0;
     bool mClosing = false;
+    QTimer* mDeferredClose = nullptr;
     bool mActiveFilterEnabled = false;
     int mCurrentAlphabetSelection = 0;
     int mSelectedCollectionId = -1;
@@ -532,6 +534,16 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A close while online work or a modal window's loop runs under this
+    // window is put off: that work is cancelled, the modal windows are
+    // rejected, and the close is made again once their loops have returned.
+    bool DeferCloseWhileBusy();
+public:
+    // The level of the program's main event loop (1 while it runs; 0, the
+    // default, where none runs): a loop above it is a modal window's.
+    static void SetMainLoopLevel(int level);
+
+protected:
     void keyPressEvent(QKeyEvent* event) override;
 
     // --- Views, texts and hooks of the interface update ---
@@ -966,6 +978,10 @@ protected:
     virtual int OpenVersionCheck(bool outdated);
     // Asks the version source whether a newer version or build exists.
     virtual bool NewerVersionAvailable() const;
+    // The first idle's check: the version source is asked on a worker, so
+    // input never waits for it; the question follows when the answer is in.
+    virtual void StartIdleVersionCheck();
+    void EndIdleVersionCheck();
     virtual void CheckOverdueLoans() {}
     // The restore's copy beside the collection: its name, empty on failure.
     virtual QString RestoreBackupCopy(const QString& backupFileName);
@@ -999,6 +1015,8 @@ private:
     QPointer<QWidget> mFocusedSyncControl;
     bool mAutoSyncStopping = false;
     bool mFirstIdleDone = false;
+    QThread* mVersionCheckThread = nullptr;
+    std::shared_ptr<THttpClient> mVersionCheckClient;
     quint8 mCollectionStatusFilter = 0x7F;
     int mFixedAddedDates = 0;
     int mApplyFiltersCount = 0;

@@ -22,6 +22,8 @@
 #include "ui/main/cAutoSyncThread.h"
 #include "online/cKVXXML.h"
 #include "online/cProgramUpdate.h"
+#include "platform/http/HttpClient.h"
+#include "services/cProxySettings.h"
 #include "ui/add/fVersionCheck.h"
 
 #include <QApplication>
@@ -29,7 +31,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 #include <algorithm>
 #include <cmath>
 
@@ -61,17 +66,7 @@ void TfmMainBase::DoFirstIdle()
     CheckOverdueLoans();
     if (Prefs && UpdateCheckDue(NowDateTime(), Prefs->LastUpdateCheck(), Prefs->NrDaysBetweenupdateChecks())) {
         Prefs->SetLastUpdateCheck(NowDateTime());
-        if (NewerVersionAvailable() &&
-            AskYesNoQuestion(FormatMessageTemplate(
-                LangText(QStringLiteral("IDS_30"),
-                         QStringLiteral("A newer version of %s is available, would you like more info about this?")),
-                {QStringLiteral("Inkvault")})) &&
-            OpenVersionCheck(true) == 3) {
-            // The installer runs: the collection is saved and the program ends.
-            SaveDatabase();
-            close();
-            return;
-        }
+        StartIdleVersionCheck();
     }
     if (Prefs && Prefs->RunCount() == 1)
         FirstIdleHook();
@@ -89,6 +84,50 @@ void TfmMainBase::acVersionCheckExecute()
 int TfmMainBase::OpenVersionCheck(bool outdated)
 {
     return TfmVersionCheck::OpenForm(this, QString(), QString(), outdated ? viVersionOutdated : viNotAvailable);
+}
+
+void TfmMainBase::StartIdleVersionCheck()
+{
+    if (mVersionCheckThread)
+        return;
+    // Its own connection: the shared one belongs to the graphical thread.
+    auto client = std::make_shared<THttpClient>();
+    if (Prefs)
+        Prefs->ProxySettings().InitIpwHttpClient(*client);
+    auto status = std::make_shared<std::atomic<int>>(viNotAvailable);
+    QThread* worker = QThread::create([client, status] { status->store(FetchLatestVersion(*client).status); });
+    mVersionCheckThread = worker;
+    mVersionCheckClient = client;
+    connect(worker, &QThread::finished, this, [this, worker, status] {
+        worker->deleteLater();
+        mVersionCheckThread = nullptr;
+        mVersionCheckClient.reset();
+        const int found = status->load();
+        if (mClosing || (found != viVersionOutdated && found != viBuildOutdated))
+            return;
+        if (AskYesNoQuestion(FormatMessageTemplate(
+                LangText(QStringLiteral("IDS_30"),
+                         QStringLiteral("A newer version of %s is available, would you like more info about this?")),
+                {QStringLiteral("Inkvault")}))
+            && OpenVersionCheck(true) == 3) {
+            // The installer runs: the collection is saved and the program ends.
+            SaveDatabase();
+            close();
+        }
+    });
+    worker->start();
+}
+
+void TfmMainBase::EndIdleVersionCheck()
+{
+    if (!mVersionCheckThread)
+        return;
+    if (mVersionCheckClient)
+        mVersionCheckClient->Interrupt();
+    mVersionCheckThread->wait();
+    delete mVersionCheckThread;
+    mVersionCheckThread = nullptr;
+    mVersionCheckClient.reset();
 }
 
 bool TfmMainBase::NewerVersionAvailable() const

@@ -6,6 +6,10 @@
 #include "ui/main/fMain.h"
 
 #include "model/cData.h"
+#include "online/cAccountCredentials.h"
+#include "services/cVellorPrefs.h"
+#include "ui/online/fAccountSignIn.h"
+#include "ui/online/fProxySettings.h"
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "services/dLocalisation.h"
@@ -197,6 +201,8 @@ void TfmMain::CreateLookCommands()
         {"cmdFindDuplicates", "Find Duplicates", QKeySequence(), &TfmMain::acFindDuplicatesExecute},
         {"cmdRepairThumbnails", "Repair Thumbnails...", QKeySequence(), &TfmMain::acRepairThumbnailsExecute},
         {"cmdRefresh", "&Refresh", QKeySequence(Qt::Key_F5), &TfmMain::DoRefresh},
+        {"cmdOnlineAccount", "Online &Account...", QKeySequence(), &TfmMain::acOnlineAccountExecute},
+        {"cmdProxySettings", "&Proxy Settings...", QKeySequence(), &TfmMain::acProxySettingsExecute},
     };
     for (const auto& command : commands) {
         auto* action = new QAction(QString::fromLatin1(command.caption), this);
@@ -209,6 +215,20 @@ void TfmMain::CreateLookCommands()
     auto* about = new QAction(QStringLiteral("&About..."), this);
     about->setObjectName(QStringLiteral("cmdAbout"));
     connect(about, &QAction::triggered, this, [this] { TfmAbout::OpenForm(this); });
+}
+
+void TfmMain::acOnlineAccountExecute()
+{
+    TfmAccountSignIn::OpenForm(this, ProgramAccount());
+    // What was signed in with is kept for the next run at once.
+    if (Prefs)
+        ProgramAccount().SaveToRegistry(Prefs->Ini());
+}
+
+void TfmMain::acProxySettingsExecute()
+{
+    if (Prefs)
+        TfmProxySettings::OpenForm(this, Prefs->ProxySettings());
 }
 
 void TfmMain::BuildMainMenu()
@@ -399,6 +419,8 @@ void TfmMain::BuildMainMenu()
     end();
     separator();
     add("cmdOptions", "&Options...");
+    add("cmdOnlineAccount", "Online &Account...");
+    add("cmdProxySettings", "&Proxy Settings...");
     // The languages only when there is a choice.
     if (dmLocalisation().siLangDisp.LanguageCount() > 1) {
         mLanguageMenu = SubMenu(QStringLiteral("subLanguage"), QStringLiteral("Language"));

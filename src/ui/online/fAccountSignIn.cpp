@@ -77,6 +77,10 @@ void TfmAccountSignIn::btSignInClick()
         accept();
         return;
     }
+    // The credentials in force stay until a sign-in succeeds: a typo must
+    // not fail every later request.
+    mAccount.SetUser(mOldUser);
+    mAccount.SetPass(mOldPass);
     // The reason only, never the password.
     laStatus->setText(tr("Signing in failed: %1").arg(mAccount.LastSignInError()));
     edPassword->setFocus();

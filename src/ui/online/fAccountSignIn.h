@@ -1,8 +1,8 @@
 #pragma once
 // The account dialog: user name and password of the online services and a
-// Sign In button that asks the account service. The values entered stay in
-// the store after a sign-in, also a failed one (the service may be down);
-// Cancel puts back what the store held before the dialog.
+// Sign In button that asks the account service. The values entered go into
+// the store only when the sign-in succeeds; a failed sign-in and Cancel
+// leave what the store held before the dialog.
 #include <QDialog>
 
 class QLabel;

@@ -159,9 +159,12 @@ TEST_F(AddScreenAddTest, ACancelDuringTheAddKeepsWhatWasAdded)
     Open(1);
     ASSERT_TRUE(Search(QStringLiteral("abc")));
     fake.Fault("/almanex.php", QStringLiteral("detail"), {TFault::Slow, 0, QString(), 400});
-    // The user presses Cancel once the first result is in.
+    // The user presses Cancel in the add's progress window once the first
+    // result is in.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [this, &poll] {
+    bool progressShown = false;
+    QObject::connect(&poll, &QTimer::timeout, [this, &poll, &progressShown] {
+        progressShown = progressShown || screen->AddSearchList()->ProgressForm().WindowVisible();
         if (screen->AddSearchList()->AddedItems() >= 1) {
             screen->AddSearchList()->CancelProcess();
             poll.stop();
@@ -169,6 +172,8 @@ TEST_F(AddScreenAddTest, ACancelDuringTheAddKeepsWhatWasAdded)
     });
     poll.start(20);
     screen->AddMatches(FirstMatches(3), csInCollection, false, false);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(screen->AddSearchList()->ProgressForm().WindowVisible());
     EXPECT_GE(Items(), 1);
     EXPECT_LT(Items(), 3);
     EXPECT_EQ(screen->Status(), acIdle);

@@ -13,6 +13,7 @@
 #include "ui/edit/fComicItemServices.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 
@@ -283,11 +284,16 @@ TEST_F(ComicAddScreenDetails, AnIssueDetailIsFetchedByItsComicIdOnEveryTab)
         TSeriesMatch* series = ShowSeries(101, {1, 2}, 5001);
         TIssueMatch* issue = Issue(series, 1);
         const int before = DetailRequests(QStringLiteral("5002"));
+        const int covers = fake.Hits("/covers/5002.jpg");
         screen->RetrieveMatchDetails(issue);
-        EXPECT_TRUE(issue->mRetrieved);
+        // On a worker: the screen stays usable, no wait cursor.
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ASSERT_TRUE(WaitFor([issue] { return issue->mRetrieved; }));
         EXPECT_TRUE(issue->mXML.contains(QStringLiteral("A made-up story")));
         EXPECT_EQ(DetailRequests(QStringLiteral("5002")), before + 1);
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        // The front cover is fetched for the preview, before any add.
+        EXPECT_EQ(fake.Hits("/covers/5002.jpg"), covers + 1);
+        EXPECT_TRUE(QFileInfo(issue->mFrontCoverFile).isFile()) << qPrintable(issue->mFrontCoverFile);
 
         const int requests = Requests();
         screen->RetrieveMatchDetails(series);
@@ -304,8 +310,9 @@ TEST_F(ComicAddScreenDetails, AFailedDetailIsReportedAndNotAskedAgain)
     TSeriesMatch* series = ShowSeries(101, {1}, 9901);
     TIssueMatch* issue = Issue(series, 0);
     screen->RetrieveMatchDetails(issue);
+    ASSERT_TRUE(WaitFor([this] { return screen->laMessages->text().contains(QStringLiteral("Unknown comic")); }))
+        << screen->laMessages->text().toStdString();
     EXPECT_FALSE(issue->mRetrieved);
-    EXPECT_TRUE(screen->laMessages->text().contains(QStringLiteral("Unknown comic"))) << screen->laMessages->text().toStdString();
     const int rendered = screen->mPreviewRenderCount;
     screen->ShowPreview(issue);
     EXPECT_EQ(screen->mPreviewRenderCount, rendered + 1);
@@ -490,6 +497,91 @@ TEST_F(ComicAddScreenDetails, OldFlatResultFilesGiveSearchedSearches)
     EXPECT_EQ(group->mQZSeriesID, 102);
     EXPECT_EQ(static_cast<TSeriesMatch*>(list.getSearch(0)->getMatch(0))->GetIssueMatchCount(), 1);
     QFile::remove(file.fileName());
+}
+
+} // namespace
+} // namespace ik::test
+
+#include "support/FakeTypeAhead.h"
+#include "ui/online/cAddAutoInstantSearch.h"
+
+#include <QKeyEvent>
+
+namespace ik::test {
+namespace {
+
+void KeyInto(QWidget* box, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &release);
+}
+
+void TypeInto(QWidget* box, const QString& text)
+{
+    for (const QChar c : text)
+        KeyInto(box, c == QLatin1Char(' ') ? Qt::Key_Space : QKeySequence(c.toUpper())[0].key(), QString(c));
+}
+
+// Return in the series box searches the highlighted type-ahead card, or the
+// typed text; never the series the screen was opened with.
+TEST_F(ComicAddScreenModes, ReturnSearchesTheHighlightedCardOrTheTypedText)
+{
+    FakeTypeAhead typeAhead(fake, {{103, QStringLiteral("Comet Tales"), QStringLiteral("Harbor Lane"), 0,
+                                    QStringLiteral("1999 - 2001")}});
+    // Opened for a linked series on the issue tab: that series is not searched yet.
+    Open(1, aComics, 101, QStringLiteral("Star Pilot"));
+    SwitchTab(0);
+    screen->activateWindow();
+    screen->cbSeriesTitle->setFocus();
+    screen->cbSeriesTitle->clear();
+    TypeInto(screen->cbSeriesTitle, QStringLiteral("comet"));
+    ASSERT_TRUE(WaitFor([this] { return screen->InstantSearch()->PopupVisible(); }));
+    KeyInto(screen->cbSeriesTitle, Qt::Key_Down);
+    ASSERT_EQ(screen->InstantSearch()->SelectedCardIdx(), 0);
+    KeyInto(screen->cbSeriesTitle, Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Captions().value(0), QStringLiteral("Comet Tales"));
+    EXPECT_EQ(screen->cbSeriesTitle->text(), QStringLiteral("Comet Tales"));
+
+    // Typed text without a highlighted card is searched as typed.
+    screen->cbSeriesTitle->clear();
+    TypeInto(screen->cbSeriesTitle, QStringLiteral("year one"));
+    KeyInto(screen->cbSeriesTitle, Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("Star Pilot: Year One")});
+    EXPECT_EQ(screen->cbSeriesTitle->text(), QStringLiteral("year one"));
+}
+
+} // namespace
+} // namespace ik::test
+
+#include <QComboBox>
+#include "ui/add/fPullListTab.h"
+
+namespace ik::test {
+namespace {
+
+// "My series" counts the releases of the collection's series: a comic of a
+// new series added in this session counts at once.
+TEST_F(ComicAddScreenModes, ThePullListCountsFollowAnAddOfThisSession)
+{
+    Prefs->Ini().WriteInteger(Section(), QStringLiteral("Pull List Idx"), 1);
+    Open(1);
+    ASSERT_TRUE(screen->PullListTab()->ShowMySeriesOnly());
+    const auto thisWeek = [this] { return screen->PullListTab()->cbSelectPeriod->itemText(int(ppThisWeek)); };
+    EXPECT_TRUE(thisWeek().endsWith(QStringLiteral(" - 0"))) << qPrintable(thisWeek());
+    screen->cbIssue->setText(QStringLiteral("Star Pilot 10"));
+    screen->btSearchClick();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_GT(screen->RowCount(), 0);
+    screen->SelectResult(0);
+    ASSERT_TRUE(WaitFor([this] { return screen->btAddPreview->isEnabled(); }));
+    screen->btAddPreview->click();
+    ASSERT_EQ(root->ItemList()->Count(), 1);
+    // One series listed: the fake counts it three times this week.
+    EXPECT_TRUE(thisWeek().endsWith(QStringLiteral(" - 3"))) << qPrintable(thisWeek());
 }
 
 } // namespace

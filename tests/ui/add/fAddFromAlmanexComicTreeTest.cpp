@@ -4,6 +4,7 @@
 // order commands, and the captions and notes.
 #include "ComicAddScreenFixtures.h"
 #include "support/QStringPrinter.h"
+#include "ui/add/cResultList.h"
 
 #include <QScrollBar>
 
@@ -82,6 +83,60 @@ TEST_F(ComicResultTree, ExpandingASeriesOnTheTitleTabFetchesItsIssues)
     EXPECT_EQ(screen->RowNode(3)->mCaption, QStringLiteral("#2A"));
     // A major key issue carries its picture in the notes.
     EXPECT_TRUE(screen->RowNode(1)->mNotes.contains(QStringLiteral("idx:22")));
+}
+
+// The notes are drawn as lines of text and pictures: no tag, no entity and
+// no cut series period reaches the row or its tooltip.
+TEST_F(ComicResultTree, RowNotesAreDrawnAsTextAndPicturesNeverAsMarkup)
+{
+    Open(0);
+    ASSERT_TRUE(SearchTitle(QStringLiteral("star pilot")));
+    screen->ExpandRow(0);
+    ASSERT_GE(screen->RowCount(), 5);
+    const std::vector<TNoteLine> series = ParseNotes(screen->RowNode(0)->mNotes);
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[0].PlainText(), QStringLiteral("Northwind Press"));
+    EXPECT_EQ(series[1].PlainText(), QStringLiteral("4 issues (2011 - 2014)"));
+    // Issue #1 is a major key: its mark is a picture the list has.
+    const std::vector<TNoteLine> key = ParseNotes(screen->RowNode(1)->mNotes);
+    ASSERT_FALSE(key.empty());
+    ASSERT_EQ(key[0].runs.size(), 1u);
+    EXPECT_EQ(key[0].runs[0].picture, 22);
+    for (int row = 0; row < screen->RowCount(); ++row) {
+        const QString tip = screen->lbResults->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        for (const char* markup : {"<", "&nbsp;", "IND", "body"})
+            EXPECT_FALSE(tip.contains(QLatin1String(markup))) << row << " " << qPrintable(tip);
+    }
+}
+
+TEST(ResultNotes, TheMarkupParsesIntoIndentedLinesOfTextAndPictures)
+{
+    struct TCase {
+        QString markup;
+        QStringList lines;
+        std::vector<int> indents;
+    };
+    const QString nbsp(QChar(0x00A0));
+    for (const TCase& c : {
+             TCase{QStringLiteral("<body><IND x=\"0\">Brass &amp; Bell<br/><IND x=\"4\">3 issues (1999 - 2001)</body>"),
+                   {QStringLiteral("Brass & Bell"), QStringLiteral("3 issues (1999 - 2001)")}, {0, 4}},
+             TCase{QStringLiteral("<body><IND x=\"0\"><IMG src=\"idx:24\"><br/><IND x=\"0\">May 2011&nbsp;|&nbsp;First</body>"),
+                   {QStringLiteral("[24]"), QStringLiteral("May 2011") + nbsp + QStringLiteral("|") + nbsp + QStringLiteral("First")},
+                   {0, 0}},
+             TCase{QStringLiteral("<body></body>"), {QString()}, {0}},
+             TCase{QStringLiteral("plain &lt;text&gt; &#65; & more"), {QStringLiteral("plain <text> A & more")}, {0}},
+             TCase{QStringLiteral("cut <IND"), {QStringLiteral("cut <IND")}, {0}},
+         }) {
+        const std::vector<TNoteLine> lines = ParseNotes(c.markup);
+        QStringList texts;
+        std::vector<int> indents;
+        for (const TNoteLine& line : lines) {
+            texts << line.PlainText();
+            indents.push_back(line.indent);
+        }
+        EXPECT_EQ(texts, c.lines) << qPrintable(c.markup);
+        EXPECT_EQ(indents, c.indents) << qPrintable(c.markup);
+    }
 }
 
 TEST_F(ComicResultTree, FiltersActOnlyOnTheirTabs)

@@ -6,10 +6,14 @@
 #include "ComicAddScreenFixtures.h"
 #include "support/QStringPrinter.h"
 #include "ui/add/fComicSubmitMissingBarcode.h"
+#include "ui/common/cFormPlacement.h"
+#include "services/cVellorPrefs.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 namespace ik::test {
 namespace {
@@ -118,6 +122,55 @@ TEST_F(ComicAddBarcodes, ACancelledDialogLeavesTheAddAnywayRow)
     ASSERT_EQ(screen->RowCount(), 1);
     EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Barcode not found"));
     EXPECT_TRUE(screen->RowNode(0)->mNotes.contains(QStringLiteral("Report this barcode as missing")));
+}
+
+} // namespace
+} // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+// The dialog opens big enough for its content whatever size was stored,
+// and its report names no cover year the person did not choose.
+TEST_F(ComicAddBarcodes, TheDialogShowsItsContentAndSendsNoUnchosenYear)
+{
+    root->GetYearList()->GetLookupItemByName(QStringLiteral("1950"));
+    root->GetYearList()->GetLookupItemByName(QStringLiteral("1951"));
+    // A window once saved at the size of one never laid out.
+    QWidget tiny;
+    tiny.setObjectName(QStringLiteral("fmComicSubmitMissingBarcode"));
+    tiny.setGeometry(200, 200, 100, 30);
+    TFormPlacement::SavePlacement(&tiny, Prefs->RegistryRoot() + QStringLiteral("/fmComicSubmitMissingBarcode"));
+    QSize shownSize;
+    QSize wanted;
+    QString shownYear = QStringLiteral("unset");
+    // Looked at once the suggestion is in, without blocking the dialog.
+    std::function<void(TfmComicSubmitMissingBarcode*)> answer = [&](TfmComicSubmitMissingBarcode* dialog) {
+        QTimer::singleShot(20, dialog, [&, dialog] {
+            if (!dialog->isVisible() || !dialog->btSearch->isEnabled()) {
+                answer(dialog);
+                return;
+            }
+            shownSize = dialog->size();
+            wanted = dialog->sizeHint();
+            shownYear = dialog->cbYear->currentText();
+            dialog->edIssueNo->setText(QStringLiteral("3"));
+            dialog->btUpdate->click();
+        });
+    };
+    TfmComicSubmitMissingBarcode::OnOpened() = [&](TfmComicSubmitMissingBarcode& shown) { answer(&shown); };
+    Open(2);
+    ASSERT_TRUE(SearchBarcode(FakeSuggestedBarcode()));
+    EXPECT_GE(shownSize.width(), wanted.width());
+    EXPECT_GE(shownSize.height(), wanted.height());
+    EXPECT_EQ(shownYear, QString());
+    bool reported = false;
+    for (const TDecodedEnvelope& envelope : fake.Envelopes())
+        if (envelope.action == QLatin1String("missingbarcode")) {
+            reported = true;
+            EXPECT_EQ(FakeElementText(envelope.text, QStringLiteral("coverdateyear")), QString());
+        }
+    EXPECT_TRUE(reported);
 }
 
 } // namespace

@@ -144,6 +144,16 @@ TEST_F(SearchImagesTest, BoxesStandInRowsOfThreeAndRememberTheirTicks)
     EXPECT_EQ(form->KeywordEdit()->text(), QStringLiteral("Alpha 12 1989 Beta Story wallpaper"));
 }
 
+// An "&" in a keyword is shown as itself, never as a mnemonic underline.
+TEST_F(SearchImagesTest, AnAmpersandInAKeywordIsShown)
+{
+    keywords.push_back({QStringLiteral("title"), QStringLiteral("Copper & Smoke"), true});
+    Show();
+    QCheckBox* box = form->CheckBoxes().back();
+    // A button shows "&&" as one "&" and takes no mnemonic from it.
+    EXPECT_EQ(box->text(), QStringLiteral("Copper && Smoke"));
+}
+
 TEST_F(SearchImagesTest, UserEditIsSentOnlyWithTheSearchAfterAnEdit)
 {
     // Everything ticked: the text equals all values.

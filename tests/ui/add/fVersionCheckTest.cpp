@@ -1,7 +1,9 @@
 // The program-update window against the fake's version file and installer.
 #include "ui/add/fVersionCheck.h"
 
+#include "global/dGlobal.h"
 #include "online/cFileDownload.h"
+#include "storage/dBookBase.h"
 #include "services/ErrorDialog.h"
 #include "services/MessageDialogs.h"
 #include "services/ServiceAddresses.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,7 +39,8 @@ protected:
         SetErrorDialogHandler([this](const QString& text) { errors << text; });
         TFileDownload::SetErrorBox([this](const QString&, const QString& text) { boxes << text; });
         marker = folder.path() + QStringLiteral("/marker.txt");
-        installer = InstallerFileName(QStringLiteral("Comic"));
+        // Where a fixed name in the shared folder would be: another user could plant it.
+        planted = folder.path() + QStringLiteral("/Comicsetup.run");
         installerUrl = fake.BaseUrl() + QString::fromLatin1(cover::kInstallerPath);
     }
     void TearDown() override
@@ -69,8 +73,15 @@ protected:
     QStringList infos;
     QStringList errors;
     QStringList boxes;
+    // What the update left in the temporary folder besides the marker.
+    QStringList LeftInTemp() const
+    {
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        left.removeAll(QStringLiteral("marker.txt"));
+        return left;
+    }
     QString marker;
-    QString installer;
+    QString planted;
     QString installerUrl;
     std::unique_ptr<TfmVersionCheck> form;
 };
@@ -109,21 +120,43 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
         EXPECT_EQ(form->ThisVersionLabel()->isVisible(), c.versionsShown) << qPrintable(c.version);
         EXPECT_EQ(form->UpdateButton()->isEnabled(), c.update) << qPrintable(c.version);
         if (c.versionsShown) {
+            // The dotted version with its release (when not 0) and build,
+            // read as "x.y build z" of its first three parts.
+            const int third = running.release != 0 ? running.release : running.build;
             EXPECT_EQ(form->ThisVersionLabel()->text(),
-                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(running.build));
+                      QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(third));
+            EXPECT_EQ(form->LatestVersionLabel()->text(),
+                      FormatBuildVersion(c.version));
         }
         form.reset();
     }
+}
+
+TEST_F(VersionCheckTest, F1OpensTheWindowsHelpTopic)
+{
+    TdmBookBase book;
+    TdmGlobal module(nullptr);
+    QStringList opened;
+    TdmGlobalBase::Dialogs().openDocument = [&opened](const QString& address) {
+        opened << address;
+        return true;
+    };
+    Show();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &press);
+    TdmGlobalBase::Dialogs() = TGlobalDialogs();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().contains(QStringLiteral("Updating_the_software"))) << qPrintable(opened.front());
 }
 
 TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWithThree)
 {
     OfferNewVersion();
     ServeInstaller(fake, key, TestInstaller(marker), true);
-    // A stale installer of an earlier download is not what runs.
-    QFile stale(installer);
+    // A file planted at a guessable name neither blocks the update nor runs.
+    QFile stale(planted);
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("stale");
+    stale.write("#!/bin/sh\necho planted > '" + marker.toUtf8() + "'\n");
     stale.close();
     Show().btUpdateClick();
     EXPECT_EQ(form->result(), TfmVersionCheck::kInstallerStarted);
@@ -136,6 +169,25 @@ TEST_F(VersionCheckTest, AVerifiedInstallerStartsWithUpdateAndClosesTheWindowWit
     EXPECT_EQ(written(), QByteArray("-update"));
     EXPECT_TRUE(infos.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
+    // The installer ran from a folder of its own that only the user may write.
+    QStringList folders = LeftInTemp();
+    folders.removeAll(QStringLiteral("Comicsetup.run"));
+    ASSERT_EQ(folders.size(), 1);
+    const QFileInfo own(folder.path() + QLatin1Char('/') + folders.front());
+    EXPECT_TRUE(own.isDir());
+    EXPECT_EQ(own.permissions() & (QFile::WriteGroup | QFile::WriteOther | QFile::ExeOther), QFile::Permissions());
+    QDir(own.filePath()).removeRecursively();
+}
+
+TEST_F(VersionCheckTest, ALinkPlantedAtTheOldFixedNameReceivesNothing)
+{
+    OfferNewVersion();
+    ServeInstaller(fake, key, TestInstaller(marker), true);
+    const QString target = folder.path() + QStringLiteral("/victim");
+    ASSERT_TRUE(QFile::link(target, planted));
+    Show().btUpdateClick();
+    EXPECT_EQ(form->result(), TfmVersionCheck::kInstallerStarted);
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
@@ -146,6 +198,13 @@ TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
         std::function<void()> serve;
     };
     for (const TCase& c : {TCase{"other bytes signed", [this] { ServeInstaller(fake, key, TestInstaller(marker), false); }},
+                           TCase{"signed as an older release", [this] {
+                                     ServeInstaller(fake, key, TestInstaller(marker), true, QStringLiteral("1.0.0"));
+                                 }},
+                           TCase{"signed as another build", [this] {
+                                     ServeInstaller(fake, key, TestInstaller(marker), true, QStringLiteral("9.0.0"),
+                                                    QStringLiteral("7"));
+                                 }},
                            TCase{"another key", [this] {
                                      TestSigningKey stranger;
                                      ServeInstaller(fake, stranger, TestInstaller(marker), true);
@@ -162,7 +221,7 @@ TEST_F(VersionCheckTest, AnInstallerThatFailsTheCheckIsDeletedAndNeverStarted)
         EXPECT_NE(form->result(), TfmVersionCheck::kInstallerStarted) << c.name;
         EXPECT_TRUE(form->isVisible()) << c.name;
         EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")}) << c.name;
-        EXPECT_FALSE(QFile::exists(installer)) << c.name;
+        EXPECT_TRUE(LeftInTemp().isEmpty()) << c.name;
         form.reset();
     }
     WaitFor([] { return false; }, 300);
@@ -198,7 +257,7 @@ TEST_F(VersionCheckTest, CancellingTheDownloadAbortsItAndKeepsTheWindow)
     EXPECT_EQ(infos, QStringList{QStringLiteral("Download aborted.")});
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->UpdateButton()->isEnabled());
-    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(LeftInTemp().isEmpty());
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -212,14 +271,10 @@ TEST_F(VersionCheckTest, NoAndAFailedDownloadChangeNothingElse)
 
     answer = mrYes;
     fake.Fault(cover::kInstallerPath, QString(), {TFault::Status, 404, QString(), 0});
-    QFile stale(installer);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("stale");
-    stale.close();
     form->btUpdateClick();
     EXPECT_EQ(infos, QStringList{QStringLiteral("Download failed.")});
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_FALSE(QFile::exists(installer));
+    EXPECT_TRUE(LeftInTemp().isEmpty());
     EXPECT_TRUE(form->isVisible());
 }
 

@@ -72,4 +72,19 @@ TEST(CheckBoxMsgTest, ALongQuestionIsShortenedToTheWindow)
     EXPECT_LE(form->laMessage->heightForWidth(form->laMessage->width()), form->laMessage->height());
 }
 
+// A long text of the caller's is shown whole: its button widens and the
+// pair neither overlaps nor leaves the window.
+TEST(CheckBoxMsgTest, ALongButtonTextIsShownWhole)
+{
+    std::unique_ptr<TfmCheckBoxMsg> form(TfmCheckBoxMsg::CreateInstance(nullptr));
+    const QString text = QStringLiteral("Synchronise with the cloud now");
+    form->Prepare(QStringLiteral("Keep your collection safe"), QStringLiteral("Your collection holds 12 comics."),
+                  QStringLiteral("Do not show this again"), 1, false, text);
+    ASSERT_EQ(form->btOK->text(), text);
+    EXPECT_GE(form->btOK->width(), form->btOK->fontMetrics().horizontalAdvance(text));
+    EXPECT_LT(form->btOK->geometry().right(), form->btCancel->x());
+    EXPECT_GE(form->btOK->x(), 0);
+    EXPECT_LE(form->btCancel->geometry().right(), form->width());
+}
+
 } // namespace

@@ -138,6 +138,26 @@ TEST_F(AccountDialogTest, CancelPutsTheOldValuesBack)
     EXPECT_EQ(account.GetPass(), QStringLiteral("oldpass"));
 }
 
+// A refused sign-in leaves the credentials in force at once, also while the
+// dialog stays open, and for the next request after it closed.
+TEST_F(AccountDialogTest, AFailedSignInKeepsTheCredentialsInForce)
+{
+    account.SetUser(QStringLiteral("reader"));
+    account.SetPass(QStringLiteral("right"));
+    QString passDuring;
+    WhenModal<TfmAccountSignIn>([this, &passDuring](TfmAccountSignIn* form) {
+        form->edPassword->setText(QStringLiteral("typo"));
+        Key(form->edPassword, Qt::Key_Return);
+        EXPECT_TRUE(form->isVisible());
+        passDuring = account.GetPass();
+        form->close();
+    });
+    EXPECT_FALSE(TfmAccountSignIn::OpenForm(nullptr, account));
+    EXPECT_EQ(passDuring, QStringLiteral("right"));
+    EXPECT_EQ(account.GetPass(), QStringLiteral("right"));
+    EXPECT_TRUE(account.SignIn());
+}
+
 TEST_F(AccountDialogTest, LoginFailedMessageLinkOpensTheAccountDialog)
 {
     TdmBookBase book;
