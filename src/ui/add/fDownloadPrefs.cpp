@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,11 +16,15 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <optional>
 
 namespace {
 
 constexpr int kRowHeight = 30;
+// Room beside a column's widest text, and the columns' outer margin.
+constexpr int kColumnPadding = 8;
+constexpr int kColumnsMargin = 8;
 constexpr int kFieldsColumnWidth = 217;
 constexpr int kMinHeight = 400;
 constexpr int kMaxHeight = 875;
@@ -125,45 +130,51 @@ void TfmDownloadPrefs::BuildControls()
         {"Key / Key Reason", "KeyInfo", std::nullopt},
     };
 
-    auto column = [](const QString& objectName, int width, const QString& heading) {
+    // The design sizes hold at the default font; a larger font widens the
+    // columns and heightens the rows so that no text is cut off.
+    const QFontMetrics metrics(font());
+    const int rowHeight = std::max(kRowHeight, metrics.height() + 12);
+    auto column = [rowHeight](const QString& objectName, int width, const QString& heading) {
         auto* panel = new QWidget;
         panel->setObjectName(objectName);
-        panel->setFixedWidth(width);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto* header = new QLabel(heading, panel);
-        header->setFixedHeight(kRowHeight);
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
+        header->setFixedHeight(std::max(rowHeight, header->sizeHint().height()));
         layout->addWidget(header);
+        panel->setFixedWidth(std::max(width, header->sizeHint().width() + kColumnPadding));
         return panel;
     };
     pnFields = column(QStringLiteral("pnFields"), kFieldsColumnWidth, QString());
     pnAdd = column(QStringLiteral("pnAdd"), kAddColumnWidth, QStringLiteral("Add from KVX Almanex"));
     pnUpdate = column(QStringLiteral("pnUpdate"), kUpdateColumnWidth, QStringLiteral("Update from KVX Almanex"));
 
-    auto addCombo = [](QWidget* panel, const QString& name) {
+    auto addCombo = [rowHeight](QWidget* panel, const QString& name) {
         auto* combo = new QComboBox(panel);
         combo->setObjectName(name);
         combo->setEditable(false);
-        combo->setFixedHeight(kRowHeight - 4);
+        combo->setFixedHeight(rowHeight - 4);
         auto* holder = new QWidget(panel);
-        holder->setFixedHeight(kRowHeight);
+        holder->setFixedHeight(rowHeight);
         auto* layout = new QHBoxLayout(holder);
         layout->setContentsMargins(0, 2, 8, 2);
         layout->addWidget(combo);
         panel->layout()->addWidget(holder);
         return combo;
     };
+    int fieldsWidth = pnFields->minimumWidth();
     for (const auto& entry : rows) {
         TRow row;
         row.caption = QString::fromUtf8(entry.caption);
         row.name = QString::fromLatin1(entry.name);
         row.field = entry.field;
         auto* label = new QLabel(row.caption, pnFields);
-        label->setFixedHeight(kRowHeight);
+        label->setFixedHeight(rowHeight);
+        fieldsWidth = std::max(fieldsWidth, label->sizeHint().width() + kColumnPadding);
         pnFields->layout()->addWidget(label);
         row.add = addCombo(pnAdd, QStringLiteral("cbDownload") + row.name);
         row.update = addCombo(pnUpdate, QStringLiteral("cbUpdate") + row.name);
@@ -172,12 +183,13 @@ void TfmDownloadPrefs::BuildControls()
         label->setBuddy(row.add);
         mRows.push_back(row);
     }
+    pnFields->setFixedWidth(fieldsWidth);
     for (QWidget* panel : {pnFields, pnAdd, pnUpdate})
         static_cast<QVBoxLayout*>(panel->layout())->addStretch();
 
     auto* columns = new QWidget;
     auto* columnsLayout = new QHBoxLayout(columns);
-    columnsLayout->setContentsMargins(8, 4, 8, 4);
+    columnsLayout->setContentsMargins(kColumnsMargin, 4, kColumnsMargin, 4);
     columnsLayout->setSpacing(0);
     columnsLayout->addWidget(pnFields);
     columnsLayout->addWidget(pnAdd);
@@ -191,7 +203,7 @@ void TfmDownloadPrefs::BuildControls()
     sbControls->setWidget(columns);
     sbControls->viewport()->installEventFilter(this);
 
-    auto* pnBottom = new QWidget(this);
+    pnBottom = new QWidget(this);
     pnBottom->setObjectName(QStringLiteral("pnBottom"));
     ckShowBeforeUpdating = new QCheckBox(
         QStringLiteral("Always show this when running Update Automatically.\r\n(you can change these settings anytime "
@@ -205,18 +217,35 @@ void TfmDownloadPrefs::BuildControls()
     btCancel->setObjectName(QStringLiteral("btCancel"));
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* bottomLayout = new QHBoxLayout(pnBottom);
-    bottomLayout->addWidget(ckShowBeforeUpdating, 1);
-    bottomLayout->addWidget(btOK);
-    bottomLayout->addWidget(btCancel);
+    // The two-line check box keeps its whole width; the buttons go beside
+    // it, or under it when the dialog is too narrow for both.
+    ckShowBeforeUpdating->setMinimumWidth(ckShowBeforeUpdating->sizeHint().width());
+    pnButtons = new QWidget(pnBottom);
+    auto* buttonsLayout = new QHBoxLayout(pnButtons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->addWidget(btOK);
+    buttonsLayout->addWidget(btCancel);
+    auto* bottomLayout = new QGridLayout(pnBottom);
+    bottomLayout->addWidget(ckShowBeforeUpdating, 0, 0);
+    bottomLayout->addWidget(pnButtons, 0, 1, Qt::AlignRight);
+    bottomLayout->setColumnStretch(0, 1);
+    bottomLayout->setHorizontalSpacing(8);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sbControls, 1);
     layout->addWidget(pnBottom);
 
-    setMinimumSize(kFormWidth, kMinHeight);
-    setMaximumSize(kFormWidth, kMaxHeight);
-    resize(kFormWidth, 600);
+    // Wide enough for the three columns beside the scroll bar and for the
+    // check box beside the buttons, never narrower than the design width.
+    const int scrollBar = sbControls->verticalScrollBar()->sizeHint().width();
+    const int columnsWidth = pnFields->minimumWidth() + pnAdd->minimumWidth() + pnUpdate->minimumWidth() + 2 * kColumnsMargin
+                             + 2 * sbControls->frameWidth() + scrollBar;
+    const int formWidth = std::max({kFormWidth, columnsWidth + layout->contentsMargins().left()
+                                                    + layout->contentsMargins().right(),
+                                    layout->minimumSize().width()});
+    setMinimumSize(formWidth, kMinHeight);
+    setMaximumSize(formWidth, kMaxHeight);
+    resize(formWidth, 600);
 }
 
 QComboBox* TfmDownloadPrefs::Combo(const QString& name) const
@@ -289,16 +318,35 @@ void TfmDownloadPrefs::FormShow()
     pnUpdate->setVisible(mShowUpdate);
     pnAdd->setVisible(mShowAdd);
     // Each hidden column narrows the dialog, which then keeps its width.
-    const std::pair<bool, int> columns[] = {{mShowUpdate, kUpdateColumnWidth}, {mShowAdd, kAddColumnWidth}};
+    const std::pair<bool, int> columns[] = {{mShowUpdate, pnUpdate->minimumWidth()}, {mShowAdd, pnAdd->minimumWidth()}};
     for (const auto& [shown, columnWidth] : columns) {
         if (shown)
             continue;
-        const int narrowed = width() - columnWidth;
+        const int narrowed = std::max(width() - columnWidth, NarrowestWidth());
         setMinimumWidth(narrowed);
         setMaximumWidth(narrowed);
         resize(narrowed, height());
     }
+    PlaceButtons();
     FillCombos();
+}
+
+int TfmDownloadPrefs::NarrowestWidth() const
+{
+    const QMargins outer = layout()->contentsMargins();
+    const QMargins bottom = pnBottom->layout()->contentsMargins();
+    return outer.left() + outer.right() + bottom.left() + bottom.right() + ckShowBeforeUpdating->minimumWidth();
+}
+
+void TfmDownloadPrefs::PlaceButtons()
+{
+    auto* grid = static_cast<QGridLayout*>(pnBottom->layout());
+    const int besideWidth = NarrowestWidth() + grid->horizontalSpacing() + pnButtons->sizeHint().width();
+    grid->removeWidget(pnButtons);
+    if (maximumWidth() >= besideWidth)
+        grid->addWidget(pnButtons, 0, 1, Qt::AlignRight);
+    else
+        grid->addWidget(pnButtons, 1, 0, 1, 2, Qt::AlignRight);
 }
 
 void TfmDownloadPrefs::FormClose()

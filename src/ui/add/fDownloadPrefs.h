@@ -56,12 +56,17 @@ private:
     struct TRow;
     void BuildControls();
     void FillCombos();
+    // The least width that shows the check box whole.
+    int NarrowestWidth() const;
+    void PlaceButtons();
 
     std::vector<TRow> mRows;
     QScrollArea* sbControls = nullptr;
     QWidget* pnFields = nullptr;
     QWidget* pnAdd = nullptr;
     QWidget* pnUpdate = nullptr;
+    QWidget* pnBottom = nullptr;
+    QWidget* pnButtons = nullptr;
     QCheckBox* ckShowBeforeUpdating = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -102,9 +103,12 @@ TEST_F(DownloadPrefsTest, OkWritesEveryRuleButTheSeriesAndCancelNothing)
 }
 
 // Opened for updates only (the sync screen, the main window): the add
-// column is gone and the dialog is narrower by it, at a width that stays.
+// column is gone and the dialog is narrower, at a width that stays.
 TEST_F(DownloadPrefsTest, UpdateOnlyHidesTheAddColumnAndFixesTheNarrowerWidth)
 {
+    TTestDownloadPrefs both;
+    both.show();
+    EXPECT_EQ(both.AddColumn()->width(), TfmDownloadPrefs::kAddColumnWidth);
     TTestDownloadPrefs form;
     form.SetColumns(true, false);
     form.show();
@@ -112,7 +116,8 @@ TEST_F(DownloadPrefsTest, UpdateOnlyHidesTheAddColumnAndFixesTheNarrowerWidth)
     EXPECT_TRUE(form.UpdateColumn()->isVisible());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Update Settings"));
     EXPECT_EQ(form.HelpKeyword(), QStringLiteral("update-auto"));
-    EXPECT_EQ(form.minimumWidth(), TfmDownloadPrefs::kFormWidth - TfmDownloadPrefs::kAddColumnWidth);
+    // Narrower, though never so narrow that the check box is cut off.
+    EXPECT_LT(form.minimumWidth(), both.width());
     EXPECT_EQ(form.maximumWidth(), form.minimumWidth());
 }
 
@@ -130,4 +135,48 @@ TEST_F(DownloadPrefsTest, TheWheelScrollsTheRowsOnlyOverTheScrollBox)
     const QPoint outside = form.Controls()->mapToGlobal(QPoint(-50, -50));
     EXPECT_FALSE(form.sbControlsMouseWheel(outside, 120));
     EXPECT_EQ(bar->value(), 120);
+}
+
+// Every label, heading, the check box and the buttons show their whole text inside their
+// own box and inside the dialog, at the default font and at a larger one.
+TEST_F(DownloadPrefsTest, NoLabelOrCheckBoxIsCutOffAtTheDefaultOrALargerFont)
+{
+    const QFont original = QApplication::font();
+    for (const int extraPoints : {0, 6}) {
+        SCOPED_TRACE(extraPoints);
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() + extraPoints);
+        QApplication::setFont(font);
+        for (const bool showAdd : {true, false}) {
+            TTestDownloadPrefs form;
+            form.SetColumns(true, showAdd);
+            form.show();
+            QApplication::processEvents();
+            const QRect columns = form.Controls()->widget()->rect();
+            for (QWidget* widget : form.findChildren<QWidget*>()) {
+                if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
+                    continue;
+                SCOPED_TRACE(widget->objectName().toStdString());
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = label->text();
+                else
+                    text = static_cast<QAbstractButton*>(widget)->text();
+                SCOPED_TRACE(text.toStdString());
+                const QSize needed = widget->sizeHint();
+                const QRect textBox = widget->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text);
+                EXPECT_GE(widget->width(), std::max(needed.width(), textBox.width()));
+                EXPECT_GE(widget->height(), std::max(needed.height(), textBox.height()));
+                // Inside the dialog (or, for the rows, inside the scrolled
+                // columns, which the dialog shows without a sideways bar).
+                const QWidget* frame = form.Controls()->widget()->isAncestorOf(widget) ? form.Controls()->widget()
+                                                                                       : static_cast<QWidget*>(&form);
+                const QRect placed(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+                EXPECT_TRUE((frame == &form ? form.rect() : columns).contains(placed));
+                if (frame != &form)
+                    EXPECT_LE(placed.right(), form.Controls()->viewport()->width());
+            }
+        }
+    }
+    QApplication::setFont(original);
 }
