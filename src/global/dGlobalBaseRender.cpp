@@ -53,7 +53,10 @@ void WriteDebugText(const QString& fileName, const QString& text)
 
 QString ErrorPage(const QString& message)
 {
-    return QStringLiteral("%1%2</body></html>").arg(TdmGlobalBase::ErrorPageHead(), message);
+    // The head's onload hook has nothing to set up on an error page, which
+    // loads no page script; an empty definition keeps it free of a script error.
+    return QStringLiteral("%1<script>function initPage() {}</script>%2</body></html>")
+        .arg(TdmGlobalBase::ErrorPageHead(), message);
 }
 
 QString DecodeHtmlOutput(const QByteArray& output)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using ik::test::GlobalModuleWithRoot;
@@ -88,6 +89,10 @@ TEST_F(Rendering, FailuresGiveTheErrorPage)
     EXPECT_TRUE(broken.startsWith(head));
     EXPECT_TRUE(broken.endsWith("<br></body></html>"));
     EXPECT_GT(broken.size(), head.size() + 20); // the parser's message
+    // The page defines the function its onload calls.
+    const QRegularExpressionMatch onload = QRegularExpression("onload=\"(\\w+)\\(").match(broken);
+    ASSERT_TRUE(onload.hasMatch());
+    EXPECT_TRUE(broken.contains("function " + onload.captured(1) + "(")) << broken.toStdString();
     const QString entities = Render(ik::test::WithNestedEntities(
         QStringLiteral("<comicinfo><comic><title>T</title></comic></comicinfo>"), QStringLiteral("T")));
     EXPECT_TRUE(entities.startsWith(head));
