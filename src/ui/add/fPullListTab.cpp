@@ -14,7 +14,10 @@
 #include "ui/add/AddScreenPictures.h"
 #include "ui/add/ComicAddTexts.h"
 
+#include "platform/http/HttpClient.h"
+
 #include <QSet>
+#include <QThread>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -167,20 +170,67 @@ void TPullListTab::UpdatePullListPeriods(const QDate& today)
     } else {
         mPullListCounters->mShowManga = ComicPrefs && ComicPrefs->ShowMangaInPullListDiscoverMode();
     }
+    mCountsDay = today;
+    ++mCountsRequest;
     if (fetch)
-        mPullListCounters->Retrieve();
-    cbSelectPeriod->clear();
+        StartCountsFetch();
+    FillPeriods(false);
+}
+
+void TPullListTab::StartCountsFetch()
+{
+    // The request runs on a worker with its own client and a copy of the
+    // ids, so the screen keeps taking input while the service answers.
+    auto counters = std::make_shared<TPullListCounters>(TLogCallback());
+    counters->mSeriesIDList = mPullListCounters->mSeriesIDList;
+    counters->mShowManga = mPullListCounters->mShowManga;
+    QThread* thread = QThread::create([counters] {
+        THttpClient client;
+        client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+        counters->SetHttp(&client);
+        counters->Retrieve();
+        counters->SetHttp(nullptr);
+    });
+    ++mCountsRunning;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    std::weak_ptr<bool> alive = mAlive;
+    const int request = mCountsRequest;
+    connect(thread, &QThread::finished, this, [this, alive, counters, request] {
+        if (alive.expired())
+            return;
+        --mCountsRunning;
+        // A newer request's counts replace these; a stale reply is dropped.
+        if (request != mCountsRequest)
+            return;
+        mPullListCounters->mCounters = counters->mCounters;
+        FillPeriods(true);
+    });
+    thread->start();
+}
+
+void TPullListTab::FillPeriods(bool countsArrived)
+{
+    const QDate today = mCountsDay;
+    // Arriving counts rename the items in place: the choice and an open
+    // list stay as they are.
+    const bool rename = countsArrived && cbSelectPeriod->count() == kPullListPeriodCount;
+    if (!rename)
+        cbSelectPeriod->clear();
     for (int period = 0; period < kPullListPeriodCount; ++period) {
         const auto p = TPullListPeriod(period);
         const QString first = FormatDateTimeWith(QStringLiteral("mmm d"),
                                                  ToTDateTime(TPullListCounters::getStartDate(p, today)), AppFormatSettings());
         const QString last = FormatDateTimeWith(QStringLiteral("mmm d"),
                                                 ToTDateTime(TPullListCounters::getEndDate(p, today)), AppFormatSettings());
-        cbSelectPeriod->addItem(QStringLiteral("%1 (%2 - %3) - %4")
-                                    .arg(PeriodName(p), first, last)
-                                    .arg(mPullListCounters->Counter(p)));
+        const QString text =
+            QStringLiteral("%1 (%2 - %3) - %4").arg(PeriodName(p), first, last).arg(mPullListCounters->Counter(p));
+        if (rename)
+            cbSelectPeriod->setItemText(period, text);
+        else
+            cbSelectPeriod->addItem(text);
     }
-    cbSelectPeriod->setCurrentIndex(int(mPullListPeriod));
+    if (!rename)
+        cbSelectPeriod->setCurrentIndex(int(mPullListPeriod));
 }
 
 void TPullListTab::SetSearchCriteria(TComicNewReleasesSearch& search) const

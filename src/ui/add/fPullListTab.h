@@ -70,7 +70,10 @@ public:
     void SetOneListMode(bool value) { mOneListMode = value; }
     void RefreshPullList();
     // Fills the period box with each period's dates and count.
+    // The counts come from a worker; the box shows them when they arrive.
     void UpdatePullListPeriods(const QDate& today = QDate::currentDate());
+    // True while a counts request of this tab is under way.
+    bool CountsPending() const { return mCountsRunning > 0; }
     // The series order of the My Series and Discover modes (the tab's
     // stored "Pull List Sort Field" and "Pull List Sort Order").
     int mSortField = 255;
@@ -119,6 +122,8 @@ public:
 
 private:
     void UpdateModeButtons();
+    void StartCountsFetch();
+    void FillPeriods(bool countsArrived);
     void SetSeriesIDOnPullList(int seriesID, bool on);
     std::vector<int> FavouriteIDs() const;
     static QString PeriodName(TPullListPeriod period);
@@ -128,6 +133,10 @@ private:
     TPullListHost& mHost;
     std::unique_ptr<TFavouritesList> mFavouritesList;
     std::unique_ptr<TPullListCounters> mPullListCounters;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    QDate mCountsDay;
+    int mCountsRequest = 0;
+    int mCountsRunning = 0;
     bool mShowMySeriesOnly = false;
     bool mShowPullListOnly = true;
     TPullListPeriod mPullListPeriod = ppThisWeek;

@@ -581,7 +581,7 @@ TEST_F(ComicAddScreenModes, ThePullListCountsFollowAnAddOfThisSession)
     screen->btAddPreview->click();
     ASSERT_EQ(root->ItemList()->Count(), 1);
     // One series listed: the fake counts it three times this week.
-    EXPECT_TRUE(thisWeek().endsWith(QStringLiteral(" - 3"))) << qPrintable(thisWeek());
+    EXPECT_TRUE(WaitFor([&thisWeek] { return thisWeek().endsWith(QStringLiteral(" - 3")); })) << qPrintable(thisWeek());
 }
 
 } // namespace

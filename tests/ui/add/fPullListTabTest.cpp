@@ -4,6 +4,7 @@
 // removing favourites, and the badges.
 #include "comic/cComicLookups.h"
 #include "online/ComicSearchFixtures.h"
+#include "support/EventWait.h"
 #include "support/FakeComicReleases.h"
 #include "support/QStringPrinter.h"
 #include "ui/add/fPullListTab.h"
@@ -12,6 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 
 using namespace ik::test;
 
@@ -47,6 +51,8 @@ protected:
         Prefs->SetUserFilesFolder(mUserFolder);
         mManga = ComicPrefs->ShowMangaInPullListDiscoverMode();
     }
+    // Waits for the tab's counts request, without a timing assert.
+    bool CountsArrive() { return ik::test::WaitFor([this] { return !tab->CountsPending(); }, 20000); }
     void TearDown() override
     {
         tab.reset();
@@ -208,6 +214,7 @@ TEST_F(PullListTabTest, PeriodsShowTheirDatesAndCounts)
     const QDate wednesday(2025, 12, 17);
     tab->SetModeIndex(2);
     tab->UpdatePullListPeriods(wednesday);
+    ASSERT_TRUE(CountsArrive());
     ASSERT_EQ(tab->cbSelectPeriod->count(), 6);
     EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 6"));
     EXPECT_EQ(tab->cbSelectPeriod->itemText(5), QStringLiteral("All Weeks (Nov 30 - Feb 14) - 12"));
@@ -218,6 +225,7 @@ TEST_F(PullListTabTest, PeriodsShowTheirDatesAndCounts)
     ComicPrefs->SetShowMangaInPullListDiscoverMode(false);
     tab->SetModeIndex(0);
     tab->UpdatePullListPeriods(wednesday);
+    ASSERT_TRUE(CountsArrive());
     EXPECT_TRUE(fake.Envelopes().back().text.contains(QStringLiteral("<showmanga>0</showmanga>")));
     EXPECT_EQ(tab->cbSelectPeriod->itemText(0), QStringLiteral("Earlier (Nov 30 - Dec 6) - 10"));
 
@@ -227,8 +235,47 @@ TEST_F(PullListTabTest, PeriodsShowTheirDatesAndCounts)
     const int asked = Requests(QStringLiteral("comicreleasecountintimeperiod"));
     tab->SetModeIndex(2);
     tab->UpdatePullListPeriods(wednesday);
+    EXPECT_FALSE(tab->CountsPending());
     EXPECT_EQ(Requests(QStringLiteral("comicreleasecountintimeperiod")), asked);
     EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 0"));
+}
+
+// A slow counts reply leaves the screen taking input: the periods show at
+// once, events run and the chosen period can change while the reply is
+// pending; the counts then fill in, and a reply overtaken by a newer
+// request is dropped.
+TEST_F(PullListTabTest, CountsArriveFromAWorkerWhileTheScreenTakesInput)
+{
+    WriteFavourites({201, 202});
+    Open();
+    const QDate wednesday(2025, 12, 17);
+    tab->SetModeIndex(2);
+    ASSERT_TRUE(CountsArrive());
+    fake.Fault("/almanex.php", QStringLiteral("comicreleasecountintimeperiod"), {TFault::Slow, 0, QString(), 800});
+    tab->UpdatePullListPeriods(wednesday);
+    ASSERT_TRUE(tab->CountsPending());
+    EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 0"));
+    bool timerRan = false;
+    QTimer::singleShot(0, tab.get(), [&timerRan] { timerRan = true; });
+    ASSERT_TRUE(ik::test::WaitFor([&timerRan] { return timerRan; }));
+    EXPECT_TRUE(tab->CountsPending());
+    const int searches = host.searches;
+    tab->cbSelectPeriod->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tab->cbSelectPeriod, &down);
+    EXPECT_EQ(tab->cbSelectPeriod->currentIndex(), int(ppNextWeek));
+    EXPECT_GT(host.searches, searches);
+    ASSERT_TRUE(CountsArrive());
+    EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 6"));
+    EXPECT_EQ(tab->cbSelectPeriod->currentIndex(), int(ppNextWeek));
+
+    // Two requests in a row: only the second one's counts stay.
+    tab->UpdatePullListPeriods(wednesday);
+    fake.ClearFaults();
+    tab->RemoveFavouriteByID(202);
+    tab->UpdatePullListPeriods(wednesday);
+    ASSERT_TRUE(CountsArrive());
+    EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 3"));
 }
 
 TEST_F(PullListTabTest, ChoosingPeriodOrModeSearchesAgainAndLeavesOneListMode)
