@@ -117,8 +117,13 @@ int main(int argc, char** argv)
     }
     // The other walks read the search strings: build them ahead, so that
     // those walks measure the search and not the first build.
-    for (int i = 0; i < root->ItemList()->Count(); ++i)
-        root->ItemList()->getItem(i)->getSearchString();
+    {
+        QElapsedTimer built;
+        built.start();
+        for (int i = 0; i < root->ItemList()->Count(); ++i)
+            root->ItemList()->getItem(i)->getSearchString();
+        std::printf("search strings built again in %.0f ms\n", static_cast<double>(built.nsecsElapsed()) / 1e6);
+    }
     PrintSearchTextSizes(*root);
 
     // Words the generator writes: nouns of series, plots, characters and

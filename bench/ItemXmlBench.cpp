@@ -2,7 +2,8 @@
 // read) with the have/want issue runs of every comic's series: the document
 // of 10,000 and of 100,000 generated comics and the ratio of the two times.
 // The runs are made once per series for the document, so the time grows
-// with the number of comics, not with its square (a ratio near 10).
+// with the number of comics, not with its square (a ratio near 10); and the
+// same comics written one by one, each in a document of its own.
 //
 // Usage: bench_item_xml [small] [large]   (10,000 and 100,000 by default).
 // IKV_RUNS sets the runs per size (3); IKV_NO_ISSUE_RUNS set leaves the
@@ -47,6 +48,24 @@ std::pair<double, qsizetype> TimeDocument(int count)
     return {times[times.size() / 2], size};
 }
 
+// A caller that writes the comics one by one, each in a document of its
+// own (an export or a run per comic), in milliseconds.
+double TimeComicByComic(int count)
+{
+    std::unique_ptr<TComicRoot> root = GenerateComicCollection(count, 23);
+    for (TDataItem* item : *root->ItemList())
+        root->FilteredItemList().Add(item);
+    QElapsedTimer timer;
+    timer.start();
+    for (TDataItem* item : *root->ItemList()) {
+        TXmlDocument document;
+        root->CreateXMLDocument(document, item, QString(), false);
+    }
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    SetCurrentRoot(nullptr);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +83,14 @@ int main(int argc, char** argv)
     std::printf("item XML of %7d comics: %9.1f ms  (%.1f MB)\n", large, largeTime,
                 static_cast<double>(largeSize) / 1e6);
     std::printf("ratio: %.1f for %.0f times the comics\n", largeTime / smallTime,
+                static_cast<double>(large) / small);
+    // One by one, for a tenth of each size: the runs are kept between the
+    // comics, so this too grows with the comics, not with their square.
+    const double smallEach = TimeComicByComic(small / 10);
+    const double largeEach = TimeComicByComic(large / 10);
+    std::printf("comic by comic, %7d comics: %9.1f ms\n", small / 10, smallEach);
+    std::printf("comic by comic, %7d comics: %9.1f ms\n", large / 10, largeEach);
+    std::printf("ratio: %.1f for %.0f times the comics\n", largeEach / smallEach,
                 static_cast<double>(large) / small);
     return 0;
 }

@@ -1,8 +1,9 @@
 // The online updates over 100,000 linked generated comics against the fake
 // services on the loopback: a batch detail update, a market value update
 // and a key information update (the program's own time: the whole run less
-// the time the fake spent answering), and recounting the missing issues of
-// every series after an option change.
+// the time the fake spent answering), reopening a saved value report of
+// 5,000 rows, and recounting the missing issues of every series after an
+// option change.
 //
 // Usage: bench_online_updates [comics] [--seed S]   (100,000 comics)
 //        IK_BENCH_ONLY=missing   only the missing-issue recount
@@ -20,6 +21,8 @@
 #include "support/FakeUpdates.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QSet>
 #include <cstdio>
@@ -128,6 +131,25 @@ int main(int argc, char** argv)
         }
         const int asked = list.Count();
         Print("value update", Run(list, store), asked);
+    }
+    {
+        // A saved value report of 5,000 rows reopened: read, and every row
+        // given its comic again.
+        TValueUpdateList report({}, nullptr);
+        for (size_t i = 0; i < comics.size() && i < 5000; ++i) {
+            TComic* comic = comics[comics.size() - 1 - i];
+            report.AddNewUpdate(comic)->SetUpdatedID(comic->GetID());
+        }
+        const QString path = QDir::tempPath() + QStringLiteral("/ik-bench-value-report.xml");
+        report.SaveToXml(path);
+        TValueUpdateList reopened({}, nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        reopened.LoadFromXml(path);
+        const int found = reopened.LinkUpdatedItems();
+        std::printf("%-22s %6d rows       %9.1f ms to read and find %d comics  load %.2f\n", "value report reopen",
+                    reopened.Count(), double(timer.nsecsElapsed()) / 1e6, found, LoadAverage());
+        QFile::remove(path);
     }
     if (onlineRuns) {
         TKeyUpdateList list({}, nullptr);

@@ -2,8 +2,9 @@
 // screen of the thumbnails and of the cover flow with their pictures
 // decoded, the longest hold of the graphical thread while the thumbnails
 // scroll to the end and while the cover flow flicks to its last cover, and
-// the cache sizes meanwhile; then a header-click sort and a change of the
-// collection-status filter of the list.
+// the cache sizes meanwhile; then a header-click sort (by the handler and by
+// a mouse click on the header, aimed under 200 ms for 100,000 comics) and a
+// change of the collection-status filter of the list.
 //
 // Usage: bench_thumbview [comics] [--files N]   (100,000 comics; N distinct
 //        thumbnail files, 5,000 by default, handed out in turn)
@@ -21,8 +22,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -268,6 +271,30 @@ int main(int argc, char** argv)
             views.ListEvents()->tlMainColumnHeaderClick(column);
             views.tlMain->viewport()->repaint();
             std::printf("  click %d on column %d %.1f ms (thread %.1f ms)\n", click, column, Ms(timer), ThreadCpuMs() - cpu);
+            QApplication::processEvents();
+            TDataSourceFree::WaitForAll();
+        }
+        // A person's click: press and release on the middle of a header
+        // section, as the mouse delivers them, until the list is painted.
+        QHeaderView* header = views.tlMain->header();
+        const auto clickHeader = [&](int column) {
+            const QPointF middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2.0,
+                                 header->height() / 2.0);
+            const QPointF global = header->viewport()->mapToGlobal(middle);
+            QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &release);
+            views.tlMain->viewport()->repaint();
+        };
+        for (const int column : {2, 2, 3}) {
+            timer.restart();
+            cpu = ThreadCpuMs();
+            clickHeader(column);
+            std::printf("list: mouse click on header %d, %d comics sorted %s %.1f ms (thread %.1f ms; aim: under 200)\n",
+                        column, views.mCurrentList->Count(),
+                        header->sortIndicatorOrder() == Qt::AscendingOrder ? "ascending" : "descending", Ms(timer),
+                        ThreadCpuMs() - cpu);
             QApplication::processEvents();
             TDataSourceFree::WaitForAll();
         }

@@ -2,8 +2,11 @@
 
 #include "app/ProgramServices.h"
 #include "app/TerminationSignals.h"
+#include "app/WebEngineSandbox.h"
 #include "app/cInstanceChecker.h"
 #include "services/ProductInfo.h"
+#include "services/Logger.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBackgroundCopies.h"
 #include "ui/common/fSplash.h"
@@ -21,15 +24,18 @@ namespace {
 // A termination signal may arrive while a modal window runs its own event
 // loop inside the main one. Closing the main window from in there would free
 // it, and the modal window it owns, under that loop's feet. Instead every
-// modal window is rejected and every loop told to end; the main window closes
-// once the main loop has returned.
+// modal window is rejected (an item screen keeps its changes, as nobody is
+// there to answer its question) and every loop told to end; the main window
+// closes once the main loop has returned.
 void EndAllEventLoops()
 {
     for (int guard = 0; guard < 64; ++guard) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
+        if (auto* screen = qobject_cast<TfmDataItemBase*>(modal))
+            screen->EndUnattended(); // keeps what the person typed
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
             dialog->reject();
         else
             modal->close();
@@ -124,6 +130,9 @@ int RunProgram(QApplication& app)
         splash->hide();
     }
     new TCopiesAfterFirstPaint(mainForm);
+    // The window has started the session's log.
+    if (const QString note = WebEngineSandboxNote(); !note.isEmpty())
+        LogMessage(note, false, kLogHeader, CurrentLogLevel());
     mainForm->show();
     mainForm->OpenHandedOverFile(handedOverFile);
     // The session manager asks for the work to be saved before the session

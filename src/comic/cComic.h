@@ -72,6 +72,9 @@ public:
     // a table of names.
     int KeyComic() const { return mKeyComic; }
     void SetKeyComic(int value);
+    // The template of a batch edit: the edited comics keep their key-comic
+    // state unless a value is chosen (see Update).
+    void SetKeyComicNotGiven() { mKeyComic = -1; }
     const QString& KeyComicReason() const { return mKeyComicReason; }
     void SetKeyComicReason(const QString& value) { mKeyComicReason = value; }
     TSortLookupItemRefList& KeyCategory() const { return *mKeyCategory; }

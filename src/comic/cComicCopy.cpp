@@ -185,7 +185,12 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
     lookup(dfSeriesGroup, mSeriesGroup, from->mSeriesGroup);
     lookup(dfEdition, mEdition, from->mEdition);
     text(dfIssueExt, mIssueExt, from->mIssueExt);
-    number(dfQuantity, mQuantity, from->mQuantity, 0);
+    // A quantity below 0 is "not given" (an untouched field of a batch
+    // edit, an update without one): only a number of copies is taken.
+    if (clearIDs.Contains(dfQuantity))
+        mQuantity = 0;
+    else if (from->mQuantity > 0)
+        mQuantity = from->mQuantity;
     number(dfQZComicID, mQZComicID, from->mQZComicID, 0);
     number(dfQZSeriesID, mQZSeriesID, from->mQZSeriesID, 0);
     number(dfQZComicLastReceivedRevision, mQZComicLastReceivedRevision, from->mQZComicLastReceivedRevision, 0u);

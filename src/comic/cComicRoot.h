@@ -115,10 +115,15 @@ public:
     void LoadLookupListImages() override;
 
     // While a document of items is written, the issue runs of the series,
-    // made once for the document; null otherwise.
+    // made once for the document (or taken over from the last document while
+    // the collection has not changed); null otherwise.
     void BeginItemsXMLDocument() override;
     void EndItemsXMLDocument() override;
     TSeriesIssueRuns* DocumentIssueRuns() const { return mDocumentIssueRuns.get(); }
+    // Outside a document, the issue runs kept until the collection changes
+    // (an item, or which items are listed): a caller that writes items one
+    // by one walks the collection once, not once per item.
+    TSeriesIssueRuns& CurrentIssueRuns();
 
 protected:
     // Every list back to its defaults, the logos again, and the yes/no
@@ -150,8 +155,13 @@ private:
     TKVXCustomLabelList* mCustomLabelList = nullptr;
     TSortLookupList* mDynPageQualityList = nullptr;
     std::vector<TPersonLookupList*> mObsoleteRoleLists;
-    std::unique_ptr<TSeriesIssueRuns> mDocumentIssueRuns;
+    std::shared_ptr<TSeriesIssueRuns> mDocumentIssueRuns;
     int mItemsXMLDocumentDepth = 0;
+    // The runs kept between documents and the state of the collection they
+    // were made from; a document holds on to the runs it began with.
+    std::shared_ptr<TSeriesIssueRuns> mCurrentIssueRuns;
+    std::uint64_t mIssueRunsChanges = 0;
+    std::uint64_t mIssueRunsListVersion = 0;
 
     // --- Conversion of older files and the text import (cComicRootConvert.cpp, cComicRootImport.cpp) ---
 public:

@@ -262,14 +262,28 @@ void FillIssueRuns(TRootItem& root, TSeriesIssueRuns& runs)
 
 void TComicRoot::BeginItemsXMLDocument()
 {
-    if (mItemsXMLDocumentDepth++ == 0)
-        mDocumentIssueRuns = std::make_unique<TSeriesIssueRuns>();
+    if (mItemsXMLDocumentDepth++ == 0) {
+        CurrentIssueRuns();
+        mDocumentIssueRuns = mCurrentIssueRuns;
+    }
 }
 
 void TComicRoot::EndItemsXMLDocument()
 {
     if (mItemsXMLDocumentDepth > 0 && --mItemsXMLDocumentDepth == 0)
         mDocumentIssueRuns.reset();
+}
+
+TSeriesIssueRuns& TComicRoot::CurrentIssueRuns()
+{
+    const std::uint64_t changes = ItemChangeCount();
+    const std::uint64_t listVersion = FilteredItemList().MembersVersion();
+    if (!mCurrentIssueRuns || changes != mIssueRunsChanges || listVersion != mIssueRunsListVersion) {
+        mCurrentIssueRuns = std::make_shared<TSeriesIssueRuns>();
+        mIssueRunsChanges = changes;
+        mIssueRunsListVersion = listVersion;
+    }
+    return *mCurrentIssueRuns;
 }
 
 void TComic::SeriesIssueRuns(QString& have, QString& want)
@@ -280,26 +294,29 @@ void TComic::SeriesIssueRuns(QString& have, QString& want)
     TRootItem* root = MyRoot();
     if (!series || !root || !ComicPrefs || !ComicPrefs->ShowTemplateHaveWantIssues())
         return;
-    // Within a document of items the collection is walked once for all; a
-    // document of one series only (a details page) walks for that series.
-    if (auto* comicRoot = dynamic_cast<TComicRoot*>(root); comicRoot && comicRoot->DocumentIssueRuns()) {
-        TSeriesIssueRuns& runs = *comicRoot->DocumentIssueRuns();
-        if (!runs.Filled()) {
-            if (runs.SingleSeries() == series) {
-                runs.SingleRuns(have, want);
-                return;
-            }
-            if (!runs.SingleSeries()) {
-                SeriesIssueRunsOf(*root, series, have, want);
-                runs.SetSingleSeries(series, have, want);
-                return;
-            }
-            FillIssueRuns(*root, runs);
-        }
-        runs.RunsOf(series, have, want);
+    auto* comicRoot = dynamic_cast<TComicRoot*>(root);
+    if (!comicRoot) {
+        SeriesIssueRunsOf(*root, series, have, want);
         return;
     }
-    SeriesIssueRunsOf(*root, series, have, want);
+    // The collection is walked once for all items, within a document or
+    // until the collection changes; while only one series is asked for (a
+    // details page) the walk is for that series alone.
+    TSeriesIssueRuns& runs =
+        comicRoot->DocumentIssueRuns() ? *comicRoot->DocumentIssueRuns() : comicRoot->CurrentIssueRuns();
+    if (!runs.Filled()) {
+        if (runs.SingleSeries() == series) {
+            runs.SingleRuns(have, want);
+            return;
+        }
+        if (!runs.SingleSeries()) {
+            SeriesIssueRunsOf(*root, series, have, want);
+            runs.SetSingleSeries(series, have, want);
+            return;
+        }
+        FillIssueRuns(*root, runs);
+    }
+    runs.RunsOf(series, have, want);
 }
 
 void TComic::SeriesIssueRunsOf(TRootItem& root, const void* series, QString& have, QString& want)

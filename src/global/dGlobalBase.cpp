@@ -250,6 +250,14 @@ TdmGlobalBase::TdmGlobalBase(QObject* owner)
     LoadListIcons();
     DataModuleCreate();
 
+    // Stylesheets pull in pieces of the templates and the program's own
+    // data only, never other files of the user.
+    SetStylesheetReadableFolders([] {
+        QStringList folders{GetExeFolder()};
+        if (Prefs && !Prefs->UserTemplatesFolder().isEmpty())
+            folders << Prefs->UserTemplatesFolder();
+        return folders;
+    });
     mDocument = std::make_unique<TXmlDocument>();
     mProcessor = std::make_unique<TXsltProcessor>();
     mProcessor->SetSourceDocument(mDocument.get());

@@ -20,6 +20,7 @@
 
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <unordered_set>
 
@@ -345,8 +346,18 @@ void TDataItem::Update(TDataItem* source, const TIDSet& clearIDs)
     Modify();
 }
 
+namespace {
+std::atomic<std::uint64_t> gItemChanges{0};
+} // namespace
+
+std::uint64_t ItemChangeCount()
+{
+    return gItemChanges.load(std::memory_order_relaxed);
+}
+
 void TDataItem::Modify()
 {
+    gItemChanges.fetch_add(1, std::memory_order_relaxed);
     if (TModifyBatch* batch = TModifyBatch::Current()) {
         mLastModified = batch->Now();
         if (!mDirty)
@@ -720,6 +731,7 @@ void TDataListBase::Exchange(int index1, int index2)
     CheckIndex(index1);
     CheckIndex(index2);
     std::swap(mList[static_cast<std::size_t>(index1)], mList[static_cast<std::size_t>(index2)]);
+    ++mMembersVersion;
     VoidSortField();
 }
 
@@ -827,6 +839,7 @@ void TDataListBase::SortWith(const std::function<int(TDataItem*, TDataItem*)>& c
         sorted.swap(buffer);
     }
     mList.swap(sorted);
+    ++mMembersVersion;
 }
 
 void TDataListBase::SortByIdAscending()
@@ -988,6 +1001,7 @@ void TDataListBase::AddElementToXMLFile(const QString& listTag, const QString& i
 int TDataRefList::Add(TDataItem* item)
 {
     mList.push_back(item);
+    ++mMembersVersion;
     return static_cast<int>(mList.size()) - 1;
 }
 
@@ -997,6 +1011,7 @@ int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
     if (position < 0)
         return -1;
     mList.insert(mList.begin() + position, item);
+    ++mMembersVersion;
     VoidSortField();
     return position;
 }
@@ -1004,14 +1019,17 @@ int TDataRefList::Insert(TDataItem* item, TDataItem* destination)
 int TDataRefList::Remove(TDataItem* item)
 {
     const int position = IndexOf(item);
-    if (position >= 0)
+    if (position >= 0) {
         mList.erase(mList.begin() + position);
+        ++mMembersVersion;
+    }
     return position;
 }
 
 void TDataRefList::Clear()
 {
     mList.clear();
+    ++mMembersVersion;
 }
 
 void TDataRefList::InsertByIndex(int index, TDataItem* item)
@@ -1019,6 +1037,7 @@ void TDataRefList::InsertByIndex(int index, TDataItem* item)
     if (index < 0 || index > static_cast<int>(mList.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     mList.insert(mList.begin() + index, item);
+    ++mMembersVersion;
     VoidSortField();
 }
 
@@ -1026,6 +1045,7 @@ void TDataRefList::RemoveByIndex(int index)
 {
     CheckIndex(index);
     mList.erase(mList.begin() + index);
+    ++mMembersVersion;
 }
 
 std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataItem*)>& pick)
@@ -1035,8 +1055,10 @@ std::vector<TDataItem*> TDataRefList::RemoveIf(const std::function<bool(TDataIte
     kept.reserve(mList.size());
     for (TDataItem* item : mList)
         (pick(item) ? removed : kept).push_back(item);
-    if (!removed.empty())
+    if (!removed.empty()) {
         mList.swap(kept);
+        ++mMembersVersion;
+    }
     return removed;
 }
 
@@ -1089,6 +1111,7 @@ int TDataList::AddOwned(std::unique_ptr<TDataItem> item)
 {
     Adopt(item.get());
     mList.push_back(item.get());
+    ++mMembersVersion;
     ItemJoined(item.release());
     MembersChanged();
     return static_cast<int>(mList.size()) - 1;
@@ -1109,6 +1132,7 @@ void TDataList::InsertOwnedByIndex(int index, std::unique_ptr<TDataItem> item)
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     Adopt(item.get());
     mList.insert(mList.begin() + index, item.get());
+    ++mMembersVersion;
     ItemJoined(item.release());
     VoidSortField();
     MembersChanged();
@@ -1128,6 +1152,7 @@ std::unique_ptr<TDataItem> TDataList::ExtractByIndex(int index)
     std::unique_ptr<TDataItem> item(mList[static_cast<std::size_t>(index)]);
     ItemLeaving(item.get());
     mList.erase(mList.begin() + index);
+    ++mMembersVersion;
     Release(item.get());
     MembersChanged();
     return item;
@@ -1149,6 +1174,7 @@ std::vector<std::unique_ptr<TDataItem>> TDataList::ExtractIf(const std::function
     }
     if (!taken.empty()) {
         mList.swap(kept);
+        ++mMembersVersion;
         MembersChanged();
     }
     return taken;
@@ -1179,6 +1205,7 @@ void TDataList::FreeItems()
     // Detach first, so that an item's destructor never sees a half-freed list.
     std::vector<TDataItem*> items;
     items.swap(mList);
+    ++mMembersVersion;
     // Freed items' addresses may be taken again: nothing indexed before may
     // be answered without a look at the item.
     if (!items.empty())

@@ -896,6 +896,10 @@ private:
 // an item's searched text or of a list's members.
 std::uint64_t NextSearchStamp();
 std::uint64_t CurrentSearchStamp();
+// The collection's change count: moved on by every change of an item
+// (TDataItem::Modify), so that what is made from many items' values can be
+// kept until the next change.
+std::uint64_t ItemChangeCount();
 
 // What every item list offers: reading, finding, ordering and writing. No
 // operation here changes which object owns an item, so the two kinds of list
@@ -908,6 +912,9 @@ public:
 
     int Count() const { return GetCount(); }
     virtual int GetCount() const;
+    // Changes with every change of which items the list holds or of their
+    // order, so that what was made from the list can tell it is still current.
+    std::uint64_t MembersVersion() const { return mMembersVersion; }
     // Members of a list count as its owner's.
     void MembersChanged() override;
     TDataItem* getItem(int index) const;
@@ -977,6 +984,8 @@ protected:
 
     static constexpr int kNoSortField = -1;
     std::vector<TDataItem*> mList;
+    // Moved on by every change of the members or of their order.
+    std::uint64_t mMembersVersion = 0;
     // An id rather than a pointer: a user-defined field can be removed while
     // lists still remember they were sorted by it.
     int mCurrentSortFieldID = kNoSortField;

@@ -25,25 +25,76 @@ bool TQuickSearchIndex::CanSearch(std::string_view foldedQuery)
            foldedQuery.find('\0') == std::string_view::npos;
 }
 
+bool TQuickSearchIndex::IsCurrent(const TDataListBase& items) const
+{
+    return mBuilt && mRefreshedAt == CurrentSearchStamp() && mItemCount == static_cast<std::size_t>(items.Count());
+}
+
 void TQuickSearchIndex::Refresh(const TDataListBase& items)
 {
-    if (mBuilt && mRefreshedAt == CurrentSearchStamp() && mItemCount == static_cast<std::size_t>(items.Count()))
+    mWalking = false;
+    if (IsCurrent(items))
         return;
     std::vector<std::uint8_t> seen(mRecords.size(), 0);
-    for (TDataItem* item : items) {
-        if (!item)
-            continue;
-        const int record = item->QuickSearchRecord();
-        const bool current = record >= 0 && static_cast<std::size_t>(record) < mRecords.size() &&
-                             mRecords[static_cast<std::size_t>(record)].item == item &&
-                             mRecords[static_cast<std::size_t>(record)].stamp == item->SearchStamp();
-        if (current && !seen[static_cast<std::size_t>(record)]) {
-            seen[static_cast<std::size_t>(record)] = 1;
-            continue;
-        }
-        AppendRecord(*item);
-        seen.resize(mRecords.size(), 1);
+    for (TDataItem* item : items)
+        VisitItem(item, seen);
+    FinishWalk(items, seen);
+}
+
+bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nanoseconds budget)
+{
+    if (IsCurrent(items)) {
+        mWalking = false;
+        return true;
     }
+    // Items may have changed, come or gone since the last step: the walk
+    // starts over, so that its end never takes a gone item for seen.
+    if (!mWalking || mWalkStamp != CurrentSearchStamp() || mWalkCount != items.Count()) {
+        mWalking = true;
+        mWalkNext = 0;
+        mWalkSeen.assign(mRecords.size(), 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int count = items.Count();
+    while (mWalkNext < count) {
+        VisitItem(items.getItem(mWalkNext++), mWalkSeen);
+        if (mWalkNext % 32 == 0 && std::chrono::steady_clock::now() - start >= budget)
+            break;
+    }
+    if (mWalkNext >= count) {
+        mWalking = false;
+        FinishWalk(items, mWalkSeen);
+        mWalkSeen = std::vector<std::uint8_t>();
+        return true;
+    }
+    // The buffer grows to its expected size at once: doubling a buffer of
+    // tens of megabytes in one step would stall the program for as long.
+    const std::size_t expected = mText.size() / static_cast<std::size_t>(mWalkNext) * static_cast<std::size_t>(count);
+    if (mText.capacity() < expected)
+        mText.reserve(expected + expected / 4);
+    mWalkStamp = CurrentSearchStamp();
+    mWalkCount = count;
+    return false;
+}
+
+void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen)
+{
+    if (!item)
+        return;
+    const int record = item->QuickSearchRecord();
+    const bool current = record >= 0 && static_cast<std::size_t>(record) < mRecords.size() &&
+                         mRecords[static_cast<std::size_t>(record)].item == item &&
+                         mRecords[static_cast<std::size_t>(record)].stamp == item->SearchStamp();
+    if (current && !seen[static_cast<std::size_t>(record)]) {
+        seen[static_cast<std::size_t>(record)] = 1;
+        return;
+    }
+    AppendRecord(*item);
+    seen.resize(mRecords.size(), 1);
+}
+
+void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen)
+{
     DropUnseen(seen);
     if (mDeadBytes > kCompactBytes && mDeadBytes > mText.size() / 4)
         Compact();

@@ -7,6 +7,8 @@
 // asked itself until the next refresh.
 #include <QStringView>
 
+#include <chrono>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +51,14 @@ public:
     // new records, records of items no longer there are dropped. Nothing is
     // done when no searched text and no list changed since the last refresh.
     void Refresh(const TDataListBase& items);
+    // The same work spread over idle time: one step reads the items from
+    // where the last one stopped for about the given time. True once the
+    // index is current with the items, so that a search builds nothing. A
+    // change between two steps starts the walk over, where records already
+    // made are only checked again.
+    bool RefreshStep(const TDataListBase& items, std::chrono::nanoseconds budget);
+    // Whether a search would find nothing to build.
+    bool IsCurrent(const TDataListBase& items) const;
     // Marks the records that hold the folded query (not empty). Large
     // indexes are scanned on two threads.
     void Search(std::string_view foldedQuery, TQuickSearchHits& hits) const;
@@ -67,6 +77,10 @@ private:
         std::size_t end = 0;
     };
 
+    // One item of a walk: its current record is marked seen, or it gets a new one.
+    void VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen);
+    // The end of a walk over every item.
+    void FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen);
     void AppendRecord(TDataItem& item);
     void DropUnseen(const std::vector<std::uint8_t>& seen);
     // Copies the live records into a new buffer; record numbers change.
@@ -89,4 +103,11 @@ private:
     std::vector<const TDataItem*> mSlotItems;
     std::vector<std::uint32_t> mSlotRecords;
     std::size_t mSlotShift = 64;
+
+    // The walk of RefreshStep under way, and what it had seen at its last step.
+    bool mWalking = false;
+    int mWalkNext = 0;
+    std::vector<std::uint8_t> mWalkSeen;
+    std::uint64_t mWalkStamp = 0;
+    int mWalkCount = 0;
 };

@@ -12,6 +12,8 @@
 #include "model/cQuickSearchIndex.h"
 #include "services/cVellorPrefs.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <limits>
@@ -90,8 +92,47 @@ std::shared_ptr<const TQuickSearchIndex> TRootItem::QuickSearchIndex()
     return mQuickSearchIndex;
 }
 
+namespace {
+// A step short enough that typing and painting go on beside the build.
+constexpr std::chrono::milliseconds kIndexStep{8};
+// While the index is current, how often it looks for changes to take in.
+constexpr int kIndexWatchMs = 500;
+} // namespace
+
+bool TRootItem::QuickSearchIndexStep(std::chrono::nanoseconds budget)
+{
+    if (!mItemList)
+        return true;
+    if (!mQuickSearchIndex)
+        mQuickSearchIndex = std::make_shared<TQuickSearchIndex>();
+    return mQuickSearchIndex->RefreshStep(*mItemList, budget);
+}
+
+bool TRootItem::QuickSearchIndexCurrent() const
+{
+    return mItemList && mQuickSearchIndex && mQuickSearchIndex->IsCurrent(*mItemList);
+}
+
+void TRootItem::BuildQuickSearchIndexWhenIdle(int delayMs)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (!mQuickSearchIndexTimer) {
+        mQuickSearchIndexTimer = std::make_unique<QTimer>();
+        QTimer* timer = mQuickSearchIndexTimer.get();
+        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+            // Steps follow each other at once while there is work; a current
+            // index is only looked at now and then (a cheap test).
+            const bool current = QuickSearchIndexStep(kIndexStep);
+            timer->setInterval(current ? kIndexWatchMs : 0);
+        });
+    }
+    mQuickSearchIndexTimer->start(std::max(0, delayMs));
+}
+
 TRootItem::~TRootItem()
 {
+    mQuickSearchIndexTimer.reset();
     if (gCurrentRoot == this)
         SetCurrentRoot(nullptr);
     // References first, then the items, then what items refer to: loans,

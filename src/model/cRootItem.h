@@ -8,7 +8,10 @@
 #include "model/cMetaInfo.h"
 #include "services/cNextIndexSource.h"
 
+class QTimer;
+
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -100,6 +103,15 @@ public:
     // The quick-search index over the items, brought up to date first. A
     // walk keeps it while it answers: the root may go before the walk ends.
     std::shared_ptr<const TQuickSearchIndex> QuickSearchIndex();
+    // Builds the index while the program is idle, in short steps on the
+    // graphical thread, starting after the given delay (time for a first
+    // screen), and keeps it current through later changes, so that the
+    // first quick search finds it made. Needs an event loop.
+    void BuildQuickSearchIndexWhenIdle(int delayMs = 250);
+    // One such step of about the given time; true once the index is current.
+    bool QuickSearchIndexStep(std::chrono::nanoseconds budget);
+    // Whether a quick search would find the index current (nothing to build).
+    bool QuickSearchIndexCurrent() const;
     TMetaInfo* MetaInfo() const { return mMetaInfo.get(); }
     TDataRefList& FilteredItemList() const { return *mFilteredItemList; }
     TDataRefList& CheckedItems() const { return *mCheckedItems; }
@@ -506,6 +518,7 @@ private:
     TPrefillSetSource mPrefillSetSource;
     std::unique_ptr<TItemImageServices> mImageServices;
     std::shared_ptr<TQuickSearchIndex> mQuickSearchIndex;
+    std::unique_ptr<QTimer> mQuickSearchIndexTimer;
 };
 
 // Where roots take their active filters from. The filter manager lives in

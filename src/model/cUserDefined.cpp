@@ -9,7 +9,11 @@
 #include "services/XmlUtils.h"
 
 #include <array>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
 
 namespace {
 
@@ -70,14 +74,37 @@ QString NormalizedPartialDateText(const QString& text)
 
 // Money as text: up to four decimals, no trailing zeros, the program's
 // decimal separator.
+// Whole units and ten-thousandths are taken apart as integers: a double
+// cannot hold the largest amounts to the last digit.
 QString CurrencyText(TMoney value)
 {
-    QString text = QString::number(static_cast<double>(value) / 10000.0, 'f', 4);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text.replace(QLatin1Char('.'), AppFormatSettings().decimalSeparator);
+    const bool negative = value < 0;
+    const std::uint64_t magnitude = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    QString text = QString::number(magnitude / 10000);
+    if (const std::uint64_t fraction = magnitude % 10000; fraction != 0) {
+        QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += AppFormatSettings().decimalSeparator + digits;
+    }
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+// "inf", "nan" and numbers beyond any double: amounts no money can hold,
+// unlike text that is no number at all.
+bool IsNumberBeyondRange(const QString& text, QChar decimalSeparator)
+{
+    QString trimmed = text.trimmed();
+    trimmed.replace(decimalSeparator, QLatin1Char('.'));
+    const QByteArray ascii = trimmed.toLatin1();
+    if (ascii.isEmpty())
+        return false;
+    // The C locale's reading, whatever the user's: overflow gives infinity,
+    // underflow a plain zero.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char* stop = nullptr;
+    const double value = strtod_l(ascii.constData(), &stop, cLocale);
+    return stop == ascii.constData() + ascii.size() && !std::isfinite(value);
 }
 
 std::vector<int> ListTypeMembers(const TListTypeSet& set)
@@ -467,8 +494,14 @@ void TUserDefinedValue::SetValueForType(const QString& text, TUserFieldType type
             break;
         }
         double number = 0;
-        if (!TryTextToFloat(text.trimmed(), AppFormatSettings().decimalSeparator, number))
+        const QChar separator = AppFormatSettings().decimalSeparator;
+        if (!TryTextToFloat(text.trimmed(), separator, number)) {
+            if (IsNumberBeyondRange(text, separator)) {
+                SetValue(std::monostate{});
+                break;
+            }
             number = 0;
+        }
         // A number too large for money is no value rather than a wrapped one.
         if (const std::optional<TMoney> money = AmountToMoney(number))
             SetValue(*money);

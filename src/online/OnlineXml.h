@@ -19,3 +19,23 @@ inline void AddText(TXmlElement& parent, const QString& tag, const QString& valu
 
 // The element with its children as XML text (empty for a null element).
 QString ElementXml(const TXmlElement& element);
+
+// The first element named tag below element that is not part of a "match"
+// block: a detail reply repeats its result's summary in a match block,
+// whose "previewart" is a Yes/No flag, not the picture's address.
+inline TXmlElement FindOutsideMatch(const TXmlElement& element, const QString& tag)
+{
+    if (element.isNull())
+        return TXmlElement();
+    for (const TXmlElement& found : element.ElementsByTagName(tag)) {
+        bool inMatch = false;
+        for (TXmlElement parent = found.Parent(); parent && !(parent == element); parent = parent.Parent())
+            if (parent.TagName() == QLatin1String("match")) {
+                inMatch = true;
+                break;
+            }
+        if (!inMatch)
+            return found;
+    }
+    return TXmlElement();
+}

@@ -10,6 +10,7 @@
 #include "model/cCredits.h"
 #include "model/cLookupRefLists.h"
 #include "model/cURLItem.h"
+#include "online/OnlineXml.h"
 #include "online/cComicSearch.h"
 #include "online/UpdateTexts.h"
 #include "services/ServiceAddresses.h"
@@ -162,7 +163,7 @@ void TComicIssueUpdate::LoadImageUrls()
     const TXmlElement root = mXmlDocument ? mXmlDocument->DocumentElement() : TXmlElement();
     if (!root)
         return;
-    if (const TXmlElement preview = root.FindElement(QStringLiteral("previewart"), false))
+    if (const TXmlElement preview = FindOutsideMatch(root, QStringLiteral("previewart")))
         mPreviewArtUrl = preview.Text();
     if (const TXmlElement series = root.FindElement(QStringLiteral("series"), false))
         if (const TXmlElement backdrop = series.FindElement(QStringLiteral("backdrop"), false))
@@ -221,8 +222,11 @@ void TComicIssueUpdate::DownloadImages(TDataItem* snapshot)
     if (auto* section = dynamic_cast<TComicSection*>(mUpdateItem)) {
         auto* before = dynamic_cast<TComicSection*>(snapshot);
         if (shouldDownloadFrontCover(snapshot)) {
-            DownloadImageForItem(section, mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f'));
-            section->SetFrontCover(mFrontCoverFile);
+            // Only a picture that arrived replaces the story's own.
+            if (DownloadImageForItem(section, mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f')))
+                section->SetFrontCover(mFrontCoverFile);
+            else if (before)
+                section->SetFrontCover(before->FrontCover());
         } else if (before && before->FrontCover().isEmpty()) {
             section->SetFrontCover(QString());
         }
@@ -232,8 +236,10 @@ void TComicIssueUpdate::DownloadImages(TDataItem* snapshot)
     if (!comic)
         return;
     if (shouldDownloadPreviewArt(snapshot)) {
-        DownloadImageForItem(comic, mPreviewArtUrl, mPreviewArtFile, QLatin1Char('p'));
-        comic->SetPreviewArtFile(mPreviewArtFile);
+        if (DownloadImageForItem(comic, mPreviewArtUrl, mPreviewArtFile, QLatin1Char('p')))
+            comic->SetPreviewArtFile(mPreviewArtFile);
+        else if (snapshot)
+            comic->SetPreviewArtFile(snapshot->GetPreviewArtFile());
     } else if (snapshot && snapshot->GetPreviewArtFile().isEmpty()) {
         comic->SetPreviewArtFile(QString());
     }

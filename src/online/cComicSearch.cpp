@@ -20,6 +20,7 @@
 #include "storage/cSection.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <libxml/tree.h>
 
@@ -270,7 +271,7 @@ void TComicSearch::LoadDetailIntoMatch(TTesselMatch* match, const TXmlElement& d
     if (const TXmlElement back = detail.FindElement(QStringLiteral("coverback"), false); !back.isNull())
         match->mBackCoverUrl = back.Text();
     if (auto* issue = dynamic_cast<TIssueMatch*>(match)) {
-        if (const TXmlElement art = detail.FindElement(QStringLiteral("previewart"), false); !art.isNull())
+        if (const TXmlElement art = FindOutsideMatch(detail, QStringLiteral("previewart")); !art.isNull())
             issue->mPreviewArtUrl = art.Text();
         const TXmlElement series = detail.FindElement(QStringLiteral("series"), false);
         if (const TXmlElement backdrop = series.isNull() ? TXmlElement() : series.FindElement(QStringLiteral("backdrop"), false);
@@ -415,9 +416,18 @@ void TComicSeriesSearch::LoadDetailIntoMatch(TTesselMatch* match, const TXmlElem
     if (!series || detail.isNull())
         return;
     TCollectionMarkScope marks;
+    // A series shown in full after its daily details already holds some of
+    // its issues: each online issue is listed once.
+    QSet<int> listed;
+    for (const TTesselMatch* match : series->IssueSearch()->Matches())
+        if (const auto* issue = dynamic_cast<const TIssueMatch*>(match); issue && issue->mQZComicID > 0)
+            listed.insert(issue->mQZComicID);
     for (const TXmlElement& element : detail.ElementsByTagName(QStringLiteral("issue"))) {
-        std::unique_ptr<TTesselMatch> issue = std::make_unique<TIssueMatch>(mLogCallback);
+        auto issue = std::make_unique<TIssueMatch>(mLogCallback);
         issue->LoadFromXMLNode(element);
+        if (issue->mQZComicID > 0 && listed.contains(issue->mQZComicID))
+            continue;
+        listed.insert(issue->mQZComicID);
         series->AddIssueMatch(std::move(issue));
     }
 }
@@ -459,9 +469,9 @@ TTesselMatch* TComicSeriesSearch::FindMatch(const TTesselMatch* match) const
 {
     if (!match)
         return nullptr;
+    if (TTesselMatch* own = TTesselSearch::FindMatch(match))
+        return own;
     for (TTesselMatch* candidate : mMatchList) {
-        if (candidate->UniqueID() == match->UniqueID())
-            return candidate;
         if (const auto* series = dynamic_cast<const TSeriesMatch*>(candidate))
             if (TTesselMatch* issue = series->IssueSearch()->FindMatch(match))
                 return issue;

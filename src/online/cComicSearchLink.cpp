@@ -1,6 +1,7 @@
 // The link searches of the comic layer: match search, batch-link list and
 // search, the variant search and its result.
 #include "online/cComicSearchLink.h"
+#include "services/cVellorPrefs.h"
 #include "online/ComicReleaseXml.h"
 #include "online/OnlineXml.h"
 
@@ -203,6 +204,8 @@ TDataItem* TComicMatchSearch::AddAsNewItem()
         if (!story->Series())
             story->SetSeries(root->SeriesList()->GetLookupItemByName(mSeriesTitle));
     }
+    if (Prefs && Prefs->ApplyCapitalizationToInfoSources())
+        comic->Capitalize();
     comic->MarkDirtyAndModify();
     return item;
 }

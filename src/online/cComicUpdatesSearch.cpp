@@ -174,6 +174,12 @@ bool TComicUpdatesSearch::LoadFromXML(const QString& name, QString& errorText, c
         errorText = QString::fromUtf8(error.what());
         return false;
     }
+    DropOldResults(today);
+    return true;
+}
+
+void TComicUpdatesSearch::DropOldResults(const QDate& today)
+{
     const std::vector<TTesselMatch*> matches = mMatchList;
     for (TTesselMatch* match : matches) {
         const auto* result = dynamic_cast<const TDailyUpdatesSeriesMatch*>(match);
@@ -183,7 +189,6 @@ bool TComicUpdatesSearch::LoadFromXML(const QString& name, QString& errorText, c
         if (changed.daysTo(today) > 30)
             TTesselSearch::RemoveMatch(match);
     }
-    return true;
 }
 
 // --- TComicDailyUpdatesSearch ---

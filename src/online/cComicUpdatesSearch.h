@@ -50,6 +50,9 @@ public:
     // A missing file leaves the search as it is (true); results changed more
     // than 30 days before "today" are dropped.
     bool LoadFromXML(const QString& name, QString& errorText, const QDate& today = QDate::currentDate());
+    // Drops every result changed more than 30 days before today: a kept
+    // result shows only recent changes, however it was read.
+    void DropOldResults(const QDate& today = QDate::currentDate());
 
     QString mSearchDate; // yyyy-MM-dd
 };

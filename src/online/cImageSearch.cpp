@@ -332,8 +332,8 @@ bool TImageSearch::BuildSearchRequest(QByteArray& query, QString& errorText)
     try {
         const QString request = SearchRequestText();
         WriteDebugCopy(QStringLiteral("imagesearch.xml"), request);
-        // Percent-encoded as the form body is: the service decodes the
-        // query as a form, where a "+" of the packed text would be a blank.
+        // "q=" and the packed text unchanged, as in a posted body: the
+        // service reads the query as written.
         query = PackEnvelopeBody(request);
         return true;
     } catch (...) {

@@ -102,7 +102,7 @@ public:
     virtual QString GetSearchUrl() const;
     virtual void LoadImageMatches();
     virtual bool ParseImageSearchReply(const QStringList& lines);
-    // The query "q=" and the packed request, percent-encoded; false with the
+    // The query "q=" and the packed request, not URL-encoded; false with the
     // error text when the request cannot be written.
     virtual bool BuildSearchRequest(QByteArray& query, QString& errorText);
     virtual std::unique_ptr<TImageMatch> CreateMatch(TLogCallback logCallback) const;

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QUrl>
 #include <libxml/tree.h>
 
 #include <exception>
@@ -127,6 +126,20 @@ QString ActionWord(TKvxTesselAction action)
                                          "comicreleasecountintimeperiod",
                                          "signin"};
     return QString::fromLatin1(kWords[static_cast<int>(action)]);
+}
+
+bool ChangesServiceData(TKvxTesselAction action)
+{
+    switch (action) {
+    case TKvxTesselAction::caSendUpdates:
+    case TKvxTesselAction::caSendDeletes:
+    case TKvxTesselAction::caUploadCover:
+    case TKvxTesselAction::caMissingBarcode:
+    case TKvxTesselAction::caReset:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString SubmitActionWord(TKvxSubmitAction action)
@@ -241,9 +254,20 @@ void WriteDebugCopy(const QString& fileName, const QString& text)
         LogError(QStringLiteral("Debug copy %1 could not be written").arg(fileName));
 }
 
+QString UnpackedReplyExcerpt(const QString& raw)
+{
+    constexpr qsizetype kExcerpt = 200;
+    const QString text = raw.trimmed();
+    if (text.size() <= kExcerpt)
+        return text;
+    return text.left(kExcerpt) + QStringLiteral("... [%1 characters]").arg(text.size());
+}
+
 QByteArray PackEnvelopeBody(const QString& request)
 {
-    return "q=" + QUrl::toPercentEncoding(ScramblePayload(request.toUtf8()));
+    // The services read the body as written, so the packed text's "+", "/"
+    // and "=" travel as they are.
+    return "q=" + ScramblePayload(request.toUtf8()).toLatin1();
 }
 
 QString AlmanexUrl()
@@ -264,6 +288,7 @@ void TKVXAlmanexXML::WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAct
 void TKVXAlmanexXML::WriteTesselXMLHeaderV2(TKvxXmlStream& stream, TKvxTesselAction action, const QString& user,
                                             const QString& pass)
 {
+    stream.SetChangesServiceData(ChangesServiceData(action));
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("os"), QStringLiteral("windows"));
     WriteUser(stream, user, pass);
@@ -279,6 +304,7 @@ void TKVXAlmanexXML::WriteTesselXMLFooterV2(TKvxXmlStream& stream)
 
 void TKVXCloudXML::WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxTesselAction action, bool includeUser)
 {
+    stream.SetChangesServiceData(ChangesServiceData(action));
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("datasetversion"), QStringLiteral("12"));
     stream.WriteElement(QStringLiteral("platform"), QStringLiteral("W"));
@@ -302,6 +328,8 @@ void TKVXCloudXML::WriteTesselXMLFooter(TKvxXmlStream& stream)
 
 void TKVXSubmitXML::WriteTesselXMLHeader(TKvxXmlStream& stream, TKvxSubmitAction action, const QString& group)
 {
+    // Every submission stores something.
+    stream.SetChangesServiceData(true);
     WriteMetaStart(stream);
     stream.WriteElement(QStringLiteral("os"), QStringLiteral("windows"));
     QString user;
@@ -334,7 +362,7 @@ QString TKVXXML::DecodeReply(const QByteArray& body)
     QString text;
     QString errorText;
     if (!UnpackReply(body, text, errorText))
-        return SyntheticErrorReply(QString::fromUtf8(body));
+        return SyntheticErrorReply(UnpackedReplyExcerpt(QString::fromUtf8(body)));
     // Lines joined with CR LF, so a decoded reply ends with CR LF.
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -380,8 +408,13 @@ bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QStrin
             client.SetTimeOut(kRequestTimeOut);
             client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
             response.clear();
+            const bool once = stream.ChangesServiceData();
             reply = RunTransferInBackground(
-                client, [&url, &body](THttpClient& worker) { return worker.Post(url, body); }, process);
+                client,
+                [&url, &body, once](THttpClient& worker) {
+                    return once ? worker.PostOnce(url, body) : worker.Post(url, body);
+                },
+                process);
         }
         if (!reply.Ok()) {
             const QString text = QStringLiteral("Error sending data [Message: %1][Code: %2]")

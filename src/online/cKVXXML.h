@@ -46,6 +46,9 @@ enum class TKvxTesselAction {
     caSignIn
 };
 QString ActionWord(TKvxTesselAction action);
+// Whether a request of the action changes data on the service (a report,
+// a sync change), rather than only asking.
+bool ChangesServiceData(TKvxTesselAction action);
 
 enum class TKvxSubmitAction { saSumbit, saUpload };
 QString SubmitActionWord(TKvxSubmitAction action);
@@ -63,9 +66,15 @@ public:
     const QString& Text() const { return mText; }
     QByteArray Bytes() const;
     void Clear() { mText.clear(); }
+    // Set by the header writers for requests that change data on the
+    // service (reports, submissions, sync changes): those are sent on a
+    // fresh connection, so that they are never sent twice.
+    void SetChangesServiceData(bool value) { mChangesServiceData = value; }
+    bool ChangesServiceData() const { return mChangesServiceData; }
 
 private:
     QString mText;
+    bool mChangesServiceData = false;
 };
 
 // The element writer's escape: control characters below 32 but tab, LF and
@@ -80,8 +89,12 @@ QString MaskRequestSecrets(const QString& text);
 // the reply is always well-formed XML.
 QString SyntheticErrorReply(const QString& message);
 
-// The form body of an envelope: "q=" and the packed request,
-// percent-encoded (a form decoder would read "+" of the Base64 as a blank).
+// A reply body that could not be unpacked, as a person is shown it: its
+// start, and its size when it is longer (an error page may be megabytes).
+QString UnpackedReplyExcerpt(const QString& raw);
+
+// The body of an envelope: "q=" and the packed request, not URL-encoded
+// (the services read the text after "q=" as it was written).
 QByteArray PackEnvelopeBody(const QString& request);
 
 // The shared HTTP client of the global data module; a process-wide client of

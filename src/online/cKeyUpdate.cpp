@@ -218,14 +218,7 @@ TDataItem* TKeyUpdateList::UpdateCollection(bool /*linkOnly*/)
 
 void TKeyUpdateList::SetUpdatedItems()
 {
-    TRootItem* root = CurrentRoot();
-    mUpdatedItems = 0;
-    for (TTesselUpdate* update : mList) {
-        TDataItem* item = root && root->ItemList() ? root->ItemList()->FindByID(update->UpdatedID()) : nullptr;
-        update->SetUpdateItem(dynamic_cast<TComic*>(item));
-        if (update->UpdateItem())
-            ++mUpdatedItems;
-    }
+    mUpdatedItems = LinkUpdatedItems();
 }
 
 void TKeyUpdateList::Sort()

@@ -92,7 +92,7 @@ void TPullListCounters::Retrieve()
         return;
     }
     TXmlDocument document;
-    if (!TKVXAlmanexXML::ParseXmlV2(reply, document, mLastError, mLastErrorCode))
+    if (!ParseReply(reply, document, mLastError, mLastErrorCode))
         return;
     if (const TXmlElement root = document.DocumentElement(); !root.isNull())
         LoadFromXMLNode(root);

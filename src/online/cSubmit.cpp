@@ -252,7 +252,7 @@ bool TSubmit::PostImage(const QString& fileName, const TKvxXmlStream& request, Q
     const QByteArray body = BuildUploadBody(packed, fileName, contentType, image);
     const QString url = UploadFileUrl();
     const THttpResponse response = RunTransferInBackground(
-        client, [&url, &body](THttpClient& worker) { return worker.Post(url, body); }, this);
+        client, [&url, &body](THttpClient& worker) { return worker.PostOnce(url, body); }, this);
     reply = QStringLiteral("");
     if (!response.Ok() || response.mStatusCode != 200) {
         LogMessage(QStringLiteral("Cover upload failed: %1").arg(response.mErrorMessage), false, kLogError,

@@ -21,6 +21,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -159,9 +161,10 @@ void TTesselObject::DecodeResponse(QString& reply)
         Error(OnlineText("strCouldNotConnectToDB"), 0);
         return;
     }
-    Error(reply, 0);
+    const QString excerpt = UnpackedReplyExcerpt(reply);
+    Error(excerpt, 0);
     reply = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kCrLf + QStringLiteral("<msg>")
-        + EscapeKvxValue(reply) + QStringLiteral("</msg>");
+        + EscapeKvxValue(excerpt) + QStringLiteral("</msg>");
 }
 
 std::unique_ptr<TTesselObject> TTesselObject::Copy(bool copyIDs) const
@@ -274,7 +277,8 @@ void TTesselObject::ClearLastError()
 
 // --- Requests ---
 
-bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines)
+bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines,
+                                    bool once)
 {
     if (IsClientBusy(*mIpwClient))
         return false;
@@ -283,8 +287,10 @@ bool TTesselObject::SendHttpRequest(const QString& address, const QByteArray& bo
     THttpResponse response;
     if (!address.isEmpty() && !body.isEmpty()) {
         const QString url = post ? address : QStringLiteral("%1?%2").arg(address, QString::fromLatin1(body));
-        response = RunTransferInBackground(*mIpwClient, [&url, &body, post](THttpClient& client) {
-            return post ? client.Post(url, body) : client.Get(url);
+        response = RunTransferInBackground(*mIpwClient, [&url, &body, post, once](THttpClient& client) {
+            if (!post)
+                return client.Get(url);
+            return once ? client.PostOnce(url, body) : client.Post(url, body);
         });
         if (!response.Ok())
             mHttpErrorCode = response.mErrorCode;
@@ -310,13 +316,27 @@ bool TTesselObject::PostXmlRequest(const QString& address, const TKvxXmlStream& 
     const int previousError = mHttpErrorCode;
     mHttpErrorCode = 0;
     QStringList lines;
-    const bool sent = SendHttpRequest(address, PackEnvelopeBody(request), true, lines);
+    const bool sent = SendHttpRequest(address, PackEnvelopeBody(request), true, lines, stream.ChangesServiceData());
     reply = lines.join(kCrLf);
     // A transfer that broke off after its status line is no reply.
     const bool failed = !sent || mHttpErrorCode != 0;
     if (!failed)
         mHttpErrorCode = previousError;
     return acceptAnyStatus || (mStatusCode == 200 && !failed);
+}
+
+bool TTesselObject::ParseReply(const QString& reply, TXmlDocument& document, QString& errorText, int& code)
+{
+    if (!TKVXAlmanexXML::ParseXmlV2(reply, document, errorText, code))
+        return false;
+    const TXmlElement root = document.DocumentElement();
+    if (root && root.TagName() == QLatin1String("msg")) {
+        errorText =
+            QStringLiteral("Unexpected response. Please try again. Contact Morvane support if problem persists.");
+        code = 0;
+        return false;
+    }
+    return true;
 }
 
 void TTesselObject::CreateXmlDocument()
@@ -441,8 +461,17 @@ bool TTesselObject::DownloadImageForItem(TDataItem* item, const QString& address
         if (file.isEmpty())
             return false;
         if (QFileInfo(file).absoluteFilePath() != QFileInfo(target).absoluteFilePath()) {
-            QFile::remove(target);
-            if (!QFile::copy(file, target)) {
+            // Copied beside the target first: a picture already there stays
+            // until the new one is complete.
+            const QString part = target + QStringLiteral(".part");
+            QFile::remove(part);
+            const bool copied = QFile::copy(file, part);
+            std::error_code renameError;
+            if (copied)
+                std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(target).toStdString(),
+                                        renameError);
+            if (!copied || renameError) {
+                QFile::remove(part);
                 Error(QStringLiteral("Cannot copy %1 to %2").arg(file, target), -1);
                 return false;
             }

@@ -83,6 +83,7 @@ void TTesselSearch::FreeMatches()
     for (TTesselMatch* match : mMatchList)
         delete match;
     mMatchList.clear();
+    mMatchByUniqueID.clear();
     mBestMatch = nullptr;
 }
 
@@ -152,21 +153,19 @@ bool TTesselSearch::AddMatch(std::unique_ptr<TTesselMatch>& match)
 {
     if (!match)
         return false;
-    if (FindMatch(match.get())) {
+    // Only this list counts, as its own index tells.
+    if (mMatchByUniqueID.contains(match->UniqueID())) {
         match.reset();
         return false;
     }
+    mMatchByUniqueID.insert(match->UniqueID(), match.get());
     mMatchList.push_back(match.release());
     return true;
 }
 
 TTesselMatch* TTesselSearch::FindMatch(const TTesselMatch* match) const
 {
-    if (!match)
-        return nullptr;
-    const auto it = std::find_if(mMatchList.begin(), mMatchList.end(),
-                                 [match](const TTesselMatch* m) { return m->UniqueID() == match->UniqueID(); });
-    return it == mMatchList.end() ? nullptr : *it;
+    return match ? mMatchByUniqueID.value(match->UniqueID(), nullptr) : nullptr;
 }
 
 void TTesselSearch::RemoveMatch(TTesselMatch* match)
@@ -175,6 +174,7 @@ void TTesselSearch::RemoveMatch(TTesselMatch* match)
     if (it == mMatchList.end())
         return;
     mMatchList.erase(it);
+    mMatchByUniqueID.remove(match->UniqueID());
     if (mBestMatch == match)
         mBestMatch = nullptr;
     delete match;
@@ -401,7 +401,9 @@ void TTesselSearch::RetrieveMatch(TTesselMatch* match, bool, bool, bool preview,
         } else {
             QString reply;
             if (PostXmlRequest(GetDetailUrl(), stream, reply)) {
-                if (TKVXAlmanexXML::ParseXmlV2(reply, *mXmlDocument, mLastError, mLastErrorCode)) {
+                // An unreadable reply is no detail: nothing is loaded, so
+                // nothing empty is added from it.
+                if (ParseReply(reply, *mXmlDocument, mLastError, mLastErrorCode)) {
                     match->mXML = mXmlDocument->ToString(false);
                     LoadDetailIntoMatch(match, mXmlDocument->DocumentElement());
                     if (match->GetDownloadPreviewCovers() || !preview)
@@ -548,6 +550,7 @@ void TTesselSearch::Clear()
 {
     mSearched = false;
     mMatchList.clear();
+    mMatchByUniqueID.clear();
     mBestMatch = nullptr;
 }
 

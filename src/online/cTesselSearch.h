@@ -14,6 +14,7 @@
 #include "services/fProcess.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -78,10 +79,18 @@ public:
     // --- Requests ---
     // Never raises; see the source for the steps. False only when the
     // client was busy with another transfer (nothing was sent).
-    bool SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines);
+    // once: a post that changes data on the service goes on a fresh
+    // connection (THttpClient::PostOnce).
+    bool SendHttpRequest(const QString& address, const QByteArray& body, bool post, QStringList& lines,
+                         bool once = false);
     // True when the reply came with status 200 (or always with acceptAnyStatus).
     bool PostXmlRequest(const QString& address, const TKvxXmlStream& stream, QString& reply,
                         bool acceptAnyStatus = false);
+    // Reads a reply of PostXmlRequest into the document: true only for a
+    // usable reply envelope. A reply that could not be unpacked (already
+    // reported, kept as a "msg" document) is no reply: false with the
+    // unexpected-response text.
+    static bool ParseReply(const QString& reply, TXmlDocument& document, QString& errorText, int& code);
     void CreateXmlDocument();
     void InitInfoNode();
     void FreeXmlDocument();
@@ -369,6 +378,9 @@ protected:
     void FreeMatches();
 
     std::vector<TTesselMatch*> mMatchList;
+    // The matches of mMatchList by unique id: a reply of tens of thousands
+    // of results is added without comparing each with every earlier one.
+    QHash<QString, TTesselMatch*> mMatchByUniqueID;
     std::uint8_t mSearchType = 0;
     TTesselMatchType mMatchType = ctNone;
     bool mSearched = false;

@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 #include <unordered_set>
@@ -102,8 +103,12 @@ void TTesselUpdate::DownloadImages(TDataItem* snapshot)
         if (!field)
             return;
         if (wanted) {
-            DownloadImageForItem(mUpdateItem, url, file, kind);
-            mUpdateItem->updateFileref(field, file);
+            // A picture changes only for one that arrived: a failed download
+            // or a reply without the picture keeps what the item had.
+            if (DownloadImageForItem(mUpdateItem, url, file, kind))
+                mUpdateItem->updateFileref(field, file);
+            else if (snapshot)
+                mUpdateItem->updateFileref(field, snapshot->getValueAsString(field, false));
         } else if (snapshot && snapshot->getValueAsString(field, false).isEmpty()) {
             // A cover the item had before stays.
             mUpdateItem->updateFileref(field, QString());
@@ -112,8 +117,10 @@ void TTesselUpdate::DownloadImages(TDataItem* snapshot)
     place(shouldDownloadFrontCover(snapshot), mFrontCoverUrl, mFrontCoverFile, QLatin1Char('f'), frontField);
     place(shouldDownloadBackCover(snapshot), mBackCoverUrl, mBackCoverFile, QLatin1Char('b'), backField);
     if (shouldDownloadBackdrop(snapshot)) {
-        DownloadImageForItem(mUpdateItem, mBackdropUrl, mBackdropFile, QLatin1Char('d'));
-        mUpdateItem->SetBackdrop(mBackdropFile);
+        if (DownloadImageForItem(mUpdateItem, mBackdropUrl, mBackdropFile, QLatin1Char('d')))
+            mUpdateItem->SetBackdrop(mBackdropFile);
+        else if (snapshot)
+            mUpdateItem->SetBackdrop(snapshot->GetBackdrop());
     } else if (snapshot && snapshot->GetBackdrop() == mBackdropUrl) {
         mUpdateItem->SetBackdrop(QString());
     }
@@ -167,7 +174,7 @@ bool TTesselUpdate::RetrieveUpdate(QString& reply)
     int code = 0;
     if (PostXmlRequest(GetUpdateUrl(), stream, raw)) {
         TXmlDocument document;
-        if (TKVXAlmanexXML::ParseXmlV2(raw, document, errorText, code)) {
+        if (ParseReply(raw, document, errorText, code)) {
             reply = document.ToString(false);
             result = true;
         } else {
@@ -610,3 +617,27 @@ void TBatchUpdateList::RemoveFromQueue(const TTesselUpdate& replyUpdate, int req
         if (IsMatch(*mItemQueue->getUpdate(i), replyUpdate))
             mItemQueue->Remove(mItemQueue->getUpdate(i));
 }
+
+namespace ik::online {
+
+int TTesselUpdateList::LinkUpdatedItems()
+{
+    TRootItem* root = CurrentRoot();
+    TDataList* items = root ? root->ItemList() : nullptr;
+    QHash<int, TDataItem*> byID;
+    if (items) {
+        byID.reserve(items->Count());
+        for (int i = 0; i < items->Count(); ++i)
+            if (TDataItem* item = items->getItem(i))
+                byID.insert(item->Id(), item);
+    }
+    int found = 0;
+    for (TTesselUpdate* update : mList) {
+        TDataItem* item = update->UpdatedID() == -1 ? nullptr : byID.value(update->UpdatedID(), nullptr);
+        update->SetUpdateItem(item);
+        if (item)
+            ++found;
+    }
+    return found;
+}
+} // namespace ik::online

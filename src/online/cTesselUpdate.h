@@ -132,6 +132,10 @@ public:
     // The saved form: root "updatelist", one "update" per update.
     bool SaveToXml(const QString& path) const;
     void LoadFromXml(const QString& path);
+    // Gives every update the collection item its saved id names (none when
+    // it is gone), found through an index of the items built once; returns
+    // how many were found.
+    int LinkUpdatedItems();
 
     // A list that only refers to updates another list owns (a queue).
     void SetOwnsUpdates(bool value) { mOwnsUpdates = value; }

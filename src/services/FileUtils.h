@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <cstdint>
 
+class QFile;
+
 // --- Folders (cached on first use, safe from any thread) ---
 QString GetExeFolder();
 QString GetDocumentsFolder();
@@ -37,12 +39,21 @@ enum TDriveType : int {
 bool SafeFileExists(const QString& path);
 bool SafeFileExistsMsg(const QString& path, QString& errorText);
 bool SafeDirectoryExists(const QString& path);
+// Whether two paths name one file: the same device and inode, so that a
+// hard link, a symbolic link or another spelling of the path all count.
+// False when either cannot be read.
+bool IsSameFile(const QString& a, const QString& b);
 std::int32_t GetFileSize32(const QString& path);
 std::int64_t GetFileSize64(const QString& path);
 // Last-write and creation times at 2-second resolution; invalid when the
 // file does not exist or is a folder.
 QDateTime GetFileModifiedDate(const QString& path);
 QDateTime GetFileCreatedDate(const QString& path);
+
+// Opens a regular file for reading without ever waiting: a FIFO, socket or
+// device is refused at once (opening a FIFO would block until someone
+// writes to it). False with the reason otherwise.
+bool OpenRegularFileForReading(QFile& file, const QString& path, QString& errorText);
 
 // --- File operations ---
 // Puts source in destination's place. Throws EAppError on every failure,

@@ -250,17 +250,20 @@ void TComicPrefs::Save()
 // --- The global settings object ---
 
 namespace {
-// Made on first use, after the registry it writes to, so that it goes before it.
-std::unique_ptr<TComicPrefs>& Holder()
-{
-    static std::unique_ptr<TComicPrefs> holder;
-    return holder;
-}
-
 void ClearGlobals()
 {
     Prefs = nullptr;
     ComicPrefs = nullptr;
+}
+
+// Never destroyed: settings still held when the process ends (a library
+// that called exit(), a test that never freed them) must not be saved or
+// flushed then, as the cached texts and tables a save reads may already be
+// gone. The orderly end frees and saves them through FreeGlobalPrefs.
+std::unique_ptr<TComicPrefs>& Holder()
+{
+    static auto* holder = new std::unique_ptr<TComicPrefs>;
+    return *holder;
 }
 } // namespace
 

@@ -19,6 +19,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <sys/stat.h>
@@ -121,6 +123,30 @@ QFileDevice::Permissions SourcePermissions(const QFile& input)
     return rights;
 }
 
+QString SystemErrorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool WriteAll(int fd, const QByteArray& bytes, QString& error)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A write that takes nothing without an error is a full disk.
+            error = SystemErrorText(written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
 } // namespace
 
 
@@ -147,20 +173,21 @@ bool CopyOpenFileThroughTemporary(QFile& input, const QString& destination, QStr
         error = output.errorString();
         return false;
     }
+    // Written straight to the descriptor, so that a failure gives the
+    // system's own reason ("No space left on device", "File too large").
     constexpr qint64 kChunk = 1024 * 1024;
+    const int fd = output.handle();
     while (!input.atEnd()) {
         const QByteArray chunk = input.read(kChunk);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
             error = input.errorString();
             return false;
         }
-        if (output.write(chunk) != chunk.size()) {
-            error = output.errorString();
+        if (!WriteAll(fd, chunk, error))
             return false;
-        }
     }
-    if (!output.flush() || ::fsync(output.handle()) != 0) {
-        error = output.errorString();
+    if (::fsync(fd) != 0) {
+        error = SystemErrorText(errno);
         return false;
     }
     output.setPermissions(SourcePermissions(input) | QFileDevice::WriteOwner);
@@ -176,8 +203,9 @@ bool CopyOpenFileThroughTemporary(QFile& input, const QString& destination, QStr
 
 QString StoredCollectionGuid(const QString& path, TRootItem& root)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, reason))
         return QString();
     // The header as the load reads it, then the next user-defined field id;
     // the identity follows from the version that brought it on.
@@ -563,20 +591,28 @@ void TKVXBackupList::RestoreBackup(const QString& fileName) const
 // --- The list of the run ---
 
 namespace {
-std::unique_ptr<TKVXBackupList> gBackupList;
+// Never destroyed: a list still held when the process ends (a library that
+// called exit()) must not write its index then, as the folder names it
+// reads may already be gone. The orderly end frees it through
+// FreeGlobalBackupList.
+std::unique_ptr<TKVXBackupList>& BackupListHolder()
+{
+    static auto* holder = new std::unique_ptr<TKVXBackupList>;
+    return *holder;
+}
 } // namespace
 
 TKVXBackupList* KVXBackupList()
 {
-    return gBackupList.get();
+    return BackupListHolder().get();
 }
 
 void CreateGlobalBackupList()
 {
-    gBackupList = std::make_unique<TKVXBackupList>();
+    BackupListHolder() = std::make_unique<TKVXBackupList>();
 }
 
 void FreeGlobalBackupList()
 {
-    gBackupList.reset();
+    BackupListHolder().reset();
 }

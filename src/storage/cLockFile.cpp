@@ -458,15 +458,17 @@ void TLockFile::Remove(const QString& databaseFilePath) const
 
 namespace {
 
-bool IsSameFile(const QString& a, const QString& b)
+// One file by device and inode (a hard link included), or by its path
+// while the file is not there.
+bool NamesSameFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
+    if (IsSameFile(a, b))
+        return true;
     const QFileInfo first(a);
     const QFileInfo second(b);
-    const QString canonical = first.canonicalFilePath();
-    return canonical.isEmpty() ? first.absoluteFilePath() == second.absoluteFilePath()
-                               : canonical == second.canonicalFilePath();
+    return !first.exists() && first.absoluteFilePath() == second.absoluteFilePath();
 }
 
 // Every root of this program is the same client (computer and user), so a
@@ -476,7 +478,7 @@ bool IsSameFile(const QString& a, const QString& b)
 bool IsTheOpenCollectionsFile(const TRootItem& root, const QString& fileName)
 {
     const TRootItem* open = CurrentRoot();
-    return open && open != &root && !open->LockedFileName().isEmpty() && IsSameFile(open->LockedFileName(), fileName);
+    return open && open != &root && !open->LockedFileName().isEmpty() && NamesSameFile(open->LockedFileName(), fileName);
 }
 
 } // namespace
@@ -513,7 +515,7 @@ void CloseLockFile(TRootItem& root, const QString& fileName)
 {
     if (fileName.isEmpty())
         return;
-    if (IsSameFile(root.LockedFileName(), fileName))
+    if (NamesSameFile(root.LockedFileName(), fileName))
         root.SetLockedFileName(QString());
     if (IsTheOpenCollectionsFile(root, fileName)) {
         root.SetForcedReadOnly(false);

@@ -36,6 +36,12 @@ QString Formatted(const char* key, const char* english, std::initializer_list<QS
     return FormatMessageTemplate(Template(key, english), arguments);
 }
 
+QString NotARegularFileText(const QString& fileName)
+{
+    return Formatted("strkShr_LoadFromFile_NotAFile", "The file %s cannot be opened: it is not a regular file.",
+                     {fileName});
+}
+
 void LogFileStep(const QString& text)
 {
     LogMessage(text, false, kLogStep, CurrentLogLevel());
@@ -208,9 +214,17 @@ bool CheckCollectionFile(TRootItem& root, const QString& fileName, QString& mess
         message = Formatted("IDS_40", "File %s not found.", {fileName});
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message = Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found", {fileName});
+    // A FIFO, socket or device is refused before anything waits on it.
+    if (!QFileInfo(fileName).isFile()) {
+        message = NotARegularFileText(fileName);
+        return false;
+    }
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, fileName, reason)) {
+        message = reason == QLatin1String("not a regular file")
+                      ? NotARegularFileText(fileName)
+                      : Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found", {fileName});
         return false;
     }
     try {
@@ -248,8 +262,7 @@ bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBacku
     }
     // A FIFO or device would block the program for good on opening it.
     if (!QFileInfo(fileName).isFile()) {
-        ShowErrorDialog(Formatted("strkShr_LoadFromFile_NotAFile",
-                                  "The file %s cannot be opened: it is not a regular file.", {fileName}));
+        ShowErrorDialog(NotARegularFileText(fileName));
         return false;
     }
     // Copies of the collection loaded before are read, adopted and pruned
@@ -265,10 +278,14 @@ bool LoadCollectionFile(TRootItem& root, const QString& fileName, bool makeBacku
         root.SetTimeStamp(ToTDateTime(QFileInfo(fileName).lastModified()));
         TRootItem::TLoadResult versions;
         {
-            QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly)) {
-                ShowInfoMessage(Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found",
-                                          {fileName}));
+            // Opened without waiting: the path may have become a FIFO since the test above.
+            QFile file;
+            QString reason;
+            if (!OpenRegularFileForReading(file, fileName, reason)) {
+                ShowInfoMessage(reason == QLatin1String("not a regular file")
+                                    ? NotARegularFileText(fileName)
+                                    : Formatted("strkShr_LoadFromFile_NotFound", "The file \"%s\" was not found",
+                                                {fileName}));
                 CloseLockFile(root, fileName);
                 root.ClearAndFree();
                 return false;

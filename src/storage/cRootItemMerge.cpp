@@ -3,6 +3,7 @@
 #include "model/cLookupLists.h"
 #include "model/cRootItem.h"
 #include "services/ErrorDialog.h"
+#include "services/FileUtils.h"
 #include "services/MessageDialogs.h"
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
@@ -10,14 +11,6 @@
 #include <QFileInfo>
 
 namespace {
-
-bool IsSameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
 
 // The other root's registration in the file's lock file goes when the merge
 // ends (the open file itself is never merged, so the entry is the other's).
@@ -35,6 +28,7 @@ bool MergeRootFromFile(TRootItem& root, TRootItem* other, const QString& fileNam
         return false;
     // The open file merged into itself would double every item; and the
     // load's lock-file steps would take the open collection's own entry.
+    // Any path to it counts, a hard link included.
     if (IsSameFile(fileName, root.FileName())) {
         ShowErrorDialog(FormatMessageTemplate(
             LangText(QStringLiteral("strkShr_MergeFromFile_Same"),

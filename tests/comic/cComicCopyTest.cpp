@@ -182,6 +182,10 @@ TEST_F(ComicCopyTest, UpdateWithoutClearSetTakesEverySourceValue)
     empty->SetKeyComic(2);
     filled->Update(empty, TIDSet{});
     EXPECT_EQ(ComicValues(*filled), before);
+    // Nor a quantity below 0: the batch edit's "not given".
+    empty->SetQuantity(-1);
+    filled->Update(empty, TIDSet{});
+    EXPECT_EQ(ComicValues(*filled), before);
 }
 
 TEST_F(ComicCopyTest, UpdateWithClearSetEmptiesTheFieldsEvenWhenTheSourceHasValues)

@@ -549,6 +549,47 @@ TEST_F(ComicXmlTest, RunsInADocumentOfOneOrSeveralSeries)
     EXPECT_EQ(runs, (QStringList{"1-2", "7, 9", "1-2", "7, 9"}));
 }
 
+// Outside a document (a caller that writes comics one by one) the runs are
+// made once and kept until the collection changes: an edited comic, or a
+// change of which comics are listed, shows in the very next comic written.
+TEST_F(ComicXmlTest, RunsOutsideADocumentFollowEveryChangeOfTheCollection)
+{
+    ComicPrefs->SetShowTemplateHaveWantIssues(true);
+    TSeriesLookupItem* first = root.SeriesList()->GetLookupItemByName(QStringLiteral("First"));
+    TSeriesLookupItem* second = root.SeriesList()->GetLookupItemByName(QStringLiteral("Second"));
+    std::vector<TComic*> comics;
+    for (const auto& [number, in] : {std::pair{1, first}, std::pair{2, first}, std::pair{3, first},
+                                     std::pair{7, second}, std::pair{8, second}}) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(number);
+        comic->SetCollectionStatus(csInCollection);
+        comic->MainComicSection()->SetSeries(in);
+        root.FilteredItemList().Add(comic);
+        comics.push_back(comic);
+    }
+    const auto haveOf = [](TComic* comic) {
+        QString have, want;
+        comic->SeriesIssueRuns(have, want);
+        return have + QLatin1Char('|') + want;
+    };
+    // One series, then both, asked alternately as an export per comic does.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(haveOf(comics[0]), "1-3|");
+        EXPECT_EQ(haveOf(comics[3]), "7-8|");
+    }
+    comics[1]->SetCollectionStatus(csWanted);
+    comics[1]->Modify();
+    EXPECT_EQ(haveOf(comics[0]), "1, 3|2") << "an edited comic";
+    comics[4]->MainComicSection()->SetSeries(first);
+    comics[4]->Modify();
+    EXPECT_EQ(haveOf(comics[3]), "7|") << "a comic moved to another series";
+    EXPECT_EQ(haveOf(comics[0]), "1, 3, 8|2");
+    root.FilteredItemList().Remove(comics[2]);
+    EXPECT_EQ(haveOf(comics[0]), "1, 8|2") << "a comic no longer listed";
+    root.FilteredItemList().Add(comics[2]);
+    EXPECT_EQ(haveOf(comics[0]), "1, 3, 8|2");
+}
+
 TEST(IssueRunText, RunsCloseOnGapsAndOnTheEndOfAnOnOrderStretch)
 {
     const auto runs = [](std::vector<std::pair<int, int>> entries) {

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <chrono>
+
 using namespace ik::test;
 
 namespace {
@@ -179,6 +183,87 @@ TEST_F(QuickSearchIndexTest, AnIndexKeptBeyondItsRootAnswersNothingOfAnotherRoot
     second.QuickSearchIndex();
     for (TDataItem* item : items)
         EXPECT_EQ(index->Answer(*item, hits), -1);
+}
+
+// Built in steps while the program is idle: whatever changes between two
+// steps (an edit, an item added or removed), the index that ends the walk
+// answers as the items themselves, and no further search builds anything.
+TEST_F(QuickSearchIndexTest, AnIndexBuiltInStepsTakesInChangesBetweenTheSteps)
+{
+    std::vector<TDataItem*> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(Add(root, QStringLiteral("Item %1 %2").arg(i).arg(i % 4 == 0 ? "bat" : "cat")));
+    // A budget of nothing still gets a few items further each step.
+    int steps = 0;
+    std::unique_ptr<TDataItem> removed;
+    while (!root.QuickSearchIndexStep(std::chrono::nanoseconds(0))) {
+        ASSERT_LT(++steps, 1000) << "the walk never ends";
+        if (steps == 2) {
+            // Early items (recorded already) and late ones change.
+            for (const int i : {1, 5, 190}) {
+                static_cast<TIndexedItem*>(items[i])->mTitle += QStringLiteral(" bat");
+                items[i]->Modify();
+            }
+        } else if (steps == 3) {
+            removed = root.ItemList()->Extract(items[4]);
+            items.erase(items.begin() + 4);
+        } else if (steps == 4) {
+            items.push_back(Add(root, QStringLiteral("Added bat")));
+        }
+    }
+    EXPECT_GT(steps, 4);
+    std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+    const std::size_t size = index->TextSize();
+    TQuickSearchHits hits;
+    index->Search(Folded(QStringLiteral("bat")), hits);
+    EXPECT_EQ(Answers(*index, hits, items), Own(QStringLiteral("bat"), items));
+    EXPECT_EQ(index->Answer(*removed, hits), -1);
+    EXPECT_EQ(root.QuickSearchIndex()->TextSize(), size) << "a current index is not built again";
+    EXPECT_TRUE(root.QuickSearchIndexStep(std::chrono::nanoseconds(0)));
+}
+
+// A search while the stepped walk is half done finishes the index itself;
+// the steps after it find nothing left to do.
+TEST_F(QuickSearchIndexTest, ASearchDuringTheStepsFinishesTheIndex)
+{
+    std::vector<TDataItem*> items;
+    for (int i = 0; i < 200; ++i)
+        items.push_back(Add(root, QStringLiteral("Item %1 %2").arg(i).arg(i % 3 == 0 ? "bat" : "cat")));
+    ASSERT_FALSE(root.QuickSearchIndexStep(std::chrono::nanoseconds(0)));
+    std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+    TQuickSearchHits hits;
+    index->Search(Folded(QStringLiteral("bat")), hits);
+    EXPECT_EQ(Answers(*index, hits, items), Own(QStringLiteral("bat"), items));
+    EXPECT_TRUE(root.QuickSearchIndexStep(std::chrono::nanoseconds(0)));
+}
+
+// Started for a collection, the build runs on the event loop without anybody
+// asking for it, and keeps the index current through later edits.
+TEST_F(QuickSearchIndexTest, TheIdleBuildMakesAndKeepsTheIndexWithoutASearch)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    std::vector<TDataItem*> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(Add(root, QStringLiteral("Item %1").arg(i)));
+    root.BuildQuickSearchIndexWhenIdle(0);
+    const auto current = [&] { return root.QuickSearchIndexStep(std::chrono::nanoseconds(0)); };
+    const auto waitUntilIndexed = [&](TDataItem* item) {
+        QDeadlineTimer deadline(10000);
+        while (item->QuickSearchRecord() < 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    waitUntilIndexed(items.back());
+    EXPECT_GE(items.back()->QuickSearchRecord(), 0);
+    EXPECT_TRUE(current());
+    // An item added later is taken in by the build, not by the next search.
+    TDataItem* added = Add(root, QStringLiteral("Added later"));
+    waitUntilIndexed(added);
+    EXPECT_GE(added->QuickSearchRecord(), 0);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 using namespace ik::test;
 
 namespace {
@@ -43,6 +46,15 @@ TEST_F(UserDefinedTest, ValuesFromText)
         {QStringLiteral("integer"), QString(), std::monostate{}},
         {QStringLiteral("float"), QStringLiteral("abc"), TMoney(0)},
         {QStringLiteral("float"), QString(), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral(" 12.5 "), TMoney(125000)},
+        // Amounts no money can hold are no value, whether they fit a double or not.
+        {QStringLiteral("float"), QStringLiteral("1e20"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("1e309"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("-1e309"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("inf"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("-Infinity"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("nan"), std::monostate{}},
+        {QStringLiteral("float"), QStringLiteral("1e-400"), TMoney(0)},
         {QStringLiteral("bool"), QStringLiteral("YES"), true},
         {QStringLiteral("bool"), UserYesText().toUpper(), true},
         {QStringLiteral("bool"), QStringLiteral("1"), true},
@@ -63,6 +75,16 @@ TEST_F(UserDefinedTest, ValuesFromText)
             Value(*item, QStringLiteral("count"), QStringLiteral("integer"), QString::fromLatin1(number));
         value->ChangeUserDefinedFieldType(ftBool);
         EXPECT_EQ(value->Value(), TUserValueData(yes)) << number;
+    }
+    // Money shows as written, to the last of its four decimals, also at the
+    // ends of its range (a double would round them).
+    TUserDefinedValue* money = Value(*item, QStringLiteral("price"), QStringLiteral("float"), QStringLiteral("1"));
+    for (const auto& [amount, text] : {std::pair{std::numeric_limits<TMoney>::min(), "-922337203685477.5808"},
+                                       std::pair{std::numeric_limits<TMoney>::max(), "922337203685477.5807"},
+                                       std::pair{TMoney(-5), "-0.0005"}, std::pair{TMoney(125000), "12.5"},
+                                       std::pair{TMoney(0), "0"}}) {
+        money->SetValue(amount);
+        EXPECT_EQ(money->getStringValue(), QString::fromLatin1(text)) << amount;
     }
     // A date without a year displays as nothing; a year alone as the year.
     EXPECT_EQ(Value(*item, QStringLiteral("date"), QStringLiteral("date"), QString())->getStringValue(), QString());

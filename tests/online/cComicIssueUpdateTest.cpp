@@ -75,6 +75,15 @@ TEST_F(ComicIssueUpdateTest, NoDetailLeavesTheComicAlone)
     EXPECT_EQ(error, aeNoResults);
     EXPECT_EQ(Title(unknown), QStringLiteral("Unknown"));
     EXPECT_TRUE(Logged(QStringLiteral("Comic not found")));
+
+    // An error page with status 200 in place of the detail is no detail.
+    TComic* paged = LinkedComic(5, QStringLiteral("Paged"));
+    store.details[5] = TitleDetail(QStringLiteral("Renamed"));
+    fake.Fault("/almanex.php", QStringLiteral("detail"), {TFault::HtmlPage});
+    EXPECT_EQ(UpdateOne(paged, error), nullptr);
+    EXPECT_EQ(error, aeNoResults);
+    EXPECT_EQ(Title(paged), QStringLiteral("Paged"));
+    EXPECT_FALSE(Logged(QStringLiteral("Details retrieved")));
 }
 
 TEST_F(ComicIssueUpdateTest, CoverRulesOffKeepWhatTheComicHad)
@@ -101,6 +110,45 @@ TEST_F(ComicIssueUpdateTest, CoverRulesOffKeepWhatTheComicHad)
         if (entry.error)
             ADD_FAILURE() << entry.message.toStdString();
     EXPECT_EQ(fake.Hits("/cover.jpg"), 1);
+}
+
+// Under the Replace rule a picture changes only for one that arrived.
+TEST_F(ComicIssueUpdateTest, ReplaceRuleNeverLosesAPicture)
+{
+    fake.ServeBytes("/art.jpg", JpegBytes(), "image/jpeg");
+    ComicPrefs->SetUpdateFrontCoverPref(kUpdateReplace);
+    ComicPrefs->SetUpdatePreviewArtPref(kUpdateReplace);
+    const QString base = fake.BaseUrl();
+    struct TCase {
+        const char* name;
+        QString extra;
+        bool artChanges;
+    } cases[] = {
+        {"pictures missing on the server",
+         QStringLiteral("<coverfront>%1/gone.jpg</coverfront><previewart>%1/gone-art.jpg</previewart>").arg(base), false},
+        {"no pictures in the reply", QString(), false},
+        {"preview art that arrives", QStringLiteral("<previewart>%1/art.jpg</previewart>").arg(base), true},
+    };
+    int id = 10;
+    for (const TCase& c : cases) {
+        TComic* comic = LinkedComic(++id, QStringLiteral("Same"));
+        comic->SetCoverFront(QStringLiteral("/covers/mine.jpg"));
+        comic->SetPreviewArtFile(QStringLiteral("/covers/mine-art.jpg"));
+        store.details[id] = TitleDetail(QStringLiteral("Same"), c.extra);
+        log.clear();
+        TAddError error = aeNone;
+        TDataItem* updated = UpdateOne(comic, error);
+        EXPECT_EQ(error, aeNone) << c.name;
+        EXPECT_EQ(comic->CoverFront(), QStringLiteral("/covers/mine.jpg")) << c.name;
+        if (c.artChanges) {
+            EXPECT_TRUE(QFile::exists(comic->GetPreviewArtFile())) << c.name;
+            EXPECT_EQ(updated, comic) << c.name;
+        } else {
+            EXPECT_EQ(comic->GetPreviewArtFile(), QStringLiteral("/covers/mine-art.jpg")) << c.name;
+            EXPECT_EQ(updated, nullptr) << c.name << ": nothing changed, nothing counted";
+            EXPECT_FALSE(Logged(QStringLiteral("Updated:"))) << c.name;
+        }
+    }
 }
 
 TEST_F(ComicIssueUpdateTest, ListsAreOnlyClearedForReplaceAndNotWhenUserEdited)

@@ -276,6 +276,17 @@ TEST_F(BatchLinkTest, AddingWithANumberThatIsNoWholeNumberGivesAComicWithoutNumb
     EXPECT_EQ(comic->MainSection()->Title(), QStringLiteral("Tail"));
     ASSERT_NE(comic->MainSection()->Series(), nullptr);
     EXPECT_EQ(comic->MainSection()->Series()->DisplayName(), QStringLiteral("Comet Tales"));
+
+    // The criteria's texts are capitalised as any online data is.
+    for (const bool apply : {false, true}) {
+        Prefs->SetApplyCapitalizationToInfoSources(apply);
+        Prefs->SetCapitalizationMethod(cpFirstLetterOfEachWord);
+        search.mIssueTitle = QStringLiteral("tail of fire");
+        auto* made = dynamic_cast<TComic*>(search.AddAsNewItem());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->MainSection()->Title(), apply ? QStringLiteral("Tail Of Fire") : QStringLiteral("tail of fire"))
+            << apply;
+    }
 }
 
 // --- Variants ---

@@ -228,6 +228,12 @@ TEST_F(ReleasesTest, DailyUpdatesOnlyOfCollectedSeries)
     EXPECT_EQ(LastAction(), QStringLiteral("detail"));
     EXPECT_FALSE(LastRequest().contains(QStringLiteral("<date>")));
     EXPECT_TRUE(LastRequest().contains(QStringLiteral("<seriesid>201</seriesid>")));
+    // The issue the daily details brought is not listed a second time.
+    QSet<int> comicIDs;
+    for (const TTesselMatch* match : result->IssueSearch()->Matches())
+        comicIDs.insert(static_cast<const TIssueMatch*>(match)->mQZComicID);
+    EXPECT_EQ(result->GetIssueMatchCount(), int(FakeReleaseSeriesByID(201)->issues.size()));
+    EXPECT_EQ(comicIDs.size(), result->GetIssueMatchCount());
 }
 
 TEST_F(ReleasesTest, RetrievedDailyResultKeepsItsIssuesThroughSaveAndLoad)

@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<TImageSearch> search;
 };
 
-TEST_F(ImageSearchTest, TheRequestIsAPercentEncodedEnvelopeGetThatIsNeverLogged)
+TEST_F(ImageSearchTest, TheRequestIsAnEnvelopeGetWithThePackedTextAsWrittenAndNeverLogged)
 {
     SetCurrentLogLevel(99);
     QDir().mkpath(QFileInfo(LogFilePath()).absolutePath());
@@ -76,8 +76,9 @@ TEST_F(ImageSearchTest, TheRequestIsAPercentEncodedEnvelopeGetThatIsNeverLogged)
     SetCurrentLogLevel(-1);
 
     const TDecodedEnvelope envelope = LastEnvelope(cover::kSearchPath);
-    // Read by a form decoder, so a "+" of an unencoded payload would break it.
+    // Read from the query as sent: an encoded or altered packed text fails.
     ASSERT_TRUE(envelope.decoded) << qPrintable(envelope.error);
+    EXPECT_EQ(envelope.rawQ.find('%'), std::string::npos);
     EXPECT_EQ(envelope.action, QStringLiteral("searchimages"));
     EXPECT_EQ(envelope.user, QStringLiteral("reader"));
     EXPECT_TRUE(envelope.text.contains(QLatin1String("<maxresults>40</maxresults>")));

@@ -8,13 +8,17 @@
 #include "services/VersionInfo.h"
 #include "platform/http/HttpClient.h"
 #include "services/Logger.h"
+#include "services/PayloadPacking.h"
 #include "storage/dBookBase.h"
+#include "support/FakeDroppingServer.h"
 #include "support/QStringPrinter.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <functional>
+#include <set>
 
 using namespace ik::test;
 
@@ -147,19 +151,97 @@ TEST_F(KvxTest, CloudAndSubmissionHeadersAndTheStreamBytes)
     EXPECT_EQ(small.Bytes(), QByteArray("a\0\xAC\x20\r\0\n\0", 8));
 }
 
-TEST_F(KvxTest, PlusInThePackedTextSurvivesTheFormDecoder)
+// The body is "q=" and the packed text as it stands: the service reads it
+// raw, so Base64's "+", "/" and "=" must not be encoded or turned to blanks.
+TEST_F(KvxTest, TheBodyIsQAndThePackedTextAsWritten)
 {
-    // The random letters change the packed text each time; some carry "+".
-    bool sawPlus = false;
-    for (int i = 0; i < 40 && !sawPlus; ++i) {
+    // The lengths vary the fill and the random letters the text, so that
+    // every one of the three characters shows up.
+    std::set<char> seen;
+    for (int i = 0; i < 60 && seen.size() < 3; ++i) {
         Send(QStringLiteral("<query>%1 \U0001F600 ~~~~ %2</query>").arg(i).arg(QString(i * 7, QLatin1Char('?'))));
         const TDecodedEnvelope e = fake.Envelopes().back();
         ASSERT_TRUE(e.decoded) << e.error.toStdString() << " q=" << e.rawQ;
-        sawPlus = e.rawQ.find('+') != std::string::npos;
         EXPECT_TRUE(e.text.contains(QStringLiteral("\U0001F600")));
+        for (const char c : {'+', '/', '='})
+            if (e.rawQ.find(c) != std::string::npos)
+                seen.insert(c);
+        EXPECT_EQ(e.rawQ.find('%'), std::string::npos) << e.rawQ;
     }
-    EXPECT_TRUE(sawPlus);
-    EXPECT_TRUE(PackEnvelopeBody(QStringLiteral("x")).startsWith("q="));
+    EXPECT_EQ(seen.size(), 3u);
+
+    // The same through an online object's sender, and what the service
+    // makes of bodies written the old ways.
+    TOnlineTestRoot root;
+    fake.Reply("/almanex.php", QStringLiteral("search"), MatchListReply({{QStringLiteral("1"), QStringLiteral("One")}}));
+    TTestSearch search({}, QStringLiteral("query + with / and = signs"));
+    ASSERT_TRUE(search.SearchOnline(false, false));
+    const TDecodedEnvelope viaObject = fake.Envelopes().back();
+    ASSERT_TRUE(viaObject.decoded) << viaObject.error.toStdString();
+    EXPECT_TRUE(viaObject.text.contains(QLatin1String("<query>query + with / and = signs</query>")));
+
+    QByteArray packed;
+    for (int i = 0; i < 200 && !packed.contains('+'); ++i)
+        packed = ScramblePayload(QByteArrayLiteral("<morvane><meta><action>search</action></meta></morvane>")).toLatin1();
+    ASSERT_TRUE(packed.contains('+'));
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool readable;
+    } cases[] = {
+        {"as written", "q=" + packed, true},
+        {"percent-encoded", "q=" + QUrl::toPercentEncoding(QString::fromLatin1(packed)), false},
+        {"plus read as a blank", "q=" + QByteArray(packed).replace('+', ' '), false},
+    };
+    THttpClient client;
+    client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    // The same texts as the query of a GET (the cover-image search).
+    fake.RouteGetEnvelopes("/envelope-get");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client.Post(AlmanexUrl(), c.body).Ok()) << c.name;
+        EXPECT_EQ(fake.Envelopes().back().decoded, c.readable) << c.name;
+        QByteArray query = c.body;
+        query.replace(' ', "%20"); // a blank cannot travel in an address
+        client.Get(fake.BaseUrl() + QStringLiteral("/envelope-get?") + QString::fromLatin1(query));
+        EXPECT_EQ(fake.Envelopes().back().path, "/envelope-get") << c.name;
+        EXPECT_EQ(fake.Envelopes().back().decoded, c.readable) << c.name << " (query)";
+    }
+    EXPECT_EQ(PackEnvelopeBody(QStringLiteral("x")).left(2), QByteArray("q="));
+}
+
+// The service stores a report and the connection breaks before its reply:
+// the client must not send the report again on a new connection.
+TEST_F(KvxTest, RequestsThatChangeDataAreNeverSentTwice)
+{
+    FakeDroppingServer dropping({"missingbarcode", "update", "submit"});
+    ASSERT_TRUE(SetAllServiceBasesToLoopback(dropping.Start()));
+    struct Case {
+        const char* name;
+        std::function<void(TKvxXmlStream&)> header;
+    } cases[] = {
+        {"missing barcode",
+         [](TKvxXmlStream& s) { TKVXAlmanexXML::WriteTesselXMLHeaderV2(s, TKvxTesselAction::caMissingBarcode); }},
+        {"sync changes", [](TKvxXmlStream& s) { TKVXCloudXML::WriteTesselXMLHeader(s, TKvxTesselAction::caSendUpdates, true); }},
+        {"submission", [](TKvxXmlStream& s) { TKVXSubmitXML::WriteTesselXMLHeader(s, TKvxSubmitAction::saSumbit, QString()); }},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        // An ordinary request first leaves an open connection to reuse.
+        Send();
+        TKvxXmlStream stream;
+        c.header(stream);
+        stream.WriteLine(QStringLiteral("<data><barcode>1</barcode></data>"));
+        TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
+        QString response;
+        TKVXXML::SendKVXXML(AlmanexUrl(), stream, response, true);
+        EXPECT_EQ(dropping.Stored(), ++stored) << c.name;
+        TXmlDocument document;
+        QString error;
+        int code = 0;
+        EXPECT_FALSE(TKVXAlmanexXML::ParseXmlV2(response, document, error, code)) << c.name << ": a lost reply is no success";
+    }
+    // Asking requests still share a connection.
+    EXPECT_LT(dropping.Connections(), int(dropping.Actions().size()));
 }
 
 // Every kind of reply through the sender and both readers.

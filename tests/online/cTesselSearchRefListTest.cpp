@@ -158,6 +158,37 @@ TEST_F(AddTest, MatchWithoutDetailsIsNotAdded)
     EXPECT_TRUE(Logged(QStringLiteral("Not added")));
 }
 
+// An error page with status 200 is no detail: nothing empty is added, and
+// the person sees the start of the page, not all of it.
+TEST_F(AddTest, DetailReplyThatCannotBeUnpackedAddsNothing)
+{
+    fake.Fault("/almanex.php", "detail", {TFault::HtmlPage});
+    TTestSearch* search = NewSearch({QStringLiteral("Nova")});
+    EXPECT_EQ(searches.DoAddToCollection(false, true, csInCollection, nullptr), nullptr);
+    EXPECT_EQ(Items(), 2);
+    EXPECT_FALSE(search->getMatch(0)->mRetrieved);
+    EXPECT_EQ(searches.GetLastError(), aeSearchError);
+    EXPECT_TRUE(Logged(QStringLiteral("Service unavailable")));
+    EXPECT_TRUE(Logged(QStringLiteral("Not added")));
+    EXPECT_FALSE(Logged(QStringLiteral("Details retrieved")));
+
+    // A large page is cut to its start in what the person sees.
+    log.clear();
+    const std::string page = "<html>" + std::string(1000000, 'x') + "</html>";
+    fake.Http().server().Post("/page.html", [page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html");
+    });
+    TTestSearch other(LogSink(), QStringLiteral("q"));
+    TKvxXmlStream stream;
+    QString reply;
+    other.PostXmlRequest(fake.BaseUrl() + QStringLiteral("/page.html"), stream, reply);
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.front().message.startsWith(QStringLiteral("<html>xxx")));
+    for (const auto& entry : log)
+        EXPECT_LT(entry.message.size(), 1000) << "the whole page became one message";
+    EXPECT_LT(reply.size(), 1000);
+}
+
 TEST_F(AddTest, UnselectedMatchesAreSkippedButTheirSearchesWalked)
 {
     TTestSearch* first = NewSearch({QStringLiteral("A"), QStringLiteral("B")});

@@ -2,6 +2,7 @@
 // with covers, the saved list file, and the small rules of matches.
 #include "OnlineFixtures.h"
 #include "online/OnlineTexts.h"
+#include "support/FileBytes.h"
 #include "support/QStringPrinter.h"
 
 #include <QBuffer>
@@ -153,6 +154,15 @@ TEST_F(SearchTest, CoverFileNamesTakeOnlyAKnownImageExtension)
     ASSERT_TRUE(search.DownloadImageForItem(item, fake.BaseUrl() + QStringLiteral("/missing.jpg"), copied, QLatin1Char('b')));
     EXPECT_EQ(copied, Prefs->ImageBaseFolder() + QStringLiteral("StarPilotYearOne112_b.jpg"));
     EXPECT_EQ(fake.Hits("/missing.jpg"), 0);
+    // A picture already under the item's name stays when the new one
+    // cannot be had, by copy or by download.
+    const QByteArray before = ReadFile(copied);
+    ASSERT_FALSE(before.isEmpty());
+    QString gone = folder.path() + QStringLiteral("/gone.jpg");
+    EXPECT_FALSE(search.DownloadImageForItem(item, QString(), gone, QLatin1Char('b')));
+    QString failed;
+    EXPECT_FALSE(search.DownloadImageForItem(item, fake.BaseUrl() + QStringLiteral("/missing.jpg"), failed, QLatin1Char('b')));
+    EXPECT_EQ(ReadFile(copied), before);
 }
 
 TEST_F(SearchTest, SavedListRoundTrip)
@@ -281,6 +291,16 @@ TEST_F(SearchTest, SmallRulesOfMatchesAndSearches)
     std::unique_ptr<TTesselMatch> copy(static_cast<TTesselMatch*>(copyObject.release()));
     EXPECT_FALSE(search.AddMatch(copy));
     EXPECT_EQ(copy, nullptr);
+    // Once removed (or the list cleared), the same unique id is taken again.
+    {
+        TTesselMatch* last = search.getMatch(4);
+        std::unique_ptr<TTesselObject> again = last->Copy(true);
+        std::unique_ptr<TTesselMatch> back(static_cast<TTesselMatch*>(again.release()));
+        search.RemoveMatch(last);
+        EXPECT_EQ(search.FindMatch(back.get()), nullptr);
+        EXPECT_TRUE(search.AddMatch(back));
+        EXPECT_EQ(search.MatchCount(), 5);
+    }
     // Equal data in two objects: each exists for the other.
     TTesselMatchRefList refs({}, nullptr);
     std::unique_ptr<TTesselObject> twinObject = match->Copy(true);

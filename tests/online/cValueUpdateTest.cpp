@@ -133,6 +133,12 @@ TEST_F(ValueUpdateTest, SavedFormReadsBack)
     EXPECT_EQ(back->ValueDiffrence(), 123400);
     EXPECT_EQ(back->UpdatedID(), comic->GetID());
     EXPECT_EQ(back->QZComicID(), -1);
+    // Reopened, the report finds its comic by id; one that is gone, none.
+    EXPECT_EQ(loaded.LinkUpdatedItems(), 1);
+    EXPECT_EQ(back->UpdateItem(), comic);
+    back->SetUpdatedID(comic->GetID() + 1000);
+    EXPECT_EQ(loaded.LinkUpdatedItems(), 0);
+    EXPECT_EQ(back->UpdateItem(), nullptr);
 }
 
 } // namespace

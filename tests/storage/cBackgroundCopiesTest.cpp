@@ -10,6 +10,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using ik::test::ReadFile;
 using ik::test::WriteFile;
 
@@ -158,4 +163,34 @@ TEST_F(BackgroundCopiesTest, WaitingForHeldCopiesLetsThemGo)
     EXPECT_TRUE(CopyInBackground(Path("source"), Path("copy3"), {}));
     WaitForBackgroundCopies();
     EXPECT_EQ(ReadFile(Path("copy3")), QByteArray("bytes"));
+}
+
+// A copy that the system refuses part-way (here a file-size limit, as on a
+// full disk or a file system with a size cap) says why, and leaves neither
+// the copy nor its temporary file behind.
+TEST_F(BackgroundCopiesTest, ACopyTheSystemRefusesGivesTheSystemsReason)
+{
+    WriteFile(Path("source"), QByteArray(256 * 1024, 'x'));
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct sigaction ignore {};
+    struct sigaction oldAction {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &oldAction), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QStringList outcomes;
+    for (const bool background : {true, false}) {
+        SetBackgroundCopiesEnabled(background);
+        CopyInBackground(Path("source"), Path(background ? "copy1" : "copy2"),
+                         [&](const QString& error) { outcomes << error; });
+        WaitForBackgroundCopies();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &oldAction, nullptr);
+    ASSERT_EQ(outcomes.size(), 2);
+    for (const QString& outcome : outcomes)
+        EXPECT_EQ(outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"source"});
 }

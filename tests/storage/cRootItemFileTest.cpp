@@ -452,6 +452,15 @@ TEST_F(RootItemFileTest, TheCheckBeforeALoadJudgesTheFileAndChangesNothing)
         EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(file)));
         EXPECT_EQ(Titles(), QStringList{QStringLiteral("Open")});
     }
+    // A FIFO (or a socket or device) is refused at once: nothing ever waits
+    // for a writer that may never come.
+    const QString fifo = DataFolder() + QStringLiteral("/Fifo.ikv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        QString message;
+        EXPECT_FALSE(CheckCollectionFile(mRoot, fifo, message));
+        EXPECT_TRUE(message.contains(QStringLiteral("not a regular file"))) << message.toStdString();
+    }
     QString message;
     EXPECT_FALSE(CheckCollectionFile(mRoot, DataFolder() + QStringLiteral("/Nowhere.ikv"), message));
     EXPECT_TRUE(message.contains(QStringLiteral("Nowhere.ikv")) && message.contains(QStringLiteral("not found")));

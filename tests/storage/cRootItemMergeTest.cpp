@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace ik::test;
 
 namespace {
@@ -364,9 +366,14 @@ TEST_F(RootItemMergeTest, TheOpenFileIsNotMergedIntoItselfAndKeepsItsLockEntry)
     ASSERT_FALSE(lock.isEmpty());
     mProgress.clear();
 
-    // By its own name and by another path to the same file.
+    // By its own name and by every other path to the same file: another
+    // spelling, a symbolic link and a hard link.
     QDir(mDir.path()).mkdir(QStringLiteral("sub"));
-    for (const QString& name : {Other(), mDir.filePath(QStringLiteral("sub/../Other.ikv"))}) {
+    const QString hardLink = mDir.filePath(QStringLiteral("sub/Hard.ikv"));
+    ASSERT_EQ(::link(QFile::encodeName(Other()).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString softLink = mDir.filePath(QStringLiteral("sub/Soft.ikv"));
+    ASSERT_TRUE(QFile::link(Other(), softLink));
+    for (const QString& name : {Other(), mDir.filePath(QStringLiteral("sub/../Other.ikv")), softLink, hardLink}) {
         SCOPED_TRACE(name.toStdString());
         mErrors.clear();
         EXPECT_FALSE(Merge(name));
@@ -375,6 +382,8 @@ TEST_F(RootItemMergeTest, TheOpenFileIsNotMergedIntoItselfAndKeepsItsLockEntry)
         EXPECT_TRUE(mErrors.front().contains(name));
         EXPECT_EQ(mRoot.Titles(), titles);
         EXPECT_EQ(ReadFile(lockFile), lock);
+        if (name == hardLink || name == softLink)
+            EXPECT_FALSE(QFile::exists(TLockFile::GetLockFileName(name)));
     }
     EXPECT_TRUE(mProgress.empty());
     CloseLockFile(mRoot, Other());

@@ -284,10 +284,10 @@ inline void InstallSubmissionRoutes(FakeOnlineServices& fake, std::shared_ptr<TF
     fake.Http().server().Post("/api/comics/upload", [store](const httplib::Request& request, httplib::Response& response) {
         TFakeSubmissions::TUpload upload;
         if (request.has_file("q")) {
-            QByteArray bytes;
-            QString error;
-            if (UnscramblePayload(QString::fromStdString(request.get_file_value("q").content), bytes, error))
-                upload.request = QString::fromUtf8(bytes);
+            std::string document;
+            std::string error;
+            if (fakepack::UnpackRequest(request.get_file_value("q").content, document, error))
+                upload.request = QString::fromUtf8(QByteArray::fromStdString(document));
         }
         if (request.has_file("image")) {
             const httplib::MultipartFormData image = request.get_file_value("image");

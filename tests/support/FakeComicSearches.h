@@ -100,7 +100,10 @@ inline QString FakeComicDetail(const TFakeComicSeries& series, const TFakeComicI
               .arg(issue.keyLevel)
               .arg(issue.keyLevel == 2 ? QStringLiteral("Major") : QStringLiteral("Minor"))
         : QString();
-    return QStringLiteral("<comicinfo><comiclist><comic><script>details</script><match><id>%1|%2</id></match>"
+    return QStringLiteral("<comicinfo><comiclist><comic><script>details</script>"
+                          // The result's summary repeats in the detail; its
+                          // previewart is a Yes/No flag, not the picture.
+                          "<match><id>%1|%2</id><previewart>Yes</previewart></match>"
                           "<mainsection><title>%3</title><series><displayname>%4</displayname>"
                           "<backdrop>%5/covers/d%1.jpg</backdrop></series><plot>A made-up story.</plot></mainsection>"
                           "<issuenr>%6</issuenr><issueext>%7</issueext><qzseriesid>%1</qzseriesid>"

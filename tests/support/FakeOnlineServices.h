@@ -1,16 +1,16 @@
 #pragma once
 // Our own fake of the maker's online services on 127.0.0.1, for tests and
 // for trying the program by hand (tests/support/fake_services.cpp). It reads
-// envelope requests as the services do: the form body decoded as a
-// standard form decoder does ("+" is a blank), "q" unpacked with the shared
-// packing constants, the XML read. Each decoded envelope is recorded.
+// envelope requests as the services do: the raw body (or query) after "q=",
+// never through a form decoder, unpacked with the fake's own code
+// (FakePacking.h), the XML read. Each decoded envelope is recorded.
 // Replies come from a router: per path and action word a canned reply or a
 // handler; a fault can be set per path and action. Later online features
 // add their routes with Route / Reply / ServeBytes / ServeJson (JSON
 // look-ups are posted to paths ending in ".json").
 #include "FakeHttpServer.h"
 #include "platform/xml/XmlDocument.h"
-#include "services/PayloadPacking.h"
+#include "FakePacking.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -41,7 +41,7 @@ struct TDecodedEnvelope {
     QString password;      // the digest, as sent
     QString lang;
     std::vector<QString> metaLines; // the lines of <meta>, as sent
-    std::string rawQ;      // the q field after form decoding
+    std::string rawQ;      // the text after "q=", as it travelled
 };
 
 enum class TFault {
@@ -213,21 +213,30 @@ public:
             .arg(code)
             .arg(message.toHtmlEscaped(), body);
     }
-    static std::string Packed(const QString& xml) { return PackReply(xml.toUtf8()).toStdString(); }
+    static std::string Packed(const QString& xml) { return fakepack::PackReply(xml.toUtf8().toStdString()); }
 
-    // Decodes an envelope body as the services do.
+    // Decodes an envelope as the services do: a POST's body, a GET's query,
+    // each read as written.
     static TDecodedEnvelope Decode(const httplib::Request& request)
     {
         TDecodedEnvelope envelope;
         envelope.path = request.path;
-        envelope.rawQ = request.get_param_value("q");
-        if (envelope.rawQ.empty()) {
-            envelope.error = QStringLiteral("no q field");
+        std::string raw = request.body;
+        if (request.method == "GET") {
+            const size_t mark = request.target.find('?');
+            raw = mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
+        }
+        if (!fakepack::RawQ(raw, envelope.rawQ) || envelope.rawQ.empty()) {
+            envelope.error = QStringLiteral("no q= text");
             return envelope;
         }
-        QByteArray bytes;
-        if (!UnscramblePayload(QString::fromStdString(envelope.rawQ), bytes, envelope.error))
+        std::string unpacked;
+        std::string error;
+        if (!fakepack::UnpackRequest(envelope.rawQ, unpacked, error)) {
+            envelope.error = QString::fromStdString(error);
             return envelope;
+        }
+        const QByteArray bytes = QByteArray::fromStdString(unpacked);
         envelope.text = QString::fromUtf8(bytes);
         TXmlDocument document;
         if (!document.LoadFromBytes(bytes)) {
@@ -252,9 +261,8 @@ public:
     }
 
     // --- GETs that carry an envelope ---
-    // GETs of the path are read as envelopes: "q" of the query decoded as
-    // the services decode a query ("+" is a blank), then routed and faulted
-    // like posted envelopes.
+    // GETs of the path are read as envelopes: the query as sent after "q=",
+    // then routed and faulted like posted envelopes.
     void RouteGetEnvelopes(const std::string& path)
     {
         std::lock_guard<std::mutex> guard(mLock);

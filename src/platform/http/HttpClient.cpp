@@ -144,7 +144,12 @@ THttpResponse THttpClient::Post(const QString& url, const QByteArray& body)
     return Perform(url, &body);
 }
 
-THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBody)
+THttpResponse THttpClient::PostOnce(const QString& url, const QByteArray& body)
+{
+    return Perform(url, &body, true);
+}
+
+THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBody, bool freshConnection)
 {
     mInterrupted.store(false);
     mLastStatusLine.clear();
@@ -160,7 +165,7 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
     const QByteArray* body = postBody;
     for (int hop = 0;; ++hop) {
         QString redirectTo;
-        THttpResponse response = PerformOnce(address, body, redirectTo);
+        THttpResponse response = PerformOnce(address, body, redirectTo, freshConnection);
         const int status = response.mStatusCode;
         const bool isRedirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!mFollowRedirects || !isRedirect || redirectTo.isEmpty() || response.mErrorCode == HttpError::kAddressRefused)
@@ -181,7 +186,8 @@ THttpResponse THttpClient::Perform(const QString& url, const QByteArray* postBod
     }
 }
 
-THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo)
+THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo,
+                                       bool freshConnection)
 {
     THttpResponse response;
     if (!IsAllowedUrl(url) || (LoopbackOnly() && !IsLoopbackHost(QUrl(url).host()))) {
@@ -218,6 +224,10 @@ THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* pos
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    if (freshConnection) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
 
     // An empty proxy text also ignores proxies named in the environment:
     // only the user's own proxy setting counts.

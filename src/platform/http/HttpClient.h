@@ -81,6 +81,11 @@ public:
     THttpResponse Get(const QString& url);
     // Posts the body with the client's content type.
     THttpResponse Post(const QString& url, const QByteArray& body);
+    // The same for a request that changes data on the service: sent on a
+    // connection of its own that is closed afterwards. libcurl resends a
+    // request whose reused connection turns out dead, which would store
+    // the change twice; a fresh connection is never resent.
+    THttpResponse PostOnce(const QString& url, const QByteArray& body);
 
     // Stops the running request from any thread; it ends with
     // kConnectionAborted. The flag is cleared when the next request starts.
@@ -105,9 +110,10 @@ public:
     static bool IsAllowedUrl(const QString& url);
 
 private:
-    THttpResponse Perform(const QString& url, const QByteArray* postBody);
+    THttpResponse Perform(const QString& url, const QByteArray* postBody, bool freshConnection = false);
     // One request; redirectTo gets the Location of a redirect reply.
-    THttpResponse PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo);
+    THttpResponse PerformOnce(const QString& url, const QByteArray* postBody, QString& redirectTo,
+                              bool freshConnection);
 
     struct Handle;
     std::unique_ptr<Handle> mHandle;

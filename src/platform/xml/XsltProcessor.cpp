@@ -2,23 +2,115 @@
 
 #include "platform/xml/XmlDocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <libexslt/exslt.h>
 #include <libxml/parser.h>
+#include <libxml/uri.h>
+#include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::mutex gReadableMutex;
+std::function<QStringList()> gReadableFolders;
+
+QStringList ReadableFolders()
+{
+    std::function<QStringList()> source;
+    {
+        std::lock_guard lock(gReadableMutex);
+        source = gReadableFolders;
+    }
+    return source ? source() : QStringList();
+}
+
+// The local file a stylesheet names, or nothing for an address of any
+// other kind (the network is never read).
+QString LocalPathOfUri(const QByteArray& uri)
+{
+    if (uri.isEmpty())
+        return QString();
+    const QUrl url = QUrl::fromEncoded(uri);
+    if (url.scheme().isEmpty()) {
+        // A path built from the stylesheet's own has its blanks and other
+        // such characters escaped.
+        const QString path = QString::fromUtf8(uri);
+        return QFileInfo::exists(path) ? path : QUrl::fromPercentEncoding(uri);
+    }
+    if (url.scheme() == QLatin1String("file") && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return url.toLocalFile();
+    return QString();
+}
+
+// Whether the file lies in one of the folders stylesheets may read, after
+// links and ".." are resolved.
+bool IsReadableByStylesheets(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString& folder : ReadableFolders()) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+// Every document a stylesheet pulls in (xsl:include, xsl:import, document())
+// comes through here: only readable folders, only regular files, and parsed
+// with the same refusal of entities as the stylesheet itself, never with
+// external DTDs or entity substitution.
+xmlDocPtr LoadIncludedDocument(const xmlChar* uri, xmlDictPtr dict, int options, void*, xsltLoadType)
+{
+    const QString path = LocalPathOfUri(QByteArray(reinterpret_cast<const char*>(uri)));
+    if (path.isEmpty() || !IsReadableByStylesheets(path))
+        return nullptr;
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularXmlFile(path, bytes, error))
+        return nullptr;
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser)
+        return nullptr;
+    // The documents of one stylesheet share its dictionary of names.
+    if (dict) {
+        if (parser->dict)
+            xmlDictFree(parser->dict);
+        parser->dict = dict;
+        xmlDictReference(dict);
+    }
+    options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE);
+    options |= XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+    bool entitiesRefused = false;
+    const QByteArray url = QFile::encodeName(path);
+    xmlDocPtr doc = ReadXmlMemoryRefusingEntities(parser, bytes, url.constData(), options, entitiesRefused);
+    xmlFreeParserCtxt(parser);
+    return doc;
+}
+
 void RegisterExtensionsOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { exsltRegisterAll(); });
+    std::call_once(once, [] {
+        exsltRegisterAll();
+        xsltSetLoaderFunc(LoadIncludedDocument);
+    });
 }
 
 int Deny(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char*)
@@ -26,7 +118,8 @@ int Deny(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char*)
     return 0;
 }
 
-// Local files may be read; the network and every kind of writing are refused.
+// The network and every kind of writing are refused; which local files may
+// be read the document loader decides.
 xsltSecurityPrefsPtr CreateSecurityPrefs()
 {
     xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
@@ -83,14 +176,50 @@ TXsltProcessor::TXsltProcessor()
 
 TXsltProcessor::~TXsltProcessor() = default;
 
+void SetStylesheetReadableFolders(std::function<QStringList()> folders)
+{
+    std::lock_guard lock(gReadableMutex);
+    gReadableFolders = std::move(folders);
+}
+
+bool ReadRegularXmlFile(const QString& path, QByteArray& bytes, QString& error)
+{
+    bytes.clear();
+    // Opened without waiting: a FIFO would otherwise block until written to.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool TXsltProcessor::LoadStylesheetFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString error;
+    if (!ReadRegularXmlFile(path, bytes, error)) {
         mError = QStringLiteral("Cannot read stylesheet %1").arg(path);
         return false;
     }
-    return LoadStylesheetFromBytes(file.readAll(), path);
+    return LoadStylesheetFromBytes(bytes, path);
 }
 
 bool TXsltProcessor::LoadStylesheetFromBytes(const QByteArray& bytes, const QString& baseFile)

@@ -1,11 +1,23 @@
 #pragma once
 // An XSLT 1.0 processor with the EXSLT extensions on libxslt. Stylesheets
-// may read local files but never the network, and never write files.
+// read only the files of the readable folders (templates, the program's own
+// data), never the network, and never write files.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
+
+// The folders whose files every stylesheet may pull in by xsl:include,
+// xsl:import or document(), asked at each such read; every other file and
+// every address is refused. None until set.
+void SetStylesheetReadableFolders(std::function<QStringList()> folders);
+
+// The bytes of a regular file, read without blocking on a FIFO or device;
+// false with the reason otherwise.
+bool ReadRegularXmlFile(const QString& path, QByteArray& bytes, QString& error);
 
 class TXmlDocument;
 

@@ -121,7 +121,11 @@ void TfmAddFromAlmanexBase::LoadMatchListFile(bool splitByBarcode, TTesselSearch
 void TfmAddFromAlmanexBase::SaveSearchList(const TTesselSearchList& list, const QString& name)
 {
     QString error;
-    list.SaveToXml(StateFilePath(name), error);
+    // A list that cannot be kept is said, not lost silently.
+    if (!list.SaveToXml(StateFilePath(name), error))
+        ShowLogMessage(QStringLiteral("The results could not be saved to %1: %2")
+                           .arg(QDir::toNativeSeparators(StateFilePath(name)), error),
+                       true, 0);
 }
 
 void TfmAddFromAlmanexBase::LoadResults()

@@ -772,8 +772,13 @@ void TfmAddFromAlmanexComic::LoadResults()
     switch (CurrentTab()) {
     case tabDaily:
         // The kept result shows without a request; Refresh asks anew.
-        if (mDailyUpdatesLoadList->Count() == 0)
+        if (mDailyUpdatesLoadList->Count() == 0) {
             LoadSearchList(*mDailyUpdatesLoadList, QStringLiteral("dailyupdates"), false);
+            // Changes older than a month are no news any more.
+            for (TTesselSearch* each : mDailyUpdatesLoadList->Searches())
+                if (auto* updates = dynamic_cast<TComicUpdatesSearch*>(each))
+                    updates->DropOldResults();
+        }
         if (mDailyUpdatesLoadList->Count() > 0) {
             mDailyUpdatesSearchList->ClearAndFree();
             for (TTesselSearch* each : mDailyUpdatesLoadList->Searches())

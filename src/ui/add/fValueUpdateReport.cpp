@@ -216,10 +216,7 @@ void TfmValueUpdateReport::LoadSettings()
     if (!root || saved.isEmpty() || saved != root->DBGuid())
         return;
     mUpdateList.LoadFromXml(ReportFilePath());
-    for (TTesselUpdate* update : mUpdateList.Updates()) {
-        TDataItem* item = root->ItemList() ? root->ItemList()->FindByID(update->UpdatedID()) : nullptr;
-        update->SetUpdateItem(dynamic_cast<TComic*>(item));
-    }
+    mUpdateList.LinkUpdatedItems();
 }
 
 void TfmValueUpdateReport::SaveSettings()

@@ -358,7 +358,13 @@ void TfmComic::InitBatchEditMode()
         old->SetSlabbed(cbGrayed);
         old->SetWraparoundCover(cbGrayed);
         old->SetQuantity(-1);
+        old->SetKeyComicNotGiven();
     }
+    // An untouched key-comic choice leaves every comic's own.
+    if (TComic* edited = Comic())
+        edited->SetKeyComicNotGiven();
+    mValuePage->cbKeyComic->setCurrentIndex(-1);
+    mValuePage->mShownKeyComic = -1;
 }
 
 void TfmComic::UpdateFormCaption()

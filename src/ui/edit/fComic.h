@@ -185,11 +185,13 @@ protected:
     void AddImageSearchParams(std::vector<TImageParam>& list) override;
     TDataItemFormClass GetSectionFormClass() override;
     TDataItemFormClass GetURLFormClass() override;
+    void SettleBeforeStep() override;
 
 private:
     void BuildImageCommands();
     void BuildCustomLabelPicture();
-    // On OK the merged comics leave the collection; otherwise they stay.
+    // On OK, Next or Previous the merged comics leave the collection;
+    // otherwise they stay.
     void CommitTPBMerge(bool accepted);
     void ShowCustomLabelPicture(int generation, const QImage& picture);
 

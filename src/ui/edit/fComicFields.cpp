@@ -140,10 +140,11 @@ QString TKeptText::Text() const
 
 // --- Labels and tab order ---
 
-QString TMnemonics::Mark(const QString& caption)
+QString TMnemonics::Mark(const QString& text)
 {
-    // A caption naming its own mnemonic ("Sort T&itle") keeps it; "&&" is a
-    // plain ampersand.
+    // A caption naming its own mnemonic ("Sort T&itle") keeps it, unless it
+    // is a reserved letter; "&&" is a plain ampersand.
+    QString caption = text;
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption.at(i) != QLatin1Char('&'))
             continue;
@@ -151,8 +152,13 @@ QString TMnemonics::Mark(const QString& caption)
             ++i;
             continue;
         }
-        if (!mUsed.contains(caption.at(i + 1).toLower()))
-            mUsed += caption.at(i + 1).toLower();
+        const QChar letter = caption.at(i + 1).toLower();
+        if (QString::fromLatin1(kReserved).contains(letter)) {
+            caption.remove(i, 1);
+            break;
+        }
+        if (!mUsed.contains(letter))
+            mUsed += letter;
         return caption;
     }
     for (qsizetype i = 0; i < caption.size(); ++i) {

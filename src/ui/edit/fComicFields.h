@@ -109,13 +109,17 @@ private:
 // label of the page took, unless it names its own with "&".
 class TMnemonics {
 public:
+    // Alt+N and Alt+P are Next and Previous on every item screen: N and P
+    // are never given out, and a caption that names one ("&Notes") loses it
+    // for another letter.
+    static constexpr char kReserved[] = "np";
     QString Mark(const QString& caption);
     // A letter a caption of the page names itself ("Sort T&itle"), kept
     // free for it.
     void Reserve(QChar letter) { mUsed += letter.toLower(); }
 
 private:
-    QString mUsed;
+    QString mUsed = QString::fromLatin1(kReserved);
 };
 
 // Rows of a form layout: a label with a mnemonic and its buddy control.

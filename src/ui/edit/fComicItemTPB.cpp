@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
 
 TComicFormServices& ComicFormServices()
 {
@@ -64,15 +65,31 @@ void TfmComic::cmdAddTPBIssuesClick()
 
 void TfmComic::CommitTPBMerge(bool accepted)
 {
-    if (accepted) {
-        TDataList* items = Root().ItemList();
-        for (TComic* each : mTPBMerged) {
+    // Taken first: removing may reach this screen again.
+    const std::vector<TComic*> merged = std::exchange(mTPBMerged, {});
+    if (!accepted)
+        return;
+    TDataList* items = Root().ItemList();
+    const auto& remove = DataItemFormServices().RemoveFromCollection;
+    for (TComic* each : merged) {
+        // A comic already gone from the collection is skipped.
+        if (items->IndexOf(each) < 0)
+            continue;
+        if (remove) {
+            remove(each);
+        } else {
             Root().FilteredItemList().Remove(each);
             // Extract hands the comic over; it is freed here.
             std::unique_ptr<TDataItem> gone = items->Extract(each);
         }
     }
-    mTPBMerged.clear();
+}
+
+void TfmComic::SettleBeforeStep()
+{
+    // The caller keeps the comic with its new sections: the issues merged
+    // into it leave the collection now, as OK would take them.
+    CommitTPBMerge(true);
 }
 
 void TfmComic::CreditsCustomToggled(int grid, bool custom)

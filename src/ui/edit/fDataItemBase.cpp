@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -96,6 +97,13 @@ QString AddItemCaption() { return FormTexts().GetText(QStringLiteral("IDS_3")); 
 QString BatchEditCaption() { return FormTexts().GetText(QStringLiteral("IDS_4")); }
 QString LastModified() { return FormTexts().GetText(QStringLiteral("IDS_23")); }
 } // namespace DataItemFormTexts
+
+QIcon StepIcon(bool next)
+{
+    const QStyle::StandardPixmap fallback = next ? QStyle::SP_ArrowForward : QStyle::SP_ArrowBack;
+    return QIcon::fromTheme(next ? QStringLiteral("go-next") : QStringLiteral("go-previous"),
+                            QApplication::style()->standardIcon(fallback));
+}
 
 TDataItemFormServices& DataItemFormServices()
 {
@@ -216,11 +224,11 @@ void TfmDataItemBase::CreateControls()
     rightLayout->setContentsMargins(4, 2, 4, 0);
     rightLayout->setSpacing(2);
     auto* buttons = new QHBoxLayout;
-    btPrevious = new QPushButton(QStringLiteral("<"), pnRight);
+    btPrevious = new QPushButton(StepIcon(false), QString(), pnRight);
     btPrevious->setObjectName(QStringLiteral("btPrevious"));
     btPrevious->setFixedSize(28, 25);
     btPrevious->setAutoDefault(false);
-    btNext = new QPushButton(QStringLiteral(">"), pnRight);
+    btNext = new QPushButton(StepIcon(true), QString(), pnRight);
     btNext->setObjectName(QStringLiteral("btNext"));
     btNext->setFixedSize(28, 25);
     btNext->setAutoDefault(false);
@@ -575,6 +583,7 @@ void TfmDataItemBase::Navigate(TGetAction action)
     if (mEntryMode == emEdit && mItem && mOldItem && !mItem->IsEqual(mOldItem.get()))
         MarkItemModified();
     if (mGetItemCallback) {
+        SettleBeforeStep();
         if (mItem)
             mItem->SetChecked(false);
         CallBack(action);
@@ -617,10 +626,30 @@ bool TfmDataItemBase::FormCloseQuery()
 {
     if (!mItem)
         return true;
-    if (Prefs && Prefs->ConfirmItemCancel() && ControlsDiffer() && !ConfirmCancel())
-        return false;
+    if (Prefs && Prefs->ConfirmItemCancel() && ControlsDiffer()) {
+        const bool yes = ConfirmCancel();
+        // A termination signal while the question was up has ended the
+        // screen already, keeping the changes.
+        if (mClosed || !yes)
+            return false;
+    }
     CallBack(gaCancel);
     return true;
+}
+
+void TfmDataItemBase::EndUnattended()
+{
+    if (mClosed)
+        return;
+    if (mItem && ControlsDiffer()) {
+        // Whatever OK does on this screen, also while the form is disabled.
+        emit btOK->clicked();
+        if (mClosed)
+            return;
+    }
+    if (mItem)
+        CallBack(gaCancel);
+    done(mrCancel);
 }
 
 void TfmDataItemBase::reject()

@@ -75,6 +75,10 @@ QString BatchEditCaption(); // IDS_4
 QString LastModified();     // IDS_23
 } // namespace DataItemFormTexts
 
+// Next and Previous of the item screens wear the desktop's go-next and
+// go-previous pictures (Qt's own arrows where the desktop theme has none).
+QIcon StepIcon(bool next);
+
 // Windows of later parts that the item screens open, installed by the
 // program; without one the call does nothing (and answers false or empty).
 struct TDataItemFormServices {
@@ -89,6 +93,10 @@ struct TDataItemFormServices {
                           const std::vector<TImageParam>& notificationParams,
                           const std::vector<TImageParam>& searchParams, double aspectRatio)>
         SearchImages;
+    // Removes an item from the open collection as the Remove command does
+    // (cloud delete list, loan history, the lists that show it) and frees
+    // it. Without one it is only taken from the collection's lists and freed.
+    std::function<void(TDataItem* item)> RemoveFromCollection;
 };
 TDataItemFormServices& DataItemFormServices();
 
@@ -183,6 +191,10 @@ public:
     void btCancelClick();
     void btNextClick();
     void btPreviousClick();
+    // A termination signal (log-out, shut-down) ends the screen without a
+    // question: changes are kept as OK keeps them, an unchanged item leaves
+    // as Cancel does. Also while the cancel question is up.
+    void EndUnattended();
     // Alt+N / Alt+P: true when the key was taken (also with the button off).
     bool HandleNavigationShortCut(int key);
     // The hot key (Alt+F10) while the screen is shown.
@@ -361,6 +373,9 @@ protected:
     virtual void DisableShortCuts() { mShortCutsEnabled = false; }
     virtual void EnableShortCuts() { mShortCutsEnabled = true; }
     virtual void FreeTempData() {}
+    // Next or Previous hands the shown item back to the caller, who keeps
+    // it: work the screen left pending on it is settled now.
+    virtual void SettleBeforeStep() {}
     virtual void BarcodeReceived(const QString& /*barcode*/) {}
     // What the image search is told besides the item's own keywords and parameters.
     virtual void AddImageSearchKeywords(std::vector<TKeyword>& /*list*/) {}

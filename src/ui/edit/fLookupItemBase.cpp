@@ -10,12 +10,25 @@
 #include "model/cRootItem.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
+#include "services/ImageUtils.h"
+#include "platform/http/HttpClient.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "storage/cBookLookups.h"
 #include "ui/common/cFormPlacement.h"
 #include "ui/edit/fSeriesLookupItem.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPointer>
+#include <QThreadPool>
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -161,9 +174,9 @@ TfmLookupItemBase::TfmLookupItemBase(QWidget* owner)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(laManageLookupList);
     buttons->addStretch();
-    btPrevious = new QPushButton(QStringLiteral("<"), this);
+    btPrevious = new QPushButton(StepIcon(false), QString(), this);
     btPrevious->setObjectName(QStringLiteral("btPrevious"));
-    btNext = new QPushButton(QStringLiteral(">"), this);
+    btNext = new QPushButton(StepIcon(true), QString(), this);
     btNext->setObjectName(QStringLiteral("btNext"));
     btOK = new QPushButton(this);
     btOK->setObjectName(QStringLiteral("btOK"));
@@ -655,6 +668,38 @@ TfmImagePersonLookupItem::TfmImagePersonLookupItem(QWidget* owner) : TfmPersonLo
     AddGeneralRow(QString(), pnURLImage);
     connect(btImageURL, &QPushButton::clicked, this, [this] { OpenAddressOf(edImageURL); });
     connect(edImageURL, &QLineEdit::editingFinished, this, [this] { ShowURLImage(); });
+    pnURLImage->setAcceptDrops(true);
+    pnURLImage->installEventFilter(this);
+}
+
+bool TfmImagePersonLookupItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != pnURLImage)
+        return TfmPersonLookupItem::eventFilter(watched, event);
+    const auto dropped = [](const QMimeData* data) {
+        if (!data)
+            return QString();
+        if (data->hasUrls() && !data->urls().isEmpty())
+            return data->urls().first().toString().trimmed();
+        return data->hasText() ? data->text().trimmed() : QString();
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!dropped(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString address = dropped(drop->mimeData());
+        if (!address.isEmpty()) {
+            drop->acceptProposedAction();
+            edImageURL->setText(address);
+            ShowURLImage();
+            return true;
+        }
+    }
+    return TfmPersonLookupItem::eventFilter(watched, event);
 }
 
 std::unique_ptr<TfmLookupItemBase> TfmImagePersonLookupItem::CreateInstance(QWidget* owner)
@@ -671,28 +716,115 @@ QString TfmImagePersonLookupItem::FullSizePhotoAddress(const QString& address)
     return full.replace(QLatin1String("/small/"), QLatin1String("/original/"));
 }
 
+namespace {
+constexpr int kPhotoTimeOutSeconds = 100;
+constexpr int kPhotoMaxRedirects = 3;
+
+// On a worker: the photo from the web or a file, upright by its camera
+// orientation; null with the reason when it cannot be read.
+QImage ReadPersonPhoto(const QString& address, const std::atomic<bool>& stop, QString& error)
+{
+    QByteArray bytes;
+    if (IsWebAddress(address)) {
+        // The client lives and dies on this thread.
+        THttpClient client;
+        client.SetTimeOut(kPhotoTimeOutSeconds);
+        client.SetFollowRedirects(true);
+        client.SetMaxRedirects(kPhotoMaxRedirects);
+        client.SetStopFlag(&stop);
+        bytes = DownloadImageData(client, address);
+        if (bytes.isEmpty()) {
+            error = QStringLiteral("cannot download ") + address;
+            return {};
+        }
+    } else {
+        const QUrl url(address);
+        QFile file(url.isLocalFile() ? url.toLocalFile() : address);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("cannot load ") + address;
+            return {};
+        }
+        bytes = file.readAll();
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QImage photo = reader.read();
+    if (photo.isNull())
+        error = address + QStringLiteral(": ") + reader.errorString();
+    return photo;
+}
+} // namespace
+
+TfmImagePersonLookupItem::~TfmImagePersonLookupItem()
+{
+    if (mPhotoStop)
+        mPhotoStop->store(true);
+}
+
+QSize TfmImagePersonLookupItem::FittedPhotoSize(QSize photo, QSize panel)
+{
+    if (photo.isEmpty() || panel.isEmpty())
+        return {};
+    if (photo.width() > photo.height()) {
+        const int width = std::min(photo.width(), panel.width());
+        return {width, std::max(1, int(std::lround(double(width) * photo.height() / photo.width())))};
+    }
+    const int height = std::min(photo.height(), panel.height());
+    return {std::max(1, int(std::lround(double(height) * photo.width() / photo.height()))), height};
+}
+
 void TfmImagePersonLookupItem::ShowURLImage()
 {
     imURLImage->clear();
+    if (mPhotoStop)
+        mPhotoStop->store(true);
+    mPhotoStop.reset();
+    const int generation = ++mPhotoGeneration;
     const QString address = FullSizePhotoAddress(edImageURL->text().trimmed());
-    if (address.isEmpty())
+    if (address.isEmpty()) {
+        mPhotoLoading = false;
+        pnURLImage->unsetCursor();
         return;
-    // A local photo is shown at once; a web photo is left to the image
-    // download, which does not block the window.
-    const QUrl url(address);
-    const QString file = url.isLocalFile() ? url.toLocalFile() : address;
-    QPixmap photo;
-    if (!QFileInfo::exists(file) || !photo.load(file)) {
-        if (!IsWebAddress(address))
-            LogMessage(QStringLiteral("TfmImagePersonLookupItem.ShowURLImage Error occurred: %1")
-                           .arg(QStringLiteral("cannot load ") + address),
-                       false, kLogError, CurrentLogLevel());
+    }
+    mPhotoLoading = true;
+    pnURLImage->setCursor(Qt::BusyCursor);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    mPhotoStop = stop;
+    QPointer<TfmImagePersonLookupItem> self(this);
+    QThreadPool::globalInstance()->start([self, stop, address, generation] {
+        QString error;
+        const QImage photo = ReadPersonPhoto(address, *stop, error);
+        if (stop->load())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, photo, error] {
+                if (self)
+                    self->ShowPhoto(generation, photo, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfmImagePersonLookupItem::ShowPhoto(int generation, const QImage& photo, const QString& error)
+{
+    if (generation != mPhotoGeneration)
+        return;
+    mPhotoLoading = false;
+    mPhotoStop.reset();
+    pnURLImage->unsetCursor();
+    if (photo.isNull()) {
+        LogMessage(QStringLiteral("TfmImagePersonLookupItem.ShowURLImage Error occurred: %1").arg(error), false,
+                   kLogError, CurrentLogLevel());
         return;
     }
     const QSize panel = pnURLImage->size();
-    const QSize fitted = photo.size().scaled(panel.boundedTo(photo.size()).expandedTo(QSize(1, 1)),
-                                             Qt::KeepAspectRatio);
-    imURLImage->setPixmap(photo.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QSize fitted = FittedPhotoSize(photo.size(), panel);
+    if (fitted.isEmpty())
+        return;
+    imURLImage->setPixmap(QPixmap::fromImage(photo.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     imURLImage->setGeometry((panel.width() - fitted.width()) / 2, (panel.height() - fitted.height()) / 2,
                             fitted.width(), fitted.height());
 }

@@ -8,8 +8,11 @@
 #include "ui/edit/EditItemCallback.h"
 
 #include <QDialog>
+#include <QSize>
+#include <atomic>
 #include <memory>
 
+class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -196,25 +199,44 @@ protected:
     void UpdateItem(TLookupItem* item) override;
 };
 
-// A person with a photo address; the photo is shown from a local file or a
-// file address only (loading from the web is the image download's job).
+// A person with a photo address; the photo, from a web address or a file,
+// is read on a worker and shown upright by its camera orientation.
 class TfmImagePersonLookupItem : public TfmPersonLookupItem {
     Q_OBJECT
 public:
     explicit TfmImagePersonLookupItem(QWidget* owner);
+    ~TfmImagePersonLookupItem() override;
     static std::unique_ptr<TfmLookupItemBase> CreateInstance(QWidget* owner);
 
     QLineEdit* edImageURL = nullptr;
     QPushButton* btImageURL = nullptr;
     QWidget* pnURLImage = nullptr;
     QLabel* imURLImage = nullptr;
+    // Empties the photo and starts reading the one the address names; the
+    // window stays responsive meanwhile.
     void ShowURLImage();
+    // A photo is being read.
+    bool PhotoLoading() const { return mPhotoLoading; }
     // The address of the full-size photo on the maker's image host.
     static QString FullSizePhotoAddress(const QString& address);
+    // The view's size for a photo in the panel: the longer side at most the
+    // panel's, the other by the photo's ratio.
+    static QSize FittedPhotoSize(QSize photo, QSize panel);
 
 protected:
     void ShowItem(TLookupItem* item) override;
     void UpdateItem(TLookupItem* item) override;
+    // Text or an address dropped on the photo becomes the photo address.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowPhoto(int generation, const QImage& photo, const QString& error);
+
+    // A photo that arrives for an older address is dropped.
+    int mPhotoGeneration = 0;
+    bool mPhotoLoading = false;
+    // Tells the reading under way to stop; it outlives the window.
+    std::shared_ptr<std::atomic<bool>> mPhotoStop;
 };
 
 class TfmStorageDeviceLookupItem : public TfmSortLookupItem {

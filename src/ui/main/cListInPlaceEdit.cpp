@@ -34,6 +34,7 @@ void LogStep(const QString& text)
 
 constexpr char kKindProperty[] = "inkvaultEditorKind";
 constexpr char kTouchedProperty[] = "inkvaultEditorTouched";
+constexpr char kTextSelectedProperty[] = "inkvaultEditorTextSelected";
 constexpr int kLookupRole = Qt::UserRole + 1;
 
 // The check combo: a drop-down of checkable entries whose edit value is the
@@ -316,6 +317,14 @@ void TMainListEditDelegate::setEditorData(QWidget* editor, const QModelIndex& in
             line->setText(text);
         break;
     }
+    // A new editor starts with its text selected: the key that opened it,
+    // and what is typed after, takes the place of the value.
+    if (!editor->property(kTextSelectedProperty).toBool()) {
+        editor->setProperty(kTextSelectedProperty, true);
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        if (QLineEdit* line = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+    }
 }
 
 void TMainListEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* /*model*/, const QModelIndex& index) const
@@ -422,8 +431,9 @@ void TListInPlaceEdit::SetEditMode(bool on)
     else
         mViews.ListModel()->SetEditablePredicate(nullptr);
     list->setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-    list->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                   QAbstractItemView::SelectedClicked | QAbstractItemView::AnyKeyPressed
+    // F2 is the window's switch of edit mode, never the cell's.
+    list->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                   QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
     list->viewport()->update();
 }

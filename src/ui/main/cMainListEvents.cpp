@@ -203,6 +203,8 @@ TMainListEvents::TMainListEvents(TMainViews& views) : QObject(&views), mViews(vi
     mFrozen->setFrameShape(QFrame::NoFrame);
     mFrozen->setItemDelegate(new TMainListCellDelegate(mViews, true, mFrozen));
     mFrozen->header()->setSectionsMovable(false);
+    // The frozen band's header lies over the list's: its clicks sort too.
+    mFrozen->header()->setSectionsClickable(true);
     mFrozen->viewport()->installEventFilter(this);
     mFrozen->hide();
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, mFrozen->verticalScrollBar(), &QScrollBar::setValue);
@@ -225,6 +227,7 @@ TMainListEvents::TMainListEvents(TMainViews& views) : QObject(&views), mViews(vi
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { tlMainFocusedNodeChanged(current); });
     connect(mFrozen, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { tlMainDblClick(index); });
+    connect(mFrozen->header(), &QHeaderView::sectionClicked, this, [this](int column) { tlMainColumnHeaderClick(column); });
 
     cmdFreezeColumn = new QAction(tr("Freeze Column"), this);
     cmdFreezeColumn->setObjectName(QStringLiteral("cmdFreezeColumn"));

@@ -188,6 +188,9 @@ void TMainViews::CreateControls()
     tvMain->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tlMain->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     tlMain->header()->setSortIndicatorShown(true);
+    // A click on a column's header sorts by it (a tree view's header takes
+    // no clicks unless told).
+    tlMain->header()->setSectionsClickable(true);
 
     mImagesModel = new TCurrentListModel(this);
     mImagesModel->SetList(mCurrentList.get());

@@ -192,6 +192,10 @@ public:
     void tcMainChanging();
     void tcMainChange(int tab);
     void GetSelectedItems(TDataRefList& list, bool mainOnly, bool includeChildren);
+    // Selects every item of the view shown, rows not yet loaded included:
+    // in the list every item row below the folders (from the collection
+    // root when the list shows the folders, else below the list's top).
+    void SelectAllItems();
     void AddSelectedImages(TDataRefList& list, QListView* view);
     void CollectSelectedNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
                               bool descend);
@@ -389,6 +393,10 @@ private:
     void CollectNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
                       std::unordered_set<TcxProviderRecordHandle*>& seen, bool descend);
     void CollectExpandedIds(TcxProviderRecordHandle* node, std::vector<int>& ids, const THandleSet& expanded) const;
+    // The item rows below the node, its folders loaded and walked: rows
+    // directly under the list's top as row numbers, the others as handles.
+    void CollectItemRows(TcxProviderRecordHandle* node, std::vector<int>& topRows,
+                         std::vector<TcxProviderRecordHandle*>& others);
     void SelectByIndex(int index, int topIndex, TDataItem* item);
     int TopIndex(QAbstractItemView* view) const;
     void SetTopIndex(QTreeView* view, int index);

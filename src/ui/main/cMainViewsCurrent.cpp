@@ -117,7 +117,8 @@ QString SearchText(TDataItem* item, TDataField* field, int sortFieldId)
 
 TDataItem* TMainViews::GetCurrentItem() const
 {
-    if (!mCurrentList)
+    // An invalid list's rows may stand for freed items.
+    if (!mCurrentList || !mListValid)
         return nullptr;
     TDataObject* folder = nullptr;
     TDataObject* candidate = nullptr;

@@ -602,7 +602,17 @@ void TMainViews::SelectItem(TDataItem* item, int topIndex)
     while (object && !IsMainItem(object))
         object = object->Owner();
     item = dynamic_cast<TDataItem*>(object);
-    SelectByIndex(item ? mCurrentList->IndexOf(item) : -1, topIndex, item);
+    int index = item ? mCurrentList->IndexOf(item) : -1;
+    if (item && index < 0) {
+        // A comic in a list of stories: its first story listed.
+        for (int i = 0; i < mCurrentList->Count(); ++i)
+            if (TDataItem* entry = mCurrentList->getItem(i); entry && entry->Owner() == item) {
+                index = i;
+                item = entry;
+                break;
+            }
+    }
+    SelectByIndex(index, topIndex, item);
     tlMain->viewport()->update();
 }
 
@@ -906,6 +916,59 @@ void TMainViews::CollectSelectedNodes(TcxProviderRecordHandle* node, std::vector
 {
     std::unordered_set<TcxProviderRecordHandle*> seen(nodes.begin(), nodes.end());
     CollectNodes(node, nodes, seen, descend);
+}
+
+void TMainViews::CollectItemRows(TcxProviderRecordHandle* node, std::vector<int>& topRows,
+                                 std::vector<TcxProviderRecordHandle*>& others)
+{
+    if (!node)
+        return;
+    // Every row of the node is made, not only those the view fetched.
+    mExpandItem = node->Item();
+    const int count = node->getCount();
+    if (count > 0)
+        mListModel->EnsureRow(node, count - 1);
+    mExpandItem = nullptr;
+    const bool top = node == mListModel->RootHandle();
+    for (int i = 0; i < node->Count(); ++i) {
+        TcxProviderRecordHandle* child = node->Items(i);
+        if (!child)
+            continue;
+        if (IsMainItem(child->Item())) {
+            if (top)
+                topRows.push_back(i);
+            else
+                others.push_back(child);
+        } else if (child->Item()) {
+            CollectItemRows(child, topRows, others);
+        }
+    }
+}
+
+void TMainViews::SelectAllItems()
+{
+    if (mCurrentView != vList) {
+        QListView* view = mCurrentView == vCards ? cxMainCardView : ImageViewShown();
+        if (!view || mCurrentList->Count() == 0)
+            return;
+        static_cast<TCurrentListModel*>(view->model())->EnsureRow(mCurrentList->Count() - 1);
+        view->selectAll();
+        return;
+    }
+    TcxProviderRecordHandle* listRoot = mListModel->RootHandle();
+    if (!listRoot)
+        return;
+    SaveState();
+    std::vector<int> rows;
+    std::vector<TcxProviderRecordHandle*> others;
+    CollectItemRows(FoldersInList() && mCollectionRootTreeNode ? mCollectionRootTreeNode : listRoot, rows, others);
+    if (rows.empty() && others.empty())
+        return;
+    // The current row stays current when it is among them.
+    TcxProviderRecordHandle* current = mListModel->HandleOf(tlMain->currentIndex());
+    if (!current || !IsMainItem(current->Item()))
+        current = !rows.empty() ? listRoot->Items(rows.front()) : others.front();
+    SelectListRows(listRoot, std::move(rows), others, current);
 }
 
 void TMainViews::GetSelectedItems(TDataRefList& list, bool mainOnly, bool includeChildren)

@@ -15,6 +15,7 @@
 
 class QMenu;
 class QListView;
+class QMimeData;
 class QTreeView;
 class TCollectionObject;
 class TDataField;
@@ -281,8 +282,16 @@ public:
     bool IsLookupItemSelectedInList() const;
     bool IsLookupItemSelectedInThumb() const;
     // Whether a drag from the source control may drop on the row at the point.
-    bool FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos);
-    void FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos);
+    bool FolderDragOver(QTreeView* tree, const QMimeData* data, const QPoint& pos);
+    // The dragged items travel in the drag's data by their ids: a drop
+    // gives the folder values to exactly those.
+    void FolderDragDrop(QTreeView* tree, const QMimeData* data, const QPoint& pos);
+    // The data of a drag of the selected items of the source control; nil
+    // when nothing there can be dragged.
+    QMimeData* ItemDragData(QWidget* source) const;
+    // The items of the ids a drag's data carries, in their order.
+    std::vector<TDataItem*> DroppedItems(const QMimeData* data) const;
+    TDataItem* FirstDroppedItem(const QMimeData* data) const;
     // The items that may go onto the target get the target row's folder values.
     void AssignFolderValues(const std::vector<TDataItem*>& items, TDataObject* target, const QModelIndex& targetRow);
     // Paths from the deepest folder upwards; see ApplyFolderValuesTo.
@@ -457,7 +466,6 @@ private:
     void ManageLookupListOfField(TDataField* field);
     // The items a loan command works on: lent (returning) or not.
     std::vector<TDataItem*> LoanCommandItems(bool lent) const;
-    QWidget* mDragSource = nullptr;
     QPoint mDragStart;
     QPointer<TfmFullSizeImage> mFullSizeImage;
     QPointer<TfmImagesPopup> mImagesPopup;

@@ -91,6 +91,8 @@ void TfmMainBase::SetDb()
     LogStep(QStringLiteral("MAIN formcreate - load db done"));
     RememberCurrentFile(mRoot->FileName());
     mRoot->LoadKVXFields();
+    // The first quick search finds its index made (built after the first screen).
+    mRoot->BuildQuickSearchIndexWhenIdle();
     if (generateThumbs) {
         if (AskGenerateThumbnails())
             RegenerateAllThumbnails();
@@ -342,6 +344,7 @@ bool TfmMainBase::OpenDatabase(const QString& fileName)
     BuildFilterMenu();
     InitQuickSearchFields();
     SelectCollection();
+    mRoot->BuildQuickSearchIndexWhenIdle();
     if (mRoot->FileName() != mThumbViewDBFilename)
         mThumbViewDBFilename = mRoot->FileName();
     if (generateThumbs) {

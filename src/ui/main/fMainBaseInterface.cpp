@@ -159,6 +159,8 @@ void TfmMainBase::UpdateInterface()
     if (MainViews())
         commands.commands.erase(QStringLiteral("pnTree"));
     ApplyCommandStates(commands);
+    // The details page follows; the refresh waits until the changes stop.
+    UpdateInfoPanel();
     LogStep(QStringLiteral("UpdateInterface DONE"));
 }
 

@@ -64,6 +64,23 @@ void ReplaceReference(TDataRefList& list, TDataItem* oldItem, TDataItem* newItem
     list.RemoveByIndex(index + 1);
 }
 
+// While the window's item screen is open, what the screen takes out of the
+// collection (issues merged into a trade paperback) goes as Remove takes it.
+class TScreenRemovals {
+public:
+    explicit TScreenRemovals(TfmMainBase* window)
+        : mPrevious(std::exchange(DataItemFormServices().RemoveFromCollection,
+                                  [window](TDataItem* item) { window->RemoveFromCollection(item); }))
+    {
+    }
+    ~TScreenRemovals() { DataItemFormServices().RemoveFromCollection = std::move(mPrevious); }
+    TScreenRemovals(const TScreenRemovals&) = delete;
+    TScreenRemovals& operator=(const TScreenRemovals&) = delete;
+
+private:
+    std::function<void(TDataItem*)> mPrevious;
+};
+
 } // namespace
 
 // --- Commands ---
@@ -147,6 +164,7 @@ void TfmMainBase::GetSelectedItems(TDataRefList& list, bool /*mainOnly*/)
 bool TfmMainBase::OpenItemForm(QWidget* owner, TDataItem* item, TItemEntryMode entryMode,
                                TDataCheckFieldList* checkFields, TIDSet& clearIDs)
 {
+    const TScreenRemovals removals(this);
     return TfmDataItemBase::OpenForm(GetItemFormClass(), owner, item, entryMode, checkFields, clearIDs);
 }
 
@@ -258,6 +276,7 @@ void TfmMainBase::EditItem(TDataItem* item)
         SaveState();
         CollapseFocusedMainRow();
 
+        const TScreenRemovals removals(this);
         TfmDataItemBase::OpenFormCallbackMode(
             GetItemFormClass(), this, emEdit,
             [this](TGetAction action, TDataItem*& shown, bool& next, bool& previous) {
@@ -268,12 +287,19 @@ void TfmMainBase::EditItem(TDataItem* item)
 
         if (mWasItemEdited) {
             SaveDatabase();
-            if (!mListValid) {
+            // Rows that showed parts of a replaced item (its stories) went
+            // with it: the state saved before the edit stands, and the
+            // rebuild reads none of those rows.
+            const bool rowsFreed = !mListValid;
+            if (rowsFreed) {
                 CurrentList()->Clear();
                 RebuildListFromTree();
+                LockState();
             }
             RefreshCollectionTree();
             RefreshListTree();
+            if (rowsFreed)
+                UnlockState();
             reselect = mLastEditedItem;
             AfterEditRefresh();
         }
@@ -339,6 +365,16 @@ void TfmMainBase::CommitEditedCopy()
     TDataItem* oldItem = mEditItem;
     if (!root || !oldItem || !mEditItemCopy)
         return;
+    TMainDataList* items = root->ItemList();
+    const int index = items->IndexOf(oldItem);
+    if (index < 0) {
+        // Only an item of the collection's list is replaced; anything else
+        // (a story) would end up in the list of comics.
+        LogMessage(QStringLiteral("TfmMainBase.CommitEditedCopy - the edited item is not in the collection"), true,
+                   kLogError, CurrentLogLevel());
+        mEditItemCopy.reset();
+        return;
+    }
     TDataItem* copy = mEditItemCopy.get();
 
     if (auto* loans = dynamic_cast<TLoanList*>(&root->LoanList()))
@@ -346,13 +382,8 @@ void TfmMainBase::CommitEditedCopy()
     copy->SetLoanInfo(oldItem->LoanInfo());
 
     SetListValid(false);
-    TMainDataList* items = root->ItemList();
-    const int index = items->IndexOf(oldItem);
     std::unique_ptr<TDataItem> oldOwned = items->Extract(oldItem);
-    if (index >= 0)
-        items->InsertOwnedByIndex(index, std::move(mEditItemCopy));
-    else
-        items->AddOwned(std::move(mEditItemCopy));
+    items->InsertOwnedByIndex(index, std::move(mEditItemCopy));
 
     // Every list of references that held the old item now holds the copy.
     const bool listShowsItems = ListShowsMainItems();
@@ -459,7 +490,8 @@ void TfmMainBase::acDuplicateItemExecute()
 void TfmMainBase::DuplicateItem(TDataItem* item)
 {
     TRootItem* root = Root();
-    if (!item || !root)
+    // Only the collection's own items are copied into its list.
+    if (!item || !root || root->ItemList()->IndexOf(item) < 0)
         return;
     SaveState();
     TMainDataList* items = root->ItemList();

@@ -15,6 +15,7 @@
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
+#include "storage/cSection.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/main/cYearRangeSlider.h"
 
@@ -181,6 +182,28 @@ void TfmMainBaseBook::ResetFolderPresets()
     mGroupFieldPreset = sections ? -1 : kSingleFieldPreset;
     mSingleFolderPresetID = sections ? -1 : 10;
     mLastGroupFieldPreset = mGroupFieldPreset;
+}
+
+namespace {
+
+// A story stands for the comic that holds it.
+TDataItem* OwningItem(TDataItem* item)
+{
+    if (dynamic_cast<TSection*>(item))
+        return dynamic_cast<TDataItem*>(item->Owner());
+    return item;
+}
+
+} // namespace
+
+TDataItem* TfmMainBaseBook::GetCurrentItem() const
+{
+    return OwningItem(TfmMainBase::GetCurrentItem());
+}
+
+TDataItem* TfmMainBaseBook::GetCurrentCollectionItem() const
+{
+    return OwningItem(TfmMainBase::GetCurrentCollectionItem());
 }
 
 void TfmMainBaseBook::UpdateInterface()

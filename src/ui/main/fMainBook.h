@@ -68,6 +68,10 @@ public:
     // The family's fixed pictures and the story picture.
     void LoadThumbCacheAssets() override;
 
+    // The commands of one item work on a story's comic.
+    TDataItem* GetCurrentItem() const override;
+    TDataItem* GetCurrentCollectionItem() const override;
+
 protected:
     void UpdateInterface() override;
     // The views take the list type and tree type in force.

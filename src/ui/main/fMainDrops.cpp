@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QTreeView>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 // The marker of a drag of collection items inside the window.
@@ -103,7 +105,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         auto* tree = qobject_cast<QTreeView*>(view);
         if (!drag->mimeData()->hasFormat(kItemsMime))
             break;
-        if (tree && FolderDragOver(tree, mDragSource, drag->position().toPoint()))
+        if (tree && FolderDragOver(tree, drag->mimeData(), drag->position().toPoint()))
             drag->acceptProposedAction();
         else if (event->type() == QEvent::DragEnter)
             drag->acceptProposedAction(); // the row under the mouse decides on each move
@@ -117,7 +119,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         if (!drop->mimeData()->hasFormat(kItemsMime) || !tree)
             break;
         mCtrlDown = drop->modifiers().testFlag(Qt::ControlModifier);
-        FolderDragDrop(tree, mDragSource, drop->position().toPoint());
+        FolderDragDrop(tree, drop->mimeData(), drop->position().toPoint());
         mCtrlDown = false;
         drop->acceptProposedAction();
         return true;
@@ -161,16 +163,65 @@ void TfmMain::StartItemDrag(QWidget* source)
 {
     if (!Root() || Root()->ModeReadOnly())
         return;
-    const std::vector<TDataItem*> items = DraggedItems(source);
-    if (items.empty() || !CanDragItem(items.front()))
+    QMimeData* mime = ItemDragData(source);
+    if (!mime)
         return;
-    auto* mime = new QMimeData;
-    mime->setData(kItemsMime, QByteArray::number(qulonglong(items.size())));
     auto* drag = new QDrag(source);
     drag->setMimeData(mime);
-    mDragSource = source;
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    mDragSource = nullptr;
+}
+
+QMimeData* TfmMain::ItemDragData(QWidget* source) const
+{
+    const std::vector<TDataItem*> items = DraggedItems(source);
+    if (items.empty() || !CanDragItem(items.front()))
+        return nullptr;
+    QByteArray ids;
+    ids.reserve(qsizetype(items.size()) * 7);
+    for (TDataItem* item : items) {
+        if (!ids.isEmpty())
+            ids += ',';
+        ids += QByteArray::number(item->Id());
+    }
+    auto* mime = new QMimeData;
+    mime->setData(kItemsMime, ids);
+    return mime;
+}
+
+std::vector<TDataItem*> TfmMain::DroppedItems(const QMimeData* data) const
+{
+    std::vector<TDataItem*> items;
+    if (!data || !Root() || !mViews)
+        return items;
+    std::vector<int> ids;
+    for (const QByteArray& text : data->data(kItemsMime).split(','))
+        if (bool ok = false; text.toInt(&ok), ok)
+            ids.push_back(text.toInt());
+    if (ids.empty())
+        return items;
+    // The listed entries first (stories in the contents view), then the
+    // collection's comics.
+    std::unordered_map<int, TDataItem*> byId;
+    byId.reserve(ids.size());
+    for (int id : ids)
+        byId.emplace(id, nullptr);
+    const auto take = [&byId](TDataItem* item) {
+        if (!item)
+            return;
+        if (auto found = byId.find(item->Id()); found != byId.end() && !found->second)
+            found->second = item;
+    };
+    if (const TDataRefList* listed = mViews->mCurrentList.get())
+        for (TDataItem* item : *listed)
+            take(item);
+    for (TDataItem* item : *Root()->ItemList())
+        take(item);
+    std::unordered_set<TDataItem*> seen;
+    items.reserve(ids.size());
+    for (int id : ids)
+        if (TDataItem* item = byId[id]; item && seen.insert(item).second)
+            items.push_back(item);
+    return items;
 }
 
 TcxProviderRecordHandle* TfmMain::FirstSelectedHandle(QTreeView* tree) const
@@ -226,7 +277,7 @@ std::vector<TDataItem*> TfmMain::DraggedItems(QWidget* source) const
 
 // --- Drop rules ---
 
-bool TfmMain::FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos)
+bool TfmMain::FolderDragOver(QTreeView* tree, const QMimeData* data, const QPoint& pos)
 {
     if (!mViews || !tree || !Root() || Root()->ModeReadOnly())
         return false;
@@ -234,19 +285,31 @@ bool TfmMain::FolderDragOver(QTreeView* tree, QWidget* source, const QPoint& pos
     if (!row.isValid())
         return false;
     TDataObject* target = mViews->GetDataObjectFromNode(row);
-    TDataObject* dragged = nullptr;
-    if (source == mViews->tnCoverFlow || source == mViews->tnView) {
-        const std::vector<TDataItem*> items = DraggedItems(source);
-        dragged = items.empty() ? nullptr : items.front();
-    } else if (auto* sourceTree = qobject_cast<QTreeView*>(source);
-               sourceTree && sourceTree->selectionModel() && sourceTree->selectionModel()->hasSelection()) {
-        if (TcxProviderRecordHandle* handle = FirstSelectedHandle(mViews->tlMain))
-            dragged = handle->Item();
-    }
+    // The first dragged item stands for them all (each is checked at the drop).
+    TDataItem* dragged = FirstDroppedItem(data);
     return dragged && dragged != target && CanDropOnFolder(dragged, target);
 }
 
-void TfmMain::FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos)
+TDataItem* TfmMain::FirstDroppedItem(const QMimeData* data) const
+{
+    if (!data || !Root() || !mViews)
+        return nullptr;
+    const QByteArray ids = data->data(kItemsMime);
+    bool ok = false;
+    const int id = ids.left(ids.indexOf(',') < 0 ? ids.size() : ids.indexOf(',')).toInt(&ok);
+    if (!ok)
+        return nullptr;
+    if (const TDataRefList* listed = mViews->mCurrentList.get())
+        for (TDataItem* item : *listed)
+            if (item && item->Id() == id)
+                return item;
+    for (TDataItem* item : *Root()->ItemList())
+        if (item && item->Id() == id)
+            return item;
+    return nullptr;
+}
+
+void TfmMain::FolderDragDrop(QTreeView* tree, const QMimeData* data, const QPoint& pos)
 {
     if (!mViews || !tree || !Root() || Root()->ModeReadOnly())
         return;
@@ -255,7 +318,7 @@ void TfmMain::FolderDragDrop(QTreeView* tree, QWidget* source, const QPoint& pos
         return;
     SaveState();
     TDataObject* target = mViews->GetDataObjectFromNode(row);
-    const std::vector<TDataItem*> items = DraggedItems(source);
+    const std::vector<TDataItem*> items = DroppedItems(data);
     AssignFolderValues(items, target, row);
     if (TcxProviderRecordHandle* first = FirstSelectedHandle(tree))
         if (auto* model = qobject_cast<TMainTreeModel*>(tree->model()))

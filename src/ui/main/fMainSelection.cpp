@@ -20,6 +20,7 @@
 #include "storage/cLockFile.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/cSlidePanel.h"
+#include "ui/main/cMainViews.h"
 #include "ui/storage/fOrphanedImages.h"
 #include "model/ImageSearchParams.h"
 #include "ui/add/fSearchImages.h"
@@ -37,10 +38,16 @@
 void TfmMainBase::acSelectAllExecute()
 {
     const bool ignore = std::exchange(mIgnoreEvents, true);
-    if (QWidget* view = ViewControl(mCurrentView))
+    if (TMainViews* views = MainViews(); views && views->Root()) {
+        // The views load rows as they scroll: their own select-all would
+        // take the loaded ones only.
+        views->SelectAllItems();
+    } else if (QWidget* view = ViewControl(mCurrentView)) {
         if (auto* items = qobject_cast<QAbstractItemView*>(view))
             items->selectAll();
+    }
     mIgnoreEvents = ignore;
+    SyncChecksFromSelection();
     UpdateSelectionStatus();
     UpdateCountToolbarWidth();
     UpdateInterface();

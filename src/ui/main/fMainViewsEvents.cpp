@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QSlider>
 #include <QTreeView>
@@ -182,6 +183,8 @@ void TfmMain::ApplyEditMode()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TDataItem* focused = GetCurrentItem();
+    // Entering edit mode keeps the cell the person was on.
+    const int focusedColumn = mViews->tlMain->currentIndex().column();
     if (Prefs && Prefs->MainSelectionMode()) {
         // The check column is shown only outside edit mode.
         mViews->mSelectionMode = InSelectionMode();
@@ -198,6 +201,12 @@ void TfmMain::ApplyEditMode()
     mViews->RefreshListAndTree();
     SetListValid(true);
     mViews->RestoreState(focused, true, !(Prefs && Prefs->AfterEditStayInFolder()));
+    if (editing && focusedColumn > 0) {
+        const QModelIndex row = mViews->tlMain->currentIndex();
+        if (row.isValid() && focusedColumn < mViews->tlMain->model()->columnCount(row.parent()))
+            mViews->tlMain->selectionModel()->setCurrentIndex(row.siblingAtColumn(focusedColumn),
+                                                            QItemSelectionModel::ClearAndSelect);
+    }
     mViews->tlMain->viewport()->update();
     UpdateInterface();
     QApplication::restoreOverrideCursor();

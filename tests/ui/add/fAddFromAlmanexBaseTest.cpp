@@ -345,6 +345,19 @@ TEST_F(AddScreenTest, ADamagedStateFileIsKeptAsideAndTheScreenOpensWithoutIt)
     EXPECT_EQ(aside.readAll(), QByteArray("<searchlist><search><match>"));
 }
 
+TEST_F(AddScreenTest, AStateFileThatCannotBeSavedSaysSo)
+{
+    // A folder in the file's place: no save can replace it.
+    const QString path = TfmAddFromAlmanexBase::StateFilePath(QStringLiteral("results"));
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));
+    Open();
+    ASSERT_TRUE(Search(QStringLiteral("abc")));
+    EXPECT_TRUE(screen->laMessages->property("error").toBool());
+    EXPECT_TRUE(screen->laMessages->text().contains(QStringLiteral("could not be saved"))) << screen->laMessages->text().toStdString();
+    QDir(path).removeRecursively();
+}
+
 } // namespace
 
 namespace {

@@ -105,6 +105,12 @@ TEST_F(ComicAddScreenModes, TheDailyTabShowsTheKeptResultWithoutARequestUntilRef
         TSeriesSearchList kept({}, nullptr, QStringLiteral("dailyupdates"));
         std::vector<std::unique_ptr<TTesselMatch>> results;
         results.push_back(SeriesResult(101, QStringLiteral("Star Pilot"), {1, 2}, 5001));
+        // A change of 31 days ago is dropped when the tab shows the result.
+        auto old = std::make_unique<TDailyUpdatesSeriesMatch>(TLogCallback{});
+        old->mQZSeriesID = 102;
+        old->mTitle = QStringLiteral("Old News");
+        old->mChangeDate = QDateTime(QDate::currentDate().addDays(-31), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        results.push_back(std::move(old));
         AddSearch(kept, std::move(results));
         TComicScreenProbe* writer = TComicScreenProbe::Create();
         writer->SaveSearchList(kept, QStringLiteral("dailyupdates"));
@@ -112,6 +118,7 @@ TEST_F(ComicAddScreenModes, TheDailyTabShowsTheKeptResultWithoutARequestUntilRef
     }
     Open(4);
     EXPECT_EQ(Captions().value(0), QStringLiteral("Star Pilot"));
+    EXPECT_FALSE(Captions().contains(QStringLiteral("Old News")));
     EXPECT_EQ(screen->btSearch->text(), QStringLiteral("Refresh"));
     EXPECT_EQ(fake.Hits("/almanex.php"), 0);
     screen->btSearchClick();

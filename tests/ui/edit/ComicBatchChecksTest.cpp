@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSlider>
+#include <map>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -59,6 +60,26 @@ TEST_F(ComicBatchChecksTest, EveryFieldStartsUntickedAndNothingTickedChangesNoth
     EXPECT_EQ(comic->MainComicSection()->Title(), "");
     ASSERT_NE(checks.CheckFieldByID(dfGenre), nullptr);
     EXPECT_EQ(checks.CheckFieldByID(dfGenre)->DataCheckList().Count(), 0);
+    // Applied to a comic, the untouched template changes none of its values.
+    TComic* edited = FullComic();
+    edited->SetKeyComic(2);
+    edited->SetQuantity(3);
+    const auto values = [this](TComic& of) {
+        std::map<int, QString> texts;
+        for (TDataItem* entry : root->MetaInfo()->FieldList())
+            if (auto* field = dynamic_cast<TDataField*>(entry); field && field->Id() < 1000)
+                texts[field->Id()] = of.getValueAsString(field, false);
+        return texts;
+    };
+    const std::map<int, QString> before = values(*edited);
+    edited->Update(comic, clearIDs);
+    std::map<int, QString> after = values(*edited);
+    // The credits come back grouped by role: the same people, in role order.
+    for (const auto& [field, value] : before) {
+        if (field != dfAllCredits) {
+            EXPECT_EQ(after[field], value) << "field " << field;
+        }
+    }
 }
 
 TEST_F(ComicBatchChecksTest, TickedEmptyFieldsAreClearedAndTickedGenresGoToTheCheckFields)

@@ -132,9 +132,10 @@ TEST_F(ComicEditTest, PagesComeInOrderWithMnemonicsAndTabOrderDownThePage)
 
         // Every label names its control and takes a letter no other label of
         // its page took; only a label all of whose letters are taken has none.
+        // N and P are always taken: they are Next and Previous.
         for (QWidget* page : std::initializer_list<QWidget*>{form.mMainPage, form.mDetailsPage, form.mPersonalPage,
                                                              form.mValuePage, form.mGeneralPanel}) {
-            std::set<QChar> letters;
+            std::set<QChar> letters{QLatin1Char('n'), QLatin1Char('p')};
             std::vector<QString> without;
             for (QLabel* label : page->findChildren<QLabel*>()) {
                 if (!label->buddy())

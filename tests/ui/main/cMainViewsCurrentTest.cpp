@@ -51,7 +51,7 @@ TEST_F(ViewsCurrentTest, TheSelectedComicOfTheViewShownIsCurrent)
     mViews->mListValid = false;
     SelectInList({Row("Hulk")});
     EXPECT_EQ(mViews->GetCurrentCollectionItem(), nullptr) << "the list is being rebuilt";
-    EXPECT_EQ(TitleOf(mViews->GetCurrentItem()), "Hulk");
+    EXPECT_EQ(mViews->GetCurrentItem(), nullptr) << "its rows may stand for freed items";
 }
 
 TEST_F(ViewsCurrentTest, AChosenFolderIsNoCurrentItemButItsSelectedComicIs)
