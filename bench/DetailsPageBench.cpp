@@ -15,7 +15,7 @@
 #include "model/cData.h"
 #include "services/cComicPrefs.h"
 #include "platform/xml/XmlDocument.h"
-#include "ui/main/cDetailsTemplates.h"
+#include "model/cTemplate.h"
 #include "ui/main/fMain.h"
 
 #include <QApplication>

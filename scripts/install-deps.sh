@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-websockets-dev
+  qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-websockets-dev qt6-pdf-dev
   qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libxml2-dev libxslt1-dev zlib1g-dev libjpeg-dev libturbojpeg0-dev
   libpcre2-dev libcurl4-openssl-dev libzip-dev libzxing-dev

@@ -529,4 +529,7 @@ void SetActiveFiltersSource(TActiveFiltersSource source);
 // The root of the open collection; null before one exists. The main window
 // sets it; a root clears it when it is destroyed.
 TRootItem* CurrentRoot();
+// The creation moment of an items XML document as the machine writes a date
+// and time: short date, then long time.
+QString ItemsXmlCreationDate();
 void SetCurrentRoot(TRootItem* root);

@@ -25,15 +25,6 @@ bool IsUserDefinedField(const TDataField* field)
     return field->RawID() >= kFirstUserDefinedFieldID;
 }
 
-// The creation moment as the machine writes a date and time: short date,
-// then long time.
-QString CreationDateText()
-{
-    const TFormatSettings& settings = AppFormatSettings();
-    return FormatDateTimeWith(settings.shortDateFormat + QLatin1Char(' ') + settings.longTimeFormat, NowDateTime(),
-                              settings);
-}
-
 // A device that takes no bytes would make the export look written.
 void CheckWritable(const QIODevice& stream)
 {
@@ -44,6 +35,13 @@ void CheckWritable(const QIODevice& stream)
 }
 
 } // namespace
+
+QString ItemsXmlCreationDate()
+{
+    const TFormatSettings& settings = AppFormatSettings();
+    return FormatDateTimeWith(settings.shortDateFormat + QLatin1Char(' ') + settings.longTimeFormat, NowDateTime(),
+                              settings);
+}
 
 void TRootItem::CreateXMLDocument(TXmlDocument& document, TDataObject* object, const QString& styleSheet,
                                   bool isTemplate)
@@ -59,7 +57,7 @@ void TRootItem::CreateXMLDocument(TXmlDocument& document, TDataObject* object, c
     } scope(*this);
     const QString tag = getXMLItemTag();
     TXmlElement info = document.CreateDocumentElement(tag + QStringLiteral("info"));
-    info.SetAttribute(QStringLiteral("creationdate"), CreationDateText());
+    info.SetAttribute(QStringLiteral("creationdate"), ItemsXmlCreationDate());
     TXmlElement texts = info.AppendChild(QStringLiteral("localizedtemplatetexts"));
     AddTemplateTextsToXMLNode(texts);
     TXmlElement metadata = info.AppendChild(tag + QStringLiteral("metadata"));

@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <sys/stat.h>
@@ -266,29 +265,6 @@ bool IsSameFile(const QString& a, const QString& b)
         ::stat(QFile::encodeName(b).constData(), &second) != 0)
         return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool OpenRegularFileForReading(QFile& file, const QString& path, QString& errorText)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        errorText = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errorText = QStringLiteral("not a regular file");
-        return false;
-    }
-    // Reads of a regular file never wait anyway; the flag goes for clarity.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        errorText = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool SafeFileExistsMsg(const QString& path, QString& errorText)

@@ -1,6 +1,8 @@
 #pragma once
 // Standard folders, file tests, file operations and small path rules.
 // Folder texts end with a separator; none of these routines creates a folder.
+#include "platform/files/RegularFile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -49,11 +51,6 @@ std::int64_t GetFileSize64(const QString& path);
 // file does not exist or is a folder.
 QDateTime GetFileModifiedDate(const QString& path);
 QDateTime GetFileCreatedDate(const QString& path);
-
-// Opens a regular file for reading without ever waiting: a FIFO, socket or
-// device is refused at once (opening a FIFO would block until someone
-// writes to it). False with the reason otherwise.
-bool OpenRegularFileForReading(QFile& file, const QString& path, QString& errorText);
 
 // --- File operations ---
 // Puts source in destination's place. Throws EAppError on every failure,

@@ -5,7 +5,7 @@
 #include "ui/main/DetailsFixtures.h"
 
 #include "services/cVellorPrefs.h"
-#include "ui/main/cDetailsTemplates.h"
+#include "model/cTemplate.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -35,13 +35,14 @@ int main(int argc, char** argv)
             ik::test::TDetailsWindow form;
             form.InitDetailsTemplates(templates, QString());
             TComic* comic = ik::test::AddSampleComic(*form.Root());
-            const auto& list = form.DetailsTemplates().Templates();
-            if (list.empty()) {
+            const TTemplate* details = form.DetailsTemplates().DetailsViewTemplate();
+            const int index = form.DetailsTemplates().IndexOf(details);
+            if (!details) {
                 QTextStream(stderr) << "details_screen: no template in " << templates << "\n";
                 result = 1;
             }
-            for (std::size_t look = 0; !list.empty() && look < list.front()->mStyleSheetList.size(); ++look) {
-                form.SwitchDetailsTemplate(int(look));
+            for (std::size_t look = 0; details && look < details->mStyleSheetList.size(); ++look) {
+                form.SwitchDetailsTemplate(index * 1000 + int(look));
                 const QString page = form.BuildDetailsPage(comic, false, true, true);
                 TDetailsBrowser view;
                 view.resize(700, 520);

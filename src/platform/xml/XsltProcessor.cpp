@@ -1,4 +1,5 @@
 #include "platform/xml/XsltProcessor.h"
+#include "platform/files/RegularFile.h"
 
 #include "platform/xml/XmlDocument.h"
 
@@ -17,11 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <cerrno>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -185,24 +182,9 @@ void SetStylesheetReadableFolders(std::function<QStringList()> folders)
 bool ReadRegularXmlFile(const QString& path, QByteArray& bytes, QString& error)
 {
     bytes.clear();
-    // Opened without waiting: a FIFO would otherwise block until written to.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("not a regular file");
-        return false;
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        error = file.errorString();
+    if (!OpenRegularFileForReading(file, path, error))
         return false;
-    }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = file.errorString();

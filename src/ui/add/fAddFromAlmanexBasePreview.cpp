@@ -5,12 +5,19 @@
 #include "platform/browser/WebBrowser.h"
 #include "services/Logger.h"
 #include "ui/add/AddScreenTexts.h"
-#include "ui/add/cPreviewTemplates.h"
+#include "model/cRootItem.h"
+#include "model/cTemplate.h"
+#include "platform/registry/Registry.h"
+#include "services/FileUtils.h"
+#include "services/cVellorPrefs.h"
+#include "ui/common/TemplateMenus.h"
+#include "ui/common/cAppSkins.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 #include "platform/http/HttpClient.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
@@ -102,14 +109,41 @@ void TfmAddFromAlmanexBase::PreviewTimerFired()
     }
 }
 
+namespace {
+QString PreviewAppName()
+{
+    TRootItem* root = CurrentRoot();
+    return root ? root->GetAppStr() : QStringLiteral("Comic");
+}
+
+// The program's template list, loaded when the add screen is the first to
+// need it. Until the user picks a look, the dark skin gets the dark one.
+TTemplateList& PreviewTemplates()
+{
+    TTemplateList& list = TemplateList();
+    if (!list.Templates().empty())
+        return list;
+    list.Init(PreviewAppName(), GetTemplatesFolder(), Prefs ? Prefs->UserTemplatesFolder() : QString());
+    const TTemplateList::TUseSettings& names = TTemplateList::SettingsOf(TTemplateList::TUse::Preview);
+    const bool chosen = Prefs && Prefs->Ini().ValueExists(QStringLiteral("XSL"), names.cssValue);
+    const TTemplate* preview = list.PreviewTemplate();
+    if (chosen || TAppSkins::GetSkinType() != 0 || !preview)
+        return list;
+    for (std::size_t look = 0; look < preview->mStyleSheetList.size(); ++look)
+        if (preview->mStyleSheetList[look]->mFilename == QLatin1String("view_item_compact_dark.css"))
+            list.SwitchPreviewTemplate(list.IndexOf(preview), int(look));
+    return list;
+}
+} // namespace
+
 const TTemplate* TfmAddFromAlmanexBase::GetPreviewTemplate(TTesselMatch*) const
 {
-    return TPreviewTemplateList::Instance().PreviewTemplate();
+    return PreviewTemplates().PreviewTemplate();
 }
 
 void TfmAddFromAlmanexBase::ShowPreview(TTesselMatch* match)
 {
-    if (!GetPreviewTemplate(match) || !TPreviewTemplateList::Instance().PreviewCSS())
+    if (!GetPreviewTemplate(match) || !PreviewTemplates().PreviewCSS())
         return;
     QString xml;
     if (match && !match->mRetrieved && !mPreviewFailed.contains(match->UniqueID())) {
@@ -141,7 +175,7 @@ void TfmAddFromAlmanexBase::RenderPreview(const QString& xml)
     if (!wbPreview)
         return;
     const TTemplate* tmpl = GetPreviewTemplate(nullptr);
-    const TStyleSheetItem* css = TPreviewTemplateList::Instance().PreviewCSS();
+    const TStyleSheetItem* css = PreviewTemplates().PreviewCSS();
     if (!xml.isEmpty() && dmGlobal) {
         dmGlobal->RenderXML(xml, wbPreview, tmpl, css, this, wbPreviewWidget->width(), wbPreviewWidget->height(), false);
         return;
@@ -260,22 +294,17 @@ void TfmAddFromAlmanexBase::LocalizeCoverLinks(TTesselMatch* match, QString& xml
 
 void TfmAddFromAlmanexBase::FillPreviewMenu()
 {
-    pmPreview->clear();
-    const TPreviewTemplateList& list = TPreviewTemplateList::Instance();
-    const TTemplate* tmpl = list.PreviewTemplate();
-    for (size_t i = 0; i < list.Looks().size(); ++i) {
-        QAction* action = pmPreview->addAction(tmpl->mDescription + QStringLiteral(" - ") + list.Looks()[i]->mDescription);
-        const int tag = 0 * 1000 + int(i);
-        action->setData(tag);
-        action->setCheckable(true);
-        action->setChecked(int(i) == list.CurrentCSS());
-        connect(action, &QAction::triggered, this, [this, tag] { PreviewTemplateOnClick(tag); });
-    }
+    TTemplateList& list = PreviewTemplates();
+    const TTemplateFilter filter{PreviewAppName(), kTemplateTypePreview, 2, {}};
+    FillTemplateMenu(pmPreview, list, filter, list.PreviewTemplate(), list.PreviewCSS(),
+                     [this](int tag) { PreviewTemplateOnClick(tag); });
 }
 
 void TfmAddFromAlmanexBase::PreviewTemplateOnClick(int tag)
 {
-    TPreviewTemplateList::Instance().SwitchPreviewTemplate(tag / 1000, tag % 1000);
+    TTemplateList& list = PreviewTemplates();
+    list.SwitchPreviewTemplate(tag / 1000, tag % 1000);
+    list.SaveSettings();
     SchedulePreview(GetSelectedMatch());
     FillPreviewMenu();
 }

@@ -28,7 +28,7 @@
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/main/cDetailsBrowser.h"
-#include "ui/main/cDetailsTemplates.h"
+#include "model/cTemplate.h"
 #include "ui/main/cApplicationEvents.h"
 #include "ui/main/cQuickInstantSearch.h"
 

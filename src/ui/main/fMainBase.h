@@ -66,7 +66,7 @@ class TAppKeyboardHook;
 class TDataCheckFieldList;
 class TDataItem;
 class TDetailsBrowser;
-class TDetailsTemplateList;
+class TTemplateList;
 class TPhoneScannerClient;
 class TScannerFacade;
 class TXmlDocument;
@@ -368,7 +368,7 @@ public:
     void UpdateInfoPanel(TDataItem* item = nullptr);
     // The page of the item (nil: the empty page of the chosen look).
     QString BuildDetailsPage(TDataItem* item, bool formattedOutput, bool inlineScripts, bool isTemplate);
-    TDetailsTemplateList& DetailsTemplates() const { return *mDetailsTemplates; }
+    TTemplateList& DetailsTemplates() const { return *mDetailsTemplates; }
     // Loads the templates of both folders and the chosen one's XSL.
     void InitDetailsTemplates(const QString& standardFolder, const QString& userFolder);
     // The template and look of a template menu entry (template index x 1000
@@ -765,7 +765,8 @@ private:
     bool mWasItemEdited = false;
     // ===== End of the item commands =====
     // Details page.
-    std::unique_ptr<TDetailsTemplateList> mDetailsTemplates;
+    // The program's template list (not owned).
+    TTemplateList* mDetailsTemplates = nullptr;
     std::unique_ptr<TXmlDocument> mDetailsDocument;
     std::unique_ptr<TXsltProcessor> mDetailsProcessor;
     QString mDetailsStylesheetFile;

@@ -17,7 +17,8 @@
 #include "services/cVellorPrefs.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/main/cDetailsBrowser.h"
-#include "ui/main/cDetailsTemplates.h"
+#include "model/cTemplate.h"
+#include "ui/common/TemplateMenus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,7 +37,6 @@ constexpr int kFirstRefreshMs = 200;
 constexpr int kLaterRefreshMs = 500;
 constexpr int kDetailsTab = 0;
 constexpr int kStatisticsTab = 1;
-const QString kViewTemplateType = QStringLiteral("view");
 
 QString FolderOf(const QString& fileName)
 {
@@ -68,7 +68,7 @@ QString& EngineDefaultUserAgent()
 
 void TfmMainBase::CreateDetailsControls()
 {
-    mDetailsTemplates = std::make_unique<TDetailsTemplateList>();
+    mDetailsTemplates = &TemplateList();
     mDetailsDocument = std::make_unique<TXmlDocument>();
     mDetailsProcessor = std::make_unique<TXsltProcessor>();
 
@@ -164,35 +164,9 @@ void TfmMainBase::LoadDetailsStylesheet()
 
 void TfmMainBase::FillDetailsTemplateMenu(QMenu* menu)
 {
-    if (!menu)
-        return;
-    menu->clear();
-    const QString appName = Root() ? Root()->GetAppStr() : QString();
-    const auto& templates = mDetailsTemplates->Templates();
-    const auto addEntry = [this](QMenu* parent, const QString& caption, int tag, bool selected) {
-        QAction* action = parent->addAction(caption);
-        action->setData(tag);
-        action->setCheckable(true);
-        action->setChecked(selected);
-        connect(action, &QAction::triggered, this, [this, tag] { SwitchDetailsTemplate(tag); });
-    };
-    for (std::size_t index = 0; index < templates.size(); ++index) {
-        const TDetailsTemplate& entry = *templates[index];
-        if (entry.mAppname != appName || entry.mTemplateType != kViewTemplateType || entry.mItemType != mListType)
-            continue;
-        const bool selected = &entry == mDetailsTemplates->DetailsViewTemplate();
-        const int tag = int(index) * 1000;
-        if (entry.mStyleSheetList.size() <= 1) {
-            addEntry(menu, entry.mDescription, tag, selected);
-            continue;
-        }
-        QMenu* looks = menu->addMenu(entry.mDescription);
-        for (std::size_t look = 0; look < entry.mStyleSheetList.size(); ++look) {
-            const TStyleSheetItem* item = entry.mStyleSheetList[look].get();
-            addEntry(looks, item->mDescription, tag + int(look),
-                     selected && item == mDetailsTemplates->DetailsViewCSS());
-        }
-    }
+    const TTemplateFilter filter{Root() ? Root()->GetAppStr() : QString(), kTemplateTypeView, mListType, {}};
+    FillTemplateMenu(menu, *mDetailsTemplates, filter, mDetailsTemplates->DetailsViewTemplate(),
+                     mDetailsTemplates->DetailsViewCSS(), [this](int tag) { SwitchDetailsTemplate(tag); });
 }
 
 void TfmMainBase::SwitchDetailsTemplate(int tag)
@@ -301,7 +275,7 @@ QString TfmMainBase::BuildDetailsPage(TDataItem* item, bool /*formattedOutput: t
 {
     if (!mDetailsDocument || !Root())
         return {};
-    const TDetailsTemplate* details = mDetailsTemplates->DetailsViewTemplate();
+    const TTemplate* details = mDetailsTemplates->DetailsViewTemplate();
     const QString templateFile = mDetailsTemplates->DetailsViewTemplatefilename();
     const QString cssFile = mDetailsTemplates->DetailsViewCSSFileName();
     QString page;
@@ -312,7 +286,7 @@ QString TfmMainBase::BuildDetailsPage(TDataItem* item, bool /*formattedOutput: t
         processor.ClearParameters();
         processor.SetNumberParameter(QStringLiteral("pageheight"), pnInfo ? pnInfo->height() : 0);
         processor.SetNumberParameter(QStringLiteral("pagewidth"), pnInfo ? pnInfo->width() : 0);
-        processor.SetParameter(QStringLiteral("templatetype"), kViewTemplateType);
+        processor.SetParameter(QStringLiteral("templatetype"), kTemplateTypeView);
         processor.SetNumberParameter(QStringLiteral("showpro"), 1);
         if (details) {
             if (!details->mStyleSheetList.empty() && !cssFile.isEmpty())

@@ -9,6 +9,7 @@
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "model/cRootItem.h"
+#include "model/cTemplate.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/ProductInfo.h"
@@ -471,7 +472,13 @@ void TfmMainBase::HideMainMenus()
 
 void TfmMainBase::InitTemplateList()
 {
-    // The details templates come with the details page.
+    // Choices made since the last load survive the reload; descriptions
+    // follow the interface language and new user templates join.
+    if (!mDetailsTemplates)
+        return;
+    mDetailsTemplates->SaveSettings();
+    InitDetailsTemplates(GetTemplatesFolder(), Prefs ? Prefs->UserTemplatesFolder() : QString());
+    UpdateInfoPanel();
 }
 
 void TfmMainBase::LoadThumbCacheAssets()

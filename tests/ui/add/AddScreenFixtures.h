@@ -2,6 +2,7 @@
 // A small concrete add screen for the tests: one criteria box, a search
 // kind whose results carry thumbnails and barcodes, a preview that records
 // what it was asked to show, and questions and dialogs answered by the test.
+#include "model/cTemplate.h"
 #include "online/OnlineFixtures.h"
 #include "online/cKVXBarcodeMeta.h"
 #include "online/cSearchKVXAlmanexThread.h"
@@ -10,6 +11,7 @@
 #include "services/MessageDialogs.h"
 #include "support/EventWait.h"
 #include "support/FakeAddScreen.h"
+#include "support/TestEnvironment.h"
 #include "ui/add/cBarcodeThread.h"
 #include "ui/add/fAddFromAlmanexBase.h"
 
@@ -291,6 +293,8 @@ protected:
         Prefs->SetPrefillWhenNotShown(false);
         Prefs->SetEditAfterAdd(false);
         Prefs->SetAutoCloseQueryScreen(false);
+        // The program's templates, as the built program finds them.
+        TemplateList().Init(QStringLiteral("Comic"), BuildDir() + QStringLiteral("/Templates/"), QString());
         QFile::remove(TfmAddFromAlmanexBase::StateFilePath(QStringLiteral("results")));
         QFile::remove(TfmAddFromAlmanexBase::StateFilePath(QStringLiteral("barcoderesults")));
         QFile::remove(TfmAddFromAlmanexBase::StateFilePath(QStringLiteral("barcodesyncmeta")));

@@ -7,6 +7,7 @@
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
 #include "ui/main/cMainViews.h"
+#include "support/EventWait.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -27,17 +28,6 @@
 namespace ik::test {
 
 namespace {
-
-template <typename TCondition> bool WaitUntil(TCondition condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-    return condition();
-}
 
 QMenu* ActiveMenu()
 {
@@ -236,8 +226,8 @@ void TMainJourney::Open()
     mWindow = CreateMainWindow();
     mWindow->show();
     mWindow->activateWindow();
-    WaitUntil([this] { return mWindow && mWindow->LayoutInitializeCount() > 0; }, 20000);
-    WaitUntil([this] { return QApplication::activeWindow() == mWindow.data(); }, 2000);
+    WaitFor([this] { return mWindow && mWindow->LayoutInitializeCount() > 0; }, 20000);
+    WaitFor([this] { return QApplication::activeWindow() == mWindow.data(); }, 2000);
     RunEvents(50);
 }
 
@@ -293,7 +283,7 @@ void TMainJourney::ShowView(int tab)
     static const char* const captions[] = {"List", "Thumbnails", "Cover Flow", "Cards"};
     EXPECT_TRUE(TriggerMenu({QStringLiteral("View"), QStringLiteral("List View"), QString::fromLatin1(captions[tab])}))
         << captions[tab];
-    WaitUntil([this, tab] { return Views().mCurrentView == tab; }, 2000);
+    WaitFor([this, tab] { return Views().mCurrentView == tab; }, 2000);
     RunEvents(50);
 }
 
@@ -345,7 +335,7 @@ QMenu* TMainJourney::RightClick(QWidget* widget, const QPoint& point)
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
         QApplication::sendEvent(widget, &event);
     }
-    WaitUntil([] { return ActiveMenu() != nullptr; }, 1000);
+    WaitFor([] { return ActiveMenu() != nullptr; }, 1000);
     return ActiveMenu();
 }
 
@@ -381,7 +371,7 @@ void TMainJourney::Press(const QKeySequence& keys, QWidget* target)
     // as the desktop does.
     if (mWindow && !QApplication::activeModalWidget() && QApplication::activeWindow() != mWindow) {
         mWindow->activateWindow();
-        WaitUntil([this] { return QApplication::activeWindow() == mWindow.data(); }, 2000);
+        WaitFor([this] { return QApplication::activeWindow() == mWindow.data(); }, 2000);
     }
     QWidget* receiver = target ? target : QApplication::focusWidget();
     if (!receiver)
@@ -438,7 +428,7 @@ bool TMainJourney::ClickMenuPath(QMenu* menu, const TMenuPath& path)
             return false;
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
         menu = top->menu();
-        if (!WaitUntil([menu] { return menu->isVisible(); }, 2000))
+        if (!WaitFor([menu] { return menu->isVisible(); }, 2000))
             return false;
         level = 1;
     }
@@ -454,7 +444,7 @@ bool TMainJourney::ClickMenuPath(QMenu* menu, const TMenuPath& path)
         if (level == path.size() - 1)
             break;
         QMenu* sub = entry->menu();
-        if (!sub || !WaitUntil([sub] { return sub->isVisible(); }, 2000)) {
+        if (!sub || !WaitFor([sub] { return sub->isVisible(); }, 2000)) {
             CloseMenus();
             return false;
         }
@@ -475,7 +465,7 @@ bool TMainJourney::TriggerMenu(const QStringList& path)
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
     QMenu* menu = top->menu();
-    if (!WaitUntil([menu] { return menu->isVisible(); }, 2000))
+    if (!WaitFor([menu] { return menu->isVisible(); }, 2000))
         return false;
     for (int level = 1; level < path.size(); ++level) {
         if (level == path.size() - 1)
@@ -489,7 +479,7 @@ bool TMainJourney::TriggerMenu(const QStringList& path)
         QTest::mouseMove(menu, point);
         QTest::mouseClick(menu, Qt::LeftButton, {}, point);
         QMenu* sub = entry->menu();
-        if (!WaitUntil([sub] { return sub->isVisible(); }, 2000)) {
+        if (!WaitFor([sub] { return sub->isVisible(); }, 2000)) {
             CloseMenus();
             return false;
         }

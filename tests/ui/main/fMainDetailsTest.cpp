@@ -8,7 +8,7 @@
 #include "services/FileUtils.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cSizePanel.h"
-#include "ui/main/cDetailsTemplates.h"
+#include "model/cTemplate.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -67,10 +67,11 @@ protected:
 
 TEST_F(DetailsPage, DefaultTemplatesOfferTwoLooksAndTheChoiceIsKept)
 {
-    TDetailsTemplateList list;
+    TTemplateList list;
     list.Init("Comic", DefaultTemplatesFolder(), QString());
-    ASSERT_EQ(list.Templates().size(), 1u);
-    const TDetailsTemplate& details = *list.Templates().front();
+    ASSERT_NE(list.DetailsViewTemplate(), nullptr);
+    const TTemplate& details = *list.DetailsViewTemplate();
+    const int index = list.IndexOf(&details);
     EXPECT_EQ(details.mTemplateType, "view");
     ASSERT_EQ(details.mStyleSheetList.size(), 2u);
     EXPECT_EQ(details.mStyleSheetList[0]->mDescription, "Dark Blue");
@@ -79,14 +80,14 @@ TEST_F(DetailsPage, DefaultTemplatesOfferTwoLooksAndTheChoiceIsKept)
     EXPECT_EQ(list.DetailsViewCSSFileName(), "view_item_details_blue.css");
     EXPECT_TRUE(QFile::exists(list.DetailsViewTemplatefilename()));
 
-    list.SwitchDetailsTemplate(0, 1);
+    list.SwitchDetailsTemplate(index, 1);
     EXPECT_EQ(list.DetailsViewCSSFileName(), "view_item_details_light.css");
-    list.SwitchDetailsTemplate(5, 0);
-    list.SwitchDetailsTemplate(0, 7);
+    list.SwitchDetailsTemplate(50, 0);
+    list.SwitchDetailsTemplate(index, 7);
     EXPECT_EQ(list.DetailsViewCSSFileName(), "view_item_details_light.css") << "bad indexes change nothing";
     list.SaveSettings();
 
-    TDetailsTemplateList again;
+    TTemplateList again;
     again.Init("Comic", DefaultTemplatesFolder(), QString());
     EXPECT_EQ(again.DetailsViewCSSFileName(), "view_item_details_light.css");
 
@@ -94,7 +95,8 @@ TEST_F(DetailsPage, DefaultTemplatesOfferTwoLooksAndTheChoiceIsKept)
     Prefs->Ini().WriteString("XSL", "Details View CSS Name", "gone.css");
     Prefs->Ini().WriteString("XSL", "Details View Template", "gone.cti");
     again.Init("Comic", DefaultTemplatesFolder(), QString());
-    EXPECT_EQ(again.DetailsViewTemplate(), again.Templates().front().get());
+    EXPECT_EQ(again.DetailsViewCSSFileName().isEmpty(), false);
+    EXPECT_EQ(again.DetailsViewTemplate()->mXMLFilename, "view_item_details.cti");
     EXPECT_EQ(again.DetailsViewCSSFileName(), "view_item_details_blue.css");
 }
 
@@ -110,8 +112,13 @@ TEST_F(DetailsPage, UserTemplatesJoinTheMenuByProduct)
     QStringList entries;
     for (QAction* action : form->subDetailsViewTemplate->actions())
         entries << action->text();
-    // Loaded in any case, listed only with the product's exact name.
-    EXPECT_EQ(form->DetailsTemplates().Templates().size(), 3u);
+    // Loaded in any case, listed only with the product's exact name; the
+    // details page lists only its own ("view") templates.
+    QStringList loaded;
+    for (const auto& entry : form->DetailsTemplates().Templates())
+        loaded << entry->mDescription;
+    EXPECT_TRUE(loaded.contains("shouting"));
+    EXPECT_TRUE(loaded.contains("Compact Preview"));
     EXPECT_EQ(entries, (QStringList{"plain", "Standard Details"}));
     QMenu* looks = form->subDetailsViewTemplate->actions().at(1)->menu();
     ASSERT_NE(looks, nullptr);

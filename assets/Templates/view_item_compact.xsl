@@ -8,7 +8,7 @@
 <xsl:param name="pagewidth" select="0"/>
 <xsl:param name="templatetype" select="'preview'"/>
 <xsl:param name="showpro" select="1"/>
-<xsl:param name="stylesheet" select="'preview_item_light.css'"/>
+<xsl:param name="stylesheet" select="'view_item_compact.css'"/>
 <xsl:param name="mybasepath" select="''"/>
 <xsl:param name="ieversion" select="6"/>
 

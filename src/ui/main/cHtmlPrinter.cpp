@@ -1,0 +1,155 @@
+#include "ui/main/cHtmlPrinter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+// Pages are drawn from pictures of this resolution: sharp on paper,
+// without the memory of the printer's full resolution.
+constexpr int kRenderDpi = 150;
+
+// Runs the event loop until done() or the time-out; false on time-out.
+template <typename Done>
+bool WaitFor(Done done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    timer.start(timeoutMs);
+    poll.start(20);
+    loop.exec();
+    return done();
+}
+} // namespace
+
+QString ExpandPrintMarks(const QString& text, int page, int pages, const QDate& date)
+{
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            const QChar mark = text[i + 1];
+            if (mark == QLatin1Char('d')) {
+                result += QLocale().toString(date, QLocale::ShortFormat);
+                ++i;
+                continue;
+            }
+            if (mark == QLatin1Char('p') || mark == QLatin1Char('P')) {
+                result += QString::number(mark == QLatin1Char('p') ? page : pages);
+                ++i;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+bool THtmlPrinter::LayoutPdf(const QString& html, const QPrinter& printer, bool backgrounds, QByteArray& pdf,
+                             QString& error, int loadTimeoutMs)
+{
+    pdf.clear();
+    // A file, not setHtml: a printout of thousands of items is larger than
+    // the engine takes inline.
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/inkvault-print-XXXXXX.html"));
+    if (!file.open() || file.write(html.toUtf8()) < 0 || !file.flush()) {
+        error = QStringLiteral("The printout could not be prepared: %1").arg(file.errorString());
+        return false;
+    }
+    QWebEnginePage page(QWebEngineProfile::defaultProfile());
+    page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, backgrounds);
+    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    bool loaded = false;
+    bool loadOk = false;
+    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
+        loaded = true;
+        loadOk = ok;
+    });
+    page.load(QUrl::fromLocalFile(file.fileName()));
+    if (!WaitFor([&] { return loaded; }, loadTimeoutMs)) {
+        page.triggerAction(QWebEnginePage::Stop);
+        error = QStringLiteral("The page to print did not finish loading within %1 seconds. Nothing was printed.")
+                    .arg(loadTimeoutMs / 1000.0);
+        return false;
+    }
+    if (!loadOk) {
+        error = QStringLiteral("The page to print could not be loaded. Nothing was printed.");
+        return false;
+    }
+    bool laidOut = false;
+    page.printToPdf(
+        [&](const QByteArray& bytes) {
+            pdf = bytes;
+            laidOut = true;
+        },
+        printer.pageLayout());
+    if (!WaitFor([&] { return laidOut; }, loadTimeoutMs) || pdf.isEmpty()) {
+        error = QStringLiteral("The page could not be laid out for printing. Nothing was printed.");
+        return false;
+    }
+    return true;
+}
+
+bool THtmlPrinter::Print(const QString& html, QPrinter& printer, const TPrintDecorations& decorations,
+                         QString& error, int loadTimeoutMs)
+{
+    QByteArray pdf;
+    if (!LayoutPdf(html, printer, decorations.printBackgrounds, pdf, error, loadTimeoutMs))
+        return false;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) {
+        error = QStringLiteral("The laid-out page could not be read. Nothing was printed.");
+        return false;
+    }
+    const int pages = document.pageCount();
+    const QDate today = QDate::currentDate();
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = QStringLiteral("The printer could not be started.");
+        return false;
+    }
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QMarginsF margins = printer.pageLayout().marginsPixels(printer.resolution());
+    QFont font = painter.font();
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0)
+            printer.newPage();
+        const QSizeF points = document.pagePointSize(index);
+        const QSize pixels = (points * kRenderDpi / 72.0).toSize();
+        const QImage picture = document.render(index, pixels);
+        painter.drawImage(paper, picture);
+        // Header and footer in the top and bottom margins.
+        const QRectF top(margins.left(), 0, paper.width() - margins.left() - margins.right(), margins.top());
+        const QRectF bottom(margins.left(), paper.height() - margins.bottom(), top.width(), margins.bottom());
+        if (!decorations.header.isEmpty())
+            painter.drawText(top, Qt::AlignCenter, ExpandPrintMarks(decorations.header, index + 1, pages, today));
+        if (!decorations.footer.isEmpty())
+            painter.drawText(bottom, Qt::AlignCenter,
+                             ExpandPrintMarks(decorations.footer, index + 1, pages, today));
+    }
+    painter.end();
+    return true;
+}

@@ -1,0 +1,75 @@
+// The templates that come with the program: every one transforms a
+// collection without errors in each of its looks, and the print template
+// cuts its chunks into pages.
+#include "model/cTemplate.h"
+#include "output/cPrintHtmlProcess.h"
+
+#include "output/OutputFixtures.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XsltProcessor.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+QString TemplatesFolder()
+{
+    return BuildDir() + QStringLiteral("/Templates/");
+}
+} // namespace
+
+TEST(DefaultTemplates, EveryTemplateTransformsInEachLook)
+{
+    TOutputCollection collection(3);
+    AddFullComic(collection.root);
+    collection.items.Add(collection.root.Comic(3));
+    TTemplateList list;
+    list.Init("Comic", TemplatesFolder(), QString());
+    // The default of each use exists, with its default look.
+    for (int use = 0; use < TTemplateList::kUseCount; ++use) {
+        const auto& names = TTemplateList::SettingsOf(TTemplateList::TUse(use));
+        if (names.templateValue.startsWith("Export"))
+            continue; // the export templates come with the export
+        const TTemplate* entry = list.getTemplateByName(names.templateDefault);
+        ASSERT_NE(entry, nullptr) << names.templateDefault.toStdString();
+        EXPECT_NE(TTemplateList::getCSSByName(entry, names.cssDefault), nullptr) << names.cssDefault.toStdString();
+    }
+    ASSERT_FALSE(list.Templates().empty());
+    for (const auto& entry : list.Templates()) {
+        EXPECT_GE(entry->mStyleSheetList.size(), 2u) << "a light and a dark look: " << entry->mXMLFilename.toStdString();
+        TXsltProcessor processor;
+        ASSERT_TRUE(processor.LoadStylesheetFromFile(entry->FileName()))
+            << entry->FileName().toStdString() << ": " << processor.ErrorText().toStdString();
+        for (const auto& look : entry->mStyleSheetList) {
+            EXPECT_TRUE(QFile::exists(entry->mFolderName + look->mFilename)) << look->mFilename.toStdString();
+            TXmlDocument document;
+            collection.root.CreateXMLDocument(document, &collection.items, entry->FileName(), false);
+            processor.ClearParameters();
+            processor.SetParameter("stylesheet", look->mFilename);
+            processor.SetParameter("templatetype", entry->mTemplateType);
+            QByteArray output;
+            ASSERT_TRUE(processor.Transform(document, output))
+                << entry->mXSLFilename.toStdString() << ": " << processor.ErrorText().toStdString();
+            EXPECT_TRUE(output.contains(look->mFilename.toUtf8())) << entry->mXSLFilename.toStdString();
+        }
+    }
+}
+
+TEST(DefaultTemplates, PrintedListIsCutIntoPages)
+{
+    TOutputCollection collection(45);
+    TTemplateList list;
+    list.Init("Comic", TemplatesFolder(), QString());
+    ASSERT_NE(list.PrintTemplate(), nullptr);
+    QString html, error;
+    ASSERT_TRUE(TPrintHtmlProcess::GenerateHtml(collection.root, &collection.items, list.PrintTemplatefilename(),
+                                                list.PrintCSSFileName(), {20, -1, 540, false, true, false}, html,
+                                                error))
+        << error.toStdString();
+    EXPECT_EQ(html.count("<tr class=\"row"), 45);
+    EXPECT_EQ(html.count("class=\"reporttitle\""), 1);
+    EXPECT_EQ(html.count("<h6>&nbsp;</h6>"), 2);
+    EXPECT_EQ(html.count("class=\"footer\""), 1);
+}

@@ -1,0 +1,122 @@
+// The items XML: the document of a range of items, and the same document
+// streamed to a file one item at a time.
+#include "output/cXmlProcess.h"
+
+#include "output/OutputFixtures.h"
+#include "platform/xml/XmlDocument.h"
+#include "services/MessageDialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+QStringList ChildTags(const TXmlElement& element)
+{
+    QStringList tags;
+    for (const TXmlElement& child : element.ChildElements())
+        tags << child.TagName();
+    return tags;
+}
+
+QStringList Issues(const TXmlDocument& document)
+{
+    QStringList issues;
+    const TXmlElement list = document.DocumentElement().FirstChildElement("comiclist");
+    for (const TXmlElement& comic : list.ChildElements("comic"))
+        issues << comic.FirstChildElement("issuenr").Text();
+    return issues;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ItemRange, ClipsAndSwaps)
+{
+    struct Case {
+        int count, first, last, expectFirst, expectLast;
+    };
+    const Case cases[] = {
+        {10, -1, -1, 0, 9}, {10, 5, 2, 2, 5}, {10, 2, 5, 2, 5}, {10, 7, 40, 7, 9},
+        {10, 3, -1, 0, 9},  {0, 0, 3, 0, -1}, {10, -5, 0, 0, 0},
+    };
+    for (const Case& test : cases) {
+        const TItemRange range = TItemRange::Of(test.count, test.first, test.last);
+        EXPECT_EQ(range.first, test.expectFirst) << test.count << " " << test.first << " " << test.last;
+        EXPECT_EQ(range.last, test.expectLast) << test.count << " " << test.first << " " << test.last;
+    }
+}
+
+TEST(ItemsXml, DocumentAndStreamedFileHoldTheSameParts)
+{
+    TOutputCollection collection(7);
+    TXmlProcess process(nullptr, &collection.root);
+    process.mList = &collection.items;
+    ASSERT_TRUE(process.Init());
+
+    process.BuildItemsDocument(false, 5, 2);
+    const TXmlDocument& document = process.XmlDocument();
+    const TXmlElement root = document.DocumentElement();
+    EXPECT_EQ(root.TagName(), "comicinfo");
+    EXPECT_FALSE(root.Attribute("creationdate").isEmpty());
+    EXPECT_EQ(ChildTags(root), (QStringList{"localizedtemplatetexts", "comicmetadata", "comiclist"}));
+    EXPECT_EQ(Issues(document), (QStringList{"3", "4", "5", "6"}));
+    EXPECT_EQ(process.ProgressForm().SubBarVisible(), false);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/items.xml";
+    process.WriteItemsXmlFile(path, 2, 5);
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<comicinfo creationdate="));
+    EXPECT_TRUE(bytes.contains("</localizedtemplatetexts>\r\n\r\n<comicmetadata>"));
+    EXPECT_TRUE(bytes.contains("</comic>\r\n\r\n<comic>"));
+    EXPECT_TRUE(bytes.endsWith("</comiclist>\r\n</comicinfo>\r\n"));
+    TXmlDocument streamed;
+    ASSERT_TRUE(streamed.LoadFromFile(path)) << streamed.ErrorText().toStdString();
+    EXPECT_EQ(ChildTags(streamed.DocumentElement()), ChildTags(root));
+    EXPECT_EQ(Issues(streamed), Issues(document));
+    // Every part holds what the document's part holds.
+    for (const QString& part : {"localizedtemplatetexts", "comicmetadata"})
+        EXPECT_EQ(streamed.DocumentElement().FirstChildElement(part).ChildElements().size(),
+                  root.FirstChildElement(part).ChildElements().size())
+            << part.toStdString();
+    const auto firstComic = [](const TXmlDocument& doc) {
+        return ChildTags(doc.DocumentElement().FirstChildElement("comiclist").FirstChildElement("comic"));
+    };
+    EXPECT_EQ(firstComic(streamed), firstComic(document));
+}
+
+TEST(ItemsXml, EmptyListAndExportFailures)
+{
+    TOutputCollection collection(0);
+    TXmlProcess process(nullptr, &collection.root);
+    process.mList = &collection.items;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/empty.xml";
+    process.DoCreateXML(path);
+    TXmlDocument written;
+    ASSERT_TRUE(written.LoadFromFile(path));
+    EXPECT_EQ(ChildTags(written.DocumentElement()), (QStringList{"localizedtemplatetexts", "comicmetadata", "comiclist"}));
+    EXPECT_TRUE(written.DocumentElement().FirstChildElement("comiclist").ChildElements().empty());
+
+    QStringList infos;
+    SetInfoMessageHandler([&infos](const QString& text) { infos << text; });
+    process.DoCreateXML(dir.path() + "/no/such/folder/x.xml");
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos.front().contains("x.xml")) << infos.front().toStdString();
+
+    // Without a list nothing is written and nothing is said.
+    TXmlProcess listless(nullptr, &collection.root);
+    listless.DoCreateXML(dir.path() + "/none.xml");
+    EXPECT_TRUE(listless.Aborted());
+    EXPECT_FALSE(QFile::exists(dir.path() + "/none.xml"));
+    EXPECT_EQ(infos.size(), 1);
+    SetInfoMessageHandler(nullptr);
+}

@@ -1,0 +1,89 @@
+// Printing a page of HTML: our header and footer on every page, the PDF a
+// printer receives, and a page that never finishes loading.
+#include "ui/main/cHtmlPrinter.h"
+
+#include "comic/ComicFixtures.h"
+#include "model/cTemplate.h"
+#include "output/cPrintHtmlProcess.h"
+#include "support/GlobalPrefsScope.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+TEST(HtmlPrinter, HeaderAndFooterMarks)
+{
+    const QDate date(2024, 3, 9);
+    const QString shortDate = QLocale().toString(date, QLocale::ShortFormat);
+    struct Case {
+        QString text, expected;
+    };
+    const Case cases[] = {
+        {"Comics &p of &P", "Comics 2 of 5"},
+        {"&d", shortDate},
+        {"Tom & Jerry &x", "Tom & Jerry &x"},
+        {"ends with &", "ends with &"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ExpandPrintMarks(test.text, 2, 5, date), test.expected) << test.text.toStdString();
+}
+
+TEST(HtmlPrinter, FortyFiveComicsAtTwentyPerPageGiveThreePages)
+{
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+    TDataRefList items(nullptr, nullptr);
+    for (int i = 1; i <= 45; ++i) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(i);
+        items.Add(comic);
+    }
+    TTemplateList list;
+    list.Init("Comic", BuildDir() + "/Templates/", QString());
+    ASSERT_NE(list.PrintTemplate(), nullptr);
+    TPrintHtmlProcess process(nullptr, &root);
+    process.mList = &items;
+    process.mDetailsTemplateFile = list.PrintTemplatefilename();
+    process.mDetailsCSSFile = list.PrintTemplate()->mFolderName + list.PrintCSSFileName();
+    QString html, error;
+    ASSERT_TRUE(process.BuildPrintHtml({20, -1, 540, false, true, false}, html, error)) << error.toStdString();
+
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("out.pdf"));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    ASSERT_TRUE(THtmlPrinter::Print(html, printer, {"Comics page &p of &P", "Printed &d", true}, error))
+        << error.toStdString();
+
+    QPdfDocument pdf;
+    pdf.load(dir.filePath("out.pdf"));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    ASSERT_EQ(pdf.pageCount(), 3);
+    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    for (int page = 0; page < 3; ++page) {
+        const QString text = pdf.getAllText(page).text();
+        EXPECT_TRUE(text.contains(QStringLiteral("Comics page %1 of 3").arg(page + 1))) << text.toStdString();
+        EXPECT_TRUE(text.contains("Printed " + today)) << text.toStdString();
+    }
+}
+
+TEST(HtmlPrinter, APageNotLoadedWithinTheTimeOutPrintsNothing)
+{
+    // Loading is never done at once: a time-out of zero has always passed.
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("never.pdf"));
+    QString error;
+    EXPECT_FALSE(THtmlPrinter::Print("<html><body><p>x</p></body></html>", printer, {"h", "f", true}, error, 0));
+    EXPECT_TRUE(error.contains("did not finish loading")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("never.pdf")));
+}
