@@ -251,7 +251,7 @@ TEST_F(PullListTabTest, CountsArriveFromAWorkerWhileTheScreenTakesInput)
     const QDate wednesday(2025, 12, 17);
     tab->SetModeIndex(2);
     ASSERT_TRUE(CountsArrive());
-    fake.Fault("/almanex.php", QStringLiteral("comicreleasecountintimeperiod"), {TFault::Slow, 0, QString(), 800});
+    fake.Fault("/almanex.php", QStringLiteral("comicreleasecountintimeperiod"), {TFault::Slow, 0, QString(), 1500});
     tab->UpdatePullListPeriods(wednesday);
     ASSERT_TRUE(tab->CountsPending());
     EXPECT_EQ(tab->cbSelectPeriod->itemText(2), QStringLiteral("This Week (Dec 14 - Dec 20) - 0"));
