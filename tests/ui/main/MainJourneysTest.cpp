@@ -352,8 +352,8 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
     EXPECT_TRUE(journey.Modals().TextsContaining("not available").isEmpty());
 
-    // Until the options window exists, its command says so plainly, also
-    // from the add screen's settings.
+    // Until the options window exists, its command says so plainly; the add
+    // screen's settings open the add and update rules.
     journey.Modals().seen.clear();
     ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
     EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
@@ -371,7 +371,8 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     };
     journey.Press(QKeySequence(Qt::Key_Insert));
     journey.Modals().answer = nullptr;
-    EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
+    EXPECT_EQ(journey.Modals().TextsContaining("Add from KVX Almanex").size(), 1);
+    EXPECT_TRUE(journey.Modals().TextsContaining("Options").isEmpty());
 
     // The rating pop-up from the stars of the details page: the rating set
     // there reaches the comic and the file.
