@@ -69,6 +69,8 @@ protected:
         Prefs->SetPrefillWhenNotShown(false);
         Prefs->SetEditAfterAdd(false);
         Prefs->SetAutoCloseQueryScreen(false);
+        // The program's templates, as the built program finds them.
+        TemplateList().Init(QStringLiteral("Comic"), BuildDir() + QStringLiteral("/Templates/"), QString());
         for (const char* name : {"results", "issueresults", "barcoderesults", "barcodesyncmeta", "dailyupdates"})
             QFile::remove(TfmAddFromAlmanexBase::StateFilePath(QString::fromLatin1(name)));
         mPullListIdx = Prefs->Ini().ReadInteger(Section(), QStringLiteral("Pull List Idx"), 1);
