@@ -7,6 +7,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
 #include "services/MessageDialogs.h"
+#include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ TItemRange TItemRange::Of(int count, int first, int last)
 
 QString GeneratingXmlText(int done, int total)
 {
-    return FormatNumbers(OutputText(QStringLiteral("IDS_16"), QStringLiteral("Generating XML (%d of %d items completed)")),
+    return FillNumbers(OutputText(QStringLiteral("IDS_16"), QStringLiteral("Generating XML (%d of %d items completed)")),
                          {done, total});
 }
 

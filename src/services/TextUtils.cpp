@@ -544,3 +544,17 @@ void SplitDelimitedField(QString& field, const QString& line, const QString& del
     // Past the whole delimiter, so a longer delimiter does not start the next field.
     position = d == 0 ? 0 : d + static_cast<int>(delimiter.size());
 }
+
+QString FillNumbers(QString pattern, std::initializer_list<qlonglong> numbers)
+{
+    qsizetype from = 0;
+    for (qlonglong number : numbers) {
+        const qsizetype at = pattern.indexOf(QLatin1String("%d"), from);
+        if (at < 0)
+            break;
+        const QString text = QString::number(number);
+        pattern.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return pattern;
+}

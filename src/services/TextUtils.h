@@ -8,12 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
 class QCollatorSortKey;
 
 // --- Pieces of texts ---
+// The pattern's "%d" places filled with the numbers, left to right; places
+// beyond the numbers stay as they are.
+QString FillNumbers(QString pattern, std::initializer_list<qlonglong> numbers);
 // Every piece between separators, empty ones included; an empty text gives
 // one empty piece.
 void SplitByChar(const QString& text, QStringList& list, QChar separator);

@@ -32,21 +32,6 @@ QString Text(const char* key, const char* english)
     return LangText(QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-// The template's "%d" places filled with the numbers left to right.
-QString FillNumbers(QString pattern, std::initializer_list<qlonglong> numbers)
-{
-    qsizetype from = 0;
-    for (qlonglong number : numbers) {
-        const qsizetype at = pattern.indexOf(QStringLiteral("%d"), from);
-        if (at < 0)
-            break;
-        const QString text = QString::number(number);
-        pattern.replace(at, 2, text);
-        from = at + text.size();
-    }
-    return pattern;
-}
-
 // Rows sort by size on the size column, else by folder and then file name,
 // each ignoring case in the locale's order.
 class TOrphanRow : public QTreeWidgetItem {
