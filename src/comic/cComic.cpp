@@ -11,6 +11,7 @@
 #include "model/cCryptStream.h"
 #include "model/cKVXCustomLabel.h"
 #include "model/cLookupRefLists.h"
+#include "model/CollectionThread.h"
 #include "model/cPartialDate.h"
 #include "model/cURLItem.h"
 #include "services/TextUtils.h"
@@ -67,22 +68,77 @@ constexpr int kCustomCreditsBaseVersion = 340;
 // --- Lifecycle ---
 
 TComic::TComic(TDataObject* owner, TDataObject* parent)
-    : TBookItem(owner, parent)
+    : TBookItem(owner, parent),
+      mSubmissionDate(YearListOf(MyRoot())),
+      mReleaseDate(YearListOf(MyRoot())),
+      mReadingDate(YearListOf(MyRoot())),
+      mSoldDate(YearListOf(MyRoot())),
+      mBaggedDate(YearListOf(MyRoot())),
+      mCovrPrice(this, this)
 {
     SetSections(std::make_unique<TComicSection>(this, this), std::make_unique<TComicSectionList>(this, this));
-    TDataList* years = YearListOf(MyRoot());
-    mSubmissionDate = std::make_unique<TPartialDate>(years);
-    mReleaseDate = std::make_unique<TPartialDate>(years);
-    mReadingDate = std::make_unique<TPartialDate>(years);
-    mSignedBy = std::make_unique<TPersonLookupItemRefList>(this, this, kSignedByFieldID);
-    mSoldDate = std::make_unique<TPartialDate>(years);
-    mBaggedDate = std::make_unique<TPartialDate>(years);
-    mKeyCategory = std::make_unique<TSortLookupItemRefList>(this, this, kKeyCategoryFieldID);
-    mCovrPrice = std::make_unique<TComicValue>(this, this);
     TComic::Init();
 }
 
 TComic::~TComic() = default;
+
+namespace {
+
+// What a read of a list a comic has not made sees. One per thread: no
+// thread's read touches another's, and nothing ever adds to it.
+template <typename TList, int FieldID> TList& NoListToRead()
+{
+    static thread_local TList none(nullptr, nullptr, FieldID);
+    return none;
+}
+
+// Reads a stored list; a list that stays empty is not kept.
+template <typename TList>
+void LoadListIfAny(std::unique_ptr<TList>& list, TComic* comic, int fieldID, TCryptReader& reader, int baseVersion,
+                   int appVersion)
+{
+    if (!list)
+        list = std::make_unique<TList>(comic, comic, fieldID);
+    list->LoadFromStream(reader, baseVersion, appVersion);
+    if (list->Count() == 0)
+        list.reset();
+}
+
+} // namespace
+
+TSortLookupItemRefList& TComic::KeyCategory()
+{
+    if (!mKeyCategory)
+        mKeyCategory = std::make_unique<TSortLookupItemRefList>(this, this, kKeyCategoryFieldID);
+    return *mKeyCategory;
+}
+
+TPersonLookupItemRefList& TComic::SignedBy()
+{
+    if (!mSignedBy)
+        mSignedBy = std::make_unique<TPersonLookupItemRefList>(this, this, kSignedByFieldID);
+    return *mSignedBy;
+}
+
+TSortLookupItemRefList& TComic::KeyCategoryToRead() const
+{
+    return mKeyCategory ? *mKeyCategory : NoListToRead<TSortLookupItemRefList, kKeyCategoryFieldID>();
+}
+
+TPersonLookupItemRefList& TComic::SignedByToRead() const
+{
+    return mSignedBy ? *mSignedBy : NoListToRead<TPersonLookupItemRefList, kSignedByFieldID>();
+}
+
+TDataRefList* TComic::ListOfField(int fieldID)
+{
+    const bool keyCategory = fieldID == kKeyCategoryFieldID;
+    if (keyCategory ? !mKeyCategory : !mSignedBy) {
+        if (!OnCollectionThread())
+            return keyCategory ? static_cast<TDataRefList*>(&KeyCategoryToRead()) : &SignedByToRead();
+    }
+    return keyCategory ? static_cast<TDataRefList*>(&KeyCategory()) : &SignedBy();
+}
 
 void TComic::Init()
 {
@@ -165,7 +221,7 @@ void TComic::SetBackdrop(const QString& path)
 
 TTypedURLList* TComic::GetLinks()
 {
-    return mLinks.get();
+    return &mLinks;
 }
 
 bool TComic::AllSectionsLinked() const
@@ -206,7 +262,7 @@ QString TComic::FullTitle() const
 
 TMoney TComic::Value() const
 {
-    return mCurrentPrice > 0 ? mCurrentPrice : mCovrPrice->Value();
+    return mCurrentPrice > 0 ? mCurrentPrice : mCovrPrice.Value();
 }
 
 QString TComic::GradeBucket() const
@@ -277,7 +333,7 @@ TLookupItem* TComic::DynSlabbed()
 TLookupItem* TComic::DynSigned()
 {
     TComicRoot* root = OpenComicRoot();
-    return root ? ByName(root->DynSignedList(), BoolToYesNo(mSignedBy->Count() > 0)) : nullptr;
+    return root ? ByName(root->DynSignedList(), BoolToYesNo(SignedByToRead().Count() > 0)) : nullptr;
 }
 
 TLookupItem* TComic::DynLabelType()
@@ -324,9 +380,9 @@ void TComic::SaveToStream(TCryptWriter& writer)
     id(mCrossover);
     id(mStoryArc);
     id(mImprint);
-    mSubmissionDate->SaveToStream(writer);
-    mReleaseDate->SaveToStream(writer);
-    mReadingDate->SaveToStream(writer);
+    mSubmissionDate.SaveToStream(writer);
+    mReleaseDate.SaveToStream(writer);
+    mReadingDate.SaveToStream(writer);
     integer(mReadTimes);
     writer.WriteStringCrypted(mPreviewArt);
     writer.WriteStringCrypted(mBackdrop);
@@ -339,15 +395,15 @@ void TComic::SaveToStream(TCryptWriter& writer)
     id(mGradingCompany);
     integer(mKeyComic);
     writer.WriteStringCrypted(mKeyComicReason);
-    mSignedBy->SaveToStream(writer);
+    SignedByToRead().SaveToStream(writer);
     integer(mGrade);
     writer.WriteBoolean(mSlabbed == cbChecked);
     writer.WriteFloat(static_cast<double>(mSoldPrice) / 10000.0);
-    mSoldDate->SaveToStream(writer);
-    mBaggedDate->SaveToStream(writer);
+    mSoldDate.SaveToStream(writer);
+    mBaggedDate.SaveToStream(writer);
     writer.WriteStringCrypted(mCertNumber);
-    mKeyCategory->SaveToStream(writer);
-    mCovrPrice->SaveToStream(writer);
+    KeyCategoryToRead().SaveToStream(writer);
+    mCovrPrice.SaveToStream(writer);
     integer(mLabelType);
     writer.WriteStringCrypted(mCustomLabel);
     integer(mPageQuality);
@@ -390,12 +446,12 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         mCrossover = lookup(root ? root->CrossoverList() : nullptr);
         mStoryArc = lookup(root ? root->StoryArcList() : nullptr);
         mImprint = lookup(root ? root->ImprintList() : nullptr);
-        date(*mSubmissionDate);
+        date(mSubmissionDate);
     }
     if (appVersion >= kReleaseDateVersion)
-        date(*mReleaseDate);
+        date(mReleaseDate);
     if (appVersion >= kReadingVersion) {
-        date(*mReadingDate);
+        date(mReadingDate);
         mReadTimes = reader.ReadInteger();
     }
     ReadRecordPaths(reader, appVersion);
@@ -421,7 +477,7 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
         // A number outside the key levels becomes "no key".
         SetKeyComic(appVersion <= kKeyCategoryVersion ? (reader.ReadBoolean() ? 1 : 0) : reader.ReadInteger());
         mKeyComicReason = reader.ReadStringCrypted();
-        mSignedBy->LoadFromStream(reader, baseVersion, appVersion);
+        LoadListIfAny(mSignedBy, this, kSignedByFieldID, reader, baseVersion, appVersion);
         if (appVersion <= kCovrPriceVersion) {
             // The obsolete list of values: read past and dropped.
             TComicValueList obsolete(this, this);
@@ -434,16 +490,16 @@ void TComic::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersio
 
     if (appVersion > kSoldVersion) {
         mSoldPrice = FloatToMoney(reader.ReadFloat());
-        date(*mSoldDate);
-        date(*mBaggedDate);
+        date(mSoldDate);
+        date(mBaggedDate);
         mCertNumber = reader.ReadStringCrypted();
     } else if (!MainSection()->SubTitle().isEmpty()) {
         mDirty = true;
     }
     if (appVersion > kKeyCategoryVersion)
-        mKeyCategory->LoadFromStream(reader, baseVersion, appVersion);
+        LoadListIfAny(mKeyCategory, this, kKeyCategoryFieldID, reader, baseVersion, appVersion);
     if (appVersion > kCovrPriceVersion)
-        mCovrPrice->LoadFromStream(reader, baseVersion, appVersion);
+        mCovrPrice.LoadFromStream(reader, baseVersion, appVersion);
     if (appVersion > kLabelVersion) {
         SetLabelType(reader.ReadInteger());
         mCustomLabel = reader.ReadStringCryptedShared();
@@ -465,9 +521,9 @@ void TComic::MarkDirtyForOldFile(int, int appVersion)
     // sync treat such a comic as changed.
     TSection* main = MainSection();
     if (appVersion <= kGradingVersion
-        && (main->PageCount() >= 0 || mCountry || mLanguage || !main->Plot().isEmpty() || mGenre->Count() > 0))
+        && (main->PageCount() >= 0 || mCountry || mLanguage || !main->Plot().isEmpty() || mGenre.Count() > 0))
         mDirty = true;
-    if (appVersion <= kLastURLLinkVersion && mLinks->CountForType(kURLTypeURL) > 0)
+    if (appVersion <= kLastURLLinkVersion && mLinks.CountForType(kURLTypeURL) > 0)
         mDirty = true;
 }
 
@@ -484,14 +540,14 @@ bool TComic::IsEqual(TDataItem* other)
            && mStoryArc == comic->mStoryArc && mImprint == comic->mImprint && mGraderNotes == comic->mGraderNotes
            && mSlabbed == comic->mSlabbed && mGradingCompany == comic->mGradingCompany
            && mKeyComic == comic->mKeyComic && mKeyComicReason == comic->mKeyComicReason
-           && mGrade == comic->mGrade && mSignedBy->IsEqualOrdered(comic->mSignedBy.get())
-           && mSubmissionDate->IsEqual(*comic->mSubmissionDate) && mReleaseDate->IsEqual(*comic->mReleaseDate)
-           && mQZComicID == comic->mQZComicID && mReadingDate->IsEqual(*comic->mReadingDate)
+           && mGrade == comic->mGrade && SignedByToRead().IsEqualOrdered(&comic->SignedByToRead())
+           && mSubmissionDate.IsEqual(comic->mSubmissionDate) && mReleaseDate.IsEqual(comic->mReleaseDate)
+           && mQZComicID == comic->mQZComicID && mReadingDate.IsEqual(comic->mReadingDate)
            && mReadTimes == comic->mReadTimes && mPreviewArt == comic->GetPreviewArtFile() && mTPB == comic->mTPB
-           && mSoldPrice == comic->mSoldPrice && mBaggedDate->IsEqual(*comic->mBaggedDate)
-           && mSoldDate->IsEqual(*comic->mSoldDate) && mCertNumber == comic->mCertNumber
-           && mKeyCategory->IsEqualOrdered(comic->mKeyCategory.get())
-           && mCovrPrice->IsEqual(comic->mCovrPrice.get()) && mLabelType == comic->mLabelType
+           && mSoldPrice == comic->mSoldPrice && mBaggedDate.IsEqual(comic->mBaggedDate)
+           && mSoldDate.IsEqual(comic->mSoldDate) && mCertNumber == comic->mCertNumber
+           && KeyCategoryToRead().IsEqualOrdered(&comic->KeyCategoryToRead())
+           && mCovrPrice.IsEqual(&comic->mCovrPrice) && mLabelType == comic->mLabelType
            && mCustomLabel == comic->mCustomLabel && mPageQuality == comic->mPageQuality;
 }
 

@@ -6,6 +6,7 @@
 // collection file follows the book item's, with the gates of every
 // accepted file version.
 #include "model/cCheckField.h"
+#include "comic/cComicValue.h"
 #include "storage/cBookItem.h"
 
 #include <QStringList>
@@ -15,7 +16,6 @@
 class TComicRoot;
 class TComicSection;
 class TComicSectionList;
-class TComicValue;
 class TKVXCustomLabel;
 class TLookupItem;
 class TPersonLookupItemRefList;
@@ -46,8 +46,8 @@ public:
     void SetQZComicLastReceivedRevision(quint32 value) { mQZComicLastReceivedRevision = value; }
     int QZSeriesID() const { return mQZSeriesID; }
     void SetQZSeriesID(int value) { mQZSeriesID = value; }
-    TPartialDate& SubmissionDate() const { return *mSubmissionDate; }
-    TPartialDate& ReleaseDate() const { return *mReleaseDate; }
+    TPartialDate& SubmissionDate() const { return mSubmissionDate; }
+    TPartialDate& ReleaseDate() const { return mReleaseDate; }
     TCheckBoxState WraparoundCover() const { return mWraparoundCover; }
     void SetWraparoundCover(TCheckBoxState value) { mWraparoundCover = value; }
     TSortLookupItem* Crossover() const { return mCrossover; }
@@ -56,7 +56,7 @@ public:
     void SetStoryArc(TSortLookupItem* value) { mStoryArc = value; }
     TSortLookupItem* Imprint() const { return mImprint; }
     void SetImprint(TSortLookupItem* value) { mImprint = value; }
-    TPartialDate& ReadingDate() const { return *mReadingDate; }
+    TPartialDate& ReadingDate() const { return mReadingDate; }
     int ReadTimes() const { return mReadTimes; }
     void SetReadTimes(int value) { mReadTimes = value; }
     TCheckBoxState TPB() const { return mTPB; }
@@ -77,17 +77,23 @@ public:
     void SetKeyComicNotGiven() { mKeyComic = -1; }
     const QString& KeyComicReason() const { return mKeyComicReason; }
     void SetKeyComicReason(const QString& value) { mKeyComicReason = value; }
-    TSortLookupItemRefList& KeyCategory() const { return *mKeyCategory; }
-    TPersonLookupItemRefList& SignedBy() const { return *mSignedBy; }
-    TComicValue& CovrPrice() const { return *mCovrPrice; }
+    // Few comics have key categories or signers: each list is made on first
+    // use. Only the graphical thread changes the collection and so makes
+    // them; a read that must make nothing takes the IfAny form (nil when
+    // the comic has no list).
+    TSortLookupItemRefList& KeyCategory();
+    TSortLookupItemRefList* KeyCategoryIfAny() const { return mKeyCategory.get(); }
+    TPersonLookupItemRefList& SignedBy();
+    TPersonLookupItemRefList* SignedByIfAny() const { return mSignedBy.get(); }
+    TComicValue& CovrPrice() const { return mCovrPrice; }
     int Grade() const { return mGrade; }
     void SetGrade(int value);
     TCheckBoxState Slabbed() const { return mSlabbed; }
     void SetSlabbed(TCheckBoxState value) { mSlabbed = value; }
     TMoney SoldPrice() const { return mSoldPrice; }
     void SetSoldPrice(TMoney value) { mSoldPrice = value; }
-    TPartialDate& SoldDate() const { return *mSoldDate; }
-    TPartialDate& BaggedDate() const { return *mBaggedDate; }
+    TPartialDate& SoldDate() const { return mSoldDate; }
+    TPartialDate& BaggedDate() const { return mBaggedDate; }
     const QString& CertNumber() const { return mCertNumber; }
     void SetCertNumber(const QString& value) { mCertNumber = value; }
     int LabelType() const { return mLabelType; }
@@ -290,14 +296,20 @@ public:
 private:
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;
-    // The member holding that date; nil for other ids.
-    const std::unique_ptr<TPartialDate>* ComicDateMember(int fieldID) const;
     // The member holding a comic's own number or state of the field; nil for
     // other ids.
     const void* OwnValueMember(int fieldID) const;
     // The stored pick-list value of a single-value comic field; false for other ids.
     bool HasComicLookup(int fieldID) const;
     TSortLookupItem* ComicLookup(int fieldID) const;
+    // The list for a read: the comic's own, else an empty one of its kind
+    // (one per thread, never changed), so that a read makes nothing.
+    TSortLookupItemRefList& KeyCategoryToRead() const;
+    TPersonLookupItemRefList& SignedByToRead() const;
+    // The list for the field's value: the comic's own; when it has none, one
+    // made on the graphical thread (its callers may change it), the empty
+    // list to read on any other thread (where nothing changes the collection).
+    TDataRefList* ListOfField(int fieldID);
     // The member holding that value; nil for other ids.
     TSortLookupItem* const* ComicLookupMember(int fieldID) const;
     void SetComicLookup(int fieldID, TLookupItem* item);
@@ -314,40 +326,43 @@ private:
     void LoadDatesAndPricesFromXML(const TXmlElement& item, bool overwrite);
     void LoadGradingFromXML(const TXmlElement& item, bool overwrite);
 
+    // Largest members first, so the small ones leave no holes. The dates
+    // and the market value are held in place, handed out to change as before.
+    mutable TPartialDate mSubmissionDate;
+    mutable TPartialDate mReleaseDate;
+    mutable TPartialDate mReadingDate;
+    mutable TPartialDate mSoldDate;
+    mutable TPartialDate mBaggedDate;
+    mutable TComicValue mCovrPrice;
     TSortLookupItem* mAge = nullptr;
     TSortLookupItem* mSeriesGroup = nullptr;
     TSortLookupItem* mEdition = nullptr;
-    QString mIssueExt;
+    TSortLookupItem* mCrossover = nullptr;
+    TSortLookupItem* mStoryArc = nullptr;
+    TSortLookupItem* mImprint = nullptr;
+    TSortLookupItem* mGradingCompany = nullptr;
+    std::unique_ptr<TSortLookupItemRefList> mKeyCategory;
+    std::unique_ptr<TPersonLookupItemRefList> mSignedBy;
+    TMoney mSoldPrice = kNoPrice;
+    // Variants, preview art, slab and key-comic texts: most comics have none.
+    TRareText mIssueExt;
+    TRareText mPreviewArt;
+    TRareText mGraderNotes;
+    TRareText mKeyComicReason;
+    TRareText mCertNumber;
+    TRareText mCustomLabel;
     int mQuantity = 1;
     int mQZComicID = 0;
     quint32 mQZComicLastReceivedRevision = 0;
     int mQZSeriesID = 0;
-    std::unique_ptr<TPartialDate> mSubmissionDate;
-    std::unique_ptr<TPartialDate> mReleaseDate;
-    TCheckBoxState mWraparoundCover = cbUnchecked;
-    TSortLookupItem* mCrossover = nullptr;
-    TSortLookupItem* mStoryArc = nullptr;
-    TSortLookupItem* mImprint = nullptr;
-    std::unique_ptr<TPartialDate> mReadingDate;
     int mReadTimes = 0;
-    QString mPreviewArt;
-    TCheckBoxState mTPB = cbUnchecked;
-    QString mGraderNotes;
-    TSortLookupItem* mGradingCompany = nullptr;
     int mKeyComic = 0;
-    QString mKeyComicReason;
-    std::unique_ptr<TSortLookupItemRefList> mKeyCategory;
-    std::unique_ptr<TPersonLookupItemRefList> mSignedBy;
-    std::unique_ptr<TComicValue> mCovrPrice;
     int mGrade = 0;
-    TCheckBoxState mSlabbed = cbUnchecked;
-    TMoney mSoldPrice = kNoPrice;
-    std::unique_ptr<TPartialDate> mSoldDate;
-    std::unique_ptr<TPartialDate> mBaggedDate;
-    QString mCertNumber;
     int mLabelType = 0;
-    QString mCustomLabel;
     int mPageQuality = 0;
+    TCheckBoxState mWraparoundCover = cbUnchecked;
+    TCheckBoxState mTPB = cbUnchecked;
+    TCheckBoxState mSlabbed = cbUnchecked;
 };
 
 // The root's item list: every new entry is a comic.

@@ -107,7 +107,8 @@ std::unique_ptr<TDataItem> TComic::Copy(TDataObject* owner, TDataObject* parent,
     copy->mGradingCompany = mGradingCompany;
     copy->mKeyComic = mKeyComic;
     copy->mKeyComicReason = mKeyComicReason;
-    copy->mSignedBy->AddList(mSignedBy.get());
+    if (mSignedBy && mSignedBy->Count() > 0)
+        copy->SignedBy().AddList(mSignedBy.get());
     copy->SetGrade(mGrade);
     if (copyHash)
         copy->mQZComicID = mQZComicID;
@@ -115,18 +116,19 @@ std::unique_ptr<TDataItem> TComic::Copy(TDataObject* owner, TDataObject* parent,
         copy->mQZComicLastReceivedRevision = mQZComicLastReceivedRevision;
     copy->mQZSeriesID = mQZSeriesID;
     copy->mWraparoundCover = mWraparoundCover;
-    mSubmissionDate->CopyTo(*copy->mSubmissionDate);
-    mReleaseDate->CopyTo(*copy->mReleaseDate);
-    mReadingDate->CopyTo(*copy->mReadingDate);
+    mSubmissionDate.CopyTo(copy->mSubmissionDate);
+    mReleaseDate.CopyTo(copy->mReleaseDate);
+    mReadingDate.CopyTo(copy->mReadingDate);
     copy->mReadTimes = mReadTimes;
     copy->mPreviewArt = mPreviewArt;
     copy->mTPB = mTPB;
     copy->mSoldPrice = mSoldPrice;
-    mSoldDate->CopyTo(*copy->mSoldDate);
-    mBaggedDate->CopyTo(*copy->mBaggedDate);
+    mSoldDate.CopyTo(copy->mSoldDate);
+    mBaggedDate.CopyTo(copy->mBaggedDate);
     copy->mCertNumber = mCertNumber;
-    copy->mKeyCategory->AddList(mKeyCategory.get());
-    copy->mCovrPrice->CopyFrom(mCovrPrice.get(), true, true);
+    if (mKeyCategory && mKeyCategory->Count() > 0)
+        copy->KeyCategory().AddList(mKeyCategory.get());
+    copy->mCovrPrice.CopyFrom(&mCovrPrice, true, true);
     copy->mLabelType = mLabelType;
     copy->mCustomLabel = mCustomLabel;
     copy->mPageQuality = mPageQuality;
@@ -147,7 +149,7 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
         else if (value)
             target = value;
     };
-    const auto text = [&clearIDs](int fieldID, QString& target, const QString& value) {
+    const auto text = [&clearIDs](int fieldID, auto& target, const QString& value) {
         if (clearIDs.Contains(fieldID))
             target.clear();
         else if (!value.isEmpty())
@@ -172,12 +174,15 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
         else if (!value.IsEmpty())
             value.CopyTo(target);
     };
-    const auto refList = [&clearIDs](int fieldID, TLookupItemRefList& target, TLookupItemRefList& value) {
+    // A list is made only to take values.
+    const auto refList = [&clearIDs](int fieldID, auto& target, auto* value, auto make) {
         if (clearIDs.Contains(fieldID)) {
-            target.Clear();
-        } else if (value.Count() > 0) {
-            target.Clear();
-            target.AddList(&value);
+            if (target)
+                target->Clear();
+        } else if (value && value->Count() > 0) {
+            auto& list = make();
+            list.Clear();
+            list.AddList(value);
         }
     };
 
@@ -203,16 +208,16 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
     // -1 is a batch edit's "unchanged"; a source's 0 ("no key") is taken.
     number(dfKeyComic, mKeyComic, from->mKeyComic, -1);
     text(dfKeyComicReason, mKeyComicReason, from->mKeyComicReason);
-    refList(dfKeyCategory, *mKeyCategory, *from->mKeyCategory);
-    refList(dfSignedBy, *mSignedBy, *from->mSignedBy);
+    refList(dfKeyCategory, mKeyCategory, from->mKeyCategory.get(), [this]() -> auto& { return KeyCategory(); });
+    refList(dfSignedBy, mSignedBy, from->mSignedBy.get(), [this]() -> auto& { return SignedBy(); });
     if (clearIDs.Contains(dfGrade))
         mGrade = 0;
     else if (from->mGrade != 0)
         SetGrade(from->mGrade);
     checkState(dfSlabbed, mSlabbed, from->mSlabbed);
-    date(dfSubmissionDate, *mSubmissionDate, *from->mSubmissionDate);
-    date(dfReleaseDate, *mReleaseDate, *from->mReleaseDate);
-    date(dfReadingDate, *mReadingDate, *from->mReadingDate);
+    date(dfSubmissionDate, mSubmissionDate, from->mSubmissionDate);
+    date(dfReleaseDate, mReleaseDate, from->mReleaseDate);
+    date(dfReadingDate, mReadingDate, from->mReadingDate);
     number(dfReadTimes, mReadTimes, from->mReadTimes, 0);
     text(dfPreviewArt, mPreviewArt, from->mPreviewArt);
     checkState(dfTPB, mTPB, from->mTPB);
@@ -220,13 +225,13 @@ void TComic::Update(TDataItem* source, const TIDSet& clearIDs)
         mSoldPrice = kNoPrice;
     else if (from->mSoldPrice != kNoPrice)
         mSoldPrice = from->mSoldPrice;
-    date(dfSoldDate, *mSoldDate, *from->mSoldDate);
-    date(dfBaggedDate, *mBaggedDate, *from->mBaggedDate);
+    date(dfSoldDate, mSoldDate, from->mSoldDate);
+    date(dfBaggedDate, mBaggedDate, from->mBaggedDate);
     text(dfCertNumber, mCertNumber, from->mCertNumber);
     if (clearIDs.Contains(dfCovrPrice))
-        mCovrPrice->Clear();
-    else if (!from->mCovrPrice->IsEmpty())
-        mCovrPrice->Update(from->mCovrPrice.get(), clearIDs);
+        mCovrPrice.Clear();
+    else if (!from->mCovrPrice.IsEmpty())
+        mCovrPrice.Update(&from->mCovrPrice, clearIDs);
     text(dfCustomLabel, mCustomLabel, from->mCustomLabel);
     number(dfPageQuality, mPageQuality, from->mPageQuality, 0);
     number(dfLabelType, mLabelType, from->mLabelType, 0);
@@ -255,8 +260,8 @@ void TComic::MergeAsTPB(const TDataListBase& comics, bool /*updateFromSections*/
                 *mine = their;
         if (mQZSeriesID < 1)
             mQZSeriesID = comic->mQZSeriesID;
-        if (mReleaseDate->IsEmpty() && !comic->mReleaseDate->IsEmpty())
-            comic->mReleaseDate->CopyTo(*mReleaseDate);
+        if (mReleaseDate.IsEmpty() && !comic->mReleaseDate.IsEmpty())
+            comic->mReleaseDate.CopyTo(mReleaseDate);
         AddMissingCredits(theirs->Characters(), main->Characters());
         AddMissingCredits(theirs->Credits(), main->Credits());
     }
@@ -292,7 +297,7 @@ void TComic::Unlink()
     for (TDataItem* item : *SectionList())
         if (auto* section = dynamic_cast<TComicSection*>(item))
             section->SetQZComicID(0);
-    mCovrPrice->Clear();
+    mCovrPrice.Clear();
     Modify();
 }
 

@@ -97,11 +97,13 @@ private:
     // The owning comic's main section; nil for a loose section.
     TSection* ComicMainSection() const;
 
-    TSortLookupItem* mColor = nullptr;
-    QString mIssueExt;
+    // First: it fills the section's tail.
     int mIssueNr;
-    QString mFrontCover;
     int mQZComicID = 0;
+    TSortLookupItem* mColor = nullptr;
+    // A main section rarely has its own; about half the stories have.
+    TRareText mIssueExt;
+    TRareText mFrontCover;
 };
 
 class TComicSectionList : public TSectionList {

@@ -185,15 +185,15 @@ void TComic::GenerateSearchString()
         LookupSearchText(mCrossover),
         LookupSearchText(mStoryArc),
         main->SubTitle(),
-        mTag->DisplayAll(),
+        mTag.DisplayAll(),
         main->Credits().GenerateSearchString(),
         main->Characters().GenerateSearchString(),
         LookupSearchText(mLocation),
         LookupSearchText(mFormat),
-        mGenre->DisplayFull(),
+        mGenre.DisplayFull(),
         LookupSearchText(mOwnerPerson),
-        mLinks->DisplayFull(),
-        mSignedBy->DisplayFull(),
+        mLinks.DisplayFull(),
+        SignedByToRead().DisplayFull(),
         mGraderNotes,
         mKeyComicReason,
         LookupSearchText(mGradingCompany),
@@ -308,7 +308,7 @@ void TComic::GetFieldsFromIDString(const QString& idString)
     if (!pieces[4].isEmpty())
         mPublisher = root->PublisherList()->GetLookupItemByName(pieces[4]);
     if (!pieces[5].isEmpty())
-        mPublicationDate->SetYear(root->YearList()->GetLookupItemByName(pieces[5]));
+        mPublicationDate.SetYear(root->YearList()->GetLookupItemByName(pieces[5]));
 }
 
 void TComic::LoadFromStringList(const QStringList& list)

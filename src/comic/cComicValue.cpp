@@ -10,6 +10,7 @@
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
 
+#include <array>
 #include <cmath>
 
 using namespace ComicFieldID;
@@ -30,6 +31,24 @@ std::int64_t ToMoney(double amount)
 QString Flag(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// A collection's values name a few grades ("9.8", "NM") over and over: a
+// grade read again shares the copy of its last reading. The texts are kept
+// per thread, so that loads on different threads never meet.
+QString SharedGrade(QString grade)
+{
+    constexpr std::size_t kKept = 32;
+    static thread_local std::array<QString, kKept> recent;
+    static thread_local std::size_t next = 0;
+    if (grade.isEmpty())
+        return grade;
+    for (const QString& known : recent)
+        if (known == grade)
+            return known;
+    recent[next] = grade;
+    next = (next + 1) % kKept;
+    return grade;
 }
 
 int IntOrZero(const QString& text)
@@ -144,7 +163,7 @@ void TComicValue::LoadFromStream(TCryptReader& reader, int baseVersion, int appV
     TDataItem::LoadFromStream(reader, baseVersion, appVersion);
     if (appVersion >= 2304)
         mCovrPriceId = reader.ReadInteger();
-    mGrade = reader.ReadString();
+    mGrade = SharedGrade(reader.ReadString());
     mValue = ToMoney(reader.ReadFloat());
     if (appVersion >= 2301) {
         mSlabbed = reader.ReadBoolean();

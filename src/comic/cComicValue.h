@@ -56,10 +56,10 @@ private:
     // The pick-list text of one of the five value fields.
     QString FieldText(int fieldID) const;
 
-    qint32 mCovrPriceId = 0;
     QString mGrade;
-    bool mSlabbed = false;
     std::int64_t mValue = 0;
+    qint32 mCovrPriceId = 0;
+    bool mSlabbed = false;
     bool mStale = false;
 };
 

@@ -89,12 +89,6 @@ TComicRoot* OpenComicRoot()
 
 TPartialDate* TComic::ComicDateOfField(int fieldID) const
 {
-    const std::unique_ptr<TPartialDate>* member = ComicDateMember(fieldID);
-    return member ? member->get() : nullptr;
-}
-
-const std::unique_ptr<TPartialDate>* TComic::ComicDateMember(int fieldID) const
-{
     switch (fieldID) {
     case dfSubmissionDate:
     case dfSubmissionYear: return &mSubmissionDate;
@@ -213,13 +207,13 @@ QString TComic::CovrPriceSummary()
     if (mCurrentPrice > 0) {
         right = QStringLiteral("%1 [P]").arg(ComicCurrencyText(mCurrentPrice, 2));
     } else if (mGrade <= 27) {
-        if (mCovrPrice->Value() > 0) {
-            const bool match = mCovrPrice->IsMatch();
+        if (mCovrPrice.Value() > 0) {
+            const bool match = mCovrPrice.IsMatch();
             right = QStringLiteral("%1 %2%3")
-                        .arg(match ? QString() : mCovrPrice->Grade(), ComicCurrencyText(mCovrPrice->Value(), 0),
-                             !match || mCovrPrice->Stale() ? QStringLiteral("*") : QString())
+                        .arg(match ? QString() : mCovrPrice.Grade(), ComicCurrencyText(mCovrPrice.Value(), 0),
+                             !match || mCovrPrice.Stale() ? QStringLiteral("*") : QString())
                         .trimmed();
-        } else if (mCovrPrice->CovrPriceId() > 0) {
+        } else if (mCovrPrice.CovrPriceId() > 0) {
             right = QStringLiteral("-");
         }
     }
@@ -252,7 +246,7 @@ QString TComic::getValueAsString(TDataField* field, bool inherit)
     // The signed flag is the text its pick-list value is named by, so it
     // must not depend on that list.
     if (id == dfDynSigned)
-        return BoolToYesNo(mSignedBy->Count() > 0);
+        return BoolToYesNo(SignedByToRead().Count() > 0);
     if (IsDynamicField(id))
         return TLookupItem::SafeName(DynamicItem(id));
     if (IsComicDateField(id))
@@ -287,15 +281,15 @@ QString TComic::getValueAsString(TDataField* field, bool inherit)
     case dfGrade: return GradeName(mGrade);
     case dfLabelType: return LabelTypeName(mLabelType);
     case dfPageQuality: return PageQualityName(mPageQuality);
-    case dfSignedBy: return mSignedBy->DisplayAll();
-    case dfKeyCategory: return mKeyCategory->DisplayAll();
+    case dfSignedBy: return SignedByToRead().DisplayAll();
+    case dfKeyCategory: return KeyCategoryToRead().DisplayAll();
     case dfSoldPrice: return mSoldPrice < 1 ? QString() : ComicCurrencyText(mSoldPrice, 2);
     case dfCovrPrice: return CovrPriceSummary();
     case dfValue:
         if (mCurrentPrice > 0)
             return ComicCurrencyText(mCurrentPrice, 2);
-        return mCovrPrice->Value() > 0 ? ComicCurrencyText(mCovrPrice->Value(), 0) : QString();
-    case dfCovrPriceValue: return mCovrPrice->Value() > 0 ? ComicCurrencyText(mCovrPrice->Value(), 0) : QString();
+        return mCovrPrice.Value() > 0 ? ComicCurrencyText(mCovrPrice.Value(), 0) : QString();
+    case dfCovrPriceValue: return mCovrPrice.Value() > 0 ? ComicCurrencyText(mCovrPrice.Value(), 0) : QString();
     default: return TBookItem::getValueAsString(field, inherit);
     }
 }
@@ -333,7 +327,7 @@ double TComic::getValueAsFloat(TDataField* field)
     case dfSoldPrice: return static_cast<double>(mSoldPrice) / 10000.0;
     case dfCovrPrice:
     case dfValue: return static_cast<double>(Value()) / 10000.0;
-    case dfCovrPriceValue: return static_cast<double>(mCovrPrice->Value()) / 10000.0;
+    case dfCovrPriceValue: return static_cast<double>(mCovrPrice.Value()) / 10000.0;
     default: return TBookItem::getValueAsFloat(field);
     }
 }
@@ -360,11 +354,9 @@ bool TComic::PrefetchValue(TDataField* field, int step)
             PrefetchLine(member);
         return false;
     }
-    if (const std::unique_ptr<TPartialDate>* date = ComicDateMember(id)) {
-        if (step == 1)
-            PrefetchLine(date);
-        return step == 1 || (*date && (*date)->Prefetch(step - 1));
-    }
+    // The date is held in place: step 1 is the date itself.
+    if (const TPartialDate* date = ComicDateOfField(id))
+        return date->Prefetch(step);
     if (TSortLookupItem* const* value = ComicLookupMember(id)) {
         if (step == 1)
             PrefetchLine(value);
@@ -392,8 +384,8 @@ TLookupItem* TComic::getValueAsLookupItem(TDataField* field, bool inherit)
         return AsLookupItem(ComicDateOfField(id)->Year());
     switch (id) {
     case dfColor: return MainComicSection()->Color();
-    case dfSignedBy: return mSignedBy->FindFirst();
-    case dfKeyCategory: return mKeyCategory->FindFirst();
+    case dfSignedBy: return SignedByToRead().FindFirst();
+    case dfKeyCategory: return KeyCategoryToRead().FindFirst();
     default: return TBookItem::getValueAsLookupItem(field, inherit);
     }
 }
@@ -401,8 +393,8 @@ TLookupItem* TComic::getValueAsLookupItem(TDataField* field, bool inherit)
 TDataRefList* TComic::getValueAsLookupItemRefList(TDataField* field, bool inherit)
 {
     switch (FieldIdOf(field)) {
-    case dfSignedBy: return mSignedBy.get();
-    case dfKeyCategory: return mKeyCategory.get();
+    case dfSignedBy:
+    case dfKeyCategory: return ListOfField(FieldIdOf(field));
     default: return TBookItem::getValueAsLookupItemRefList(field, inherit);
     }
 }
@@ -436,9 +428,9 @@ void TComic::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLook
     } else if (id == dfColor) {
         MainComicSection()->SetColor(dynamic_cast<TSortLookupItem*>(newItem));
     } else if (id == dfSignedBy) {
-        mSignedBy->setValueAsLookupItem(newItem, oldItem, action);
+        SignedBy().setValueAsLookupItem(newItem, oldItem, action);
     } else if (id == dfKeyCategory) {
-        mKeyCategory->setValueAsLookupItem(newItem, oldItem, action);
+        KeyCategory().setValueAsLookupItem(newItem, oldItem, action);
     } else if (id == dfCustomLabel) {
         auto* label = dynamic_cast<TKVXCustomLabel*>(newItem);
         mCustomLabel = label ? label->LabelIdentifier() : QString();
@@ -525,8 +517,8 @@ void TComic::UpdateYearList(TDataField* field, TLookupListInfo* listInfo)
     TBookItem::UpdateYearList(field, listInfo);
     if (!listInfo || listInfo->RawID() != BookListID::Year)
         return;
-    for (TPartialDate* date : {mSubmissionDate.get(), mReleaseDate.get(), mReadingDate.get(), mSoldDate.get(),
-                               mBaggedDate.get()})
+    for (TPartialDate* date : {&mSubmissionDate, &mReleaseDate, &mReadingDate, &mSoldDate,
+                               &mBaggedDate})
         date->ReplaceYearList(listInfo->List(), false);
 }
 

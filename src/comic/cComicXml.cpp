@@ -127,6 +127,8 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     };
     const auto path = [&text](int fieldID) { return EscapeURLChars(text(fieldID)); };
 
+    // The online hash, so that an XML import recognises the comic again.
+    add("hash", TesselHash());
     addWithAttribute("tradepaperback", text(dfTPB), "boolvalue", IsTPB() ? QStringLiteral("1") : QStringLiteral("0"));
     AddLookupElement(element, QStringLiteral("age"), mAge);
     AddLookupElement(element, QStringLiteral("seriesgroup"), mSeriesGroup);
@@ -156,11 +158,11 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     addWithAttribute("iskeycomic", text(dfDynKeyComic), "listid", mKeyComic);
     AddLookupElement(element, QStringLiteral("dynkeycomic"), DynKeyComic());
     TXmlElement signees = element.AppendChild(QStringLiteral("signees"));
-    mSignedBy->AddRefListToXMLNode(signees, QStringLiteral("signee"), level);
+    SignedByToRead().AddRefListToXMLNode(signees, QStringLiteral("signee"), level);
     add("keycomicreason", text(dfKeyComicReason));
     AddLookupElement(element, QStringLiteral("grade"), DynGrade());
     TXmlElement categories = element.AppendChild(QStringLiteral("keycategories"));
-    mKeyCategory->AddRefListToXMLNode(categories, QStringLiteral("keycategory"), 0);
+    KeyCategoryToRead().AddRefListToXMLNode(categories, QStringLiteral("keycategory"), 0);
     addWithAttribute("slabbed", text(dfSlabbed), "boolvalue",
                      mSlabbed == cbChecked ? QStringLiteral("1") : QStringLiteral("0"));
     AddLookupElement(element, QStringLiteral("dynslabbed"), DynSlabbed());
@@ -169,13 +171,13 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     // separators); the plain number does.
     if (mSoldPrice > 0)
         add("soldpricefloat", QString::asprintf("%.2f", static_cast<double>(mSoldPrice) / 10000.0));
-    date("solddate", *mSoldDate);
-    date("baggeddate", *mBaggedDate);
+    date("solddate", mSoldDate);
+    date("baggeddate", mBaggedDate);
     add("slabcertnumber", text(dfCertNumber));
     add("slabcerturl", SlabCertUrl());
-    date("submissiondate", *mSubmissionDate);
-    date("releasedate", *mReleaseDate);
-    date("readingdate", *mReadingDate);
+    date("submissiondate", mSubmissionDate);
+    date("releasedate", mReleaseDate);
+    date("readingdate", mReadingDate);
     add("readtimes", text(dfReadTimes));
     add("readit", text(dfReadIt));
     add("coverfront", path(text(dfCoverFront).isEmpty() ? dfPreviewArt : dfCoverFront));
@@ -204,7 +206,7 @@ void TComic::RenderTemplateXML(TXmlElement& element)
     AddXMLChildElement(element, QStringLiteral("showrawgradeasletters"),
                        TrueFalse(ComicPrefs && ComicPrefs->ShowLetterGradesForRawComics()));
     TXmlElement value = element.AppendChild(QStringLiteral("covrprice"));
-    mCovrPrice->AddToXMLNode(value, 0);
+    mCovrPrice.AddToXMLNode(value, 0);
 }
 
 // --- Issue runs of the series ---
@@ -422,7 +424,7 @@ void TComic::LoadListValuesFromXML(const TXmlElement& item, bool overwrite)
               comicField(dfSeriesGroup));
     readNamed("edition", TComicRuleField::VariantDescription, mEdition, root->EditionList(), comicField(dfEdition));
     if (const TXmlElement genres = FindOwnElement(item, QStringLiteral("genres")); !genres.isNull())
-        mGenre->LoadLookupItemRefListFromXMLNode(genres, QStringLiteral("genre"), overwrite);
+        mGenre.LoadLookupItemRefListFromXMLNode(genres, QStringLiteral("genre"), overwrite);
     if (const QString ext = DirectText(item, QStringLiteral("issueext"));
         !ext.isEmpty()
         && ShouldUpdateStringValue(overwrite, mUpdating, UpdateMode(TComicRuleField::Variant),
@@ -435,7 +437,7 @@ void TComic::LoadListValuesFromXML(const TXmlElement& item, bool overwrite)
         mGradingCompany = root->GradingCompanyList()->GetLookupItemByName(
             DirectText(company, QStringLiteral("displayname")));
     if (const TXmlElement signees = FindOwnElement(item, QStringLiteral("signees")); !signees.isNull())
-        mSignedBy->LoadLookupItemRefListFromXMLNode(signees, QStringLiteral("signee"), overwrite);
+        SignedBy().LoadLookupItemRefListFromXMLNode(signees, QStringLiteral("signee"), overwrite);
     readNamed("language", TComicRuleField::Language, mLanguage, root->LanguageList(), bookField(dfLanguage));
     readNamed("imprint", TComicRuleField::Imprint, mImprint, root->ImprintList(), comicField(dfImprint));
     readNamed("publisher", TComicRuleField::Publisher, mPublisher, root->PublisherList(), bookField(dfPublisher));
@@ -496,21 +498,21 @@ void TComic::LoadDatesAndPricesFromXML(const TXmlElement& item, bool overwrite)
         mCoverPrice <= 0 && priceRule() && !floatText.isEmpty())
         mCoverPrice = FloatTextToCurrency(floatText);
 
-    LoadPartialDateFromXMLChild(item, QStringLiteral("submissiondate"), overwrite, *mSubmissionDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("submissiondate"), overwrite, mSubmissionDate);
     if (ShouldUpdateStringValue(overwrite, mUpdating, UpdateMode(TComicRuleField::ReleaseDate),
-                                AddSetting(TComicRuleField::ReleaseDate), mReleaseDate->GetDisplayString()))
-        LoadPartialDateFromXMLChild(item, QStringLiteral("releasedate"), true, *mReleaseDate);
+                                AddSetting(TComicRuleField::ReleaseDate), mReleaseDate.GetDisplayString()))
+        LoadPartialDateFromXMLChild(item, QStringLiteral("releasedate"), true, mReleaseDate);
     if (ShouldUpdateStringValue(overwrite, mUpdating, UpdateMode(TComicRuleField::PublicationDate),
-                                AddSetting(TComicRuleField::PublicationDate), mPublicationDate->GetDisplayString()))
-        LoadPartialDateFromXMLChild(item, QStringLiteral("publicationdate"), true, *mPublicationDate);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("readingdate"), overwrite, *mReadingDate);
+                                AddSetting(TComicRuleField::PublicationDate), mPublicationDate.GetDisplayString()))
+        LoadPartialDateFromXMLChild(item, QStringLiteral("publicationdate"), true, mPublicationDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("readingdate"), overwrite, mReadingDate);
 
     if (mCurrentPrice == kNoPrice)
         ReadPriceOrFloat(item, QStringLiteral("currentprice"), mCurrentPrice);
     if (mSoldPrice == kNoPrice)
         ReadPriceOrFloat(item, QStringLiteral("soldprice"), mSoldPrice);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("solddate"), overwrite, *mSoldDate);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("baggeddate"), overwrite, *mBaggedDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("solddate"), overwrite, mSoldDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("baggeddate"), overwrite, mBaggedDate);
 }
 
 void TComic::LoadGradingFromXML(const TXmlElement& item, bool overwrite)
@@ -552,7 +554,7 @@ void TComic::LoadGradingFromXML(const TXmlElement& item, bool overwrite)
         !listId.isEmpty() && (overwrite || mKeyComic == 0))
         SetKeyComic(XmlIntegerOr(listId, 0));
     if (const TXmlElement categories = FindOwnElement(item, QStringLiteral("keycategories")); !categories.isNull())
-        mKeyCategory->LoadLookupItemRefListFromXMLNode(categories, QStringLiteral("keycategory"), overwrite);
+        KeyCategory().LoadLookupItemRefListFromXMLNode(categories, QStringLiteral("keycategory"), overwrite);
     if (const QString reason = DirectText(item, QStringLiteral("keycomicreason"));
         !reason.isEmpty() && (overwrite || mKeyComicReason.isEmpty()))
         mKeyComicReason = reason;
@@ -582,9 +584,9 @@ void TComic::MergeFromXMLNode(const TXmlElement& element)
     larger("coverback", mCoverBack, [this](const QString& path) { mCoverBack = path; });
     larger("previewart", mPreviewArt, [this](const QString& path) { mPreviewArt = path; });
     if (const TXmlElement date = item.FindElement(QStringLiteral("publicationdate"), false); !date.isNull())
-        mPublicationDate->MergeFromXMLNode(date);
+        mPublicationDate.MergeFromXMLNode(date);
     if (const TXmlElement genres = item.FindElement(QStringLiteral("genres"), false); !genres.isNull())
-        mGenre->MergeFromXMLNode(genres, QStringLiteral("genre"));
+        mGenre.MergeFromXMLNode(genres, QStringLiteral("genre"));
     if (const TXmlElement main = item.FindElement(QStringLiteral("mainsection"), false);
         !main.isNull() && MainSection())
         MainSection()->MergeFromXMLNode(main);

@@ -184,7 +184,7 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
         line(QStringLiteral("publicationyear"), text(BookFieldID::dfPublicationYear));
         line(QStringLiteral("index"), text(kFieldIndex));
         line(QStringLiteral("collectionstatus"), QString::number(CollectionStatus()));
-        WriteRefList(QStringLiteral("genres"), QStringLiteral("genre"), *mGenre, stream, xmlType, true);
+        WriteRefList(QStringLiteral("genres"), QStringLiteral("genre"), mGenre, stream, xmlType, true);
         line(QStringLiteral("notes"), main->Notes());
         line(QStringLiteral("plot"), main->Plot());
         line(QStringLiteral("fulltitle"), FullTitle());
@@ -198,7 +198,7 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
         lookup(QStringLiteral("edition"), mEdition);
         lookup(QStringLiteral("series"), main->Series());
         lookup(QStringLiteral("imprint"), mImprint);
-        WriteDate(QStringLiteral("publicationdate"), *mPublicationDate, stream, xmlType, false);
+        WriteDate(QStringLiteral("publicationdate"), mPublicationDate, stream, xmlType, false);
         WriteXMLLine(QStringLiteral("<creators>"), stream);
         for (TDataItem* entry : main->Credits())
             if (auto* credit = dynamic_cast<TCreditItem*>(entry); credit && credit->Person())
@@ -215,20 +215,20 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
         lookup(QStringLiteral("gradingcompany"), mGradingCompany);
         line(QStringLiteral("iskeycomic"), QString::number(mKeyComic));
         line(QStringLiteral("keycomicreason"), text(dfKeyComicReason));
-        WriteRefList(QStringLiteral("keycategories"), QStringLiteral("keycategory"), *mKeyCategory, stream, xmlType,
+        WriteRefList(QStringLiteral("keycategories"), QStringLiteral("keycategory"), KeyCategoryToRead(), stream, xmlType,
                      idOnly);
-        WriteRefList(QStringLiteral("signees"), QStringLiteral("signee"), *mSignedBy, stream, xmlType, false);
+        WriteRefList(QStringLiteral("signees"), QStringLiteral("signee"), SignedByToRead(), stream, xmlType, false);
         lookup(QStringLiteral("grade"), DynGrade());
         WriteXMLAttrElement(QStringLiteral("isslabbed"), text(dfSlabbed), QStringLiteral("boolvalue"),
                             QString::number(mSlabbed), stream);
         lookup(QStringLiteral("storyarc"), mStoryArc);
         lookup(QStringLiteral("age"), mAge);
-        WriteRefList(QStringLiteral("tags"), QStringLiteral("tag"), *mTag, stream, xmlType, idOnly);
+        WriteRefList(QStringLiteral("tags"), QStringLiteral("tag"), mTag, stream, xmlType, idOnly);
         lookup(QStringLiteral("owner"), mOwnerPerson);
         lookup(QStringLiteral("store"), mStore);
         line(QStringLiteral("purchaseprice"), text(BookFieldID::dfPurchasePrice));
-        WriteDate(QStringLiteral("purchasedate"), *mPurchaseDate, stream, xmlType, idOnly);
-        WriteDate(QStringLiteral("readingdate"), *mReadingDate, stream, xmlType, idOnly);
+        WriteDate(QStringLiteral("purchasedate"), mPurchaseDate, stream, xmlType, idOnly);
+        WriteDate(QStringLiteral("readingdate"), mReadingDate, stream, xmlType, idOnly);
         WriteXMLAttrElement(QStringLiteral("readit"), text(dfReadIt), QStringLiteral("boolvalue"),
                             Flag(mReadTimes > 0), stream);
         lookup(QStringLiteral("seriesgroup"), mSeriesGroup);
@@ -247,9 +247,9 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
     lookup(QStringLiteral("owner"), mOwnerPerson);
     lookup(QStringLiteral("publisher"), mPublisher);
     lookup(QStringLiteral("format"), mFormat);
-    WriteDate(QStringLiteral("coverdate"), *mPublicationDate, stream, xmlType, idOnly);
-    WriteDate(QStringLiteral("purchasedate"), *mPurchaseDate, stream, xmlType, idOnly);
-    WriteDate(QStringLiteral("readingdate"), *mReadingDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("coverdate"), mPublicationDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("purchasedate"), mPurchaseDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("readingdate"), mReadingDate, stream, xmlType, idOnly);
     WriteXMLAttrElement(QStringLiteral("readit"), text(dfReadIt), QStringLiteral("boolvalue"), Flag(mReadTimes > 0),
                         stream);
     line(QStringLiteral("index"), text(kFieldIndex));
@@ -263,7 +263,7 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
         series->AddToXMLFile(stream, xmlType, false);
     WriteXMLLine(QStringLiteral("</series>"), stream);
     WriteXMLLine(QStringLiteral("</mainsection>"), stream);
-    WriteRefList(QStringLiteral("tags"), QStringLiteral("tag"), *mTag, stream, xmlType, idOnly);
+    WriteRefList(QStringLiteral("tags"), QStringLiteral("tag"), mTag, stream, xmlType, idOnly);
     line(QStringLiteral("quantity"), text(dfQuantity));
     lookup(QStringLiteral("seriesgroup"), mSeriesGroup);
     lookup(QStringLiteral("edition"), mEdition);
@@ -272,26 +272,26 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
     lookup(QStringLiteral("imprint"), mImprint);
     lookup(QStringLiteral("age"), mAge);
     WritePriceElement(QStringLiteral("coverprice"), mCoverPrice, stream);
-    WriteDate(QStringLiteral("releasedate"), *mReleaseDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("releasedate"), mReleaseDate, stream, xmlType, idOnly);
     WriteAddedDateToXMLFile(mDateAdded, stream);
     line(QStringLiteral("gradernotes"), text(dfGraderNotes));
     lookup(QStringLiteral("gradingcompany"), mGradingCompany);
     WriteXMLAttrElement(QStringLiteral("iskeycomic"), KeyComicName(mKeyComic), QStringLiteral("listid"),
                         QString::number(mKeyComic), stream);
     line(QStringLiteral("keycomicreason"), text(dfKeyComicReason));
-    WriteRefList(QStringLiteral("keycategories"), QStringLiteral("keycategory"), *mKeyCategory, stream, xmlType,
+    WriteRefList(QStringLiteral("keycategories"), QStringLiteral("keycategory"), KeyCategoryToRead(), stream, xmlType,
                  idOnly);
-    WriteRefList(QStringLiteral("signees"), QStringLiteral("signee"), *mSignedBy, stream, xmlType, false);
+    WriteRefList(QStringLiteral("signees"), QStringLiteral("signee"), SignedByToRead(), stream, xmlType, false);
     WriteXMLAttrElement(QStringLiteral("isslabbed"), text(dfSlabbed), QStringLiteral("boolvalue"),
                         QString::number(mSlabbed), stream);
     lookup(QStringLiteral("grade"), DynGrade());
     WritePriceElement(QStringLiteral("currentprice"), mCurrentPrice, stream);
     lookup(QStringLiteral("language"), mLanguage);
     lookup(QStringLiteral("country"), mCountry);
-    WriteRefList(QStringLiteral("genres"), QStringLiteral("genre"), *mGenre, stream, xmlType, idOnly);
+    WriteRefList(QStringLiteral("genres"), QStringLiteral("genre"), mGenre, stream, xmlType, idOnly);
     WritePriceElement(QStringLiteral("soldprice"), mSoldPrice, stream);
-    WriteDate(QStringLiteral("solddate"), *mSoldDate, stream, xmlType, idOnly);
-    WriteDate(QStringLiteral("baggeddate"), *mBaggedDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("solddate"), mSoldDate, stream, xmlType, idOnly);
+    WriteDate(QStringLiteral("baggeddate"), mBaggedDate, stream, xmlType, idOnly);
     line(QStringLiteral("slabcertnumber"), text(dfCertNumber));
     WriteXMLAttrElement(QStringLiteral("customlabel"), text(dfCustomLabel), QStringLiteral("labelidentifier"),
                         mCustomLabel, stream);
@@ -308,9 +308,9 @@ void TComic::AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly)
                         QStringLiteral("boolvalue"), Flag(customCharacters), stream);
     WriteRefList(QStringLiteral("characters"), QStringLiteral("character"), main->Characters(), stream, xmlType,
                  idOnly);
-    lookup(QStringLiteral("covrprice"), mCovrPrice.get());
+    lookup(QStringLiteral("covrprice"), &mCovrPrice);
     WriteXMLLine(QStringLiteral("<links>"), stream);
-    for (TDataItem* entry : *mLinks)
+    for (TDataItem* entry : mLinks)
         if (auto* link = dynamic_cast<TTypedURLItem*>(entry); link && link->URLType() == kURLTypeURL)
             TDataItem::AddElementToXMLFile(QStringLiteral("link"), link, stream, xmlType, idOnly);
     WriteXMLLine(QStringLiteral("</links>"), stream);
@@ -425,7 +425,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     // 8-12: location, publication date, publisher, status, owner.
     ReadSortPickList(node, QStringLiteral("location"), bookList(&TBookItemRoot::LocationList),
                      [this](TSortLookupItem* value) { mLocation = value; });
-    LoadPartialDateFromXMLChild(item, QStringLiteral("coverdate"), true, *mPublicationDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("coverdate"), true, mPublicationDate);
     ReadPickList<TURLLookupItem>(node, QStringLiteral("publisher"), bookList(&TBookItemRoot::PublisherList),
                                  [this](TURLLookupItem* value) { mPublisher = value; });
     QString status = GetXMLChildAttribute(item, QStringLiteral("collectionstatus"), QStringLiteral("listid"));
@@ -449,18 +449,18 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
                      [this](TSortLookupItem* value) { mStore = value; });
     ReadSortPickList(node, QStringLiteral("format"), bookList(&TBookItemRoot::FormatList),
                      [this](TSortLookupItem* value) { mFormat = value; });
-    LoadPartialDateFromXMLChild(item, QStringLiteral("purchasedate"), true, *mPurchaseDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("purchasedate"), true, mPurchaseDate);
     // The service knows read or not read: a read comic keeps the times the
     // user counted here.
     if (GetXMLChildAttribute(item, QStringLiteral("readit"), QStringLiteral("boolvalue")) == QLatin1String("1"))
         mReadTimes = std::max(mReadTimes, 1);
     else
         mReadTimes = 0;
-    LoadPartialDateFromXMLChild(item, QStringLiteral("readingdate"), true, *mReadingDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("readingdate"), true, mReadingDate);
 
     // 18-24: tags, quantity, the comic pick lists, grading and key data.
     if (const TXmlElement tags = node.FindElement(QStringLiteral("tags"), false); !tags.isNull())
-        mTag->LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), true);
+        mTag.LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), true);
     mQuantity = XmlIntegerOr(Direct(item, QStringLiteral("quantity")), -1);
     ReadSortPickList(node, QStringLiteral("seriesgroup"), comicList(&TComicRoot::SeriesGroupList),
                      [this](TSortLookupItem* value) { mSeriesGroup = value; });
@@ -481,12 +481,12 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
         !key.isEmpty())
         SetKeyComic(XmlIntegerOr(key, 0));
     if (const TXmlElement categories = node.FindElement(QStringLiteral("keycategories"), false); !categories.isNull())
-        mKeyCategory->LoadLookupItemRefListFromXMLNode(categories, QStringLiteral("keycategory"), true);
+        KeyCategory().LoadLookupItemRefListFromXMLNode(categories, QStringLiteral("keycategory"), true);
     mKeyComicReason = Direct(item, QStringLiteral("keycomicreason"));
 
     // 25-29: signers, slab, grade, current price, release and added dates.
     if (const TXmlElement signees = node.FindElement(QStringLiteral("signees"), false); !signees.isNull())
-        mSignedBy->LoadTesselLookupItemRefListFromXML(signees, QStringLiteral("signee"));
+        SignedBy().LoadTesselLookupItemRefListFromXML(signees, QStringLiteral("signee"));
     if (HasDirect(item, QStringLiteral("isslabbed")))
         mSlabbed = GetXMLChildAttribute(item, QStringLiteral("isslabbed"), QStringLiteral("boolvalue"))
                            == QLatin1String("1")
@@ -500,7 +500,7 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     }
     if (!Direct(item, QStringLiteral("currentprice")).isEmpty())
         mCurrentPrice = GetXMLElementPrice(item, QStringLiteral("currentprice"), true);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("releasedate"), true, *mReleaseDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("releasedate"), true, mReleaseDate);
     if (const TXmlElement added = item.FindElement(QStringLiteral("addeddate"), false); !added.isNull())
         mDateAdded = GetXMLElementUnixTime(added, QStringLiteral("timestamp"), true);
 
@@ -510,11 +510,11 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     ReadSortPickList(node, QStringLiteral("country"), bookList(&TBookItemRoot::CountryList),
                      [this](TSortLookupItem* value) { mCountry = value; });
     if (const TXmlElement genres = node.FindElement(QStringLiteral("genres"), false); !genres.isNull())
-        mGenre->LoadLookupItemRefListFromXMLNode(genres, QStringLiteral("genre"), true);
+        mGenre.LoadLookupItemRefListFromXMLNode(genres, QStringLiteral("genre"), true);
     if (!Direct(item, QStringLiteral("soldprice")).isEmpty())
         mSoldPrice = GetXMLElementPrice(item, QStringLiteral("soldprice"), true);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("solddate"), true, *mSoldDate);
-    LoadPartialDateFromXMLChild(item, QStringLiteral("baggeddate"), true, *mBaggedDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("solddate"), true, mSoldDate);
+    LoadPartialDateFromXMLChild(item, QStringLiteral("baggeddate"), true, mBaggedDate);
 
     // 33-37: slab label data and the market value.
     mCustomLabel = GetXMLChildAttribute(item, QStringLiteral("customlabel"), QStringLiteral("labelidentifier"));
@@ -528,11 +528,11 @@ void TComic::LoadTesselFieldsFromXMLNode(const TXmlElement& node)
     }
     mCertNumber = Direct(item, QStringLiteral("slabcertnumber"));
     if (const TXmlElement value = item.FindElement(QStringLiteral("covrprice"), false); !value.isNull())
-        mCovrPrice->LoadTesselFieldsFromXMLNode(value);
+        mCovrPrice.LoadTesselFieldsFromXMLNode(value);
 
     // 38: links, loans and the sub-collection.
     if (const TXmlElement links = node.FindElement(QStringLiteral("links"), false); !links.isNull())
-        mLinks->LoadDataListFromXMLNode(links, QStringLiteral("link"), true);
+        mLinks.LoadDataListFromXMLNode(links, QStringLiteral("link"), true);
     LoadLoansFromXml(node);
     LoadCollectionFromXml(node, true);
 }

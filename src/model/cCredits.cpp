@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -43,6 +44,46 @@ int ChildInteger(const TXmlElement& element, const QString& tag)
     return ok ? value : -1;
 }
 
+// One credit list's load on this thread: its credits share their owner and
+// so their collection, which is found once for them all, with the scope of
+// role lists open for it.
+class TCreditListLoad {
+public:
+    explicit TCreditListLoad(const TCreditList* list) : mList(list), mPrevious(tCurrent) { tCurrent = this; }
+    ~TCreditListLoad() { tCurrent = mPrevious; }
+    TCreditListLoad(const TCreditListLoad&) = delete;
+    TCreditListLoad& operator=(const TCreditListLoad&) = delete;
+
+    // The load of the list that owns the credit; nil for none.
+    static TCreditListLoad* For(const TCreditItem& credit)
+    {
+        return tCurrent && tCurrent->mList == credit.Owner() ? tCurrent : nullptr;
+    }
+    // The credits' collection: rootOf() the first time.
+    template <typename RootOf> TRootItem* Root(RootOf rootOf)
+    {
+        if (!mRootKnown) {
+            mRoot = rootOf();
+            mRoles = TCreditRolesScope::For(mRoot);
+            mRootKnown = true;
+        }
+        return mRoot;
+    }
+    // The role lists open for the collection; nil for none. After Root.
+    TCreditRolesScope* Roles() const { return mRoles; }
+
+private:
+    static thread_local TCreditListLoad* tCurrent;
+    const TCreditList* mList;
+    TCreditListLoad* mPrevious;
+    TRootItem* mRoot = nullptr;
+    TCreditRolesScope* mRoles = nullptr;
+    bool mRootKnown = false;
+};
+
+thread_local TCreditListLoad* TCreditListLoad::tCurrent = nullptr;
+thread_local TCreditRolesScope* gCurrentRolesScope = nullptr;
+
 } // namespace
 
 // --- TCreditItem ---
@@ -54,8 +95,8 @@ TCreditItem::~TCreditItem() = default;
 void TCreditItem::SetPerson(TPersonLookupItem* person)
 {
     mPerson = person;
-    if (mOwnedPerson && mOwnedPerson.get() != person)
-        mOwnedPerson.reset();
+    if (TDataItem* owned = OwnedCompanion(); owned && owned != person)
+        SetOwnedCompanion(nullptr);
 }
 
 TRootItem* TCreditItem::CreditRoot()
@@ -97,7 +138,7 @@ std::unique_ptr<TDataItem> TCreditItem::FullCopy(TDataObject* owner, TDataObject
     if (copy && mPerson) {
         std::unique_ptr<TDataItem> person = mPerson->FullCopy(nullptr, nullptr);
         copy->mPerson = dynamic_cast<TPersonLookupItem*>(person.get());
-        copy->mOwnedPerson = std::move(person);
+        copy->SetOwnedCompanion(std::move(person));
     }
     return result;
 }
@@ -172,9 +213,23 @@ void TCreditItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appV
     mRoleID = reader.ReadInteger();
     const int personID = reader.ReadInteger();
     SetPerson(nullptr);
-    TRootItem* root = CreditRoot();
-    TDataField* role = RoleField(root);
-    TLookupList* list = role ? root->LookupListFromField(role) : nullptr;
+    const auto resolve = [this](TRootItem* root) -> TLookupList* {
+        TDataField* role = RoleField(root);
+        return role ? root->LookupListFromField(role) : nullptr;
+    };
+    TLookupList* list = nullptr;
+    if (TCreditListLoad* load = TCreditListLoad::For(*this)) {
+        TRootItem* root = load->Root([this] { return CreditRoot(); });
+        TCreditRolesScope* roles = load->Roles();
+        list = roles ? roles->Kept(mRoleID) : nullptr;
+        if (!list) {
+            list = resolve(root);
+            if (roles)
+                roles->Keep(mRoleID, list);
+        }
+    } else {
+        list = resolve(CreditRoot());
+    }
     if (list)
         SetPerson(AsPerson(list->FindByID(personID)));
 }
@@ -553,6 +608,52 @@ void TCreditList::AddRoleToXMLFile(const QString& listTag, const QString& itemTa
             TDataItem::AddElementToXMLFile(itemTag, credit, stream, xmlType, idOnly);
     }
     WriteXMLLine(QStringLiteral("</%1>").arg(listTag), stream);
+}
+
+// --- TCreditRolesScope ---
+
+TCreditRolesScope::TCreditRolesScope(TRootItem* root)
+    : mRoot(root), mPrevious(gCurrentRolesScope), mEpoch(ListInfoFieldsEpoch())
+{
+    gCurrentRolesScope = this;
+}
+
+TCreditRolesScope::~TCreditRolesScope()
+{
+    gCurrentRolesScope = mPrevious;
+}
+
+TCreditRolesScope* TCreditRolesScope::For(const TRootItem* root)
+{
+    TCreditRolesScope* scope = gCurrentRolesScope;
+    return root && scope && scope->mRoot == root ? scope : nullptr;
+}
+
+TLookupList* TCreditRolesScope::Kept(int roleID)
+{
+    const std::uint64_t epoch = ListInfoFieldsEpoch();
+    if (epoch != mEpoch) {
+        // Another info may serve the role now.
+        mLists.Clear();
+        mEpoch = epoch;
+    }
+    TLookupList* const* found = mLists.Find(roleID);
+    return found ? *found : nullptr;
+}
+
+void TCreditRolesScope::Keep(int roleID, TLookupList* list)
+{
+    // A role without a list is asked again: only found lists are kept.
+    if (list && ListInfoFieldsEpoch() == mEpoch)
+        mLists.Set(roleID, list);
+}
+
+// --- TCreditList load ---
+
+void TCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    const TCreditListLoad load(this);
+    TDataList::LoadFromStream(reader, baseVersion, appVersion);
 }
 
 void TCreditList::LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion)

@@ -5,11 +5,13 @@
 // one item part, whatever their role, live in one owning credit list; the
 // per-role views are computed over that list. A credit list may have a
 // maximum size; the lists of this program have none.
+#include "model/FlatIdMap.h"
 #include "model/cCheckField.h"
 #include "model/cData.h"
 #include "services/Errors.h"
 
 #include <QString>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -23,6 +25,33 @@ public:
 };
 
 inline constexpr int kUnlimitedCredits = std::numeric_limits<int>::max();
+
+class TLookupList;
+
+// While it lives, the credits this thread reads into the collection find
+// each role's pick list once, not once per credit. Open it only where the
+// collection's fields stay as they are and its list infos keep their lists
+// (around the reading of its items); a change of which info serves which
+// field is seen. Scopes nest.
+class TCreditRolesScope {
+public:
+    explicit TCreditRolesScope(TRootItem* root);
+    ~TCreditRolesScope();
+    TCreditRolesScope(const TCreditRolesScope&) = delete;
+    TCreditRolesScope& operator=(const TCreditRolesScope&) = delete;
+
+    // The innermost scope of this thread when it is open for the root; nil otherwise.
+    static TCreditRolesScope* For(const TRootItem* root);
+    // The list kept for the role; nil for none.
+    TLookupList* Kept(int roleID);
+    void Keep(int roleID, TLookupList* list);
+
+private:
+    TRootItem* mRoot;
+    TCreditRolesScope* mPrevious;
+    std::uint64_t mEpoch;
+    TFlatIdMap<TLookupList*> mLists;
+};
 
 class TCreditItem : public TDataItem {
 public:
@@ -73,10 +102,10 @@ protected:
     // existed before counts as updated.
     void LoadRoleAndPersonFromXML(const TXmlElement& element, bool overwrite, bool checkExisting);
 
-    int mRoleID = 0;
+    // Only a full copy owns its person, as the item's owned companion.
     TPersonLookupItem* mPerson = nullptr;
-    // Only a full copy owns its person.
-    std::unique_ptr<TDataItem> mOwnedPerson;
+    // Last: a subclass's small members fill the padding after it.
+    int mRoleID = 0;
 };
 
 class TCreditList : public TDataList {
@@ -120,6 +149,9 @@ public:
     // Raises ECreditlistLimit when the list is full (the credit is freed);
     // EData for anything but a credit.
     int AddOwned(std::unique_ptr<TDataItem> item) override;
+    // The credits find their collection once for the whole list, and each
+    // role's pick list once while a TCreditRolesScope is open for it.
+    void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
     void LoadItemFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
     void LoadDataListFromXMLNode(const TXmlElement& element, const QString& itemTag, bool overwrite) override;
     // Nil when the list is full.

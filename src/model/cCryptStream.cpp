@@ -7,11 +7,17 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const QString kInvalidValue = QStringLiteral("Invalid property value");
 const QString kReadError = QStringLiteral("Stream read error");
 const QString kWriteError = QStringLiteral("Stream write error");
+// What an empty text reads as: empty, not null, with no block of its own.
+const QString kEmptyText(0, Qt::Uninitialized);
 
 // Windows-1252 in its 0x80..0x9F block; the rest of the code page is Latin-1.
 constexpr std::array<char16_t, 32> kCp1252High = {
@@ -63,6 +69,32 @@ std::array<std::uint8_t, 10> ToExtended(double value)
     return bytes;
 }
 
+// A normalised extended value whose rounded value is a normal double, bit
+// for bit as the general conversion in FromExtended gives it: the 64 bits
+// rounded to 53 to nearest, ties to even, as the integer conversion rounds.
+// False for any other value. Prices and numbers of every record take this
+// path, without the scaling call.
+bool NormalExtendedToDouble(std::uint64_t significand, int exponent, double& value)
+{
+    if ((significand >> 63) == 0)
+        return false;
+    std::uint64_t mantissa = significand >> 11;
+    const std::uint64_t rest = significand & 0x7FF;
+    if (rest > 0x400 || (rest == 0x400 && (mantissa & 1) != 0))
+        ++mantissa;
+    int unbiased = exponent - 16383;
+    if ((mantissa >> 53) != 0) {
+        mantissa >>= 1;
+        ++unbiased;
+    }
+    if (unbiased < -1022 || unbiased > 1023)
+        return false;
+    const std::uint64_t bits =
+        (static_cast<std::uint64_t>(unbiased + 1023) << 52) | (mantissa & ((std::uint64_t(1) << 52) - 1));
+    value = std::bit_cast<double>(bits);
+    return true;
+}
+
 double FromExtended(const std::array<std::uint8_t, 10>& bytes)
 {
     std::uint64_t significand = 0;
@@ -77,6 +109,7 @@ double FromExtended(const std::array<std::uint8_t, 10>& bytes)
                                         : std::numeric_limits<double>::quiet_NaN();
     } else if (exponent == 0 && significand == 0) {
         value = 0.0;
+    } else if (NormalExtendedToDouble(significand, exponent, value)) {
     } else {
         // Denormals of the extended format have the exponent of 1.
         const int e = (exponent == 0 ? 1 : exponent) - 16383 - 63;
@@ -100,11 +133,27 @@ bool HasGremlins(QStringView text)
 {
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    // Every text written is scanned and nearly all hold no unit below 32: a
-    // block's lowest unit (one vector minimum) rules the block out, and only
-    // a block with a TAB, LF or CR in it is looked at unit by unit.
+    // Every text read or written is scanned and nearly all hold no unit
+    // below 32: a block of eight is ruled out at once, and only a block with
+    // a unit below 32 is looked at for one that is not a TAB, LF or CR.
     constexpr qsizetype kBlock = 8;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i below32 = _mm_set1_epi16(31);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + kBlock <= size; i += kBlock) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        // A unit below 32 is what saturates to zero when 31 is taken off.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(block, below32), zero);
+        if (_mm_movemask_epi8(low) == 0)
+            continue;
+        const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16(9)),
+                                                       _mm_cmpeq_epi16(block, _mm_set1_epi16(10))),
+                                          _mm_cmpeq_epi16(block, _mm_set1_epi16(13)));
+        if (_mm_movemask_epi8(_mm_andnot_si128(kept, low)) != 0)
+            return true;
+    }
+#else
     for (; i + kBlock <= size; i += kBlock) {
         char16_t lowest = units[i];
         for (qsizetype j = 1; j < kBlock; ++j)
@@ -115,6 +164,7 @@ bool HasGremlins(QStringView text)
             if (IsGremlin(units[i + j]))
                 return true;
     }
+#endif
     for (; i < size; ++i)
         if (IsGremlin(units[i]))
             return true;
@@ -362,8 +412,12 @@ void TCryptReader::Fill(qint64 wanted)
     mBuffer.remove(0, mBufferPos);
     mBufferPos = 0;
     const qint64 chunk = std::max<qint64>(wanted - mBuffer.size(), kCryptBufferSize);
-    const QByteArray more = mStream.read(chunk);
-    mBuffer.append(more);
+    // Read in place: a block read into a copy of its own costs an allocation
+    // and a copy for every block of the file.
+    const qsizetype kept = mBuffer.size();
+    mBuffer.resize(kept + chunk);
+    const qint64 read = mStream.read(mBuffer.data() + kept, chunk);
+    mBuffer.resize(kept + std::max<qint64>(0, read));
     if (mBuffer.size() < wanted)
         throw EReadError(kReadError);
 }
@@ -414,7 +468,7 @@ template <typename T> T TCryptReader::ReadLE()
     return static_cast<T>(raw);
 }
 
-qint64 TCryptReader::CheckedLength(qint64 length, qint64 unitSize)
+qint64 TCryptReader::CheckedLengthSlow(qint64 length, qint64 unitSize)
 {
     if (length < 0)
         throw EReadError(kReadError);
@@ -462,7 +516,7 @@ std::int32_t TCryptReader::ReadIntegerOfType(TValueType tag)
     }
 }
 
-std::int32_t TCryptReader::ReadInteger()
+std::int32_t TCryptReader::ReadIntegerSlow()
 {
     return ReadIntegerOfType(ReadValue());
 }
@@ -529,6 +583,9 @@ double TCryptReader::ReadFloat()
 
 QString TCryptReader::ReadUtf16LE(qint64 n)
 {
+    // Many texts are empty: a copy of the one empty text costs no call.
+    if (n == 0)
+        return kEmptyText;
     QString result(n, Qt::Uninitialized);
     const char* bytes = TakeBytes(2 * n);
     if constexpr (std::endian::native == std::endian::little) {
@@ -537,6 +594,18 @@ QString TCryptReader::ReadUtf16LE(qint64 n)
         for (qint64 i = 0; i < n; ++i)
             result[i] = QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
                                                     (static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8)));
+    }
+    return result;
+}
+
+QString TCryptReader::ReadUtf16LEReplacingGremlins(qint64 n)
+{
+    QString result = ReadUtf16LE(n);
+    if (HasGremlins(result)) {
+        // The text was just made: the change happens in its own block.
+        for (QChar& c : result)
+            if (IsGremlin(c.unicode()))
+                c = QLatin1Char(' ');
     }
     return result;
 }
@@ -558,31 +627,43 @@ double TCryptReader::ReadDate()
     return static_cast<double>(ReadInt64());
 }
 
-bool TCryptReader::UsesWideCharacters() const
+bool TCryptReader::WorkOutWideCharacters() const
 {
     // The kept copy shares the name's characters (a change of the name
     // detaches them), so the same characters mean the same name.
-    const bool sameName = AppName.constData() == mWideAppName.constData() && AppName.size() == mWideAppName.size();
-    if (!mWideKnown || mWideBase != DbVersionBase || mWideApp != DbVersionApp || !sameName) {
-        mWide = DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
-                DbVersionApp >= 1200;
-        mWideBase = DbVersionBase;
-        mWideApp = DbVersionApp;
-        mWideAppName = AppName;
-        mWideKnown = true;
-    }
+    mWide = DbVersionBase >= 220 && AppName.compare(QLatin1String("Comic"), Qt::CaseInsensitive) == 0 &&
+            DbVersionApp >= 1200;
+    mWideBase = DbVersionBase;
+    mWideApp = DbVersionApp;
+    mWideAppName = AppName;
+    mWideKnown = true;
     return mWide;
 }
 
+// Files from this version on give a text's length as a plain integer.
+constexpr int kPlainCryptedLengthVersion = 160;
+static_assert(kPlainCryptedLengthVersion >= kOldestReadableBaseVersion);
+
 QString TCryptReader::ReadStringCrypted()
 {
-    return ReplaceGremlins(ReadStringCryptedLeaveGremlins());
+    // The form of every current file first, the empty text (most of them) first of all.
+    if (Decrypt && DbVersionBase >= kPlainCryptedLengthVersion && UsesWideCharacters()) {
+        const std::int32_t length = ReadInteger();
+        return length == 0 ? kEmptyText : ReadUtf16LEReplacingGremlins(CheckedLength(length, 2));
+    }
+    if (!Decrypt)
+        return ReplaceGremlins(ReadString());
+    const qint64 length = ReadCryptedLength();
+    if (UsesWideCharacters())
+        return ReadUtf16LEReplacingGremlins(CheckedLength(length, 2));
+    return ReplaceGremlins(ReadAnsi(CheckedLength(length, 1)));
 }
 
 qint64 TCryptReader::ReadCryptedLength()
 {
-    CheckReadableBaseVersion(DbVersionBase);
-    return DbVersionBase < 160 ? ReadLE<std::int32_t>() : ReadInteger();
+    if (DbVersionBase < kOldestReadableBaseVersion)
+        CheckReadableBaseVersion(DbVersionBase);
+    return DbVersionBase < kPlainCryptedLengthVersion ? ReadLE<std::int32_t>() : ReadInteger();
 }
 
 QString TCryptReader::ReadStringCryptedShared()
@@ -591,7 +672,7 @@ QString TCryptReader::ReadStringCryptedShared()
         return ReadStringCrypted();
     const qint64 n = CheckedLength(ReadCryptedLength(), 2);
     if (n == 0 || n > kSharedTextMaxLength)
-        return ReplaceGremlins(ReadUtf16LE(n));
+        return ReadUtf16LEReplacingGremlins(n);
     // A short text is looked up before anything is allocated for it: a
     // repeated one costs no copy at all.
     std::array<char16_t, kSharedTextMaxLength> units{};
@@ -613,6 +694,10 @@ QString TCryptReader::ReadStringCryptedShared()
 
 QString TCryptReader::ReadStringCryptedLeaveGremlins()
 {
+    if (Decrypt && DbVersionBase >= kPlainCryptedLengthVersion && UsesWideCharacters()) {
+        const std::int32_t length = ReadInteger();
+        return length == 0 ? kEmptyText : ReadUtf16LE(CheckedLength(length, 2));
+    }
     if (!Decrypt)
         return ReadString();
     const qint64 length = ReadCryptedLength();

@@ -171,7 +171,31 @@ public:
     void ReadListBegin() { CheckValue(TValueType::vaList); }
     void ReadListEnd() { CheckValue(TValueType::vaNull); }
 
-    std::int32_t ReadInteger();
+    // Integers are most of what a record holds: one whole in the buffer is
+    // read here, anything else (a short buffer, another tag) the long way.
+    std::int32_t ReadInteger()
+    {
+        if (mBuffer.size() - mBufferPos >= 5) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(mBuffer.constData() + mBufferPos);
+            switch (static_cast<TValueType>(bytes[0])) {
+            case TValueType::vaInt8:
+                mBufferPos += 2;
+                return static_cast<std::int8_t>(bytes[1]);
+            case TValueType::vaInt16:
+                mBufferPos += 3;
+                return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[1] | (bytes[2] << 8)));
+            case TValueType::vaInt32:
+                mBufferPos += 5;
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[1]) |
+                                                 (static_cast<std::uint32_t>(bytes[2]) << 8) |
+                                                 (static_cast<std::uint32_t>(bytes[3]) << 16) |
+                                                 (static_cast<std::uint32_t>(bytes[4]) << 24));
+            default:
+                break;
+            }
+        }
+        return ReadIntegerSlow();
+    }
     // Any integer form, the 64-bit one included.
     std::int64_t ReadInt64();
     bool ReadBoolean();
@@ -211,12 +235,32 @@ private:
     double ReadRawDouble();
     // n UTF-16 code units, little-endian, every unit kept as it is.
     QString ReadUtf16LE(qint64 n);
+    // The same with what ReplaceGremlins does done in place: the text is
+    // scanned while it is still in the cache, and no second handle is made.
+    QString ReadUtf16LEReplacingGremlins(qint64 n);
     // The length before an encrypted text, by the file's version.
     qint64 ReadCryptedLength();
     std::int32_t ReadIntegerOfType(TValueType tag);
-    // A length read from the stream, checked against what is left.
-    qint64 CheckedLength(qint64 length, qint64 unitSize);
-    bool UsesWideCharacters() const;
+    std::int32_t ReadIntegerSlow();
+    // A length read from the stream, checked against what is left. Every
+    // text asks: a length within the buffer is answered here.
+    qint64 CheckedLength(qint64 length, qint64 unitSize)
+    {
+        if (length >= 0 && length <= (mBuffer.size() - mBufferPos) / unitSize)
+            return length;
+        return CheckedLengthSlow(length, unitSize);
+    }
+    qint64 CheckedLengthSlow(qint64 length, qint64 unitSize);
+    // Every text asks too: the kept answer is given while the versions and
+    // the name are those it was worked out for.
+    bool UsesWideCharacters() const
+    {
+        if (mWideKnown && mWideBase == DbVersionBase && mWideApp == DbVersionApp &&
+            AppName.constData() == mWideAppName.constData() && AppName.size() == mWideAppName.size())
+            return mWide;
+        return WorkOutWideCharacters();
+    }
+    bool WorkOutWideCharacters() const;
 
     // Asking a file for its size costs a system call: the size is kept and
     // asked again only before a read would fail.

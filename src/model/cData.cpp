@@ -249,13 +249,15 @@ void TDataItem::Init()
     mUpdating = false;
     mNeverOverwrite = false;
     if (mExtras) {
-        mExtras->loanInfo = nullptr;
-        mExtras->userFrontCoverFileSize = 0;
-        mExtras->userBackCoverFileSize = 0;
         mExtras->scaledFrontCoverSize = 0;
         mExtras->scaledBackCoverSize = 0;
-        mExtras->shouldUploadUserFrontCover = false;
-        mExtras->shouldUploadUserBackCover = false;
+    }
+    if (TDataItemRareExtras* rare = RareIfAny()) {
+        rare->loanInfo = nullptr;
+        rare->userFrontCoverFileSize = 0;
+        rare->userBackCoverFileSize = 0;
+        rare->shouldUploadUserFrontCover = false;
+        rare->shouldUploadUserBackCover = false;
     }
     mCollectionStatus = csUndefined;
 }
@@ -267,8 +269,8 @@ int TDataItem::AssignPendingID()
         if (!root)
             return mID; // nothing hands out ids outside a collection
         mID = root->GetNextID();
-        if (mExtras && mExtras->loanList)
-            for (TDataItem* loan : *mExtras->loanList)
+        if (const TDataRefList* loans = LoanListIfAny())
+            for (TDataItem* loan : *loans)
                 if (auto* link = dynamic_cast<TLoanLink*>(loan))
                     link->SetLoanItemID(mID);
     }
@@ -308,8 +310,8 @@ std::unique_ptr<TDataItem> TDataItem::Copy(TDataObject* owner, TDataObject* pare
     CopyBaseInto(*result, copyID, copyHash, mCollection);
     result->SetScaledFrontCoverSize(ScaledFrontCoverSize());
     result->SetScaledBackCoverSize(ScaledBackCoverSize());
-    if (mExtras && mExtras->loanList)
-        result->LoanList().AddList(mExtras->loanList.get());
+    if (TDataRefList* loans = LoanListIfAny())
+        result->LoanList().AddList(loans);
     return result;
 }
 
@@ -879,7 +881,8 @@ void TDataListBase::SortOnField(TDataField* field, int order)
     TSortDirectionScope direction(order);
     SortWith([field, order](TDataItem* a, TDataItem* b) { return CompareOnField(field, order, a, b); });
     mCurrentSortFieldID = field->RawID();
-    mCurrentSortOrder = order;
+    // The direction alone is kept.
+    mCurrentSortOrder = static_cast<std::int8_t>(order > 0 ? 1 : order < 0 ? -1 : 0);
 }
 
 void TDataListBase::Sort(const TSortKeys* keys)

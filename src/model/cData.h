@@ -7,6 +7,7 @@
 // refers to items that live elsewhere; the collection root owns every list
 // (and so every item) while the collection is open.
 #include "model/DataErrors.h"
+#include "model/ItemPool.h"
 #include "model/ThumbParams.h"
 #include "services/DateUtils.h"
 
@@ -163,7 +164,8 @@ private:
 
 // Base of every object of the data model. Operations left to
 // each class raise EData ("Abstract error") until a class supplies them.
-class TDataObject {
+// A collection holds many small objects: they come from the item pool.
+class TDataObject : public TPoolAllocated {
 public:
     TDataObject(TDataObject* owner, TDataObject* parent);
     virtual ~TDataObject();
@@ -178,7 +180,6 @@ public:
     void SetUpdating(bool value) { mUpdating = value; }
     bool NeverOverwrite() const { return mNeverOverwrite; }
     void SetNeverOverwrite(bool value) { mNeverOverwrite = value; }
-    TDataRefList* ChildList() const { return mChildList.get(); }
 
     TRootItem* MyRoot() { return GetMyRoot(); }
     QString DisplayString() { return GetDisplayString(); }
@@ -224,7 +225,6 @@ protected:
     TDataObject* mParent;
     bool mUpdating = false;
     bool mNeverOverwrite = false;
-    std::unique_ptr<TDataRefList> mChildList;
 };
 
 // What an item needs of the loans in its loan list; the loan class
@@ -244,17 +244,14 @@ public:
 // --- TDataItem ---
 
 // The members of an item that most items never use: cover and cloud state,
-// the online database's XML, loans, the quick-search caches and the card's
-// cover load. An item makes its extras on the first write that is not a
-// default value, so a credit, character or link read from a file holds none.
-struct TDataItemExtras {
-    TDataItemExtras();
-    ~TDataItemExtras();
-    TDataItemExtras(const TDataItemExtras&) = delete;
-    TDataItemExtras& operator=(const TDataItemExtras&) = delete;
+// the online database's XML, loans and the card's cover load. Made with the
+// first write of a value that is not the default.
+struct TDataItemRareExtras : TPoolAllocated {
+    TDataItemRareExtras();
+    ~TDataItemRareExtras();
+    TDataItemRareExtras(const TDataItemRareExtras&) = delete;
+    TDataItemRareExtras& operator=(const TDataItemRareExtras&) = delete;
 
-    QString thumbFilePath;
-    QString tesselHash;
     QString userFrontCoverFile;
     QString userBackCoverFile;
     QString defaultFrontCoverFile;
@@ -263,23 +260,45 @@ struct TDataItemExtras {
     int userBackCoverFileSize = 0;
     int defaultFrontCoverFileSize = 0;
     int defaultBackCoverFileSize = 0;
-    int scaledFrontCoverSize = 0;
-    int scaledBackCoverSize = 0;
-    int usn = 0;
     bool shouldUploadUserFrontCover = false;
     bool shouldUploadUserBackCover = false;
     bool syncingWithCloud = false;
     bool quickSearchCoverLoadCancelled = false;
     bool loadingQuickSearchCover = false;
-    int quickSearchRecord = -1;
     QString almanexXML;
     QString matchFail;
     TDataItem* loanInfo = nullptr;
     std::unique_ptr<TDataRefList> loanList;
-    QString searchString;
-    std::size_t searchStringHash = 0;
     std::unique_ptr<TQuickSearchCoverLoadThread> quickSearchCoverThread;
     QByteArray quickSearchCoverImageDataString;
+    // An object the item owns for its own sake (a full copy's private person).
+    std::unique_ptr<TDataItem> ownedCompanion;
+};
+
+// The members of an item that a credit, character or link read from a file
+// never holds: what a comic or a searched story keeps beside its values (the
+// stored hash, the values blob, the quick-search caches, the cover sizes)
+// and the rarer part. An item makes its extras on the first write that is
+// not a default value.
+struct TDataItemExtras : TPoolAllocated {
+    TDataItemExtras();
+    ~TDataItemExtras();
+    TDataItemExtras(const TDataItemExtras&) = delete;
+    TDataItemExtras& operator=(const TDataItemExtras&) = delete;
+
+    QString thumbFilePath;
+    QString tesselHash;
+    // The item's user-defined values blob (see TDataItem::StoredUserBlob).
+    QString userBlob;
+    QString searchString;
+    std::size_t searchStringHash = 0;
+    // The quick-search index's bookkeeping (see TDataItem::SearchStamp).
+    std::uint64_t searchStamp = 0;
+    int quickSearchRecord = -1;
+    int usn = 0;
+    int scaledFrontCoverSize = 0;
+    int scaledBackCoverSize = 0;
+    std::unique_ptr<TDataItemRareExtras> rare;
 };
 
 class TDataItem : public TDataObject {
@@ -303,7 +322,7 @@ public:
     void SetDirty(bool value) { mDirty = value; }
     int USN() const { return mExtras ? mExtras->usn : 0; }
     void SetUSN(int value);
-    bool SyncingWithCloud() const { return mExtras && mExtras->syncingWithCloud; }
+    bool SyncingWithCloud() const { return RareIfAny() && mExtras->rare->syncingWithCloud; }
     void SetSyncingWithCloud(bool value);
     TDateTime LastModified() const { return mLastModified; }
     void SetLastModified(TDateTime value) { mLastModified = value; }
@@ -315,7 +334,7 @@ public:
     void SetChecked(bool value) { mChecked = value; }
     int TreeRefCount() const { return mTreeRefCount; }
     void SetTreeRefCount(int value) { mTreeRefCount = value; }
-    const QString& MatchFail() const { return mExtras ? mExtras->matchFail : EmptyText(); }
+    const QString& MatchFail() const { return RareIfAny() ? mExtras->rare->matchFail : EmptyText(); }
     void SetMatchFail(const QString& value);
     const QString& SearchString() const { return mExtras ? mExtras->searchString : EmptyText(); }
     // Frees the cached search string; the next read builds it again.
@@ -324,38 +343,38 @@ public:
         if (mExtras)
             mExtras->searchString = QString();
     }
-    const QString& AlmanexXML() const { return mExtras ? mExtras->almanexXML : EmptyText(); }
+    const QString& AlmanexXML() const { return RareIfAny() ? mExtras->rare->almanexXML : EmptyText(); }
     void SetAlmanexXML(const QString& value);
     // The stored hash (the virtual TesselHash may compute one).
     const QString& StoredTesselHash() const { return mExtras ? mExtras->tesselHash : EmptyText(); }
     void SetStoredTesselHash(const QString& value);
     TCollectionStatus CollectionStatus() const { return mCollectionStatus; }
-    TDataItem* LoanInfo() const { return mExtras ? mExtras->loanInfo : nullptr; }
+    TDataItem* LoanInfo() const { return RareIfAny() ? mExtras->rare->loanInfo : nullptr; }
     void SetLoanInfo(TDataItem* loan);
     // Both lists are made on first use: most items (credits, characters,
     // stories...) never have loans or values of their own.
     TDataRefList& LoanList() const;
     // The loan list when the item has one; nil otherwise (makes nothing).
-    TDataRefList* LoanListIfAny() const { return mExtras ? mExtras->loanList.get() : nullptr; }
+    TDataRefList* LoanListIfAny() const { return RareIfAny() ? mExtras->rare->loanList.get() : nullptr; }
     TDataList& UserDefinedValues() const;
     TCollectionObject* Collection() { return GetCollection(); }
 
-    bool ShouldUploadUserFrontCover() const { return mExtras && mExtras->shouldUploadUserFrontCover; }
+    bool ShouldUploadUserFrontCover() const { return RareIfAny() && mExtras->rare->shouldUploadUserFrontCover; }
     void SetShouldUploadUserFrontCover(bool value);
-    bool ShouldUploadUserBackCover() const { return mExtras && mExtras->shouldUploadUserBackCover; }
+    bool ShouldUploadUserBackCover() const { return RareIfAny() && mExtras->rare->shouldUploadUserBackCover; }
     void SetShouldUploadUserBackCover(bool value);
     int ScaledFrontCoverSize() const { return mExtras ? mExtras->scaledFrontCoverSize : 0; }
     void SetScaledFrontCoverSize(int value);
     int ScaledBackCoverSize() const { return mExtras ? mExtras->scaledBackCoverSize : 0; }
     void SetScaledBackCoverSize(int value);
-    int UserFrontCoverFileSize() const { return mExtras ? mExtras->userFrontCoverFileSize : 0; }
+    int UserFrontCoverFileSize() const { return RareIfAny() ? mExtras->rare->userFrontCoverFileSize : 0; }
     void SetUserFrontCoverFileSize(int value);
-    int UserBackCoverFileSize() const { return mExtras ? mExtras->userBackCoverFileSize : 0; }
+    int UserBackCoverFileSize() const { return RareIfAny() ? mExtras->rare->userBackCoverFileSize : 0; }
     void SetUserBackCoverFileSize(int value);
-    int DefaultFrontCoverFileSize() const { return mExtras ? mExtras->defaultFrontCoverFileSize : 0; }
-    int DefaultBackCoverFileSize() const { return mExtras ? mExtras->defaultBackCoverFileSize : 0; }
-    const QString& DefaultFrontCoverFile() const { return mExtras ? mExtras->defaultFrontCoverFile : EmptyText(); }
-    const QString& DefaultBackCoverFile() const { return mExtras ? mExtras->defaultBackCoverFile : EmptyText(); }
+    int DefaultFrontCoverFileSize() const { return RareIfAny() ? mExtras->rare->defaultFrontCoverFileSize : 0; }
+    int DefaultBackCoverFileSize() const { return RareIfAny() ? mExtras->rare->defaultBackCoverFileSize : 0; }
+    const QString& DefaultFrontCoverFile() const { return RareIfAny() ? mExtras->rare->defaultFrontCoverFile : EmptyText(); }
+    const QString& DefaultBackCoverFile() const { return RareIfAny() ? mExtras->rare->defaultBackCoverFile : EmptyText(); }
     // Whether the item holds its part made on demand (for tests and the
     // memory figures).
     bool HasExtras() const { return mExtras != nullptr; }
@@ -505,7 +524,9 @@ public:
     // The index of the collection keeps each item's searched text folded,
     // with the item's search stamp: a record whose stamp is no longer the
     // item's is never read. The stamp changes whenever the text may have.
-    std::uint64_t SearchStamp() const { return mSearchStamp; }
+    // The stamp lives with the extras, beside the item's record number: an
+    // item without them has no record, so no stamp of it was ever kept.
+    std::uint64_t SearchStamp() const { return mExtras ? mExtras->searchStamp : 0; }
     // After the search string was built: when its text differs from the
     // one built before, the item takes a new stamp and tells its owner (a
     // story's comic). A string built again after ReleaseSearchString with
@@ -537,12 +558,12 @@ public:
     // The cover thread's result, handed over on the graphical thread.
     void SetQuickSearchCoverImageDataString(const QByteArray& data);
     const QByteArray& QuickSearchCoverImageDataString() const;
-    bool QuickSearchCoverLoadCancelled() const { return mExtras && mExtras->quickSearchCoverLoadCancelled; }
-    bool LoadingQuickSearchCover() const { return mExtras && mExtras->loadingQuickSearchCover; }
+    bool QuickSearchCoverLoadCancelled() const { return RareIfAny() && mExtras->rare->quickSearchCoverLoadCancelled; }
+    bool LoadingQuickSearchCover() const { return RareIfAny() && mExtras->rare->loadingQuickSearchCover; }
     void SetLoadingQuickSearchCover(bool value);
     TQuickSearchCoverLoadThread* QuickSearchCoverThread() const
     {
-        return mExtras ? mExtras->quickSearchCoverThread.get() : nullptr;
+        return RareIfAny() ? mExtras->rare->quickSearchCoverThread.get() : nullptr;
     }
     QString GetDisplayString() override;
 
@@ -822,35 +843,36 @@ protected:
     // The persons of an old field's pick list join the new field's empty one.
     void CopyObsoletePickList(TDataField* oldField, TDataField* newField);
 
-    int mID = -1;
-    int mIndex = 0;
-    // --- Caches of the views (see SortCacheSlot) ---
-    // Beside the id: a sort reads both from the same cache line.
-    int mSortCacheSlot = -1;
-    // --- End of the caches of the views ---
+    // An object the item owns for its own sake (a full copy's private
+    // person); nil when none. Kept with the rare part: few items have one.
+    TDataItem* OwnedCompanion() const { return RareIfAny() ? mExtras->rare->ownedCompanion.get() : nullptr; }
+    void SetOwnedCompanion(std::unique_ptr<TDataItem> object);
+
+    // The byte-sized state first: it fills the tail of the object base, and
+    // a collection holds dozens of items per comic.
     TCollectionStatus mCollectionStatus = csUndefined;
     bool mDirty = true;
     bool mMarked = false;
     bool mChecked = false;
-    // In the item's first cache line with the status: every walk through the
-    // window's filters reads both (the collection tab filters by it).
-    TCollectionObject* mCollection = nullptr;
-    int mTreeRefCount = 0;
-    TDateTime mLastModified = 0;
-    TDateTime mDateAdded = 0;
-    mutable std::unique_ptr<TDataList> mUserDefinedValues;
-    // The values blob as read: waiting to be read, the packed form of the
-    // values as last read or written, or a blob that could not be read.
-    QString mUserDefinedBlob;
     // Where the values stand (see PrepareUserValues): no list yet, the blob
     // waiting, being read by this thread, or the list ready. Atomic: the
     // first use may come from a worker thread.
     mutable std::atomic<std::uint8_t> mUserValuesState{0};
     // The blob could not be read and goes back into the next save.
     bool mUserBlobUnreadable = false;
-    // The quick-search index's bookkeeping (see SearchStamp); the rest of it
-    // lives with the extras.
-    std::uint64_t mSearchStamp = 0;
+    int mID = -1;
+    int mIndex = 0;
+    // --- Caches of the views (see SortCacheSlot) ---
+    // Beside the id: a sort reads both from the same cache line.
+    int mSortCacheSlot = -1;
+    // --- End of the caches of the views ---
+    int mTreeRefCount = 0;
+    // In the item's first cache line with the status: every walk through
+    // the window's filters reads both (the collection tab filters by it).
+    TCollectionObject* mCollection = nullptr;
+    TDateTime mLastModified = 0;
+    TDateTime mDateAdded = 0;
+    mutable std::unique_ptr<TDataList> mUserDefinedValues;
 
 private:
     // The first read of a pending id: the root's next id, passed on to the
@@ -861,6 +883,21 @@ private:
     // What most items (credits, characters, links, values) never hold,
     // made by the first write of a value that is not the default.
     TDataItemExtras& Extras() const;
+    // The rare part, made with the extras when missing.
+    TDataItemRareExtras& Rare() const;
+    TDataItemRareExtras* RareIfAny() const { return mExtras ? mExtras->rare.get() : nullptr; }
+    // Moves the collection's search epoch on; an item with extras keeps
+    // the new stamp.
+    void TakeSearchStamp();
+    // The values blob as read: waiting to be read, the packed form of the
+    // values as last read or written, or a blob that could not be read. It
+    // lives with the extras: most items (credits, stories) hold none.
+    const QString& StoredUserBlob() const { return mExtras ? mExtras->userBlob : EmptyText(); }
+    void SetStoredUserBlob(const QString& blob)
+    {
+        if (mExtras || !blob.isEmpty())
+            Extras().userBlob = blob;
+    }
     mutable std::unique_ptr<TDataItemExtras> mExtras;
 };
 
@@ -983,13 +1020,15 @@ protected:
     void SortByIdAscending();
 
     static constexpr int kNoSortField = -1;
-    std::vector<TDataItem*> mList;
-    // Moved on by every change of the members or of their order.
-    std::uint64_t mMembersVersion = 0;
+    // The sort state first: it fills the tail of the object base, and a
+    // collection holds a dozen lists per comic.
+    std::int8_t mCurrentSortOrder = 0;
     // An id rather than a pointer: a user-defined field can be removed while
     // lists still remember they were sorted by it.
     int mCurrentSortFieldID = kNoSortField;
-    int mCurrentSortOrder = 0;
+    std::vector<TDataItem*> mList;
+    // Moved on by every change of the members or of their order.
+    std::uint64_t mMembersVersion = 0;
 };
 
 // An ordered list of references; never frees an item.

@@ -541,23 +541,23 @@ TDataField* TDataFieldList::getField(int id) const
 TDataField* TDataFieldList::IndexedField(int id) const
 {
     if (!mByIDValid) {
-        mByID.clear();
-        mByID.reserve(mList.size());
+        mByID.Clear();
+        mByID.Reserve(mList.size());
         // The first field of an id wins, as a scan in order finds it.
         for (TDataItem* item : mList)
             if (item)
-                mByID.emplace(item->RawID(), static_cast<TDataField*>(item));
+                mByID.Add(item->RawID(), static_cast<TDataField*>(item));
         mByIDValid = true;
     }
-    const auto found = mByID.find(id);
-    if (found == mByID.end())
+    TDataField* const* found = mByID.Find(id);
+    if (!found)
         return nullptr;
-    if (found->second->RawID() != id) {
+    if ((*found)->RawID() != id) {
         // The field took another id since the index was built.
         mByIDValid = false;
         return nullptr;
     }
-    return found->second;
+    return *found;
 }
 
 void TDataFieldList::ItemJoined(TDataItem* item)
@@ -569,14 +569,14 @@ void TDataFieldList::ItemJoined(TDataItem* item)
 void TDataFieldList::ItemLeaving(TDataItem* item)
 {
     mByIDValid = false;
-    mByID.clear(); // no pointer to a leaving field stays behind
+    mByID.Clear(); // no pointer to a leaving field stays behind
     TDataList::ItemLeaving(item);
 }
 
 void TDataFieldList::ClearAndFree()
 {
     mByIDValid = false;
-    mByID.clear();
+    mByID.Clear();
     TDataList::ClearAndFree();
 }
 

@@ -3,6 +3,7 @@
 // fixed numeric id, identifier, names and presentation defaults, and the way
 // values of the field compare and appear in generated stylesheets. Values
 // themselves are read through the items; a field holds none.
+#include "model/FlatIdMap.h"
 #include "model/cData.h"
 
 #include <QString>
@@ -419,7 +420,7 @@ private:
     // and a miss asks the list itself. Like all collection data it is read
     // on the graphical thread.
     TDataField* IndexedField(int id) const;
-    mutable std::unordered_map<int, TDataField*> mByID;
+    mutable TFlatIdMap<TDataField*> mByID;
     mutable bool mByIDValid = false;
 };
 

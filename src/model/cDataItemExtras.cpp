@@ -29,6 +29,8 @@ TDateTime ItemClockNow()
     return gLoadClock ? *gLoadClock : NowDateTime();
 }
 
+TDataItemRareExtras::TDataItemRareExtras() = default;
+TDataItemRareExtras::~TDataItemRareExtras() = default;
 TDataItemExtras::TDataItemExtras() = default;
 TDataItemExtras::~TDataItemExtras() = default;
 
@@ -45,9 +47,23 @@ TDataItemExtras& TDataItem::Extras() const
     return *mExtras;
 }
 
-TDataRefList& TDataItem::LoanList() const
+TDataItemRareExtras& TDataItem::Rare() const
 {
     TDataItemExtras& extras = Extras();
+    if (!extras.rare)
+        extras.rare = std::make_unique<TDataItemRareExtras>();
+    return *extras.rare;
+}
+
+void TDataItem::SetOwnedCompanion(std::unique_ptr<TDataItem> object)
+{
+    if (RareIfAny() || object)
+        Rare().ownedCompanion = std::move(object);
+}
+
+TDataRefList& TDataItem::LoanList() const
+{
+    TDataItemRareExtras& extras = Rare();
     if (!extras.loanList) {
         auto* self = const_cast<TDataItem*>(this);
         extras.loanList = std::make_unique<TDataRefList>(self, self);
@@ -70,20 +86,20 @@ void TDataItem::SetUSN(int value)
 
 void TDataItem::SetSyncingWithCloud(bool value)
 {
-    if (mExtras || value)
-        Extras().syncingWithCloud = value;
+    if (RareIfAny() || value)
+        Rare().syncingWithCloud = value;
 }
 
 void TDataItem::SetMatchFail(const QString& value)
 {
-    if (mExtras || !value.isEmpty())
-        Extras().matchFail = value;
+    if (RareIfAny() || !value.isEmpty())
+        Rare().matchFail = value;
 }
 
 void TDataItem::SetAlmanexXML(const QString& value)
 {
-    if (mExtras || !value.isEmpty())
-        Extras().almanexXML = value;
+    if (RareIfAny() || !value.isEmpty())
+        Rare().almanexXML = value;
 }
 
 void TDataItem::SetStoredTesselHash(const QString& value)
@@ -94,20 +110,20 @@ void TDataItem::SetStoredTesselHash(const QString& value)
 
 void TDataItem::SetLoanInfo(TDataItem* loan)
 {
-    if (mExtras || loan)
-        Extras().loanInfo = loan;
+    if (RareIfAny() || loan)
+        Rare().loanInfo = loan;
 }
 
 void TDataItem::SetShouldUploadUserFrontCover(bool value)
 {
-    if (mExtras || value)
-        Extras().shouldUploadUserFrontCover = value;
+    if (RareIfAny() || value)
+        Rare().shouldUploadUserFrontCover = value;
 }
 
 void TDataItem::SetShouldUploadUserBackCover(bool value)
 {
-    if (mExtras || value)
-        Extras().shouldUploadUserBackCover = value;
+    if (RareIfAny() || value)
+        Rare().shouldUploadUserBackCover = value;
 }
 
 void TDataItem::SetScaledFrontCoverSize(int value)
@@ -124,14 +140,14 @@ void TDataItem::SetScaledBackCoverSize(int value)
 
 void TDataItem::SetUserFrontCoverFileSize(int value)
 {
-    if (mExtras || value != 0)
-        Extras().userFrontCoverFileSize = value;
+    if (RareIfAny() || value != 0)
+        Rare().userFrontCoverFileSize = value;
 }
 
 void TDataItem::SetUserBackCoverFileSize(int value)
 {
-    if (mExtras || value != 0)
-        Extras().userBackCoverFileSize = value;
+    if (RareIfAny() || value != 0)
+        Rare().userBackCoverFileSize = value;
 }
 
 void TDataItem::SetQuickSearchRecord(int record)
@@ -142,14 +158,14 @@ void TDataItem::SetQuickSearchRecord(int record)
 
 void TDataItem::SetLoadingQuickSearchCover(bool value)
 {
-    if (mExtras || value)
-        Extras().loadingQuickSearchCover = value;
+    if (RareIfAny() || value)
+        Rare().loadingQuickSearchCover = value;
 }
 
 const QByteArray& TDataItem::QuickSearchCoverImageDataString() const
 {
     static const QByteArray empty;
-    return mExtras ? mExtras->quickSearchCoverImageDataString : empty;
+    return RareIfAny() ? mExtras->rare->quickSearchCoverImageDataString : empty;
 }
 
 void TDataItem::SetSearchStringText(const QString& text)

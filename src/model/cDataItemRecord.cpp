@@ -133,7 +133,7 @@ bool TDataItem::UserValuesWaitingToBeRead() const
 QString TDataItem::UserDefinedBlob() const
 {
     UserDefinedValues();
-    return mUserBlobUnreadable ? mUserDefinedBlob : QString();
+    return mUserBlobUnreadable ? StoredUserBlob() : QString();
 }
 
 void TDataItem::PrepareUserValues() const
@@ -148,7 +148,7 @@ void TDataItem::PrepareUserValues() const
         mUserValuesState.store(kUserValuesReady, std::memory_order_release);
         return;
     }
-    const QString blob = mUserDefinedBlob;
+    const QString blob = StoredUserBlob();
     lock.unlock();
     self->ReadUserValuesBlob(blob, kCurrentBlobFormVersion, false);
 }
@@ -181,7 +181,7 @@ void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion, bool in
                 values.RememberPackedXml(UserDefinedValuesXMLBytes());
             } else {
                 values.ForgetPackedXml();
-                mUserDefinedBlob.clear();
+                SetStoredUserBlob(QString());
             }
             return;
         } catch (const EAppError& e) {
@@ -203,11 +203,11 @@ QString TDataItem::PackedUserValues()
 {
     auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
     const QByteArray xml = UserDefinedValuesXMLBytes();
-    if (!mUserDefinedBlob.isEmpty() && values.MatchesPackedXml(xml))
-        return mUserDefinedBlob;
-    mUserDefinedBlob = PackUserValuesUtf16(xml);
+    if (!StoredUserBlob().isEmpty() && values.MatchesPackedXml(xml))
+        return StoredUserBlob();
+    SetStoredUserBlob(PackUserValuesUtf16(xml));
     values.RememberPackedXml(xml);
-    return mUserDefinedBlob;
+    return StoredUserBlob();
 }
 
 void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
@@ -215,12 +215,12 @@ void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
     const std::uint8_t state = mUserValuesState.load(std::memory_order_acquire);
     if (state == kUserValuesWaiting) {
         // Never read, so never changed: written back byte for byte.
-        writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
+        writer.WriteStringCryptedLeaveGremlins(StoredUserBlob());
         return;
     }
     if (state != kUserValuesReady || mUserDefinedValues->Count() == 0) {
         // Values that could not be read go back as they came.
-        writer.WriteStringCryptedLeaveGremlins(mUserBlobUnreadable ? mUserDefinedBlob : QString());
+        writer.WriteStringCryptedLeaveGremlins(mUserBlobUnreadable ? StoredUserBlob() : QString());
         return;
     }
     auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);
@@ -230,11 +230,11 @@ void TDataItem::SaveUserDefinedValuesToStream(TCryptWriter& writer)
                        .arg(mID),
                    false, kLogError, CurrentLogLevel());
         mUserBlobUnreadable = false;
-        mUserDefinedBlob.clear();
+        SetStoredUserBlob(QString());
         values.ForgetPackedXml();
     }
     if (values.TakePackedForSave())
-        writer.WriteStringCryptedLeaveGremlins(mUserDefinedBlob);
+        writer.WriteStringCryptedLeaveGremlins(StoredUserBlob());
     else
         writer.WriteStringCryptedLeaveGremlins(PackedUserValues());
 }
@@ -274,14 +274,16 @@ void TDataItem::PackUserValuesForSave(const std::vector<TDataItem*>& items)
             item->mUserDefinedValues->Count() == 0)
             continue;
         FixPersonIDs(static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues));
+        // The blob lives with the extras: made here, not by the workers.
+        item->Extras();
         pending.push_back(item);
     }
     const auto pack = [](TDataItem* item) {
         auto& values = static_cast<TUserDefinedValuesList&>(*item->mUserDefinedValues);
         try {
             const QByteArray xml = item->UserDefinedValuesXMLBytes();
-            if (item->mUserDefinedBlob.isEmpty() || !values.MatchesPackedXml(xml)) {
-                item->mUserDefinedBlob = PackUserValuesUtf16(xml);
+            if (item->StoredUserBlob().isEmpty() || !values.MatchesPackedXml(xml)) {
+                item->SetStoredUserBlob(PackUserValuesUtf16(xml));
                 values.RememberPackedXml(xml);
             }
             values.SetPackedForSave();
@@ -321,22 +323,22 @@ void TDataItem::ReadWaitingUserValues(const TDataListBase& items)
 
 void TDataItem::LoadUserDefinedValuesFromStream(TCryptReader& reader, int baseVersion, int)
 {
-    mUserDefinedBlob = reader.ReadStringCryptedLeaveGremlins();
+    SetStoredUserBlob(reader.ReadStringCryptedLeaveGremlins());
     mUserBlobUnreadable = false;
     if (mUserValuesState.load(std::memory_order_acquire) == kUserValuesReady) {
         // An item that holds values already takes the record's into them
         // at once, as records were always read.
-        if (!mUserDefinedBlob.isEmpty())
-            ReadUserValuesBlob(mUserDefinedBlob, baseVersion, true);
+        if (!StoredUserBlob().isEmpty())
+            ReadUserValuesBlob(StoredUserBlob(), baseVersion, true);
         return;
     }
-    mUserValuesState.store(mUserDefinedBlob.isEmpty() ? kNoUserValues : kUserValuesWaiting,
+    mUserValuesState.store(StoredUserBlob().isEmpty() ? kNoUserValues : kUserValuesWaiting,
                            std::memory_order_release);
-    if (mUserDefinedBlob.isEmpty())
+    if (StoredUserBlob().isEmpty())
         return;
     // An older blob form is read now: the save writes the current one.
     if (baseVersion < kCurrentBlobFormVersion || gReadUserValuesOnLoad.load(std::memory_order_relaxed))
-        ReadUserValuesBlob(mUserDefinedBlob, baseVersion, false);
+        ReadUserValuesBlob(StoredUserBlob(), baseVersion, false);
 }
 
 void TDataItem::LoadUserDefinedValuesFromXMLNode(const TXmlElement& element, bool overwrite)

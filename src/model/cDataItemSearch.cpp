@@ -88,11 +88,11 @@ void TDataItem::SearchStringBuilt()
 {
     const std::size_t hash = qHash(SearchString());
     const std::size_t stored = mExtras ? mExtras->searchStringHash : 0;
-    if (mSearchStamp != 0 && hash == stored)
+    if (SearchStamp() != 0 && hash == stored)
         return;
     if (mExtras || hash != 0)
         Extras().searchStringHash = hash;
-    mSearchStamp = NextSearchStamp();
+    TakeSearchStamp();
     if (mOwner)
         mOwner->MembersChanged();
 }
@@ -103,8 +103,8 @@ void TDataItem::RefreshIdentitySearchText(const QString& oldIdentity)
     if (text.isEmpty()) {
         // Not built yet, or released once the quick-search index read it:
         // that record holds the old number and must not be read again.
-        if (mSearchStamp != 0) {
-            mSearchStamp = NextSearchStamp();
+        if (SearchStamp() != 0) {
+            TakeSearchStamp();
             if (mOwner)
                 mOwner->MembersChanged();
         }
@@ -120,9 +120,16 @@ void TDataItem::RefreshIdentitySearchText(const QString& oldIdentity)
     SearchStringBuilt();
 }
 
+void TDataItem::TakeSearchStamp()
+{
+    const std::uint64_t stamp = NextSearchStamp();
+    if (mExtras)
+        mExtras->searchStamp = stamp;
+}
+
 void TDataItem::MembersChanged()
 {
-    mSearchStamp = NextSearchStamp();
+    TakeSearchStamp();
 }
 
 bool TDataItem::AppendQuickSearchRecord(TQuickSearchRecordWriter&)
@@ -218,17 +225,18 @@ QString TDataItem::getTitleValue()
 
 void TDataItem::ReleaseQuickSearchCoverThread()
 {
-    if (!mExtras || !mExtras->quickSearchCoverThread)
+    TDataItemRareExtras* rare = RareIfAny();
+    if (!rare || !rare->quickSearchCoverThread)
         return;
-    mExtras->quickSearchCoverThread->Abort();
-    mExtras->quickSearchCoverThread.reset(); // waits for the thread's end
-    mExtras->loadingQuickSearchCover = false;
+    rare->quickSearchCoverThread->Abort();
+    rare->quickSearchCoverThread.reset(); // waits for the thread's end
+    rare->loadingQuickSearchCover = false;
 }
 
 void TDataItem::LoadQuickSearchCardImage()
 {
     ReleaseQuickSearchCoverThread();
-    TDataItemExtras& extras = Extras();
+    TDataItemRareExtras& extras = Rare();
     extras.quickSearchCoverLoadCancelled = false;
     extras.loadingQuickSearchCover = true;
     extras.quickSearchCoverThread =
@@ -247,7 +255,7 @@ void TDataItem::AbortQuickSearchCoverLoad() {}
 
 void TDataItem::CancelQuickSearchCoverLoad()
 {
-    Extras().quickSearchCoverLoadCancelled = true;
+    Rare().quickSearchCoverLoadCancelled = true;
 }
 
 void TDataItem::ProcessQuickSearchCoverImageDataString()
@@ -257,8 +265,8 @@ void TDataItem::ProcessQuickSearchCoverImageDataString()
 
 void TDataItem::SetQuickSearchCoverImageDataString(const QByteArray& data)
 {
-    if (mExtras || !data.isEmpty())
-        Extras().quickSearchCoverImageDataString = data;
+    if (RareIfAny() || !data.isEmpty())
+        Rare().quickSearchCoverImageDataString = data;
 }
 
 // --- Images and covers ---
@@ -292,24 +300,24 @@ QString TDataItem::GetFrontCover()
 
 QString TDataItem::GetUserFrontCoverFile()
 {
-    return mExtras ? mExtras->userFrontCoverFile : QString();
+    return RareIfAny() ? mExtras->rare->userFrontCoverFile : QString();
 }
 
 void TDataItem::SetUserFrontCoverFile(const QString& value)
 {
-    if (mExtras || !value.isEmpty())
-        Extras().userFrontCoverFile = value;
+    if (RareIfAny() || !value.isEmpty())
+        Rare().userFrontCoverFile = value;
 }
 
 QString TDataItem::GetUserBackCoverFile()
 {
-    return mExtras ? mExtras->userBackCoverFile : QString();
+    return RareIfAny() ? mExtras->rare->userBackCoverFile : QString();
 }
 
 void TDataItem::SetUserBackCoverFile(const QString& value)
 {
-    if (mExtras || !value.isEmpty())
-        Extras().userBackCoverFile = value;
+    if (RareIfAny() || !value.isEmpty())
+        Rare().userBackCoverFile = value;
 }
 
 void TDataItem::FlagUserFrontCover()

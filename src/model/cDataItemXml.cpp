@@ -75,7 +75,7 @@ void TDataItem::RenderTemplateXML(TXmlElement& element)
 void TDataItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
 {
     // The service's reply names every one of them: the item keeps them.
-    TDataItemExtras& extras = Extras();
+    TDataItemRareExtras& extras = Rare();
     extras.userFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesize"), 0);
     extras.userBackCoverFileSize = ChildInteger(element, QStringLiteral("coverbackfilesize"), 0);
     extras.defaultFrontCoverFileSize = ChildInteger(element, QStringLiteral("coverfrontfilesizedefault"), 0);
@@ -84,7 +84,7 @@ void TDataItem::LoadTesselFieldsFromXMLNode(const TXmlElement& element)
     extras.userBackCoverFile = GetXMLElementText(element, QStringLiteral("coverback"), true);
     extras.defaultFrontCoverFile = GetXMLElementText(element, QStringLiteral("coverfrontdefault"), true);
     extras.defaultBackCoverFile = GetXMLElementText(element, QStringLiteral("coverbackdefault"), true);
-    extras.usn = ChildInteger(element, QStringLiteral("usn"), -1);
+    Extras().usn = ChildInteger(element, QStringLiteral("usn"), -1);
 }
 
 void TDataItem::LinkFromXMLNode(const TXmlElement&) {}

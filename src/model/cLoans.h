@@ -25,6 +25,8 @@ public:
     TDateTime LoanDate() const { return mLoanDate; }
     void SetLoanDate(TDateTime value) { mLoanDate = value; }
     TDateTime ReturnDate() const { return mReturnDate; }
+    // Only the date: the edit dialog writes it on a copy (Return ends the loan).
+    void SetReturnDate(TDateTime value) { mReturnDate = value; }
     int Duration() const { return mDuration; }
     void SetDuration(int days) { mDuration = days; }
     // The borrower, a value of the root's loaner list (not owned).

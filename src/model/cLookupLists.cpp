@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <algorithm>
+#include <utility>
 #include <bit>
 #include <cstdint>
 #include <iterator>
@@ -547,13 +548,15 @@ std::vector<TDataItem*>::const_iterator TLookupList::end() const
 
 TLookupItem* TLookupList::FindByID(int id) const
 {
-    if (id == -1 || (SortFieldID() == kFieldID && SortOrder() == 1))
-        return AsLookupItem(TDataList::FindByID(id));
+    if (id == -1)
+        return nullptr;
     {
+        // Also in id order: a search there still reads a value far apart in
+        // memory at every step, where the table reads one.
         const std::lock_guard lock(mIdPositionsLock);
-        const auto known = mIdPositions.find(id);
-        if (known != mIdPositions.end() && known->second < mList.size()) {
-            TDataItem* item = mList[known->second];
+        const std::uint32_t* known = mIdPositions.Find(id);
+        if (known && *known < mList.size()) {
+            TDataItem* item = mList[*known];
             if (item && item->Id() == id)
                 return AsLookupItem(item);
         }
@@ -562,12 +565,12 @@ TLookupItem* TLookupList::FindByID(int id) const
     if (found) {
         // The table missed a value the list holds: it is out of date.
         const std::lock_guard lock(mIdPositionsLock);
-        mIdPositions.clear();
-        mIdPositions.reserve(mList.size());
+        mIdPositions.Clear();
+        mIdPositions.Reserve(mList.size());
         // Backwards, so that of equal ids the first in the list is kept, as the walk finds it.
         for (std::size_t i = mList.size(); i-- > 0;)
             if (mList[i])
-                mIdPositions[mList[i]->Id()] = i;
+                mIdPositions.Set(mList[i]->Id(), static_cast<std::uint32_t>(i));
     }
     return AsLookupItem(found);
 }

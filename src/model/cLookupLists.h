@@ -7,12 +7,13 @@
 // registry (cLookupRefLists.h); the collection root holds the lists.
 #include "model/cLookupItems.h"
 
+#include "model/FlatIdMap.h"
 #include "model/cPointerMap.h"
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 class TLookupListInfo;
@@ -171,7 +172,7 @@ private:
     // a find that the walk answers instead brings the table up to date.
     // Finds may come from several threads, hence the lock.
     mutable std::mutex mIdPositionsLock;
-    mutable std::unordered_map<int, std::size_t> mIdPositions;
+    mutable TFlatIdMap<std::uint32_t> mIdPositions;
     int mBatchDepth = 0;
     // Values appended by sorted adds of a batch that still await their places.
     TPointerMap<bool> mPending;

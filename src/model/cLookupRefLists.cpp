@@ -361,6 +361,11 @@ void ListInfoFieldsChanged()
 
 } // namespace
 
+std::uint64_t ListInfoFieldsEpoch()
+{
+    return gListInfoFieldsEpoch.load(std::memory_order_relaxed);
+}
+
 void TLookupListInfo::AddField(int fieldID)
 {
     mFields.push_back(fieldID);
@@ -423,16 +428,16 @@ TLookupListInfo* TLookupListInfoList::getListInfoFromFieldID(int fieldID) const
 {
     const std::uint64_t epoch = gListInfoFieldsEpoch.load(std::memory_order_relaxed);
     if (mByFieldIDEpoch != epoch) {
-        mByFieldID.clear();
+        mByFieldID.Clear();
         // The first info serving a field wins, as a scan in order finds it.
         for (TDataItem* entry : mList)
             if (auto* info = dynamic_cast<TLookupListInfo*>(entry))
                 for (int id : info->Fields())
-                    mByFieldID.emplace(id, info);
+                    mByFieldID.Add(id, info);
         mByFieldIDEpoch = epoch;
     }
-    const auto found = mByFieldID.find(fieldID);
-    return found == mByFieldID.end() ? nullptr : found->second;
+    TLookupListInfo* const* found = mByFieldID.Find(fieldID);
+    return found ? *found : nullptr;
 }
 
 void TLookupListInfoList::ItemJoined(TDataItem* item)
@@ -443,14 +448,14 @@ void TLookupListInfoList::ItemJoined(TDataItem* item)
 
 void TLookupListInfoList::ItemLeaving(TDataItem* item)
 {
-    mByFieldID.clear(); // no pointer to a leaving info stays behind
+    mByFieldID.Clear(); // no pointer to a leaving info stays behind
     mByFieldIDEpoch = 0;
     TDataList::ItemLeaving(item);
 }
 
 void TLookupListInfoList::ClearAndFree()
 {
-    mByFieldID.clear();
+    mByFieldID.Clear();
     mByFieldIDEpoch = 0;
     TDataList::ClearAndFree();
 }

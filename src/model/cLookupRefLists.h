@@ -3,6 +3,7 @@
 // multi-value field (an ordered reference list of pick-list values of the one
 // list that serves the field), and the list infos of the field registry,
 // which tell which pick list serves which fields.
+#include "model/FlatIdMap.h"
 #include "model/cLookupLists.h"
 
 #include <QString>
@@ -129,6 +130,10 @@ private:
     bool mUserCanEdit = true;
 };
 
+// Moves on with every change of which info serves which field: what was
+// found through the infos before it moved may no longer hold.
+std::uint64_t ListInfoFieldsEpoch();
+
 class TLookupListInfoList : public TDataList {
 public:
     using TDataList::TDataList;
@@ -150,6 +155,6 @@ private:
     // The info serving each field id, built on the first look-up after the
     // members or any info's fields changed (every credit read asks for its
     // role's list). Read on the graphical thread, as all collection data.
-    mutable std::unordered_map<int, TLookupListInfo*> mByFieldID;
+    mutable TFlatIdMap<TLookupListInfo*> mByFieldID;
     mutable std::uint64_t mByFieldIDEpoch = 0;
 };

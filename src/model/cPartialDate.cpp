@@ -2,6 +2,7 @@
 
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
+#include "model/cLookupLists.h"
 #include "services/FormatSettings.h"
 #include "services/XmlUtils.h"
 
@@ -220,7 +221,11 @@ void TPartialDate::SaveToStream(TCryptWriter& writer) const
 void TPartialDate::LoadFromStream(TCryptReader& reader)
 {
     const int yearID = reader.ReadInteger();
-    mYear = mYearList && yearID != -1 ? mYearList->FindByID(yearID) : nullptr;
+    // A pick list finds the id through its table, not by a search of the list.
+    const auto* years = dynamic_cast<const TLookupList*>(mYearList);
+    mYear = !mYearList || yearID == -1 ? nullptr
+            : years                    ? years->FindByID(yearID)
+                                       : mYearList->FindByID(yearID);
     mMonth = reader.ReadInteger();
     mDay = reader.ReadInteger();
 }

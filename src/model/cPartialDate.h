@@ -6,6 +6,7 @@
 //
 // Ownership: the holder (an item, a loan reader, a value converter) owns the
 // date; the date never owns its year entry or its year list.
+#include "model/ItemPool.h"
 #include "model/cData.h"
 #include "services/DateUtils.h"
 
@@ -16,10 +17,11 @@ class TCryptReader;
 class TCryptWriter;
 class TXmlElement;
 
-class TPartialDate {
+// Final and without virtual members: every comic holds several.
+class TPartialDate final : public TPoolAllocated {
 public:
     explicit TPartialDate(TDataList* yearList);
-    virtual ~TPartialDate();
+    ~TPartialDate();
     TPartialDate(const TPartialDate&) = delete;
     TPartialDate& operator=(const TPartialDate&) = delete;
 
@@ -72,7 +74,7 @@ public:
     void SaveToStream(TCryptWriter& writer) const;
     void LoadFromStream(TCryptReader& reader);
 
-    virtual void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) const;
+    void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) const;
     // The start tag, the date's elements when a date is given, the end tag.
     static void AddElementToXMLFile(const QString& tag, const TPartialDate* date, QIODevice& stream,
                                     TXMLType xmlType, bool idOnly);

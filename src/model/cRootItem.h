@@ -210,9 +210,13 @@ public:
                                TByteSet collectionStatusFilter, bool exclude, int& noneRefCount);
 
     // --- Delimited text import ---
-    // One item per line up to maxItems (-1: no limit). False when the file
-    // is missing or a read fails; the items made so far stay.
-    virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty);
+    // One item per record up to maxItems (-1: no limit), read as RFC 4180
+    // delimited text. False when the file is missing, or cannot be read or
+    // is damaged: then nothing changed and the message names the file and
+    // line. Records an item cannot read are skipped and reported together.
+    // Messages go to error when given, else to a message box.
+    virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty,
+                                  QString* error = nullptr);
     bool MergeFromTextFile(const TImportSettings& settings, bool markDirty);
 
     // --- Template and icon images of pick-list values ---
@@ -281,6 +285,12 @@ public:
     void FindListByBarcode(const QString& barcode, TDataRefList* itemList);
     // Never true for an item without an online hash.
     bool IsInSyncDeleteList(TDataItem* item);
+    // Removes the items from the collection as its remove command does: their
+    // loans go with them, the filtered and checked lists drop them, and the
+    // items are freed, so nothing is left referring to them. With
+    // recordForSync their online hashes join the sync removal list (a removal
+    // made here, which the cloud must learn of).
+    void RemoveItems(const std::vector<TDataItem*>& items, bool recordForSync);
 
     // True without a filter or an item; otherwise the filter's PassSub with a
     // sub-item, else its Pass.

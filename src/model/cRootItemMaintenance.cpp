@@ -3,6 +3,7 @@
 // delimited-text import, the images of pick-list values, cover flags,
 // thumbnail repair and the derived help and example-file properties.
 #include "model/cDataFields.h"
+#include "model/cDelimitedReader.h"
 #include "model/cFilterBase.h"
 #include "model/cItemLookAhead.h"
 #include "model/cLookupItems.h"
@@ -313,59 +314,65 @@ void TRootItem::RefreshLookupFieldRefCount(TDataField* field)
 
 // ----- Delimited text import -----
 
-bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty)
+bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty, QString* error)
 {
     if (!QFileInfo::exists(settings.mFileName) || !mItemList)
         return false;
-    QFile file(settings.mFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ShowInfoMessage(file.errorString());
+    const auto report = [error](const QString& text) {
+        if (error)
+            *error = text;
+        else
+            ShowInfoMessage(text);
+    };
+    // The whole file is read before anything changes: a damaged file leaves
+    // the collection as it was.
+    QList<QStringList> records;
+    QList<int> lines;
+    QString readError;
+    if (!ReadDelimitedFile(settings.mFileName, settings.mDelimiter, settings.mQualifier, maxItems, records, lines,
+                           readError)) {
+        report(readError);
         return false;
     }
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    const QChar qualifier = settings.mQualifier.isEmpty() ? QChar(u'"') : settings.mQualifier.at(0);
     // The values of the lines take their places in the pick lists once, at the end.
     TRootLookupListsBatch batch(this);
-    int made = 0;
-    while (!in.atEnd() && (maxItems < 0 || made < maxItems)) {
-        const QString line = in.readLine();
-        if (in.status() != QTextStream::Ok) {
-            ShowInfoMessage(file.errorString());
-            return false;
-        }
-        QStringList fields;
-        int position = 1;
-        while (position >= 1 && position <= line.length()) {
-            QString field;
-            SplitDelimitedField(field, line, settings.mDelimiter, position, qualifier);
-            if (!settings.mQualifier.isEmpty())
-                field = TrimChars(field, qualifier);
-            fields.append(field);
-        }
+    QStringList unreadable;
+    // A merge of the whole file runs under the progress window; a preview does not.
+    std::unique_ptr<TProcess> progress;
+    std::unique_ptr<TProcessRun> run;
+    if (maxItems < 0 && records.size() > 0) {
+        progress = std::make_unique<TProcess>(nullptr);
+        progress->SetCaption(QStringLiteral("Import From Text File"));
+        progress->SetMaxValue(int(records.size()));
+        progress->HideCancelButton();
+        run = std::make_unique<TProcessRun>(*progress);
+    }
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        if (progress && r % 100 == 0)
+            progress->UpdateProgressBar(int(r));
         TDataItem* item = mItemList->AddNew();
         if (!item)
             return false;
-        ++made;
         try {
             item->SetDefaults();
             mItemList->SetItemIndex(item);
             AllocateIndex();
             if (markDirty)
                 item->MarkDirtyAndModify();
-            item->LoadFromStringList(fields);
+            item->LoadFromStringList(records[r]);
         } catch (const EAppError& e) {
+            // The half-filled item would be junk in the collection, so it goes again.
             mItemList->Extract(item);
-            --made;
-            ShowInfoMessage(e.message());
+            unreadable << QStringLiteral("%1: %2").arg(lines[r]).arg(e.message());
         } catch (const std::exception& e) {
-            // One unreadable line is reported and skipped; the half-filled
-            // item would be junk in the collection, so it goes again.
             mItemList->Extract(item);
-            --made;
-            ShowInfoMessage(QString::fromUtf8(e.what()));
+            unreadable << QStringLiteral("%1: %2").arg(lines[r]).arg(QString::fromUtf8(e.what()));
         }
     }
+    run.reset();
+    if (!unreadable.isEmpty())
+        report(QStringLiteral("%1: these lines could not be read and were skipped:\n%2")
+                   .arg(settings.mFileName, unreadable.join(QLatin1Char('\n'))));
     return true;
 }
 

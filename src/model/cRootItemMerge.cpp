@@ -2,6 +2,7 @@
 // product: its collections, pick lists, user-defined fields and items move
 // into this root. What this root keeps of the other is moved, never shared,
 // so the other root can be freed afterwards.
+#include "model/cLoans.h"
 #include "model/cLookupLists.h"
 #include "model/cLookupRefLists.h"
 #include "model/cPersonLookups.h"
@@ -10,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QMultiHash>
+#include <unordered_set>
 
 namespace {
 
@@ -292,4 +294,31 @@ void TRootItem::CopyLookupLists(TRootItem* source)
         if (mine && theirs && mine != theirs)
             mine->AddCopies(theirs, mine, mine, true, true);
     }
+}
+
+void TRootItem::RemoveItems(const std::vector<TDataItem*>& items, bool recordForSync)
+{
+    std::unordered_set<const TDataItem*> doomed;
+    for (TDataItem* item : items)
+        if (item)
+            doomed.insert(item);
+    if (doomed.empty() || !mItemList)
+        return;
+    // Each list is walked once for all the items; the sync learns of each in order.
+    if (recordForSync)
+        for (TDataItem* item : items)
+            if (item)
+                if (const QString hash = item->TesselHash(); !hash.isEmpty())
+                    mSyncDeleteList.append(hash);
+    const auto isDoomed = [&doomed](TDataItem* entry) { return doomed.count(entry) > 0; };
+    if (auto* loans = dynamic_cast<TLoanList*>(mLoanList.get()))
+        loans->ExtractIf([&doomed](TDataItem* entry) {
+            auto* loan = dynamic_cast<TLoanInfo*>(entry);
+            return loan && doomed.count(loan->Item()) > 0;
+        });
+    mFilteredItemList->RemoveIf(isDoomed);
+    mCheckedItems->RemoveIf(isDoomed);
+    for (const TDataItem* item : doomed)
+        const_cast<TDataItem*>(item)->SetChecked(false);
+    mItemList->ExtractIf(isDoomed);
 }

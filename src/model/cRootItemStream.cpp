@@ -1,6 +1,7 @@
 // The collection file as a whole: the root's blocks in the order the current
 // version writes them, and the reader that accepts every older file by the
 // version gate of each block.
+#include "model/cCredits.h"
 #include "model/cCryptStream.h"
 #include "model/cLookupRefLists.h"
 #include "model/cRootItem.h"
@@ -172,7 +173,12 @@ void TRootItem::LoadRootFromStream(TCryptReader& reader, TLoadResult& result)
         if (!mItemList)
             throw EData(QStringLiteral("This collection has no item list to read into."));
         LogLoadStep("Load Items from stream - start");
-        mItemList->LoadFromStream(reader, base, app);
+        {
+            // The fields and lists are all read: the credits find each
+            // role's list once for the whole collection.
+            const TCreditRolesScope creditRoles(this);
+            mItemList->LoadFromStream(reader, base, app);
+        }
         LogLoadStep("Load Items from stream - done");
         mItemList->FixDuplicateIDs();
 

@@ -1,5 +1,6 @@
 #include "model/cTemplate.h"
 
+#include "model/cFieldRefs.h"
 #include "platform/registry/Registry.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/FileUtils.h"
@@ -147,7 +148,10 @@ const TTemplateList::TUseSettings& TTemplateList::SettingsOf(TUse use)
     return kSettings[Slot(use)];
 }
 
-TTemplateList::TTemplateList() = default;
+TTemplateList::TTemplateList()
+    : mGenerateFieldList(std::make_unique<TColumnFieldRefList>(nullptr, nullptr, TListType(2)))
+{
+}
 TTemplateList::~TTemplateList() = default;
 
 void TTemplateList::Init(const QString& appName, const QString& standardFolder, const QString& userFolder)

@@ -6,10 +6,14 @@
 // page, add-screen preview, export details pages, print) in section "XSL"
 // of the settings. Menus and combo boxes are filled by the window layer
 // (ui/common/TemplateMenus.h) from what this list holds.
+#include "model/cTemplateGeneration.h"
+
 #include <QString>
 #include <memory>
 #include <vector>
 
+class TColumnFieldRefList;
+class TRootItem;
 class TXmlElement;
 
 // One CSS look of a template.
@@ -159,6 +163,33 @@ public:
     // (exact case), type and list type match.
     static bool Listed(const TTemplate& entry, const QString& appName, const QString& templateType, int itemType);
 
+    // --- Generated list templates ---
+    // The columns of a generated list layout; list type 2 until
+    // LoadGenerateSettings gives it another.
+    TColumnFieldRefList& GenerateFieldList() const { return *mGenerateFieldList; }
+    // An empty column list of the list type in its place.
+    TColumnFieldRefList& NewGenerateFieldList(int listType);
+    // Gives the column list the list type (its columns stored for the
+    // template type, else the list type's defaults) and reads the other
+    // choices from section "TemplateGeneration\<type>"; the thumbnail-table
+    // flag stays as it is.
+    void LoadGenerateSettings(int listType, const QString& templateType);
+    // Writes the XSL, its CSS and (saveToList) the ".cti" into the user
+    // template folder from the sources, with the current choices; the
+    // header and body cells come from the column list. False with a message
+    // naming the file when one cannot be written.
+    bool DoGenerateTemplate(int listType, const QString& templateType, bool saveToList, const QString& inputFileName,
+                            const QString& xslFileName, QString& error);
+    // "<type>_<list name>_customlist.xsl".
+    QString getCustomTemplateFilename(int listType, const QString& templateType) const;
+    // The one custom template of a use, never listed; its XSL is generated
+    // from the source when the user folder does not hold it yet. Nil when
+    // it is missing and cannot be made.
+    TTemplate* getCustomTemplate(const QString& inputFilename, int listType, const QString& templateType);
+
+    // The choices generation reads (title, font, colours, table size, ...).
+    TTemplateGenerateSettings mGenerate;
+
 private:
     struct TChoice {
         TTemplate* tmpl = nullptr;
@@ -172,7 +203,14 @@ private:
 
     std::vector<std::unique_ptr<TTemplate>> mList;
     TChoice mCurrent[kUseCount];
+    std::unique_ptr<TColumnFieldRefList> mGenerateFieldList;
+    std::unique_ptr<TTemplate> mCustomTemplate;
 };
+
+// The source a list layout is generated from: "<type>_template.xsl", or
+// "<type>thumb_template.xsl" for a thumbnail table, in the program folder,
+// with its ".css" beside it and "template.cti" for saved templates.
+QString TemplateGenerationSource(const QString& templateType, bool thumbnails);
 
 // The program's template list, created on first use and kept to the end.
 TTemplateList& TemplateList();

@@ -53,12 +53,12 @@ QString CurrencyToText(TMoney value)
 
 TBookItem::TBookItem(TDataObject* owner, TDataObject* parent)
     : TDataItem(owner, parent),
-      mPurchaseDate(std::make_unique<TPartialDate>(YearListOf(MyRoot()))),
-      mPublicationDate(std::make_unique<TPartialDate>(YearListOf(MyRoot()))),
-      mGenre(std::make_unique<TSortLookupItemRefList>(this, this, dfGenre)),
-      mLinks(std::make_unique<TTypedURLList>(this, this)),
-      mTag(std::make_unique<TSortLookupItemRefList>(this, this, dfTag)),
-      mMainSectionList(std::make_unique<TDataRefList>(this, this))
+      mPurchaseDate(YearListOf(MyRoot())),
+      mPublicationDate(YearListOf(MyRoot())),
+      mGenre(this, this, dfGenre),
+      mLinks(this, this),
+      mTag(this, this, dfTag),
+      mMainSectionList(this, this)
 {
     TBookItem::Init();
 }
@@ -66,7 +66,7 @@ TBookItem::TBookItem(TDataObject* owner, TDataObject* parent)
 TBookItem::~TBookItem()
 {
     // The reference list first: it must not outlive the main section.
-    mMainSectionList->Clear();
+    mMainSectionList.Clear();
 }
 
 void TBookItem::Init()
@@ -81,7 +81,7 @@ void TBookItem::Init()
 
 void TBookItem::SetSections(std::unique_ptr<TSection> mainSection, std::unique_ptr<TSectionList> sections)
 {
-    mMainSectionList->Clear();
+    mMainSectionList.Clear();
     mMainSection = std::move(mainSection);
     mSectionList = std::move(sections);
     // Other stories: quick search must not answer from the old ones.
@@ -97,10 +97,10 @@ TDataListBase& TBookItem::VirtualSectionList()
 {
     if (mSectionList && mSectionList->Count() > 0)
         return *mSectionList;
-    mMainSectionList->Clear();
+    mMainSectionList.Clear();
     if (mMainSection)
-        mMainSectionList->Add(mMainSection.get());
-    return *mMainSectionList;
+        mMainSectionList.Add(mMainSection.get());
+    return mMainSectionList;
 }
 
 QString TBookItem::GetDisplayString()
@@ -185,7 +185,7 @@ QString TBookItem::GetBarcode()
 
 TTypedURLList* TBookItem::GetLinks()
 {
-    return mLinks.get();
+    return &mLinks;
 }
 
 QString TBookItem::GetThumbExtension()
@@ -214,7 +214,8 @@ void TBookItem::ConvertPrice(double factor)
 {
     for (TMoney* price : {&mPurchasePrice, &mCurrentPrice, &mCoverPrice})
         if (*price >= 0)
-            *price = static_cast<TMoney>(std::llround(static_cast<double>(*price) * factor));
+            // Halves go to the even neighbour (the default rounding mode).
+            *price = static_cast<TMoney>(std::nearbyint(static_cast<double>(*price) * factor));
 }
 
 void TBookItem::Capitalize()
@@ -344,12 +345,6 @@ TMoney* TBookItem::PriceOfField(int fieldID)
 
 TPartialDate* TBookItem::DateOfField(int fieldID) const
 {
-    const std::unique_ptr<TPartialDate>* member = DateMemberOfField(fieldID);
-    return member ? member->get() : nullptr;
-}
-
-const std::unique_ptr<TPartialDate>* TBookItem::DateMemberOfField(int fieldID) const
-{
     switch (fieldID) {
     case dfPurchaseDate:
     case dfPurchaseYear: return &mPurchaseDate;
@@ -374,22 +369,22 @@ void TBookItem::SaveToStream(TCryptWriter& writer)
     writer.WriteInteger(static_cast<std::int32_t>(mCollectionStatus));
     writer.WriteDate(mLastModified);
     writer.WriteBoolean(mRare == cbChecked);
-    mGenre->SaveToStream(writer);
+    mGenre.SaveToStream(writer);
     writer.WriteStringCrypted(mCoverFront);
     writer.WriteStringCrypted(mCoverBack);
-    mLinks->SaveToStream(writer);
+    mLinks.SaveToStream(writer);
     for (TMoney price : {mPurchasePrice, mCurrentPrice, mCoverPrice})
         writer.WriteFloat(static_cast<double>(price) / 10000.0);
-    mPurchaseDate->SaveToStream(writer);
+    mPurchaseDate.SaveToStream(writer);
     writer.WriteInteger(static_cast<std::int32_t>(mIssueNr));
-    mPublicationDate->SaveToStream(writer);
+    mPublicationDate.SaveToStream(writer);
     writer.WriteStringCrypted(mISBN);
     for (int fieldID : {dfFormat, dfPublisher, dfPrintedBy, dfCountry, dfLanguage, dfStore, dfOwner, dfLocation})
         writer.WriteInteger(static_cast<std::int32_t>(TLookupItem::SafeID(SingleLookup(fieldID))));
     writer.WriteStringCrypted(ThumbFilePath());
     mMainSection->SaveToStream(writer);
     mSectionList->SaveToStream(writer);
-    mTag->SaveToStream(writer);
+    mTag.SaveToStream(writer);
     writer.WriteDate(mDateAdded);
 }
 
@@ -406,7 +401,7 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
         mCollectionStatus = reader.ReadBoolean() ? csInCollection : csNotInCollection;
     }
     mRare = reader.ReadBoolean() ? cbChecked : cbUnchecked;
-    mGenre->LoadFromStream(reader, baseVersion, appVersion);
+    mGenre.LoadFromStream(reader, baseVersion, appVersion);
 
     TBookItemRoot* root = dynamic_cast<TBookItemRoot*>(CurrentRoot());
     bool relocated = false;
@@ -419,15 +414,15 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     mCoverBack = ResolveStoredImagePath(reader.ReadStringCrypted(), root);
 
     if (appVersion >= 220)
-        mLinks->LoadFromStream(reader, baseVersion, appVersion);
+        mLinks.LoadFromStream(reader, baseVersion, appVersion);
     else
-        mLinks->AddTypedURL(QString(), reader.ReadStringCrypted(), kURLTypeURL);
+        mLinks.AddTypedURL(QString(), reader.ReadStringCrypted(), kURLTypeURL);
     mPurchasePrice = FloatToMoney(reader.ReadFloat());
     mCurrentPrice = FloatToMoney(reader.ReadFloat());
     mCoverPrice = FloatToMoney(reader.ReadFloat());
-    mPurchaseDate->LoadFromStream(reader);
+    mPurchaseDate.LoadFromStream(reader);
     mIssueNr = reader.ReadInteger();
-    mPublicationDate->LoadFromStream(reader);
+    mPublicationDate.LoadFromStream(reader);
     mISBN = reader.ReadStringCrypted();
     if (baseVersion < 150)
         LoadBitmapFromStream(reader);
@@ -466,7 +461,7 @@ void TBookItem::LoadFromStream(TCryptReader& reader, int baseVersion, int appVer
     }
     mSectionList->LoadFromStream(reader, baseVersion, appVersion);
     if (appVersion >= 400)
-        mTag->LoadFromStream(reader, baseVersion, appVersion);
+        mTag.LoadFromStream(reader, baseVersion, appVersion);
     if (baseVersion >= 260)
         mDateAdded = reader.ReadDate();
 }
@@ -481,10 +476,10 @@ std::unique_ptr<TDataItem> TBookItem::Copy(TDataObject* owner, TDataObject* pare
         return result;
     copy->mIndex = mIndex;
     copy->mRare = mRare;
-    copy->mGenre->Clear();
-    copy->mGenre->AddList(mGenre.get());
-    copy->mTag->Clear();
-    copy->mTag->AddList(mTag.get());
+    copy->mGenre.Clear();
+    copy->mGenre.AddList(&mGenre);
+    copy->mTag.Clear();
+    copy->mTag.AddList(&mTag);
     copy->mCoverFront = mCoverFront;
     copy->mCoverBack = mCoverBack;
     for (int fieldID : {dfFormat, dfPublisher, dfPrintedBy, dfCountry, dfLanguage, dfStore, dfOwner, dfLocation})
@@ -492,15 +487,15 @@ std::unique_ptr<TDataItem> TBookItem::Copy(TDataObject* owner, TDataObject* pare
     copy->mPurchasePrice = mPurchasePrice;
     copy->mCurrentPrice = mCurrentPrice;
     copy->mCoverPrice = mCoverPrice;
-    mPurchaseDate->CopyTo(*copy->mPurchaseDate);
-    mPublicationDate->CopyTo(*copy->mPublicationDate);
+    mPurchaseDate.CopyTo(copy->mPurchaseDate);
+    mPublicationDate.CopyTo(copy->mPublicationDate);
     copy->mIssueNr = mIssueNr;
     copy->mISBN = mISBN;
-    copy->mLinks->ClearAndFree();
-    copy->mLinks->AddCopies(mLinks.get(), copy->mLinks.get(), copy->mLinks.get(), copyID, copyHash);
+    copy->mLinks.ClearAndFree();
+    copy->mLinks.AddCopies(&mLinks, &copy->mLinks, &copy->mLinks, copyID, copyHash);
     if (mMainSection) {
         std::unique_ptr<TDataItem> section = mMainSection->Copy(copy, copy, copyID, copyHash);
-        copy->mMainSectionList->Clear();
+        copy->mMainSectionList.Clear();
         copy->mMainSection.reset(static_cast<TSection*>(section.release()));
     }
     if (mSectionList && copy->mSectionList)
@@ -521,12 +516,12 @@ bool TBookItem::IsEqual(TDataItem* other)
                                                                   : mMainSection == item->mMainSection;
     const bool listsEqual = mSectionList && item->mSectionList ? mSectionList->IsEqual(*item->mSectionList)
                                                                : mSectionList == item->mSectionList;
-    return mRare == item->mRare && mGenre->IsEqualOrdered(item->mGenre.get()) && mTag->IsEqual(item->mTag.get(), 0)
+    return mRare == item->mRare && mGenre.IsEqualOrdered(&item->mGenre) && mTag.IsEqual(&item->mTag, 0)
            && mCoverFront == item->mCoverFront && mCoverBack == item->mCoverBack
            && mPurchasePrice == item->mPurchasePrice && mCurrentPrice == item->mCurrentPrice
-           && mCoverPrice == item->mCoverPrice && mPurchaseDate->IsEqual(*item->mPurchaseDate)
-           && mIssueNr == item->mIssueNr && mPublicationDate->IsEqual(*item->mPublicationDate)
-           && mISBN == item->mISBN && mLinks->IsEqual(*item->mLinks) && sectionsEqual && listsEqual
+           && mCoverPrice == item->mCoverPrice && mPurchaseDate.IsEqual(item->mPurchaseDate)
+           && mIssueNr == item->mIssueNr && mPublicationDate.IsEqual(item->mPublicationDate)
+           && mISBN == item->mISBN && mLinks.IsEqual(item->mLinks) && sectionsEqual && listsEqual
            && mBackdrop == item->mBackdrop && GetCollection() == item->GetCollection();
 }
 
@@ -544,7 +539,7 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
             target.AddList(&from);
         }
     };
-    const auto text = [&clearIDs](int fieldID, QString& target, const QString& value) {
+    const auto text = [&clearIDs](int fieldID, auto& target, const QString& value) {
         if (clearIDs.Contains(fieldID))
             target.clear();
         else if (!value.isEmpty())
@@ -563,13 +558,13 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
             SetSingleLookup(fieldID, value);
     };
 
-    refList(dfGenre, *mGenre, *item->mGenre);
-    refList(dfTag, *mTag, *item->mTag);
+    refList(dfGenre, mGenre, item->mGenre);
+    refList(dfTag, mTag, item->mTag);
     if (clearIDs.Contains(dfLinks)) {
-        mLinks->ClearAndFree();
-    } else if (item->mLinks->Count() > 0) {
-        mLinks->ClearAndFree();
-        mLinks->AddCopies(item->mLinks.get(), mLinks.get(), mLinks.get(), true, true);
+        mLinks.ClearAndFree();
+    } else if (item->mLinks.Count() > 0) {
+        mLinks.ClearAndFree();
+        mLinks.AddCopies(&item->mLinks, &mLinks, &mLinks, true, true);
     }
     // The thumbnail follows the front cover: cleared or taken, it is made again.
     if (clearIDs.Contains(dfCoverFront)) {
@@ -591,13 +586,13 @@ void TBookItem::Update(TDataItem* source, const TIDSet& clearIDs)
         else if (value != kNoPrice)
             *price = value;
     }
-    date(dfPurchaseDate, *mPurchaseDate, *item->mPurchaseDate);
+    date(dfPurchaseDate, mPurchaseDate, item->mPurchaseDate);
     lookup(dfOwner);
     if (clearIDs.Contains(dfIssueNr))
         mIssueNr = kNoIssueNr;
     else if (item->mIssueNr != kNoIssueNr)
         mIssueNr = item->mIssueNr;
-    date(dfPublicationDate, *mPublicationDate, *item->mPublicationDate);
+    date(dfPublicationDate, mPublicationDate, item->mPublicationDate);
     text(dfISBN, mISBN, item->mISBN);
     if (clearIDs.Contains(dfRare))
         mRare = cbUnchecked;

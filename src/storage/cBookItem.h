@@ -7,14 +7,15 @@
 // (stories). The product class derives from it and makes the sections.
 #include "model/cCheckField.h"
 #include "model/cData.h"
+#include "model/cLookupRefLists.h"
+#include "model/cPartialDate.h"
+#include "model/cURLItem.h"
+#include "storage/RareText.h"
 
 #include <cstdint>
 #include <functional>
 
-class TPartialDate;
-class TTypedURLList;
 class TSortLookupItem;
-class TSortLookupItemRefList;
 class TURLLookupItem;
 class TPersonLookupItem;
 class TSection;
@@ -52,13 +53,13 @@ public:
     void SetCurrentPrice(TMoney value) { mCurrentPrice = value; }
     TMoney CoverPrice() const { return mCoverPrice; }
     void SetCoverPrice(TMoney value) { mCoverPrice = value; }
-    TPartialDate& PurchaseDate() const { return *mPurchaseDate; }
-    TPartialDate& PublicationDate() const { return *mPublicationDate; }
+    TPartialDate& PurchaseDate() const { return mPurchaseDate; }
+    TPartialDate& PublicationDate() const { return mPublicationDate; }
     TCheckBoxState Rare() const { return mRare; }
     void SetRare(TCheckBoxState value) { mRare = value; }
     TSortLookupItem* Format() const { return mFormat; }
     void SetFormat(TSortLookupItem* value) { mFormat = value; }
-    TSortLookupItemRefList& Genre() const { return *mGenre; }
+    TSortLookupItemRefList& Genre() const { return mGenre; }
     TURLLookupItem* Publisher() const { return mPublisher; }
     void SetPublisher(TURLLookupItem* value) { mPublisher = value; }
     TSortLookupItem* PrintedBy() const { return mPrintedBy; }
@@ -76,8 +77,8 @@ public:
     void Set_Owner(TPersonLookupItem* value) { mOwnerPerson = value; }
     TSortLookupItem* Location() const { return mLocation; }
     void SetLocation(TSortLookupItem* value) { mLocation = value; }
-    TTypedURLList& Links() const { return *mLinks; }
-    TSortLookupItemRefList& Tag() const { return *mTag; }
+    TTypedURLList& Links() const { return mLinks; }
+    TSortLookupItemRefList& Tag() const { return mTag; }
     TSection* MainSection() const { return mMainSection.get(); }
     TSectionList* SectionList() const { return mSectionList.get(); }
     // Every section of the item: the stories when it has any, else the main
@@ -171,8 +172,6 @@ protected:
     TMoney* PriceOfField(int fieldID);
     // The purchase date for 25 and 58, the publication date for 39 and 59.
     TPartialDate* DateOfField(int fieldID) const;
-    // The member holding that date; nil for other ids.
-    const std::unique_ptr<TPartialDate>* DateMemberOfField(int fieldID) const;
     // The look-ahead of a value the main section holds (see PrefetchValue).
     bool PrefetchMainSectionValue(int fieldID, int step) const;
     // The look-ahead of a credit role of the main section.
@@ -186,17 +185,21 @@ protected:
 
     QString mCoverFront;
     QString mCoverBack;
-    QString mBackdrop;
+    // Few items have a backdrop of their own.
+    TRareText mBackdrop;
     QString mISBN;
     int mIssueNr = kNoIssueNr;
+    TCheckBoxState mRare = cbUnchecked;
+    bool mSectionEdited = false;
     TMoney mPurchasePrice = kNoPrice;
     TMoney mCurrentPrice = kNoPrice;
     TMoney mCoverPrice = kNoPrice;
-    std::unique_ptr<TPartialDate> mPurchaseDate;
-    std::unique_ptr<TPartialDate> mPublicationDate;
-    TCheckBoxState mRare = cbUnchecked;
+    // Held in place, not behind a pointer; handed out to change as before.
+    mutable TPartialDate mPurchaseDate;
+    mutable TPartialDate mPublicationDate;
     TSortLookupItem* mFormat = nullptr;
-    std::unique_ptr<TSortLookupItemRefList> mGenre;
+    // The lists are held in place, handed out to change as before.
+    mutable TSortLookupItemRefList mGenre;
     TURLLookupItem* mPublisher = nullptr;
     TSortLookupItem* mPrintedBy = nullptr;
     TSortLookupItem* mCountry = nullptr;
@@ -205,12 +208,11 @@ protected:
     TSortLookupItem* mCondition = nullptr;
     TPersonLookupItem* mOwnerPerson = nullptr;
     TSortLookupItem* mLocation = nullptr;
-    std::unique_ptr<TTypedURLList> mLinks;
-    std::unique_ptr<TSortLookupItemRefList> mTag;
+    mutable TTypedURLList mLinks;
+    mutable TSortLookupItemRefList mTag;
     std::unique_ptr<TSection> mMainSection;
     std::unique_ptr<TSectionList> mSectionList;
-    std::unique_ptr<TDataRefList> mMainSectionList;
-    bool mSectionEdited = false;
+    TDataRefList mMainSectionList;
 };
 
 // A price as the program shows it: currency symbol and position, two

@@ -349,7 +349,13 @@ bool TBookItemRoot::IsValidBarcode(const QString& barcode)
 
 bool TBookItemRoot::GetIsDemoDB()
 {
-    return FileName() == GetDocumentsProductFolder() + QStringLiteral("example.") + getFileExtension();
+    // Asked for every stored image path of a load: a name that does not end
+    // as the example's does is answered without building the example's path.
+    const QString name = FileName();
+    const QString extension = getFileExtension();
+    if (!name.endsWith(extension) || !QStringView(name).chopped(extension.size()).endsWith(u"example."))
+        return false;
+    return name == GetDocumentsProductFolder() + QStringLiteral("example.") + extension;
 }
 
 QString StoredFileName(const QString& path)
@@ -359,14 +365,46 @@ QString StoredFileName(const QString& path)
     return path.mid(cut + 1);
 }
 
+namespace {
+
+// The image folder as a relative stored path is put behind it (what
+// MakeAbsolutePath does), made once per folder: a load resolves every comic's
+// paths against the same folder.
+QString FixedImageFolder(const QString& imageFolder)
+{
+    thread_local QString lastFolder;
+    thread_local QString lastFixed;
+    thread_local bool known = false;
+    if (!known || imageFolder != lastFolder) {
+        lastFolder = imageFolder;
+        lastFixed = FixDrivePath(imageFolder);
+        known = true;
+    }
+    return lastFixed;
+}
+
+// Whether a stored path is absolute, as IsAbsolutePath answers it, read
+// from its first characters: that one searches the whole path, for every
+// image path of a load.
+bool StoredPathIsAbsolute(QStringView path)
+{
+    if (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'))
+        return true;
+    return path.startsWith(u"\\\\") || path.startsWith(u'/');
+}
+
+} // namespace
+
 QString ResolveStoredImagePath(const QString& path, TBookItemRoot* root, bool* relocated)
 {
     if (relocated)
         *relocated = false;
+    if (path.isEmpty())
+        return QString();
     const QString imageFolder = Prefs ? Prefs->ImageBaseFolder() : QString();
-    QString result = MakeAbsolutePath(path, imageFolder);
-    const bool resolve = (root && root->GetIsDemoDB()) || (Prefs && Prefs->ResolveImagePathsAtStart());
-    if (!resolve || result.isEmpty() || SafeFileExists(result))
+    QString result = StoredPathIsAbsolute(path) ? path : FixedImageFolder(imageFolder) + path;
+    const bool resolve = (Prefs && Prefs->ResolveImagePathsAtStart()) || (root && root->GetIsDemoDB());
+    if (!resolve || SafeFileExists(result))
         return result;
     const QString candidate = imageFolder + StoredFileName(result);
     if (SafeFileExists(candidate)) {

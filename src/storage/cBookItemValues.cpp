@@ -105,7 +105,7 @@ QString TBookItem::getValueAsString(TDataField* field, bool inherit)
     if (HasSingleLookup(id))
         return TLookupItem::SafeName(SingleLookup(id));
     switch (id) {
-    case dfGenre: return mGenre->DisplayAll();
+    case dfGenre: return mGenre.DisplayAll();
     case dfCoverFront: return mCoverFront;
     case dfCoverBack: return mCoverBack;
     case dfPurchasePrice:
@@ -121,8 +121,8 @@ QString TBookItem::getValueAsString(TDataField* field, bool inherit)
     case dfRare: return TriStateToStr(mRare);
     case dfPurchaseYear:
     case dfPublicationYear: return TLookupItem::SafeName(AsLookupItem(DateOfField(id)->Year()));
-    case dfLinks: return mLinks->DisplayAll();
-    case dfTag: return mTag->DisplayAll();
+    case dfLinks: return mLinks.DisplayAll();
+    case dfTag: return mTag.DisplayAll();
     case dfBackDrop: return GetBackdrop();
     case dfSortFieldForTitle: return GetSortTitleString();
     case dfSortFieldForSeries: return GetSeriesSortString();
@@ -189,8 +189,8 @@ TCreditList* TBookItem::getValueAsCreditList(TDataField* field, bool inherit)
 TDataRefList* TBookItem::getValueAsLookupItemRefList(TDataField* field, bool inherit)
 {
     switch (FieldIdOf(field)) {
-    case dfGenre: return mGenre.get();
-    case dfTag: return mTag.get();
+    case dfGenre: return &mGenre;
+    case dfTag: return &mTag;
     default: return TDataItem::getValueAsLookupItemRefList(field, inherit);
     }
 }
@@ -213,11 +213,9 @@ QString TBookItem::FirstLetterTextOfValue(TDataField* field, TLookupItem* value)
 bool TBookItem::PrefetchValue(TDataField* field, int step)
 {
     const int id = FieldIdOf(field);
-    if (const std::unique_ptr<TPartialDate>* date = DateMemberOfField(id)) {
-        if (step == 1)
-            PrefetchLine(date);
-        return step == 1 || (*date && (*date)->Prefetch(step - 1));
-    }
+    // The date is held in place: step 1 is the date itself.
+    if (const TPartialDate* date = DateOfField(id))
+        return date->Prefetch(step);
     if (HasSingleLookup(id)) {
         if (step != 1) {
             TLookupItem* value = SingleLookup(id);
@@ -276,8 +274,8 @@ TLookupItem* TBookItem::getValueAsLookupItem(TDataField* field, bool inherit)
     if (HasSingleLookup(id))
         return SingleLookup(id);
     switch (id) {
-    case dfGenre: return mGenre->FindFirst();
-    case dfTag: return mTag->FindFirst();
+    case dfGenre: return mGenre.FindFirst();
+    case dfTag: return mTag.FindFirst();
     case dfSeries:
     case dfTranslator:
     case dfCoverDesigner:
@@ -300,8 +298,8 @@ void TBookItem::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TL
         return;
     }
     switch (id) {
-    case dfGenre: mGenre->setValueAsLookupItem(newItem, oldItem, action); break;
-    case dfTag: mTag->setValueAsLookupItem(newItem, oldItem, action); break;
+    case dfGenre: mGenre.setValueAsLookupItem(newItem, oldItem, action); break;
+    case dfTag: mTag.setValueAsLookupItem(newItem, oldItem, action); break;
     case dfSeries:
     case dfTranslator:
     case dfCoverDesigner:
@@ -384,7 +382,7 @@ bool TBookItem::IsCreditlimitReached(TDataField* field)
 {
     const int id = FieldIdOf(field);
     if (id == dfGenre)
-        return mGenre->IsFull();
+        return mGenre.IsFull();
     if (IsCreditField(id) && mMainSection)
         return mMainSection->IsCreditlimitReached(field);
     return TDataItem::IsCreditlimitReached(field);
@@ -407,8 +405,8 @@ void TBookItem::UpdateYearList(TDataField* field, TLookupListInfo* listInfo)
 {
     TDataItem::UpdateYearList(field, listInfo);
     if (listInfo && listInfo->RawID() == BookListID::Year) {
-        mPurchaseDate->ReplaceYearList(listInfo->List(), false);
-        mPublicationDate->ReplaceYearList(listInfo->List(), false);
+        mPurchaseDate.ReplaceYearList(listInfo->List(), false);
+        mPublicationDate.ReplaceYearList(listInfo->List(), false);
     }
 }
 
@@ -513,19 +511,19 @@ void TBookItem::AddToXMLNode(TXmlElement& element, int level)
         }
     }
     TXmlElement purchaseDate = element.AppendChild(QStringLiteral("purchasedate"));
-    mPurchaseDate->AddToXMLNode(purchaseDate, level);
+    mPurchaseDate.AddToXMLNode(purchaseDate, level);
     AddObjectElement(element, QStringLiteral("owner"), mOwnerPerson);
     AddXMLChildElement(element, QStringLiteral("issuenr"), text(dfIssueNr));
     TXmlElement publicationDate = element.AppendChild(QStringLiteral("publicationdate"));
-    mPublicationDate->AddToXMLNode(publicationDate, level);
+    mPublicationDate.AddToXMLNode(publicationDate, level);
     AddXMLChildElement(element, QStringLiteral("isbn"), mISBN);
     AddObjectElement(element, QStringLiteral("location"), mLocation);
     TXmlElement genres = element.AppendChild(QStringLiteral("genres"));
-    mGenre->AddRefListToXMLNode(genres, QStringLiteral("genre"), level);
+    mGenre.AddRefListToXMLNode(genres, QStringLiteral("genre"), level);
     TXmlElement tags = element.AppendChild(QStringLiteral("tags"));
-    mTag->AddRefListToXMLNode(tags, QStringLiteral("tag"), level);
+    mTag.AddRefListToXMLNode(tags, QStringLiteral("tag"), level);
     TXmlElement links = element.AppendChild(QStringLiteral("links"));
-    mLinks->AddRefListToXMLNode(links, QStringLiteral("link"), level);
+    mLinks.AddRefListToXMLNode(links, QStringLiteral("link"), level);
     TXmlElement lastModified = element.AppendChild(QStringLiteral("lastmodified"));
     AddXMLChildElement(lastModified, QStringLiteral("date"), text(dfLastModified));
     TXmlElement dateAdded = element.AppendChild(QStringLiteral("dateadded"));
@@ -580,18 +578,24 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     readLookup(QStringLiteral("printedby"), true, dfPrintedBy, root ? root->PrintedByList() : nullptr);
     readLookup(QStringLiteral("location"), true, dfLocation, root ? root->LocationList() : nullptr);
     if (const TXmlElement tags = element.FindElement(QStringLiteral("tags"), false); !tags.isNull())
-        mTag->LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), overwrite);
+        mTag.LoadLookupItemRefListFromXMLNode(tags, QStringLiteral("tag"), overwrite);
     if (const TXmlElement links = element.FindElement(QStringLiteral("links"), false); !links.isNull())
-        mLinks->LoadDataListFromXMLNode(links, QStringLiteral("link"), overwrite);
+        mLinks.LoadDataListFromXMLNode(links, QStringLiteral("link"), overwrite);
     if (const TXmlElement main = element.FindElement(QStringLiteral("mainsection"), false);
         !main.isNull() && mMainSection) {
         mMainSection->SetUpdating(mUpdating);
         mMainSection->LoadFromXMLNode(main, overwrite);
         mMainSection->SetUpdating(false);
     }
-    if (overwrite || (mPurchasePrice == kNoPrice && !DirectText(element, QStringLiteral("purchaseprice")).isEmpty()))
-        mPurchasePrice = GetXMLElementPrice(element, QStringLiteral("purchaseprice"), true);
+    // The items XML leaves out a price that is not set: an element with
+    // neither price reads back not set (0 would be a price that compares
+    // unequal to the comic it was exported from).
+    const QString price = DirectText(element, QStringLiteral("purchaseprice"));
     const QString priceFloat = DirectText(element, QStringLiteral("purchasepricefloat"));
+    if (overwrite || (mPurchasePrice == kNoPrice && !price.isEmpty()))
+        mPurchasePrice = price.trimmed().isEmpty() && priceFloat.isEmpty()
+                             ? kNoPrice
+                             : GetXMLElementPrice(element, QStringLiteral("purchaseprice"), true);
     if (mPurchasePrice == kNoPrice && !priceFloat.isEmpty())
         mPurchasePrice =
             AmountToMoney(StrToFloatAnySep(priceFloat, AppFormatSettings().decimalSeparator)).value_or(0);
@@ -601,8 +605,8 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     readLookup(QStringLiteral("owner"), false, dfOwner, root ? root->OwnerList() : nullptr);
     readLookup(QStringLiteral("store"), false, dfStore, root ? root->StoreList() : nullptr);
     if (const TXmlElement date = element.FindElement(QStringLiteral("purchasedate"), true);
-        !date.isNull() && (overwrite || mPurchaseDate->IsEmpty()))
-        mPurchaseDate->LoadFromXMLNode(date, true);
+        !date.isNull() && (overwrite || mPurchaseDate.IsEmpty()))
+        mPurchaseDate.LoadFromXMLNode(date, true);
     if (const TXmlElement condition = element.FindElement(QStringLiteral("condition"), true);
         !condition.isNull() && root && (overwrite || !mCondition))
         mCondition = root->ConditionList()->GetLookupItemByName(DirectText(condition, QStringLiteral("displayname")));

@@ -72,12 +72,31 @@ void AddUserValuesToXMLNode(TDataItem& item, TXmlElement& element, int level)
 
 TSection::TSection(TDataObject* owner, TDataObject* parent)
     : TDataItem(owner, parent),
-      mCharacters(std::make_unique<TAlmanexCharacterCreditList>(owner, this, 0)),
-      mCredits(std::make_unique<TAlmanexCreditList>(owner, this, 0))
+      mCharacters(owner, this, 0),
+      mCredits(owner, this, 0)
 {
 }
 
 TSection::~TSection() = default;
+
+const QString& TSection::UserTextObsolete1() const
+{
+    static const QString none;
+    return mObsolete ? mObsolete->text1 : none;
+}
+
+const QString& TSection::UserTextObsolete2() const
+{
+    static const QString none;
+    return mObsolete ? mObsolete->text2 : none;
+}
+
+TSection::TObsoleteUserFields& TSection::Obsolete()
+{
+    if (!mObsolete)
+        mObsolete = std::make_unique<TObsoleteUserFields>();
+    return *mObsolete;
+}
 
 void TSection::Init()
 {
@@ -117,9 +136,9 @@ QString TSection::GetSortTitleString()
 void TSection::ClearShallowCopies()
 {
     // The borrowed entries belong to another list: taken out, never freed.
-    for (auto& credit : mCredits->ExtractIf([](TDataItem*) { return true; }))
+    for (auto& credit : mCredits.ExtractIf([](TDataItem*) { return true; }))
         static_cast<void>(credit.release());
-    for (auto& credit : mCharacters->ExtractIf([](TDataItem*) { return true; }))
+    for (auto& credit : mCharacters.ExtractIf([](TDataItem*) { return true; }))
         static_cast<void>(credit.release());
 }
 
@@ -206,11 +225,11 @@ std::unique_ptr<TDataItem> TSection::Copy(TDataObject* owner, TDataObject* paren
     copy->mTitleThe = mTitleThe;
     copy->mSubTitle = mSubTitle;
     copy->mPlot = mPlot;
-    mCredits->CopyTo(copy->mCredits.get(), copyID, copyHash);
+    mCredits.CopyTo(&copy->mCredits, copyID, copyHash);
     copy->mMyRating = mMyRating;
     copy->mStartPage = mStartPage;
     copy->mPageCount = mPageCount;
-    mCharacters->CopyTo(copy->mCharacters.get(), copyID, copyHash);
+    mCharacters.CopyTo(&copy->mCharacters, copyID, copyHash);
     copy->mNotes = mNotes;
     copy->mSeries = mSeries;
     return result;
@@ -228,13 +247,13 @@ void TSection::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
     mSubTitle = section->mSubTitle;
     mPlot = section->mPlot;
     // Appended: the lists are not emptied first.
-    for (TDataItem* credit : *section->mCredits)
-        mCredits->AddOwned(credit->Copy(mCredits->Owner(), mCredits.get(), copyID, copyHash));
+    for (TDataItem* credit : section->mCredits)
+        mCredits.AddOwned(credit->Copy(mCredits.Owner(), &mCredits, copyID, copyHash));
     mMyRating = section->mMyRating;
     mStartPage = section->mStartPage;
     mPageCount = section->mPageCount;
-    for (TDataItem* credit : *section->mCharacters)
-        mCharacters->AddOwned(credit->Copy(mCharacters->Owner(), mCharacters.get(), copyID, copyHash));
+    for (TDataItem* credit : section->mCharacters)
+        mCharacters.AddOwned(credit->Copy(mCharacters.Owner(), &mCharacters, copyID, copyHash));
     mNotes = section->mNotes;
     mSeries = section->mSeries;
 }
@@ -244,9 +263,9 @@ bool TSection::IsEqual(TDataItem* other)
     auto* section = dynamic_cast<TSection*>(other);
     return section && TDataItem::IsEqual(other) && mTitle == section->mTitle && mTitleSort == section->mTitleSort
            && mTitleThe == section->mTitleThe && mSubTitle == section->mSubTitle && mPlot == section->mPlot
-           && mCredits->IsEqual(section->mCredits.get()) && mMyRating == section->mMyRating
+           && mCredits.IsEqual(&section->mCredits) && mMyRating == section->mMyRating
            && mStartPage == section->mStartPage && mPageCount == section->mPageCount
-           && mCharacters->IsEqual(section->mCharacters.get()) && mNotes == section->mNotes
+           && mCharacters.IsEqual(&section->mCharacters) && mNotes == section->mNotes
            && mSeries == section->mSeries;
 }
 
@@ -256,9 +275,9 @@ void TSection::Update(TDataItem* source, const TIDSet& clearIDs)
     auto* section = dynamic_cast<TSection*>(source);
     if (!section)
         return;
-    const auto text = [&clearIDs](int fieldID, QString& target, const QString& value) {
+    const auto text = [&clearIDs](int fieldID, auto& target, const QString& value) {
         if (clearIDs.Contains(fieldID))
-            target.clear();
+            target = QString();
         else if (!value.isEmpty())
             target = value;
     };
@@ -276,26 +295,26 @@ void TSection::Update(TDataItem* source, const TIDSet& clearIDs)
     number(dfStartPage, mStartPage, section->mStartPage, 0);
     number(dfPageCount, mPageCount, section->mPageCount, -1);
     if (clearIDs.Contains(dfCharacters))
-        mCharacters->ClearAndFree();
-    else if (section->mCharacters->Count() > 0)
-        section->mCharacters->CopyTo(mCharacters.get(), true, true);
+        mCharacters.ClearAndFree();
+    else if (section->mCharacters.Count() > 0)
+        section->mCharacters.CopyTo(&mCharacters, true, true);
     text(dfNotes, mNotes, section->mNotes);
     if (clearIDs.Contains(dfSeries))
         mSeries = nullptr;
     else if (section->mSeries)
         mSeries = section->mSeries;
     if (clearIDs.Contains(dfAllCredits))
-        mCredits->ClearAndFree();
+        mCredits.ClearAndFree();
     for (int role : {dfTranslator, dfEditor, dfCoverDesigner}) {
         if (clearIDs.Contains(role))
-            mCredits->ClearRole(role);
-        else if (section->mCredits->getCountForRole(role) > 0)
-            mCredits->ReplaceCredits(role, section->mCredits.get());
+            mCredits.ClearRole(role);
+        else if (section->mCredits.getCountForRole(role) > 0)
+            mCredits.ReplaceCredits(role, &section->mCredits);
     }
-    if (section->mCharacters->Custom() != cbGrayed)
-        mCharacters->SetCustom(section->mCharacters->Custom());
-    if (section->mCredits->Custom() != cbGrayed)
-        mCredits->SetCustom(section->mCredits->Custom());
+    if (section->mCharacters.Custom() != cbGrayed)
+        mCharacters.SetCustom(section->mCharacters.Custom());
+    if (section->mCredits.Custom() != cbGrayed)
+        mCredits.SetCustom(section->mCredits.Custom());
 }
 
 // --- Values by field id ---
@@ -313,13 +332,13 @@ QString TSection::getValueAsString(TDataField* field, bool inherit)
     case dfSeries: result = TLookupItem::SafeName(mSeries); break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: result = mCredits->DisplayAll(id); break;
+    case dfEditor: result = mCredits.DisplayAll(id); break;
     case dfSubTitle: result = mSubTitle; break;
     case dfPageCount: result = NumberWhenAbove(mPageCount, 0); break;
     case dfMyRating: result = mMyRating != 0 ? QString::number(mMyRating) : QString(); break;
     case dfNotes: result = mNotes; break;
     case dfPlot: result = mPlot; break;
-    case dfCharacters: result = mCharacters->DisplayFull(); break;
+    case dfCharacters: result = mCharacters.DisplayFull(); break;
     case dfStartPage: result = mStartPage != 0 ? QString::number(mStartPage) : QString(); break;
     case dfDynRating: result = TLookupItem::SafeName(DynRating()); break;
     case dfSortFieldForTitle: result = GetSortTitleString(); break;
@@ -375,7 +394,7 @@ bool TSection::PrefetchOwnValue(int fieldID, int step) const
 bool TSection::PrefetchCredits(int fieldID, int step) const
 {
     const bool characters = fieldID == dfCharacters;
-    const TCreditList* credits = characters ? static_cast<const TCreditList*>(mCharacters.get()) : mCredits.get();
+    const TCreditList* credits = characters ? static_cast<const TCreditList*>(&mCharacters) : &mCredits;
     switch (step) {
     case 1:
         PrefetchLine(this);
@@ -404,8 +423,8 @@ TLookupItem* TSection::getValueAsLookupItem(TDataField* field, bool inherit)
     case dfSeries: result = mSeries; break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: result = mCredits->FindFirstByID(id); break;
-    case dfCharacters: result = mCharacters->FindFirstByID(dfCharacters); break;
+    case dfEditor: result = mCredits.FindFirstByID(id); break;
+    case dfCharacters: result = mCharacters.FindFirstByID(dfCharacters); break;
     case dfDynRating: result = DynRating(); break;
     default: result = TDataItem::getValueAsLookupItem(field, inherit); break;
     }
@@ -417,9 +436,9 @@ TCreditList* TSection::getValueAsCreditList(TDataField* field, bool inherit)
     const int id = FieldIdOf(field);
     TCreditList* result = nullptr;
     if (IsSectionCreditRole(id))
-        result = mCredits->getCountForRole(id) > 0 ? mCredits.get() : nullptr;
+        result = mCredits.getCountForRole(id) > 0 ? &mCredits : nullptr;
     else if (id == dfCharacters)
-        result = mCharacters.get();
+        result = &mCharacters;
     else
         result = TDataItem::getValueAsCreditList(field, inherit);
     return inherit ? getOwnerValueAsCreditList(field, result) : result;
@@ -439,10 +458,10 @@ void TSection::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLo
     case dfSeries: mSeries = dynamic_cast<TSeriesLookupItem*>(newItem); break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: mCredits->setValueAsLookupItem(id, newItem, oldItem, action); break;
-    case dfCharacters: mCharacters->setValueAsLookupItem(id, newItem, oldItem, action); break;
-    case dfUserLookupObsolete1: mUserLookupObsolete1 = dynamic_cast<TPersonLookupItem*>(newItem); break;
-    case dfUserLookupObsolete2: mUserLookupObsolete2 = dynamic_cast<TPersonLookupItem*>(newItem); break;
+    case dfEditor: mCredits.setValueAsLookupItem(id, newItem, oldItem, action); break;
+    case dfCharacters: mCharacters.setValueAsLookupItem(id, newItem, oldItem, action); break;
+    case dfUserLookupObsolete1: Obsolete().lookup1 = dynamic_cast<TPersonLookupItem*>(newItem); break;
+    case dfUserLookupObsolete2: Obsolete().lookup2 = dynamic_cast<TPersonLookupItem*>(newItem); break;
     default: TDataItem::setValueAsLookupItem(field, newItem, oldItem, action); break;
     }
 }
@@ -501,9 +520,9 @@ bool TSection::IsCreditlimitReached(TDataField* field)
 {
     const int id = FieldIdOf(field);
     if (IsSectionCreditRole(id))
-        return mCredits->IsFull();
+        return mCredits.IsFull();
     if (id == dfCharacters)
-        return mCharacters->IsFull();
+        return mCharacters.IsFull();
     return TDataItem::IsCreditlimitReached(field);
 }
 
@@ -518,11 +537,11 @@ void TSection::SaveToStream(TCryptWriter& writer)
     writer.WriteStringCrypted(mSubTitle);
     writer.WriteStringCrypted(mPlot);
     writer.WriteStringCrypted(mNotes);
-    mCredits->SaveToStream(writer);
+    mCredits.SaveToStream(writer);
     writer.WriteInteger(static_cast<std::int32_t>(mMyRating));
     writer.WriteInteger(static_cast<std::int32_t>(mStartPage));
     writer.WriteInteger(static_cast<std::int32_t>(mPageCount));
-    mCharacters->SaveToStream(writer);
+    mCharacters.SaveToStream(writer);
     writer.WriteInteger(static_cast<std::int32_t>(TLookupItem::SafeID(mSeries)));
 }
 
@@ -533,26 +552,30 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
     // records repeat go through the shared read.
     mTitle = reader.ReadStringCrypted();
     mTitleSort = reader.ReadStringCrypted();
+    // Most sort titles are the title itself: one copy then serves both.
+    if (mTitleSort == mTitle)
+        mTitleSort = mTitle;
     reader.ReadStringCrypted(); // obsolete
     mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();
     mNotes = reader.ReadStringCrypted();
-    mCredits->LoadFromStream(reader, baseVersion, appVersion);
+    mCredits.LoadFromStream(reader, baseVersion, appVersion);
     mMyRating = reader.ReadInteger();
     mStartPage = reader.ReadInteger();
     mPageCount = reader.ReadInteger();
     TBookItemRoot* root = BookItemRoot();
     if (baseVersion < 240) {
-        mUserTextObsolete1 = reader.ReadStringCrypted();
-        mUserTextObsolete2 = reader.ReadStringCrypted();
+        TObsoleteUserFields& obsolete = Obsolete();
+        obsolete.text1 = reader.ReadStringCrypted();
+        obsolete.text2 = reader.ReadStringCrypted();
         const int lookup1 = reader.ReadInteger();
         const int lookup2 = reader.ReadInteger();
         if (root) {
-            mUserLookupObsolete1 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete1List()->FindByID(lookup1));
-            mUserLookupObsolete2 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete2List()->FindByID(lookup2));
+            obsolete.lookup1 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete1List()->FindByID(lookup1));
+            obsolete.lookup2 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete2List()->FindByID(lookup2));
         }
     }
-    mCharacters->LoadFromStream(reader, baseVersion, appVersion);
+    mCharacters.LoadFromStream(reader, baseVersion, appVersion);
     const int seriesID = reader.ReadInteger();
     mSeries = root ? dynamic_cast<TSeriesLookupItem*>(root->SeriesList()->FindByID(seriesID)) : nullptr;
     if (baseVersion < 240)
@@ -564,10 +587,10 @@ void TSection::ConvertUserDefinedValues()
     const TListTypeSet listTypes{kListTypeMain, kListTypeSection};
     const QString text = QStringLiteral("string");
     const QString lookup = QStringLiteral("lookup");
-    ConvertObsoleteFieldToUserDefined(dfUserTextObsolete1, mUserTextObsolete1, text, listTypes);
-    ConvertObsoleteFieldToUserDefined(dfUserTextObsolete2, mUserTextObsolete2, text, listTypes);
-    ConvertObsoleteFieldToUserDefined(dfUserLookupObsolete1, TLookupItem::SafeName(mUserLookupObsolete1), lookup, listTypes);
-    ConvertObsoleteFieldToUserDefined(dfUserLookupObsolete2, TLookupItem::SafeName(mUserLookupObsolete2), lookup, listTypes);
+    ConvertObsoleteFieldToUserDefined(dfUserTextObsolete1, UserTextObsolete1(), text, listTypes);
+    ConvertObsoleteFieldToUserDefined(dfUserTextObsolete2, UserTextObsolete2(), text, listTypes);
+    ConvertObsoleteFieldToUserDefined(dfUserLookupObsolete1, TLookupItem::SafeName(UserLookupObsolete1()), lookup, listTypes);
+    ConvertObsoleteFieldToUserDefined(dfUserLookupObsolete2, TLookupItem::SafeName(UserLookupObsolete2()), lookup, listTypes);
 }
 
 // --- XML ---
@@ -588,9 +611,9 @@ void TSection::AddToXMLNode(TXmlElement& element, int level)
     if (mPageCount >= 0)
         AddXMLChildElement(element, QStringLiteral("pagecount"), QString::number(mPageCount));
     TXmlElement credits = element.AppendChild(QStringLiteral("credits"));
-    mCredits->AddRefListToXMLNode(credits, QStringLiteral("credit"), level);
+    mCredits.AddRefListToXMLNode(credits, QStringLiteral("credit"), level);
     TXmlElement characters = element.AppendChild(QStringLiteral("characters"));
-    mCharacters->AddRefListToXMLNode(characters, QStringLiteral("character"), level);
+    mCharacters.AddRefListToXMLNode(characters, QStringLiteral("character"), level);
     if (mSeries) {
         TXmlElement series = element.AppendChild(QStringLiteral("series"));
         mSeries->AddToXMLNode(series, 0);

@@ -6,9 +6,9 @@
 // the owner of a section is the book item it belongs to.
 #include "model/cData.h"
 #include "services/Capitals.h"
+#include "storage/RareText.h"
+#include "storage/cBookLookups.h"
 
-class TAlmanexCreditList;
-class TAlmanexCharacterCreditList;
 class TPersonLookupItem;
 class TSeriesLookupItem;
 class TBookItemRoot;
@@ -37,10 +37,11 @@ public:
     void SetPageCount(int value) { mPageCount = value; }
     int StartPage() const { return mStartPage; }
     void SetStartPage(int value) { mStartPage = value; }
-    const QString& UserTextObsolete1() const { return mUserTextObsolete1; }
-    const QString& UserTextObsolete2() const { return mUserTextObsolete2; }
-    TPersonLookupItem* UserLookupObsolete1() const { return mUserLookupObsolete1; }
-    TPersonLookupItem* UserLookupObsolete2() const { return mUserLookupObsolete2; }
+    // The user fields of old files; empty and nil for any newer record.
+    const QString& UserTextObsolete1() const;
+    const QString& UserTextObsolete2() const;
+    TPersonLookupItem* UserLookupObsolete1() const { return mObsolete ? mObsolete->lookup1 : nullptr; }
+    TPersonLookupItem* UserLookupObsolete2() const { return mObsolete ? mObsolete->lookup2 : nullptr; }
     TSeriesLookupItem* Series() const { return mSeries; }
     // The look-ahead of the section's own value of the field, for the item
     // the section belongs to (see TDataItem::PrefetchValue): step 1 the
@@ -50,8 +51,8 @@ public:
     // (the characters' for the characters), then the list's array.
     bool PrefetchCredits(int fieldID, int step) const;
     void SetSeries(TSeriesLookupItem* value) { mSeries = value; }
-    TAlmanexCreditList& Credits() const { return *mCredits; }
-    TAlmanexCharacterCreditList& Characters() const { return *mCharacters; }
+    TAlmanexCreditList& Credits() const { return mCredits; }
+    TAlmanexCharacterCreditList& Characters() const { return mCharacters; }
     TBookItemRoot* BookItemRoot();
     // The value of the root's dynamic rating list named by the rating text
     // (with inheritance), made when missing; nil without a rating.
@@ -115,22 +116,32 @@ protected:
     // inherited when the section has no value of its own.
     void AddInheritableXMLElement(TXmlElement& element, const QString& tag, int fieldID);
 
+    // Only files older than base version 240 hold these.
+    struct TObsoleteUserFields {
+        QString text1;
+        QString text2;
+        TPersonLookupItem* lookup1 = nullptr;
+        TPersonLookupItem* lookup2 = nullptr;
+    };
+    // Made on the first write of an obsolete value.
+    TObsoleteUserFields& Obsolete();
+
     QString mTitle;
     QString mTitleSort;
-    QString mTitleThe;
-    QString mSubTitle;
-    QString mNotes;
-    QString mPlot;
+    // Stories seldom have more than a title.
+    TRareText mTitleThe;
+    TRareText mSubTitle;
+    TRareText mNotes;
+    TRareText mPlot;
+    std::unique_ptr<TObsoleteUserFields> mObsolete;
+    TSeriesLookupItem* mSeries = nullptr;
+    // Held in place, handed out to change as before.
+    mutable TAlmanexCharacterCreditList mCharacters;
+    mutable TAlmanexCreditList mCredits;
+    // Last: a derived class's first small member fills the tail.
     int mMyRating = 0;
     int mPageCount = -1;
     int mStartPage = 0;
-    QString mUserTextObsolete1;
-    QString mUserTextObsolete2;
-    TPersonLookupItem* mUserLookupObsolete1 = nullptr;
-    TPersonLookupItem* mUserLookupObsolete2 = nullptr;
-    TSeriesLookupItem* mSeries = nullptr;
-    std::unique_ptr<TAlmanexCharacterCreditList> mCharacters;
-    std::unique_ptr<TAlmanexCreditList> mCredits;
 };
 
 // An item's sections; owns them. New entries are plain sections; a product

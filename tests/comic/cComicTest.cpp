@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <map>
+#include <thread>
 
 using namespace ik::test;
 using namespace BookFieldID;
@@ -115,6 +116,63 @@ TEST_F(ComicTest, ThroughTheCollectionFileEveryValueComesBackAndTheSecondSaveIsI
     EXPECT_EQ(back.Comic(1)->getValueAsStringByID(dfQuantity, false), "") << "quantity -1 shows as nothing";
     ASSERT_EQ(back.LoanList().Count(), 1);
     EXPECT_EQ(static_cast<TLoanInfo*>(back.LoanList().getItem(0))->Item(), back.Comic(0));
+    EXPECT_EQ(FirstDifference(SavedBytes(back), first), "");
+}
+
+TEST_F(ComicTest, ManyCreditsAndStoriesComeBackEachWithItsPersonRoleAndPlace)
+{
+    // More persons than one comic names, made so that their order by name
+    // is the reverse of their order by id: each credit must find its own.
+    constexpr int kPersons = 150;
+    for (int p = kPersons; p > 0; --p)
+        root.CreditList()->GetLookupItemByName(QStringLiteral("Person %1").arg(p, 3, 10, QLatin1Char('0')));
+    const int roles[] = {dfWriter, dfPenciler, dfInker, dfColorist, dfLetterer, dfCoverPainter, dfEditor};
+    const auto fill = [&](TSection& section, int seed) {
+        for (int c = 0; c < 24; ++c) {
+            const QString name = QStringLiteral("Person %1").arg((seed * 37 + c * 11) % kPersons + 1, 3, 10,
+                                                                 QLatin1Char('0'));
+            section.Credits().AddCredit(roles[(seed + c) % std::size(roles)],
+                                        root.CreditList()->GetLookupItemByName(name));
+        }
+        for (int c = 0; c < 5; ++c)
+            section.Characters().AddCredit(
+                dfCharacters, root.CharactersList()->GetLookupItemByName(QStringLiteral("Hero %1").arg(seed + c)));
+    };
+    TComic* comic = root.AddComic();
+    fill(*comic->MainComicSection(), 0);
+    for (int n = 1; n <= 12; ++n) {
+        auto* story = static_cast<TComicSection*>(comic->SectionList()->AddNew());
+        story->SetTitle(QStringLiteral("Story %1").arg(n));
+        fill(*story, n);
+    }
+    // What each section credits, in order: role, person, sequence.
+    const auto creditsOf = [](const TSection& section) {
+        QStringList lines;
+        for (int i = 0; i < section.Credits().Count(); ++i) {
+            const TAlmanexCredit* credit = section.Credits().getItem(i);
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(credit->RoleID())
+                         .arg(credit->Person() ? credit->Person()->DisplayName() : QStringLiteral("-"))
+                         .arg(credit->Sequence());
+        }
+        for (int i = 0; i < section.Characters().Count(); ++i) {
+            const TCreditItem* character = section.Characters().TCreditList::getItem(i);
+            lines << QStringLiteral("character %1").arg(character->Person() ? character->Person()->DisplayName()
+                                                                            : QStringLiteral("-"));
+        }
+        return lines;
+    };
+    const QByteArray first = SavedBytes(root);
+    TComicFileRoot back;
+    LoadBytes(back, first);
+    ASSERT_EQ(back.ItemList()->Count(), 1);
+    TComic* now = back.Comic(0);
+    EXPECT_EQ(creditsOf(*now->MainComicSection()), creditsOf(*comic->MainComicSection()));
+    ASSERT_EQ(now->SectionList()->Count(), 12);
+    for (int s = 0; s < 12; ++s)
+        EXPECT_EQ(creditsOf(*now->SectionList()->getItem(s)), creditsOf(*comic->SectionList()->getItem(s)))
+            << "story " << s;
+    EXPECT_EQ(creditsOf(*now->MainComicSection()).size(), 29);
     EXPECT_EQ(FirstDifference(SavedBytes(back), first), "");
 }
 
@@ -512,6 +570,71 @@ TEST_F(ComicTest, PickListUsesAndCountsFollowTheDerivedTexts)
     comic->removeCredit(Field(dfArtist), artist);
     EXPECT_EQ(comic->MainComicSection()->Credits().Count(), 0);
     EXPECT_EQ(story->Credits().Count(), 0);
+}
+
+TEST_F(ComicTest, SeldomSetValuesAreMadeOnlyWhenWrittenAndEditsAfterALoadAreSaved)
+{
+    AddFullComic(root);
+    SparseComic();
+    root.AddComic();
+    TComicFileRoot loaded;
+    LoadBytes(loaded, SavedBytes(root));
+    ASSERT_EQ(loaded.ItemList()->Count(), 3);
+    TComic* full = loaded.Comic(0);
+    TComic* sparse = loaded.Comic(1);
+    TComic* plain = loaded.Comic(2);
+
+    // Reading every value, comparing and saving make no list.
+    ValuesOf(loaded, *sparse);
+    static_cast<void>(sparse->IsEqual(plain));
+    SavedBytes(loaded);
+    EXPECT_EQ(sparse->KeyCategoryIfAny(), nullptr);
+    EXPECT_EQ(sparse->SignedByIfAny(), nullptr);
+    // A worker reads an empty list and makes none either.
+    int workerCount = -1;
+    QString workerText = QStringLiteral("unread");
+    std::thread worker([&] {
+        TDataRefList* categories = sparse->getValueAsLookupItemRefList(loaded.Field(dfKeyCategory), false);
+        workerCount = categories ? categories->Count() : -1;
+        workerText = sparse->getValueAsString(loaded.Field(dfSignedBy), false);
+    });
+    worker.join();
+    EXPECT_EQ(workerCount, 0);
+    EXPECT_EQ(workerText, "");
+    EXPECT_EQ(sparse->KeyCategoryIfAny(), nullptr);
+
+    // Edits of each kind: a list made by its first value, by the field's
+    // list as a conversion writes it and by a value by field id; texts set
+    // where there were none and emptied where there were.
+    TSortLookupItem* origin = loaded.KeyCategoryList()->GetLookupItemByName(QStringLiteral("Origin"));
+    sparse->KeyCategory().Add(origin);
+    plain->getValueAsLookupItemRefList(loaded.Field(dfKeyCategory), false)->Add(origin);
+    plain->setValueAsLookupItem(loaded.Field(dfSignedBy),
+                                loaded.SignedByList()->GetLookupItemByName(QStringLiteral("Jack K.")), nullptr, caAdd);
+    sparse->SetGraderNotes(QStringLiteral("Spine ✓"));
+    sparse->SetCustomLabel(QStringLiteral("label"));
+    sparse->MainComicSection()->SetNotes(QStringLiteral("notes"));
+    sparse->MainComicSection()->SetFrontCover(QStringLiteral("/f.jpg"));
+    full->SetCertNumber(QString());
+    full->SetBackdrop(QString());
+    full->MainComicSection()->SetPlot(QString());
+    full->SignedBy().Clear();
+    const std::map<int, QString> edited[] = {ValuesOf(loaded, *full), ValuesOf(loaded, *sparse),
+                                             ValuesOf(loaded, *plain)};
+
+    TComicFileRoot back;
+    LoadBytes(back, SavedBytes(loaded));
+    ASSERT_EQ(back.ItemList()->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Differences(edited[i], ValuesOf(back, *back.Comic(i))), "") << "comic " << i;
+    EXPECT_EQ(back.Comic(1)->getValueAsStringByID(dfKeyCategory, false), "Origin");
+    EXPECT_EQ(back.Comic(1)->GraderNotes(), "Spine ✓");
+    EXPECT_EQ(back.Comic(1)->MainComicSection()->FrontCover(), "/f.jpg");
+    EXPECT_EQ(back.Comic(2)->getValueAsStringByID(dfKeyCategory, false), "Origin");
+    EXPECT_EQ(back.Comic(2)->getValueAsStringByID(dfSignedBy, false), "Jack K.");
+    EXPECT_EQ(back.Comic(0)->CertNumber(), "");
+    EXPECT_EQ(back.Comic(0)->MainComicSection()->Plot(), "");
+    EXPECT_EQ(back.Comic(0)->SignedByIfAny(), nullptr) << "a list emptied before the save is not read back";
 }
 
 TEST_F(ComicTest, SignedTextNeedsNoOpenCollection)

@@ -67,6 +67,7 @@ public:
         return raw;
     }
     TPersonLookupItem* Person(const QString& name) { return mPersons->GetLookupItemByName(name); }
+    using TRootItem::AdoptProductList;
 
     TAlmanexPersonLookupList* mPersons = nullptr;
 };
@@ -250,6 +251,58 @@ TEST(CreditRecordTest, WrittenAndReadBackWithoutCreditsThatLostTheirPerson)
     back.getItem(0)->SetSequence(9);
     back.SortBySequenceNumbers();
     EXPECT_EQ(Names(back), QStringLiteral("44:Bob 42:Ann"));
+}
+
+TEST(CreditRecordTest, EachRoleFindsItsPersonInItsOwnListAcrossOneLoad)
+{
+    // While a collection reads its items, each role is resolved once: credits
+    // of roles that different lists serve, interleaved, each find their
+    // person in their own list, also once an info's fields changed between
+    // two loads, and also without the collection's scope.
+    constexpr int kLettererRole = 45;
+    constexpr int kLettererListID = 8;
+    TCreditTestRoot root;
+    TDataFieldList& fields = root.MetaInfo()->FieldList();
+    fields.AddDataField(std::make_unique<TCreditDataField>(&fields, kLettererRole, QStringLiteral("dfLetterer"),
+                                                           QStringLiteral("Letterer"), false, 100, 1, 0,
+                                                           TListTypeSet{kListTypeMain}, 1, -1, ftMultiple, 0, true,
+                                                           false));
+    auto* letterers = root.AdoptProductList(std::make_unique<TAlmanexPersonLookupList>(&root, &root));
+    TLookupListInfoList& infos = root.MetaInfo()->LookupListInfoList();
+    TLookupListInfo* lettererInfo = infos.AddListInfo(std::make_unique<TLookupListInfo>(
+        &root, kLettererListID, QStringLiteral("Letterers"), letterers, kLettererRole, 0, -1));
+    TPersonLookupItem* ann = root.Person(QStringLiteral("Ann"));
+    TPersonLookupItem* bob = root.Person(QStringLiteral("Bob"));
+    auto* lea = letterers->GetLookupItemByName(QStringLiteral("Lea"));
+    auto* lou = letterers->GetLookupItemByName(QStringLiteral("Lou"));
+
+    TAlmanexCreditList list(&root, &root, -1);
+    for (const auto& [role, person] : {std::pair<int, TLookupItem*>{kWriterRole, ann}, {kLettererRole, lea},
+                                       {kArtistRole, bob}, {kLettererRole, lou}, {kWriterRole, bob}})
+        list.AddCredit(role, person);
+    list.UpdateSequenceNumbers();
+    const QByteArray bytes = WrittenBytes([&](TCryptWriter& writer) { list.SaveToStream(writer); });
+    const auto loaded = [&] {
+        TAlmanexCreditList back(&root, &root, -1);
+        TRecordReader in(bytes, 340, 2341);
+        back.LoadFromStream(*in.reader, 340, 2341);
+        return Names(back);
+    };
+    const QString all = QStringLiteral("42:Ann 45:Lea 43:Bob 45:Lou 42:Bob");
+    EXPECT_EQ(loaded(), all);
+    {
+        const TCreditRolesScope roles(&root);
+        EXPECT_EQ(loaded(), all);
+        EXPECT_EQ(loaded(), all) << "the second list takes the lists the first found";
+        // The letterer role now goes to the creators' list, which lacks Lea and Lou.
+        lettererInfo->RemoveField(kLettererRole);
+        infos.getListInfoFromFieldID(kWriterRole)->AddField(kLettererRole);
+        EXPECT_EQ(loaded(), QStringLiteral("42:Ann 43:Bob 42:Bob"));
+        TCreditTestRoot other;
+        const TCreditRolesScope otherRoles(&other);
+        EXPECT_EQ(loaded(), QStringLiteral("42:Ann 43:Bob 42:Bob")) << "another collection's scope is not this one's";
+    }
+    EXPECT_EQ(loaded(), QStringLiteral("42:Ann 43:Bob 42:Bob"));
 }
 
 TEST(CreditXmlTest, TextFormReadBack)

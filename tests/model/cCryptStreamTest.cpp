@@ -4,13 +4,18 @@
 #include "support/RecordBytes.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,6 +158,50 @@ TEST(CryptStreamTest, FloatsAreExtendedAndNotANumberSurvives)
     const QByteArray nan = Written([](TCryptWriter& w) { w.WriteFloat(std::numeric_limits<double>::quiet_NaN()); });
     TReaderOver in(nan);
     EXPECT_TRUE(std::isnan(in.reader->ReadFloat()));
+}
+
+TEST(CryptStreamTest, ExtendedValuesWithMoreBitsThanADoubleRoundToNearestEven)
+{
+    // Files written elsewhere carry all 64 bits of an extended value: a read
+    // rounds them to the nearest double, ties to even, and scales exactly;
+    // values beyond the range of normal doubles become denormals, zero or
+    // infinity as scaling the rounded integer gives.
+    const auto reference = [](std::uint64_t significand, int exponent) {
+        return std::ldexp(static_cast<double>(significand), (exponent == 0 ? 1 : exponent) - 16383 - 63);
+    };
+    QRandomGenerator random(69);
+    std::vector<std::pair<std::uint64_t, int>> values;
+    const std::uint64_t top = std::uint64_t(1) << 63;
+    // Ties, just below and above them, carries into the next power of two.
+    const std::uint64_t lows[] = {0x400, 0x3FF, 0x401, 0xC00, 0x7FF, 0};
+    const std::uint64_t highs[] = {top, top | 0x800, ~std::uint64_t(0) & ~std::uint64_t(0x7FF)};
+    for (std::uint64_t low : lows)
+        for (std::uint64_t high : highs)
+            for (int exponent : {1, 15360, 15361, 16382, 16383, 16384, 17406, 17407, 17408, 32766})
+                values.emplace_back(high | low, exponent);
+    for (int i = 0; i < 4000; ++i) {
+        const std::uint64_t significand = random.generate64() | (i % 8 ? top : 0); // some unnormalised
+        values.emplace_back(significand, 1 + static_cast<int>(random.bounded(32766)));
+    }
+    QByteArray bytes;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [significand, exponent] = values[i];
+        bytes.append(char(5));
+        for (int b = 0; b < 8; ++b)
+            bytes.append(static_cast<char>(significand >> (8 * b)));
+        const int raw = exponent | (i % 2 ? 0x8000 : 0); // every other one negative
+        bytes.append(static_cast<char>(raw & 0xFF));
+        bytes.append(static_cast<char>(raw >> 8));
+    }
+    TReaderOver in(bytes);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto& [significand, exponent] = values[i];
+        const double magnitude = reference(significand, exponent);
+        const double expected = i % 2 ? -magnitude : magnitude;
+        const double read = in.reader->ReadFloat();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected))
+            << std::hex << significand << " " << std::dec << exponent;
+    }
 }
 
 TEST(CryptStreamTest, ReadersAcceptTheOtherNumberForms)
@@ -335,7 +384,8 @@ TEST(CryptStreamTest, GremlinScanFindsEveryControlCharacterAtEveryPlace)
                 c = QLatin1Char(' ');
         return text;
     };
-    const QList<char16_t> inserts = {0, 1, 7, 9, 10, 13, 31, 32, u'x', 0x00E9, 0xFFFF};
+    // Units whose low or high byte alone looks like a control character are none.
+    const QList<char16_t> inserts = {0, 1, 7, 9, 10, 13, 31, 32, u'x', 0x00E9, 0x0107, 0x0A00, 0x8000, 0xFFFF};
     for (int length = 0; length <= 19; ++length) {
         const QString base(length, QLatin1Char('a'));
         QList<QString> texts = {base};
@@ -354,10 +404,36 @@ TEST(CryptStreamTest, GremlinScanFindsEveryControlCharacterAtEveryPlace)
             EXPECT_EQ(Written([&](TCryptWriter& w) { w.WriteStringCrypted(text); }),
                       Written([&](TCryptWriter& w) { w.WriteStringCryptedLeaveGremlins(expected); }))
                 << text.toStdString();
+            // A read replaces them as it copies the text out of the buffer.
+            TReaderOver in(Written([&](TCryptWriter& w) {
+                w.WriteStringCryptedLeaveGremlins(text);
+                w.WriteStringCryptedLeaveGremlins(text);
+            }));
+            EXPECT_EQ(in.reader->ReadStringCrypted(), expected) << text.toStdString();
+            EXPECT_EQ(in.reader->ReadStringCryptedLeaveGremlins(), text) << text.toStdString();
         }
     }
     const QString clean = QStringLiteral("no control characters here\t");
     EXPECT_EQ(ReplaceGremlins(clean).constData(), clean.constData()) << "a clean text is shared, not copied";
+}
+
+TEST(CryptStreamTest, EmptyTextsReadAsEmptyNotNullAndEachIsItsOwn)
+{
+    const QByteArray bytes = Written([](TCryptWriter& w) {
+        for (int i = 0; i < 4; ++i)
+            w.WriteStringCryptedLeaveGremlins(QString());
+    });
+    TReaderOver in(bytes);
+    QString first = in.reader->ReadStringCrypted();
+    EXPECT_TRUE(first.isEmpty());
+    EXPECT_FALSE(first.isNull()) << "an empty text read is empty, as it always was, not null";
+    first.append(QStringLiteral("changed"));
+    const QString second = in.reader->ReadStringCryptedLeaveGremlins();
+    EXPECT_TRUE(second.isEmpty() && !second.isNull()) << "a change of one empty text read reaches no other";
+    EXPECT_TRUE(in.reader->ReadStringCryptedShared().isEmpty());
+    const QString last = in.reader->ReadStringCrypted();
+    EXPECT_TRUE(last.isEmpty() && !last.isNull());
+    EXPECT_EQ(in.reader->BytesRemaining(), 0);
 }
 
 TEST(CryptStreamTest, IntegersAcrossTheBufferEdgeKeepTheirBytes)

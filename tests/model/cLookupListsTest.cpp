@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
 #include <optional>
 
 using namespace ik::test;
@@ -684,5 +685,41 @@ TEST(LookupListFindTest, FindByIdAnswersAsAWalkThroughAddsRemovalsAndNewIds)
         ASSERT_EQ(list.FindByID(probe), walk(probe)) << "step " << step << " id " << probe;
     }
     for (int id = -1; id <= highestId + 1; ++id)
+        EXPECT_EQ(list.FindByID(id), walk(id)) << "id " << id;
+}
+
+TEST(LookupListFindTest, FindByIdInIdOrderAnswersAsAWalkAsValuesComeAndGo)
+{
+    // A list in id order finds through its remembered positions too: after
+    // removals shift the values and after a re-sort, every find must still
+    // give what a walk gives.
+    TLookupTestRoot root;
+    TOpenCollection open(root);
+    TSortLookupList& list = *root.mPublishers;
+    TDataField* idField = root.MetaInfo()->FieldList().getField(kFieldID);
+    ASSERT_NE(idField, nullptr);
+    const auto walk = [&list](int id) -> TDataItem* {
+        for (TDataItem* item : list)
+            if (item && item->Id() == id)
+                return item;
+        return nullptr;
+    };
+    QRandomGenerator random(11);
+    for (int i = 0; i < 300; ++i)
+        list.AddItemByName(QStringLiteral("Name %1").arg(i), false);
+    list.SortOnField(idField, 1);
+    ASSERT_EQ(list.SortFieldID(), kFieldID);
+    const int highestId = list.getItem(list.Count() - 1)->Id();
+    for (int step = 0; step < 400; ++step) {
+        if (step % 50 == 49) {
+            list.AddItemByName(QStringLiteral("Late %1").arg(step), false);
+            list.SortOnField(idField, 1);
+        } else if (step % 3 == 0 && list.Count() > 1) {
+            list.Extract(list.getItem(static_cast<int>(random.bounded(list.Count()))));
+        }
+        const int probe = static_cast<int>(random.bounded(highestId + 12));
+        ASSERT_EQ(list.FindByID(probe), walk(probe)) << "step " << step << " id " << probe;
+    }
+    for (int id = -1; id <= highestId + 12; ++id)
         EXPECT_EQ(list.FindByID(id), walk(id)) << "id " << id;
 }

@@ -95,6 +95,16 @@ TEST_F(BookRootTest, StoredImagePathsAreResolvedAgainstTheImageFolder)
     bool relocated = true;
     EXPECT_EQ(ResolveStoredImagePath(QString(), &root, &relocated), "");
     EXPECT_EQ(ResolveStoredImagePath(QStringLiteral("sub/a.jpg"), &root, &relocated), folder + "sub/a.jpg");
+    // Without the setting a path is made absolute exactly as the file helpers make it.
+    for (const QString& path : {QStringLiteral("C:\\a.jpg"), QStringLiteral("C:/a.jpg"), QStringLiteral("c:"),
+                               QStringLiteral(":\\a.jpg"), QStringLiteral("x:y:\\a.jpg"), QStringLiteral("\\\\host\\a.jpg"),
+                               QStringLiteral("\\a.jpg"), QStringLiteral("/a.jpg"), QStringLiteral("a"),
+                               QStringLiteral("sub\\C:\\a.jpg"), QStringLiteral("ab:/c.jpg")})
+        EXPECT_EQ(ResolveStoredImagePath(path, &root, &relocated), MakeAbsolutePath(path, folder)) << qPrintable(path);
+    Prefs->SetImageBaseFolder(QStringLiteral("/other/images/"));
+    EXPECT_EQ(ResolveStoredImagePath(QStringLiteral("sub/a.jpg"), &root, &relocated), "/other/images/sub/a.jpg")
+        << "a changed image folder counts at once";
+    Prefs->SetImageBaseFolder(folder);
     EXPECT_EQ(ResolveStoredImagePath(QStringLiteral("/gone/owl.jpg"), &root, &relocated), "/gone/owl.jpg")
         << "a missing file stays without the setting";
     EXPECT_FALSE(relocated);
@@ -112,6 +122,10 @@ TEST_F(BookRootTest, StoredImagePathsAreResolvedAgainstTheImageFolder)
     EXPECT_TRUE(root.GetIsDemoDB());
     EXPECT_EQ(ResolveStoredImagePath(QStringLiteral("/gone/owl.jpg"), &root, &relocated), folder + "owl.jpg");
     root.SetFileName(QStringLiteral("/elsewhere/example.") + root.getFileExtension());
+    EXPECT_FALSE(root.GetIsDemoDB());
+    root.SetFileName(GetDocumentsProductFolder() + QStringLiteral("my example.") + root.getFileExtension());
+    EXPECT_FALSE(root.GetIsDemoDB());
+    root.SetFileName(GetDocumentsProductFolder() + QStringLiteral("example.") + root.getFileExtension() + "x");
     EXPECT_FALSE(root.GetIsDemoDB());
 }
 

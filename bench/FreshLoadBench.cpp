@@ -1,0 +1,209 @@
+// One step of opening a collection, for a fresh process each, so that the
+// figures are those of a cold heap (bench/fresh-load.sh runs the steps under
+// /usr/bin/time -v and sets them side by side):
+//   bench_fresh_load --load FILE [--free]   loads the collection file (--free: and frees it)
+//   bench_fresh_load --floor FILE           reads the file and inflates its compressed value blocks
+//   bench_fresh_load --write-plain N FILE [--seed S]   writes the plain stream of N generated comics
+//   bench_fresh_load --plain FILE           reads that plain stream back
+// Each step prints its own processor time; the process exits without
+// freeing what it built unless asked, as the floor frees nothing either.
+#include "ComicGenerator.h"
+
+#include "comic/cComicRoot.h"
+#include "model/cData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+double ProcessCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct TStepTimer {
+    QElapsedTimer wall;
+    double cpuStart = ProcessCpuMilliseconds();
+    TStepTimer() { wall.start(); }
+    void Print(const char* what) const
+    {
+        std::printf("%-28s wall %8.1f ms   cpu %8.1f ms\n", what, static_cast<double>(wall.nsecsElapsed()) / 1e6,
+                    ProcessCpuMilliseconds() - cpuStart);
+    }
+};
+
+[[noreturn]] void Die(const QString& message)
+{
+    std::fprintf(stderr, "bench_fresh_load: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+// Leaves without running destructors: the figures of the step stand alone.
+[[noreturn]] void Leave()
+{
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+int Load(const QString& fileName, bool free)
+{
+    TGeneratorSession session;
+    TStepTimer timer;
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    QString error;
+    if (!ReadCollectionFile(*root, fileName, error))
+        Die(error);
+    timer.Print("load collection file");
+    std::printf("%d comics\n", root->ItemList()->Count());
+    if (!free)
+        Leave();
+    TStepTimer freeTimer;
+    root.reset();
+    freeTimer.Print("free the collection");
+    Leave();
+}
+
+// A value blob in the file is a length (one- or two-byte integer tag) and
+// then its characters, whose bytes are the zlib stream; a default-level
+// stream begins with 78 9C. The length found before a candidate header is
+// its size in characters; a candidate that does not inflate is no blob.
+int Floor(const QString& fileName)
+{
+    TStepTimer timer;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Die(file.errorString());
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        Die(QStringLiteral("zlib"));
+    std::vector<unsigned char> output(1 << 20);
+    qint64 blobs = 0;
+    qint64 inflated = 0;
+    for (qsizetype p = 3; p + 1 < size;) {
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(data + p, 0x78, static_cast<size_t>(size - p)));
+        if (!hit)
+            break;
+        p = hit - data;
+        if (p + 1 >= size || data[p + 1] != 0x9C) {
+            ++p;
+            continue;
+        }
+        qsizetype characters = 0;
+        if (data[p - 2] == 2)
+            characters = static_cast<signed char>(data[p - 1]);
+        else if (data[p - 3] == 3)
+            characters = static_cast<qint16>(data[p - 2] | (data[p - 1] << 8));
+        const qsizetype length = 2 * characters;
+        if (length <= 2 || p + length > size) {
+            ++p;
+            continue;
+        }
+        inflateReset(&stream);
+        stream.next_in = const_cast<unsigned char*>(data + p);
+        stream.avail_in = static_cast<uInt>(length);
+        int result = Z_OK;
+        qint64 produced = 0;
+        do {
+            stream.next_out = output.data();
+            stream.avail_out = static_cast<uInt>(output.size());
+            result = inflate(&stream, Z_NO_FLUSH);
+            produced += static_cast<qint64>(output.size() - stream.avail_out);
+        } while (result == Z_OK && stream.avail_in > 0);
+        // The last byte of the checksum may be missing: running out of input
+        // then is the blob's end.
+        if (result == Z_STREAM_END || (result == Z_BUF_ERROR || result == Z_OK)) {
+            if (produced > 0) {
+                ++blobs;
+                inflated += produced;
+                p += length;
+                continue;
+            }
+        }
+        ++p;
+    }
+    inflateEnd(&stream);
+    timer.Print("read and inflate (floor)");
+    std::printf("%lld blobs, %.1f MB inflated of a %.1f MB file\n", static_cast<long long>(blobs),
+                static_cast<double>(inflated) / 1e6, static_cast<double>(size) / 1e6);
+    Leave();
+}
+
+int WritePlain(int count, std::uint32_t seed, const QString& fileName)
+{
+    const std::vector<TGeneratedComic> records = GenerateComicRecords(count, seed);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        Die(file.errorString());
+    QDataStream out(&file);
+    out << quint32(records.size());
+    for (const TGeneratedComic& record : records)
+        out << record;
+    if (!file.commit())
+        Die(file.errorString());
+    return 0;
+}
+
+int ReadPlain(const QString& fileName)
+{
+    TStepTimer timer;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Die(file.errorString());
+    QDataStream in(&file);
+    quint32 count = 0;
+    in >> count;
+    auto* records = new std::vector<TGeneratedComic>(count);
+    for (TGeneratedComic& record : *records)
+        in >> record;
+    if (in.status() != QDataStream::Ok)
+        Die(QStringLiteral("plain stream damaged"));
+    timer.Print("plain QDataStream read");
+    Leave();
+}
+
+int Usage()
+{
+    std::fputs("usage: bench_fresh_load --load FILE [--free] | --floor FILE | --plain FILE\n"
+                "       bench_fresh_load --write-plain N FILE [--seed S]\n",
+                stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 2)
+        return Usage();
+    const QString& mode = args[0];
+    if (mode == QLatin1String("--load"))
+        return Load(args[1], args.size() > 2 && args[2] == QLatin1String("--free"));
+    if (mode == QLatin1String("--floor"))
+        return Floor(args[1]);
+    if (mode == QLatin1String("--plain"))
+        return ReadPlain(args[1]);
+    if (mode == QLatin1String("--write-plain") && args.size() >= 3) {
+        bool ok = false;
+        const int count = args[1].toInt(&ok);
+        std::uint32_t seed = 1;
+        if (args.size() == 5 && args[3] == QLatin1String("--seed"))
+            seed = args[4].toUInt();
+        return ok ? WritePlain(count, seed, args[2]) : Usage();
+    }
+    return Usage();
+}

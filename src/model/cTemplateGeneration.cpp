@@ -1,0 +1,137 @@
+#include "model/cTemplateGeneration.h"
+
+#include "services/XmlUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString YesNo(bool value)
+{
+    // Fixed English words the skeletons test for, never translated.
+    return value ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString TrueFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void ReplaceFirst(QString& text, const QString& placeholder, const QString& value)
+{
+    const qsizetype at = text.indexOf(placeholder);
+    if (at >= 0)
+        text.replace(at, placeholder.size(), value);
+}
+
+QString WithSuffix(const QString& fileName, const QString& suffix)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString folder = fileName.left(fileName.size() - info.fileName().size());
+    return folder + base + suffix;
+}
+
+bool ReadText(const QString& path, QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+// Written with CR LF line breaks, as the sources are read.
+bool WriteText(const QString& path, QString text, QString& error)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+        error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString ReplaceXslPlaceholders(QString text, const TTemplateGenerateSettings& settings,
+                               const TXslPlaceholderValues& values)
+{
+    ReplaceFirst(text, QStringLiteral("<HEADERDATA/>"), values.headerData);
+    ReplaceFirst(text, QStringLiteral("<BODYDATA/>"), values.bodyData);
+    text.replace(QStringLiteral("<REPORTHEADER/>"), HTMLEncode(settings.reportTitle, true, false));
+    text.replace(QStringLiteral("<SHOWREPORTDATE/>"), YesNo(settings.includeDate));
+    text.replace(QStringLiteral("<STANDARDTEMPLATESFOLDER/>"), values.standardTemplatesFolder);
+    text.replace(QStringLiteral("<STYLESHEET/>"), WithSuffix(QFileInfo(values.outputName).fileName(), ".css"));
+    text.replace(QStringLiteral("<SHOWROWSHADING/>"), YesNo(settings.rowShading));
+    text.replace(QStringLiteral("<SHOWTHUMBNAIL/>"), YesNo(settings.incThumbnails));
+    text.replace(QStringLiteral("<THUMBNAILS/>"), TrueFalse(settings.incThumbnails));
+    text.replace(QStringLiteral("<TABLECOLS/>"), QString::number(settings.tableCols));
+    text.replace(QStringLiteral("<ITEMCOUNT/>"), QString::number(settings.itemCount));
+    text.replace(QStringLiteral("<THUMBSHOWCAPTION/>"), TrueFalse(settings.thumbShowCaption));
+    return text;
+}
+
+QString ReplaceCssPlaceholders(QString text, const TTemplateGenerateSettings& settings)
+{
+    text.replace(QStringLiteral("<FONTNAME/>"), settings.fontName);
+    text.replace(QStringLiteral("<FONTSIZE/>"), QString::number(settings.fontSize));
+    text.replace(QStringLiteral("<BGCOLOR/>"), settings.bgColor);
+    text.replace(QStringLiteral("<FONTCOLOR/>"), settings.fontColor);
+    text.replace(QStringLiteral("<THUMBBGCOLOR/>"), settings.thumbBGColor);
+    return text;
+}
+
+QString ReplaceCtiPlaceholders(QString text, const TTemplateGenerateSettings& settings, const QString& outputName,
+                               const QString& templateType, int listType)
+{
+    // Escaped: "Tom & Jerry" as it stands would leave a description no
+    // reader accepts, and the saved template would never be listed.
+    ReplaceFirst(text, QStringLiteral("<DESCRIPTIONDATA/>"), XMLEncode(settings.description));
+    ReplaceFirst(text, QStringLiteral("<FILENAMEDATA/>"), XMLEncode(outputName));
+    ReplaceFirst(text, QStringLiteral("<TEMPLATETYPEDATA/>"), templateType);
+    ReplaceFirst(text, QStringLiteral("<ITEMTYPEDATA/>"), QString::number(listType));
+    ReplaceFirst(text, QStringLiteral("<TABLEROWS/>"), QString::number(settings.tableRows));
+    ReplaceFirst(text, QStringLiteral("<TABLECOLS/>"), QString::number(settings.tableCols));
+    ReplaceFirst(text, QStringLiteral("<ITEMCOUNT/>"), QString::number(settings.itemCount));
+    ReplaceFirst(text, QStringLiteral("<TABLEINCTHUMBS/>"), settings.tableIncThumbs ? "yes" : "no");
+    return text;
+}
+
+bool GenerateTemplateFiles(const TTemplateGenerateSettings& settings, const TXslPlaceholderValues& values,
+                           const QString& templateType, int listType, bool saveToList, const QString& inputXsl,
+                           const QString& ctiSource, const QString& userFolder, QString& error)
+{
+    error.clear();
+    const QString output = userFolder + values.outputName;
+    QString text;
+    if (ReadText(inputXsl, text) && !WriteText(output, ReplaceXslPlaceholders(text, settings, values), error))
+        return false;
+    if (ReadText(WithSuffix(inputXsl, ".css"), text) &&
+        !WriteText(WithSuffix(output, ".css"), ReplaceCssPlaceholders(text, settings), error))
+        return false;
+    if (saveToList && ReadText(ctiSource, text) &&
+        !WriteText(WithSuffix(output, ".cti"),
+                   ReplaceCtiPlaceholders(text, settings, values.outputName, templateType, listType), error))
+        return false;
+    return true;
+}
+
+QString CustomTemplateFilename(const QString& templateType, const QString& listTypeName)
+{
+    return QStringLiteral("%1_%2_customlist.xsl").arg(templateType, listTypeName);
+}
+
+QString MyListTemplateFilename(const QString& templateType, const QString& listTypeName)
+{
+    return QStringLiteral("%1_%2_mylist.xsl").arg(templateType, listTypeName);
+}
+
+QString NormalisedTemplateFilename(const QString& entered, const QString& fallback)
+{
+    const QString name = entered.trimmed();
+    if (name.isEmpty())
+        return fallback;
+    return WithSuffix(name, QStringLiteral(".xsl"));
+}
