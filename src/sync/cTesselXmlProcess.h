@@ -1,0 +1,195 @@
+#pragma once
+// The older whole-list sync with the online collection service: each run
+// fetches the service's whole list, pairs it with the collection by the
+// items' online hashes, lets the person confirm the changes, then uploads
+// them or applies them here; covers follow in a second phase. This class is
+// the product-neutral engine with the wire protocol (request documents,
+// replies, the multipart cover upload, the sync log); a product layer
+// fills the pairing, comparison and application of items. Runs on the
+// graphical thread; each request travels on a worker under the progress
+// window (Cancel interrupts it).
+#include "services/fProcess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class TDataItem;
+class TDataList;
+class TDataListBase;
+class TDataRefList;
+class TKvxXmlStream;
+class TRootItem;
+class TXmlDocument;
+namespace ik::online {
+class TTesselUpdateList;
+}
+
+class TTesselExportProcess : public TProcess {
+public:
+    // This sync's own actions (distinct from the online client's).
+    enum class TKvxTesselAction : std::uint8_t {
+        caLogin,
+        caInit,
+        caFetchUp,
+        caFetchDown,
+        caUpdate,
+        caFetchCoverUp,
+        caUploadCover
+    };
+    static QString ActionWire(TKvxTesselAction action);
+
+    enum TKvxTesselStatus : std::uint8_t { csIdle, csInitialized, csCreatingXML, csSending, csProcessing };
+    enum TKvxTesselStage : std::uint8_t {
+        cgIdle,
+        cgFetchUp,
+        cgFetchDown,
+        cgProcessTesselData,
+        cgDetermineUpdates,
+        cgGenerateUploadXML,
+        cgSendUploadXML,
+        cgProcessDownloadUpdates,
+        cgFetchCovers,
+        cgUploadCovers,
+        cgDownloadCovers
+    };
+    // Codes of LastError.
+    enum : std::uint8_t {
+        kErrNone = 0,
+        kErrCancelled = 1,
+        kErrUnknown = 2,
+        kErrServer = 3,
+        kErrInvalidXml = 4,
+        kErrSend = 5,
+        kErrGenerateXml = 6,
+        kErrUploadCover = 7,
+        kErrDownloadCover = 8
+    };
+
+    // The size a whole-list reply may inflate to: a large collection's list
+    // is far past the online client's shared cap, but still bounded.
+    static constexpr qsizetype kMaxWholeListReply = qsizetype(768) * 1024 * 1024;
+    // Covers at most this wide and high are sent as they are.
+    static constexpr int kMaxCoverSide = 1000;
+    // Cover files of this many bytes or more are refused.
+    static constexpr qint64 kMaxCoverBytes = 500001;
+    static constexpr int kRequestTimeOut = 90;
+
+    explicit TTesselExportProcess(QObject* ownerForm);
+    ~TTesselExportProcess() override;
+
+    // The endpoint of every request.
+    static QString EndpointUrl();
+    // The sync log "kvxcloudsync.log" in the local data folder.
+    static QString SyncLogFileName();
+    // The multipart body of a cover upload.
+    static QByteArray BuildCoverUploadBody(const QByteArray& packedRequest, const QString& fileName,
+                                           const QString& contentType, const QByteArray& image);
+    static QString CoverUploadBoundary() { return QStringLiteral("---------------------------7cf29e12c04"); }
+
+    // --- Public operations ---
+    virtual bool Init();
+    void ProcessSynch(bool up);
+    void SendUpdateFile(TKvxTesselAction action);
+    void ProcessUpdates(int& count);
+    void ProcessCovers();
+    void UploadCovers(int& count);
+    void UploadItemCover(TDataItem* item);
+    bool DownloadCovers(int& count);
+    void ProcessInit(bool up);
+    void CancelProcess() override;
+
+    // --- Product layer ---
+    virtual std::unique_ptr<TRootItem> CreateTesselRoot() = 0;
+    // True when the pair needs no change.
+    virtual bool CompareItems(TDataItem* local, TDataItem* service, bool up) = 0;
+    virtual bool CoverDiffers(TDataItem* service, TDataItem* local);
+    virtual void FetchItems(bool up);
+    virtual void DetermineUpdates(bool up) = 0;
+    virtual void ApplyUpdate(TDataItem* service, ik::online::TTesselUpdateList* updates) = 0;
+    virtual std::unique_ptr<ik::online::TTesselUpdateList> CreateUpdateList() = 0;
+    virtual void AddUpdate(TDataItem* inserted, ik::online::TTesselUpdateList* updates) = 0;
+
+    // --- State ---
+    // The local items to sync (the dialogs give the collection's whole list).
+    TDataListBase* List() const { return mList; }
+    void SetList(TDataListBase* list) { mList = list; }
+    TDataRefList& UpdateList() const { return *mUpdateList; }
+    TDataRefList& DeleteList() const { return *mDeleteList; }
+    TDataRefList& InsertList() const { return *mInsertList; }
+    TDataRefList& UploadList() const { return *mUploadList; }
+    TDataList& TesselList() const;
+    TRootItem* TesselRoot() const { return mTesselRoot.get(); }
+    QStringList& ErrorList() { return mErrorList; }
+    const QStringList& ErrorList() const { return mErrorList; }
+    int ChangesCount() const;
+    int LastError() const { return mLastError; }
+    void SetLastError(int value) { mLastError = std::uint8_t(value); }
+    const QString& LastErrorMsg() const { return mLastErrorMsg; }
+    int ReturnCode() const { return mReturnCode; }
+    TKvxTesselStatus Status() const { return mStatus; }
+    TKvxTesselStage Stage() const { return mStage; }
+    // The error's text with the phrase of its stage; logs it.
+    QString LastErrorStr();
+    // The root whose items are synced (the collection); the open one unless set.
+    TRootItem* CollectionRoot() const;
+    void SetCollectionRoot(TRootItem* root) { mCollectionRoot = root; }
+    // Readies a run over the collection's whole item list, as the dialogs sync.
+    void PrepareForCollection(TRootItem& root);
+    // The text of the last error (empty without one), the error cleared.
+    QString TakeLastErrorText();
+
+    // --- Protocol (public for tests and the cloud sync's one-time move) ---
+    void WriteXMLHeader(TKvxXmlStream& stream, TKvxTesselAction action);
+    void WriteXMLFooter(TKvxXmlStream& stream);
+    // False when the person stopped while it was written.
+    bool WriteItemSection(const QString& section, TDataRefList& items, TKvxXmlStream& stream);
+    void GenerateUploadXML(TKvxXmlStream& stream, TKvxTesselAction action);
+    bool SendXML(const TKvxXmlStream& stream, QString& reply, qsizetype maxReply = kMaxWholeListReply);
+    void ProcessReply(const QString& reply);
+    bool UploadFile(const QString& fileName, const QString& packed, const QString& displayName,
+                    QStringList& errors, QString& reply, int& scaledSize);
+    bool UploadCover(const QString& fileName, const QString& hash, const QString& displayText, int& scaledSize);
+    bool DownloadItemCover(TDataItem* service, TDataItem* local, bool force);
+    void Log(const QString& message);
+    // The document of the last reply.
+    TXmlDocument& XmlDocument() const { return *mXmlDocument; }
+
+protected:
+    // Reads every item element of the last reply into the service root.
+    void LoadTesselItems();
+    void ProcessCoverData();
+    void ClassifyItem(bool up, TDataItem* local, TDataItem* service);
+    void AddToChangeList(TDataRefList& list, TDataItem* item, bool mark);
+    void ClearChanges();
+    bool Login();
+    bool FetchCoverUp();
+    // One request without items (fetch, login): sent and parsed.
+    bool SendRequest(TKvxTesselAction action, TKvxTesselStage stage);
+    void ShowException(const QString& message);
+    // A clear message for a request that got no answer at all.
+    void NoAnswerMessage(const QString& reply);
+    void SetStatus(TKvxTesselStatus status) { mStatus = status; }
+    void SetStage(TKvxTesselStage stage) { mStage = stage; }
+
+    TDataListBase* mList = nullptr;
+    std::unique_ptr<TRootItem> mTesselRoot;
+    std::unique_ptr<TDataRefList> mUpdateList;
+    std::unique_ptr<TDataRefList> mDeleteList;
+    std::unique_ptr<TDataRefList> mInsertList;
+    std::unique_ptr<TDataRefList> mUploadList;
+    std::unique_ptr<TXmlDocument> mXmlDocument;
+    QStringList mErrorList;
+    TKvxTesselStatus mStatus = csIdle;
+    std::uint8_t mLastError = kErrNone;
+    QString mLastErrorMsg;
+    TKvxTesselStage mStage = cgIdle;
+    int mReturnCode = 0;
+    TRootItem* mCollectionRoot = nullptr;
+    bool mRootMade = false;
+
+private:
+    void EnsureRoot();
+};

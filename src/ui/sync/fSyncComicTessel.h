@@ -1,0 +1,26 @@
+#pragma once
+// The comic form of the older sync's dialog: the comic process and the
+// comic reports; the main window opens it.
+#include "ui/sync/fSyncTessel.h"
+
+#include <functional>
+
+class TfmSyncComicTessel : public TfmSyncTessel {
+    Q_OBJECT
+public:
+    explicit TfmSyncComicTessel(QWidget* owner);
+
+    // Shows the dialog modally over the owner; true when it closed with OK.
+    // The list type is not used.
+    static bool OpenForm(int listType, QWidget* owner);
+    // Called with the dialog shown and its sign-in done (tests drive it from here).
+    static std::function<void(TfmSyncComicTessel&)>& OnOpened();
+
+    std::unique_ptr<TTesselExportProcess> CreateTesselExportProcess() override;
+    bool ShowReport(TTesselExportProcess* process, bool up, bool& changed) override;
+    bool ShowUploadReport(TTesselExportProcess* process) override;
+
+protected:
+    void laTesselURLClick() override;
+    void SignInShown() override;
+};

@@ -1,0 +1,217 @@
+// The two-way exchange against our fake cloud: collections that converge,
+// runs cut off at every request kind, the USN bookkeeping and its mends.
+#include "CloudSyncFixtures.h"
+
+#include "comic/cComicSection.h"
+#include "model/cLoans.h"
+#include "support/ImageBytes.h"
+#include "support/QStringPrinter.h"
+
+#include <QFile>
+#include <chrono>
+#include <thread>
+
+using namespace ik::test;
+
+namespace {
+
+void RemoveComic(TRootItem& root, int index)
+{
+    TDataItem* item = root.ItemList()->getItem(index);
+    root.SyncDeleteList().append(item->TesselHash());
+    root.FilteredItemList().RemoveIf([item](TDataItem* entry) { return entry == item; });
+    root.LoanList().ExtractIf([item](TDataItem* entry) {
+        auto* loan = dynamic_cast<TLoanInfo*>(entry);
+        return loan && loan->Item() == item;
+    });
+    root.ItemList()->ExtractIf([item](TDataItem* entry) { return entry == item; });
+}
+
+void EditComic(TRootItem& root, int index, const QString& notes)
+{
+    auto* comic = static_cast<TComic*>(root.ItemList()->getItem(index));
+    comic->MainComicSection()->SetNotes(notes);
+    comic->SetDirty(true);
+}
+
+} // namespace
+
+TEST_F(CloudSyncTest, TwoCollectionsOnOneAccountConvergeAndASecondRunMovesNothing)
+{
+    auto a = Collection(12, 7, QStringLiteral("a"));
+    auto b = Collection(0, 0, QStringLiteral("b"));
+    // Characters beyond the Basic Multilingual Plane travel both ways.
+    static_cast<TComic*>(a->ItemList()->getItem(0))->MainComicSection()->SetTitle(QStringLiteral("Stars \U0001F31F"));
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(cloud.Total(), 12);
+    EXPECT_EQ(a->USN(), cloud.UpdateCount());
+    EXPECT_EQ(DirtyCount(*a), 0);
+    ASSERT_TRUE(Sync(*b));
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    EXPECT_EQ(static_cast<TComic*>(b->FindItemByHash(a->ItemList()->getItem(0)->TesselHash()))
+                  ->MainComicSection()
+                  ->Title(),
+              QStringLiteral("Stars \U0001F31F"));
+
+    // Both sides change: an edit and a removal there, a new comic here.
+    EditComic(*a, 2, QStringLiteral("edited on a"));
+    RemoveComic(*a, 5);
+    static_cast<TComic*>(b->ItemList()->AddNew())->MainComicSection()->SetTitle(QStringLiteral("Only on b"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(a->ItemList()->Count(), 12);
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    EXPECT_EQ(cloud.Total(), 12);
+
+    // In step: each side only asks for the state.
+    const int before = static_cast<int>(cloud.Actions().size());
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    const QStringList after = cloud.Actions().mid(before);
+    EXPECT_EQ(after, QStringList({QStringLiteral("getsyncstate"), QStringLiteral("getsyncstate")}));
+}
+
+namespace {
+
+enum class TCut { Drop, ServerError, Malformed, Empty, ErrorEnvelope, TimeOut, ReplyLost, Cancel, ProgramEnded };
+
+const char* CutName(TCut cut)
+{
+    static const char* const kNames[] = {"dropped", "HTTP 500", "malformed", "empty", "error envelope",
+                                         "time-out", "reply lost after storing", "Cancel", "program ended"};
+    return kNames[static_cast<int>(cut)];
+}
+
+} // namespace
+
+// A run cut off at any request loses nothing, and a run after it finishes
+// the job: both collections and the cloud end alike, with every change of
+// either side.
+TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesTheJob)
+{
+    const QStringList kinds = {QStringLiteral("getsyncstate"), QStringLiteral("getsyncchunk"),
+                               QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("uploadcover")};
+    const std::vector<TCut> cuts = {TCut::Drop,     TCut::ServerError, TCut::Malformed, TCut::Empty,
+                                    TCut::ErrorEnvelope, TCut::TimeOut, TCut::ReplyLost, TCut::Cancel,
+                                    TCut::ProgramEnded};
+    const QString cover = folder.filePath(QStringLiteral("cover.jpg"));
+    {
+        QFile file(cover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QtPicture("JPEG", 40, 60, Qt::blue));
+    }
+    int round = 0;
+    for (const QString& kind : kinds) {
+        for (TCut cut : cuts) {
+            if (cut == TCut::ReplyLost && kind.startsWith(QLatin1String("get")))
+                continue; // asking stores nothing
+            SCOPED_TRACE(kind.toStdString() + " " + CutName(cut));
+            ++round;
+            fake.ClearFaults();
+            cloud.beforeRequest = nullptr;
+            // Two computers in step, then changes on both sides.
+            const QString name = QStringLiteral("r%1").arg(round);
+            auto a = Collection(6, static_cast<std::uint32_t>(round), name + QStringLiteral("a"));
+            auto b = Collection(0, 0, name + QStringLiteral("b"));
+            {
+                auto clear = Process(*a);
+                bool choice = false;
+                Prefs->SetCloudSyncDBGuid(QString());
+                clear->Init();
+                ASSERT_NE(clear->ClearCloud(choice), stError);
+                machineGuid[a.get()] = Prefs->CloudSyncDBGuid();
+            }
+            ASSERT_TRUE(Sync(*a));
+            ASSERT_TRUE(Sync(*b));
+            auto* edited = static_cast<TComic*>(a->ItemList()->getItem(1));
+            const QString editedHash = edited->TesselHash();
+            edited->MainComicSection()->SetNotes(QStringLiteral("notes of round %1").arg(round));
+            edited->SetFrontImageFile(cover);
+            edited->SetDirty(true);
+            cloud.coverNeeded = {editedHash};
+            const QString removedHash = a->ItemList()->getItem(4)->TesselHash();
+            RemoveComic(*a, 4);
+            auto* theirs = static_cast<TComic*>(b->ItemList()->getItem(2));
+            const QString theirHash = theirs->TesselHash();
+            theirs->MainComicSection()->SetNotes(QStringLiteral("their notes %1").arg(round));
+            theirs->SetDirty(true);
+            ASSERT_TRUE(Sync(*b));
+            QString error;
+            ASSERT_TRUE(WriteCollectionFile(*a, a->FileName(), error));
+            const QString beforeRun = a->FileName() + QStringLiteral(".before");
+            QFile::remove(beforeRun);
+            ASSERT_TRUE(QFile::copy(a->FileName(), beforeRun));
+
+            // The cut.
+            timeOut = 0;
+            const std::string path = "/cloudsync.php";
+            switch (cut) {
+            case TCut::Drop:
+            case TCut::ProgramEnded:
+                fake.Fault(path, kind, {TFault::Drop});
+                break;
+            case TCut::ServerError:
+                fake.Fault(path, kind, {TFault::Status, 500});
+                break;
+            case TCut::Malformed:
+                fake.Fault(path, kind, {TFault::MalformedXml});
+                break;
+            case TCut::Empty:
+                fake.Fault(path, kind, {TFault::EmptyBody});
+                break;
+            case TCut::ErrorEnvelope:
+                fake.Fault(path, kind, {TFault::ErrorEnvelope, 500, QStringLiteral("Try later")});
+                break;
+            case TCut::TimeOut:
+                timeOut = 1;
+                fake.Fault(path, kind, {TFault::Slow, 0, QString(), 2500});
+                break;
+            case TCut::ReplyLost:
+                cloud.LoseReplyAfterStoring(kind);
+                break;
+            case TCut::Cancel:
+                cloud.beforeRequest = [this, kind](FakeCloudSync&, const QString& action) {
+                    if (action == kind && currentProcess)
+                        currentProcess->CancelProcess();
+                };
+                break;
+            }
+            expectSuccess = false;
+            Sync(*a, -1, -1, cut == TCut::TimeOut);
+            expectSuccess = true;
+            timeOut = 0;
+            fake.ClearFaults();
+            cloud.beforeRequest = nullptr;
+            if (cut == TCut::TimeOut)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // the slow reply's end
+
+            if (cut == TCut::ProgramEnded) {
+                // Nothing of the run was kept: the file as it was before.
+                machineGuid[nullptr] = machineGuid[a.get()];
+                a = NewComicRoot();
+                QString readError;
+                ASSERT_TRUE(ReadCollectionFile(*a, beforeRun, readError)) << readError.toStdString();
+                a->SetFileName(folder.filePath(name + QStringLiteral("a.ikv")));
+                machineGuid[a.get()] = machineGuid[nullptr];
+            }
+            // Nothing lost on this side: the edit is here, the removal too.
+            ASSERT_NE(a->FindItemByHash(editedHash), nullptr);
+            EXPECT_EQ(a->FindItemByHash(removedHash), nullptr);
+
+            // The next runs finish the job.
+            ASSERT_TRUE(Sync(*a));
+            ASSERT_TRUE(Sync(*b));
+            ASSERT_TRUE(Sync(*a));
+            EXPECT_EQ(Contents(*a), Contents(*b));
+            EXPECT_EQ(DirtyCount(*a), 0);
+            EXPECT_EQ(a->USN(), cloud.UpdateCount());
+            EXPECT_EQ(cloud.ValueOf(editedHash, QStringLiteral("notes")),
+                      QStringLiteral("notes of round %1").arg(round));
+            EXPECT_EQ(cloud.ValueOf(theirHash, QStringLiteral("notes")), QStringLiteral("their notes %1").arg(round));
+            EXPECT_TRUE(cloud.Items()[removedHash].deleted);
+            EXPECT_FALSE(cloud.Items()[editedHash].front.empty());
+            EXPECT_EQ(b->FindItemByHash(removedHash), nullptr);
+        }
+    }
+}

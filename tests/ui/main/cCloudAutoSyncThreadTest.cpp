@@ -1,0 +1,191 @@
+// The background cloud sync's thread against our fake cloud: what it asks,
+// what it tells the window, when it syncs, and that it always finishes; the
+// collection changes only on the graphical thread.
+#include "../../sync/CloudSyncFixtures.h"
+
+#include "comic/cComicSection.h"
+#include "services/UserMessages.h"
+#include "ui/main/cCloudAutoSyncThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace ik::test;
+
+namespace {
+
+// The window's side: the result messages it gets and the callbacks.
+class TReceiver : public QObject {
+public:
+    struct TMessage {
+        std::intptr_t wParam;
+        std::intptr_t lParam;
+    };
+    std::vector<TMessage> messages;
+    bool event(QEvent* event) override
+    {
+        if (auto* message = dynamic_cast<TUserMessageEvent*>(event)) {
+            if (message->message() == WM_UPDATECLOUDSYNCSTATUS)
+                messages.push_back({message->wParam(), message->lParam()});
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+// Records on which thread the collection is changed.
+class TWatchedProcess : public TComicCloudSyncProcess {
+public:
+    using TComicCloudSyncProcess::TComicCloudSyncProcess;
+    std::vector<QThread*>* threads = nullptr;
+    void ApplyCloudItem(TDataItem* local, TDataItem* cloud) override
+    {
+        threads->push_back(QThread::currentThread());
+        TComicCloudSyncProcess::ApplyCloudItem(local, cloud);
+    }
+    void ItemSynced(TDataItem*) override { threads->push_back(QThread::currentThread()); }
+};
+
+class AutoSyncThreadTest : public CloudSyncTest {
+protected:
+    void SetUp() override
+    {
+        CloudSyncTest::SetUp();
+        SetMainFormTarget(&receiver);
+    }
+    void TearDown() override
+    {
+        SetMainFormTarget(nullptr);
+        CloudSyncTest::TearDown();
+    }
+
+    struct TOutcome {
+        int started = 0;
+        int finished = 0;
+        bool changed = false;
+        int time = -1;
+        int requests = 0;
+    };
+    TOutcome Run(TRootItem& root, bool syncChanges, bool fast, std::unique_ptr<TCloudSync> process = nullptr)
+    {
+        SetCurrentRoot(&root);
+        Prefs->SetCloudSyncDBGuid(machineGuid[&root]);
+        if (!process)
+            process = std::make_unique<TComicCloudSyncProcess>(true);
+        TOutcome outcome;
+        const int before = static_cast<int>(cloud.Actions().size());
+        receiver.messages.clear();
+        TCloudAutoSyncThread thread(
+            &receiver, std::move(process), &root, syncChanges, fast, false, [&outcome] { ++outcome.started; },
+            [&outcome](bool changed, int time) {
+                ++outcome.finished;
+                outcome.changed = changed;
+                outcome.time = time;
+            });
+        thread.start();
+        QElapsedTimer timer;
+        timer.start();
+        while (!thread.isFinished() && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        thread.wait();
+        QCoreApplication::processEvents();
+        outcome.requests = static_cast<int>(cloud.Actions().size()) - before;
+        return outcome;
+    }
+
+    TReceiver receiver;
+};
+
+} // namespace
+
+TEST_F(AutoSyncThreadTest, InStepItAsksOnceAndReportsTheCloudsItems)
+{
+    auto root = Collection(3, 1, QStringLiteral("same"));
+    ASSERT_TRUE(Sync(*root));
+    cloud.autoSyncTime = 300;
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast);
+        const TOutcome outcome = Run(*root, true, fast);
+        EXPECT_EQ(outcome.requests, 1);
+        EXPECT_EQ(outcome.started, 0);
+        EXPECT_EQ(outcome.finished, 1);
+        EXPECT_EQ(outcome.time, 300);
+        ASSERT_EQ(receiver.messages.size(), 1u);
+        EXPECT_EQ(receiver.messages[0].wParam, 1);
+        EXPECT_EQ(receiver.messages[0].lParam, 3);
+    }
+}
+
+TEST_F(AutoSyncThreadTest, WithAutomaticSyncingOffItOnlyChecks)
+{
+    auto root = Collection(3, 2, QStringLiteral("off"));
+    ASSERT_TRUE(Sync(*root));
+    root->ItemList()->getItem(0)->SetDirty(true);
+    const TOutcome outcome = Run(*root, false, false);
+    EXPECT_EQ(outcome.requests, 1);
+    EXPECT_EQ(outcome.started, 0);
+    EXPECT_TRUE(root->ItemList()->getItem(0)->Dirty());
+    EXPECT_EQ(receiver.messages.size(), 1u);
+}
+
+TEST_F(AutoSyncThreadTest, AnEmptyCollectionNeverSyncsAndHearsOfTheCloudsItems)
+{
+    auto full = Collection(4, 3, QStringLiteral("full"));
+    ASSERT_TRUE(Sync(*full));
+    auto empty = Collection(0, 0, QStringLiteral("empty"));
+    const TOutcome outcome = Run(*empty, true, false);
+    EXPECT_EQ(outcome.started, 0);
+    EXPECT_EQ(empty->ItemList()->Count(), 0);
+    ASSERT_EQ(receiver.messages.size(), 1u);
+    EXPECT_EQ(receiver.messages[0].lParam, 4);
+}
+
+TEST_F(AutoSyncThreadTest, ChangesOnEitherSideAreSyncedAndTheCollectionChangesOnlyOnTheGraphicalThread)
+{
+    auto a = Collection(5, 4, QStringLiteral("a"));
+    auto b = Collection(0, 0, QStringLiteral("b"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    // There: two comics edited and one added; here: one edited.
+    for (int i : {1, 3}) {
+        static_cast<TComic*>(a->ItemList()->getItem(i))->MainComicSection()->SetNotes(QStringLiteral("there"));
+        a->ItemList()->getItem(i)->SetDirty(true);
+    }
+    static_cast<TComic*>(a->ItemList()->AddNew())->MainComicSection()->SetTitle(QStringLiteral("New there"));
+    ASSERT_TRUE(Sync(*a));
+    static_cast<TComic*>(b->ItemList()->getItem(4))->MainComicSection()->SetNotes(QStringLiteral("here"));
+    b->ItemList()->getItem(4)->SetDirty(true);
+
+    std::vector<QThread*> threads;
+    auto process = std::make_unique<TWatchedProcess>(true);
+    process->threads = &threads;
+    const TOutcome outcome = Run(*b, true, false, std::move(process));
+    EXPECT_EQ(outcome.started, 1);
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_TRUE(outcome.changed);
+    ASSERT_EQ(threads.size(), 6u) << "three comics applied, each then marked synced";
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+    // Both sides alike after the other side's next sync.
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    EXPECT_EQ(b->USN(), a->USN());
+}
+
+TEST_F(AutoSyncThreadTest, AFailingRunStillFinishes)
+{
+    auto root = Collection(2, 5, QStringLiteral("fail"));
+    ASSERT_TRUE(Sync(*root));
+    root->ItemList()->getItem(0)->SetDirty(true);
+    fake.Fault("/cloudsync.php", QStringLiteral("update"), {TFault::Drop});
+    const TOutcome outcome = Run(*root, true, false);
+    EXPECT_EQ(outcome.started, 1);
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_TRUE(root->ItemList()->getItem(0)->Dirty()) << "sent again next time";
+    // No answer at all: no message, the finish still comes.
+    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::Drop});
+    const TOutcome silent = Run(*root, true, false);
+    EXPECT_EQ(silent.finished, 1);
+    EXPECT_TRUE(receiver.messages.empty());
+}
