@@ -3,12 +3,17 @@
 // query picks the reply (a list of results with thumbnails, no results, a
 // server error, a slow reply), detail replies with covers for the preview,
 // the pictures themselves, and the add queue's web socket on 127.0.0.1
-// that sends buddy counts, sync notices and unreadable messages and records
-// what the screen sent and the address it opened.
+// that sends buddy counts, sync notices, scanned barcodes, the sign-in's
+// "closelogin" and unreadable messages, and records what the client sent
+// and the address it opened.
 #include "support/ImageBytes.h"
 #include "support/FakeOnlineServices.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHostAddress>
 #include <QImage>
 #include <QPainter>
@@ -103,7 +108,7 @@ public:
             while (QWebSocket* client = mServer.nextPendingConnection()) {
                 client->setParent(this);
                 mClients.push_back(client);
-                openedAddresses.push_back(client->requestUrl().toString());
+                openedAddresses.push_back(client->requestUrl().toString(QUrl::FullyEncoded));
                 QObject::connect(client, &QWebSocket::textMessageReceived, this,
                                  [this](const QString& text) { received.push_back(text); });
             }
@@ -131,6 +136,30 @@ public:
                  .arg(clearCount));
     }
     void SendGarbage() { Send(QStringLiteral("<not json>")); }
+    // The phone app in direct mode: one scanned barcode.
+    void SendBarcode(const QString& barcode)
+    {
+        Send(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("barcode"), barcode}}).toJson(QJsonDocument::Compact)));
+    }
+    // The phone app signed in with the QR code shown.
+    void SendCloseLogin() { Send(QStringLiteral("{\"command\":\"closelogin\"}")); }
+    // Waits (running events) until the client sent that many messages.
+    bool WaitForReceived(std::size_t count, int milliseconds = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (received.size() < count && timer.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return received.size() >= count;
+    }
+    // Clients that closed their connection.
+    int Closed() const
+    {
+        int closed = 0;
+        for (QWebSocket* client : mClients)
+            closed += client->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
+        return closed;
+    }
 
     std::vector<QString> received;
     std::vector<QString> openedAddresses;

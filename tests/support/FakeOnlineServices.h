@@ -42,7 +42,17 @@ struct TDecodedEnvelope {
     QString lang;
     std::vector<QString> metaLines; // the lines of <meta>, as sent
     std::string rawQ;      // the text after "q=", as it travelled
+    // A multipart post (cover uploads): the picture part as the server's
+    // form reader found it.
+    bool multipart = false;
+    std::string pictureName;
+    std::string pictureType;
+    std::string picture;
 };
+
+// What a route answers to have the connection closed without a reply after
+// it did its work (a reply lost on the way back).
+inline const QString kFakeDropReply = QStringLiteral("\x01drop-reply");
 
 enum class TFault {
     None,
@@ -222,7 +232,16 @@ public:
         TDecodedEnvelope envelope;
         envelope.path = request.path;
         std::string raw = request.body;
-        if (request.method == "GET") {
+        if (request.is_multipart_form_data()) {
+            envelope.multipart = true;
+            raw = request.has_file("q") ? "q=" + request.get_file_value("q").content : std::string();
+            if (request.has_file("picturefile")) {
+                const auto picture = request.get_file_value("picturefile");
+                envelope.pictureName = picture.filename;
+                envelope.pictureType = picture.content_type;
+                envelope.picture = picture.content;
+            }
+        } else if (request.method == "GET") {
             const size_t mark = request.target.find('?');
             raw = mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
         }
@@ -287,6 +306,14 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mGets[path] = std::move(handler);
+    }
+
+    // --- Envelopes of endpoints the router does not take by their ending ---
+    // Answers a request as an envelope post to its path: decoded from the raw
+    // body after "q=", recorded, faulted and routed as the ".php" paths are.
+    void AnswerEnvelope(const httplib::Request& request, httplib::Response& response)
+    {
+        HandleEnvelope(request, response);
     }
 
     // --- Routes that extend another ---
@@ -360,6 +387,10 @@ private:
         }
         const QString xml = handler ? handler(envelope)
                                     : ReplyEnvelope(QString(), true, 103, QStringLiteral("Unknown action"));
+        if (xml == kFakeDropReply) {
+            response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         response.set_content(Packed(xml), "text/plain");
     }
 

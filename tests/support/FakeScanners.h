@@ -36,6 +36,12 @@ public:
         connected = findsDevice;
         return connected;
     }
+    bool Activate(bool /*forceConfigure*/) override
+    {
+        if (!connected)
+            connected = findsDevice;
+        return connected;
+    }
     void ConnectScanner(int kind) override
     {
         connectedMode = kind;
@@ -98,6 +104,15 @@ public:
         Scan(barcode);
         return true;
     }
+
+    // The service reports how many phone apps are connected.
+    void ReportBuddies(int count)
+    {
+        buddies = count;
+        if (connected && mBuddiesChanged)
+            mBuddiesChanged();
+    }
+    void ClearBarcode() override { lastBarcode.clear(); }
 
     bool connected = false;
     QString lastBarcode;

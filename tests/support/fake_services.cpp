@@ -11,6 +11,7 @@
 #include "support/FakeComicReleases.h"
 #include "support/FakeOnlineServices.h"
 #include "support/FakeCoverSearch.h"
+#include "support/FakeScannerServices.h"
 #include "support/FakeTypeAhead.h"
 #include "support/FakeUpdates.h"
 
@@ -109,6 +110,14 @@ int main(int argc, char** argv)
     updates.seriesIssues[1] = {{QStringLiteral("1"), {}, true}, {QStringLiteral("2"), {}, true},
                                {QStringLiteral("2"), QStringLiteral("B"), true}, {QStringLiteral("3"), {}, false}};
     InstallUpdateRoutes(fake, updates, false);
+    // The phone-app scanner: its token for this account, the sign-in and
+    // download pictures and the add queue's sync service.
+    auto scanner = std::make_shared<TFakeScannerService>();
+    scanner->user = user;
+    scanner->password = password;
+    scanner->downloadQr = QString::fromLatin1(CoverJpeg(QStringLiteral("App")).toBase64());
+    scanner->loginQr = QString::fromLatin1(CoverJpeg(QStringLiteral("Sign in")).toBase64());
+    InstallScannerRoutes(fake, scanner);
     // "addscreen" as third argument: the add screen's searches, details
     // with covers and the add queue's socket (its address is printed).
     FakeQueueSocket queueSocket;

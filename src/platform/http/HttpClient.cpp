@@ -263,6 +263,12 @@ THttpResponse THttpClient::PerformOnce(const QString& url, const QByteArray* pos
         accept = "Accept: " + mAccept.toUtf8();
         headers = curl_slist_append(headers, accept.constData());
     }
+    for (const QString& line : mExtraHeaders) {
+        // A header is one line: a value with a line break would add headers.
+        if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+            continue;
+        headers = curl_slist_append(headers, line.toUtf8().constData());
+    }
     // No "Expect: 100-continue" round trip for our small posts.
     headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

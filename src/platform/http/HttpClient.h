@@ -78,6 +78,11 @@ public:
     void SetAccept(const QString& value) { mAccept = value; }
     const QString& Accept() const { return mAccept; }
 
+    // Further header lines of every request ("Name: value"); a line with a
+    // line break is not sent.
+    void SetExtraHeaders(const QStringList& lines) { mExtraHeaders = lines; }
+    const QStringList& ExtraHeaders() const { return mExtraHeaders; }
+
     THttpResponse Get(const QString& url);
     // Posts the body with the client's content type.
     THttpResponse Post(const QString& url, const QByteArray& body);
@@ -123,6 +128,7 @@ private:
     bool mFollowRedirects = false;
     int mMaxRedirects = 10;
     QString mAccept;
+    QStringList mExtraHeaders;
     THttpProxy mProxy;
     std::atomic<bool> mInterrupted{false};
     const std::atomic<bool>* mStopFlag = nullptr;

@@ -1,0 +1,25 @@
+#pragma once
+// Reads an EAN or UPC barcode (with its 2- or 5-digit add-on) from a thin
+// strip across the middle of a webcam frame: the strip is turned into grey
+// levels and handed to the decoder.
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class TMWBarcodeScanner {
+public:
+    TMWBarcodeScanner() = default;
+
+    bool Initialized() const { return true; }
+    // One attempt on the frame: the digits found are appended to the text
+    // (main digits, then the add-on's); the scanned line is set when a code
+    // was read. True when the attempt ran, whether or not it found a code.
+    bool Scan(const QImage& frame, QString& barcode, QRect& scannedLine, QImage* strip = nullptr) const;
+
+    // The strip of a frame: the middle 60 % of its width, 30 rows around
+    // its middle.
+    static QRect StripRect(int width, int height);
+    // Grey levels of the strip, one byte a pixel, row by row.
+    static QByteArray GreyStrip(const QImage& frame, const QRect& strip, int method = 2);
+    static int Grey(int red, int green, int blue, int method = 2);
+};

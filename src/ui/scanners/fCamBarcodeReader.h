@@ -1,0 +1,117 @@
+#pragma once
+// The webcam reader: a small window that shows the chosen camera with an
+// aiming frame, decodes a strip of every new frame and accepts a barcode
+// once it has read the same text three times in a row, each read within
+// 1.5 seconds of the one before. An accepted barcode goes to the callback.
+#include "model/cRootItem.h"
+#include "scanners/cImageEnWebCam.h"
+#include "scanners/cManateeBarcodeScanner.h"
+#include "scanners/cWebCamScanner.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+using TCamBarcodeTypes = QList<TCamBarcodeType>;
+
+class TfmCamBarcodeReader : public QDialog {
+    Q_OBJECT
+public:
+    using TCaptureFactory = std::function<std::unique_ptr<TIEWebCam>()>;
+    using TCamBarcodeCallback = TCamBarcodeReaderHandle::TCamBarcodeCallback;
+
+    explicit TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebCam> capture = nullptr);
+    ~TfmCamBarcodeReader() override;
+
+    static TfmCamBarcodeReader* CreateInstance(QWidget* owner);
+    // The cameras readers use; the program's by default, a test's own.
+    static void SetCaptureFactory(TCaptureFactory factory);
+
+    void SetBarcodeCallBack(TCamBarcodeCallback callback) { mCamBarcodeCallback = std::move(callback); }
+    void RefreshWebCamList();
+    int GetWebCamCount() const;
+    void PrepareToCleanup();
+    void AttachLogger(TLogger logger);
+
+    // The barcode after the type filter: the first characters the first
+    // matching type keeps; empty when none matches.
+    static QString ApplyTypeFilter(const QString& barcode, const TCamBarcodeTypes& types);
+    // The types the collection offers, in order (comics: UPC with add-on,
+    // ISBN, UPC, all); all alone by default.
+    void SetOfferedTypes(const TCamBarcodeTypes& types) { mOfferedTypes = types; }
+    const TCamBarcodeTypes& BarcodeTypes() const { return mBarcodeTypes; }
+
+    // One scan step on the current frame.
+    void ScanStep();
+    int WebCamIdx() const { return mWebCamIdx; }
+    int Attempts() const { return mNrAttempts; }
+    QString LastBarcode() const { return mLastBarcode; }
+    bool CallBackEnabled() const { return mCallBackEnabled; }
+    bool DebugPanelVisible() const;
+    TIEWebCam& Capture() const { return *mWebCam; }
+    // The snapshot file's name: "kvxcam" and a unique part in the user files folder.
+    QString MakeSnapshotFile();
+
+    QComboBox* cbWebCamList = nullptr;
+    QListWidget* cbBarcodeType = nullptr;
+    QLabel* imCamOutput = nullptr;
+    QLineEdit* edBarcode = nullptr;
+    QPushButton* btHelp = nullptr;
+    QPushButton* btClose = nullptr;
+    QWidget* pnDebug = nullptr;
+    QPushButton* btSnap = nullptr;
+    QLabel* imScannedImage = nullptr;
+    QPlainTextEdit* meDebug = nullptr;
+    QTimer* tiResetScan = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void SelectWebCam(int index);
+    void cbBarcodeTypePropertiesChange();
+    void tiResetScanTimer();
+    void DrawFrame();
+    void CamConnected();
+    void CamDisconnected();
+    void ToggleDebugPanel();
+    void btSnapClick();
+    void FillDebugText(const QString& scanned = QString());
+    void Log(const QString& text, TQZLogLevel level) const;
+
+    std::unique_ptr<TIEWebCam> mWebCam;
+    std::unique_ptr<TMWBarcodeScanner> mBarcodeScanner;
+    QString mLastBarcode;
+    int mNrAttempts = 0;
+    int mWebCamIdx = -1;
+    bool mCallBackEnabled = true;
+    TCamBarcodeCallback mCamBarcodeCallback;
+    bool mIgnoreEvents = false;
+    bool mScanbeamDraw = false;
+    QRect mScannedLine;
+    bool mScanning = false;
+    bool mStepQueued = false;
+    qint64 mScanTime = 0;
+    qint64 mNrScans = 0;
+    TCamBarcodeTypes mBarcodeTypes{TCamBarcodeType::btAll};
+    TCamBarcodeTypes mOfferedTypes{TCamBarcodeType::btAll};
+    TLogger mLogger;
+};
+
+// The webcam layer's handle on readers made for the owner window, offering
+// the types the function gives (the collection's).
+TCamBarcodeReaderFactory CamBarcodeReaderFactory(QWidget* owner, std::function<TCamBarcodeTypes()> offeredTypes = {});
