@@ -13,6 +13,8 @@ PACKAGES=(
   libbenchmark-dev libssl-dev libvips-dev libvips-tools
   # Image scanners; the tests scan from SANE's test backend.
   libsane-dev
+  # The webcam: Qt Multimedia's camera backend (GStreamer's video4linux source).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # Reuses compiled objects between builds and clones (see cmake/Inkvault.cmake).
   ccache
   # Qt's platform plugins (offscreen for the tests, xcb for the desktop) are
@@ -21,8 +23,13 @@ PACKAGES=(
   # The icon theme the windows take their command icons from where the
   # desktop names none (the program's own pictures ship in assets/).
   adwaita-icon-theme
+  # Phones found by name on the local network: the system resolver reads
+  # mDNS host names through this module.
+  libnss-mdns
   # The details page's screenshot test draws the page under a virtual X server.
   xvfb xauth
+  # The HTML export's bench compares its index transformation with xsltproc.
+  xsltproc
 )
 
 # Only for scripts/screenshots.sh: a virtual X server to draw the windows on.

@@ -1,3 +1,4 @@
+#include "sync/cComicCloudSync.h"
 #include "app/ProgramServices.h"
 
 #include "filters/cFieldListManager.h"
@@ -82,6 +83,9 @@ TProgramServices::TProgramServices()
         ProgramAccount().LoadFromRegistry(Prefs->Ini());
     InstallOnlineDialogs();
     InstallComicSubmissions();
+    // The cloud sync process every holder makes (dialog, background sync,
+    // the cover upload of the edit screens).
+    RegisterComicCloudSync();
     // The edit screens reach the cover-image search window through their seam,
     // and the pick lists' online person look-up through theirs.
     InstallImageSearchWindow();

@@ -166,6 +166,19 @@ bool TOnlineAccountCredentials::SignIn(TProcess* process)
 {
     const QString user = GetUser();
     const QString pass = GetPass();
+    THttpClient client;
+    if (Prefs)
+        Prefs->ProxySettings().InitIpwHttpClient(client);
+    const TSignInAnswer answer = RequestSignIn(client, user, pass, process);
+    RecordSignIn(user, pass, answer);
+    return answer.signedIn;
+}
+
+TOnlineAccountCredentials::TSignInAnswer TOnlineAccountCredentials::RequestSignIn(THttpClient& client,
+                                                                                  const QString& user,
+                                                                                  const QString& pass,
+                                                                                  TProcess* process)
+{
     // This store may not be the installed one (the dialog's trial values).
     TKvxXmlStream stream;
     TKVXAlmanexXML::WriteTesselXMLHeaderV2(stream, TKvxTesselAction::caSignIn, user, pass);
@@ -174,42 +187,44 @@ bool TOnlineAccountCredentials::SignIn(TProcess* process)
     stream.WriteLine(QStringLiteral("</data>"));
     TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
 
-    THttpClient client;
     client.SetTimeOut(30);
     client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
-    if (Prefs)
-        Prefs->ProxySettings().InitIpwHttpClient(client);
     const QByteArray body = PackEnvelopeBody(stream.Text());
     const QString url = SignInUrl();
     const THttpResponse reply =
         RunTransferInBackground(client, [&url, &body](THttpClient& worker) { return worker.Post(url, body); }, process);
 
-    QString error;
-    bool signedIn = false;
+    TSignInAnswer answer;
     if (!reply.Ok()) {
-        error = reply.mErrorMessage.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.mErrorCode) : reply.mErrorMessage;
-    } else {
-        TXmlDocument document;
-        int code = 0;
-        if (TKVXAlmanexXML::ParseXmlV2(TKVXXML::DecodeReply(reply.mBody), document, error, code)) {
-            const TXmlElement root = document.DocumentElement();
-            signedIn = root && root.FirstChildElement(QStringLiteral("signedin")).Text().trimmed() == QLatin1String("1");
-            if (!signedIn)
-                error = TKVXXML::GetTesselErrorMessage(QStringLiteral("Not signed in"), 104);
-        } else {
-            error = TKVXXML::GetTesselErrorMessage(error, code);
-        }
+        answer.error =
+            reply.mErrorMessage.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.mErrorCode) : reply.mErrorMessage;
+        return answer;
     }
+    TXmlDocument document;
+    int code = 0;
+    QString error;
+    if (TKVXAlmanexXML::ParseXmlV2(TKVXXML::DecodeReply(reply.mBody), document, error, code)) {
+        const TXmlElement root = document.DocumentElement();
+        answer.signedIn = root && root.FirstChildElement(QStringLiteral("signedin")).Text().trimmed() == QLatin1String("1");
+        if (!answer.signedIn)
+            answer.error = TKVXXML::GetTesselErrorMessage(QStringLiteral("Not signed in"), 104);
+    } else {
+        answer.error = TKVXXML::GetTesselErrorMessage(error, code);
+    }
+    return answer;
+}
+
+void TOnlineAccountCredentials::RecordSignIn(const QString& user, const QString& pass, const TSignInAnswer& answer)
+{
     std::lock_guard<std::mutex> guard(mLock);
-    mLastSignInError = signedIn ? QString() : error;
-    if (signedIn) {
+    mLastSignInError = answer.signedIn ? QString() : answer.error;
+    if (answer.signedIn) {
         mLastSignedInUser = user;
         mLastSignedInDigest = PasswordDigest(pass);
-    }
-    if (!signedIn)
-        LogMessage(OnlineText("strSignInFailed").replace(QLatin1String("%s"), error), false, kLogError,
+    } else {
+        LogMessage(OnlineText("strSignInFailed").replace(QLatin1String("%s"), answer.error), false, kLogError,
                    CurrentLogLevel());
-    return signedIn;
+    }
 }
 
 bool TOnlineAccountCredentials::ShowSignInDialog(QObject* form)

@@ -14,6 +14,7 @@ class TCryptReader;
 class TCryptWriter;
 class TRegistryIniFile;
 class TProcess;
+class THttpClient;
 
 // The program's string scrambler (self-inverse: scrambling twice gives the
 // text back), with its newer key.
@@ -50,6 +51,16 @@ public:
     bool SignIn() override;
     // The same, cancellable through the process.
     bool SignIn(TProcess* process);
+    struct TSignInAnswer {
+        bool signedIn = false;
+        QString error;
+    };
+    // The request alone, on the caller's client (its proxy set), touching no
+    // store: a worker thread asks the service this way.
+    static TSignInAnswer RequestSignIn(THttpClient& client, const QString& user, const QString& pass,
+                                       TProcess* process = nullptr);
+    // Takes an answer for these credentials as the last sign-in.
+    void RecordSignIn(const QString& user, const QString& pass, const TSignInAnswer& answer);
     bool ShowSignInDialog(QObject* form) override;
     // The text of the last failed sign-in; empty after a success.
     QString LastSignInError() const;

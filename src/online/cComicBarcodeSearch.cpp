@@ -252,12 +252,11 @@ std::unique_ptr<TTesselSearch> TComicBarcodeSearchList::CreateNew() const
 
 // --- Missing-barcode report ---
 
-bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeReport& report, QString& errorText)
+bool MissingBarcodeRequest(const TComicBarcodeSearch& search, const TMissingBarcodeReport& report,
+                           TKvxXmlStream& stream)
 {
-    errorText.clear();
     if (report.seriesTitle.isEmpty() || report.issueNr.isEmpty() || search.mBarcode.isEmpty())
-        return true;
-    TKvxXmlStream stream;
+        return false;
     TKVXAlmanexXML::WriteTesselXMLHeaderV2(stream, TKvxTesselAction::caMissingBarcode);
     stream.WriteLine(QStringLiteral("<data>"));
     stream.WriteLine(QStringLiteral("<submissioninfo>"));
@@ -276,8 +275,13 @@ bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeRepo
     stream.WriteLine(QStringLiteral("</data>"));
     TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
     WriteDebugCopy(QStringLiteral("barcodesend.xml"), stream.Text());
-    QString reply;
-    if (!TKVXXML::SendKVXXML(AlmanexUrl(), stream, reply, true)) {
+    return true;
+}
+
+bool TakeMissingBarcodeReply(TComicBarcodeSearch& search, bool sent, const QString& reply, QString& errorText)
+{
+    errorText.clear();
+    if (!sent) {
         errorText = QStringLiteral("The missing barcode could not be reported.");
         return false;
     }
@@ -300,4 +304,15 @@ bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeRepo
     search.mQZSeriesID = XmlIntegerOr(bar < 0 ? id : id.left(bar), 0);
     search.mQZComicID = bar < 0 ? 0 : XmlIntegerOr(id.mid(bar + 1), 0);
     return true;
+}
+
+bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeReport& report, QString& errorText)
+{
+    errorText.clear();
+    TKvxXmlStream stream;
+    if (!MissingBarcodeRequest(search, report, stream))
+        return true;
+    QString reply;
+    const bool sent = TKVXXML::SendKVXXML(AlmanexUrl(), stream, reply, true);
+    return TakeMissingBarcodeReply(search, sent, reply, errorText);
 }

@@ -53,6 +53,8 @@ public:
 
 // What the "Unrecognized Barcode" dialog reports of a barcode the database
 // does not know.
+class TKvxXmlStream;
+
 struct TMissingBarcodeReport {
     QString seriesID; // empty when the series is not known online
     QString seriesTitle;
@@ -68,3 +70,8 @@ struct TMissingBarcodeReport {
 // gives the online series and comic ids to the search. False with the
 // error text when the report failed; the add goes on either way.
 bool ReportMissingBarcode(TComicBarcodeSearch& search, const TMissingBarcodeReport& report, QString& errorText);
+// The report in two halves, for a caller that sends it on a worker: the
+// request (false: nothing to report), then the reply taken into the search.
+bool MissingBarcodeRequest(const TComicBarcodeSearch& search, const TMissingBarcodeReport& report,
+                           TKvxXmlStream& stream);
+bool TakeMissingBarcodeReply(TComicBarcodeSearch& search, bool sent, const QString& reply, QString& errorText);

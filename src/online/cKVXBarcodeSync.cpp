@@ -1,6 +1,20 @@
 #include "online/cKVXBarcodeSync.h"
 
+#include "online/cAccountCredentials.h"
+#include "online/cKVXBarcodeMeta.h"
+#include "online/cKVXScanner.h"
+#include "online/cTesselSearch.h"
+#include "model/CollectionThread.h"
+#include "platform/http/HttpClient.h"
+#include "services/DateUtils.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 std::mutex gFactoryLock;
@@ -9,7 +23,28 @@ TKVXBarcodeSync::TFactory& Factory()
     static TKVXBarcodeSync::TFactory factory;
     return factory;
 }
+
+// An integer member; the fallback when missing or not a number.
+int IntMember(const QJsonObject& object, const QString& key, int fallback)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    return number < -2147483648.0 || number > 2147483647.0 ? fallback : int(number);
+}
+
+// A state member: 0 when missing or negative.
+int StateMember(const QJsonObject& object, const QString& key)
+{
+    return std::max(0, IntMember(object, key, 0));
+}
 } // namespace
+
+struct TKVXBarcodeSync::TReply {
+    KVXScanner::TReplyCheck check;
+    QJsonObject object;
+};
 
 TKVXBarcodeSync::TKVXBarcodeSync(TTesselSearchList& queue, TTesselSearchList& removed, TTesselSearchList& added,
                                  TKVXBarcodeMeta& meta, QString url)
@@ -18,10 +53,218 @@ TKVXBarcodeSync::TKVXBarcodeSync(TTesselSearchList& queue, TTesselSearchList& re
     , mAdded(added)
     , mMeta(meta)
     , mUrl(std::move(url))
+    , mIpwClient(std::make_unique<THttpClient>())
+    , mMetaObject(KVXScanner::MetaObject())
 {
+    mIpwClient->SetReuseSslSession(true);
+    // Abort also cuts a request that is running.
+    mIpwClient->SetStopFlag(&mAborted);
 }
 
-void TKVXBarcodeSync::Sync() {}
+TKVXBarcodeSync::~TKVXBarcodeSync() = default;
+
+TKVXBarcodeSync::TReply TKVXBarcodeSync::Request(const QString& action, const QJsonObject& members)
+{
+    TReply reply;
+    if (mAborted.load())
+        return reply;
+    QJsonObject body = members;
+    body.insert(QStringLiteral("meta"), mMetaObject);
+    const std::optional<QJsonObject> object =
+        KVXScanner::PostJsonObject(*mIpwClient, QStringLiteral("%1/%2").arg(mUrl, action), body);
+    reply.check = KVXScanner::CheckReply(object);
+    if (object)
+        reply.object = *object;
+    // A reply that names its error stops the run; no reply skips the step.
+    if (!reply.check.ok && reply.check.code >= 0)
+        throw std::runtime_error(
+            QStringLiteral("barcodesync error: %1 (%2)").arg(reply.check.message).arg(reply.check.code).toStdString());
+    return reply;
+}
+
+void TKVXBarcodeSync::Sync()
+{
+    mToken = ProgramAccount().GetKvxScannerAccessToken();
+    if (mToken.isEmpty())
+        return;
+    mIpwClient->SetExtraHeaders({QStringLiteral("Authorization: %1").arg(mToken)});
+
+    const TReply state = Request(QStringLiteral("syncstate"), {});
+    if (state.check.ok) {
+        mServerTime = StateMember(state.object, QStringLiteral("servertime"));
+        mFullSyncBefore = StateMember(state.object, QStringLiteral("fullsyncbefore"));
+        mUpdateCount = StateMember(state.object, QStringLiteral("updatecount"));
+        mSizeChunkDynamic = StateMember(state.object, QStringLiteral("sizechunkdynamic"));
+        mClearCount = StateMember(state.object, QStringLiteral("clearcount"));
+    }
+    if (mServerTime <= 0)
+        return;
+    ApplyClear(mClearCount);
+    if (mUpdateCount > 0)
+        while (mMeta.USN() < mUpdateCount && !mAborted.load())
+            if (!DownloadChunk())
+                break;
+    UploadAdditions();
+    UploadDeletions();
+}
+
+void TKVXBarcodeSync::ApplyClear(int serverClearCount)
+{
+    const int local = mMeta.ClearCount();
+    if (local < 0) {
+        mMeta.SetClearCount(serverClearCount);
+        return;
+    }
+    if (local >= serverClearCount)
+        return;
+    // The service's queue was emptied since the last run: what it knew goes,
+    // what was never sent stays and is inserted below.
+    mUpdated = int(mQueue.Searches().size());
+    const std::vector<TTesselSearch*> searches = mQueue.Searches();
+    for (auto it = searches.rbegin(); it != searches.rend(); ++it) {
+        if ((*it)->KVXBarcodeID() < 0)
+            continue;
+        mQueue.RemoveFromList(*it);
+        mRemoved.AddDuplicate(*it);
+    }
+    mMeta.SyncDeleteList().clear();
+    mMeta.SetUSN(0);
+    mMeta.SetClearCount(serverClearCount);
+}
+
+bool TKVXBarcodeSync::DownloadChunk()
+{
+    const int before = mMeta.USN();
+    QJsonObject members;
+    members.insert(QStringLiteral("afterusn"), before);
+    members.insert(QStringLiteral("max"), mSizeChunkDynamic);
+    const TReply chunk = Request(QStringLiteral("syncchunk"), members);
+    const int chunkHighUsn = IntMember(chunk.object, QStringLiteral("chunkhighusn"), -1);
+    const QJsonValue barcodes = chunk.object.value(QStringLiteral("barcodes"));
+    if (chunk.check.ok && chunkHighUsn > 0 && barcodes.isArray()) {
+        for (const QJsonValue& value : barcodes.toArray()) {
+            if (mAborted.load())
+                break;
+            const QJsonObject element = value.toObject();
+            const int id = IntMember(element, QStringLiteral("id"), -1);
+            if (id <= 0)
+                continue;
+            const bool deleted = element.value(QStringLiteral("deleted")).toBool(false);
+            const int usn = IntMember(element, QStringLiteral("usn"), mMeta.USN());
+            const QJsonValue barcode = element.value(QStringLiteral("barcode"));
+            TTesselSearch* found = mQueue.FindByKVXBarcodeID(id);
+            if (deleted) {
+                if (found) {
+                    mQueue.RemoveFromList(found);
+                    mRemoved.AddDuplicate(found);
+                }
+                mMeta.SyncDeleteList().removeAll(QString::number(id));
+                mMeta.SetUSN(usn);
+            } else if (found) {
+                if (barcode.isString())
+                    found->SetSearchBarcode(barcode.toString());
+                mMeta.SetUSN(usn);
+            } else {
+                std::unique_ptr<TTesselSearch> search = mAdded.CreateNew();
+                if (!search)
+                    continue;
+                search->SetSearchBarcode(barcode.toString());
+                search->SetKVXBarcodeID(id);
+                const QJsonValue created = element.value(QStringLiteral("datecreated"));
+                search->SetCreated(created.isDouble() ? qint64(created.toDouble()) : GetUnixTimeUTC());
+                if (mAborted.load())
+                    break;
+                LookUp(*search);
+                mAdded.AddDuplicate(search.release());
+                mMeta.SetUSN(usn);
+            }
+            ++mUpdated;
+        }
+        // A chunk left unfinished is asked for again from where it stopped.
+        if (!mAborted.load() && mMeta.USN() < chunkHighUsn)
+            mMeta.SetUSN(chunkHighUsn);
+    }
+    // A chunk that did not move on ends the run; the next run asks again.
+    return mMeta.USN() != before;
+}
+
+void TKVXBarcodeSync::LookUp(TTesselSearch& search)
+{
+    if (mAborted.load())
+        return;
+    // The look-up goes to the online database: the scanner token stays here.
+    const QStringList headers = mIpwClient->ExtraHeaders();
+    const QString contentType = mIpwClient->ContentType();
+    mIpwClient->SetExtraHeaders({});
+    mIpwClient->SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+    search.SetHttp(mIpwClient.get());
+    search.SearchOnline(true, false);
+    search.SetHttp(nullptr);
+    mIpwClient->SetExtraHeaders(headers);
+    mIpwClient->SetContentType(contentType);
+    if (search.GetMatchCount() > 0 || mAborted.load())
+        return;
+    const auto addMatch = [&search] {
+        search.AddCriteriaMatch([](TTesselSearch* owner, TTesselMatch* match, TDataItem* item) {
+            match->SetMatchBarcode(owner->GetSearchBarcode());
+            // The match's item takes the search's values (the barcode among them).
+            owner->UpdateFromSearch(item);
+        });
+    };
+    // The match's item is made by the open collection's item list, which
+    // only the graphical thread changes; the worker waits for it there.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || OnCollectionThread())
+        addMatch();
+    else
+        QMetaObject::invokeMethod(application, addMatch, Qt::BlockingQueuedConnection);
+}
+
+void TKVXBarcodeSync::UploadAdditions()
+{
+    const std::vector<TTesselSearch*> searches = mQueue.Searches();
+    for (TTesselSearch* search : searches) {
+        if (!search->Dirty())
+            continue;
+        if (search->KVXBarcodeID() >= 0)
+            throw std::runtime_error("barcodesync error: trying to update");
+        QJsonObject members;
+        members.insert(QStringLiteral("barcode"), search->GetSearchBarcode());
+        const TReply reply = Request(QStringLiteral("insert"), members);
+        if (!reply.check.ok)
+            continue;
+        // The sequence number is the service's to give: the insert comes
+        // back in the next chunk and is known there by its id.
+        search->SetKVXBarcodeID(IntMember(reply.object, QStringLiteral("id"), search->KVXBarcodeID()));
+        search->SetDirty(false);
+        ++mSent;
+    }
+}
+
+void TKVXBarcodeSync::UploadDeletions()
+{
+    QStringList& deletes = mMeta.SyncDeleteList();
+    for (qsizetype i = deletes.size() - 1; i >= 0; --i) {
+        if (i >= deletes.size())
+            continue;
+        bool isNumber = false;
+        const int id = deletes.at(i).trimmed().toInt(&isNumber);
+        if (!isNumber) {
+            LogMessage(QStringLiteral("Phone queue: the delete entry \"%1\" is no id and is dropped").arg(deletes.at(i)),
+                       false, kLogError, CurrentLogLevel());
+            deletes.removeAt(i);
+            continue;
+        }
+        QJsonObject members;
+        members.insert(QStringLiteral("id"), id);
+        const TReply reply = Request(QStringLiteral("delete"), members);
+        if (!reply.check.ok)
+            continue;
+        if (id >= 0)
+            ++mSent;
+        deletes.removeAt(i);
+    }
+}
 
 void TKVXBarcodeSync::SetFactory(TFactory factory)
 {

@@ -1,23 +1,28 @@
 #pragma once
 // One sync run of the phone-app add queue on the caller's copies: the
 // queue, the lists that receive removed and added searches, and the
-// metadata. The run itself belongs to the phone-scanner client; until it
-// exists the program's run changes nothing, and a test (or that client)
-// installs the real one through the factory.
+// metadata. It learns the service's state, takes over a clear made on the
+// service, downloads the changes after the last known update sequence
+// number in chunks, and uploads barcodes added and deleted here. Made on
+// the graphical thread, run on a worker with an HTTP client of its own. A
+// test may install another run through the factory.
+#include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <atomic>
 #include <stdexcept>
 
+class THttpClient;
 class TKVXBarcodeMeta;
+class TTesselSearch;
 class TTesselSearchList;
 
 class TKVXBarcodeSync {
 public:
     TKVXBarcodeSync(TTesselSearchList& queue, TTesselSearchList& removed, TTesselSearchList& added,
                     TKVXBarcodeMeta& meta, QString url);
-    virtual ~TKVXBarcodeSync() = default;
+    virtual ~TKVXBarcodeSync();
 
     // Applies the service's changes to the queue copy, fills the removed and
     // added lists, uploads local changes and advances the metadata. Throws
@@ -43,4 +48,28 @@ protected:
     TKVXBarcodeMeta& mMeta;
     QString mUrl;
     std::atomic<bool> mAborted{false};
+
+private:
+    struct TReply;
+    // One action posted with the meta object first; no reply (code -1)
+    // after Abort. Throws the service's error (a reply not ok with a code).
+    TReply Request(const QString& action, const QJsonObject& members);
+    void ApplyClear(int serverClearCount);
+    // False when the chunk did not move the sequence number on.
+    bool DownloadChunk();
+    void UploadAdditions();
+    void UploadDeletions();
+    // Looks a barcode new on the service up online; an unknown one gets a
+    // match of its own so the queue still shows it.
+    void LookUp(TTesselSearch& search);
+
+    std::unique_ptr<THttpClient> mIpwClient;
+    // Taken on the graphical thread when the run is made.
+    QJsonObject mMetaObject;
+    QString mToken;
+    int mServerTime = 0;
+    int mFullSyncBefore = 0;
+    int mUpdateCount = 0;
+    int mSizeChunkDynamic = 0;
+    int mClearCount = 0;
 };

@@ -356,14 +356,16 @@ void TKVXXML::SetLinkMessage(TLinkMessage dialog)
     LinkMessage() = std::move(dialog);
 }
 
-QString TKVXXML::DecodeReply(const QByteArray& body)
+QString TKVXXML::DecodeReply(const QByteArray& body, qsizetype maxReply)
 {
     if (body.trimmed().isEmpty())
         return QString();
     QString text;
     QString errorText;
-    if (!UnpackReply(body, text, errorText))
-        return SyntheticErrorReply(UnpackedReplyExcerpt(QString::fromUtf8(body)));
+    if (!UnpackReply(body, text, errorText, maxReply))
+        return SyntheticErrorReply(IsOversizedReplyError(errorText)
+                                       ? errorText
+                                       : UnpackedReplyExcerpt(QString::fromUtf8(body)));
     // Lines joined with CR LF, so a decoded reply ends with CR LF.
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -389,12 +391,18 @@ const QString kSeparator = QStringLiteral("=====================================
 } // namespace
 
 bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QString& response,
-                         bool suppressConnectionError, TProcess* process)
+                         bool suppressConnectionError, TProcess* process, qsizetype maxReply)
 {
     THttpClient& client = SharedHttpClient();
+    if (Prefs)
+        Prefs->ProxySettings().InitIpwHttpClient(client);
+    return SendKVXXMLWith(client, url, stream, response, suppressConnectionError, process, maxReply);
+}
+
+bool TKVXXML::SendKVXXMLWith(THttpClient& client, const QString& url, const TKvxXmlStream& stream,
+                             QString& response, bool suppressConnectionError, TProcess* process, qsizetype maxReply)
+{
     try {
-        if (Prefs)
-            Prefs->ProxySettings().InitIpwHttpClient(client);
         const QString request = stream.Text();
         WriteDebugCopy(QStringLiteral("kvxsend.xml"), request);
         Trace(QStringLiteral("================================ querystring============"));
@@ -433,7 +441,7 @@ bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QStrin
         }
         Trace(QStringLiteral("=================== answer =============================="));
         Trace(QString::fromUtf8(reply.mBody));
-        response = DecodeReply(reply.mBody);
+        response = DecodeReply(reply.mBody, maxReply);
         WriteDebugCopy(QStringLiteral("kvxreceive.xml"), response);
         Trace(QStringLiteral("==================== answer unmangled ==================="));
         Trace(response);

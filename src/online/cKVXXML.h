@@ -3,6 +3,8 @@
 // writers (online database, cloud-style services, submissions), the sender
 // over the shared HTTP client, the two reply readers and the texts of the
 // server's error codes. The classes hold class methods only.
+#include "services/PayloadPacking.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -63,6 +65,8 @@ public:
     void WriteLine(const QString& line);
     // "<name>value</name>" with the value escaped; an empty value is still written.
     void WriteElement(const QString& name, const QString& value);
+    // Text that is already lines ended by CR LF (an item's own XML).
+    void Append(const QString& text) { mText += text; }
     const QString& Text() const { return mText; }
     QByteArray Bytes() const;
     void Clear() { mText.clear(); }
@@ -120,8 +124,16 @@ public:
     // False only for a failure outside the transfer; a failed transfer gives
     // true with an empty response. The transfer runs on a worker while the
     // graphical thread keeps painting; process, when given, can cancel it.
+    // maxReply caps what the reply may inflate to (whole-list replies are
+    // allowed more than the shared cap); a larger reply gives an error reply.
     static bool SendKVXXML(const QString& url, const TKvxXmlStream& stream, QString& response,
-                           bool suppressConnectionError, TProcess* process = nullptr);
+                           bool suppressConnectionError, TProcess* process = nullptr,
+                           qsizetype maxReply = kDefaultMaxReply);
+    // The same on a client of the caller's, with its proxy already set: a
+    // worker thread sends through its own client this way.
+    static bool SendKVXXMLWith(THttpClient& client, const QString& url, const TKvxXmlStream& stream,
+                               QString& response, bool suppressConnectionError, TProcess* process = nullptr,
+                               qsizetype maxReply = kDefaultMaxReply);
     // A cloud-style reply: the copy of its "data" element as the document
     // element of a new document, or nothing (always nothing for an error reply).
     static std::unique_ptr<TXmlDocument> ParseResult(const QString& reply, TKvxTesselError& error,
@@ -131,9 +143,11 @@ public:
 
     // The reply text of a transfer: decoded, or the synthetic error reply
     // carrying the raw text; an empty reply stays empty.
-    static QString DecodeReply(const QByteArray& body);
+    // A reply that inflates past maxReply gives an error reply that says so.
+    static QString DecodeReply(const QByteArray& body, qsizetype maxReply = kDefaultMaxReply);
     // Seconds a request of the envelope waits for its reply.
     static constexpr int kRequestTimeOut = 90;
+    static constexpr qsizetype kDefaultMaxReply = kMaxInflatedPayload;
 };
 
 class TKVXCloudXML {

@@ -32,18 +32,6 @@ QString FormatS(QString text, const QString& value)
     return text.replace(QLatin1String("%s"), value);
 }
 
-// The extension of an image address: a known image type only, never a
-// part of the path or query; ".jpg" when the address names none.
-QString ImageExtensionOf(const QString& address)
-{
-    static const QStringList kKnown = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                       QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("webp"),
-                                       QStringLiteral("tif"), QStringLiteral("tiff")};
-    const QString path = QUrl(address).path();
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return kKnown.contains(suffix) ? QLatin1Char('.') + suffix : QStringLiteral(".jpg");
-}
-
 QString AlphaNumericOnly(const QString& text)
 {
     QString result;
@@ -95,6 +83,18 @@ int CompareNatural(const QString& a, const QString& b)
     return 0;
 }
 } // namespace
+
+// The extension of an image address: a known image type only, never a
+// part of the path or query; ".jpg" when the address names none.
+QString ImageExtensionOf(const QString& address)
+{
+    static const QStringList kKnown = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                       QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("webp"),
+                                       QStringLiteral("tif"), QStringLiteral("tiff")};
+    const QString path = QUrl(address).path();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return kKnown.contains(suffix) ? QLatin1Char('.') + suffix : QStringLiteral(".jpg");
+}
 
 QString GenerateUniqueID()
 {

@@ -43,6 +43,9 @@ QString CollectionItemTag();
 // A new empty file in the temporary image folder named after the
 // collection's extension, ending in extension; empty when none could be made.
 QString NewTempImageFile(const QString& extension);
+// The extension (with dot) of an image address: a known image type only,
+// never a part of the path or query; ".jpg" when the address names none.
+QString ImageExtensionOf(const QString& address);
 // A copy of the search with its ids (null when the copy is no search).
 std::unique_ptr<TTesselSearch> CopySearch(const TTesselSearch& search);
 // A status text with two counts ("%d of %d"): shown, then in all.

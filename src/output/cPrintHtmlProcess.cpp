@@ -7,6 +7,8 @@
 #include "platform/xml/XsltProcessor.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
+#include "services/MessageDialogs.h"
+#include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 
 #include <QDir>
@@ -171,4 +173,39 @@ bool TPrintHtmlProcess::BuildPrintHtml(const TPrintLayout& layout, QString& html
         return false;
     html = InsertBaseBeforeLinks(html, mDetailsTemplateFile);
     return true;
+}
+
+bool TPrintHtmlProcess::DoPrint(const TPrintHtml& print, const TPrintLayout& layout)
+{
+    Trace(QStringLiteral("TPrintHtmlProcess.DoPrint - prepare print - Preview: %1").arg(BoolToYesNo(layout.preview)));
+    if (!Init()) {
+        AbortProcess();
+        return false;
+    }
+    QString error;
+    bool printed = false;
+    InitProcess();
+    UpdateProgressBar(0);
+    SetMessage(OutputText(QStringLiteral("IDS_18"), QStringLiteral("Printing ...")));
+    UpdateProgressBar(1);
+    SetMessageSub(OutputText(QStringLiteral("IDS_19"), QStringLiteral("Generating HTML ...")));
+    UpdateProgressBarSub(0);
+    Trace(QStringLiteral("TPrintHtmlProcess.GenerateHtml"));
+    QString html;
+    if (BuildPrintHtml(layout, html, error)) {
+        UpdateProgressBar(2);
+        SetMessageSub(OutputText(QStringLiteral("IDS_20"), QStringLiteral("Printing HTML ...")));
+        UpdateProgressBarSub(0);
+        Trace(QStringLiteral("TPrintHtmlProcess.ShowHTMLInWebBrowser"));
+        // The progress window would stand over a preview.
+        ExitProcess();
+        printed = print(html, error);
+    } else {
+        ExitProcess();
+    }
+    if (!printed && !error.isEmpty()) {
+        LogMessage(QStringLiteral("TPrintHtmlProcess ERROR: ") + error, false, 1, CurrentLogLevel());
+        ShowInfoMessage(error);
+    }
+    return printed;
 }

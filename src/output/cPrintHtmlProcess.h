@@ -6,6 +6,7 @@
 #include "output/cXmlProcess.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class TDataRefList;
@@ -63,6 +64,14 @@ public:
     // element before the first LINK so relative links reach the template's
     // folder.
     bool BuildPrintHtml(const TPrintLayout& layout, QString& html, QString& error);
+
+    // Prints (or previews) mList: builds the HTML under the progress window
+    // and hands it to the printer, which answers false with a message when
+    // nothing was printed. Errors are logged and shown; false then, and
+    // also when the process cannot start (no template or no list: nothing
+    // is shown then).
+    using TPrintHtml = std::function<bool(const QString& html, QString& error)>;
+    bool DoPrint(const TPrintHtml& print, const TPrintLayout& layout);
 
     // Full path of the print template's XSL file and of the CSS look (may be
     // empty).

@@ -248,6 +248,20 @@ QString SanitizeFileName(const QString& text)
     return result.left(260);
 }
 
+QString SafeFileName(const QString& text)
+{
+    QString result = SanitizeFileName(text);
+    for (QChar& c : result)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char('_');
+    if (result.isEmpty() || result.count(QLatin1Char('.')) == result.size())
+        result = QLatin1Char('_') + result;
+    // File systems count bytes: cut whole characters until 255 fit.
+    while (result.toUtf8().size() > 255)
+        result.chop(result.size() >= 2 && result.at(result.size() - 1).isLowSurrogate() ? 2 : 1);
+    return result;
+}
+
 // --- File tests ---
 
 bool SafeFileExists(const QString& path)

@@ -30,6 +30,10 @@ QString GetVolumeName(const QString& path);
 QString PathToFileURL(const QString& path);
 bool IsBitSet(int bitIndex, std::uint32_t value);
 QString SanitizeFileName(const QString& text);
+// A name made from outside or user text that is always one plain file name:
+// SanitizeFileName's replacements, control characters replaced, "." and ".."
+// (and names of dots only) made safe, and at most 255 bytes of UTF-8.
+QString SafeFileName(const QString& text);
 
 // Drive types as GetPathDriveType answers them.
 enum TDriveType : int {

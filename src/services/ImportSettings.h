@@ -1,6 +1,6 @@
 #pragma once
 // How a delimited text file is read: its path, the field delimiter and the
-// text qualifier (empty: the double quote, not trimmed away), and the example
+// text qualifier (empty: none, values are read as they stand), and the example
 // header line the import dialog shows. Each product gives the format of that
 // line (getImportFormat), in which "%q" stands for the qualifier and "%d" for
 // the delimiter.

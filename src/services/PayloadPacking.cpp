@@ -214,7 +214,16 @@ QString PackReply(const QByteArray& bytes)
     return EncodeBase64(RawDeflate(bytes));
 }
 
-bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText)
+namespace {
+const QString kOversizedReply = QStringLiteral("The reply is larger than the %1 MB it may hold.");
+} // namespace
+
+bool IsOversizedReplyError(const QString& errorText)
+{
+    return errorText.startsWith(kOversizedReply.left(kOversizedReply.indexOf(QLatin1String("%1"))));
+}
+
+bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText, qsizetype maxBytes)
 {
     xmlText.clear();
     const QByteArray text = body.trimmed();
@@ -229,10 +238,13 @@ bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText)
     }
     QByteArray bytes;
     QString inflateError;
-    const bool inflated = RawInflate(compressed, bytes, inflateError);
+    qsizetype consumed = 0;
+    const bool inflated = RawInflatePrefix(compressed, bytes, consumed, inflateError, maxBytes);
     compressed = QByteArray();
     if (!inflated) {
-        errorText = QStringLiteral("The reply could not be unpacked: %1").arg(inflateError);
+        errorText = inflateError.contains(QLatin1String("larger than"))
+            ? kOversizedReply.arg(maxBytes / (1024 * 1024))
+            : QStringLiteral("The reply could not be unpacked: %1").arg(inflateError);
         return false;
     }
     QString decoded = QString::fromUtf8(bytes);

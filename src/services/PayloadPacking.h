@@ -37,4 +37,8 @@ QString PackReply(const QByteArray& bytes);
 // The XML text of a reply body: trimmed, Base64-decoded, inflated, read as
 // UTF-8, characters XML cannot hold removed. False with errorText when any
 // step fails (empty reply, not Base64, not deflate data).
-bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText);
+// A reply that would inflate past maxBytes fails as well (IsOversizedReplyError).
+bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText,
+                 qsizetype maxBytes = kMaxInflatedPayload);
+// Whether UnpackReply's error text says the reply inflated past its cap.
+bool IsOversizedReplyError(const QString& errorText);

@@ -49,6 +49,16 @@ public:
     virtual bool Connect() = 0;
     virtual void ConnectScanner(int type) = 0;
     virtual void DisconnectScanner(int type) = 0;
+    // Quick re-activation of the layers found before (start-up, the add
+    // screen's Find Scanner); true when one is connected.
+    virtual bool Activate(bool /*forceConfigure*/) { return Connected(); }
+    // No callback is called any more (a window that goes).
+    virtual void ClearCallBack() { SetCallBack({}); }
+    // While on, scans only show in the scanner's test window (the Options
+    // dialog's webcam test); turning it off clears the barcode list.
+    virtual void SetTestMode(bool on) { if (!on) Barcodes().clear(); }
+    // The webcam reader window is the active window.
+    virtual bool WebcamReaderActive() const { return false; }
 
     // Barcode forms the device layers read besides the plain ones, by the
     // devices' names ("UA5", "UA2": UPC with a 5- or 2-digit add-on).

@@ -1,5 +1,7 @@
 #include "services/TextUtils.h"
 
+#include <algorithm>
+
 #include "services/Errors.h"
 #include "services/FormatSettings.h"
 #include "services/TextUtilsFolding.h"
@@ -543,6 +545,21 @@ void SplitDelimitedField(QString& field, const QString& line, const QString& del
     field = d == 0 ? line.mid(position - 1) : line.mid(position - 1, d - position);
     // Past the whole delimiter, so a longer delimiter does not start the next field.
     position = d == 0 ? 0 : d + static_cast<int>(delimiter.size());
+}
+
+QString FillPlaces(QString pattern, std::initializer_list<QString> texts)
+{
+    qsizetype from = 0;
+    for (const QString& text : texts) {
+        const qsizetype s = pattern.indexOf(QLatin1String("%s"), from);
+        const qsizetype d = pattern.indexOf(QLatin1String("%d"), from);
+        const qsizetype at = s < 0 ? d : (d < 0 ? s : std::min(s, d));
+        if (at < 0)
+            break;
+        pattern.replace(at, 2, text);
+        from = at + text.size();
+    }
+    return pattern;
 }
 
 QString FillNumbers(QString pattern, std::initializer_list<qlonglong> numbers)

@@ -18,6 +18,9 @@ class QCollatorSortKey;
 // The pattern's "%d" places filled with the numbers, left to right; places
 // beyond the numbers stay as they are.
 QString FillNumbers(QString pattern, std::initializer_list<qlonglong> numbers);
+// The pattern's "%s" and "%d" places filled with the texts, left to right in
+// one pass; places beyond the texts stay as they are.
+QString FillPlaces(QString pattern, std::initializer_list<QString> texts);
 // Every piece between separators, empty ones included; an empty text gives
 // one empty piece.
 void SplitByChar(const QString& text, QStringList& list, QChar separator);

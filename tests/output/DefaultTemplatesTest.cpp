@@ -73,3 +73,28 @@ TEST(DefaultTemplates, PrintedListIsCutIntoPages)
     EXPECT_EQ(html.count("<h6>&nbsp;</h6>"), 2);
     EXPECT_EQ(html.count("class=\"footer\""), 1);
 }
+
+// The table of covers: a page of 4 × 3 covers at a time, each cover as wide
+// as the page allows for its column.
+TEST(DefaultTemplates, PrintedCoverTableIsCutIntoPages)
+{
+    TOutputCollection collection(45);
+    TTemplateList list;
+    list.Init("Comic", TemplatesFolder(), QString());
+    const TTemplate* covers = list.getTemplateByName("print_item_thumbs.cti");
+    ASSERT_NE(covers, nullptr);
+    EXPECT_TRUE(covers->mGenerateTableIncThumbs);
+    EXPECT_EQ(covers->mGenerateItemCount, 0) << "pages of table columns × rows";
+    QString html, error;
+    const int perPage = covers->mGenerateTableCols * covers->mGenerateTableRows;
+    ASSERT_TRUE(TPrintHtmlProcess::GenerateHtml(collection.root, &collection.items, covers->FileName(), {},
+                                                {perPage, covers->mGenerateTableCols, 540, true, true, false}, html,
+                                                error))
+        << error.toStdString();
+    EXPECT_EQ(html.count("<tr class=\"covers\">"), 3 + 3 + 3 + 3) << "12, 12, 12 and 9 covers in rows of 4";
+    EXPECT_EQ(html.count("<td class=\"cell\""), 45);
+    EXPECT_EQ(html.count("width: 128pt"), 45) << "(540 - 30) / 4 = 127.5 becomes 128";
+    EXPECT_EQ(html.count("class=\"reporttitle\""), 1);
+    EXPECT_EQ(html.count("<h6>&nbsp;</h6>"), 3);
+    EXPECT_EQ(html.count("class=\"footer\""), 1);
+}

@@ -4,6 +4,8 @@
 
 #include "output/OutputFixtures.h"
 
+#include "services/MessageDialogs.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -187,4 +189,53 @@ TEST(PrintHtmlBase, BaseGoesBeforeTheFirstLink)
     EXPECT_EQ(InsertBaseBeforeLinks("<head><Link a><link b>", "/t/p.xsl"),
               "<head><BASE href=\"file:///t/p.xsl\"><Link a><link b>");
     EXPECT_EQ(InsertBaseBeforeLinks("<p>no links</p>", "/t/p.xsl"), "<p>no links</p>");
+}
+
+// DoPrint: the printer gets the whole HTML (with the BASE before the first
+// link) only when it was built; a failing template is shown by name and
+// never reaches the printer; without a template nothing happens at all.
+TEST_F(PrintHtml, DoPrintHandsOnlyAWholePrintoutToThePrinter)
+{
+    TOutputCollection collection(45);
+    QStringList messages;
+    SetInfoMessageHandler([&messages](const QString& text) { messages << text; });
+    TPrintHtmlProcess process(nullptr, &collection.root);
+    process.SetUseProgressForm(false);
+    process.mList = &collection.items;
+    int calls = 0;
+    QString printed;
+    const auto printer = [&](const QString& html, QString&) {
+        ++calls;
+        printed = html;
+        return true;
+    };
+    const TPrintLayout pages{20, -1, 540, false, true, false};
+
+    EXPECT_FALSE(process.DoPrint(printer, pages)) << "no template file";
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(messages.isEmpty());
+
+    process.mDetailsTemplateFile = templateFile;
+    process.mDetailsCSSFile = dir.path() + "/look.css";
+    EXPECT_TRUE(process.DoPrint(printer, pages));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Count(printed, "<td>#"), 45);
+    EXPECT_TRUE(printed.contains("<BASE href=\"file://")) << printed.left(300).toStdString();
+
+    // A printer that refuses shows its reason.
+    EXPECT_FALSE(process.DoPrint(
+        [](const QString&, QString& error) {
+            error = "The printer could not be started.";
+            return false;
+        },
+        pages));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "The printer could not be started.");
+
+    WriteText(templateFile, "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><oops");
+    EXPECT_FALSE(process.DoPrint(printer, pages));
+    EXPECT_EQ(calls, 1) << "nothing half-printed";
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains("print.xsl")) << messages[1].toStdString();
+    SetInfoMessageHandler(nullptr);
 }

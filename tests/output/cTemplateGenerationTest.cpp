@@ -1,9 +1,15 @@
 // Generated list templates: placeholders replaced in the XSL, CSS and
 // description sources, the outputs written to the user folder.
-#include "output/cTemplateGeneration.h"
+#include "model/cTemplateGeneration.h"
 
+#include "model/cFieldRefs.h"
+#include "model/cTemplate.h"
 #include "output/OutputFixtures.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XsltProcessor.h"
+#include "support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,4 +91,100 @@ TEST(TemplateGeneration, FilesAndNames)
     EXPECT_FALSE(GenerateTemplateFiles(settings, values, "print", 2, false, program + "print_template.xsl", {},
                                        dir.path() + "/missing/", error));
     EXPECT_TRUE(error.contains("mylist.xsl")) << error.toStdString();
+}
+
+namespace {
+struct TCurrentRootScope {
+    explicit TCurrentRootScope(TRootItem& root) { SetCurrentRoot(&root); }
+    ~TCurrentRootScope() { SetCurrentRoot(nullptr); }
+};
+
+// The program's own generation sources, as the build copies them.
+QString SourceOf(const QString& templateType, bool thumbnails)
+{
+    return BuildDir() + "/" + templateType + (thumbnails ? "thumb" : "") + "_template.xsl";
+}
+} // namespace
+
+// Every source that comes with the program generates a template that
+// transforms a collection: the columns' header and body cells, the title
+// and the look; a saved one is listed by the template list under its
+// description, and the custom one is made only while it is missing.
+TEST(TemplateGeneration, TheProgramsSourcesGenerateWorkingTemplates)
+{
+    TOutputCollection collection(7);
+    TCurrentRootScope current(collection.root);
+    QTemporaryDir dir;
+    Prefs->SetUserTemplatesFolder(dir.path() + "/user/");
+    TTemplateList list;
+    struct TCase {
+        QString templateType;
+        bool thumbnails;
+    };
+    for (const TCase& c : {TCase{"print", false}, TCase{"print", true}, TCase{"exportindex", false},
+                           TCase{"exportthumbindex", false}}) {
+        SCOPED_TRACE(c.templateType.toStdString() + (c.thumbnails ? " thumb" : ""));
+        const QString source = c.templateType == "exportthumbindex" ? SourceOf("exportthumbindex", false)
+                                                                    : SourceOf(c.templateType, c.thumbnails);
+        const QString type = c.templateType == "exportthumbindex" ? "exportindex" : c.templateType;
+        ASSERT_TRUE(QFile::exists(source)) << source.toStdString();
+        list.LoadGenerateSettings(2, type);
+        EXPECT_EQ(list.mGenerate.reportTitle, "Comic List");
+        EXPECT_GT(list.GenerateFieldList().Count(), 0) << "the list type's default columns";
+        list.mGenerate.reportTitle = "Tom & Jerry";
+        list.mGenerate.incThumbnails = true;
+        list.mGenerate.tableCols = 3;
+        list.mGenerate.description = "Mine & yours";
+        QString error;
+        ASSERT_TRUE(list.DoGenerateTemplate(2, type, true, source, "mine.xsl", error)) << error.toStdString();
+        const QString xsl = Read(dir.path() + "/user/mine.xsl");
+        EXPECT_FALSE(QRegularExpression("<[A-Z]+/>").match(xsl).hasMatch()) << "every placeholder is replaced";
+        EXPECT_FALSE(QRegularExpression("<[A-Z]+/>").match(Read(dir.path() + "/user/mine.css")).hasMatch());
+
+        TXsltProcessor processor;
+        ASSERT_TRUE(processor.LoadStylesheetFromFile(dir.path() + "/user/mine.xsl")) << processor.ErrorText().toStdString();
+        TXmlDocument document;
+        collection.root.CreateXMLDocument(document, &collection.items, dir.path() + "/user/mine.xsl", false);
+        processor.SetNumberParameter("indextablecols", 3);
+        if (type == "exportindex")
+            processor.SetBooleanParameter("details", true);
+        QByteArray output;
+        ASSERT_TRUE(processor.Transform(document, output)) << processor.ErrorText().toStdString();
+        const QString html = QString::fromUtf8(output);
+        EXPECT_TRUE(html.contains("Tom &amp; Jerry")) << html.left(400).toStdString();
+        EXPECT_TRUE(html.contains("mine.css"));
+        if (type == "exportindex") {
+            EXPECT_EQ(html.count(QRegularExpression("details/[0-9]+\\.html")), c.templateType == "exportindex" ? 14 : 7)
+                << "each comic links its details page (a list from its cover and its row)";
+        }
+        EXPECT_EQ(html.count("class=\"value\""), 7 * list.GenerateFieldList().Count())
+            << "one body cell per column and comic";
+        if (c.thumbnails || c.templateType == "exportthumbindex") {
+            EXPECT_EQ(html.count("<tr>") - html.count("<table class=\"caption\"><tr>"), 3) << "7 covers in rows of 3";
+        } else {
+            EXPECT_GE(html.count("class=\"header"), list.GenerateFieldList().Count());
+        }
+
+        // Saved to the list: the description reads back, escaped as needed.
+        list.Init("Comic", dir.path() + "/none/", dir.path() + "/user/");
+        const TTemplate* saved = list.getTemplateByName("mine.cti");
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->mDescription, "Mine & yours");
+        EXPECT_EQ(saved->mTemplateType, type);
+        EXPECT_EQ(saved->mGenerateTableCols, 3);
+    }
+
+    // The custom template: made when missing, then kept as it is.
+    const QString custom = dir.path() + "/user/print_item_customlist.xsl";
+    const TTemplate* entry = list.getCustomTemplate(SourceOf("print", false), 2, "print");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->FileName(), custom);
+    EXPECT_EQ(entry->mXMLFilename, "print_item_customlist.cti");
+    EXPECT_TRUE(entry->mSupportsStitching);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/user/print_item_customlist.cti")) << "never listed";
+    WriteText(custom, "kept");
+    ASSERT_NE(list.getCustomTemplate(SourceOf("print", false), 2, "print"), nullptr);
+    EXPECT_EQ(Read(custom), "kept");
+    // A source that is missing makes no template.
+    EXPECT_EQ(list.getCustomTemplate(dir.path() + "/missing_template.xsl", 2, "exportindex"), nullptr);
 }

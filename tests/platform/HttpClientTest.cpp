@@ -55,6 +55,26 @@ TEST(HttpClient, PostSendsBodyWithContentType)
     EXPECT_EQ(contentType, "application/x-www-form-urlencoded");
 }
 
+// Extra header lines go with every request; one with a line break would
+// smuggle further headers in and is not sent.
+TEST(HttpClient, ExtraHeadersAreSentButNeverOneWithALineBreak)
+{
+    FakeHttpServer fake;
+    std::string authorization;
+    std::string smuggled;
+    fake.server().Post("/queue", [&](const httplib::Request& request, httplib::Response& response) {
+        authorization = request.get_header_value("Authorization");
+        smuggled = request.get_header_value("X-Smuggled");
+        response.set_content("ok", "text/plain");
+    });
+    const QString base = fake.Start();
+    THttpClient client;
+    client.SetExtraHeaders({QStringLiteral("Authorization: tok"), QStringLiteral("X-Other: a\r\nX-Smuggled: b")});
+    EXPECT_TRUE(client.Post(base + "/queue", "{}").Ok());
+    EXPECT_EQ(authorization, "tok");
+    EXPECT_TRUE(smuggled.empty());
+}
+
 // An HTTP status of 300 and above is the request's error code, as the
 // connection error texts expect; the body and status line are still there.
 TEST(HttpClient, ErrorStatusesBecomeErrorCodes)

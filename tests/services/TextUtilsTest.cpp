@@ -44,6 +44,15 @@ TEST(TextPieces, SplitByCharKeepsEveryPiece)
     }
 }
 
+TEST(TextPieces, FillPlacesFillsTextsAndNumbersInOnePass)
+{
+    EXPECT_EQ(FillPlaces(QStringLiteral("Connecting to %s:%d..."), {QStringLiteral("phone"), QStringLiteral("5123")}),
+              QStringLiteral("Connecting to phone:5123..."));
+    // A text that itself holds a place stays as it is; missing texts leave places.
+    EXPECT_EQ(FillPlaces(QStringLiteral("%s and %d"), {QStringLiteral("%d")}), QStringLiteral("%d and %d"));
+    EXPECT_EQ(FillPlaces(QStringLiteral("none"), {QStringLiteral("x")}), QStringLiteral("none"));
+}
+
 TEST(TextPieces, GetDelimitedFieldPicksByIndex)
 {
     EXPECT_EQ(GetDelimitedField("4.5.1", 2, '.'), "1");

@@ -1,4 +1,5 @@
 #include "ui/add/fAddFromAlmanexBase.h"
+#include "ui/online/fKVXScannerQR.h"
 
 #include "online/cKVXBarcodeMeta.h"
 #include "global/dGlobalBase.h"
@@ -129,12 +130,17 @@ void TfmAddFromAlmanexBase::BuildForm()
     cmdAddSelected = new QAction(QStringLiteral("Add Selected Result(s)"), this);
     connect(cmdDeleteResult, &QAction::triggered, this, [this] { DeleteSelectedResults(); });
     connect(cmdFindScanner, &QAction::triggered, this, [this] { FindScannerClick(); });
-    // Not in this version yet: the commands say what brings them.
-    connect(cmdWebcam, &QAction::triggered, this, [] {
-        ShowInfoMessage(QStringLiteral("Scanning with a webcam comes with the scanner support of a later version."));
+    // The webcam reader delivers through the facade, like any scanner.
+    connect(cmdWebcam, &QAction::triggered, this, [this] {
+        if (TScannerFacade* scanner = GlobalScannerFacade())
+            scanner->ConnectScanner(stWebcam);
+        EnableScannerCallback();
     });
-    connect(cmdKVXScanner, &QAction::triggered, this, [] {
-        ShowInfoMessage(QStringLiteral("Scanning with the phone app comes with the phone-app link of a later version."));
+    connect(cmdKVXScanner, &QAction::triggered, this, [this] {
+        TfmKVXScannerQR::OpenForm(this, GetQueueName());
+        // A phone linked just now: its queue is fetched and its notices heard.
+        StartBarcodeSync();
+        OpenQueueSocket();
     });
     connect(cmdAddSelected, &QAction::triggered, this, [this] { AddSelectedResults(mAddCollectionStatus); });
     auto* menu = new QMenu(this);

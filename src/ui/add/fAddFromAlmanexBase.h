@@ -68,6 +68,8 @@ public:
     // --- Status and messages ---
     void SetStatus(TSearchStatus status);
     TSearchStatus Status() const { return mStatus; }
+    // What the barcode tab searched, one name a search (the scanned codes).
+    QStringList BarcodeSearchCodes() const;
     void ShowLogMessage(const QString& message, bool error, int tesselErrorCode);
     void HandleGUISignal(TTesselObject* sender, TGUISignal signal, bool& result);
     bool IsLinkMode() const { return mAddMode == aLink; }

@@ -6,6 +6,7 @@
 #include "online/cAccountCredentials.h"
 #include "online/cImageDownloadThread.h"
 #include "online/cKVXBarcodeMeta.h"
+#include "online/cKVXScanner.h"
 #include "platform/input/AppInput.h"
 #include "services/Logger.h"
 #include "services/MessageDialogs.h"
@@ -174,8 +175,8 @@ void TfmAddFromAlmanexBase::FindScannerClick()
     TScannerFacade* scanner = GlobalScannerFacade();
     if (scanner) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        scanner->Init();
-        scanner->Connect();
+        // A quick re-activation that configures what it finds.
+        scanner->Activate(true);
         QApplication::restoreOverrideCursor();
     }
     if (!scanner || !scanner->Connected()) {
@@ -222,6 +223,10 @@ void TfmAddFromAlmanexBase::UnregisterScanner()
     mHotKeyRegistered = false;
     tiScanner.stop();
     if (TScannerFacade* scanner = GlobalScannerFacade()) {
+        // The scan being searched is in the barcode tab already: left in the
+        // list, the main window would hand it to a new add screen at once.
+        if (mProcessingBarcodes && !scanner->Barcodes().isEmpty())
+            scanner->Barcodes().removeFirst();
         scanner->SetCallBack({});
         scanner->DisconnectScanner(stWebcam);
         scanner->SetScanning(this, false);
@@ -263,6 +268,15 @@ bool TfmAddFromAlmanexBase::HandleWedgeKey(int key, const QString& text)
     scanner->AddCatPoop(character);
     Trace(QStringLiteral("AddCatPoop addItem: %1").arg(text.at(0)));
     return true;
+}
+
+QStringList TfmAddFromAlmanexBase::BarcodeSearchCodes() const
+{
+    QStringList names;
+    if (mBarcodeList)
+        for (int i = 0; i < mBarcodeList->Count(); ++i)
+            names << mBarcodeList->getSearch(i)->GetSearchBarcode();
+    return names;
 }
 
 void TfmAddFromAlmanexBase::ProcessBarcodes()
@@ -458,9 +472,9 @@ void TfmAddFromAlmanexBase::BarcodeThreadTerminated(TBarcodeThread* thread)
 
 QString TfmAddFromAlmanexBase::QueueSocketAddress() const
 {
-    const QString token = QString::fromLatin1(QUrl::toPercentEncoding(ProgramAccount().GetKvxScannerAccessToken()));
-    const QString client = QString::fromLatin1(QUrl::toPercentEncoding(ProductInfo::kProductName));
-    return QStringLiteral("%1?accesstoken=%2&client=%3").arg(AddQueueSocketBase(), token, client);
+    // The phone client's address form: the token as a query value and the
+    // client identification the service expects.
+    return KVXScanner::SocketAddress(ProgramAccount().GetKvxScannerAccessToken());
 }
 
 void TfmAddFromAlmanexBase::OpenQueueSocket()

@@ -135,15 +135,20 @@ void TfmComicSubmitMissingBarcode::showEvent(QShowEvent* event)
 
 void TfmComicSubmitMissingBarcode::done(int result)
 {
+    mSuggestion.Stop();
+    mReport.Stop();
     if (Prefs)
         TFormPlacement::SavePlacement(this, Prefs->RegistryRoot() + QLatin1Char('/') + objectName());
     QDialog::done(result);
 }
 
+TfmComicSubmitMissingBarcode::~TfmComicSubmitMissingBarcode() = default;
+
 void TfmComicSubmitMissingBarcode::RunSuggestion()
 {
     for (QLineEdit* edit : {edSeries, edIssueNo, edVariant})
         edit->setEnabled(false);
+    btSearch->setEnabled(false);
     TKvxXmlStream stream;
     TKVXAlmanexXML::WriteTesselXMLHeaderV2(stream, TKvxTesselAction::caComicSeriesSuggestion);
     stream.WriteLine(QStringLiteral("<data>"));
@@ -152,43 +157,61 @@ void TfmComicSubmitMissingBarcode::RunSuggestion()
     stream.WriteLine(QStringLiteral("</query>"));
     stream.WriteLine(QStringLiteral("</data>"));
     TKVXAlmanexXML::WriteTesselXMLFooterV2(stream);
-    QString reply;
+    // The service may answer slowly: the dialog keeps taking input (Cancel
+    // too) meanwhile.
+    auto reply = std::make_shared<QString>();
+    const QString url = AlmanexUrl();
+    mSuggestion.Start(
+        this,
+        [stream, url, reply](THttpClient& client) { TKVXXML::SendKVXXMLWith(client, url, stream, *reply, true); },
+        [this, reply] { ApplySuggestion(*reply); });
+}
+
+bool TfmComicSubmitMissingBarcode::SuggestionRunning() const
+{
+    return mSuggestion.Running();
+}
+
+void TfmComicSubmitMissingBarcode::ApplySuggestion(const QString& reply)
+{
     QString title;
     QString issueNr;
     QString issueExt;
-    if (TKVXXML::SendKVXXML(AlmanexUrl(), stream, reply, true) && !reply.isEmpty()) {
-        TXmlDocument document;
-        if (document.LoadFromString(reply)) {
-            // The suggestion's fields are children of the document element,
-            // or, in an envelope, of its body element.
-            const TXmlElement root = document.DocumentElement();
-            TXmlElement holder = root;
-            if (!root.isNull() && root.FirstChildElement(QStringLiteral("seriesid")).isNull()
-                && root.FirstChildElement(QStringLiteral("title")).isNull())
-                for (const TXmlElement& child : root.ChildElements())
-                    if (!child.FirstChildElement(QStringLiteral("seriesid")).isNull()
-                        || !child.FirstChildElement(QStringLiteral("title")).isNull()) {
-                        holder = child;
-                        break;
-                    }
-            if (!holder.isNull()) {
-                mSeriesId = ChildText(holder, QStringLiteral("seriesid"));
-                title = ChildText(holder, QStringLiteral("title"));
-                issueNr = ChildText(holder, QStringLiteral("issuenr"));
-                issueExt = ChildText(holder, QStringLiteral("issueext"));
-            }
+    TXmlDocument document;
+    if (!reply.isEmpty() && document.LoadFromString(reply)) {
+        // The suggestion's fields are children of the document element,
+        // or, in an envelope, of its body element.
+        const TXmlElement root = document.DocumentElement();
+        TXmlElement holder = root;
+        if (!root.isNull() && root.FirstChildElement(QStringLiteral("seriesid")).isNull()
+            && root.FirstChildElement(QStringLiteral("title")).isNull())
+            for (const TXmlElement& child : root.ChildElements())
+                if (!child.FirstChildElement(QStringLiteral("seriesid")).isNull()
+                    || !child.FirstChildElement(QStringLiteral("title")).isNull()) {
+                    holder = child;
+                    break;
+                }
+        if (!holder.isNull()) {
+            mSeriesId = ChildText(holder, QStringLiteral("seriesid"));
+            title = ChildText(holder, QStringLiteral("title"));
+            issueNr = ChildText(holder, QStringLiteral("issuenr"));
+            issueExt = ChildText(holder, QStringLiteral("issueext"));
         }
     }
+    // What the person typed meanwhile stays.
     if (!mSeriesId.isEmpty()) {
         edSeries->setText(title);
-        edIssueNo->setText(issueNr);
-        edVariant->setText(issueExt);
+        if (edIssueNo->text().isEmpty())
+            edIssueNo->setText(issueNr);
+        if (edVariant->text().isEmpty())
+            edVariant->setText(issueExt);
     } else {
         edSeries->setEnabled(true);
     }
     edIssueNo->setEnabled(true);
     edVariant->setEnabled(true);
     btSearch->setEnabled(true);
+    UpdateButtons();
 }
 
 void TfmComicSubmitMissingBarcode::btSearchClick()
@@ -214,12 +237,12 @@ void TfmComicSubmitMissingBarcode::UpdateButtons()
 
 void TfmComicSubmitMissingBarcode::btUpdateClick()
 {
+    if (mReport.Running())
+        return;
     const auto& prefill = PrefillDialog();
     if (prefill && !prefill(this))
         return;
     ReportBarcode();
-    CopyIntoSearch();
-    accept();
 }
 
 void TfmComicSubmitMissingBarcode::ReportBarcode()
@@ -232,13 +255,36 @@ void TfmComicSubmitMissingBarcode::ReportBarcode()
     report.variantDescription = edVariantDescription->text();
     report.coverYear = cbYear->currentText();
     report.coverMonth = cbMonth->currentText();
-    QString errorText;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool reported = ReportMissingBarcode(mSearch, report, errorText);
-    QApplication::restoreOverrideCursor();
-    // The add goes on with what the user typed; the failure is told.
-    if (!reported && OnReportFailed)
-        OnReportFailed(errorText);
+    TKvxXmlStream stream;
+    if (!MissingBarcodeRequest(mSearch, report, stream)) {
+        FinishAdd();
+        return;
+    }
+    // Sent on a worker: the dialog stays live, and Cancel stops the add.
+    for (QWidget* control : std::initializer_list<QWidget*>{edSeries, edIssueNo, edVariant, edVariantDescription,
+                                                            cbMonth, cbYear, btSearch, btUpdate})
+        control->setEnabled(false);
+    auto sent = std::make_shared<bool>(false);
+    auto reply = std::make_shared<QString>();
+    const QString url = AlmanexUrl();
+    mReport.Start(
+        this,
+        [stream, url, sent, reply](THttpClient& client) {
+            *sent = TKVXXML::SendKVXXMLWith(client, url, stream, *reply, true);
+        },
+        [this, sent, reply] {
+            QString errorText;
+            // The add goes on with what the user typed; the failure is told.
+            if (!TakeMissingBarcodeReply(mSearch, *sent, *reply, errorText) && OnReportFailed)
+                OnReportFailed(errorText);
+            FinishAdd();
+        });
+}
+
+void TfmComicSubmitMissingBarcode::FinishAdd()
+{
+    CopyIntoSearch();
+    accept();
 }
 
 void TfmComicSubmitMissingBarcode::CopyIntoSearch()

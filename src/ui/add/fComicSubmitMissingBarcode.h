@@ -4,8 +4,11 @@
 // lets the user complete series, issue, variant and cover date, reports the
 // barcode as missing and copies the details into the search so that the
 // add screen can add the comic by hand.
+#include "services/BackgroundRequest.h"
+
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -17,6 +20,7 @@ class TfmComicSubmitMissingBarcode : public QDialog {
     Q_OBJECT
 public:
     TfmComicSubmitMissingBarcode(QWidget* owner, TComicBarcodeSearch& search);
+    ~TfmComicSubmitMissingBarcode() override;
 
     // True when closed with OK; a failed report is told through
     // reportFailed.
@@ -30,7 +34,9 @@ public:
     // Where a failed report is told (the add screen's message line).
     std::function<void(const QString& message)> OnReportFailed;
 
+    // Asks the service for a series suggestion without waiting for it.
     void RunSuggestion();
+    bool SuggestionRunning() const;
     void btSearchClick();
     void btUpdateClick();
     void UpdateButtons();
@@ -52,10 +58,15 @@ protected:
     void done(int result) override;
 
 private:
+    void ApplySuggestion(const QString& reply);
+    // Reports the barcode on a worker; then the add goes on.
     void ReportBarcode();
+    void FinishAdd();
     void CopyIntoSearch();
 
     TComicBarcodeSearch& mSearch;
     QString mSeriesId;
     bool mShown = false;
+    TBackgroundRequest mSuggestion;
+    TBackgroundRequest mReport;
 };

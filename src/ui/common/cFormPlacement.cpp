@@ -6,8 +6,10 @@
 #include "ui/common/cSizePanel.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QRegion>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
 #include <QtEndian>
 
@@ -205,6 +207,25 @@ void TFormPlacement::CenterOnScreen(QWidget* form)
     // The primary screen need not start at (0, 0) here.
     form->move(CenteredOn(screen, form->size()).topLeft());
     form->setWindowState(state);
+}
+
+void TFormPlacement::RestoreColumnWidths(QTreeView* view, const QString& section, const QString& keyFormat)
+{
+    if (!Prefs || !view)
+        return;
+    for (int column = 0; column < view->header()->count(); ++column) {
+        const int width = Prefs->Ini().ReadInteger(section, keyFormat.arg(column), 0);
+        if (width > 0)
+            view->setColumnWidth(column, width);
+    }
+}
+
+void TFormPlacement::SaveColumnWidths(const QTreeView* view, const QString& section, const QString& keyFormat)
+{
+    if (!Prefs || !view)
+        return;
+    for (int column = 0; column < view->header()->count(); ++column)
+        Prefs->Ini().WriteInteger(section, keyFormat.arg(column), view->columnWidth(column));
 }
 
 void TFormPlacement::CenterWithinOwner(QWidget* form, QWidget* owner)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+class QTreeView;
+
 class QWidget;
 class TRegistryHive;
 class TRegistryIniFile;
@@ -68,6 +70,12 @@ public:
     // Centres the window on its visible owner, within the owner's screen;
     // leaves it where it is when the owner is missing or hidden.
     static void CenterWithinOwner(QWidget* form, QWidget* owner);
+
+    // A list's column widths in the settings file, each under the key the
+    // format makes of its column number ("ChangesCol%1Width"). A width not
+    // stored, or not above 0, leaves the column as the view has it.
+    static void RestoreColumnWidths(QTreeView* view, const QString& section, const QString& keyFormat);
+    static void SaveColumnWidths(const QTreeView* view, const QString& section, const QString& keyFormat);
 
     // The window's placement as it is now.
     static TWindowPlacement CurrentPlacement(const QWidget* form);

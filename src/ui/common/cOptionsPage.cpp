@@ -8,6 +8,11 @@ TOptionsPageOpener& OptionsPageOpener()
 
 bool OpenOptionsPage(QWidget* owner, const QString& pageKey, const QString& buttonName)
 {
+    return OpenOptionsPage(owner, pageKey, QString(), buttonName);
+}
+
+bool OpenOptionsPage(QWidget* owner, const QString& pageKey, const QString& subLevel, const QString& buttonName)
+{
     const TOptionsPageOpener& opener = OptionsPageOpener();
-    return opener ? opener(owner, pageKey, buttonName) : false;
+    return opener ? opener(owner, pageKey, subLevel, buttonName) : false;
 }

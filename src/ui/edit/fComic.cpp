@@ -611,10 +611,25 @@ void TfmComic::btWebCamClick()
 void TfmComic::AttachBarcodeScanner()
 {
     TScannerFacade* scanner = GlobalScannerFacade();
-    if (scanner && scanner->Connected())
+    if (scanner && scanner->Connected()) {
+        // This screen takes the facade's barcodes while it is shown.
+        scanner->SetCallBack([this] { TakeScannerBarcodes(); });
+        mScannerCallbackSet = true;
         tiScanner->start();
-    else
+    } else {
         tiScanner->stop();
+    }
+}
+
+void TfmComic::TakeScannerBarcodes()
+{
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner)
+        return;
+    const QStringList barcodes = scanner->Barcodes();
+    scanner->Barcodes().clear();
+    if (!barcodes.isEmpty())
+        ScannerBarcodeReceived(barcodes.first());
 }
 
 void TfmComic::ScannerTick()
@@ -623,11 +638,13 @@ void TfmComic::ScannerTick()
     if (!scanner)
         return;
     tiScanner->stop();
+    if (!mScannerCallbackSet && scanner->Connected()) {
+        scanner->SetCallBack([this] { TakeScannerBarcodes(); });
+        mScannerCallbackSet = true;
+    }
     scanner->Tick();
-    const QStringList barcodes = scanner->Barcodes();
-    scanner->Barcodes().clear();
-    if (!barcodes.isEmpty())
-        ScannerBarcodeReceived(barcodes.first());
+    // Barcodes the callback did not take (a facade without one) are taken here.
+    TakeScannerBarcodes();
     tiScanner->start();
 }
 
@@ -636,8 +653,12 @@ void TfmComic::ConnectPhoneScanner()
     if (TPhoneScannerClient* phone = GlobalPhoneScanner()) {
         phone->Connect(
             [this] {
-                if (TPhoneScannerClient* client = GlobalPhoneScanner())
-                    ScannerBarcodeReceived(client->ScannedBarcode());
+                if (TPhoneScannerClient* client = GlobalPhoneScanner()) {
+                    const QString barcode = client->ScannedBarcode();
+                    // Taken: the next window does not see it again.
+                    client->ClearBarcode();
+                    ScannerBarcodeReceived(barcode);
+                }
             },
             {});
         mPhoneConnected = true;
@@ -655,6 +676,9 @@ void TfmComic::done(int result)
 {
     DisconnectPhoneScanner();
     tiScanner->stop();
+    if (TScannerFacade* scanner = GlobalScannerFacade(); scanner && mScannerCallbackSet)
+        scanner->ClearCallBack();
+    mScannerCallbackSet = false;
     CommitTPBMerge(result == mrOk);
     TfmBookItemBase::done(result);
 }

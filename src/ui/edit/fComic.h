@@ -126,6 +126,8 @@ private:
     // Hardware scanner: the form polls it while one of its layers is open.
     void AttachBarcodeScanner();
     void ScannerTick();
+    void TakeScannerBarcodes();
+    bool mScannerCallbackSet = false;
     void ConnectPhoneScanner();
     void DisconnectPhoneScanner();
 

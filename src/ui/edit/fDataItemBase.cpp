@@ -1,4 +1,7 @@
 #include "ui/edit/fDataItemBase.h"
+
+#include "services/ScannerFacade.h"
+#include "ui/common/DialogUtils.h"
 #include "ui/edit/fDataItemImages.h"
 
 #include "ui/edit/cBatchEditChecks.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -558,8 +562,24 @@ void TfmDataItemBase::btOkClick()
         return;
     }
     MarkItemModified();
+    UploadNewFrontCover();
     CallBack(gaOK);
     done(mrOk);
+}
+
+void TfmDataItemBase::UploadNewFrontCover()
+{
+    // A new cover of the user's own goes to the cloud at once, when an
+    // account is stored; the next sync sends it otherwise.
+    if (!mItem || !mOldItem || !mItem->ShouldUploadUserFrontCover())
+        return;
+    const QString file = mItem->FrontImageFile();
+    if (file.isEmpty() || file == mOldItem->FrontImageFile() || !QFileInfo::exists(file))
+        return;
+    TAccountCredentials* store = dmGlobal ? dmGlobal->AccountStore() : nullptr;
+    if (!store || store->GetUser().isEmpty() || store->GetPass().isEmpty())
+        return;
+    UploadFrontCover(file);
 }
 
 void TfmDataItemBase::btCancelClick()
@@ -681,10 +701,44 @@ void TfmDataItemBase::HotKeyPressed()
 {
     if (!isActiveWindow() || mWedgeScanning)
         return;
-    // A keyboard-wedge scanner types the code and ends it with Enter.
+    // A keyboard-wedge scanner types the code and ends it with Enter; the
+    // program's scanner facade decodes it (the CueCat's encoding included).
     mWedgeScanning = true;
     mWedgeBuffer.clear();
+    if (TScannerFacade* scanner = GlobalScannerFacade()) {
+        scanner->SetScanning(this, true);
+        if (!scanner->Connected())
+            scanner->ActivateCueCat();
+    }
     qApp->installEventFilter(this);
+}
+
+void TfmDataItemBase::EndWedgeScan()
+{
+    mWedgeScanning = false;
+    qApp->removeEventFilter(this);
+    TScannerFacade* scanner = GlobalScannerFacade();
+    if (!scanner) {
+        const QString code = mWedgeBuffer;
+        mWedgeBuffer.clear();
+        ScannerBarcodeReceived(code);
+        return;
+    }
+    scanner->SetScanning(this, false);
+    QString error;
+    if (!scanner->GoCat(error)) {
+            ShowErrorMessage(error);
+        return;
+    }
+    if (!scanner->Connected()) {
+        const QStringList barcodes = scanner->Barcodes();
+        scanner->Barcodes().clear();
+        if (!barcodes.isEmpty())
+            ScannerBarcodeReceived(barcodes.first());
+    } else {
+        // A connected facade delivers at the screen's next poll.
+        tiScanner->start();
+    }
 }
 
 void TfmDataItemBase::ScannerBarcodeReceived(const QString& barcode)
@@ -702,15 +756,14 @@ bool TfmDataItemBase::eventFilter(QObject* watched, QEvent* event)
     if (mWedgeScanning && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            mWedgeScanning = false;
-            qApp->removeEventFilter(this);
-            const QString code = mWedgeBuffer;
-            mWedgeBuffer.clear();
-            ScannerBarcodeReceived(code);
+            EndWedgeScan();
             return true;
         }
         if (!key->text().isEmpty()) {
-            mWedgeBuffer += key->text();
+                    if (TScannerFacade* scanner = GlobalScannerFacade(); scanner && scanner->IsScanning(this))
+                scanner->AddCatPoop(char(key->text().at(0).unicode() & 0xFF));
+            else
+                mWedgeBuffer += key->text();
             return true;
         }
     }

@@ -202,6 +202,9 @@ public:
     // A barcode from a scanner, trimmed; BarcodeReceived when not empty.
     void ScannerBarcodeReceived(const QString& barcode);
     bool WedgeScanning() const { return mWedgeScanning; }
+    // Enter ended a wedge scan: the facade decodes it (an error is shown),
+    // without a facade the typed text is the barcode.
+    void EndWedgeScan();
 
     // Writes the controls into the item (the base: focus tracking, the
     // user-defined values and, for the item itself, the clear set made
@@ -498,6 +501,8 @@ public:
     static QString PictureDialogFilter();
     // Uploads the file as the item's front cover; true on success.
     virtual bool UploadFrontCover(const QString& file);
+    // On OK: a front cover the person gave the item as their own goes up.
+    void UploadNewFrontCover();
     // What the image search is told besides the item's own lists, for callers.
     void CollectImageSearchLists(std::vector<TKeyword>& keywords, std::vector<TImageParam>& notificationParams,
                                  std::vector<TImageParam>& searchParams);

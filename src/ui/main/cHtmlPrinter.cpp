@@ -6,7 +6,10 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -14,6 +17,29 @@
 #include <QWebEngineSettings>
 
 namespace {
+// The page to print stays the page to print: a link, a refresh or a script
+// never takes it elsewhere.
+class TPrintPage : public QWebEnginePage {
+public:
+    TPrintPage(QWebEngineProfile* profile, const QUrl& address) : QWebEnginePage(profile), mAddress(address) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        const bool accepted = !isMainFrame || url == mAddress || url == QUrl(QStringLiteral("about:blank"));
+        if (!accepted)
+            ++refused;
+        return accepted;
+    }
+
+public:
+    // Navigations held.
+    int refused = 0;
+
+private:
+    QUrl mAddress;
+};
+
 // Pages are drawn from pictures of this resolution: sharp on paper,
 // without the memory of the printer's full resolution.
 constexpr int kRenderDpi = 150;
@@ -73,16 +99,18 @@ bool THtmlPrinter::LayoutPdf(const QString& html, const QPrinter& printer, bool 
         error = QStringLiteral("The printout could not be prepared: %1").arg(file.errorString());
         return false;
     }
-    QWebEnginePage page(QWebEngineProfile::defaultProfile());
+    const QUrl address = QUrl::fromLocalFile(file.fileName());
+    TPrintPage page(QWebEngineProfile::defaultProfile(), address);
     page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, backgrounds);
     page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     bool loaded = false;
     bool loadOk = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
         loaded = true;
-        loadOk = ok;
+        // A held navigation ends the load as failed; the page shown is still ours.
+        loadOk = ok || page.refused > 0;
     });
-    page.load(QUrl::fromLocalFile(file.fileName()));
+    page.load(address);
     if (!WaitFor([&] { return loaded; }, loadTimeoutMs)) {
         page.triggerAction(QWebEnginePage::Stop);
         error = QStringLiteral("The page to print did not finish loading within %1 seconds. Nothing was printed.")
@@ -113,6 +141,30 @@ bool THtmlPrinter::Print(const QString& html, QPrinter& printer, const TPrintDec
     QByteArray pdf;
     if (!LayoutPdf(html, printer, decorations.printBackgrounds, pdf, error, loadTimeoutMs))
         return false;
+    return PaintPdf(pdf, printer, decorations, error);
+}
+
+bool THtmlPrinter::Preview(const QString& html, QPrinter& printer, const TPrintDecorations& decorations,
+                           QWidget* owner, QString& error, int loadTimeoutMs)
+{
+    QByteArray pdf;
+    if (!LayoutPdf(html, printer, decorations.printBackgrounds, pdf, error, loadTimeoutMs))
+        return false;
+    // The pages are laid out once; the preview draws them as often as it needs.
+    QPrintPreviewDialog preview(&printer, owner);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
+        QString ignored;
+        PaintPdf(pdf, *target, decorations, ignored);
+    });
+    preview.exec();
+    return true;
+}
+
+bool THtmlPrinter::PaintPdf(const QByteArray& laidOut, QPrinter& printer, const TPrintDecorations& decorations,
+                            QString& error)
+{
+    QByteArray pdf = laidOut;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
@@ -131,6 +183,12 @@ bool THtmlPrinter::Print(const QString& html, QPrinter& printer, const TPrintDec
     }
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QMarginsF margins = printer.pageLayout().marginsPixels(printer.resolution());
+    // Header and footer may be written as HTML: printed as their text.
+    const auto plain = [](const QString& text) {
+        return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    };
+    const QString header = plain(decorations.header);
+    const QString footer = plain(decorations.footer);
     QFont font = painter.font();
     font.setPointSizeF(8);
     painter.setFont(font);
@@ -144,11 +202,10 @@ bool THtmlPrinter::Print(const QString& html, QPrinter& printer, const TPrintDec
         // Header and footer in the top and bottom margins.
         const QRectF top(margins.left(), 0, paper.width() - margins.left() - margins.right(), margins.top());
         const QRectF bottom(margins.left(), paper.height() - margins.bottom(), top.width(), margins.bottom());
-        if (!decorations.header.isEmpty())
-            painter.drawText(top, Qt::AlignCenter, ExpandPrintMarks(decorations.header, index + 1, pages, today));
-        if (!decorations.footer.isEmpty())
-            painter.drawText(bottom, Qt::AlignCenter,
-                             ExpandPrintMarks(decorations.footer, index + 1, pages, today));
+        if (!header.isEmpty())
+            painter.drawText(top, Qt::AlignCenter, ExpandPrintMarks(header, index + 1, pages, today));
+        if (!footer.isEmpty())
+            painter.drawText(bottom, Qt::AlignCenter, ExpandPrintMarks(footer, index + 1, pages, today));
     }
     painter.end();
     return true;

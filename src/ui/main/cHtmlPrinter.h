@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPrinter;
+class QWidget;
 
 struct TPrintDecorations {
     // Plain text; "&d" becomes the date, "&p" the page, "&P" the pages.
@@ -26,6 +27,13 @@ public:
     // (nothing is printed then) or cannot be laid out.
     static bool Print(const QString& html, QPrinter& printer, const TPrintDecorations& decorations,
                       QString& error, int loadTimeoutMs = kDefaultLoadTimeoutMs);
+    // Lays the page out and shows it in a print preview over the owner, from
+    // which the person may print it. False with a message as for Print.
+    static bool Preview(const QString& html, QPrinter& printer, const TPrintDecorations& decorations,
+                        QWidget* owner, QString& error, int loadTimeoutMs = kDefaultLoadTimeoutMs);
+    // Draws laid-out PDF pages onto the printer with the header and footer.
+    static bool PaintPdf(const QByteArray& pdf, QPrinter& printer, const TPrintDecorations& decorations,
+                         QString& error);
     // The engine's PDF of the page alone, for the preview and for tests.
     static bool LayoutPdf(const QString& html, const QPrinter& printer, bool backgrounds, QByteArray& pdf,
                           QString& error, int loadTimeoutMs = kDefaultLoadTimeoutMs);

@@ -1,6 +1,7 @@
 #include "ui/main/cListProExport.h"
 
 #include "model/cData.h"
+#include "output/cExport.h"
 
 #include <QSaveFile>
 #include <array>
@@ -27,11 +28,36 @@ char ByteOf(char32_t code)
 // field for, so it stays empty.
 constexpr std::array<int, 9> kColumns = {2, 10, 38, 111, 3, 13, 28, 22, 211};
 
-QString Quoted(QString value)
+QStringList Values(TDataItem* comic)
 {
-    // Line breaks stay as they are; a quote inside a value is doubled.
-    value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + value + QLatin1Char('"');
+    QStringList values;
+    for (int fieldID : kColumns) {
+        if (fieldID == 211) {
+            const TCollectionStatus status = comic->CollectionStatus();
+            values << (status == csInCollection || status == csForSale ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (fieldID == 28) {
+            values << QString();
+        } else {
+            values << comic->getValueAsStringByID(fieldID, true);
+        }
+    }
+    return values;
+}
+
+// The text export in the list manager's fixed layout: comma, double quote
+// (a quote inside a value becomes an apostrophe), no header, line breaks
+// removed, Windows-1252.
+void SetUp(TExportAscii& exporter)
+{
+    exporter.mDelimiter = QStringLiteral(",");
+    exporter.mTextQualifier = QStringLiteral("\"");
+    exporter.mEnterReplacement.clear();
+    exporter.mIncludeFieldNames = false;
+    exporter.mEncoding = TExportEncoding::Ansi;
+    exporter.mValuesOf = Values;
+    // The file dialog asked about replacing the file already.
+    exporter.mAskOverwrite = false;
+    exporter.mShowDoneMessage = false;
 }
 
 } // namespace
@@ -49,36 +75,22 @@ QByteArray ToWindows1252(const QString& text)
 
 QByteArray Line(TDataItem& comic)
 {
-    QStringList values;
-    for (int fieldID : kColumns) {
-        if (fieldID == 211) {
-            const TCollectionStatus status = comic.CollectionStatus();
-            values << Quoted(status == csInCollection || status == csForSale ? QStringLiteral("1")
-                                                                               : QStringLiteral("0"));
-        } else if (fieldID == 28) {
-            values << Quoted(QString());
-        } else {
-            values << Quoted(comic.getValueAsStringByID(fieldID, true));
-        }
-    }
-    return ToWindows1252(values.join(QLatin1Char(','))) + "\r\n";
+    TExportAscii exporter(nullptr);
+    SetUp(exporter);
+    return EncodeExportText(exporter.ItemLine(&comic) + QStringLiteral("\r\n"), TExportEncoding::Ansi, false);
 }
 
 bool WriteFile(const QString& fileName, const TDataRefList& comics, QString& error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    for (int i = 0; i < comics.Count(); ++i)
-        if (TDataItem* comic = comics.getItem(i))
-            file.write(Line(*comic));
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    TExportAscii exporter(nullptr);
+    SetUp(exporter);
+    exporter.mFileName = fileName;
+    exporter.mList = const_cast<TDataRefList*>(&comics);
+    // Any column makes the run start; the fixed layout gives the values.
+    if (exporter.DoExport(comics.Count(), TExportDestination::edFile))
+        return true;
+    error = QStringLiteral("%1 could not be written").arg(fileName);
+    return false;
 }
 
 } // namespace ListProExport

@@ -1,10 +1,14 @@
 #include "ui/main/cStatistics.h"
 
+#include "ui/tools/frStatsChart.h"
+
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "services/TextUtils.h"
 
 #include <algorithm>
+
+static_assert(kStatsLabelLength == kChartLabelLength, "the panel and the window cut labels alike");
 
 void TStatsResult::Clear()
 {
@@ -16,9 +20,8 @@ void TStatsResult::Clear()
 
 QString TStatsCounter::Label(const QString& text)
 {
-    if (text.size() <= kStatsLabelLength)
-        return text;
-    return text.left(kStatsLabelLength) + QStringLiteral("...");
+    // The statistics window's charts cut their labels the same way.
+    return ChartLabel(text);
 }
 
 int TStatsCounter::CeilPercent(std::int64_t count, std::int64_t total)

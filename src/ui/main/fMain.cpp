@@ -20,6 +20,7 @@
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cAppSkins.h"
 #include "ui/common/cOptionsPage.h"
+#include "ui/tools/fOptions.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/common/fAbout.h"
 #include "ui/edit/fDataItemImages.h"
@@ -69,6 +70,7 @@ TfmMain::TfmMain(QWidget* parent)
     ConnectDetailsPage();
     CreateComicCommands();
     CreateRestCommands();
+    CreateOptionsCommands();
     CreateContextMenuCommands();
     SetComicItemCaptions();
     BuildMainMenu();
@@ -84,8 +86,12 @@ TfmMain::TfmMain(QWidget* parent)
     InstallComicAddScreen();
     // The screens that offer the options (the add screen, the edit screens'
     // cover commands) open them through the window.
-    OptionsPageOpener() = [this](QWidget*, const QString&, const QString&) { return OpenOptionsScreen(); };
-    EditImageServices().OpenOptions = [this](QWidget*, const QString&) { OpenOptionsScreen(); };
+    OptionsPageOpener() = [this](QWidget* owner, const QString& key, const QString& subLevel, const QString& button) {
+        return TfmOptions::OpenForm(owner ? owner : this, key, subLevel, button);
+    };
+    EditImageServices().OpenOptions = [this](QWidget* owner, const QString& key) {
+        TfmOptions::OpenForm(owner ? owner : this, key);
+    };
 }
 
 void TfmMain::ActivateStartLanguage()

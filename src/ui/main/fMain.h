@@ -31,6 +31,7 @@ class TcxProviderRecordHandle;
 class TfmFullSizeImage;
 class TfmImagesPopup;
 struct TImportSettings;
+struct TExportSource;
 class TMainViews;
 class TdmBookBase;
 
@@ -163,7 +164,7 @@ protected:
     virtual void UpdateMarketValues(const TDataRefList& comics);
     virtual bool ExecuteExportDialog(QString& fileName);
     // Whether the online account has a user name.
-    virtual bool HasOnlineUserName() const { return false; }
+    virtual bool HasOnlineUserName() const;
     // The interface update reaches the views and the form's texts.
     TMainViews* MainViews() const override { return mViews; }
     QString FormText(const QString& key, const QString& english) const override;
@@ -257,7 +258,7 @@ protected:
     virtual TDataItem* OpenMissingIssues();
     virtual void SubmitListToAlmanex(const TDataRefList& comics);
     // The online account's user name; empty when none is stored.
-    virtual QString OnlineUserName() const { return {}; }
+    virtual QString OnlineUserName() const;
     // The new rating, or the old one when the editor was cancelled.
     virtual int OpenEditRating(TDataItem* comic, int rating);
     bool OpenDownloadSettings() override;
@@ -282,6 +283,8 @@ public:
     // Makes these commands (before the menus are built) and connects the
     // views' drags and drops.
     void CreateRestCommands();
+    // Field Names and the hooks its follow-up calls.
+    void CreateOptionsCommands();
 
     // --- Folder drops and pick lists (fMainDrops.cpp) ---
     bool IsLookupItemSelectedInList() const;
@@ -364,6 +367,10 @@ public:
     // The selection an export or print command hands over; nil for none
     // (the dialog then offers all items).
     std::unique_ptr<TDataRefList> ExportSelection(bool alwaysMainOnly) const;
+    // What the export dialogs are opened with.
+    TExportSource ExportSource(TDataRefList* selection) const;
+    // The comics the XML import replaced, freed once the lists are rebuilt.
+    std::vector<std::unique_ptr<TDataItem>> mImportReplaced;
     TSortFieldRefList* CurrentSortFieldList(int listType) const override;
 
     // --- Other events and commands (fMainOther.cpp) ---
@@ -395,6 +402,8 @@ public:
     void imCloseNewUserPanelClick();
     void cmdExportTesselClick();
     void RunCloudSync() override { cmdExportTesselClick(); }
+    // The older whole-list sync with the online collection service.
+    void cmdSyncTesselClick();
     void CheckDemoDatabase() override;
     void CheckOverdueLoans() override;
     void ShowSyncHint() override;
@@ -439,6 +448,8 @@ protected:
     virtual void OpenUrl(const QString& address);
     virtual void ShowCoverDropMenu(const QPoint& screenPoint);
     virtual bool OpenExportDialog(const QString& kind, TDataRefList* selection);
+    // The iPod Notes export of the selection (or of what the window shows).
+    bool OpenIPodExport(TDataRefList* selection);
     virtual bool OpenPrintDialog(TDataRefList* selection);
     virtual void PrintItems(TDataRefList* selection);
     // The default printer's name; empty when none is installed.
@@ -452,13 +463,12 @@ protected:
                                    bool& checked, const QString& buttonText);
     virtual bool IsSignedIn() const;
     virtual bool OpenCloudSync();
+    virtual bool OpenTesselSync();
     virtual bool OpenFieldConversion(const TDataRefList& items);
     virtual bool OpenUserDefinedFields();
     virtual bool OpenRepairFiles();
     virtual bool OpenEditCollection(TCollectionObject* collection);
     virtual void OpenCustomizeToolbars();
-    // A later window of the program: says plainly that it is not there yet.
-    void ReportWindowMissing(const QString& name) const;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -504,4 +514,7 @@ public:
     // Links the selected unlinked comics series by series, then offers to
     // fetch their details.
     void cmdBatchLinkClick();
+    void cmdMatchSelectedIssuesClick();
+    // The items' unlinked comics go through the batch link dialog.
+    void LinkItems(TDataRefList& items);
 };

@@ -69,6 +69,10 @@ TfmMainBase::~TfmMainBase()
 {
     // A product window has run it from its own destructor already.
     FormDestroy();
+    // The program's scanners go with this window, also when it was never
+    // fully made.
+    if (mOwnScanner && GlobalScannerFacade() == mOwnScanner.get())
+        SetGlobalScannerFacade(nullptr);
 }
 
 void TfmMainBase::LogStep(const QString& text)
@@ -353,9 +357,10 @@ void TfmMainBase::FormShow()
     mChartType = 0;
     WaitForDetailsBrowser();
     UpdateReadOnlyCommands();
-    if (Prefs && Prefs->AutoActivateScanner()) {
-        // The scanner facade comes with the scanner subsystem.
+    if (Prefs && Prefs->AutoActivateScanner() && mScanner) {
         LogStep(QStringLiteral("FormShow: activate scanner"));
+        mScanner->Activate(!Prefs->ScannerDetected());
+        UpdateScannerCommand();
         LogStep(QStringLiteral("FormShow: activate scanner DONE"));
     }
     ProductFormShow();
@@ -680,6 +685,15 @@ void TfmMainBase::FormDestroy()
         return;
     mDestroyed = true;
     LogStep(QStringLiteral("TfmMainBase - formdestroy"));
+    // The phone client goes with the window that made it; the app goes back
+    // to its queue.
+    if (mOwnPhoneScanner) {
+        if (GlobalPhoneScanner() == mOwnPhoneScanner.get())
+            SetGlobalPhoneScanner(nullptr);
+        if (mPhoneScanner == mOwnPhoneScanner.get())
+            mPhoneScanner = nullptr;
+        mOwnPhoneScanner.reset();
+    }
     // A background sync ends before anything it reaches goes.
     TfmMainBase::FreeAutoSync();
     EndIdleVersionCheck();
@@ -691,6 +705,9 @@ void TfmMainBase::FormDestroy()
     mSuspendResume.reset();
     mHotKey.reset();
     mKeyboardHook.reset();
+    // The program's scanners go with the window that made them.
+    if (mOwnScanner && GlobalScannerFacade() == mOwnScanner.get())
+        SetGlobalScannerFacade(nullptr);
     // The page's browser goes first: its questions reach this window.
     delete mDetailsView;
     mDetailsView = nullptr;

@@ -9,6 +9,7 @@
 // from it, answers CreateDatabaseRoot, calls FormCreate last in its
 // constructor and FormDestroy first in its destructor (so the virtual steps
 // of both reach the product layer).
+#include "services/BackgroundRequest.h"
 #include "ui/edit/fDataItemBase.h"
 #include "ui/main/ScreenLayouts.h"
 #include "ui/main/cAutoSyncThread.h"
@@ -68,6 +69,7 @@ class TDataItem;
 class TDetailsBrowser;
 class TTemplateList;
 class TPhoneScannerClient;
+class TiPhoneProcess;
 class TScannerFacade;
 class TXmlDocument;
 class TXsltProcessor;
@@ -411,6 +413,9 @@ public:
     // The scanner kind's name ("None", "Flic", ... "Multiple").
     static QString ScannerTypeName(int type);
     QAction* cmdFindScanner = nullptr;
+    // The phone-scanner button of the main bar: opens the app's sign-in window.
+    QAction* btKVXScanner = nullptr;
+    void btKVXScannerClick();
     QTimer* tiScanner = nullptr;
 
 protected:
@@ -592,7 +597,7 @@ protected:
     // Save state, rebuild, statistics, interface, restore.
     virtual void DoRefresh();
     // Counts the local changes a sync would send.
-    virtual int DetermineLocalSyncStatus() { return mNrLocalChanges; }
+    virtual int DetermineLocalSyncStatus();
     // The download question after a first sync; true on Yes.
     virtual bool AskDownloadFromCloud(const QString& text);
     virtual void RunCloudSync() {}
@@ -703,6 +708,9 @@ public:
     void RemoveItems(const TDataRefList& items);
     // Takes the item out of the collection, its lists and loans and frees it;
     // the cloud learns of the removal at the next sync.
+    // After comics left the collection: the lists and views built again, the
+    // state put back and sync unblocked.
+    void EndListRebuild();
     void RemoveFromCollection(TDataItem* item);
     // The items leave every list of the collection in one pass over each.
     void RemoveFromCollection(const std::vector<TDataItem*>& items);
@@ -780,6 +788,8 @@ private:
     std::unique_ptr<TScannerFacade> mOwnScanner;
     TScannerFacade* mScanner = nullptr;
     TPhoneScannerClient* mPhoneScanner = nullptr;
+    // The phone client the window made when the program had none.
+    std::unique_ptr<TPhoneScannerClient> mOwnPhoneScanner;
     // The last key the keyboard hook saw (Alt, then F10, starts a scan).
     int mLastHookKey = 0;
 
@@ -989,12 +999,14 @@ protected:
     virtual QString OpenImageSearch(TDataItem* item, const QString& caption);
     virtual bool OpenOrphanedImages();
     virtual void OpenPhoneExport(const TDataRefList* items);
+    // The change report of a phone update: false when closed without OK.
+    bool ReportPhoneExport(TiPhoneProcess& process, bool& goingOn, bool& force);
     virtual void ShowHelpTopic(const QString& topic);
     virtual bool OpenDownloadSettings() { return true; }
     virtual void RunUpdateCommand() {}
     // The background sync's thread; nil where no sync is built in.
     virtual std::unique_ptr<TAutoSyncThread> CreateAutoSyncThread(bool syncChanges, bool fast, bool silent);
-    virtual bool SyncAccountSignedIn() const { return false; }
+    virtual bool SyncAccountSignedIn() const;
     // The main window is the active window (the sync starts only then).
     virtual bool IsActiveMainForm() const;
     virtual void GetSelectedItemsWithChildren(TDataRefList& list) { GetSelectedItems(list, true); }
@@ -1016,8 +1028,7 @@ private:
     QPointer<QWidget> mFocusedSyncControl;
     bool mAutoSyncStopping = false;
     bool mFirstIdleDone = false;
-    QThread* mVersionCheckThread = nullptr;
-    std::shared_ptr<THttpClient> mVersionCheckClient;
+    TBackgroundRequest mVersionCheck;
     quint8 mCollectionStatusFilter = 0x7F;
     int mFixedAddedDates = 0;
     int mApplyFiltersCount = 0;

@@ -561,6 +561,11 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
     RemoveFromCollection(doomed);
     CurrentList()->Clear();
     SaveDatabase();
+    EndListRebuild();
+}
+
+void TfmMainBase::EndListRebuild()
+{
     RefreshCollectionTree();
     SetListValid(true);
     RefreshListTree();
@@ -586,24 +591,11 @@ void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items)
             doomed.insert(item);
     if (!root || doomed.empty())
         return;
-    // Each list is walked once for all the items; the sync learns of each in order.
-    for (TDataItem* item : items)
-        if (item)
-            if (const QString hash = item->TesselHash(); !hash.isEmpty())
-                root->SyncDeleteList().append(hash);
     const auto isDoomed = [&doomed](TDataItem* entry) { return doomed.count(entry) > 0; };
-    if (auto* loans = dynamic_cast<TLoanList*>(&root->LoanList()))
-        loans->ExtractIf([&doomed](TDataItem* entry) {
-            auto* loan = dynamic_cast<TLoanInfo*>(entry);
-            return loan && doomed.count(loan->Item()) > 0;
-        });
     if (TDataRefList* current = CurrentList())
         current->RemoveIf(isDoomed);
-    root->FilteredItemList().RemoveIf(isDoomed);
-    root->CheckedItems().RemoveIf(isDoomed);
-    for (const TDataItem* item : doomed)
-        const_cast<TDataItem*>(item)->SetChecked(false);
-    root->ItemList()->ExtractIf(isDoomed);
+    // The collection's own steps (loans, lists, the sync's removal list).
+    root->RemoveItems(items, true);
     // Each removed comic is one local change for the sync status.
     for (std::size_t i = 0; i < doomed.size(); ++i)
         PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);

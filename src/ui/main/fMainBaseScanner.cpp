@@ -6,14 +6,19 @@
 
 #include "model/cRootItem.h"
 #include "platform/input/AppInput.h"
+#include "scanners/cScanner.h"
 #include "services/Logger.h"
 #include "services/ScannerFacade.h"
 #include "services/cVellorPrefs.h"
+#include "ui/scanners/fCamBarcodeReader.h"
+#include "online/cKVXScanner.h"
+#include "ui/online/fKVXScannerQR.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 constexpr int kHotKeyId = 123;
@@ -71,8 +76,36 @@ bool IsEnter(int key)
 
 void TfmMainBase::CreateScannerControls()
 {
-    mOwnScanner = std::make_unique<TKeyboardWedgeScanner>();
+    // The program's one facade: the edit screens and the add screen take
+    // their scans from it too (unless a test installed its own).
+    auto scanner = std::make_unique<TScanner>(CamBarcodeReaderFactory(this, [this] {
+        TCamBarcodeTypes types;
+        if (Root())
+            for (const TCamBarcodeType type : Root()->GetWebCamReaderBarcodeTypes())
+                types << type;
+        return types.isEmpty() ? TCamBarcodeTypes{TCamBarcodeType::btAll} : types;
+    }));
+    scanner->AttachLogger([](const QString& text, TQZLogLevel level) {
+        LogMessage(text, false, level, CurrentLogLevel());
+    });
+    mOwnScanner = std::move(scanner);
     mScanner = mOwnScanner.get();
+    if (!GlobalScannerFacade())
+        SetGlobalScannerFacade(mScanner);
+    // The phone app's client, one for the program: made with the first
+    // main window, shared by the windows that take its barcodes.
+    if (!GlobalPhoneScanner()) {
+        mOwnPhoneScanner = std::make_unique<TKVXScanner>();
+        SetGlobalPhoneScanner(mOwnPhoneScanner.get());
+    }
+    mPhoneScanner = GlobalPhoneScanner();
+    btKVXScanner = new QAction(QStringLiteral("KVX Scanner"), this);
+    btKVXScanner->setObjectName(QStringLiteral("btKVXScanner"));
+    btKVXScanner->setToolTip(QStringLiteral("Scan barcodes with the KVX Scanner app"));
+    btKVXScanner->setProperty("ImageIndex", 248);
+    if (QToolBar* bar = Bar(QStringLiteral("Main")))
+        bar->addAction(btKVXScanner);
+    connect(btKVXScanner, &QAction::triggered, this, [this] { btKVXScannerClick(); });
     cmdFindScanner = new QAction(strFindScanner(), this);
     cmdFindScanner->setObjectName(QStringLiteral("cmdFindScanner"));
     connect(cmdFindScanner, &QAction::triggered, this, [this] {
@@ -90,7 +123,8 @@ void TfmMainBase::CreateScannerControls()
     tiScanner->setObjectName(QStringLiteral("tiScanner"));
     tiScanner->setInterval(kScannerPollMs);
     connect(tiScanner, &QTimer::timeout, this, [this] {
-        if (!mScanner || QApplication::activeWindow() != this)
+        // The webcam reader's window counts as this one: its scans come here.
+        if (!mScanner || (QApplication::activeWindow() != this && !mScanner->WebcamReaderActive()))
             return;
         // A slow poll never overlaps itself.
         tiScanner->stop();
@@ -128,8 +162,10 @@ bool TfmMainBase::ScannerKey(const THookedKey& key)
 bool TfmMainBase::WedgeScanKey(const THookedKey& key)
 {
     bool swallow = false;
-    if (mLastHookKey == Qt::Key_Alt && key.key == Qt::Key_F10) {
-        if (key.pressed && QApplication::activeWindow() == this)
+    // Another window in front (an edit screen, the add screen) takes Alt+F10
+    // through its own key.
+    if (mLastHookKey == Qt::Key_Alt && key.key == Qt::Key_F10 && QApplication::activeWindow() == this) {
+        if (key.pressed)
             QTimer::singleShot(0, this, [this] { HotKeyPressed(kHotKeyId); });
         // F10 would otherwise open the menu.
         if (QWidget* popup = QApplication::activePopupWidget())
@@ -214,10 +250,19 @@ void TfmMainBase::PhoneScannerBarcodeReceived()
 
 void TfmMainBase::PhoneScannerBuddiesChanged()
 {
-    // The toolbar button shows whether a phone app is connected (images 249
-    // and 248), with the toolbar.
-    if (mPhoneScanner)
-        LogStep(QStringLiteral("PhoneScannerBuddiesChanged: %1").arg(mPhoneScanner->BuddyCount()));
+    // The toolbar button shows whether a phone app is connected.
+    if (!mPhoneScanner || !btKVXScanner)
+        return;
+    const bool connected = mPhoneScanner->BuddyCount() > 0;
+    btKVXScanner->setProperty("ImageIndex", connected ? 249 : 248);
+    btKVXScanner->setToolTip(connected ? QStringLiteral("%1 phone app(s) connected").arg(mPhoneScanner->BuddyCount())
+                                       : QStringLiteral("No phone app connected"));
+}
+
+void TfmMainBase::btKVXScannerClick()
+{
+    const QString application = Root() ? Root()->GetAppStr().toLower() : QStringLiteral("comic");
+    TfmKVXScannerQR::OpenForm(this, application);
 }
 
 void TfmMainBase::BarcodeDirectMode(bool quickSearchFocused)

@@ -7,9 +7,22 @@
 
 void TfmMain::cmdBatchLinkClick()
 {
-    CheckDemoDatabase();
     TDataRefList selected(nullptr, nullptr);
     GetSelectedItems(selected, true);
+    LinkItems(selected);
+}
+
+void TfmMain::cmdMatchSelectedIssuesClick()
+{
+    // The items for update: the selected main items, else the current item.
+    TDataRefList items(nullptr, nullptr);
+    GetItemsForUpdate(items);
+    LinkItems(items);
+}
+
+void TfmMain::LinkItems(TDataRefList& selected)
+{
+    CheckDemoDatabase();
     if (selected.Count() == 0)
         return;
     TDataItem* selectItem = GetCurrentItem();

@@ -2,6 +2,9 @@
 // batch, finding duplicates, the list-manager export) and the gating of the
 // comic commands by the open collection, the list shown and the selection.
 #include "ui/main/fMain.h"
+
+#include "services/TextUtils.h"
+#include "ui/tools/fFindDuplicates.h"
 #include "ui/edit/fComicBatch.h"
 
 #include "comic/cComic.h"
@@ -27,6 +30,7 @@
 #include "ui/common/cAppSkins.h"
 #include "ui/add/fAddFromAlmanexComic.h"
 #include "ui/main/cDetailsPage.h"
+#include "ui/tools/fOptions.h"
 #include "ui/main/cBookMainViews.h"
 #include "ui/main/cListProExport.h"
 
@@ -272,9 +276,10 @@ void TfmMain::acBatchAddExecute()
 
 bool TfmMain::OpenFindDuplicates()
 {
-    // Until the duplicates window exists, its command says so rather than do nothing.
-    ReportWindowMissing(QStringLiteral("Find Duplicates"));
-    return false;
+    // Removed comics leave as every removed comic does.
+    return Root() && TfmFindDuplicatesComic::OpenForm(this, *Root(), [this](const std::vector<TDataItem*>& items) {
+               RemoveFromCollection(items);
+           });
 }
 
 void TfmMain::acFindDuplicatesExecute()
@@ -343,25 +348,6 @@ void TfmMain::acExportListProAllExecute()
 
 // --- Status texts and folder drops ---------------------------------------------------------
 
-namespace {
-
-// The pattern's "%d" and "%s" places filled left to right.
-QString FillPlaces(QString pattern, const QStringList& values)
-{
-    int from = 0;
-    for (const QString& value : values) {
-        const int d = pattern.indexOf(QStringLiteral("%d"), from);
-        const int s = pattern.indexOf(QStringLiteral("%s"), from);
-        const int at = d < 0 ? s : (s < 0 ? d : std::min(d, s));
-        if (at < 0)
-            break;
-        pattern.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return pattern;
-}
-
-} // namespace
 
 QString TfmMain::GetTotalText(int /*kind*/) const
 {
@@ -468,14 +454,14 @@ void TfmMain::LoadThumbCacheAssets()
 
 bool TfmMain::OpenOptionsScreen()
 {
-    // Until the options window exists its commands say so rather than do nothing.
-    ReportWindowMissing(LangText(QStringLiteral("strOptionsCaption"), QStringLiteral("Options")));
-    return false;
+    return TfmOptions::OpenForm(this);
 }
 
 void TfmMain::UpdateMarketValues(const TDataRefList& comics)
 {
-    LogStep(QStringLiteral("Value update of %1 comics is not available").arg(comics.Count()));
+    // The values come again from the online database, in the new currency.
+    if (comics.Count() > 0)
+        RunValueUpdate(&comics, nullptr);
 }
 
 bool TfmMain::ShowOptions()

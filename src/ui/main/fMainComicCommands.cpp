@@ -84,6 +84,7 @@ void TfmMain::CreateComicCommands()
     make("cmdValueReport", QStringLiteral("View Last Update Report"), [this] { cmdValueReportClick(); });
     make("cmdLinkOtherVariant", QStringLiteral("Relink Almanex variant"), [this] { cmdLinkOtherVariantClick(); });
     make("cmdBatchLink", QStringLiteral("Batch Link Comics"), [this] { cmdBatchLinkClick(); });
+    make("cmdMatchSelectedIssues", QStringLiteral("Link Issue(s)"), [this] { cmdMatchSelectedIssuesClick(); });
     make("cmdFindMissingIssues", QStringLiteral("Find Missing Issues"), [this] { cmdFindMissingIssuesClick(); });
     cmdMarkCompleted = make("cmdMarkCompleted", QStringLiteral("Mark as Completed"), [this] { cmdMarkCompletedClick(); });
     cmdMarkCompleted->setVisible(false);
@@ -91,6 +92,7 @@ void TfmMain::CreateComicCommands()
     make("acUpdateByQuerying", QStringLiteral("Update Comics Automatically..."), [this] { acUpdateByQueryingExecute(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     make("cmdComicDbWebsite", QStringLiteral("KVX Cloud Website"), [this] { cmdComicDbWebsiteClick(); });
+    make("cmdSyncTessel", QStringLiteral("Synchronize With Tessel..."), [this] { cmdSyncTesselClick(); });
     if (mViews) {
         beFolderSearch = mViews->beFolderSearch;
         // The views' preset edits reach the window's folder menu and choice.

@@ -3,6 +3,7 @@
 // collection, re-assign the index fields and repair added dates that fell
 // into an hour a daylight-saving change skipped.
 #include "ui/main/fMainBase.h"
+#include "ui/tools/fImportFromOtherDb.h"
 
 #include "filters/cFieldListManager.h"
 #include "model/cFieldRefs.h"
@@ -177,8 +178,7 @@ bool TfmMainBase::miRestoreDBMenuClick(const QString& backupFileName)
 
 bool TfmMainBase::ImportOtherCollection(const QString& fileName)
 {
-    // The file's own collections come along.
-    return Root() && Root()->MergeFromFile(fileName, nullptr);
+    return Root() && TfmImportFromOtherDb::OpenForm(this, *Root(), fileName);
 }
 
 void TfmMainBase::acImportOtherCollectionExecute()

@@ -528,8 +528,7 @@ void TfmMain::miManageListClick(QAction* sender)
 
 bool TfmMain::OpenManageCollections()
 {
-    ReportWindowMissing(QStringLiteral("Manage Collections"));
-    return false;
+    return TfmMainBase::OpenManageCollections();
 }
 
 void TfmMain::acManageCollectionsExecute()

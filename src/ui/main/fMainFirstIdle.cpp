@@ -20,6 +20,10 @@
 #include "services/ProductInfo.h"
 #include "services/cVellorPrefs.h"
 #include "ui/main/cAutoSyncThread.h"
+#include "ui/main/cCloudAutoSyncThread.h"
+#include "sync/cCloudSync.h"
+#include "online/cAccountCredentials.h"
+#include "global/dGlobalBase.h"
 #include "online/cKVXXML.h"
 #include "online/cProgramUpdate.h"
 #include "platform/http/HttpClient.h"
@@ -88,46 +92,31 @@ int TfmMainBase::OpenVersionCheck(bool outdated)
 
 void TfmMainBase::StartIdleVersionCheck()
 {
-    if (mVersionCheckThread)
+    if (mVersionCheck.Running())
         return;
     // Its own connection: the shared one belongs to the graphical thread.
-    auto client = std::make_shared<THttpClient>();
-    if (Prefs)
-        Prefs->ProxySettings().InitIpwHttpClient(*client);
     auto status = std::make_shared<std::atomic<int>>(viNotAvailable);
-    QThread* worker = QThread::create([client, status] { status->store(FetchLatestVersion(*client).status); });
-    mVersionCheckThread = worker;
-    mVersionCheckClient = client;
-    connect(worker, &QThread::finished, this, [this, worker, status] {
-        worker->deleteLater();
-        mVersionCheckThread = nullptr;
-        mVersionCheckClient.reset();
-        const int found = status->load();
-        if (mClosing || (found != viVersionOutdated && found != viBuildOutdated))
-            return;
-        if (AskYesNoQuestion(FormatMessageTemplate(
-                LangText(QStringLiteral("IDS_30"),
-                         QStringLiteral("A newer version of %s is available, would you like more info about this?")),
-                {QStringLiteral("Inkvault")}))
-            && OpenVersionCheck(true) == 3) {
-            // The installer runs: the collection is saved and the program ends.
-            SaveDatabase();
-            close();
-        }
-    });
-    worker->start();
+    mVersionCheck.Start(
+        this, [status](THttpClient& client) { status->store(FetchLatestVersion(client).status); },
+        [this, status] {
+            const int found = status->load();
+            if (mClosing || (found != viVersionOutdated && found != viBuildOutdated))
+                return;
+            if (AskYesNoQuestion(FormatMessageTemplate(
+                    LangText(QStringLiteral("IDS_30"),
+                             QStringLiteral("A newer version of %s is available, would you like more info about this?")),
+                    {QStringLiteral("Inkvault")}))
+                && OpenVersionCheck(true) == 3) {
+                // The installer runs: the collection is saved and the program ends.
+                SaveDatabase();
+                close();
+            }
+        });
 }
 
 void TfmMainBase::EndIdleVersionCheck()
 {
-    if (!mVersionCheckThread)
-        return;
-    if (mVersionCheckClient)
-        mVersionCheckClient->Interrupt();
-    mVersionCheckThread->wait();
-    delete mVersionCheckThread;
-    mVersionCheckThread = nullptr;
-    mVersionCheckClient.reset();
+    mVersionCheck.Stop();
 }
 
 bool TfmMainBase::NewerVersionAvailable() const
@@ -143,11 +132,37 @@ bool TfmMainBase::IsActiveMainForm() const
     return QApplication::activeWindow() == this;
 }
 
-std::unique_ptr<TAutoSyncThread> TfmMainBase::CreateAutoSyncThread(bool /*syncChanges*/, bool /*fast*/,
-                                                                   bool /*silent*/)
+std::unique_ptr<TAutoSyncThread> TfmMainBase::CreateAutoSyncThread(bool syncChanges, bool fast, bool silent)
 {
-    LogStep(QStringLiteral("StartAutosync: no cloud sync in this build"));
-    return nullptr;
+    std::unique_ptr<TCloudSync> process = CreateCloudSyncEngine(true);
+    if (!process || !mRoot) {
+        LogStep(QStringLiteral("StartAutosync: no cloud sync process"));
+        return nullptr;
+    }
+    auto thread = std::make_unique<TCloudAutoSyncThread>(
+        this, std::move(process), mRoot.get(), syncChanges, fast, silent, [this] { AutoSyncStarted(); },
+        [this](bool changed, int time) { AutoSyncFinished(changed, time); });
+    thread->SetCloudChangesFlag(&mNrCloudChanges);
+    return thread;
+}
+
+bool TfmMainBase::SyncAccountSignedIn() const
+{
+    // Signed in earlier in this run with the account now stored: the
+    // background sync never asks the account service itself.
+    TAccountCredentials* store = dmGlobal ? dmGlobal->AccountStore() : nullptr;
+    auto* online = dynamic_cast<TOnlineAccountCredentials*>(store);
+    return online && online->HasAccount() && online->LastSignedInUser() == online->GetUser();
+}
+
+int TfmMainBase::DetermineLocalSyncStatus()
+{
+    // A short-lived process counts the changes marked in the collection.
+    std::unique_ptr<TCloudSync> process = mRoot ? CreateCloudSyncEngine(true) : nullptr;
+    if (!process)
+        return mNrLocalChanges;
+    process->SetRoot(mRoot.get());
+    return process->DetermineLocalSyncStatus();
 }
 
 void TfmMainBase::StopSyncTimer()

@@ -3,6 +3,7 @@
 // page saved or copied, a cover dropped on the details area, and the image
 // viewers the details page opens.
 #include "ui/main/fMain.h"
+#include "ui/tools/fStats.h"
 
 #include "global/dGlobalBase.h"
 #include "model/cDataFields.h"
@@ -16,7 +17,10 @@
 #include "services/ImageUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
+#include "ui/tools/fLoan.h"
+#include "ui/tools/fLoanManager.h"
 #include "ui/add/fAddAutoFieldSettings.h"
+#include "ui/tools/fConvertCurrency.h"
 #include "ui/edit/fDataItemImages.h"
 #include "ui/filters/fSelectKVXFields.h"
 #include "ui/common/cAppFonts.h"
@@ -49,12 +53,6 @@ bool WriteFile(const QString& fileName, const QByteArray& bytes)
 
 } // namespace
 
-void TfmMain::ReportWindowMissing(const QString& name) const
-{
-    ShowInfoMessage(LangText(QStringLiteral("strWindowNotAvailable"), QStringLiteral("The window \"%s\" is not available yet."))
-                        .replace(QStringLiteral("%s"), name));
-}
-
 // --- Loans ---
 
 std::vector<TDataItem*> TfmMain::LoanCommandItems(bool lent) const
@@ -71,16 +69,14 @@ std::vector<TDataItem*> TfmMain::LoanCommandItems(bool lent) const
     return items;
 }
 
-bool TfmMain::OpenLoanForm(TLoanInfo*, int, bool)
+bool TfmMain::OpenLoanForm(TLoanInfo* loan, int entryMode, bool returning)
 {
-    ReportWindowMissing(QStringLiteral("Loan"));
-    return false;
+    return TfmLoan::OpenForm(this, loan, entryMode == 0 ? emAdd : emEdit, returning);
 }
 
-bool TfmMain::OpenLoanManager(bool)
+bool TfmMain::OpenLoanManager(bool sortDate)
 {
-    ReportWindowMissing(QStringLiteral("Manage Loans"));
-    return false;
+    return TfmLoanManager::OpenForm(this, sortDate);
 }
 
 void TfmMain::acLoanItemExecute()
@@ -229,10 +225,11 @@ void TfmMain::acLockChartViewExecute()
     }
 }
 
-bool TfmMain::OpenStatistics(const TDataRefList&)
+bool TfmMain::OpenStatistics(const TDataRefList& selection)
 {
-    ReportWindowMissing(QStringLiteral("Statistics"));
-    return false;
+    if (!Root())
+        return false;
+    return TfmStats::OpenForm(this, *Root(), std::vector<TDataItem*>(selection.begin(), selection.end()));
 }
 
 void TfmMain::acStatsExecute()
@@ -300,8 +297,7 @@ void TfmMain::acWebAffiliateExecute()
 
 bool TfmMain::OpenConvertCurrency()
 {
-    ReportWindowMissing(QStringLiteral("Convert Currency"));
-    return false;
+    return TfmConvertCurrency::OpenForm(this);
 }
 
 void TfmMain::acConvertCurrencyExecute()

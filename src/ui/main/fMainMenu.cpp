@@ -121,15 +121,11 @@ QAction* TfmMain::MenuCommand(const QString& name, const QString& caption, const
     const QString own = alias != CommandAliases().end() ? alias->second : name;
     QAction* action = findChild<QAction*>(own);
     if (!action) {
-        action = new QAction(caption, this);
-        action->setObjectName(own);
-        action->setShortcut(keys);
-        action->setEnabled(false);
-        // Its work comes with a later part of the window.
-        connect(action, &QAction::triggered, this, [] {
-            ShowInfoMessage(LangText(QStringLiteral("strCommandNotAvailable"),
-                                     QStringLiteral("This command is not available yet.")));
-        });
+        // Every command of the menus has its action; a name without one is a
+        // fault of the window's make-up, not an entry to show.
+        qWarning("No action for the menu command %s (%s)", qPrintable(own), qPrintable(caption));
+        Q_UNUSED(keys);
+        return nullptr;
     }
     if (action->icon().isNull())
         if (const auto icon = ThemeIcons().find(own); icon != ThemeIcons().end())
@@ -246,7 +242,8 @@ void TfmMain::BuildMainMenu()
         return current;
     };
     auto add = [&](const char* name, const char* caption, QKeySequence keys = {}) {
-        current->addAction(MenuCommand(QString::fromLatin1(name), QString::fromLatin1(caption), keys));
+        if (QAction* action = MenuCommand(QString::fromLatin1(name), QString::fromLatin1(caption), keys))
+            current->addAction(action);
     };
     auto addAction = [&](QAction* action) {
         if (action)
@@ -380,6 +377,7 @@ void TfmMain::BuildMainMenu()
     if (cmdExportTessel)
         cmdExportTessel->setText(QStringLiteral("Synchronize"));
     add("cmdExportTessel", "Synchronize");
+    add("cmdSyncTessel", "Synchronize With Tessel...");
     add("cmdComicDbWebsite", "KVX Cloud Website");
 
     QMenu* online = menu("subAlmanex", "Tessel");
@@ -429,6 +427,7 @@ void TfmMain::BuildMainMenu()
     }
     separator();
     add("cmdFindScanner", "Find Scanner");
+    add("cmdActivateWebcam", "Activate Webcam");
 
     QMenu* help = menu("subHelp", "&Help");
     add("cmdManual", "&Manual", QKeySequence(Qt::Key_F1));

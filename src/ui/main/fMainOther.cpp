@@ -3,6 +3,12 @@
 // current item or the selection, the cloud sync command, the start-up hints,
 // the thumbnail views' operations and the toolbar customising.
 #include "ui/main/fMain.h"
+#include "ui/tools/fCollection.h"
+#include "ui/tools/fRepairFilesWizard.h"
+#include "ui/tools/fFieldConversionTool.h"
+#include "ui/sync/fCloudSyncProcess.h"
+#include "global/dGlobalBase.h"
+#include "ui/sync/fSyncComicTessel.h"
 
 #include "filters/cFieldListManager.h"
 #include "model/cFieldRefs.h"
@@ -19,6 +25,7 @@
 #include "ui/main/cMainViews.h"
 #include "ui/main/fFullSizeImage.h"
 #include "ui/main/fImagesPopup.h"
+#include "ui/tools/fUserDefinedFields.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -468,10 +475,11 @@ void TfmMain::cmdUnMatchIssuesClick()
     UpdateInterface();
 }
 
-bool TfmMain::OpenFieldConversion(const TDataRefList&)
+bool TfmMain::OpenFieldConversion(const TDataRefList& items)
 {
-    ReportWindowMissing(QStringLiteral("Transfer Field Data"));
-    return false;
+    if (!Root())
+        return false;
+    return TfmFieldConversionToolComic::OpenForm(this, *Root(), std::vector<TDataItem*>(items.begin(), items.end()));
 }
 
 void TfmMain::cmdConvertFieldsClick()
@@ -490,8 +498,7 @@ void TfmMain::cmdConvertFieldsClick()
 
 bool TfmMain::OpenUserDefinedFields()
 {
-    ReportWindowMissing(QStringLiteral("User Defined Fields"));
-    return false;
+    return TfmUserDefinedFields::OpenForm(this, TListTypeSet{kListTypeMain, kListTypeSection});
 }
 
 void TfmMain::cmdUserDefinedFieldsClick()
@@ -517,8 +524,7 @@ void TfmMain::cmdUserDefinedFieldsClick()
 
 bool TfmMain::OpenRepairFiles()
 {
-    ReportWindowMissing(QStringLiteral("Update Image Links"));
-    return false;
+    return Root() && TfmRepairFilesWizardComic::OpenForm(this, *Root());
 }
 
 void TfmMain::acRepairFilesExecute()
@@ -549,10 +555,10 @@ void TfmMain::btManageListClick()
     StartAutosync();
 }
 
-bool TfmMain::OpenEditCollection(TCollectionObject*)
+bool TfmMain::OpenEditCollection(TCollectionObject* collection)
 {
-    ReportWindowMissing(LangText(QStringLiteral("strCollectionEdit"), QStringLiteral("Edit Collection")));
-    return false;
+    return OpenCollectionDialog(LangText(QStringLiteral("strCollectionEdit"), QStringLiteral("Edit Collection")),
+                                collection);
 }
 
 void TfmMain::cmdEditCollectionClick()
@@ -683,6 +689,17 @@ void TfmMain::EnsureMainMenuBar()
 
 // --- Cloud sync command ---
 
+QString TfmMain::OnlineUserName() const
+{
+    TAccountCredentials* store = dmGlobal ? dmGlobal->AccountStore() : nullptr;
+    return store ? store->GetUser() : QString();
+}
+
+bool TfmMain::HasOnlineUserName() const
+{
+    return !OnlineUserName().isEmpty();
+}
+
 bool TfmMain::IsSignedIn() const
 {
     return HasOnlineUserName();
@@ -690,8 +707,7 @@ bool TfmMain::IsSignedIn() const
 
 bool TfmMain::OpenCloudSync()
 {
-    ReportWindowMissing(QStringLiteral("KVX Cloud Sync"));
-    return false;
+    return TfmCloudSyncProcess::OpenForm(this);
 }
 
 void TfmMain::cmdExportTesselClick()
@@ -712,6 +728,29 @@ void TfmMain::cmdExportTesselClick()
         StartAutosync();
     }
     BlockSync(false, false);
+}
+
+// --- Older online-collection sync command ---
+
+bool TfmMain::OpenTesselSync()
+{
+    return TfmSyncComicTessel::OpenForm(mListType, this);
+}
+
+void TfmMain::cmdSyncTesselClick()
+{
+    if (!Root())
+        return;
+    BlockSync(true, false);
+    // A download may remove comics: no row of the lists is drawn from them
+    // while the sync runs, and the views are built again afterwards.
+    SaveState();
+    LockState();
+    SetListValid(false);
+    if (TDataRefList* current = CurrentList())
+        current->Clear();
+    OpenTesselSync();
+    EndListRebuild();
 }
 
 // --- Start-up hints and guards ---

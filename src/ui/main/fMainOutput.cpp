@@ -2,11 +2,19 @@
 // hands to its dialog, and how the window is put back together after it.
 #include "ui/main/fMain.h"
 
+#include "sync/cIPodExport.h"
+#include "ui/sync/fExportIPod.h"
 #include "comic/cComicImportSettings.h"
 #include "model/cRootItem.h"
 #include "services/MessageDialogs.h"
 #include "ui/main/cMainViews.h"
 #include "ui/main/cStatisticsChart.h"
+#include "ui/main/fPrintItems.h"
+#include "ui/output/fExportAsciiBase.h"
+#include "ui/output/fExportXML.h"
+#include "ui/output/fExportXSL.h"
+#include "ui/output/fImportFromXML.h"
+#include "ui/output/fTextImport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,9 +39,27 @@ TSortFieldRefList* TfmMain::CurrentSortFieldList(int listType) const
     return mViews ? mViews->GetCurrentSortFields(TListType(listType)) : nullptr;
 }
 
-bool TfmMain::OpenExportDialog(const QString& kind, TDataRefList*)
+TExportSource TfmMain::ExportSource(TDataRefList* selection) const
 {
-    ReportWindowMissing(kind);
+    TExportSource source;
+    source.root = Root();
+    source.selection = selection;
+    source.selListType = mListType;
+    source.mainSort = [this](int listType) { return CurrentSortFieldList(listType); };
+    return source;
+}
+
+bool TfmMain::OpenExportDialog(const QString& kind, TDataRefList* selection)
+{
+    if (kind == QLatin1String("Export to iPod Notes"))
+        return OpenIPodExport(selection);
+    if (kind == QLatin1String("Export to Text"))
+        return TfmExportAsciiBase::OpenForm(ExportSource(selection), this);
+    if (kind == QLatin1String("Export to HTML"))
+        return TfmExportXSL::OpenForm(ExportSource(selection), Root() ? Root()->GetFieldIDForFirstLetter() : 0, this);
+    if (kind == QLatin1String("Export to XML"))
+        return TfmExportXML::OpenForm(ExportSource(selection), this);
+    qWarning("No export window of the kind %s", qPrintable(kind));
     return false;
 }
 
@@ -84,17 +110,29 @@ void TfmMain::acExportIPodExecute()
 void TfmMain::acExportPhoneExecute()
 {
     std::unique_ptr<TDataRefList> selection = ExportSelection(false);
-    OpenExportDialog(QStringLiteral("Export to Phone"), selection.get());
+    OpenPhoneExport(selection.get());
+}
+
+bool TfmMain::OpenIPodExport(TDataRefList* selection)
+{
+    // Grouped by series, each series by issue number.
+    TComicIPodProcess process(this);
+    return TfmExportIPod::OpenForm(selection, &process, 10, 38, 1, int(CollectionStatusFilter()), this);
 }
 
 QString TfmMain::DefaultPrinterName() const
 {
-    return QPrinterInfo::defaultPrinter().printerName();
+    const QString name = QPrinterInfo::defaultPrinter().printerName();
+    // Without any printer of the system a PDF file is still a printer.
+    if (name.isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
+        return QStringLiteral("PDF file");
+    return name;
 }
 
 bool TfmMain::OpenPrintDialog(TDataRefList* selection)
 {
-    return OpenExportDialog(QStringLiteral("Print"), selection);
+    return TfmPrintItems::OpenForm(selection, mListType, QStringLiteral("print"), this,
+                                   [this](int listType) { return CurrentSortFieldList(listType); });
 }
 
 void TfmMain::PrintItems(TDataRefList* selection)
@@ -121,10 +159,9 @@ void TfmMain::acPrintDetailsReportExecute()
     BuildSortMenu();
 }
 
-bool TfmMain::OpenTextImport(TImportSettings&)
+bool TfmMain::OpenTextImport(TImportSettings& settings)
 {
-    ReportWindowMissing(QStringLiteral("Import from Text"));
-    return false;
+    return TfmTextImport::OpenForm(this, Root(), settings);
 }
 
 void TfmMain::cmdImportFromTextClick()
@@ -168,15 +205,19 @@ void TfmMain::cmdImportFromTextClick()
 
 bool TfmMain::OpenXmlImport()
 {
-    ReportWindowMissing(QStringLiteral("Import from XML"));
-    return false;
+    return TfmImportFromXML::OpenForm(this, Root(), &mImportReplaced);
 }
 
 void TfmMain::cmdImportFromXMLClick()
 {
+    // The list must not be painted from items the import replaces.
+    SetListValid(false);
     OpenXmlImport();
+    SetListValid(true);
     RefreshCollectionTree();
     UpdateWindowCaption();
+    // Replaced comics go only now that no list of the window shows them.
+    mImportReplaced.clear();
 }
 
 bool TfmMain::RunPrintPreview(const QImage& chart)

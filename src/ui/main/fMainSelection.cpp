@@ -5,6 +5,10 @@
 // sorting, the phone export and help.
 #include "ui/main/fMainBase.h"
 
+#include "sync/cPhoneExport.h"
+#include "ui/sync/fMobileReport.h"
+#include "ui/sync/fSynciPhone.h"
+
 #include "global/dGlobal.h"
 #include "model/cData.h"
 #include "model/cModifyBatch.h"
@@ -253,9 +257,21 @@ void TfmMainBase::cmdSortSetsClick()
 
 void TfmMainBase::OpenPhoneExport(const TDataRefList* items)
 {
-    LogStep(QStringLiteral("The phone export is not available (%1 items)").arg(items ? items->Count() : -1));
-    ShowInfoMessage(LangText(QStringLiteral("strPhoneExportMissing"),
-                             QStringLiteral("The phone export is not available yet.")));
+    // The dialog takes the selection as its "Selected items".
+    TDataRefList selection(nullptr, nullptr);
+    for (int i = 0; items && i < items->Count(); ++i)
+        selection.Add(items->getItem(i));
+    TfmSynciPhone::OpenForm(items ? &selection : nullptr, 2, this,
+                            [this](TiPhoneProcess& process, bool& goingOn, bool& force) {
+                                return ReportPhoneExport(process, goingOn, force);
+                            });
+}
+
+bool TfmMainBase::ReportPhoneExport(TiPhoneProcess& process, bool& goingOn, bool& force)
+{
+    goingOn = TfmComiciPhoneReport::OpenForm(&process.InsertList(), &process.DeleteList(), &process.UpdateList(), true,
+                                            force, this);
+    return goingOn;
 }
 
 void TfmMainBase::cmdSynciPhoneClick()

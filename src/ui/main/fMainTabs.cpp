@@ -3,6 +3,7 @@
 // manage), a new-tab button, tabs dragged into another order, and the
 // "Move to other collection" menu for the selected comics.
 #include "ui/main/fMainBase.h"
+#include "ui/tools/fCollection.h"
 
 #include "filters/cFilterManager.h"
 #include "model/cData.h"
@@ -299,38 +300,23 @@ void TfmMainBase::cmdRemoveCollectionClick()
 
 bool TfmMainBase::OpenCollectionDialog(const QString& title, TCollectionObject* collection)
 {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, title, QStringLiteral("Name"), QLineEdit::Normal,
-                              collection ? collection->DisplayName() : QString(), &ok)
-            .trimmed();
-    if (!ok || name.isEmpty() || !Root())
-        return false;
-    if (!collection)
-        collection = Root()->CollectionList().AddNew();
-    collection->SetDisplayName(name);
-    return true;
+    return Root() && TfmCollection::OpenForm(this, *Root(), title, collection);
 }
 
 bool TfmMainBase::OpenCollectionRemoveDialog(TCollectionObject* collection)
 {
-    TRootItem* root = Root();
-    if (!root || !collection || root->CollectionList().Count() < 2)
-        return false;
-    const QString question = FormatMessageTemplate(
-        LangText(QStringLiteral("strCollectionRemove"), QStringLiteral("Remove the collection \"%s\" and its items?")),
-        {collection->DisplayName()});
-    if (AskYesNo(question) != mrYes)
-        return false;
-    root->RemoveCollection(collection);
-    return true;
+    // The comics leave as every removed comic does: the window's own lists lose them too.
+    return Root() && TfmCollectionRemove::OpenForm(this, *Root(), collection,
+                                                   [this](const std::vector<TDataItem*>& items) {
+                                                       RemoveFromCollection(items);
+                                                   });
 }
 
 bool TfmMainBase::OpenManageCollections()
 {
-    if (Root())
-        ShowInfoMessage(Root()->CollectionList().ListAll().join(QLatin1Char('\n')));
-    return false;
+    return Root() && TfmManageCollections::OpenForm(this, *Root(), [this](const std::vector<TDataItem*>& items) {
+               RemoveFromCollection(items);
+           });
 }
 
 bool TfmMainBase::ConfirmCollectionMove(const QString& question)

@@ -64,27 +64,58 @@ bool TfmAccountSignIn::OpenForm(QWidget* owner, TOnlineAccountCredentials& accou
     return form.SignedIn();
 }
 
+TfmAccountSignIn::~TfmAccountSignIn() = default;
+
 void TfmAccountSignIn::btSignInClick()
 {
-    mAccount.SetUser(edUser->text());
-    mAccount.SetPass(edPassword->text());
+    if (SignInRunning())
+        return;
+    const QString user = edUser->text();
+    const QString pass = edPassword->text();
     laStatus->setText(tr("Signing in..."));
-    btSignIn->setEnabled(false);
-    mSignedIn = mAccount.SignIn();
-    btSignIn->setEnabled(true);
+    SetAsking(true);
+    // The service may answer slowly: Cancel and Escape still reach the
+    // dialog meanwhile.
+    auto answer = std::make_shared<TOnlineAccountCredentials::TSignInAnswer>();
+    mSignIn.Start(
+        this,
+        [user, pass, answer](THttpClient& client) {
+            *answer = TOnlineAccountCredentials::RequestSignIn(client, user, pass);
+        },
+        [this, user, pass, answer] { SignInAnswered(user, pass, *answer); });
+}
+
+bool TfmAccountSignIn::SignInRunning() const
+{
+    return mSignIn.Running();
+}
+
+void TfmAccountSignIn::SignInAnswered(const QString& user, const QString& pass,
+                                      const TOnlineAccountCredentials::TSignInAnswer& answer)
+{
+    SetAsking(false);
+    mAccount.RecordSignIn(user, pass, answer);
+    mSignedIn = answer.signedIn;
     if (mSignedIn) {
+        // The values entered go into the store only now: until a sign-in
+        // succeeds a typo must not fail every later request.
+        mAccount.SetUser(user);
+        mAccount.SetPass(pass);
         laStatus->clear();
         accept();
         return;
     }
-    // The credentials in force stay until a sign-in succeeds: a typo must
-    // not fail every later request.
-    mAccount.SetUser(mOldUser);
-    mAccount.SetPass(mOldPass);
     // The reason only, never the password.
-    laStatus->setText(tr("Signing in failed: %1").arg(mAccount.LastSignInError()));
+    laStatus->setText(tr("Signing in failed: %1").arg(answer.error));
     edPassword->setFocus();
     edPassword->selectAll();
+}
+
+void TfmAccountSignIn::SetAsking(bool asking)
+{
+    edUser->setEnabled(!asking);
+    edPassword->setEnabled(!asking);
+    btSignIn->setEnabled(!asking);
 }
 
 void TfmAccountSignIn::showEvent(QShowEvent* event)
@@ -98,6 +129,7 @@ void TfmAccountSignIn::showEvent(QShowEvent* event)
 
 void TfmAccountSignIn::reject()
 {
+    mSignIn.Stop();
     mAccount.SetUser(mOldUser);
     mAccount.SetPass(mOldPass);
     QDialog::reject();

@@ -10,6 +10,8 @@
 #include "services/cVellorPrefs.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -171,6 +173,67 @@ TEST_F(ComicAddBarcodes, TheDialogShowsItsContentAndSendsNoUnchosenYear)
             EXPECT_EQ(FakeElementText(envelope.text, QStringLiteral("coverdateyear")), QString());
         }
     EXPECT_TRUE(reported);
+}
+
+} // namespace
+} // namespace ik::test
+
+namespace ik::test {
+namespace {
+
+// A slow suggestion never holds the dialog: it takes typing and Cancel while
+// the service has not answered, and the add goes on without waiting for it.
+TEST_F(ComicAddBarcodes, ASlowSuggestionLeavesTheDialogTakingInput)
+{
+    fake.Fault("/almanex.php", QStringLiteral("seriessuggestion"), TFaultRule{TFault::Slow, 0, QString(), 6000});
+    bool askingWhenShown = false;
+    bool typed = false;
+    TfmComicSubmitMissingBarcode::OnOpened() = [&](TfmComicSubmitMissingBarcode& shown) {
+        TfmComicSubmitMissingBarcode* dialog = &shown;
+        QTimer::singleShot(50, dialog, [&, dialog] {
+            askingWhenShown = dialog->SuggestionRunning();
+            dialog->edVariantDescription->setText(QStringLiteral("typed meanwhile"));
+            typed = dialog->edVariantDescription->text() == QLatin1String("typed meanwhile");
+            dialog->btCancel->click();
+        });
+    };
+    Open(2);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(SearchBarcode(FakeSuggestedBarcode()));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(askingWhenShown);
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(screen->RowCount(), 1);
+    EXPECT_EQ(screen->RowNode(0)->mCaption, QStringLiteral("Barcode not found"));
+}
+
+// A slow report keeps the dialog live: Cancel stops it and adds nothing.
+TEST_F(ComicAddBarcodes, CancelWhileTheReportIsSlowAddsNothing)
+{
+    fake.Fault("/almanex.php", QStringLiteral("missingbarcode"), TFaultRule{TFault::Slow, 0, QString(), 6000});
+    bool reporting = false;
+    // Once the suggestion is in: the report is sent, then cancelled.
+    std::function<void(TfmComicSubmitMissingBarcode*)> step = [&](TfmComicSubmitMissingBarcode* dialog) {
+        QTimer::singleShot(20, dialog, [&, dialog] {
+            if (!dialog->isVisible() || !dialog->btSearch->isEnabled()) {
+                step(dialog);
+                return;
+            }
+            dialog->edIssueNo->setText(QStringLiteral("3"));
+            dialog->btUpdate->click();
+            reporting = !dialog->btUpdate->isEnabled() && dialog->isVisible();
+            dialog->btCancel->click();
+        });
+    };
+    TfmComicSubmitMissingBarcode::OnOpened() = [&](TfmComicSubmitMissingBarcode& shown) { step(&shown); };
+    Open(2);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(SearchBarcode(FakeSuggestedBarcode()));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(reporting);
+    EXPECT_EQ(root->ItemList()->Count(), 0);
 }
 
 } // namespace

@@ -352,11 +352,12 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
     ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
     EXPECT_TRUE(journey.Modals().TextsContaining("not available").isEmpty());
 
-    // Until the options window exists, its command says so plainly; the add
-    // screen's settings open the add and update rules.
+    // The options command opens the Options dialog; the add screen's
+    // settings open the add and update rules.
     journey.Modals().seen.clear();
     ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
-    EXPECT_EQ(journey.Modals().TextsContaining("Options").size(), 1);
+    ASSERT_FALSE(journey.Modals().seen.isEmpty());
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmOptions");
     journey.Modals().seen.clear();
     journey.Modals().answer = [](QWidget* window) {
         if (window->metaObject()->className() != QLatin1String("TfmAddFromAlmanexComic"))
@@ -418,27 +419,9 @@ TEST(MainJourneys, BuiltWindowsOpenFromTheirCommands)
 
 namespace {
 
-// The commands whose windows later work builds: until then each says that
-// its window is not available yet. Each later piece of work empties its
-// entries.
-const std::set<QString> kWindowsStillMissing = {
-    // print dialog
-    "cmdPrint", "cmdPrintStats",
-    // text, HTML and XML export; text and XML import
-    "acExportAscii", "acExportXSL", "acExportXML", "cmdImportFromText", "cmdImportFromXML",
-    // older online sync and cloud sync
-    "cmdExportTessel",
-    // scanner, webcam and phone scanner
-    "cmdFindScanner",
-    // phone and iPod export
-    "cmdSynciPhone", "acExportIPod",
-    // options, field names, user-defined fields, currency conversion
-    "acPrefs", "acFieldNames", "cmdUserDefinedFields", "acConvertCurrency",
-    // statistics, repair files, collections, import from another file
-    "cmdStatistics", "acRepairFiles", "cmdManageCollections", "cmdEditCollection", "acImportOtherCollection",
-    // find duplicates, field conversion, loans
-    "cmdFindDuplicates", "cmdConvertFields", "acLoanItem", "acReturnItem", "acLoanList",
-};
+// The commands allowed to say that their window is not there: none any more,
+// so any command that says so is reported.
+const std::set<QString> kWindowsStillMissing = {};
 
 QString PathText(const TMenuPath& path)
 {

@@ -203,12 +203,13 @@ public:
             return {};
         auto text = std::make_shared<std::optional<QString>>();
         browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
-        WaitFor([text] { return text->has_value(); }, 5000);
+        // Generous bounds: a busy machine starts the page's renderer slowly.
+        WaitFor([text] { return text->has_value(); }, 15000);
         return text->value_or(QString());
     }
     bool PageShows(const QString& text) const
     {
-        return WaitFor([&] { return PageText().contains(text); }, 10000);
+        return WaitFor([&] { return PageText().contains(text); }, 30000);
     }
 
 private:

@@ -59,6 +59,7 @@ protected:
         selectionSizes.push_back(selection ? selection->Count() : -1);
         return true;
     }
+    bool OpenPrintDialog(TDataRefList* selection) override { return OpenExportDialog(QStringLiteral("Print"), selection); }
     QString DefaultPrinterName() const override { return printer; }
     bool RunPrintPreview(const QImage& chart) override
     {

@@ -13,6 +13,7 @@
 #include <QPdfSelection>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -86,4 +87,34 @@ TEST(HtmlPrinter, APageNotLoadedWithinTheTimeOutPrintsNothing)
     EXPECT_FALSE(THtmlPrinter::Print("<html><body><p>x</p></body></html>", printer, {"h", "f", true}, error, 0));
     EXPECT_TRUE(error.contains("did not finish loading")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("never.pdf")));
+}
+
+// The page printed is the page given: a script that goes elsewhere is held.
+TEST(HtmlPrinter, ThePageCannotNavigateAway)
+{
+    QTemporaryDir dir;
+    QFile gone(dir.filePath("gone.html"));
+    ASSERT_TRUE(gone.open(QIODevice::WriteOnly));
+    gone.write("<html><body><p>Gone elsewhere</p></body></html>");
+    gone.close();
+    const QString away = QUrl::fromLocalFile(gone.fileName()).toString();
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QByteArray bytes;
+    QString error;
+    ASSERT_TRUE(THtmlPrinter::LayoutPdf("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + away +
+                                            "\"></head><body><p>Stay here</p><script>location.replace('" + away +
+                                            "');</script></body></html>",
+                                        printer, true, bytes, error))
+        << error.toStdString();
+    QFile file(dir.filePath("laid-out.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QPdfDocument pdf;
+    pdf.load(file.fileName());
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    const QString text = pdf.getAllText(0).text();
+    EXPECT_TRUE(text.contains("Stay here")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Gone")) << text.toStdString();
 }

@@ -229,7 +229,8 @@ TEST(ListProExport, TheLineHoldsNineQuotedValuesInTheWindowsCodePage)
     comic->SetIssueExt(QStringLiteral("A"));
     comic->SetCollectionStatus(csForSale);
     const QByteArray line = ListProExport::Line(*comic);
-    EXPECT_EQ(line, QByteArray("\"7\",\"Batman\",\"12\",\"A\",\"Caf\xe9 \"\"Noir\"\"\",\"\",\"\",\"\",\"1\"\r\n"));
+    // Through the text export: a quote inside a value becomes an apostrophe.
+    EXPECT_EQ(line, QByteArray("\"7\",\"Batman\",\"12\",\"A\",\"Caf\xe9 'Noir'\",\"\",\"\",\"\",\"1\"\r\n"));
     comic->SetCollectionStatus(csWanted);
     EXPECT_TRUE(ListProExport::Line(*comic).endsWith("\"0\"\r\n"));
     EXPECT_EQ(ListProExport::ToWindows1252(QStringLiteral("\u20ac \u2122 \u00ff \u2192")), QByteArray("\x80 \x99 \xff ?"));

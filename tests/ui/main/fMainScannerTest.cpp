@@ -6,6 +6,7 @@
 #include "support/FakeScanners.h"
 #include "services/cVellorPrefs.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -232,6 +233,19 @@ TEST_F(BarcodeInput, PhoneScansReachTheQuickSearchOnlyWhileTheBoxHasTheFocus)
     RunEventsFor(20);
     EXPECT_EQ(window().scanned.size(), 1);
     EXPECT_EQ(window().addScreens.size(), 1);
+}
+
+TEST_F(BarcodeInput, ThePhoneButtonShowsWhetherAPhoneAppIsConnected)
+{
+    auto* button = window().findChild<QAction*>(QStringLiteral("btKVXScanner"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("ImageIndex").toInt(), 248);
+    window().BarcodeDirectMode(true);
+    phone.ReportBuddies(2);
+    EXPECT_EQ(button->property("ImageIndex").toInt(), 249);
+    phone.ReportBuddies(0);
+    EXPECT_EQ(button->property("ImageIndex").toInt(), 248);
+    window().BarcodeDirectMode(false);
 }
 
 TEST_F(BarcodeInput, DetectingAScanner)

@@ -8,6 +8,7 @@
 #include "services/cProxySettings.h"
 #include "support/FakeOnlineServices.h"
 #include "support/GlobalPrefsScope.h"
+#include "support/EventWait.h"
 #include "support/ModalDialogs.h"
 #include "support/QStringPrinter.h"
 #include "ui/common/cClickableImage.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 
 using namespace ik::test;
 
@@ -42,6 +44,12 @@ void TypeInto(QWidget* widget, const QString& text)
 {
     for (const QChar c : text)
         Key(widget, c.toUpper().unicode(), QString(c));
+}
+
+// The sign-in runs on a worker; its answer is in once the button is back.
+bool Answered(TfmAccountSignIn* form)
+{
+    return WaitFor([form] { return form->btSignIn->isEnabled() || !form->isVisible(); });
 }
 
 // The control that has the keyboard in the dialog.
@@ -109,6 +117,7 @@ TEST_F(AccountDialogTest, SignInWithTheKeyboard)
         Key(Focused(form), Qt::Key_Tab);
         TypeInto(Focused(form), QStringLiteral("wrong"));
         Key(Focused(form), Qt::Key_Return);
+        ASSERT_TRUE(Answered(form));
         // Refused: the dialog stays with the reason, never the password.
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(form->laStatus->text().isEmpty());
@@ -131,11 +140,37 @@ TEST_F(AccountDialogTest, CancelPutsTheOldValuesBack)
         form->edUser->setText(QStringLiteral("reader"));
         form->edPassword->setText(QStringLiteral("wrong"));
         form->btSignIn->click();
+        ASSERT_TRUE(Answered(form));
         Key(form->edPassword, Qt::Key_Escape);
     });
     EXPECT_FALSE(TfmAccountSignIn::OpenForm(nullptr, account));
     EXPECT_EQ(account.GetUser(), QStringLiteral("old"));
     EXPECT_EQ(account.GetPass(), QStringLiteral("oldpass"));
+}
+
+// A slow service never holds the dialog: Cancel while the sign-in runs
+// closes it at once, and the late answer signs nobody in.
+TEST_F(AccountDialogTest, CancelWhileTheServiceIsSlowClosesAtOnce)
+{
+    account.SetUser(QStringLiteral("old"));
+    account.SetPass(QStringLiteral("oldpass"));
+    fake.Fault("/signin.php", QStringLiteral("signin"), TFaultRule{TFault::Slow, 0, QString(), 6000});
+    WhenModal<TfmAccountSignIn>([](TfmAccountSignIn* form) {
+        form->edUser->setText(QStringLiteral("reader"));
+        form->edPassword->setText(QStringLiteral("right"));
+        Key(form->edPassword, Qt::Key_Return);
+        EXPECT_TRUE(form->SignInRunning());
+        EXPECT_FALSE(form->btSignIn->isEnabled());
+        // Return came back at once; the dialog takes the click meanwhile.
+        form->btCancel->click();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(TfmAccountSignIn::OpenForm(nullptr, account));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(account.GetUser(), QStringLiteral("old"));
+    EXPECT_EQ(account.GetPass(), QStringLiteral("oldpass"));
+    EXPECT_TRUE(account.LastSignedInUser().isEmpty());
 }
 
 // A refused sign-in leaves the credentials in force at once, also while the
@@ -148,6 +183,7 @@ TEST_F(AccountDialogTest, AFailedSignInKeepsTheCredentialsInForce)
     WhenModal<TfmAccountSignIn>([this, &passDuring](TfmAccountSignIn* form) {
         form->edPassword->setText(QStringLiteral("typo"));
         Key(form->edPassword, Qt::Key_Return);
+        ASSERT_TRUE(Answered(form));
         EXPECT_TRUE(form->isVisible());
         passDuring = account.GetPass();
         form->close();

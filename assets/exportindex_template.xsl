@@ -1,0 +1,98 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- Source of the generated export index pages (a list): the export
+     dialog's "Customize" replaces the empty upper-case elements with the
+     user's columns and choices. The export passes "details" (details pages
+     are written), "absolutelinks" (covers stay where they are) and, for a
+     customised layout, "thumbnails", "indextablecols" and
+     "thumbshowcaption". -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html" encoding="UTF-8"/>
+<xsl:param name="details" select="false()"/>
+<xsl:param name="absolutelinks" select="false()"/>
+<xsl:param name="thumbnails" select="<THUMBNAILS/>()"/>
+<xsl:param name="indextablecols" select="<TABLECOLS/>"/>
+<xsl:param name="thumbshowcaption" select="<THUMBSHOWCAPTION/>()"/>
+<xsl:param name="stylesheet" select="'<STYLESHEET/>'"/>
+<xsl:param name="templatetype" select="'exportindex'"/>
+<xsl:variable name="showdate" select="'<SHOWREPORTDATE/>'"/>
+<xsl:variable name="rowshading" select="'<SHOWROWSHADING/>'"/>
+<xsl:variable name="showthumbnail" select="'<SHOWTHUMBNAIL/>'"/>
+<xsl:variable name="itemcount" select="<ITEMCOUNT/>"/>
+<xsl:variable name="standardfolder" select="'<STANDARDTEMPLATESFOLDER/>'"/>
+<xsl:variable name="items" select="/*/*[substring(name(), string-length(name()) - 3) = 'list']/*"/>
+
+<xsl:template name="break">
+  <xsl:param name="text"/>
+  <xsl:choose>
+    <xsl:when test="contains($text, '&#10;')">
+      <xsl:value-of select="substring-before($text, '&#10;')"/><br/>
+      <xsl:call-template name="break"><xsl:with-param name="text" select="substring-after($text, '&#10;')"/></xsl:call-template>
+    </xsl:when>
+    <xsl:otherwise><xsl:value-of select="$text"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
+<!-- The page links the export adds to a split index. -->
+<xsl:template name="navigation">
+<xsl:if test="/*/navigation">
+<div class="navigation">
+<xsl:for-each select="/*/navigation/firstlink"><a href="{@url}">|&lt;</a><xsl:text> </xsl:text></xsl:for-each>
+<xsl:for-each select="/*/navigation/prevlink"><a href="{@url}">&lt;</a><xsl:text> </xsl:text></xsl:for-each>
+<xsl:for-each select="/*/navigation/pagelink">
+<xsl:choose>
+<xsl:when test="string(@url)"><a href="{@url}"><xsl:value-of select="@pagenum"/></a></xsl:when>
+<xsl:otherwise><b><xsl:value-of select="@pagenum"/></b></xsl:otherwise>
+</xsl:choose>
+<xsl:text> </xsl:text>
+</xsl:for-each>
+<xsl:for-each select="/*/navigation/nextlink"><a href="{@url}">&gt;</a><xsl:text> </xsl:text></xsl:for-each>
+<xsl:for-each select="/*/navigation/lastlink"><a href="{@url}">&gt;|</a></xsl:for-each>
+</div>
+</xsl:if>
+</xsl:template>
+
+<xsl:template name="thumb">
+<xsl:choose>
+<xsl:when test="$absolutelinks and string(coverfront)"><img class="thumb" src="{coverfront}" alt=""/></xsl:when>
+<xsl:otherwise><img class="thumb" src="images/{id}t.jpg" alt=""/></xsl:otherwise>
+</xsl:choose>
+</xsl:template>
+
+<xsl:template match="/">
+<html>
+<head>
+<meta http-equiv="Content-Type" content="text/html; charset=UTF-8"/>
+<title><REPORTHEADER/></title>
+<link rel="stylesheet" type="text/css" href="{$stylesheet}"/>
+</head>
+<body>
+<h1 class="reporttitle"><REPORTHEADER/></h1>
+<xsl:if test="$showdate = 'Yes'"><p class="reportdate"><xsl:value-of select="/*/@creationdate"/></p></xsl:if>
+<xsl:call-template name="navigation"/>
+<table class="items">
+<tr class="head">
+<xsl:if test="$thumbnails and $showthumbnail = 'Yes'"><th class="header thumb"></th></xsl:if>
+<HEADERDATA/>
+<xsl:if test="$details"><th class="header link"></th></xsl:if>
+</tr>
+<xsl:for-each select="$items">
+<tr>
+<xsl:if test="$rowshading = 'Yes'"><xsl:attribute name="class">row<xsl:value-of select="position() mod 2"/></xsl:attribute></xsl:if>
+<xsl:if test="$thumbnails and $showthumbnail = 'Yes'">
+<td class="thumb">
+<xsl:choose>
+<xsl:when test="$details"><a href="details/{id}.html"><xsl:call-template name="thumb"/></a></xsl:when>
+<xsl:otherwise><xsl:call-template name="thumb"/></xsl:otherwise>
+</xsl:choose>
+</td>
+</xsl:if>
+<BODYDATA/>
+<xsl:if test="$details"><td class="link"><a href="details/{id}.html">&#187;</a></td></xsl:if>
+</tr>
+</xsl:for-each>
+</table>
+<xsl:call-template name="navigation"/>
+</body>
+</html>
+</xsl:template>
+</xsl:stylesheet>

@@ -1,0 +1,182 @@
+// The XML import: new, equal and differing comics by their online hash, the
+// indices of new ones, and damaged files that change nothing.
+#include "output/cImportXml.h"
+
+#include "model/cRootItem.h"
+#include "output/OutputFixtures.h"
+#include "output/cXmlProcess.h"
+#include "services/MessageDialogs.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+struct TMessages {
+    QStringList infos;
+    TMessages() { SetInfoMessageHandler([this](const QString& text) { infos << text; }); }
+    ~TMessages() { SetInfoMessageHandler(nullptr); }
+};
+
+// Comics as a collection holds them: each with a collection status (a comic
+// without one reads back with the default status).
+QString Export(TOutputCollection& collection, const QString& path)
+{
+    for (TDataItem* item : *collection.root.ItemList())
+        if (item->CollectionStatus() == csUndefined)
+            item->SetCollectionStatus(csInCollection);
+    TXmlProcess process(nullptr, &collection.root);
+    process.mList = &collection.items;
+    process.WriteItemsXmlFile(path, -1, -1);
+    return path;
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int Import(TRootItem& root, const QString& path, TImportXML* keep = nullptr)
+{
+    TImportXML process(nullptr, &root);
+    process.mDataFileName = path;
+    process.mQuiet = true;
+    process.DoImport();
+    if (keep) {
+        keep->mError = process.mError;
+        keep->mNrAdded = process.mNrAdded;
+    }
+    return process.mNrAdded;
+}
+
+std::vector<TDataItem*> Items(TRootItem& root)
+{
+    std::vector<TDataItem*> items;
+    for (TDataItem* item : *root.ItemList())
+        items.push_back(item);
+    return items;
+}
+
+} // namespace
+
+TEST(XmlImport, AnExportImportedIntoTheSameCollectionChangesNothing)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(4);
+    const QString path = Export(collection, folder.filePath(QStringLiteral("all.xml")));
+    const std::vector<TDataItem*> before = Items(collection.root);
+    EXPECT_EQ(Import(collection.root, path), 4) << "equal comics are counted";
+    EXPECT_EQ(Items(collection.root), before);
+}
+
+TEST(XmlImport, NewDifferingAndEqualComicsByTheirHash)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(3);
+    const QString path = Export(collection, folder.filePath(QStringLiteral("three.xml")));
+
+    // The second comic changed here since: the file's version replaces it in
+    // place, with its id; the others are equal and stay.
+    TComic* changed = collection.root.Comic(1);
+    const int changedId = changed->GetID();
+    changed->SetIssueNr(99);
+    TDataItem* first = collection.root.Comic(0);
+    TImportXML process(nullptr, &collection.root);
+    process.mDataFileName = path;
+    process.mQuiet = true;
+    process.DoImport();
+    EXPECT_EQ(process.mNrAdded, 3);
+    ASSERT_EQ(collection.root.ItemList()->Count(), 3);
+    EXPECT_EQ(collection.root.Comic(0), first);
+    TComic* replacement = collection.root.Comic(1);
+    EXPECT_NE(replacement, changed);
+    EXPECT_EQ(replacement->GetID(), changedId);
+    EXPECT_EQ(replacement->getValueAsStringByID(38, true), QStringLiteral("2"));
+    // The replaced comic is kept alive for the caller, out of the collection.
+    ASSERT_EQ(process.mReplaced.size(), 1u);
+    EXPECT_EQ(process.mReplaced.front().get(), changed);
+
+    // Into another collection: all new, with their indices.
+    TOutputCollection other(1);
+    EXPECT_EQ(Import(other.root, path), 3);
+    EXPECT_EQ(other.root.ItemList()->Count(), 4);
+}
+
+TEST(XmlImport, ComicsWithoutHashOrIndexAreAdded)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(2);
+    QByteArray xml = Read(Export(collection, folder.filePath(QStringLiteral("two.xml"))));
+    // No hash and no index in the file.
+    QString text = QString::fromUtf8(xml);
+    text.replace(QRegularExpression(QStringLiteral("<hash>[^<]*</hash>")), QString());
+    text.replace(QRegularExpression(QStringLiteral("<index>[^<]*</index>")), QStringLiteral("<index>0</index>"));
+    const QString path = folder.filePath(QStringLiteral("nohash.xml"));
+    WriteText(path, text.toUtf8());
+    const int nextIndex = collection.root.NextIndex();
+    EXPECT_EQ(Import(collection.root, path), 2);
+    ASSERT_EQ(collection.root.ItemList()->Count(), 4);
+    EXPECT_FALSE(collection.root.Comic(2)->TesselHash().isEmpty());
+    EXPECT_NE(collection.root.Comic(2)->TesselHash(), collection.root.Comic(0)->TesselHash());
+    EXPECT_GE(collection.root.Comic(2)->index(), nextIndex);
+    EXPECT_GT(collection.root.Comic(3)->index(), collection.root.Comic(2)->index());
+}
+
+TEST(XmlImport, AReadOnlyFileImports)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(2);
+    const QString path = Export(collection, folder.filePath(QStringLiteral("ro.xml")));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    TOutputCollection other(0);
+    EXPECT_EQ(Import(other.root, path), 2);
+}
+
+TEST(XmlImport, DamagedFilesChangeNothingAndNameTheFile)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection source(3);
+    const QByteArray good = Read(Export(source, folder.filePath(QStringLiteral("good.xml"))));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray badUtf8 = good;
+    badUtf8.insert(badUtf8.indexOf("<comiclist>") + 11, "<comic><mainsection><title>\xC3\x28</title></mainsection></comic>");
+    const Case cases[] = {
+        {"cut off", good.left(good.size() * 2 / 3)},
+        {"not well-formed", QByteArray(good).replace("</comiclist>", "</comicList>")},
+        {"invalid UTF-8", badUtf8},
+        {"entities", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><comicinfo><comiclist><comic/>"
+                     "</comiclist></comicinfo>"},
+    };
+    for (const Case& c : cases) {
+        TOutputCollection collection(2);
+        const std::vector<TDataItem*> before = Items(collection.root);
+        const QString path = folder.filePath(QStringLiteral("bad.xml"));
+        WriteText(path, c.bytes);
+        TImportXML result(nullptr, nullptr);
+        EXPECT_EQ(Import(collection.root, path, &result), 0) << c.name;
+        EXPECT_EQ(Items(collection.root), before) << c.name;
+        EXPECT_TRUE(result.mError.contains(QStringLiteral("bad.xml"))) << c.name << ": " << result.mError.toStdString();
+    }
+
+    // No list element: nothing, and no error.
+    TOutputCollection collection(1);
+    const QString empty = folder.filePath(QStringLiteral("nolist.xml"));
+    WriteText(empty, "<?xml version=\"1.0\"?><comicinfo/>");
+    TImportXML result(nullptr, nullptr);
+    EXPECT_EQ(Import(collection.root, empty, &result), 0);
+    EXPECT_TRUE(result.mError.isEmpty());
+    EXPECT_EQ(collection.root.ItemList()->Count(), 1);
+}

@@ -1,0 +1,277 @@
+// Journeys to the Options dialog through the main window: Tools > Options
+// and the screens that open it on one of its pages.
+#include "model/cDataFields.h"
+#include "services/cComicPrefs.h"
+#include "support/EventWait.h"
+#include "ui/common/cOptionsPage.h"
+#include "ui/edit/fComic.h"
+#include "ui/main/MainJourney.h"
+#include "comic/cComic.h"
+#include "model/cMetaInfo.h"
+#include "model/cRootItem.h"
+#include "services/MessageDialogs.h"
+#include "ui/tools/fConvertCurrency.h"
+#include "ui/tools/fFieldNamesBase.h"
+#include "ui/tools/fUserDefinedFields.h"
+#include "ui/tools/fOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <vector>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+// Tools > Options opens the dialog on its first page; a setting changed
+// with the mouse is stored by OK and the dialog opens on it again.
+TEST(MainJourneysOptions, ToolsOptionsStoresWhatOkConfirms)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    const bool before = Prefs->ConfirmItemRemoval();
+    QStringList tops;
+    int page = -1;
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* options = qobject_cast<TfmOptions*>(window);
+        if (!options)
+            return false;
+        for (int i = 0; i < options->cxTreeListCategories->topLevelItemCount(); ++i)
+            tops << options->cxTreeListCategories->topLevelItem(i)->text(0);
+        page = options->CurrentFrame() ? options->CurrentFrame()->number : -1;
+        auto* box = qobject_cast<QCheckBox*>(options->ControlOf(QStringLiteral("ConfirmItemRemoval")));
+        if (box)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QTest::mouseClick(options->btOk, Qt::LeftButton);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
+    journey.Modals().answer = nullptr;
+    ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "nothing opened";
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmOptions");
+    EXPECT_EQ(journey.Modals().seen.front().title, "Options");
+    EXPECT_EQ(page, 10);
+    EXPECT_EQ(tops.value(0), "Behaviour");
+    EXPECT_TRUE(tops.contains("Advanced"));
+    EXPECT_EQ(Prefs->ConfirmItemRemoval(), !before);
+    EXPECT_TRUE(journey.Modals().TextsContaining("not available").isEmpty());
+}
+
+// The edit screen's cover command opens the dialog on the image-scanning
+// page; the installed page opener opens it on the page of a key and sub level.
+TEST(MainJourneysOptions, ScreensOpenTheDialogOnTheirPage)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.ClickRow(1);
+    QList<int> pages;
+    bool edited = false;
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* options = qobject_cast<TfmOptions*>(window)) {
+            pages << (options->CurrentFrame() ? options->CurrentFrame()->number : -1);
+            return false; // closed by the journey
+        }
+        auto* comic = qobject_cast<TfmComic*>(window);
+        if (!comic)
+            return false;
+        edited = true;
+        QTimer::singleShot(0, comic, [comic] {
+            comic->cmdScannerSettings->trigger();
+            comic->close();
+        });
+        return true;
+    };
+    journey.Press(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_TRUE(WaitFor([&] { return !pages.isEmpty(); }, 20000));
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(pages, QList<int>{80});
+
+    pages.clear();
+    EXPECT_FALSE(OpenOptionsPage(&journey.Window(), "behaviour", "strSearchImages", QString()));
+    EXPECT_FALSE(OpenOptionsPage(&journey.Window(), "AUTOCAP", QString()));
+    EXPECT_FALSE(OpenOptionsPage(&journey.Window(), "Articles", QString()));
+    EXPECT_EQ(pages, (QList<int>{12, 27, 26}));
+
+    // The add screen's key with its button: the add/update rules open over the dialog.
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* options = qobject_cast<TfmOptions*>(window)) {
+            pages << (options->CurrentFrame() ? options->CurrentFrame()->number : -1);
+            // Closed once the pressed button's window has come and gone.
+            QTimer::singleShot(200, options, [options] { options->reject(); });
+            return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(OpenOptionsPage(&journey.Window(), "addUpdate", "AddUpdate"));
+    journey.Modals().answer = nullptr;
+    EXPECT_EQ(pages.back(), 21);
+    QStringList titles;
+    for (const auto& seen : journey.Modals().seen)
+        titles << seen.title;
+    EXPECT_TRUE(titles.contains("Options")) << titles.join(", ").toStdString();
+    EXPECT_TRUE(titles.contains("Add and Update Settings")) << titles.join(", ").toStdString();
+}
+
+// A new currency chosen in Options and confirmed: the question that follows,
+// answered Yes, updates the values of every comic from the online database.
+TEST(MainJourneysOptions, ANewCurrencyOffersTheValueUpdate)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    const QString before = ComicPrefs->LocalCurrency();
+    QString asked;
+    journey.Modals().seen.clear();
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* options = qobject_cast<TfmOptions*>(window)) {
+            options->SelectTreeForFrameKey(QStringLiteral("customization"), QString());
+            auto* combo = qobject_cast<QComboBox*>(options->ControlOf(QStringLiteral("LocalCurrencyIdx")));
+            if (combo && combo->count() > 1)
+                combo->setCurrentIndex(combo->currentIndex() == 1 ? 2 : 1);
+            QTest::mouseClick(options->btOk, Qt::LeftButton);
+            return true;
+        }
+        if (window->metaObject()->className() == QLatin1String("TfmURLMessage") && asked.isEmpty()) {
+            asked = journey.Modals().seen.back().text;
+            for (auto* button : window->findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Yes")) {
+                    button->click();
+                    return true;
+                }
+        }
+        return false;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Options..."}));
+    journey.Modals().answer = nullptr;
+    EXPECT_NE(ComicPrefs->LocalCurrency(), before);
+    EXPECT_TRUE(asked.contains("currency", Qt::CaseInsensitive)) << asked.toStdString();
+    EXPECT_FALSE(journey.Window().Root()->CurrencyChanged());
+    // The update went to the online database (a closed port here) and said so.
+    EXPECT_FALSE(journey.Modals().TextsContaining("refused by the server").isEmpty());
+}
+
+// Tools > Field Names: a field renamed with F2 and OK reaches the
+// quick-search field menu.
+TEST(MainJourneysOptions, FieldNamesRenameReachesTheQuickSearchMenu)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    QMenu* fields = journey.Window().pmQuickSearchFields;
+    ASSERT_NE(fields, nullptr);
+    int fieldID = -1;
+    QString oldCaption;
+    for (QAction* action : fields->actions())
+        if (fieldID < 0 && !action->isSeparator() && action->data().toInt() >= 0) {
+            fieldID = action->data().toInt();
+            oldCaption = action->text();
+        }
+    ASSERT_GE(fieldID, 0);
+    bool renamed = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* names = qobject_cast<TfmFieldNamesBase*>(window);
+        if (!names)
+            return false;
+        for (int i = 0; i < names->lvFields->topLevelItemCount(); ++i)
+            if (names->FieldOf(i) && names->FieldOf(i)->RawID() == fieldID) {
+                names->lvFields->setCurrentItem(names->lvFields->topLevelItem(i), 0);
+                QTest::mouseClick(names->btRename, Qt::LeftButton);
+                if (auto* editor = names->lvFields->findChild<QLineEdit*>()) {
+                    editor->selectAll();
+                    QTest::keyClicks(editor, "Zed Renamed");
+                    QTest::keyClick(editor, Qt::Key_Return);
+                    QApplication::processEvents();
+                    renamed = true;
+                }
+            }
+        QTest::mouseClick(names->btOk, Qt::LeftButton);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Field Names..."}));
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(renamed);
+    QStringList captions;
+    for (QAction* action : journey.Window().pmQuickSearchFields->actions())
+        captions << action->text();
+    EXPECT_TRUE(captions.contains("Zed Renamed")) << captions.join(", ").toStdString();
+    EXPECT_FALSE(captions.contains(oldCaption));
+}
+
+// Tools > User Defined Fields: a field added from the type menu and named
+// reaches the collection and survives saving and opening the file again.
+TEST(MainJourneysOptions, UserDefinedFieldsAddsAFieldThatIsSaved)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    bool added = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* fields = qobject_cast<TfmUserDefinedFields*>(window);
+        if (!fields)
+            return false;
+        QTimer::singleShot(0, fields, [&added, fields] {
+            fields->pmFieldTypes->actions().value(ftString)->trigger();
+            if (auto* editor = fields->cxTreeFields->findChild<QLineEdit*>()) {
+                editor->setText(QStringLiteral("Journey Note"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                QApplication::processEvents();
+                added = true;
+            }
+            QTest::mouseClick(fields->btOK, Qt::LeftButton);
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "User Defined Fields"}));
+    EXPECT_TRUE(WaitFor([&] { return added && !QApplication::activeModalWidget(); }, 10000));
+    journey.Modals().answer = nullptr;
+    const auto labels = [&journey] {
+        QStringList found;
+        for (TDataItem* each : journey.Window().Root()->MetaInfo()->UserFieldList())
+            found << static_cast<TUserDefinedField*>(each)->FieldLabel();
+        return found;
+    };
+    EXPECT_TRUE(labels().contains("Journey Note")) << labels().join(", ").toStdString();
+    journey.SaveAndReopen();
+    EXPECT_TRUE(labels().contains("Journey Note")) << labels().join(", ").toStdString();
+}
+
+// Tools > Maintenance > Convert Currency: a factor typed in the window
+// multiplies the comics' prices.
+TEST(MainJourneysOptions, ConvertCurrencyMultipliesThePrices)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    std::vector<TMoney> before;
+    for (TDataItem* item : *journey.Window().Root()->ItemList())
+        before.push_back(static_cast<TComic*>(item)->CoverPrice());
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](TMoney price) { return price > 0; }));
+    journey.Modals().answer = [](QWidget* window) {
+        auto* convert = qobject_cast<TfmConvertCurrency*>(window);
+        if (!convert)
+            return false;
+        convert->edFactor->selectAll();
+        QTest::keyClicks(convert->edFactor, "2");
+        QTest::mouseClick(convert->btOK, Qt::LeftButton);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Convert Currency..."}));
+    journey.Modals().answer = nullptr;
+    size_t i = 0;
+    for (TDataItem* item : *journey.Window().Root()->ItemList()) {
+        const TMoney price = before[i++];
+        EXPECT_EQ(static_cast<TComic*>(item)->CoverPrice(), price < 0 ? price : price * 2) << i;
+    }
+}
+
+} // namespace

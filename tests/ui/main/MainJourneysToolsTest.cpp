@@ -1,0 +1,263 @@
+// Journeys to the collection tools through the program's main window: the
+// statistics, the duplicates, the field transfer, the repair of file links,
+// the collections and the import of another file, each opened from its menu
+// and doing its main job on the generated collection.
+#include "MainJourney.h"
+
+#include "comic/cComic.h"
+#include "comic/cComicRoot.h"
+#include "comic/cComicSection.h"
+#include "model/cRootItem.h"
+#include "ui/tools/fCollection.h"
+#include "ui/tools/fFieldConversionTool.h"
+#include "ui/tools/fFindDuplicates.h"
+#include "ui/tools/fImportFromOtherDb.h"
+#include "ui/tools/fRepairFilesWizard.h"
+#include "ui/tools/fStats.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace ik::test;
+
+namespace {
+
+// Runs once per window: the closer asks again when a window it answered
+// becomes the active one after a nested window closed.
+bool FirstVisit(QWidget* window)
+{
+    if (window->property("journeyVisited").toBool())
+        return false;
+    window->setProperty("journeyVisited", true);
+    return true;
+}
+
+// The question windows of the program: Yes when the text has the words.
+bool AnswerYes(QWidget* window, const QString& words)
+{
+    if (window->metaObject()->className() != QLatin1String("TfmURLMessage"))
+        return false;
+    bool asked = false;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        asked = asked || label->text().contains(words);
+    auto* yes = window->findChild<QPushButton*>(QStringLiteral("btYes"));
+    if (!asked || !yes)
+        return false;
+    QTimer::singleShot(0, yes, [yes] { yes->click(); });
+    return true;
+}
+
+TEST(MainJourneysTools, StatisticsShowTheShownComics)
+{
+    TMainJourney journey(30);
+    ASSERT_TRUE(journey.IsOpen());
+    int seriesPoints = -1;
+    QString counts;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* stats = qobject_cast<TfmStats*>(window);
+        if (!stats)
+            return false;
+        seriesPoints = stats->frmStatsChartSeries->PointCount();
+        counts = stats->StatsLines().join(QString());
+        QTimer::singleShot(0, stats, [stats] { QTest::keyClick(stats, Qt::Key_Escape); });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Statistics"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_FALSE(journey.Modals().seen.isEmpty());
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmStats");
+    EXPECT_GT(seriesPoints, 0);
+    EXPECT_TRUE(counts.contains(QStringLiteral("comics in"))) << counts.toStdString();
+}
+
+TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    // The collection gets a second copy of its first comic (series and issue).
+    TRootItem& root = *journey.Window().Root();
+    ASSERT_GT(root.FilteredItemList().Count(), 0);
+    auto* original = static_cast<TComic*>(root.FilteredItemList().getItem(0));
+    auto* copy = static_cast<TComic*>(root.ItemList()->AddNew());
+    copy->MainComicSection()->SetSeries(original->MainComicSection()->Series());
+    copy->SetIssueNr(original->IssueNr());
+    copy->SetCollection(original->Collection());
+    copy->SetCollectionStatus(original->CollectionStatus());
+    journey.SaveAndReopen();
+    const int before = journey.ComicCount();
+    ASSERT_EQ(before, 21);
+    const int rowsBefore = journey.ListRowCount();
+
+    int groups = -1;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* form = qobject_cast<TfmFindDuplicatesComic*>(window);
+        if (!form || !FirstVisit(form))
+            return false;
+        QTimer::singleShot(0, form, [form, &groups] {
+            form->resize(1600, 700);
+            RunEvents(50); // laid out at its new size, so the clicks land on their cells
+            QTest::mouseClick(form->btSearch, Qt::LeftButton);
+            RunEvents(50);
+            groups = form->Duplicates().Count();
+            QTreeWidget* tree = form->tlDuplicateCompareList;
+            if (tree->topLevelItemCount() > 0) {
+                // The newest comic of the first group: its Remove cell.
+                QTreeWidgetItem* group = tree->topLevelItem(0);
+                QTreeWidgetItem* row = group->child(group->childCount() - 1);
+                tree->scrollToItem(row);
+                // The field columns may be wider than the window: bring the
+                // Remove cell into view as a person scrolls to it.
+                tree->horizontalScrollBar()->setValue(tree->header()->sectionPosition(form->RemoveColumn()));
+                RunEvents(20);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                                  QPoint(tree->columnViewportPosition(form->RemoveColumn()) + 5,
+                                         tree->visualItemRect(row).center().y()));
+            }
+            form->close();
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Find Duplicates"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_GE(groups, 1);
+    EXPECT_EQ(journey.ComicCount(), before - 1);
+    EXPECT_EQ(journey.ListRowCount(), rowsBefore - 1) << "the list lost the removed comic too";
+    journey.SaveAndReopen();
+    EXPECT_EQ(journey.ComicCount(), before - 1);
+}
+
+TEST(MainJourneysTools, FieldDataIsTransferredToTheNotes)
+{
+    TMainJourney journey(12);
+    ASSERT_TRUE(journey.IsOpen());
+    bool converted = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        if (AnswerYes(window, QStringLiteral("Copy the values")))
+            return true;
+        auto* form = qobject_cast<TfmFieldConversionToolComic*>(window);
+        if (!form || !FirstVisit(form))
+            return false;
+        QTimer::singleShot(0, form, [form, &converted] {
+            RunEvents(50); // the window laid out, so the clicks land on its buttons
+            TfmFieldConversionTool::ChooseField(form->cbSource, 10);
+            // On the button's circle: a radio button takes clicks on its circle and text only.
+            QTest::mouseClick(form->rbAddToNotes, Qt::LeftButton, {}, QPoint(6, form->rbAddToNotes->height() / 2));
+            QTest::mouseClick(form->btApply, Qt::LeftButton);
+            converted = form->Converted();
+            form->close();
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Transfer Field Data"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_TRUE(converted);
+    TRootItem& root = *journey.Window().Root();
+    auto* comic = static_cast<TComic*>(root.ItemList()->getItem(0));
+    const QString series = comic->getValueAsStringByID(10, true);
+    ASSERT_FALSE(series.isEmpty());
+    EXPECT_TRUE(comic->getValueAsStringByID(30, false).contains(series));
+}
+
+TEST(MainJourneysTools, RepairWizardListsAMissingCover)
+{
+    TMainJourney journey(8);
+    ASSERT_TRUE(journey.IsOpen());
+    auto* comic = static_cast<TComic*>(journey.Window().Root()->ItemList()->getItem(0));
+    comic->SetCoverFront(QStringLiteral("/nowhere/at/all/cover.jpg"));
+    int rows = -1;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* wizard = qobject_cast<TfmRepairFilesWizardComic*>(window);
+        if (!wizard || !FirstVisit(wizard))
+            return false;
+        QTimer::singleShot(0, wizard, [wizard, &rows] {
+            QTest::mouseClick(wizard->btNext, Qt::LeftButton);
+            rows = static_cast<int>(wizard->Matches().size());
+            QTest::mouseClick(wizard->btCancel, Qt::LeftButton);
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Update Image Links..."}));
+    journey.Modals().answer = nullptr;
+    EXPECT_GE(rows, 1);
+}
+
+TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    const int before = journey.Window().Root()->CollectionList().Count();
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* name = qobject_cast<TfmCollection*>(window)) {
+            if (!FirstVisit(name))
+                return false;
+            QTimer::singleShot(0, name, [name] {
+                QTest::keyClicks(name->edName, QStringLiteral("Long boxes"));
+                QTest::mouseClick(name->btOK, Qt::LeftButton);
+            });
+            return true;
+        }
+        auto* manage = qobject_cast<TfmManageCollections*>(window);
+        if (!manage)
+            return false;
+        if (FirstVisit(manage))
+            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
+        else
+            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    journey.Modals().answer = nullptr;
+    TCollectionList& collections = journey.Window().Root()->CollectionList();
+    ASSERT_EQ(collections.Count(), before + 1);
+    EXPECT_EQ(collections.getItem(collections.Count() - 1)->DisplayName(), QStringLiteral("Long boxes"));
+    journey.SaveAndReopen();
+    EXPECT_EQ(journey.Window().Root()->CollectionList().Count(), before + 1);
+}
+
+TEST(MainJourneysTools, AnotherCollectionFileIsImported)
+{
+    QTemporaryDir folder;
+    const QString other = folder.filePath(QStringLiteral("other.ikv"));
+    QString error;
+    ASSERT_TRUE(GenerateCollectionFile(other, 5, 77, error)) << error.toStdString();
+    TMainJourney journey(10);
+    ASSERT_TRUE(journey.IsOpen());
+    const int before = journey.ComicCount();
+    bool importShown = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
+            QTimer::singleShot(0, dialog, [dialog, other] {
+                // The file's name typed into the dialog, then Enter.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                name->setText(other);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            return true;
+        }
+        auto* import = qobject_cast<TfmImportFromOtherDb*>(window);
+        if (!import || !FirstVisit(import))
+            return false;
+        importShown = true;
+        QTimer::singleShot(0, import, [import] { QTest::mouseClick(import->btOK, Qt::LeftButton); });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Import From", "Other Collection..."}));
+    journey.Modals().answer = nullptr;
+    ASSERT_TRUE(importShown);
+    EXPECT_GT(journey.ComicCount(), before);
+}
+
+} // namespace

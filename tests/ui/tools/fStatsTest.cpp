@@ -1,0 +1,138 @@
+// The statistics window's figures: copies counted by quantity, sold against
+// for sale, creators and series, the key lines, release years in number
+// order, and the value parts hidden when no comic has a price.
+#include "ToolsFixtures.h"
+#include "ui/tools/fStats.h"
+
+#include "services/FormatSettings.h"
+
+#include <QLabel>
+
+using namespace ik::test;
+
+namespace {
+
+class StatsTest : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        AppFormatSettings().currencyString = QStringLiteral("$");
+        AppFormatSettings().currencyFormat = 0;
+        AppFormatSettings().decimalSeparator = QLatin1Char('.');
+        AppFormatSettings().thousandSeparator = QLatin1Char(',');
+    }
+    std::unique_ptr<TfmStats> Open(const std::vector<TDataItem*>& selection = {})
+    {
+        ShowAll();
+        auto form = std::make_unique<TfmStats>(nullptr, *root);
+        form->Prepare(selection);
+        return form;
+    }
+    void Credit(TComic* comic, const char* person, int role = ComicFieldID::dfWriter)
+    {
+        comic->MainComicSection()->Credits().AddCredit(
+            role, root->CreditList()->GetLookupItemByName(QString::fromUtf8(person)));
+    }
+    static constexpr TMoney kOne = 10000;
+};
+
+TEST_F(StatsTest, CopiesStatusesAndMoney)
+{
+    TComic* three = Add("Batman", 1, "", csInCollection, 3);
+    three->SetCoverPrice(kOne);
+    TComic* none = Add("Robin", 2, "", csInCollection, 0); // counted nowhere but in the recent list
+    none->SetCoverPrice(5 * kOne);
+    TComic* sold = Add("Spawn", 3, "", csSold, 1);
+    sold->SetSoldPrice(7 * kOne);
+    sold->SetPurchasePrice(2 * kOne);
+    sold->SetCoverPrice(9 * kOne);
+    TComic* forSale = Add("Spawn", 4, "", csForSale, 1);
+    forSale->SetPurchasePrice(4 * kOne);
+    Add("Wanted", 5, "", csWanted, 1)->SetCoverPrice(100 * kOne);
+
+    auto form = Open();
+    const TComicStatsFigures& f = form->Figures();
+    EXPECT_EQ(f.mComicCount, 4) << "3 + 0 + the one for sale";
+    EXPECT_EQ(f.mTotalCoverPriceCount, 3);
+    EXPECT_EQ(f.mTotalCoverPrice, 3 * kOne);
+    EXPECT_EQ(f.mTotalSoldPriceCount, 1);
+    EXPECT_EQ(f.mTotalSoldPrice, 7 * kOne);
+    EXPECT_EQ(f.mTotalSoldPurchasePrice, 2 * kOne);
+    EXPECT_EQ(f.mTotalPurchasePrice, 4 * kOne) << "the sold comic adds to the sold totals only";
+    EXPECT_EQ(f.mSeriesCount, 2) << "Batman and Spawn; the comic of quantity 0 is not counted";
+    EXPECT_EQ(form->frmCardsListRecent->ItemCount(), 3) << "quantity 0 still among the recent additions";
+    EXPECT_TRUE(form->ValueLines().join(QString()).contains(QStringLiteral("Cover price: <B>$3.00</B> based on <B>3</B>")))
+        << form->ValueLines().join(u'\n').toStdString();
+    EXPECT_TRUE(form->ValueLines().join(QString()).contains(QStringLiteral("Sold price: <B>$7.00</B> based on <B>1</B> comics (paid $2.00)")));
+    EXPECT_TRUE(form->pnValueStats->isVisibleTo(form.get()));
+}
+
+TEST_F(StatsTest, SeriesCreatorsAndKeys)
+{
+    TComic* first = Add("Batman", 1);
+    Credit(first, "Ann Writer");
+    Credit(first, "Ann Writer", ComicFieldID::dfArtist); // credited twice: twice the quantity
+    TComic* second = Add("Batman", 2, "", csInCollection, 2);
+    Credit(second, "Ann Writer");
+    first->SetKeyComic(2);
+    second->SetKeyComic(2);
+    auto form = Open();
+    EXPECT_EQ(form->Figures().mSeriesCount, 1);
+    ASSERT_EQ(form->frmStatsChartSeries->PointCount(), 1);
+    EXPECT_DOUBLE_EQ(form->frmStatsChartSeries->PointValue(0), 3);
+    ASSERT_EQ(form->frmStatsChartCreator->PointCount(), 1);
+    EXPECT_DOUBLE_EQ(form->frmStatsChartCreator->PointValue(0), 4);
+    // Majors only: the short key line.
+    EXPECT_TRUE(form->StatsLines().join(QString()).contains(QStringLiteral("<B>3</B> key comics (3 major)")))
+        << form->StatsLines().join(u'\n').toStdString();
+    EXPECT_TRUE(form->StatsLines().front().contains(QStringLiteral("<B>3</B> comics in <B>1</B> series")));
+
+    Add("Robin", 1)->SetKeyComic(1);
+    form = Open();
+    EXPECT_TRUE(form->StatsLines().join(QString()).contains(QStringLiteral("<B>4</B> key comics (3 major / 1 minor)")));
+
+    root->ItemList()->ClearAndFree();
+    Add("Robin", 1);
+    form = Open();
+    EXPECT_FALSE(form->StatsLines().join(QString()).contains(QStringLiteral("key comics")));
+}
+
+TEST_F(StatsTest, ReleaseYearsSortAsNumbers)
+{
+    for (const char* year : {"2001", "999", "1985"}) {
+        TComic* comic = Add("Batman", 1);
+        comic->ReleaseDate().SetYear(root->YearList()->GetLookupItemByName(QString::fromLatin1(year)));
+    }
+    auto form = Open();
+    ASSERT_EQ(form->frmStatsChartReleaseYear->PointCount(), 3);
+    EXPECT_EQ(form->frmStatsChartReleaseYear->PointLabel(0), QStringLiteral("999"));
+    EXPECT_EQ(form->frmStatsChartReleaseYear->PointLabel(2), QStringLiteral("2001"));
+}
+
+TEST_F(StatsTest, WithoutValuesTheValuePartsHide)
+{
+    Add("Batman", 1);
+    Add("Robin", 1);
+    auto form = Open();
+    EXPECT_TRUE(form->ValueLines().isEmpty());
+    EXPECT_TRUE(form->pnValueStats->isHidden());
+    EXPECT_TRUE(form->frmStatsChartValueSeries->isHidden());
+    EXPECT_TRUE(form->frStatsChartSlabbedValue->isHidden());
+    EXPECT_TRUE(form->frmCardsListValueTop->isHidden());
+    EXPECT_FALSE(form->frmStatsChartPublisher->isHidden()) << "other charts stay, even empty";
+    // The money panel and three share rows leave the grid: the count panel and nine share rows.
+    EXPECT_NEAR(form->GridScaleFactor() * form->pnGrid->width(), 105 + 9 * 540 + 5, 1);
+}
+
+TEST_F(StatsTest, ASelectionIsMeasuredAlone)
+{
+    TComic* chosen = Add("Batman", 1, "", csInCollection, 2);
+    Add("Robin", 1, "", csInCollection, 5);
+    auto form = Open({chosen});
+    EXPECT_TRUE(form->MeasuresSelection());
+    EXPECT_EQ(form->Figures().mComicCount, 2);
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("1"))) << form->windowTitle().toStdString();
+}
+
+} // namespace
