@@ -9,12 +9,16 @@
 class TMWBarcodeScanner {
 public:
     TMWBarcodeScanner() = default;
+    virtual ~TMWBarcodeScanner() = default;
+    TMWBarcodeScanner(const TMWBarcodeScanner&) = delete;
+    TMWBarcodeScanner& operator=(const TMWBarcodeScanner&) = delete;
 
     bool Initialized() const { return true; }
     // One attempt on the frame: the digits found are appended to the text
     // (main digits, then the add-on's); the scanned line is set when a code
     // was read. True when the attempt ran, whether or not it found a code.
-    bool Scan(const QImage& frame, QString& barcode, QRect& scannedLine, QImage* strip = nullptr) const;
+    // Runs on the reader's decoding thread: it keeps no state of its own.
+    virtual bool Scan(const QImage& frame, QString& barcode, QRect& scannedLine, QImage* strip = nullptr) const;
 
     // The strip of a frame: the middle 60 % of its width, 30 rows around
     // its middle.

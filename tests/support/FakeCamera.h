@@ -3,6 +3,7 @@
 // runs it, and each picture the test shows it is a new frame. Installed for
 // every reader window made while it lives.
 #include "scanners/cImageEnWebCam.h"
+#include "support/EventWait.h"
 #include "ui/scanners/fCamBarcodeReader.h"
 
 #include <QPointer>
@@ -14,21 +15,14 @@ public:
     explicit TFakeCamera(QStringList names) : mNames(std::move(names)) {}
 
     void RefreshWebCamList() override { mWebCamNames = mNames; }
-    bool Connect(int index) override
+    TWebCamControls VideoControls() const override { return mRunning ? controls : TWebCamControls{}; }
+    // Each picture the test shows goes to the reader, and the test waits
+    // until the reader has decoded it (its worker is free again).
+    void ShowAndRead(const QImage& frame, const TfmCamBarcodeReader& reader, int milliseconds = 5000)
     {
-        ++connects;
-        if (index < 0 || index >= mNames.size() || refuse)
-            return false;
-        mCamIndex = index;
-        mRunning = true;
-        emit CamConnected();
-        return true;
-    }
-    void Disconnect() override
-    {
-        mRunning = false;
-        mCamIndex = -1;
-        emit CamDisconnected();
+        const qint64 before = reader.ScanCount();
+        Show(frame);
+        WaitFor([&] { return reader.ScanCount() > before && !reader.Scanning(); }, milliseconds);
     }
     // The camera sees the picture (only while running, as a real one).
     void Show(const QImage& frame)
@@ -40,6 +34,20 @@ public:
     QStringList mNames;
     bool refuse = false;
     int connects = 0;
+    // What the camera offers, and the settings of each start.
+    TWebCamControls controls;
+    QList<TWebCamVideoSettings> started;
+
+protected:
+    bool StartVideo(int index, const TWebCamVideoSettings& settings) override
+    {
+        ++connects;
+        if (index < 0 || index >= mNames.size() || refuse)
+            return false;
+        started << settings;
+        return true;
+    }
+    void StopVideo() override {}
 };
 
 // Every reader made while it lives gets a fake camera with these names;

@@ -5,6 +5,7 @@
 #include "services/dLocalisation.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cFormPlacement.h"
+#include "ui/scanners/fWebCamSettings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -130,7 +131,8 @@ TfmCamBarcodeReader* TfmCamBarcodeReader::CreateInstance(QWidget* owner)
     return new TfmCamBarcodeReader(owner, CaptureFactory() ? CaptureFactory()() : nullptr);
 }
 
-TfmCamBarcodeReader::TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebCam> capture)
+TfmCamBarcodeReader::TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebCam> capture,
+                                         std::unique_ptr<TMWBarcodeScanner> decoder)
     : QDialog(owner), mWebCam(capture ? std::move(capture) : std::make_unique<TIEWebCam>())
 {
     setObjectName(QStringLiteral("fmCamBarcodeReader"));
@@ -168,7 +170,11 @@ TfmCamBarcodeReader::TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebC
     btHelp->setObjectName(QStringLiteral("btHelp"));
     btClose = new QPushButton(QStringLiteral("Close"), this);
     btClose->setObjectName(QStringLiteral("btClose"));
+    btVideoSettings = new QPushButton(QStringLiteral("Video Settings..."), this);
+    btVideoSettings->setObjectName(QStringLiteral("btVideoSettings"));
+    btVideoSettings->setEnabled(false);
     pnButtons->addWidget(btHelp);
+    pnButtons->addWidget(btVideoSettings);
     pnButtons->addStretch();
     pnButtons->addWidget(btClose);
     layout->addLayout(pnButtons);
@@ -197,6 +203,7 @@ TfmCamBarcodeReader::TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebC
             dmGlobal->ShowHelpTopic(QStringLiteral("webcam"), QString());
     });
     connect(btSnap, &QPushButton::clicked, this, &TfmCamBarcodeReader::btSnapClick);
+    connect(btVideoSettings, &QPushButton::clicked, this, &TfmCamBarcodeReader::btVideoSettingsClick);
     connect(tiResetScan, &QTimer::timeout, this, &TfmCamBarcodeReader::tiResetScanTimer);
     connect(cbWebCamList, &QComboBox::activated, this, [this](int index) { SelectWebCam(index); });
     connect(cbBarcodeType, &QListWidget::itemChanged, this, [this] {
@@ -205,6 +212,7 @@ TfmCamBarcodeReader::TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebC
     });
     // The reader's keys, whichever of its controls has the focus.
     qApp->installEventFilter(this);
+    mBarcodeScanner = std::make_unique<TWebCamDecodeThread>(std::move(decoder));
     FormCreate();
 }
 
@@ -258,7 +266,12 @@ void TfmCamBarcodeReader::FormCreate()
     connect(mWebCam.get(), &TIEWebCam::FrameDrawn, this, &TfmCamBarcodeReader::DrawFrame);
     connect(mWebCam.get(), &TIEWebCam::CamConnected, this, &TfmCamBarcodeReader::CamConnected);
     connect(mWebCam.get(), &TIEWebCam::CamDisconnected, this, &TfmCamBarcodeReader::CamDisconnected);
-    mBarcodeScanner = std::make_unique<TMWBarcodeScanner>();
+    mWebCam->SetVideoSettingsDialog([this](const TWebCamControls& controls, const TWebCamVideoSettings& current) {
+        return TfmWebCamSettings::Execute(this, controls, current);
+    });
+    // The worker's results come back through the event loop.
+    connect(mBarcodeScanner.get(), &TWebCamDecodeThread::Decoded, this, &TfmCamBarcodeReader::ScanDone,
+            Qt::QueuedConnection);
     FillDebugText();
 }
 
@@ -270,6 +283,7 @@ void TfmCamBarcodeReader::PrepareToCleanup()
     Log(QStringLiteral("TfmCamBarcodeReader - PrepareToCleanup - free barcode scanner"), kLogTrace);
     if (mWebCam && mWebCam->IsRunning())
         mWebCam->Disconnect();
+    // Waits for a frame being decoded; its result is never delivered.
     mBarcodeScanner.reset();
 }
 
@@ -381,30 +395,47 @@ QString TfmCamBarcodeReader::ApplyTypeFilter(const QString& barcode, const TCamB
 
 void TfmCamBarcodeReader::CamConnected()
 {
-    // Each new frame gets a scan step (the idle time between frames).
+    // Frames of the new session only; a decode still running for the old
+    // one ends unheard.
+    ++mGeneration;
     mScanning = false;
+    btVideoSettings->setEnabled(true);
 }
 
 void TfmCamBarcodeReader::CamDisconnected()
 {
-    mStepQueued = false;
+    ++mGeneration;
+    mScanning = false;
+    btVideoSettings->setEnabled(false);
+}
+
+void TfmCamBarcodeReader::btVideoSettingsClick()
+{
+    Log(QStringLiteral("TfmCamBarcodeReader.btVideoSettingsClick"), kLogStep);
+    mWebCam->VideoSettings();
+    FillDebugText();
 }
 
 void TfmCamBarcodeReader::ScanStep()
 {
-    if (mScanning || !mBarcodeScanner)
+    if (mScanning || !mBarcodeScanner || !mWebCam->IsRunning())
         return;
-    mScanning = true;
-    Log(QStringLiteral("Start webcam scan"), kLogStep);
-    QElapsedTimer clock;
-    clock.start();
-    QString text;
-    QImage strip;
     const QImage frame = mWebCam->SnapShot();
-    if (frame.width() > 0 && frame.height() > 0)
-        mBarcodeScanner->Scan(frame, text, mScannedLine, DebugPanelVisible() ? &strip : nullptr);
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return;
+    Log(QStringLiteral("Start webcam scan"), kLogStep);
+    mScanning = mBarcodeScanner->Decode(frame, DebugPanelVisible(), mGeneration);
+}
+
+void TfmCamBarcodeReader::ScanDone(const TWebCamDecodeResult& result)
+{
+    if (result.generation != mGeneration || !mBarcodeScanner)
+        return;
     mScanning = false;
-    mScanTime += clock.elapsed();
+    const QString& text = result.barcode;
+    const QImage& strip = result.strip;
+    mScannedLine = result.scannedLine;
+    mScanTime += result.milliseconds;
     ++mNrScans;
     if (mScanTime > 2147473647) {
         mScanTime = 0;
@@ -476,15 +507,8 @@ void TfmCamBarcodeReader::DrawFrame()
     painter.end();
     imCamOutput->setPixmap(picture);
     mScannedLine = QRect();
-    // The decoding runs once the frame is painted, one step at a time.
-    if (!mStepQueued) {
-        mStepQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            mStepQueued = false;
-            if (mWebCam->IsRunning())
-                ScanStep();
-        });
-    }
+    // The newest frame goes to the worker when it is free; others are only shown.
+    ScanStep();
 }
 
 void TfmCamBarcodeReader::ToggleDebugPanel()
@@ -543,7 +567,7 @@ void TfmCamBarcodeReader::FillDebugText(const QString& scanned)
     text += QStringLiteral("Avg scantime: %1 ms \r\n").arg(mNrScans > 0 ? Nearest(double(mScanTime) / mNrScans) : 0);
     text += QStringLiteral("\r\n");
     text += QStringLiteral("Callback: %1 \r\n").arg(YesNo(mCallBackEnabled));
-    text += mBarcodeScanner ? QStringLiteral("Reader initialized: %1 \r\n").arg(YesNo(mBarcodeScanner->Initialized()))
+    text += mBarcodeScanner ? QStringLiteral("Reader initialized: %1 \r\n").arg(YesNo(mBarcodeScanner->Decoder().Initialized()))
                             : QStringLiteral("Reader not created\r\n");
     text += QStringLiteral("\r\n");
     text += QStringLiteral("CTRL+SHIFT+S: make snapshot|CTRL+SHIFT+C: callback on/off|CTRL+SHIFT+D: show/hide debug panel\r\n");

@@ -6,6 +6,7 @@
 #include "model/cRootItem.h"
 #include "scanners/cImageEnWebCam.h"
 #include "scanners/cManateeBarcodeScanner.h"
+#include "scanners/cWebCamDecodeThread.h"
 #include "scanners/cWebCamScanner.h"
 
 #include <QDialog>
@@ -28,7 +29,9 @@ public:
     using TCaptureFactory = std::function<std::unique_ptr<TIEWebCam>()>;
     using TCamBarcodeCallback = TCamBarcodeReaderHandle::TCamBarcodeCallback;
 
-    explicit TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebCam> capture = nullptr);
+    // A test may give its own camera and decoder.
+    explicit TfmCamBarcodeReader(QWidget* owner, std::unique_ptr<TIEWebCam> capture = nullptr,
+                                 std::unique_ptr<TMWBarcodeScanner> decoder = nullptr);
     ~TfmCamBarcodeReader() override;
 
     static TfmCamBarcodeReader* CreateInstance(QWidget* owner);
@@ -49,8 +52,14 @@ public:
     void SetOfferedTypes(const TCamBarcodeTypes& types) { mOfferedTypes = types; }
     const TCamBarcodeTypes& BarcodeTypes() const { return mBarcodeTypes; }
 
-    // One scan step on the current frame.
+    // Hands the current frame to the decoding worker unless it is busy.
     void ScanStep();
+    // A frame is being decoded.
+    bool Scanning() const { return mScanning; }
+    // Decoded frames since the timing restarted.
+    qint64 ScanCount() const { return mNrScans; }
+    // Opens the camera's video settings.
+    void btVideoSettingsClick();
     int WebCamIdx() const { return mWebCamIdx; }
     int Attempts() const { return mNrAttempts; }
     QString LastBarcode() const { return mLastBarcode; }
@@ -65,6 +74,7 @@ public:
     QLabel* imCamOutput = nullptr;
     QLineEdit* edBarcode = nullptr;
     QPushButton* btHelp = nullptr;
+    QPushButton* btVideoSettings = nullptr;
     QPushButton* btClose = nullptr;
     QWidget* pnDebug = nullptr;
     QPushButton* btSnap = nullptr;
@@ -88,13 +98,18 @@ private:
     void DrawFrame();
     void CamConnected();
     void CamDisconnected();
+    void ScanDone(const TWebCamDecodeResult& result);
     void ToggleDebugPanel();
     void btSnapClick();
     void FillDebugText(const QString& scanned = QString());
     void Log(const QString& text, TQZLogLevel level) const;
 
     std::unique_ptr<TIEWebCam> mWebCam;
-    std::unique_ptr<TMWBarcodeScanner> mBarcodeScanner;
+    // The decoder lives on its worker; none after PrepareToCleanup.
+    std::unique_ptr<TWebCamDecodeThread> mBarcodeScanner;
+    // Bumped whenever the camera starts or stops: a result of an older
+    // frame is let go.
+    quint64 mGeneration = 0;
     QString mLastBarcode;
     int mNrAttempts = 0;
     int mWebCamIdx = -1;
@@ -104,7 +119,6 @@ private:
     bool mScanbeamDraw = false;
     QRect mScannedLine;
     bool mScanning = false;
-    bool mStepQueued = false;
     qint64 mScanTime = 0;
     qint64 mNrScans = 0;
     TCamBarcodeTypes mBarcodeTypes{TCamBarcodeType::btAll};

@@ -233,10 +233,8 @@ TEST(ScannerJourneys, TheWebcamReaderFromTheToolsMenuScansIntoTheAddScreen)
         return true;
     };
     const QString upc = WithEanCheckDigit(QStringLiteral("76194134189"));
-    for (int i = 0; i < 3; ++i) {
-        cameras.Last()->Show(BarcodeFrame(upc, QStringLiteral("01211")));
-        RunEvents(10);
-    }
+    for (int i = 0; i < 3; ++i)
+        cameras.Last()->ShowAndRead(BarcodeFrame(upc, QStringLiteral("01211")), *reader);
     EXPECT_EQ(reader->edBarcode->text(), upc + QStringLiteral("01211"));
     // The main window's poll takes it while the reader is in front.
     ASSERT_TRUE(WaitFor([&] { return !journey.Modals().seen.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
@@ -270,10 +268,8 @@ TEST(ScannerJourneys, TheAddScreensWebcamCommandScansIntoItsSearch)
             auto* reader = journey.Window().findChild<TfmCamBarcodeReader*>();
             readerShown = reader && reader->isVisible() && cameras.Last() && cameras.Last()->IsRunning();
             if (readerShown)
-                for (int i = 0; i < 3; ++i) {
-                    cameras.Last()->Show(BarcodeFrame(upc, QStringLiteral("01211")));
-                    RunEvents(10);
-                }
+                for (int i = 0; i < 3; ++i)
+                    cameras.Last()->ShowAndRead(BarcodeFrame(upc, QStringLiteral("01211")), *reader);
             searched = BarcodeSearches(screen);
             screen->close();
         });

@@ -3,7 +3,9 @@
 // the camera chosen, the callback switch, and the webcam layer on top.
 #include "ui/scanners/fCamBarcodeReader.h"
 
+#include "platform/registry/Registry.h"
 #include "scanners/cWebCamScanner.h"
+#include "ui/scanners/fWebCamSettings.h"
 #include "services/cVellorPrefs.h"
 #include "support/BarcodeImages.h"
 #include "support/EventWait.h"
@@ -12,16 +14,29 @@
 #include "support/ModalDialogs.h"
 
 #include <QApplication>
+#include <QCamera>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QVideoFrameFormat>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QWindow>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace ik::test;
 
@@ -35,7 +50,7 @@ protected:
     void SetUp() override
     {
         Prefs->SetWebCamIdx(-1);
-        reader = std::make_unique<TfmCamBarcodeReader>(nullptr, std::make_unique<TFakeCamera>(names));
+        reader = std::make_unique<TfmCamBarcodeReader>(nullptr, std::make_unique<TFakeCamera>(names), MakeDecoder());
         camera = static_cast<TFakeCamera*>(&reader->Capture());
         reader->SetOfferedTypes({TCamBarcodeType::btUA5, TCamBarcodeType::btISBN, TCamBarcodeType::btUPC12,
                                  TCamBarcodeType::btAll});
@@ -43,14 +58,10 @@ protected:
         reader->show();
         ASSERT_TRUE(camera->IsRunning());
     }
-    // The camera sees the picture; the reader reads it once (the step runs
-    // from the event loop after the frame is painted).
-    void See(const QImage& frame)
-    {
-        camera->Show(frame);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    virtual std::unique_ptr<TMWBarcodeScanner> MakeDecoder() { return nullptr; }
+    // The camera sees the picture; the reader reads it once (decoded on the
+    // reader's worker, the result handed back through the event loop).
+    void See(const QImage& frame) { camera->ShowAndRead(frame, *reader); }
     void SeeBarcode(const QString& main, const QString& addOn = QString()) { See(BarcodeFrame(main, addOn)); }
 
     GlobalPrefsScope prefs;
@@ -226,11 +237,8 @@ TEST(WebCamLayer, AcceptedBarcodesReachTheSharedListAndNoCameraIsReported)
         ASSERT_NE(reader, nullptr);
         EXPECT_TRUE(reader->isVisible());
         ASSERT_NE(cameras.Last(), nullptr);
-        for (int i = 0; i < 3; ++i) {
-            cameras.Last()->Show(BarcodeFrame(kUpc));
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        }
+        for (int i = 0; i < 3; ++i)
+            cameras.Last()->ShowAndRead(BarcodeFrame(kUpc), *reader);
         EXPECT_EQ(barcodes, QStringList{kUpc});
         layer.Disconnect();
         EXPECT_FALSE(reader->isVisible());
@@ -249,6 +257,248 @@ TEST(WebCamLayer, AcceptedBarcodesReachTheSharedListAndNoCameraIsReported)
     });
     EXPECT_FALSE(layer.Connect());
     EXPECT_FALSE(message.isEmpty());
+}
+
+// A camera offering two formats and a few controls, as the settings
+// dialog lists them.
+TWebCamControls OfferedControls()
+{
+    TWebCamControls controls;
+    controls.formats = {{QSize(640, 480), int(QVideoFrameFormat::Format_YUYV), 30},
+                        {QSize(1280, 720), int(QVideoFrameFormat::Format_Jpeg), 15}};
+    controls.focusModes = {QCamera::FocusModeAuto, QCamera::FocusModeManual};
+    controls.exposureModes = {QCamera::ExposureAuto, QCamera::ExposureBarcode};
+    controls.whiteBalanceModes = {QCamera::WhiteBalanceAuto, QCamera::WhiteBalanceManual};
+    controls.maxZoomPercent = 400;
+    controls.exposureCompensation = true;
+    controls.colorTemperature = true;
+    return controls;
+}
+
+void ClickButton(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST_F(CamReader, VideoSettingsChosenInTheDialogRestartTheCameraAndStayForItsNextStart)
+{
+    camera->controls = OfferedControls();
+    ASSERT_TRUE(reader->btVideoSettings->isEnabled());
+    ASSERT_EQ(camera->started.size(), 1);
+    EXPECT_EQ(camera->started.last(), TWebCamVideoSettings{});
+
+    // Cancelled: nothing changes.
+    WhenModal<TfmWebCamSettings>([](TfmWebCamSettings* dialog) {
+        QTest::keyClick(dialog->cbFormat, Qt::Key_Down);
+        ClickButton(dialog->findChild<QPushButton*>(QStringLiteral("btCancel")));
+    });
+    ClickButton(reader->btVideoSettings);
+    EXPECT_EQ(camera->started.size(), 1);
+
+    QStringList formats;
+    bool temperatureWithAutoBalance = true;
+    WhenModal<TfmWebCamSettings>([&](TfmWebCamSettings* dialog) {
+        for (int i = 0; i < dialog->cbFormat->count(); ++i)
+            formats << dialog->cbFormat->itemText(i);
+        temperatureWithAutoBalance = dialog->spColorTemperature->isEnabled();
+        // The second format, manual focus, 250 % zoom, barcode exposure,
+        // +0.5 EV, manual white balance at 4500 K.
+        QTest::keyClick(dialog->cbFormat, Qt::Key_Down);
+        QTest::keyClick(dialog->cbFormat, Qt::Key_Down);
+        QTest::keyClick(dialog->cbFocusMode, Qt::Key_End);
+        dialog->spZoom->selectAll();
+        QTest::keyClicks(dialog->spZoom, QStringLiteral("250"));
+        QTest::keyClick(dialog->cbExposureMode, Qt::Key_End);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(dialog->spExposureCompensation, Qt::Key_Up);
+        QTest::keyClick(dialog->cbWhiteBalance, Qt::Key_End);
+        dialog->spColorTemperature->selectAll();
+        QTest::keyClicks(dialog->spColorTemperature, QStringLiteral("4500"));
+        ClickButton(dialog->findChild<QPushButton*>(QStringLiteral("btOK")));
+    });
+    ClickButton(reader->btVideoSettings);
+    EXPECT_EQ(formats, (QStringList{QStringLiteral("Camera default"), QStringLiteral("YUYV (640 x 480), 30 fps"),
+                                    QStringLiteral("Jpeg (1280 x 720), 15 fps")}));
+    EXPECT_FALSE(temperatureWithAutoBalance);
+
+    TWebCamVideoSettings chosen;
+    chosen.resolution = QSize(1280, 720);
+    chosen.pixelFormat = int(QVideoFrameFormat::Format_Jpeg);
+    chosen.frameRate = 15;
+    chosen.focusMode = QCamera::FocusModeManual;
+    chosen.zoomPercent = 250;
+    chosen.exposureMode = QCamera::ExposureBarcode;
+    chosen.exposureCompensation = 5;
+    chosen.whiteBalanceMode = QCamera::WhiteBalanceManual;
+    chosen.colorTemperature = 4500;
+    // Applied at once (the camera restarted with them) and stored for it.
+    ASSERT_EQ(camera->started.size(), 2);
+    EXPECT_EQ(camera->started.last(), chosen);
+    EXPECT_TRUE(camera->IsRunning());
+    EXPECT_EQ(TIEWebCam::LoadSettings(QStringLiteral("front camera")), chosen);
+
+    // The next start of this camera uses them; the other camera keeps its own.
+    reader->hide();
+    reader->show();
+    EXPECT_EQ(camera->started.last(), chosen);
+    reader->cbWebCamList->setCurrentIndex(1);
+    emit reader->cbWebCamList->activated(1);
+    EXPECT_EQ(camera->started.last(), TWebCamVideoSettings{});
+
+    // Defaults in the dialog give the camera back its own settings.
+    reader->cbWebCamList->setCurrentIndex(0);
+    emit reader->cbWebCamList->activated(0);
+    WhenModal<TfmWebCamSettings>([](TfmWebCamSettings* dialog) {
+        ClickButton(dialog->btDefaults);
+        ClickButton(dialog->findChild<QPushButton*>(QStringLiteral("btOK")));
+    });
+    ClickButton(reader->btVideoSettings);
+    EXPECT_EQ(camera->started.last(), TWebCamVideoSettings{});
+    EXPECT_EQ(TIEWebCam::LoadSettings(QStringLiteral("front camera")), TWebCamVideoSettings{});
+
+    // Without a camera the button is off.
+    reader->hide();
+    EXPECT_FALSE(reader->btVideoSettings->isEnabled());
+}
+
+TEST_F(CamReader, StoredVideoSettingsOutOfRangeLeaveThatSettingToTheCamera)
+{
+    TWebCamVideoSettings stored;
+    stored.resolution = QSize(1280, 720);
+    stored.zoomPercent = 150;
+    TIEWebCam::StoreSettings(QStringLiteral("usb camera"), stored);
+    {
+        TRegistryIniFile registry(Prefs->RegistryRoot());
+        registry.WriteInteger(QStringLiteral("Webcam Video\\usb camera"), QStringLiteral("Focus Mode"), 77);
+        registry.WriteString(QStringLiteral("Webcam Video\\usb camera"), QStringLiteral("Zoom"), QStringLiteral("big"));
+    }
+    const TWebCamVideoSettings loaded = TIEWebCam::LoadSettings(QStringLiteral("usb camera"));
+    EXPECT_EQ(loaded.resolution, QSize(1280, 720));
+    EXPECT_EQ(loaded.focusMode, -1);
+    EXPECT_EQ(loaded.zoomPercent, 100);
+    // A name with a backslash is one camera, not a nested section.
+    stored.frameRate = 25;
+    TIEWebCam::StoreSettings(QStringLiteral("cam\\one"), stored);
+    EXPECT_EQ(TIEWebCam::LoadSettings(QStringLiteral("cam\\one")), stored);
+    EXPECT_EQ(TIEWebCam::LoadSettings(QStringLiteral("cam")), TWebCamVideoSettings{});
+}
+
+// A decoder that holds each frame until the test lets it go.
+class TGateDecoder : public TMWBarcodeScanner {
+public:
+    bool Scan(const QImage& frame, QString& barcode, QRect& scannedLine, QImage* strip) const override
+    {
+        ++calls;
+        {
+            std::unique_lock lock(mLock);
+            mOpened.wait(lock, [this] { return mOpen; });
+        }
+        const bool ran = TMWBarcodeScanner::Scan(frame, barcode, scannedLine, strip);
+        ++finished;
+        return ran;
+    }
+    // Notifies under the lock: the decoder may be freed as soon as the
+    // worker wakes.
+    void Open(bool open)
+    {
+        const std::lock_guard guard(mLock);
+        mOpen = open;
+        mOpened.notify_all();
+    }
+
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> finished{0};
+
+private:
+    mutable std::mutex mLock;
+    mutable std::condition_variable mOpened;
+    bool mOpen = false;
+};
+
+class SlowCamReader : public CamReader {
+protected:
+    std::unique_ptr<TMWBarcodeScanner> MakeDecoder() override
+    {
+        auto decoder = std::make_unique<TGateDecoder>();
+        gate = decoder.get();
+        return decoder;
+    }
+    void TearDown() override
+    {
+        if (gate)
+            gate->Open(true);
+    }
+    TGateDecoder* gate = nullptr;
+};
+
+TEST_F(SlowCamReader, TheWindowKeepsWorkingWhileAFrameIsDecoded)
+{
+    camera->Show(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    ASSERT_TRUE(WaitFor([this] { return gate->calls == 1; }));
+    EXPECT_TRUE(reader->Scanning());
+    // New frames are painted but dropped while the worker is busy.
+    const qint64 painted = reader->imCamOutput->pixmap().cacheKey();
+    for (int i = 0; i < 5; ++i)
+        camera->Show(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    EXPECT_NE(reader->imCamOutput->pixmap().cacheKey(), painted);
+    // Keys and timers are handled meanwhile.
+    QTest::keyClick(reader.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(reader->DebugPanelVisible());
+    bool fired = false;
+    QTimer::singleShot(20, [&fired] { fired = true; });
+    EXPECT_TRUE(WaitFor([&fired] { return fired; }, 2000));
+    EXPECT_EQ(gate->calls, 1);
+    EXPECT_EQ(reader->Attempts(), 0);
+    // Let go: the result comes back to the window and the next frame is taken.
+    gate->Open(true);
+    ASSERT_TRUE(WaitFor([this] { return reader->ScanCount() == 1 && !reader->Scanning(); }));
+    EXPECT_EQ(reader->Attempts(), 1);
+    EXPECT_TRUE(reader->meDebug->toPlainText().contains(QStringLiteral("Scanned Barcode: ") + kComic));
+    See(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    EXPECT_EQ(gate->calls, 2);
+    EXPECT_EQ(reader->Attempts(), 2);
+}
+
+TEST_F(SlowCamReader, ClosingOrFreeingTheWindowMidDecodeIsClean)
+{
+    // Two reads counted, the third still decoding when the window closes.
+    gate->Open(true);
+    See(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    See(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    ASSERT_EQ(reader->Attempts(), 2);
+    gate->Open(false);
+    camera->Show(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    ASSERT_TRUE(WaitFor([this] { return gate->calls == 3; }));
+    ClickButton(reader->btClose);
+    EXPECT_FALSE(reader->isVisible());
+    EXPECT_FALSE(camera->IsRunning());
+    // The late result belongs to a camera session that ended: not counted.
+    gate->Open(true);
+    ASSERT_TRUE(WaitFor([this] { return gate->finished == 3; }));
+    QTest::qWait(50);
+    EXPECT_FALSE(reader->Scanning());
+    EXPECT_TRUE(delivered.isEmpty());
+    EXPECT_TRUE(reader->edBarcode->text().isEmpty());
+
+    // Shown again, a frame decoding when the window is freed: freeing waits
+    // for it and nothing is delivered afterwards.
+    reader->show();
+    gate->Open(false);
+    for (int i = 0; i < 3; ++i)
+        camera->Show(BarcodeFrame(kUpc, QStringLiteral("01211")));
+    ASSERT_TRUE(WaitFor([this] { return gate->calls == 4; }));
+    std::thread opener([gate = gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate->Open(true);
+    });
+    gate = nullptr; // freed with the window
+    QElapsedTimer clock;
+    clock.start();
+    reader.reset();
+    EXPECT_GE(clock.elapsed(), 90);
+    opener.join();
+    QTest::qWait(50);
+    EXPECT_TRUE(delivered.isEmpty());
 }
 
 } // namespace
