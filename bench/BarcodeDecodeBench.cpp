@@ -1,7 +1,8 @@
 // One decode attempt of the webcam reader per frame size: the strip cut and
 // turned grey, then decoded, on a frame with a comic barcode and on one
 // without (the reader's common case between scans). The reader runs this on
-// the graphical thread between frames, so it must stay well under a frame.
+// its decoding worker and drops the frames that arrive meanwhile, so the
+// time per attempt decides how many frames a second are read.
 #include "scanners/cManateeBarcodeScanner.h"
 #include "support/BarcodeImages.h"
 
