@@ -50,6 +50,8 @@ protected:
     void SetUp() override
     {
         Prefs->SetWebCamIdx(-1);
+        // No camera's video settings from an earlier test.
+        TRegistryIniFile(Prefs->RegistryRoot()).EraseSection(QStringLiteral("Webcam Video"));
         reader = std::make_unique<TfmCamBarcodeReader>(nullptr, std::make_unique<TFakeCamera>(names), MakeDecoder());
         camera = static_cast<TFakeCamera*>(&reader->Capture());
         reader->SetOfferedTypes({TCamBarcodeType::btUA5, TCamBarcodeType::btISBN, TCamBarcodeType::btUPC12,
