@@ -45,7 +45,7 @@
 <xsl:for-each select="/*/comiclist/comic">
 <tr class="row{position() mod 2}">
   <xsl:if test="$thumbnails">
-    <td class="thumb"><img src="images/{id}t.jpg" alt="" onerror="this.src='images/mainitem.jpg'"/></td>
+    <td class="thumb"><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></td>
   </xsl:if>
   <td>
     <xsl:choose>

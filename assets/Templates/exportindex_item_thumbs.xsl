@@ -31,8 +31,8 @@
 <xsl:template name="cell">
   <td class="thumbcell">
     <xsl:choose>
-      <xsl:when test="$details"><a href="details/{id}.html"><img src="images/{id}t.jpg" alt="" onerror="this.src='images/mainitem.jpg'"/></a></xsl:when>
-      <xsl:otherwise><img src="images/{id}t.jpg" alt="" onerror="this.src='images/mainitem.jpg'"/></xsl:otherwise>
+      <xsl:when test="$details"><a href="details/{id}.html"><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></a></xsl:when>
+      <xsl:otherwise><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></xsl:otherwise>
     </xsl:choose>
     <xsl:if test="$thumbshowcaption">
       <div class="caption">

@@ -154,7 +154,9 @@ void TXmlProcess::WriteItemsXml(QIODevice& device, int first, int last)
         flush(false);
     };
 
-    TItemsScope scope(*mRoot);
+    // No document scope: the root keeps what its items share (the series'
+    // issue runs) until the collection changes, so the file walks the
+    // collection once and a file written after an edit shows the edit.
     const QString tag = mRoot->getXMLItemTag();
     buffer += QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kLineBreak;
     buffer += "<" + tag.toUtf8() + "info creationdate=\"" + AttributeText(ItemsXmlCreationDate()) + "\">" + kLineBreak;

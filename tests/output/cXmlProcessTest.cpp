@@ -2,6 +2,8 @@
 // streamed to a file one item at a time.
 #include "output/cXmlProcess.h"
 
+#include "comic/ComicXml.h"
+#include "comic/cComicSection.h"
 #include "output/OutputFixtures.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/MessageDialogs.h"
@@ -28,6 +30,19 @@ QStringList Issues(const TXmlDocument& document)
     for (const TXmlElement& comic : list.ChildElements("comic"))
         issues << comic.FirstChildElement("issuenr").Text();
     return issues;
+}
+
+// The held and wanted runs of each comic of a written file, "have|want".
+QStringList RunsInFile(const QString& path)
+{
+    TXmlDocument document;
+    EXPECT_TRUE(document.LoadFromFile(path)) << document.ErrorText().toStdString();
+    QStringList runs;
+    const TXmlElement list = document.DocumentElement().FirstChildElement("comiclist");
+    for (const TXmlElement& comic : list.ChildElements("comic"))
+        runs << comic.FirstChildElement("collectionseriesissues").Text() + "|" +
+                    comic.FirstChildElement("wantseriesissues").Text();
+    return runs;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -119,4 +134,44 @@ TEST(ItemsXml, EmptyListAndExportFailures)
     EXPECT_FALSE(QFile::exists(dir.path() + "/none.xml"));
     EXPECT_EQ(infos.size(), 1);
     SetInfoMessageHandler(nullptr);
+}
+
+// The streamed file takes the series' issue runs the collection keeps until
+// it changes: the runs are made once for the whole file, kept for the next
+// file, and a file written after an edit shows the edit.
+TEST(ItemsXml, StreamedFileUsesTheRunsKeptUntilTheCollectionChanges)
+{
+    TOutputCollection collection(0);
+    ComicPrefs->SetShowTemplateHaveWantIssues(true);
+    TSeriesLookupItem* first = collection.root.SeriesList()->GetLookupItemByName("First");
+    TSeriesLookupItem* second = collection.root.SeriesList()->GetLookupItemByName("Second");
+    std::vector<TComic*> comics;
+    for (const auto& [number, series] : {std::pair{1, first}, std::pair{7, second}, std::pair{2, first},
+                                         std::pair{3, first}, std::pair{8, second}}) {
+        TComic* comic = collection.root.AddComic();
+        comic->SetIssueNr(number);
+        comic->SetCollectionStatus(csInCollection);
+        comic->MainComicSection()->SetSeries(series);
+        collection.root.FilteredItemList().Add(comic);
+        collection.items.Add(comic);
+        comics.push_back(comic);
+    }
+    TXmlProcess process(nullptr, &collection.root);
+    process.mList = &collection.items;
+    ASSERT_TRUE(process.Init());
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/items.xml";
+
+    process.WriteItemsXmlFile(path, -1, -1);
+    EXPECT_EQ(RunsInFile(path), (QStringList{"1-3|", "7-8|", "1-3|", "1-3|", "7-8|"}));
+    TSeriesIssueRuns* kept = &collection.root.CurrentIssueRuns();
+    EXPECT_TRUE(kept->Filled()) << "one walk of the collection served every comic of the file";
+    process.WriteItemsXmlFile(path, 0, 1);
+    EXPECT_EQ(RunsInFile(path), (QStringList{"1-3|", "7-8|"}));
+    EXPECT_EQ(&collection.root.CurrentIssueRuns(), kept) << "the next file takes the kept runs";
+
+    comics[2]->SetCollectionStatus(csWanted);
+    comics[2]->Modify();
+    process.WriteItemsXmlFile(path, -1, -1);
+    EXPECT_EQ(RunsInFile(path), (QStringList{"1, 3|2", "7-8|", "1, 3|2", "1, 3|2", "7-8|"}));
 }

@@ -416,6 +416,10 @@ QWidget* TfmPrintItems::BuildHeaderFooterPage()
     edFooter->setMaximumHeight(60);
     form->addRow(QStringLiteral("&Header"), edHeader);
     form->addRow(QStringLiteral("&Footer"), edFooter);
+    ckPrintBackgrounds = new QCheckBox(QStringLiteral("Print &background colours and pictures"), page);
+    ckPrintBackgrounds->setObjectName(QStringLiteral("ckPrintBackgrounds"));
+    ckPrintBackgrounds->setChecked(true);
+    form->addRow(ckPrintBackgrounds);
     auto* hints = new QLabel(QStringLiteral("#date  -  Current date\n#page -  Page number\n\nUse plain text or valid HTML."),
                              page);
     hints->setObjectName(QStringLiteral("laHints"));
@@ -525,6 +529,7 @@ void TfmPrintItems::LoadSettings()
     ckIncludeDate->setChecked(ini.ReadBool(kSection, QStringLiteral("Include Report Date"), true));
     ckListIncludeCoverThumbnail->setChecked(ini.ReadBool(kSection, QStringLiteral("Include Thumbnails"), false));
     ckRowshading->setChecked(ini.ReadBool(kSection, QStringLiteral("Row shading"), true));
+    ckPrintBackgrounds->setChecked(ini.ReadBool(kSection, QStringLiteral("Print Backgrounds"), true));
 }
 
 void TfmPrintItems::SaveSettings()
@@ -563,6 +568,7 @@ void TfmPrintItems::SaveSettings()
     ini.WriteBool(kSection, QStringLiteral("Include Report Date"), ckIncludeDate->isChecked());
     ini.WriteBool(kSection, QStringLiteral("Include Thumbnails"), ckListIncludeCoverThumbnail->isChecked());
     ini.WriteBool(kSection, QStringLiteral("Row shading"), ckRowshading->isChecked());
+    ini.WriteBool(kSection, QStringLiteral("Print Backgrounds"), ckPrintBackgrounds->isChecked());
 }
 
 void TfmPrintItems::done(int result)
@@ -891,12 +897,12 @@ bool TfmPrintItems::DoPrintItems(bool preview)
     layout.thumbnailTemplate = paging.thumbnails;
     layout.stitch = printTemplate->mSupportsStitching;
     layout.preview = preview;
-    // Our own header and footer, drawn on every page: nothing outside the
+    // Our own header, footer and printed backgrounds: nothing outside the
     // program is changed.
     TPrintDecorations decorations;
     decorations.header = GetHeaderText();
     decorations.footer = GetFooterText();
-    decorations.printBackgrounds = true;
+    decorations.printBackgrounds = ckPrintBackgrounds->isChecked();
     Trace(QStringLiteral("DoPrint - mPrintProcess.DoPrint"));
     const bool printed = mPrintProcess->DoPrint(
         [&](const QString& html, QString& error) {

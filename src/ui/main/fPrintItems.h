@@ -139,6 +139,8 @@ public:
     QPushButton* btSaveTemplate = nullptr;
     QPlainTextEdit* edHeader = nullptr;
     QPlainTextEdit* edFooter = nullptr;
+    // Background colours and pictures of the page printed (else white paper).
+    QCheckBox* ckPrintBackgrounds = nullptr;
     QToolButton* miPrintTemplate = nullptr;
     QLabel* laTemplate = nullptr;
     QPushButton* btPrint = nullptr;

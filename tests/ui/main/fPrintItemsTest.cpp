@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QToolButton>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -317,4 +319,56 @@ TEST_F(PrintItems, TheChosenSortOrderOrdersThePrintout)
     Prefs->SetWriteDebugFiles(false);
     window.reject();
     SetFieldListManager(nullptr);
+}
+
+// Printed backgrounds are a setting of the window, on at first and kept on
+// close: the dark look prints its page colour with them and leaves the
+// paper white without them.
+TEST_F(PrintItems, PrintedBackgroundsFollowTheirSetting)
+{
+    // The middle of the first page, below the five rows, over white paper.
+    const auto pageMiddle = [](const QString& path) {
+        QPdfDocument pdf;
+        pdf.load(path);
+        EXPECT_EQ(pdf.status(), QPdfDocument::Status::Ready) << path.toStdString();
+        QImage paper(pdf.pagePointSize(0).toSize(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, pdf.render(0, paper.size()));
+        painter.end();
+        return paper.pixelColor(paper.width() / 2, paper.height() / 2);
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+               std::abs(a.blue() - b.blue()) <= 8;
+    };
+    const QColor darkPage(0x1e, 0x22, 0x27); // print_item_details_dark.css
+    const auto printDarkList = [this](TfmPrintItems& window, const QString& file) {
+        window.rbTemplates->click();
+        for (QAction* action : window.miPrintTemplate->menu()->actions())
+            if (action->text() == "Standard List" && action->menu())
+                for (QAction* look : action->menu()->actions())
+                    if (look->text() == "Dark")
+                        look->trigger();
+        EXPECT_EQ(window.GetPrintCSSFileName(), "print_item_details_dark.css");
+        window.Printer().setOutputFormat(QPrinter::PdfFormat);
+        window.Printer().setOutputFileName(dir.filePath(file));
+        EXPECT_TRUE(window.DoPrintItems(false));
+    };
+    {
+        TfmPrintItems window(nullptr, 2, "print", nullptr);
+        window.show();
+        EXPECT_TRUE(window.ckPrintBackgrounds->isChecked()) << "on at first";
+        printDarkList(window, "with.pdf");
+        window.ckPrintBackgrounds->click();
+        printDarkList(window, "without.pdf");
+        window.btCancel->click();
+    }
+    EXPECT_TRUE(near(pageMiddle(dir.filePath("with.pdf")), darkPage)) << pageMiddle(dir.filePath("with.pdf")).name().toStdString();
+    EXPECT_EQ(pageMiddle(dir.filePath("without.pdf")), QColor(Qt::white));
+    EXPECT_FALSE(Prefs->Ini().ReadBool("fmPrintHTML", "Print Backgrounds", true));
+    TfmPrintItems again(nullptr, 2, "print", nullptr);
+    again.show();
+    EXPECT_FALSE(again.ckPrintBackgrounds->isChecked()) << "the setting is kept";
+    again.reject();
 }
