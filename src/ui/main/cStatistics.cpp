@@ -1,14 +1,10 @@
 #include "ui/main/cStatistics.h"
 
-#include "ui/tools/frStatsChart.h"
-
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "services/TextUtils.h"
 
 #include <algorithm>
-
-static_assert(kStatsLabelLength == kChartLabelLength, "the panel and the window cut labels alike");
 
 void TStatsResult::Clear()
 {
@@ -20,7 +16,6 @@ void TStatsResult::Clear()
 
 QString TStatsCounter::Label(const QString& text)
 {
-    // The statistics window's charts cut their labels the same way.
     return ChartLabel(text);
 }
 

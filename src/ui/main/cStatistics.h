@@ -5,6 +5,8 @@
 // largest first, the rest in one slice). One walk over the values; the
 // buffers are kept between counts, so a recount allocates no memory per
 // value.
+#include "ui/tools/cChartLook.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -14,8 +16,8 @@ class TLookupList;
 
 // The bar chart stays readable with this many bars at most.
 inline constexpr int kMaxStatsBars = 149;
-// Labels longer than this are cut and end with "...".
-inline constexpr int kStatsLabelLength = 30;
+// Labels longer than this are cut and end with "..." (as every chart cuts them).
+inline constexpr int kStatsLabelLength = kChartLabelLength;
 // A pie slice needs more than this share (per cent, rounded up).
 inline constexpr int kStatsPieMinimumPercent = 2;
 

@@ -1,6 +1,7 @@
 #include "ui/main/cStatisticsChart.h"
 
 #include "model/cLookupItems.h"
+#include "ui/tools/cChartLook.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -229,11 +230,7 @@ void TStatisticsChart::FillBarPage()
     QList<qreal> values;
     std::int64_t highest = 0;
     for (std::size_t i = first; i < last; ++i) {
-        // Equal labels would share one category: each bar keeps its own.
-        QString label = mBars[i].label;
-        while (labels.contains(label))
-            label += QLatin1Char(' ');
-        labels << label;
+        AppendChartCategory(labels, mBars[i].label);
         values << qreal(mBars[i].count);
         highest = std::max(highest, mBars[i].count);
     }

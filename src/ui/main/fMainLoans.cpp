@@ -302,7 +302,9 @@ bool TfmMain::OpenConvertCurrency()
 
 void TfmMain::acConvertCurrencyExecute()
 {
-    OpenConvertCurrency();
+    // Cancel (or a cancelled run, which puts everything back) changed nothing to save.
+    if (!OpenConvertCurrency())
+        return;
     SaveDatabase();
     RefreshCollectionTree();
 }

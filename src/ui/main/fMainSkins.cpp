@@ -9,6 +9,7 @@
 #include "ui/common/cAppFonts.h"
 #include "ui/main/cAlphabetBar.h"
 #include "ui/main/cStatisticsChart.h"
+#include "ui/tools/cChartLook.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -102,11 +103,12 @@ void TfmMainBase::SetSkin()
                                    mChartBackground);
     if (chMain) {
         // Without the look's picture the chart takes the look's panel colour.
+        const TChartColors colors = ChartColors();
         if (mChartBackground.isNull())
-            chMain->SetBackgroundColor(TAppSkins::GetEditorColor());
+            chMain->SetBackgroundColor(colors.background);
         else
             chMain->SetBackgroundImage(mChartBackground);
-        chMain->SetTextColor(TAppSkins::GetTextColor());
+        chMain->SetTextColor(colors.text);
     }
     const QString animation = assets + (dark ? QStringLiteral("sync-load-darkskin.gif")
                                              : QStringLiteral("sync-load-lightskin.gif"));

@@ -176,7 +176,7 @@ void TfmMainBase::CalcStats(int groupPreset, bool keepChartType, bool force)
                                Prefs->ShowPersonLookupSortNames();
         if (TLookupList* values = root->LookupListFromField(field))
             mStatsCounter.Build(*values, mChartSortMode == csName ? TStatsOrder::ByName : TStatsOrder::ByCount,
-                                sortNames, LangText(QStringLiteral("strOther"), QStringLiteral("Other")),
+                                sortNames, ChartOtherLabel(),
                                 mStatsResult);
         fieldName = field->name();
     }

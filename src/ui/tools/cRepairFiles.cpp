@@ -67,7 +67,8 @@ bool IsPathDelimiter(QChar c)
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-TFileMatch::TFileMatch(TDataItem* item, TDataField* field, const QString& path) : mItem(item), mField(field)
+TFileMatch::TFileMatch(TDataItem* item, TDataField* field, const QString& path, TDataItem* owner)
+    : mItem(item), mOwner(owner ? owner : item), mField(field)
 {
     const int at = LastDelimiter(path);
     mFilename = path.mid(at + 1);

@@ -19,9 +19,12 @@ bool IsPathDelimiter(QChar c);
 
 class TFileMatch {
 public:
-    TFileMatch(TDataItem* item, TDataField* field, const QString& path);
+    // The owner is what counts as changed when the link is rewritten: the
+    // comic of a story or a link entry; the item itself when none is given.
+    TFileMatch(TDataItem* item, TDataField* field, const QString& path, TDataItem* owner = nullptr);
 
     TDataItem* DataItem() const { return mItem; }
+    TDataItem* Owner() const { return mOwner; }
     TDataField* Field() const { return mField; }
     const QString& Filename() const { return mFilename; }
     const QString& OldFolder() const { return mOldFolder; }
@@ -39,6 +42,7 @@ public:
 
 private:
     TDataItem* mItem;
+    TDataItem* mOwner;
     TDataField* mField;
     QString mFilename;
     QString mOldFolder;

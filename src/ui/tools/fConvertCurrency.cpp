@@ -5,6 +5,7 @@
 #include "services/FormatSettings.h"
 #include "services/MessageDialogs.h"
 #include "services/TextUtils.h"
+#include "services/UserMessages.h"
 #include "storage/cBookItem.h"
 #include "ui/common/cAppFonts.h"
 
@@ -42,8 +43,7 @@ void TCurrencyConvertor::DoConversion(double factor, TMainDataList* items)
         for (TDataItem* item : *items) {
             if (Stopped())
                 break;
-            if (auto* book = dynamic_cast<TBookItem*>(item))
-                saved.push_back({item, book->PurchasePrice(), book->CurrentPrice(), book->CoverPrice()});
+            saved.push_back(Save(item));
             item->ConvertPrice(mFactor);
             item->MarkDirtyAndModify();
             ++done;
@@ -55,14 +55,36 @@ void TCurrencyConvertor::DoConversion(double factor, TMainDataList* items)
         PutBack(saved);
 }
 
+TCurrencyConvertor::TSavedPrices TCurrencyConvertor::Save(TDataItem* item)
+{
+    TSavedPrices saved{item, item->Dirty(), item->LastModified(), false, 0, 0, 0};
+    if (const auto* book = dynamic_cast<const TBookItem*>(item)) {
+        saved.hasPrices = true;
+        saved.purchase = book->PurchasePrice();
+        saved.current = book->CurrentPrice();
+        saved.cover = book->CoverPrice();
+    }
+    return saved;
+}
+
 void TCurrencyConvertor::PutBack(const std::vector<TSavedPrices>& saved)
 {
+    bool cleanAgain = false;
     for (const TSavedPrices& each : saved) {
-        auto* book = static_cast<TBookItem*>(each.item);
-        book->SetPurchasePrice(each.purchase);
-        book->SetCurrentPrice(each.current);
-        book->SetCoverPrice(each.cover);
+        if (each.hasPrices) {
+            auto* book = static_cast<TBookItem*>(each.item);
+            book->SetPurchasePrice(each.purchase);
+            book->SetCurrentPrice(each.current);
+            book->SetCoverPrice(each.cover);
+        }
+        // Nothing of the item changed in the end, so it must not be saved
+        // or sent to the sync as a local change.
+        cleanAgain = cleanAgain || (!each.dirty && each.item->Dirty());
+        each.item->SetDirty(each.dirty);
+        each.item->SetLastModified(each.lastModified);
     }
+    if (cleanAgain)
+        PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }
 
 // --- TfmConvertCurrency ---

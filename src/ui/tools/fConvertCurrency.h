@@ -23,7 +23,7 @@ public:
     bool Init(double factor);
     // Converts every item of the list; nothing when Init refuses the factor
     // (the process is then aborted). Cancelled, the converted items get
-    // their old prices back.
+    // their old prices and their old modified state back.
     void DoConversion(double factor, TMainDataList* items);
     double Factor() const { return mFactor; }
 
@@ -32,12 +32,17 @@ protected:
     virtual void ItemConverted(int done) { (void)done; }
 
 private:
+    // What one item looked like before it was converted.
     struct TSavedPrices {
         TDataItem* item;
+        bool dirty;
+        double lastModified;
+        bool hasPrices;
         std::int64_t purchase;
         std::int64_t current;
         std::int64_t cover;
     };
+    static TSavedPrices Save(TDataItem* item);
     void PutBack(const std::vector<TSavedPrices>& saved);
     double mFactor = 1.0;
 };

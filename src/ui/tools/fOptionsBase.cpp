@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -96,6 +97,12 @@ std::function<QStringList()>& TfmOptionsBase::ImageSourceLister()
 {
     static std::function<QStringList()> lister = [] { return TSaneScanner::Devices(); };
     return lister;
+}
+
+std::function<QString()>& TfmOptionsBase::SkinIconsFolder()
+{
+    static std::function<QString()> folder = [] { return TAppSkins::IconsFolder(); };
+    return folder;
 }
 
 // --- Opening ---
@@ -704,6 +711,7 @@ void TfmOptionsBase::showEvent(QShowEvent* event)
         return;
     mShown = true;
     TAppFonts::SetFonts(this);
+    LoadSkinImages();
     if (Prefs)
         TFormPlacement::RestorePlacement(this, Prefs->RegistryRoot());
     if (cxTreeListCategories->topLevelItemCount() > 0)
@@ -720,6 +728,38 @@ void TfmOptionsBase::showEvent(QShowEvent* event)
                     return;
                 }
         });
+    }
+}
+
+void TfmOptionsBase::LoadSkinImages()
+{
+    // A strip the look does not have leaves its list empty: no icons, as before.
+    const QString folder = SkinIconsFolder() ? SkinIconsFolder()() : TAppSkins::IconsFolder();
+    TAppSkins::SetSkinIcons(folder + QStringLiteral("Options-buttonicons"), mButtonImages, nullptr);
+    TAppSkins::SetSkinIcons(folder + QStringLiteral("Options-treeicons"), mTreeImages, nullptr);
+    TAppSkins::SetSkinIcons(folder + QStringLiteral("Options-icons-16x16"), mSmallImages, nullptr);
+    TAppSkins::SetSkinIcons(folder + QStringLiteral("Options-icons-24x24"), mLargeImages, this);
+    ApplySkinImages();
+}
+
+void TfmOptionsBase::ApplySkinImages()
+{
+    const auto icon = [](const TImageList& list, int index) {
+        return index >= 0 && index < list.images.size() ? QIcon(list.images.at(index)) : QIcon();
+    };
+    for (int i = 0; i < cxTreeListCategories->topLevelItemCount(); ++i)
+        cxTreeListCategories->topLevelItem(i)->setIcon(0, icon(mTreeImages, i));
+    if (!mTreeImages.images.isEmpty())
+        cxTreeListCategories->setIconSize(QSize(mTreeImages.width, mTreeImages.height));
+    for (size_t i = 0; i < metadata.size() && i < mOptionObjects.size(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(mOptionObjects[i]);
+        bool numeric = false;
+        const int index = metadata[i][mkImageIndex].toInt(&numeric);
+        if (!button || !numeric || index < 0)
+            continue;
+        button->setIcon(icon(mButtonImages, index));
+        if (!mButtonImages.images.isEmpty())
+            button->setIconSize(QSize(mButtonImages.width, mButtonImages.height));
     }
 }
 

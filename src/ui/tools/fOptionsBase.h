@@ -7,6 +7,7 @@
 // without an entry (buttons, labels) binds nothing. Two pages are fixed:
 // the sort-title articles and the automatic capitalisation rules.
 #include "services/cLangTable.h"
+#include "ui/common/cAppSkins.h"
 #include "ui/common/cFormTranslator.h"
 
 #include <QButtonGroup>
@@ -205,6 +206,13 @@ public:
     const QStringList& ImageScannerList() const { return mImageScannerList; }
     // How the dialog lists image sources (default: the SANE devices).
     static std::function<QStringList()>& ImageSourceLister();
+    // The folder of the look's icon strips (default: the program's icons folder).
+    static std::function<QString()>& SkinIconsFolder();
+    // The look's images, loaded when the dialog is first shown: the buttons'
+    // glyphs (by a row's image index), the category tree's icons (one per
+    // top-level category, in tree order) and the two toolbar sizes.
+    const TImageList& ButtonImages() const { return mButtonImages; }
+    const TImageList& TreeImages() const { return mTreeImages; }
 
 protected:
     explicit TfmOptionsBase(QWidget* owner);
@@ -253,6 +261,8 @@ private:
     void RefreshImageScanner(QWidget* control);
     void UpdateImageScannerCombo(QWidget* control);
     void ImageScannerComboChanged(QWidget* control);
+    void LoadSkinImages();
+    void ApplySkinImages();
 
     std::vector<QWidget*> mOptionObjects;
     std::vector<TOptionFrame> mFrameList;
@@ -263,6 +273,10 @@ private:
     QString mSubLevel;
     QString mButtonName;
     bool mShown = false;
+    TImageList mButtonImages;
+    TImageList mTreeImages;
+    TImageList mSmallImages;
+    TImageList mLargeImages{24, 24, {}};
     bool mFillingCapList = false;
     bool mUpdating = false;
 };

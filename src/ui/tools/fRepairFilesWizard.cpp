@@ -31,6 +31,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QString Text(const char* key, const char* english)
@@ -273,7 +276,7 @@ QString TfmRepairFilesWizard::GetFileOwnerName(TFileMatch* match)
     return match && match->DataItem() ? match->DataItem()->DisplayString() : QString();
 }
 
-void TfmRepairFilesWizard::AddFileMatch(TDataItem* item, TDataField* field)
+void TfmRepairFilesWizard::AddFileMatch(TDataItem* item, TDataField* field, TDataItem* owner)
 {
     if (!item || !field || !FieldWanted(field))
         return;
@@ -282,7 +285,7 @@ void TfmRepairFilesWizard::AddFileMatch(TDataItem* item, TDataField* field)
     if (path.isEmpty() || path.contains(QStringLiteral("http://"), Qt::CaseInsensitive) ||
         path.contains(QStringLiteral("https://"), Qt::CaseInsensitive) || SafeFileExists(path))
         return;
-    auto match = std::make_unique<TFileMatch>(item, field, path);
+    auto match = std::make_unique<TFileMatch>(item, field, path, owner);
     const QString base = Prefs ? Prefs->ImageBaseFolder() : QString();
     if (!base.isEmpty() && SafeFileExists(base + match->Filename()))
         match->SetNewFolder(base);
@@ -394,13 +397,26 @@ void TfmRepairFilesWizard::UpdateLinks()
         return;
     }
     mUpdatedCount = 0;
+    // Rewriting a reference marks nothing by itself; only the owners whose
+    // reference really changed are marked, so they are saved and synced and
+    // nothing else is. A case-sensitive replacement that found nothing to
+    // replace leaves the old folder, which is no change.
+    std::vector<TDataItem*> changed;
     for (auto& match : mMatchList) {
         if (match->NewFolder().isEmpty())
             continue;
-        match->DataItem()->updateFileref(match->Field(), match->NewFolder() + match->Filename());
+        TDataItem* item = match->DataItem();
+        const QString before = item->getValueAsString(match->Field(), true);
+        item->updateFileref(match->Field(), match->NewFolder() + match->Filename());
+        TDataItem* owner = match->Owner();
+        if (owner && item->getValueAsString(match->Field(), true) != before &&
+            std::find(changed.begin(), changed.end(), owner) == changed.end())
+            changed.push_back(owner);
         match->SetUpdated(true);
         ++mUpdatedCount;
     }
+    for (TDataItem* owner : changed)
+        owner->MarkDirtyAndModify();
     const QString done = FillNumbers(Text("strNrFilesUpdated", "%d file links were updated."), {mUpdatedCount});
     laFinished->setText(done);
     ShowInfoMessage(done);
@@ -504,10 +520,10 @@ void TfmRepairFilesWizardComic::AddItemFiles(TDataItem* item)
     if (TTypedURLList* links = comic->GetLinks())
         for (TDataItem* entry : *links)
             if (auto* link = dynamic_cast<TTypedURLItem*>(entry); link && link->URLType() != kURLTypeURL)
-                AddFileMatch(link, fields.getField(kLinkField));
+                AddFileMatch(link, fields.getField(kLinkField), comic);
     if (TSectionList* sections = comic->SectionList())
         for (int i = 0; i < sections->Count(); ++i)
-            AddFileMatch(sections->getItem(i), fields.getField(kStoryCoverField));
+            AddFileMatch(sections->getItem(i), fields.getField(kStoryCoverField), comic);
     AddFileMatch(comic, fields.getField(kPreviewArtField));
     AddFileMatch(comic, fields.getField(kBackdropField));
     TComicSection* main = comic->MainComicSection();

@@ -58,7 +58,8 @@ protected:
     // The folder chooser's answer; empty when cancelled.
     virtual QString ChooseFolder(const QString& title, const QString& start);
 
-    void AddFileMatch(TDataItem* item, TDataField* field);
+    // The owner is marked modified when the link changes (the item itself by default).
+    void AddFileMatch(TDataItem* item, TDataField* field, TDataItem* owner = nullptr);
     void AddComboField(TDataField* field, const QString& text = {});
     void showEvent(QShowEvent* event) override;
     void done(int result) override;

@@ -15,7 +15,7 @@
 #include "services/MessageDialogs.h"
 #include "services/TextUtils.h"
 #include "storage/cBookLookups.h"
-#include "ui/common/cAppSkins.h"
+#include "ui/tools/cChartLook.h"
 #include "ui/common/cFormPlacement.h"
 
 #include <QHash>
@@ -127,7 +127,7 @@ TfmStatsBase::~TfmStatsBase() = default;
 
 QColor TfmStatsBase::DarkStatsBackground()
 {
-    const bool dark = TAppSkins::GetSkinName().compare(QStringLiteral("KVXDark"), Qt::CaseInsensitive) == 0;
+    const bool dark = ChartDarkLook();
     return dark ? QColor(31, 31, 31) : QColor(0xF4, 0xF4, 0xF4);
 }
 
@@ -315,7 +315,7 @@ std::unique_ptr<TCardDataList> TfmStatsBase::BuildCardList(int fieldID, int orde
 TfmStats::TfmStats(QWidget* owner, TRootItem& root) : TfmStatsBase(owner, root)
 {
     const QColor panel(44, 44, 44);
-    const bool dark = TAppSkins::GetSkinName().compare(QStringLiteral("KVXDark"), Qt::CaseInsensitive) == 0;
+    const bool dark = ChartDarkLook();
     const QColor text = dark ? QColor(Qt::white) : QColor(0x30, 0x30, 0x30);
     const auto textPanel = [&](QWidget*& pn, QLabel*& label, const char* name) {
         pn = new QWidget;

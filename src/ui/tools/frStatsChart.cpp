@@ -3,7 +3,6 @@
 #include "model/cData.h"
 #include "services/DpiUtils.h"
 #include "services/TextUtils.h"
-#include "ui/common/cAppSkins.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -35,29 +34,7 @@ namespace {
 
 const QColor kBarColor(43, 164, 236);
 
-bool DarkSkin()
-{
-    return TAppSkins::GetSkinName().compare(QStringLiteral("KVXDark"), Qt::CaseInsensitive) == 0;
-}
-
-// The chart's colours: light text on dark grey in the dark look, dark text
-// on white otherwise.
-QColor ChartBackground()
-{
-    return DarkSkin() ? QColor(48, 48, 48) : QColor(Qt::white);
-}
-
-QColor ChartText()
-{
-    return DarkSkin() ? QColor(Qt::white) : QColor(0x30, 0x30, 0x30);
-}
-
 } // namespace
-
-QString ChartLabel(const QString& name)
-{
-    return name.size() > kChartLabelLength ? name.left(kChartLabelLength) + QStringLiteral("...") : name;
-}
 
 void TChartDataList::Sort(TSortType sortBy, int order)
 {
@@ -178,30 +155,29 @@ bool TfrmStatsChart::ScrollBarShown() const
 
 void TfrmStatsChart::ApplyColors()
 {
-    mChart->setBackgroundBrush(ChartBackground());
-    mChart->setTitleBrush(ChartText());
+    const TChartColors colors = ChartColors();
+    mChart->setBackgroundBrush(colors.background);
+    mChart->setTitleBrush(colors.text);
     QFont title = mChart->titleFont();
     title.setPointSize(12);
     title.setBold(true);
     mChart->setTitleFont(title);
-    mChart->legend()->setLabelColor(ChartText());
-    mChart->legend()->setBrush(ChartBackground());
+    mChart->legend()->setLabelColor(colors.text);
+    mChart->legend()->setBrush(colors.background);
     mChart->legend()->setBackgroundVisible(true);
     mChart->legend()->setPen(Qt::NoPen);
-    mAxisX->setLabelsColor(ChartText());
-    mAxisX->setLinePenColor(ChartText());
-    mAxisY->setLabelsColor(ChartText());
-    mAxisY->setLinePenColor(ChartText());
+    mAxisX->setLabelsColor(colors.text);
+    mAxisX->setLinePenColor(colors.text);
+    mAxisY->setLabelsColor(colors.text);
+    mAxisY->setLinePenColor(colors.text);
     mBarSeries->setLabelsVisible(true);
     mBarSet->setLabelColor(Qt::white);
-    mLineSeries->setPointLabelsColor(ChartText());
+    mLineSeries->setPointLabelsColor(colors.text);
 }
 
 QString TfrmStatsChart::ValueText(double value) const
 {
-    if (IsMoney())
-        return mSymbol + QString::number(value, 'f', 2);
-    return QString::number(value, 'g', 12);
+    return ChartValueText(value, IsMoney() ? mSymbol : QString());
 }
 
 QString TfrmStatsChart::PointTip(int index) const
@@ -226,7 +202,7 @@ void TfrmStatsChart::FillPoints(int limit)
         for (int i = next; i < mStatsList->Count(); ++i)
             rest += mStatsList->getItem(i).mValue;
         if (rest > 0)
-            mPoints.push_back({LangText(QStringLiteral("strOther"), QStringLiteral("Other")), rest});
+            mPoints.push_back({ChartOtherLabel(), rest});
     }
 }
 
@@ -415,7 +391,7 @@ void TfrmStatsChart::Render()
             mPieSeries->append(point.label, point.value);
         for (QPieSlice* slice : mPieSeries->slices()) {
             slice->setBorderWidth(3);
-            slice->setBorderColor(ChartBackground());
+            slice->setBorderColor(ChartColors().background);
         }
         mPieSeries->setVisible(true);
         mChart->addSeries(mPieSeries);
@@ -430,11 +406,7 @@ void TfrmStatsChart::Render()
     QStringList categories;
     double top = 0;
     for (int i = first; i <= last; ++i) {
-        // The axis takes each text once; equal cut names stay apart by invisible marks.
-        QString label = mPoints[static_cast<std::size_t>(i)].label;
-        while (categories.contains(label))
-            label += QChar(0x200B);
-        categories << label;
+        AppendChartCategory(categories, mPoints[static_cast<std::size_t>(i)].label);
         top = std::max(top, mPoints[static_cast<std::size_t>(i)].value);
     }
     mAxisX->append(categories);
@@ -573,7 +545,7 @@ QSize TStatsCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 
 TfrmCardsList::TfrmCardsList(QWidget* parent) : QWidget(parent)
 {
-    const bool dark = DarkSkin();
+    const bool dark = ChartDarkLook();
     laHeader = new QLabel(this);
     laHeader->setObjectName(QStringLiteral("laHeader"));
     laHeader->setFixedHeight(35);

@@ -4,6 +4,8 @@
 // tool tips, and a titled list of cards, one per comic, with a picture, a
 // caption, an info text and rich-text notes. Each frame is fed once with a
 // list that it keeps.
+#include "ui/tools/cChartLook.h"
+
 #include <QAbstractListModel>
 #include <QColor>
 #include <QImage>
@@ -28,9 +30,6 @@ class QValueAxis;
 
 enum TChartType { chrtBar, chrtPie, chrtLine, chrtBarVal, chrtPieVal };
 enum TSortType { stByValue, stByName };
-
-// A label is cut to this many characters, followed by "...".
-inline constexpr int kChartLabelLength = 30;
 
 struct TChartData {
     QString mName;
@@ -73,9 +72,6 @@ public:
 private:
     std::vector<TCardData> mList;
 };
-
-// The shown text of a chart name.
-QString ChartLabel(const QString& name);
 
 class TfrmStatsChart : public QWidget {
     Q_OBJECT

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <vector>
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,6 +274,35 @@ TEST(MainJourneysOptions, ConvertCurrencyMultipliesThePrices)
         const TMoney price = before[i++];
         EXPECT_EQ(static_cast<TComic*>(item)->CoverPrice(), price < 0 ? price : price * 2) << i;
     }
+}
+
+// Cancel in the Convert Currency window changes nothing, so the file is not
+// written; OK writes it.
+TEST(MainJourneysOptions, ConvertCurrencySavesOnlyWhenItConverted)
+{
+    TMainJourney journey(3);
+    ASSERT_TRUE(journey.IsOpen());
+    const std::filesystem::path file = journey.FileName().toStdString();
+    const auto old = std::filesystem::last_write_time(file) - std::chrono::hours(24);
+    std::filesystem::last_write_time(file, old);
+    const auto press = [&journey](bool ok) {
+        journey.Modals().answer = [ok](QWidget* window) {
+            auto* convert = qobject_cast<TfmConvertCurrency*>(window);
+            if (!convert)
+                return false;
+            convert->edFactor->selectAll();
+            QTest::keyClicks(convert->edFactor, "2");
+            QTest::mouseClick(ok ? convert->btOK : convert->btCancel, Qt::LeftButton);
+            return true;
+        };
+        const bool triggered = journey.TriggerMenu({"Tools", "Maintenance", "Convert Currency..."});
+        journey.Modals().answer = nullptr;
+        return triggered;
+    };
+    ASSERT_TRUE(press(false));
+    EXPECT_EQ(std::filesystem::last_write_time(file), old) << "cancelled, so not saved";
+    ASSERT_TRUE(press(true));
+    EXPECT_NE(std::filesystem::last_write_time(file), old);
 }
 
 } // namespace

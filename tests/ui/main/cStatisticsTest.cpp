@@ -3,6 +3,11 @@
 #include "model/cLookupItems.h"
 #include "model/cLookupLists.h"
 #include "ui/main/cStatistics.h"
+#include "ui/main/cStatisticsChart.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -119,6 +124,29 @@ TEST(Statistics, LongLabelsAreCutTo30CharactersAndDots)
     EXPECT_EQ(TStatsCounter::CeilPercent(1, 3), 34);
     EXPECT_EQ(TStatsCounter::CeilPercent(2, 100), 2);
     EXPECT_EQ(TStatsCounter::CeilPercent(0, 0), 0);
+}
+
+// The panel's bars name their categories as the statistics window does:
+// two values cut to the same label keep a bar each.
+TEST(Statistics, ThePanelKeepsABarForEachOfTwoValuesCutAlike)
+{
+    const QString name(35, QLatin1Char('n'));
+    TCountedList list({{name + "1", 5}, {name + "2", 3}});
+    const TStatsResult result = list.Build();
+    ASSERT_EQ(result.bars.size(), 2u);
+    ASSERT_EQ(result.bars[0].label, result.bars[1].label);
+
+    TStatisticsChart chart;
+    chart.SetChartKind(TStatisticsChart::ckBar);
+    chart.SetData(result);
+    const QList<QAbstractAxis*> axes = chart.Chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    const QStringList categories = static_cast<QBarCategoryAxis*>(axes.front())->categories();
+    QStringList expected;
+    for (const TStatsPoint& bar : result.bars)
+        AppendChartCategory(expected, bar.label);
+    EXPECT_EQ(categories, expected);
+    EXPECT_EQ(chart.BarSet()->count(), 2);
 }
 
 } // namespace

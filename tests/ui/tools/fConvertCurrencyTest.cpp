@@ -135,11 +135,17 @@ TEST_F(ConvertCurrencyTest, AFactorThatIsNoNumberIsRefused)
     EXPECT_EQ(Prices()[0][0], 12500);
 }
 
-// Cancel puts back what was converted, so OK again converts each comic once.
+// Cancel puts back what was converted, prices and modified state alike, so
+// nothing counts as a local change and OK again converts each comic once.
 TEST_F(ConvertCurrencyTest, CancelPutsThePricesBackAndOkConvertsOnce)
 {
-    for (int i = 0; i < 5; ++i)
-        Add(10000 * (i + 1), kNone, 100);
+    for (int i = 0; i < 5; ++i) {
+        TComic* comic = Add(10000 * (i + 1), kNone, 100);
+        comic->SetDirty(false);
+        comic->SetLastModified(40000.0 + i);
+    }
+    // One was changed before and stays a change.
+    root.Comic(1)->SetDirty(true);
     const auto before = Prices();
     auto dialog = TfmConvertCurrency::CreateInstance(nullptr);
     dialog->makeConvertor = [](QObject* owner) { return std::make_unique<TCancellingConvertor>(owner, 3); };
@@ -149,12 +155,18 @@ TEST_F(ConvertCurrencyTest, CancelPutsThePricesBackAndOkConvertsOnce)
     EXPECT_EQ(Prices(), before);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("cancelled")) << messages[0].toStdString();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(root.Comic(i)->Dirty(), i == 1) << i;
+        EXPECT_EQ(root.Comic(i)->LastModified(), 40000.0 + i) << i;
+    }
 
     dialog->makeConvertor = [](QObject* owner) { return std::make_unique<TCancellingConvertor>(owner, -1); };
     dialog->btOK->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(Prices()[i], (std::array<TMoney, 3>{before[i][0] * 2, kNone, 200})) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(root.Comic(i)->Dirty()) << i;
 }
 
 TEST_F(ConvertCurrencyTest, ACollectionWithoutComicsConvertsNothing)

@@ -16,6 +16,7 @@
 #include "services/DateUtils.h"
 #include "services/ScannerFacade.h"
 #include "services/WordListFile.h"
+#include "ui/common/cAppSkins.h"
 #include "services/cAsyncHTTPThread.h"
 #include "storage/dBookBase.h"
 #include "ui/online/fProxySettings.h"
@@ -31,6 +32,8 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +42,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -63,6 +67,7 @@ protected:
         dialog.reset();
         TfmOptionsBase::InfoHook() = nullptr;
         TfmOptionsBase::ImageSourceLister() = [] { return QStringList(); };
+        TfmOptionsBase::SkinIconsFolder() = [] { return TAppSkins::IconsFolder(); };
         TfmOptions::AddUpdateSettingsOpener() = nullptr;
         module.reset();
         book.reset();
@@ -115,6 +120,51 @@ QStringList Children(const QTreeWidget& tree, const QString& top)
             for (int j = 0; j < tree.topLevelItem(i)->childCount(); ++j)
                 texts << tree.topLevelItem(i)->child(j)->text(0);
     return texts;
+}
+
+// A strip of the look's icons: image i is 16 pixels wide with one pixel
+// of its own colour in the middle; the rest is the transparent colour.
+void WriteIconStrip(const QString& folder, const QString& base, int images)
+{
+    QImage strip(16 * images, 16, QImage::Format_RGB32);
+    strip.fill(QColor(0x12, 0x12, 0x12));
+    for (int i = 0; i < images; ++i)
+        strip.setPixel(i * 16 + 8, 8, qRgb(200, 10 * i, 0));
+    ASSERT_TRUE(strip.save(TAppSkins::SkinAssetName(folder + base), "PNG"));
+}
+
+QRgb IconMark(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF;
+}
+
+// The look's strips give each top-level category its icon in tree order
+// and a button the glyph its row names; a row without an index, or a look
+// without the strips, shows none.
+TEST_F(OptionsTest, TheLooksStripsGiveTheTreeAndButtonsTheirIcons)
+{
+    QTemporaryDir icons;
+    const QString folder = icons.path() + QStringLiteral("/");
+    TfmOptionsBase::SkinIconsFolder() = [folder] { return folder; };
+    Show();
+    for (int i = 0; i < dialog->cxTreeListCategories->topLevelItemCount(); ++i)
+        EXPECT_TRUE(dialog->cxTreeListCategories->topLevelItem(i)->icon(0).isNull()) << "no strips, no icons";
+
+    WriteIconStrip(folder, QStringLiteral("Options-treeicons"), 13);
+    WriteIconStrip(folder, QStringLiteral("Options-buttonicons"), 3);
+    Show();
+    const QTreeWidget& tree = *dialog->cxTreeListCategories;
+    ASSERT_EQ(tree.topLevelItemCount(), 12);
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        EXPECT_EQ(IconMark(tree.topLevelItem(i)->icon(0)), qRgb(200, 10 * i, 0) & 0xFFFFFF) << i;
+    EXPECT_TRUE(tree.topLevelItem(0)->child(0)->icon(0).isNull());
+    // "WebCamTest" names glyph 1; "RegenerateIndex" names none (-1).
+    auto* webcam = qobject_cast<QPushButton*>(dialog->ControlOf("WebCamTest_button"));
+    ASSERT_NE(webcam, nullptr);
+    EXPECT_EQ(IconMark(webcam->icon()), qRgb(200, 10, 0) & 0xFFFFFF);
+    auto* regenerate = qobject_cast<QPushButton*>(dialog->ControlOf("RegenerateIndex_button"));
+    ASSERT_NE(regenerate, nullptr);
+    EXPECT_TRUE(regenerate->icon().isNull());
 }
 
 // The rows make the tree in page order, rows of the same texts share a

@@ -154,6 +154,46 @@ TEST_F(RepairWizardTest, ListsMissingFilesAndUpdatesTheirLinks)
     EXPECT_FALSE(wizard.btPrevious->isVisible());
 }
 
+TEST_F(RepairWizardTest, OnlyTheComicsWhoseLinksChangedAreMarked)
+{
+    TComic* cover = Add("Batman", 1);
+    cover->SetCoverFront(QStringLiteral("/Old/Covers/a.jpg"));
+    // A story's cover belongs to its comic: the comic is what gets marked.
+    TComic* withStory = Add("Batman", 2);
+    auto story = std::make_unique<TComicSection>(withStory, withStory->SectionList());
+    story->SetTitle(QStringLiteral("Back-up"));
+    story->SetFrontCover(QStringLiteral("/Old/Stories/b.jpg"));
+    TComicSection* storyItem = story.get();
+    withStory->ComicSectionList()->AddOwned(std::move(story));
+    // The replacement is case-sensitive, so this link keeps its folder.
+    TComic* otherCase = Add("Batman", 3);
+    otherCase->SetCoverFront(QStringLiteral("/old/Covers/c.jpg"));
+    for (TDataItem* item : All())
+        item->SetDirty(false);
+    storyItem->SetDirty(false);
+
+    TWizard wizard(nullptr, *root);
+    wizard.show();
+    QTest::mouseClick(wizard.btNext, Qt::LeftButton);
+    ASSERT_EQ(wizard.Matches().size(), 3u);
+    wizard.rbManual->setChecked(true);
+    QTest::mouseClick(wizard.btNext, Qt::LeftButton);
+    ASSERT_EQ(wizard.CurrentStep(), rfManual);
+    wizard.edPathToReplace->setText(QStringLiteral("/Old/"));
+    wizard.edReplacePathWith->setText(QStringLiteral("/New/"));
+    QTest::mouseClick(wizard.btNext, Qt::LeftButton);
+    ASSERT_EQ(wizard.CurrentStep(), rfResults);
+    QTest::mouseClick(wizard.btNext, Qt::LeftButton);
+    ASSERT_EQ(wizard.CurrentStep(), rfFinished);
+
+    EXPECT_EQ(cover->getValueAsStringByID(BookFieldID::dfCoverFront, false), QStringLiteral("/New/Covers/a.jpg"));
+    EXPECT_EQ(storyItem->FrontCover(), QStringLiteral("/New/Stories/b.jpg"));
+    EXPECT_EQ(otherCase->getValueAsStringByID(BookFieldID::dfCoverFront, false), QStringLiteral("/old/Covers/c.jpg"));
+    EXPECT_TRUE(cover->Dirty());
+    EXPECT_TRUE(withStory->Dirty()) << "the story's comic is marked";
+    EXPECT_FALSE(otherCase->Dirty()) << "its link did not change";
+}
+
 TEST_F(RepairWizardTest, NoMissingFileStopsAtTheSecondStep)
 {
     Add("Batman", 1);

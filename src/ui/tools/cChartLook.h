@@ -1,0 +1,37 @@
+#pragma once
+// What every statistics chart shares, the main window's panel and the
+// statistics window alike: how a name is cut, what the grouped rest is
+// called, the colours for the look, distinct axis categories and how a
+// value is written. One place, so the two never drift apart.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// A label is cut to this many characters, followed by "...".
+inline constexpr int kChartLabelLength = 30;
+
+// The shown text of a chart name.
+QString ChartLabel(const QString& name);
+// The point or slice that gathers the values left out.
+QString ChartOtherLabel();
+
+// True in the dark look: the statistics' panels and cards follow it too.
+bool ChartDarkLook();
+
+// The chart's background and its texts (title, labels, axis lines) in the
+// look chosen now: light text on the dark look's editor colour, dark text
+// on the light one.
+struct TChartColors {
+    QColor background;
+    QColor text;
+};
+TChartColors ChartColors();
+
+// Appends the label to the axis categories. The axis keeps one category per
+// text, so a label already there (two names cut alike) gets invisible
+// marks: each point keeps its own place and still reads the same.
+void AppendChartCategory(QStringList& categories, const QString& label);
+
+// A counted number as it is (up to 12 significant digits); with a currency
+// symbol, money with two decimals.
+QString ChartValueText(double value, const QString& moneySymbol = {});
