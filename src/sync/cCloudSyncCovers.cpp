@@ -389,6 +389,17 @@ bool TCloudSync::NeedsBackCoverDownload(TDataItem* cloudItem, TDataItem* localIt
                          localItem->BackImageFile(), localItem->ScaledBackCoverSize());
 }
 
+void TCloudSync::DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem)
+{
+    TRootItem* root = Root();
+    const int before = root ? root->USN() : -1;
+    const qsizetype errors = mErrorList.size();
+    DownloadItemCovers(cloudItem, localItem);
+    // Download threads report no failure; a download of our own does.
+    if (!mDownloadThreadList && mErrorList.size() > errors && before >= 0)
+        mCoverRetryUSN = mCoverRetryUSN < 0 ? before : std::min(mCoverRetryUSN, before);
+}
+
 void TCloudSync::DownloadItemCovers(TDataItem* cloudItem, TDataItem* localItem)
 {
     if (!cloudItem || !localItem)
@@ -451,8 +462,26 @@ bool TCloudSync::DownloadCoverFile(TDataItem* cloudItem, TDataItem* localItem, c
                                .arg(folder, KeepAlphaNumeric(localItem->DisplayString().left(30)))
                                .arg(localItem->GetID())
                                .arg(front ? QStringLiteral("f") : QStringLiteral("b"), ImageExtensionOf(url));
-    THttpClient client;
-    if (!DownloadImage(client, url, target, error))
+    // On the process's client (its time-out and the proxy), off the
+    // graphical thread, where Cancel interrupts it.
+    if (mCancelled) {
+        error = Text("strcoErrorCancelled", "Cancelled");
+        return false;
+    }
+    if (!mIpwClient)
+        InitHttp();
+    bool stored = false;
+    const TClientWork work = [&](THttpClient& client) { stored = DownloadImage(client, url, target, error); };
+    const bool wasCancellable = mCancelHttp;
+    mCancelHttp = true;
+    if (IsGuiThread() && QCoreApplication::instance()) {
+        if (!RunClientWorkInBackground(*mIpwClient, work, nullptr, [this] { KeepGUIAlive(); }) && error.isEmpty())
+            error = QStringLiteral("The connection is busy");
+    } else {
+        work(*mIpwClient);
+    }
+    mCancelHttp = wasCancellable;
+    if (!stored)
         return false;
     if (front) {
         localItem->SetFrontImageFile(target);
