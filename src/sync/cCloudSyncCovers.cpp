@@ -192,9 +192,13 @@ void TCloudSync::UploadItemCover(TDataItem* item, const TCloudCoverUploadCallbac
     const bool inSync = mStatus == stSending;
     TRootItem* root = Root();
     const int before = root ? root->USN() : 0;
+    const bool wasDirty = item->Dirty();
     item->SetDirty(true);
     if (upload(item)) {
-        item->SetDirty(false);
+        // Mended: a cover sent on its own (a new one from the edit screen)
+        // leaves the item as dirty as it was, so that the item's other
+        // changes still go up with the next sync.
+        item->SetDirty(inSync ? false : wasDirty);
         if (inSync) {
             // Counted with the update batch the cover belongs to.
             ++mCoversUploaded;
