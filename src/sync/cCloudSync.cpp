@@ -942,6 +942,7 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
     total = TotalChangesCount();
     mMaxValue = mUpdateCount + mLocalUpdatesUp + mLocalDeletesUp - startUSN;
     mUpdatedBoxSetList.clear();
+    mCoverRetryUSN = -1;
     mStatus = stGetChunks;
     mLastSaveMs = NowMs();
     const auto download = [&] {
@@ -996,6 +997,10 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
         DoGUIMessage(FormatS(Text("strChangesSynchronized", "%s changes synchronized"), QString::number(total)));
     }
     RunOnCollectionThread([&] {
+        // Mended: a cover that did not come down is not skipped for good;
+        // the next run starts again before its change.
+        if (mCoverRetryUSN >= 0 && root->USN() > mCoverRetryUSN)
+            root->SetUSN(mCoverRetryUSN);
         // Saved when anything of the collection's sync state moved.
         if (root->USN() != firstUSN || mLocalUpdatesUp != localUpAtStart || mLocalDeletesUp != localDeletesAtStart
             || mCloudChangesProcessed != processedAtStart)
@@ -1170,7 +1175,7 @@ int TCloudSync::ProcessUpdates()
                     DoProgressMessageSub(Text("strDone", "Done"));
                 }
                 ApplyCloudItem(item, values.get());
-                DownloadItemCovers(item, item);
+                DownloadCoversOfChange(item, item);
                 ItemSynced(item);
                 item->SetSyncingWithCloud(false);
                 item->SetDirty(false);
@@ -1196,7 +1201,7 @@ int TCloudSync::ProcessUpdates()
                         TakeOverItemIDs(local, cloud);
                     } else {
                         ApplyCloudItem(local, cloud);
-                        DownloadItemCovers(cloud, local);
+                        DownloadCoversOfChange(cloud, local);
                         ItemSynced(local);
                         local->SetDirty(false);
                         ++mCloudChangesProcessed;

@@ -125,6 +125,10 @@ public:
     virtual bool NeedsFrontCoverDownload(TDataItem* cloudItem, TDataItem* localItem);
     virtual bool NeedsBackCoverDownload(TDataItem* cloudItem, TDataItem* localItem);
     virtual void DownloadItemCovers(TDataItem* cloudItem, TDataItem* localItem);
+    // DownloadItemCovers for a change being applied; a cover that did not
+    // come down makes this run end before the change, so the next run
+    // downloads it again.
+    void DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem);
     // What the service's reply says of one comic's covers.
     struct TCoverNeeds {
         int frontSize = 0;
@@ -240,6 +244,9 @@ protected:
     int mChunkAppliedUSN = -1;
     // Covers uploaded while an update reply was read (each numbered too).
     int mCoversUploaded = 0;
+    // Where the USN goes back to at the end of a run whose cover download
+    // failed (-1: nowhere).
+    int mCoverRetryUSN = -1;
 };
 
 // One cover download of an automatic sync: fetches the address on its own

@@ -192,9 +192,13 @@ void TCloudSync::UploadItemCover(TDataItem* item, const TCloudCoverUploadCallbac
     const bool inSync = mStatus == stSending;
     TRootItem* root = Root();
     const int before = root ? root->USN() : 0;
+    const bool wasDirty = item->Dirty();
     item->SetDirty(true);
     if (upload(item)) {
-        item->SetDirty(false);
+        // Mended: a cover sent on its own (a new one from the edit screen)
+        // leaves the item as dirty as it was, so that the item's other
+        // changes still go up with the next sync.
+        item->SetDirty(inSync ? false : wasDirty);
         if (inSync) {
             // Counted with the update batch the cover belongs to.
             ++mCoversUploaded;
@@ -389,6 +393,17 @@ bool TCloudSync::NeedsBackCoverDownload(TDataItem* cloudItem, TDataItem* localIt
                          localItem->BackImageFile(), localItem->ScaledBackCoverSize());
 }
 
+void TCloudSync::DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem)
+{
+    TRootItem* root = Root();
+    const int before = root ? root->USN() : -1;
+    const qsizetype errors = mErrorList.size();
+    DownloadItemCovers(cloudItem, localItem);
+    // Download threads report no failure; a download of our own does.
+    if (!mDownloadThreadList && mErrorList.size() > errors && before >= 0)
+        mCoverRetryUSN = mCoverRetryUSN < 0 ? before : std::min(mCoverRetryUSN, before);
+}
+
 void TCloudSync::DownloadItemCovers(TDataItem* cloudItem, TDataItem* localItem)
 {
     if (!cloudItem || !localItem)
@@ -451,8 +466,26 @@ bool TCloudSync::DownloadCoverFile(TDataItem* cloudItem, TDataItem* localItem, c
                                .arg(folder, KeepAlphaNumeric(localItem->DisplayString().left(30)))
                                .arg(localItem->GetID())
                                .arg(front ? QStringLiteral("f") : QStringLiteral("b"), ImageExtensionOf(url));
-    THttpClient client;
-    if (!DownloadImage(client, url, target, error))
+    // On the process's client (its time-out and the proxy), off the
+    // graphical thread, where Cancel interrupts it.
+    if (mCancelled) {
+        error = Text("strcoErrorCancelled", "Cancelled");
+        return false;
+    }
+    if (!mIpwClient)
+        InitHttp();
+    bool stored = false;
+    const TClientWork work = [&](THttpClient& client) { stored = DownloadImage(client, url, target, error); };
+    const bool wasCancellable = mCancelHttp;
+    mCancelHttp = true;
+    if (IsGuiThread() && QCoreApplication::instance()) {
+        if (!RunClientWorkInBackground(*mIpwClient, work, nullptr, [this] { KeepGUIAlive(); }) && error.isEmpty())
+            error = QStringLiteral("The connection is busy");
+    } else {
+        work(*mIpwClient);
+    }
+    mCancelHttp = wasCancellable;
+    if (!stored)
         return false;
     if (front) {
         localItem->SetFrontImageFile(target);

@@ -1067,17 +1067,28 @@ bool TTesselExportProcess::DownloadCovers(int& count)
 
 void TTesselExportProcess::ProcessInit(bool)
 {
-    UpdateProgressBar(0);
-    SetMessage(TesselSyncText("strAuthenticating"));
-    if (!Login() || !mList)
-        return;
-    SetSubBarVisible(true);
-    SetMaxValueSub(mList->Count() - 1);
-    for (int i = 0; i < mList->Count(); ++i) {
-        TDataItem* item = mList->getItem(i);
-        if (!item->GetExclude())
-            AddToChangeList(*mInsertList, item, true);
-        UpdateProgressBarSub(i);
+    try {
+        // The first upload carries the whole collection as additions and
+        // nothing else: changes found by an earlier comparison go.
+        ClearChanges();
+        {
+            TProcessRun run(*this);
+            SetSubBarVisible(false);
+            UpdateProgressBar(0);
+            SetMessage(TesselSyncText("strAuthenticating"));
+            if (!Login() || !mList || Stopped())
+                return;
+            SetSubBarVisible(true);
+            SetMaxValueSub(mList->Count() - 1);
+            for (int i = 0; i < mList->Count(); ++i) {
+                TDataItem* item = mList->getItem(i);
+                if (!item->GetExclude())
+                    AddToChangeList(*mInsertList, item, true);
+                UpdateProgressBarSub(i);
+            }
+        }
+        SendUpdateFile(TKvxTesselAction::caInit);
+    } catch (const std::exception& error) {
+        ShowException(QString::fromUtf8(error.what()));
     }
-    SendUpdateFile(TKvxTesselAction::caInit);
 }

@@ -2,7 +2,8 @@
 // Our fake of the cloud sync service on FakeOnlineServices: one account's
 // copy of a collection, every stored change numbered (USN), read from the
 // envelopes as the service reads them (the item elements as they travelled,
-// the picture part of a cover upload as the form reader found it). Tests set
+// the picture part of a cover upload as the form reader found it), covers
+// served at addresses of their own. Tests set
 // the account's numbers, holes in the numbering, another device's changes
 // between two requests, and replies lost after the service stored a change.
 #include "support/FakeOnlineServices.h"
@@ -99,11 +100,25 @@ public:
         mItems[hash].deleted = true;
         mItems[hash].usn = NextUSN();
     }
+    // A cover the cloud holds, served at its address while the item keeps
+    // it (beforeRequest runs first, with the action "downloadcover").
     void SetCover(const QString& hash, const std::string& bytes, bool front = true)
     {
         std::lock_guard<std::recursive_mutex> guard(mLock);
         (front ? mItems[hash].front : mItems[hash].back) = bytes;
-        mServices.ServeBytes(CoverPath(hash, front), QByteArray::fromStdString(bytes), "image/jpeg");
+        mServices.ServeGet(CoverPath(hash, front), [this, hash, front](const httplib::Request&) {
+            if (beforeRequest)
+                beforeRequest(*this, QStringLiteral("downloadcover"));
+            std::lock_guard<std::recursive_mutex> guard(mLock);
+            FakeOnlineServices::TGetReply reply;
+            reply.contentType = "image/jpeg";
+            const auto it = mItems.find(hash);
+            if (it == mItems.end() || (front ? it->second.front : it->second.back).empty())
+                reply.status = 404;
+            else
+                reply.body = front ? it->second.front : it->second.back;
+            return reply;
+        });
     }
 
     // --- What the service holds ---

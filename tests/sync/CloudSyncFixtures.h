@@ -72,8 +72,13 @@ protected:
             process->InitHttp();
         }
         currentProcess = process.get();
+        if (urlAnswer >= 0)
+            process->mOnURLMessage = [this](const QString&, const QString&, const QString&, const QString&, int) {
+                return urlAnswer;
+            };
         bool choice = false;
-        const TKVXSyncStatus verdict = process->Synchronize(choice, false);
+        // Clear KVX Cloud, or the state check as the dialog opens.
+        const TKVXSyncStatus verdict = clearFirst ? process->ClearCloud(choice) : process->Synchronize(choice, false);
         bool result = verdict == stOK && !choice && process->SyncChanges(chunkDown, chunkUp);
         machineGuid[&root] = Prefs->CloudSyncDBGuid();
         lastError = process->mLastError == ceNone ? QString() : process->LastErrorStr();
@@ -91,6 +96,10 @@ protected:
     bool expectSuccess = true;
     TCloudSync* currentProcess = nullptr;
     int timeOut = 0;
+    // Runs that clear the cloud first; the answer to the process's questions
+    // (-1: nobody answers).
+    bool clearFirst = false;
+    int urlAnswer = -1;
 
     // Hash -> the values the cloud carries, per comic of the collection.
     static std::map<QString, QString> Contents(TRootItem& root)

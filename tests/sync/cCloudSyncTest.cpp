@@ -5,8 +5,10 @@
 #include "comic/cComicSection.h"
 #include "model/cLoans.h"
 #include "support/ImageBytes.h"
+#include "services/MessageDialogs.h"
 #include "support/QStringPrinter.h"
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <thread>
@@ -87,11 +89,15 @@ const char* CutName(TCut cut)
 
 // A run cut off at any request loses nothing, and a run after it finishes
 // the job: both collections and the cloud end alike, with every change of
-// either side.
+// either side and the covers of both. A run that clears the cloud is cut off
+// at its reset; the job then is the cloud holding this collection, which the
+// other computer, asked, uploads again as it is.
 TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesTheJob)
 {
     const QStringList kinds = {QStringLiteral("getsyncstate"), QStringLiteral("getsyncchunk"),
-                               QStringLiteral("update"), QStringLiteral("delete"), QStringLiteral("uploadcover")};
+                               QStringLiteral("update"),       QStringLiteral("delete"),
+                               QStringLiteral("uploadcover"),  QStringLiteral("downloadcover"),
+                               QStringLiteral("reset")};
     const std::vector<TCut> cuts = {TCut::Drop,     TCut::ServerError, TCut::Malformed, TCut::Empty,
                                     TCut::ErrorEnvelope, TCut::TimeOut, TCut::ReplyLost, TCut::Cancel,
                                     TCut::ProgramEnded};
@@ -101,10 +107,21 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QtPicture("JPEG", 40, 60, Qt::blue));
     }
+    // The other computer's cover, which this one downloads.
+    const QString theirCover = folder.filePath(QStringLiteral("their.jpg"));
+    const QByteArray theirPicture = QtPicture("JPEG", 30, 45, Qt::red);
+    {
+        QFile file(theirCover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirPicture);
+    }
+    Prefs->SetImageBaseFolder(folder.filePath(QStringLiteral("images/")));
+    QDir().mkpath(Prefs->ImageBaseFolder());
     int round = 0;
     for (const QString& kind : kinds) {
         for (TCut cut : cuts) {
-            if (cut == TCut::ReplyLost && kind.startsWith(QLatin1String("get")))
+            const bool clearing = kind == QLatin1String("reset");
+            if (cut == TCut::ReplyLost && (kind.startsWith(QLatin1String("get")) || kind == QLatin1String("downloadcover")))
                 continue; // asking stores nothing
             SCOPED_TRACE(kind.toStdString() + " " + CutName(cut));
             ++round;
@@ -129,14 +146,16 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
             edited->MainComicSection()->SetNotes(QStringLiteral("notes of round %1").arg(round));
             edited->SetFrontImageFile(cover);
             edited->SetDirty(true);
-            cloud.coverNeeded = {editedHash};
             const QString removedHash = a->ItemList()->getItem(4)->TesselHash();
             RemoveComic(*a, 4);
             auto* theirs = static_cast<TComic*>(b->ItemList()->getItem(2));
             const QString theirHash = theirs->TesselHash();
             theirs->MainComicSection()->SetNotes(QStringLiteral("their notes %1").arg(round));
+            theirs->SetFrontImageFile(theirCover);
             theirs->SetDirty(true);
+            cloud.coverNeeded = {editedHash, theirHash};
             ASSERT_TRUE(Sync(*b));
+            ASSERT_FALSE(cloud.Items()[theirHash].front.empty());
             QString error;
             ASSERT_TRUE(WriteCollectionFile(*a, a->FileName(), error));
             const QString beforeRun = a->FileName() + QStringLiteral(".before");
@@ -145,40 +164,45 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
 
             // The cut.
             timeOut = 0;
-            const std::string path = "/cloudsync.php";
+            // A cover download is a plain request to the cover's own address.
+            const bool download = kind == QLatin1String("downloadcover");
+            const std::string path = download ? cloud.CoverPath(theirHash, true) : "/cloudsync.php";
+            const QString action = download ? QString() : kind;
             switch (cut) {
             case TCut::Drop:
             case TCut::ProgramEnded:
-                fake.Fault(path, kind, {TFault::Drop});
+                fake.Fault(path, action, {TFault::Drop});
                 break;
             case TCut::ServerError:
-                fake.Fault(path, kind, {TFault::Status, 500});
+                fake.Fault(path, action, {TFault::Status, 500});
                 break;
             case TCut::Malformed:
-                fake.Fault(path, kind, {TFault::MalformedXml});
+                fake.Fault(path, action, {TFault::MalformedXml});
                 break;
             case TCut::Empty:
-                fake.Fault(path, kind, {TFault::EmptyBody});
+                fake.Fault(path, action, {TFault::EmptyBody});
                 break;
             case TCut::ErrorEnvelope:
-                fake.Fault(path, kind, {TFault::ErrorEnvelope, 500, QStringLiteral("Try later")});
+                fake.Fault(path, action, {TFault::ErrorEnvelope, 500, QStringLiteral("Try later")});
                 break;
             case TCut::TimeOut:
                 timeOut = 1;
-                fake.Fault(path, kind, {TFault::Slow, 0, QString(), 2500});
+                fake.Fault(path, action, {TFault::Slow, 0, QString(), 2500});
                 break;
             case TCut::ReplyLost:
                 cloud.LoseReplyAfterStoring(kind);
                 break;
             case TCut::Cancel:
-                cloud.beforeRequest = [this, kind](FakeCloudSync&, const QString& action) {
-                    if (action == kind && currentProcess)
+                cloud.beforeRequest = [this, kind](FakeCloudSync&, const QString& asked) {
+                    if (asked == kind && currentProcess)
                         currentProcess->CancelProcess();
                 };
                 break;
             }
             expectSuccess = false;
+            clearFirst = clearing;
             Sync(*a, -1, -1, cut == TCut::TimeOut);
+            clearFirst = false;
             expectSuccess = true;
             timeOut = 0;
             fake.ClearFaults();
@@ -200,18 +224,41 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
             EXPECT_EQ(a->FindItemByHash(removedHash), nullptr);
 
             // The next runs finish the job.
-            ASSERT_TRUE(Sync(*a));
-            ASSERT_TRUE(Sync(*b));
-            ASSERT_TRUE(Sync(*a));
+            if (clearing) {
+                clearFirst = true;
+                ASSERT_TRUE(Sync(*a));
+                clearFirst = false;
+                EXPECT_EQ(cloud.Total(), a->ItemList()->Count()) << "the cloud holds this collection";
+                EXPECT_EQ(cloud.ValueOf(editedHash, QStringLiteral("notes")),
+                          QStringLiteral("notes of round %1").arg(round));
+                EXPECT_FALSE(cloud.Items()[editedHash].front.empty());
+                EXPECT_EQ(cloud.Items().count(removedHash), 0u);
+                EXPECT_EQ(DirtyCount(*a), 0);
+                urlAnswer = mrYes;
+                ASSERT_TRUE(Sync(*b));
+                urlAnswer = -1;
+                ASSERT_TRUE(Sync(*a));
+            } else {
+                ASSERT_TRUE(Sync(*a));
+                ASSERT_TRUE(Sync(*b));
+                ASSERT_TRUE(Sync(*a));
+                EXPECT_EQ(cloud.ValueOf(editedHash, QStringLiteral("notes")),
+                          QStringLiteral("notes of round %1").arg(round));
+                EXPECT_EQ(cloud.ValueOf(theirHash, QStringLiteral("notes")),
+                          QStringLiteral("their notes %1").arg(round));
+                EXPECT_TRUE(cloud.Items()[removedHash].deleted);
+                EXPECT_FALSE(cloud.Items()[editedHash].front.empty());
+                EXPECT_EQ(b->FindItemByHash(removedHash), nullptr);
+            }
             EXPECT_EQ(Contents(*a), Contents(*b));
             EXPECT_EQ(DirtyCount(*a), 0);
             EXPECT_EQ(a->USN(), cloud.UpdateCount());
-            EXPECT_EQ(cloud.ValueOf(editedHash, QStringLiteral("notes")),
-                      QStringLiteral("notes of round %1").arg(round));
-            EXPECT_EQ(cloud.ValueOf(theirHash, QStringLiteral("notes")), QStringLiteral("their notes %1").arg(round));
-            EXPECT_TRUE(cloud.Items()[removedHash].deleted);
-            EXPECT_FALSE(cloud.Items()[editedHash].front.empty());
-            EXPECT_EQ(b->FindItemByHash(removedHash), nullptr);
+            // The other computer's cover came down here.
+            TDataItem* theirsHere = a->FindItemByHash(theirHash);
+            ASSERT_NE(theirsHere, nullptr);
+            QFile taken(theirsHere->FrontImageFile());
+            EXPECT_TRUE(taken.open(QIODevice::ReadOnly)) << theirsHere->FrontImageFile().toStdString();
+            EXPECT_EQ(taken.readAll(), theirPicture);
         }
     }
 }

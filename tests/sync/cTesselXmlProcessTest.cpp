@@ -171,22 +171,147 @@ TEST_F(TesselSyncTest, AFailedRequestOfEachKindChangesNothingAndTheNextRunComple
     }
 }
 
+// Cancel while a request of each kind is on the wire: the step stops with
+// the cancel, nothing changes here, and the same step run again completes.
 TEST_F(TesselSyncTest, ACancelledRequestOfEachKindStopsWithTheCancelAndChangesNothing)
 {
-    AddComic(QStringLiteral("Local"), 1);
-    for (const char* action : {"fetchup", "update"}) {
+    TComic* local = AddComic(QStringLiteral("Local"), 1);
+    const QString coverFile = folder.path() + QStringLiteral("/local.jpg");
+    {
+        QFile cover(coverFile);
+        ASSERT_TRUE(cover.open(QIODevice::WriteOnly));
+        cover.write(PictureBytes("JPEG", 30, 40));
+    }
+    local->SetFrontImageFile(coverFile);
+    const auto cancelled = [this](const char* action, const std::function<void(TComicTesselExportProcess&)>& step) {
         SCOPED_TRACE(action);
         fake.ClearFaults();
         fake.Fault(FakeTesselSync::kPath, QString::fromLatin1(action), {TFault::Slow, 0, QString(), 3000});
+        const QStringList before = Contents(*root);
         auto process = NewProcess();
         QTimer::singleShot(200, [&process] { process->CancelProcess(); });
-        EXPECT_EQ(Run(true, *process), -1);
+        step(*process);
         EXPECT_EQ(process->LastError(), int(TTesselExportProcess::kErrCancelled));
         EXPECT_EQ(process->LastErrorStr().section(QStringLiteral("\r\n"), 0, 0), TesselSyncText("strcoErrorCancelled"));
-    }
-    fake.ClearFaults();
+        EXPECT_EQ(Contents(*root), before);
+        fake.ClearFaults();
+    };
+
+    for (const char* action : {"fetchup", "update"})
+        cancelled(action, [this](TComicTesselExportProcess& process) { EXPECT_EQ(Run(true, process), -1); });
     EXPECT_EQ(Run(true), 1) << "run again, the upload completes";
     EXPECT_EQ(tessel.Items().size(), 1u);
+
+    QString remoteHash;
+    const QString remote = ServiceComicXml(QStringLiteral("Remote"), 2, 5, remoteHash);
+    tessel.StoreItem(remoteHash, remote);
+    cancelled("fetchdown", [this](TComicTesselExportProcess& process) { EXPECT_EQ(Run(false, process), -1); });
+    EXPECT_EQ(root->FindItemByHash(remoteHash), nullptr);
+    EXPECT_EQ(Run(false), 1) << "run again, the download completes";
+    EXPECT_NE(root->FindItemByHash(remoteHash), nullptr);
+
+    cancelled("fetchcoverup", [](TComicTesselExportProcess& process) {
+        process.ProcessCovers();
+        EXPECT_EQ(process.UploadList().Count(), 0);
+    });
+    cancelled("uploadcover", [](TComicTesselExportProcess& process) {
+        process.ProcessCovers();
+        ASSERT_EQ(process.UploadList().Count(), 1);
+        process.SetLastError(0);
+        int count = 0;
+        process.UploadCovers(count);
+    });
+    EXPECT_EQ(local->FrontImageFile(), coverFile);
+    auto covers = NewProcess();
+    covers->ProcessCovers();
+    ASSERT_EQ(covers->LastError(), 0);
+    ASSERT_EQ(covers->UploadList().Count(), 1) << "the service still asks for the cover";
+    int count = 0;
+    covers->UploadCovers(count);
+    EXPECT_EQ(covers->LastError(), 0);
+    EXPECT_EQ(count, 1);
+    bool arrived = false;
+    for (const auto& upload : tessel.CoverUploads())
+        arrived = arrived || (upload.hash == local->TesselHash() && upload.picture == PictureBytes("JPEG", 30, 40));
+    EXPECT_TRUE(arrived) << "run again, the cover reaches the service";
+}
+
+// The first upload of a collection: it signs in, and only then sends every
+// comic as an addition, nothing else; a refused sign-in sends nothing.
+TEST_F(TesselSyncTest, TheFirstUploadSignsInAndThenSendsTheWholeCollectionAsAdditions)
+{
+    AddComic(QStringLiteral("First"), 1);
+    AddComic(QStringLiteral("First"), 2);
+    AddComic(QStringLiteral("Second & Third"), 3, QStringLiteral("Dark Hoof"));
+    QString remoteHash;
+    tessel.StoreItem(remoteHash, ServiceComicXml(QStringLiteral("Only There"), 4, 9, remoteHash));
+    // The service reads each request's sections with its own reader.
+    const auto sectionHashes = [](const TDecodedEnvelope& envelope, const QString& section) {
+        QStringList hashes;
+        TXmlDocument document;
+        if (!document.LoadFromString(envelope.text))
+            return QStringList{QStringLiteral("unreadable")};
+        const TXmlElement list = document.DocumentElement()
+                                     .FirstChildElement(QStringLiteral("data"))
+                                     .FirstChildElement(section)
+                                     .FirstChildElement(QStringLiteral("comicinfo"))
+                                     .FirstChildElement(QStringLiteral("comiclist"));
+        for (const TXmlElement& comic : list.ChildElements(QStringLiteral("comic")))
+            hashes << comic.FirstChildElement(QStringLiteral("hash")).Text();
+        hashes.sort();
+        return hashes;
+    };
+    const auto requests = [this] {
+        std::vector<TDecodedEnvelope> ours;
+        for (const TDecodedEnvelope& envelope : fake.Envelopes())
+            if (envelope.path == FakeTesselSync::kPath)
+                ours.push_back(envelope);
+        return ours;
+    };
+
+    // A password the service does not know.
+    account.SetPass(QStringLiteral("not-it"));
+    auto refused = NewProcess();
+    refused->ProcessInit(true);
+    EXPECT_EQ(refused->LastError(), int(TTesselExportProcess::kErrServer));
+    EXPECT_EQ(refused->LastErrorMsg(), QStringLiteral("Login failed"));
+    EXPECT_EQ(tessel.Count(QStringLiteral("login")), 1);
+    EXPECT_EQ(tessel.Count(QStringLiteral("init")), 0) << "nothing is sent without a sign-in";
+    EXPECT_EQ(tessel.Items().size(), 1u);
+
+    // The right one, on a process whose comparison had found changes.
+    account.SetPass(QStringLiteral("s3cret-pass"));
+    auto process = NewProcess();
+    process->ProcessSynch(true);
+    ASSERT_EQ(process->DeleteList().Count(), 1) << "the comparison proposes removing the service's own comic";
+    const std::size_t before = requests().size();
+    process->ProcessInit(true);
+    EXPECT_EQ(process->LastError(), 0) << process->LastErrorStr().toStdString();
+    const std::vector<TDecodedEnvelope> sent = requests();
+    ASSERT_EQ(sent.size(), before + 2);
+    const TDecodedEnvelope& login = sent[before];
+    const TDecodedEnvelope& init = sent[before + 1];
+    EXPECT_EQ(login.action, QStringLiteral("login"));
+    EXPECT_EQ(init.action, QStringLiteral("init"));
+    for (const TDecodedEnvelope* envelope : {&login, &init}) {
+        EXPECT_EQ(envelope->user, QStringLiteral("reader"));
+        EXPECT_EQ(envelope->password, PasswordDigest(QStringLiteral("s3cret-pass")));
+    }
+    QStringList local;
+    for (TDataItem* item : *root->ItemList())
+        local << item->TesselHash();
+    local.sort();
+    EXPECT_EQ(sectionHashes(init, QStringLiteral("inserts")), local);
+    EXPECT_TRUE(sectionHashes(init, QStringLiteral("updates")).isEmpty());
+    EXPECT_TRUE(sectionHashes(init, QStringLiteral("deletes")).isEmpty()) << "an earlier comparison sends nothing";
+    EXPECT_EQ(tessel.Items().size(), 4u);
+
+    // What went up is what the service gives back: only its own comic differs.
+    auto check = NewProcess();
+    check->ProcessSynch(true);
+    EXPECT_EQ(check->LastError(), 0);
+    EXPECT_EQ(check->InsertList().Count() + check->UpdateList().Count(), 0);
+    EXPECT_EQ(check->DeleteList().Count(), 1);
 }
 
 TEST_F(TesselSyncTest, TheCoverRequestsFailWithAClearErrorAndTheNextRunUploadsTheCover)

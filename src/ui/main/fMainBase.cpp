@@ -121,6 +121,9 @@ void TfmMainBase::FormCreate()
     mHotKey->Register(this, kHotKeyId, QKeySequence(Qt::ALT | Qt::Key_F10), [this](int id) { HotKeyPressed(id); });
 
     mRoot = CreateDatabaseRoot();
+    // The collection's items reach the program's services (a new cover goes
+    // to the cloud from the edit screen) through the root.
+    InstallGlobalImageServices(*mRoot);
     SetCurrentRoot(mRoot.get());
 
     mGlobal->CreateDefaultFolders();

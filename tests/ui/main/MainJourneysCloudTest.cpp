@@ -4,15 +4,25 @@
 #include "ui/main/MainJourney.h"
 
 #include "comic/cComic.h"
+#include "comic/cComicSection.h"
 #include "model/cRootItem.h"
 #include "online/cAccountCredentials.h"
 #include "services/ServiceAddresses.h"
 #include "services/cVellorPrefs.h"
 #include "support/FakeCloudSync.h"
+#include "ui/edit/fComic.h"
+#include "ui/edit/fComicPages.h"
+#include "ui/edit/fDataItemImages.h"
 #include "ui/main/fMain.h"
 #include "ui/sync/fCloudSyncProcess.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -119,6 +129,108 @@ TEST(MainJourneysCloud, TheSyncDialogUploadsTheCollectionAndTheBackgroundSyncBri
     journey.SaveAndReopen();
     EXPECT_EQ(journey.ComicCount(), 6);
     EXPECT_EQ(journey.Window().Root()->USN(), usn);
+    ProgramAccount().SetUser(QString());
+    ProgramAccount().SetPass(QString());
+}
+
+// A new front cover chosen on the edit screen goes to the cloud as the
+// person presses OK; the comic's other change still waits for the next sync.
+TEST(MainJourneysCloud, ANewFrontCoverFromTheEditScreenReachesTheCloudOnOk)
+{
+    FakeOnlineServices fake;
+    FakeCloudSync cloud(fake);
+    const QString base = fake.Start();
+    fake.SetAccount(QStringLiteral("Ann"), QStringLiteral("secret"));
+    TMainJourney journey(4, 23);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(SetAllServiceBasesToLoopback(base));
+    ProgramAccount().SetUser(QStringLiteral("Ann"));
+    ProgramAccount().SetPass(QStringLiteral("secret"));
+    Prefs->SetAutoSync(false);
+    QTemporaryDir folder;
+    const QString picked = folder.filePath(QStringLiteral("my cover.jpg"));
+    {
+        QImage image(120, 180, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        ASSERT_TRUE(image.save(picked, "JPG"));
+    }
+    // The cloud holds the collection and the collection is in step with it.
+    TRootItem& root = *journey.Window().Root();
+    for (int i = 0; i < root.ItemList()->Count(); ++i) {
+        TDataItem* item = root.ItemList()->getItem(i);
+        cloud.PutItem(item->TesselHash(), QStringLiteral("<title>%1</title>").arg(i));
+        item->SetDirty(false);
+    }
+    root.SetUSN(cloud.UpdateCount());
+
+    QString hash;
+    bool okPressed = false;
+    bool filePicked = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(window)) {
+            filePicked = true;
+            QTimer::singleShot(0, dialog, [dialog, picked] {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                name->setText(picked);
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            return true;
+        }
+        auto* form = qobject_cast<TfmComic*>(window);
+        if (!form)
+            return false;
+        // The screen is the test's also when it is active again after its file dialog.
+        if (okPressed)
+            return true;
+        okPressed = true;
+        hash = form->Item()->TesselHash();
+        QTimer::singleShot(0, form, [form] {
+            // Another change on the main page: the title, typed.
+            QLineEdit* title = form->mMainPage->edTitle;
+            QTabBar* tabs = form->pcMain->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form->pcMain->indexOf(form->mMainPage)).center());
+            title->setFocus();
+            QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(title, QStringLiteral("Signed Cover Edition"));
+            // The covers page, its front cover picked through the file dialog.
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form->pcMain->indexOf(form->mCoversPage)).center());
+            QTest::mouseClick(form->mCoversPage->btBrowseCoverFile, Qt::LeftButton);
+            QTest::mouseClick(form->btOK, Qt::LeftButton);
+        });
+        return true;
+    };
+    journey.ClickRow(1);
+    journey.Press(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    const bool closed = WaitUntil([&] { return okPressed && QApplication::activeModalWidget() == nullptr; });
+    RunEvents(100);
+    journey.Modals().answer = nullptr;
+    ASSERT_TRUE(closed);
+    ASSERT_FALSE(hash.isEmpty());
+    EXPECT_TRUE(filePicked) << "the file dialog showed";
+
+    TDataItem* comic = root.FindItemByHash(hash);
+    ASSERT_NE(comic, nullptr);
+    EXPECT_TRUE(comic->ShouldUploadUserFrontCover()) << comic->FrontImageFile().toStdString();
+    QFile file(comic->FrontImageFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << comic->FrontImageFile().toStdString();
+    const QByteArray bytes = file.readAll();
+    const FakeCloudSync::TItem stored = cloud.Items()[hash];
+    QStringList shown;
+    for (const auto& seen : journey.Modals().seen)
+        shown << seen.kind + QStringLiteral(": ") + seen.text;
+    EXPECT_EQ(QByteArray::fromStdString(stored.front), bytes)
+        << "the cover as the service stored it; windows: " << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(stored.front)).size(), QSize(120, 180));
+    EXPECT_FALSE(journey.Modals().TextsContaining(EditImageTexts::CoverUploadSuccess()).isEmpty());
+    // The service numbered the cover: the collection is still in step, and
+    // the comic's new title still goes up with the next sync.
+    EXPECT_EQ(root.USN(), cloud.UpdateCount());
+    EXPECT_EQ(static_cast<TComic*>(comic)->MainComicSection()->Title(), QStringLiteral("Signed Cover Edition"));
+    EXPECT_TRUE(comic->Dirty());
     ProgramAccount().SetUser(QString());
     ProgramAccount().SetPass(QString());
 }
