@@ -248,18 +248,39 @@ QString SanitizeFileName(const QString& text)
     return result.left(260);
 }
 
-QString SafeFileName(const QString& text)
+namespace {
+
+// SanitizeFileName's replacements, with control characters replaced too.
+QString PlainNameChars(const QString& text)
 {
     QString result = SanitizeFileName(text);
     for (QChar& c : result)
         if (c.unicode() < 32 || c.unicode() == 127)
             c = QLatin1Char('_');
-    if (result.isEmpty() || result.count(QLatin1Char('.')) == result.size())
-        result = QLatin1Char('_') + result;
-    // File systems count bytes: cut whole characters until 255 fit.
-    while (result.toUtf8().size() > 255)
-        result.chop(result.size() >= 2 && result.at(result.size() - 1).isLowSurrogate() ? 2 : 1);
     return result;
+}
+
+// Cuts whole characters off the end until the UTF-8 text fits in the bytes.
+void CutToBytes(QString& text, qsizetype bytes)
+{
+    while (!text.isEmpty() && text.toUtf8().size() > bytes)
+        text.chop(text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+}
+
+} // namespace
+
+QString SafeFileName(const QString& text, const QString& suffix)
+{
+    QString base = PlainNameChars(text);
+    QString tail = PlainNameChars(suffix);
+    const QString whole = base + tail;
+    if (whole.isEmpty() || whole.count(QLatin1Char('.')) == whole.size())
+        base.prepend(QLatin1Char('_'));
+    // File systems count bytes: the suffix stays whole, the base gives way.
+    constexpr qsizetype kMaxNameBytes = 255;
+    CutToBytes(tail, kMaxNameBytes - 1);
+    CutToBytes(base, kMaxNameBytes - tail.toUtf8().size());
+    return base + tail;
 }
 
 // --- File tests ---

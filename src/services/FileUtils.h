@@ -32,8 +32,9 @@ bool IsBitSet(int bitIndex, std::uint32_t value);
 QString SanitizeFileName(const QString& text);
 // A name made from outside or user text that is always one plain file name:
 // SanitizeFileName's replacements, control characters replaced, "." and ".."
-// (and names of dots only) made safe, and at most 255 bytes of UTF-8.
-QString SafeFileName(const QString& text);
+// (and names of dots only) made safe, and at most 255 bytes of UTF-8. A
+// suffix is kept whole: whole characters of the text are cut to make room.
+QString SafeFileName(const QString& text, const QString& suffix = QString());
 
 // Drive types as GetPathDriveType answers them.
 enum TDriveType : int {

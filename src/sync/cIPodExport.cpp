@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -198,8 +199,11 @@ QStringList TIPodProcess::WriteListNotes(const std::vector<TDataItem*>& items, c
         const QStringList& lines = parts[i];
         // The first part's first line is the title: its labels are the comics'.
         const QString first = lines.value(i == 0 && lines.size() > 1 ? 1 : 0);
-        const QString name = path + QStringLiteral(" (") + LineLabel(first, mShowCS) + QLatin1Char('-')
-                             + LineLabel(lines.last(), mShowCS) + QLatin1Char(')');
+        const QString suffix = QStringLiteral(" (") + LineLabel(first, mShowCS) + QLatin1Char('-')
+                               + LineLabel(lines.last(), mShowCS) + QLatin1Char(')');
+        // The label goes into the name too: the whole name must still be one safe file name.
+        const QFileInfo base(path);
+        const QString name = base.dir().filePath(SafeFileName(base.fileName(), suffix));
         SaveNote(lines, name);
         written << name;
     }

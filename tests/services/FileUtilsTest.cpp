@@ -83,6 +83,36 @@ TEST(PathRules, TableOfExamples)
     EXPECT_FALSE(IsBitSet(2, 0xFBu));
 }
 
+TEST(FileUtils, SafeFileNamesKeepTheSuffixAndFitInWholeCharacters)
+{
+    const QString accents(200, QChar(0xE9));                       // 400 bytes
+    const QString faces = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100); // 400 bytes, surrogate pairs
+    struct Case {
+        QString text;
+        QString suffix;
+        qsizetype baseChars; // characters of the text that remain
+    };
+    const Case cases[] = {
+        {QString(300, QLatin1Char('a')), QString(), 255},
+        {QString(300, QLatin1Char('a')), QStringLiteral(" (  1- 99)"), 245},
+        {accents, QStringLiteral(" (  1- 99)"), 122},
+        {faces, QStringLiteral(" (  1- 99)"), 2 * 61},
+        {QStringLiteral("Short"), QStringLiteral(" (1/2-3)"), 5},
+    };
+    for (const Case& c : cases) {
+        const QString name = SafeFileName(c.text, c.suffix);
+        const QString tail = SanitizeFileName(c.suffix);
+        EXPECT_LE(name.toUtf8().size(), 255) << c.suffix.toStdString();
+        EXPECT_TRUE(name.endsWith(tail)) << name.toStdString();
+        EXPECT_FALSE(tail.contains(QLatin1Char('/')));
+        EXPECT_EQ(name.chopped(tail.size()), c.text.left(c.baseChars)) << c.baseChars;
+        // Only whole characters are cut: the name survives a round trip.
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+    }
+    EXPECT_EQ(SafeFileName(QStringLiteral(".."), QString()), QStringLiteral("_.."));
+    EXPECT_EQ(SafeFileName(QString(), QString()), QStringLiteral("_"));
+}
+
 class FileOps : public testing::Test {
 protected:
     QTemporaryDir dir;

@@ -106,6 +106,40 @@ TEST_F(IPodExportTest, ALongSeriesIsCutIntoLabelledParts)
     EXPECT_EQ(lines, 401);
 }
 
+TEST_F(IPodExportTest, SplitNotesOfLongNamedSeriesKeepTheirLabelsWithinTheNameLimit)
+{
+    // Names near the limit in one-, two- and four-byte characters: the
+    // part label must not push them past 255 bytes.
+    const QString names[] = {
+        QString(300, QLatin1Char('L')),
+        QString(200, QChar(0xE9)),
+        QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100),
+    };
+    constexpr int kIssues = 300;
+    for (const QString& series : names)
+        for (int issue = 1; issue <= kIssues; ++issue)
+            Add(series, issue, QStringLiteral("A title of some length"));
+    TComicIPodProcess process(nullptr);
+    Run(process);
+    const QDir target(folder.filePath(QStringLiteral("Notes/Inkvault")));
+    const QStringList notes = target.entryList(QDir::Files, QDir::Name);
+    for (const QString& series : names) {
+        int parts = 0;
+        int lines = 0;
+        for (const QString& note : notes) {
+            if (!note.startsWith(series.left(2)))
+                continue;
+            ++parts;
+            EXPECT_LE(note.toUtf8().size(), 255) << note.toStdString();
+            EXPECT_TRUE(note.endsWith(QLatin1Char(')'))) << note.toStdString();
+            EXPECT_TRUE(series.startsWith(note.section(QStringLiteral(" ("), 0, 0))) << note.toStdString();
+            lines += int(Note(target.filePath(note)).size());
+        }
+        EXPECT_GT(parts, 1) << series.left(2).toStdString();
+        EXPECT_EQ(lines, kIssues + 1) << series.left(2).toStdString();
+    }
+}
+
 TEST_F(IPodExportTest, DetailNotesGoIntoAFolderPerSeriesWithSafeNames)
 {
     TComic* dots = Add(QStringLiteral(".."), 1);

@@ -7,9 +7,11 @@
 #include "ui/common/fProcess.h"
 #include "ui/common/fURLMessage.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QPixmap>
+#include <QShortcut>
 
 namespace {
 // The link message: the message, a link to a help page, OK; above the main window.
@@ -50,4 +52,16 @@ void SetTreeSortArrow(QAbstractItemModel* model, int fieldID, int columnIndex, b
         if (byField || byIndex)
             model->setHeaderData(column, Qt::Horizontal, QPixmap::fromImage(arrow), Qt::DecorationRole);
     }
+}
+
+void ConnectHelp(QWidget* window, QAbstractButton* button, const QString& topic)
+{
+    const auto show = [topic] {
+        if (dmGlobal)
+            dmGlobal->ShowHelpTopic(topic, QString());
+    };
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, window, show);
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    QObject::connect(helpKey, &QShortcut::activated, window, show);
 }

@@ -16,6 +16,7 @@
 #include "services/cVellorPrefs.h"
 #include "services/dLocalisation.h"
 #include "ui/common/DialogUtils.h"
+#include "ui/common/GlobalModuleUi.h"
 #include "ui/common/TemplateMenus.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cFormPlacement.h"
@@ -247,10 +248,7 @@ TfmPrintItems::TfmPrintItems(TDataRefList* selection, int selListType, const QSt
     connect(btSortFields, &QPushButton::clicked, this, &TfmPrintItems::btSortFieldsClick);
     connect(btFields, &QPushButton::clicked, this, &TfmPrintItems::btFieldsClick);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this, [] {
-        if (dmGlobal)
-            dmGlobal->ShowHelpTopic(QStringLiteral("print-screen"), QString());
-    });
+    ConnectHelp(this, btHelp, QStringLiteral("print-screen"));
     connect(rbList, &QRadioButton::clicked, this, &TfmPrintItems::rbListClick);
     connect(rbThumbs, &QRadioButton::clicked, this, &TfmPrintItems::rbThumbsClick);
     connect(rbTemplates, &QRadioButton::clicked, this, &TfmPrintItems::rbTemplatesClick);

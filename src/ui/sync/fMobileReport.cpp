@@ -7,6 +7,7 @@
 #include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 #include "ui/common/cFormPlacement.h"
+#include "ui/common/GlobalModuleUi.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -61,6 +62,8 @@ TfmMobileReport::TfmMobileReport(QWidget* owner, TDataListBase* insertList, TDat
     btCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btHelp = new QPushButton(QStringLiteral("Help"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    ConnectHelp(this, btHelp, QStringLiteral("tesselsync"));
     right->addWidget(btOk);
     right->addWidget(btCancel);
     right->addWidget(btHelp);

@@ -320,6 +320,12 @@ void TfmSynciPhone::UpdateState(bool showState)
             } else {
                 btExport->setEnabled(true);
                 mmService->setPlainText(Text("strClickExport", "Click Start Export to export to the selected device."));
+                // Without a version there is no change detection: the export
+                // replaces, so the choice shows it rather than offer Update.
+                if (service->ServiceVersion() == 0) {
+                    rbReplace->setChecked(true);
+                    rgCollection->setEnabled(false);
+                }
             }
         }
         if (mServiceList.empty() && !mRefreshing && showState) {

@@ -7,6 +7,7 @@
 #include "services/cVellorPrefs.h"
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cFormPlacement.h"
+#include "ui/common/GlobalModuleUi.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -77,6 +78,9 @@ TfmFieldNamesBase::TfmFieldNamesBase(QWidget* owner, const TListTypeSet& listTyp
     btOk->setDefault(true);
     btCancel = buttons->addButton(QDialogButtonBox::Cancel);
     btCancel->setObjectName(QStringLiteral("btCancel"));
+    btHelp = buttons->addButton(QDialogButtonBox::Help);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    ConnectHelp(this, btHelp, QStringLiteral("Field_Names"));
     connect(btRename, &QPushButton::clicked, this, &TfmFieldNamesBase::StartRename);
     connect(btOk, &QPushButton::clicked, this, [this] {
         ApplyNames();

@@ -34,6 +34,7 @@ public:
     QTreeWidget* lvFields = nullptr;
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;
+    QPushButton* btHelp = nullptr;
     QPushButton* btRename = nullptr;
     QLabel* laStatus = nullptr;
 

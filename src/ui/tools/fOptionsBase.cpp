@@ -16,6 +16,7 @@
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cFormPlacement.h"
 #include "ui/common/fCapLine.h"
+#include "ui/common/GlobalModuleUi.h"
 #include "ui/filters/fSelectKVXFields.h"
 #include "ui/online/fProxySettings.h"
 
@@ -153,6 +154,7 @@ TfmOptionsBase::TfmOptionsBase(QWidget* owner) : QDialog(owner)
     btCancel = buttons->addButton(QDialogButtonBox::Cancel);
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btOk->setDefault(true);
+    ConnectHelp(this, nullptr, QStringLiteral("options-screen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -16,6 +16,7 @@
 #include "storage/cBookLookups.h"
 #include "storage/cSection.h"
 #include "ui/common/cFormPlacement.h"
+#include "ui/common/GlobalModuleUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -174,8 +175,12 @@ TfmRepairFilesWizard::TfmRepairFilesWizard(QWidget* owner, TRootItem& root) : QD
     btNext = new QPushButton(Text("strNextStep", "Next Step"), this);
     btNext->setObjectName(QStringLiteral("btNext"));
     btNext->setDefault(true);
+    btHelp = new QPushButton(Text("strHelp", "Help"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    ConnectHelp(this, btHelp, QStringLiteral("Update_Image_Links"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btCancel);
+    buttons->addWidget(btHelp);
     buttons->addStretch(1);
     buttons->addWidget(btPrevious);
     buttons->addWidget(btNext);

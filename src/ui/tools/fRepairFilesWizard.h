@@ -39,6 +39,7 @@ public:
     QCheckBox* ckIncludeFolders = nullptr;
     QLabel* laFinished = nullptr;
     QPushButton* btCancel = nullptr;
+    QPushButton* btHelp = nullptr;
     QPushButton* btPrevious = nullptr;
     QPushButton* btNext = nullptr;
 

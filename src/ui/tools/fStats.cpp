@@ -17,6 +17,7 @@
 #include "storage/cBookLookups.h"
 #include "ui/tools/cChartLook.h"
 #include "ui/common/cFormPlacement.h"
+#include "ui/common/GlobalModuleUi.h"
 
 #include <QHash>
 #include <QLabel>
@@ -100,6 +101,7 @@ TfmStatsBase::TfmStatsBase(QWidget* owner, TRootItem& root) : QDialog(owner), mR
     setWindowTitle(Text("strStatistics", "Statistics"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     setMinimumSize(1024, 768);
+    ConnectHelp(this, nullptr, QStringLiteral("database_totals"));
     sbList = new QScrollArea(this);
     sbList->setObjectName(QStringLiteral("sbList"));
     sbList->setWidgetResizable(false);

@@ -9,6 +9,7 @@
 #include "ui/common/cAppFonts.h"
 #include "ui/common/cFormPlacement.h"
 #include "ui/common/fCheckBoxMsg.h"
+#include "ui/common/GlobalModuleUi.h"
 #include "ui/edit/fUserDefinedFields.h"
 #include "ui/edit/frPartialDate.h"
 
@@ -273,6 +274,9 @@ TfmUserDefinedFields::TfmUserDefinedFields(QWidget* owner, const TListTypeSet& l
     btOK->setObjectName(QStringLiteral("btOK"));
     btCancel = buttons->addButton(QDialogButtonBox::Cancel);
     btCancel->setObjectName(QStringLiteral("btCancel"));
+    btHelp = buttons->addButton(QDialogButtonBox::Help);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    ConnectHelp(this, btHelp, QStringLiteral("user-defined-fields"));
     connect(btOK, &QPushButton::clicked, this, &TfmUserDefinedFields::btOKClick);
     connect(btCancel, &QPushButton::clicked, this, &TfmUserDefinedFields::reject);
 

@@ -74,6 +74,7 @@ public:
     QWidget* pnPreview = nullptr;
     QPushButton* btOK = nullptr;
     QPushButton* btCancel = nullptr;
+    QPushButton* btHelp = nullptr;
     TListType CurrentListType() const { return mCurrentListType; }
 
 protected:

@@ -1,14 +1,16 @@
 // The print window: the paging of a printout from its choices, the header
 // and footer as the printer takes them, which comics it offers, the saved
-// templates' state, the settings kept on close and the preview.
+// templates' state, the settings kept on close, the preview and the help.
 #include "ui/main/fPrintItems.h"
 
 #include "comic/ComicFieldIDs.h"
 #include "filters/cFieldListManager.h"
+#include "global/dGlobal.h"
 #include "model/cFieldRefs.h"
 #include "model/cTemplate.h"
 #include "output/OutputFixtures.h"
 #include "platform/registry/Registry.h"
+#include "storage/dBookBase.h"
 #include "support/ModalDialogs.h"
 #include "support/TestEnvironment.h"
 #include "ui/common/fCheckBoxMsg.h"
@@ -31,6 +33,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -371,4 +374,25 @@ TEST_F(PrintItems, PrintedBackgroundsFollowTheirSetting)
     again.show();
     EXPECT_FALSE(again.ckPrintBackgrounds->isChecked()) << "the setting is kept";
     again.reject();
+}
+
+TEST_F(PrintItems, HelpButtonAndF1OpenThePrintTopic)
+{
+    TdmBookBase book;
+    TdmGlobal module(nullptr);
+    QStringList opened;
+    TdmGlobalBase::Dialogs().openDocument = [&opened](const QString& address) {
+        opened << address;
+        return true;
+    };
+    TfmPrintItems window(nullptr, 2, "", nullptr);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 2000));
+    QTest::mouseClick(window.btHelp, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_F1);
+    TdmGlobalBase::Dialogs() = TGlobalDialogs();
+    ASSERT_EQ(opened.size(), 2) << opened.join('|').toStdString();
+    for (const QString& address : opened)
+        EXPECT_TRUE(address.endsWith("/topic/print-screen")) << address.toStdString();
 }

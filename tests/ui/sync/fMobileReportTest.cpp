@@ -1,14 +1,17 @@
 // The phone update's change report: the group boxes and counts follow the
-// rows' marks, and only a group box reports a change.
+// rows' marks, and only a group box reports a change; Help opens the topic.
 #include "ui/sync/fMobileReport.h"
 
 #include "comic/ComicFixtures.h"
+#include "global/dGlobal.h"
+#include "storage/dBookBase.h"
 #include "support/GlobalPrefsScope.h"
 #include "support/ModalDialogs.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -73,6 +76,29 @@ TEST_F(MobileReportTest, UntickingARowAloneIsNoGroupChange)
     EXPECT_FALSE(TfmComiciPhoneReport::OpenForm(&inserts, &deletes, &updates, true, changed, nullptr));
     EXPECT_FALSE(changed);
     EXPECT_EQ(updates.MarkedCount(), 0);
+}
+
+TEST_F(MobileReportTest, HelpButtonAndF1OpenTheSyncTopic)
+{
+    TdmBookBase book;
+    TdmGlobal module(nullptr);
+    QStringList opened;
+    TdmGlobalBase::Dialogs().openDocument = [&opened](const QString& address) {
+        opened << address;
+        return true;
+    };
+    WhenModal<TfmComiciPhoneReport>([](TfmComiciPhoneReport* form) {
+        QTest::mouseClick(form->btHelp, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form, 2000));
+        QTest::keyClick(form, Qt::Key_F1);
+        form->btCancel->click();
+    });
+    bool changed = false;
+    EXPECT_FALSE(TfmComiciPhoneReport::OpenForm(&inserts, &deletes, &updates, true, changed, nullptr));
+    TdmGlobalBase::Dialogs() = TGlobalDialogs();
+    ASSERT_EQ(opened.size(), 2) << opened.join('|').toStdString();
+    for (const QString& address : opened)
+        EXPECT_TRUE(address.endsWith(QStringLiteral("/topic/tesselsync"))) << address.toStdString();
 }
 
 } // namespace
