@@ -1,5 +1,12 @@
 #include "services/ScannerFacade.h"
 
+void TScannerFacade::StartWedgeScan(const void* form)
+{
+    SetScanning(form, true);
+    if (!Connected())
+        ActivateCueCat();
+}
+
 void TKeyboardWedgeScanner::SetScanning(const void* form, bool on)
 {
     if (on) {

@@ -35,6 +35,9 @@ public:
     virtual bool IsScanning(const void* form) const = 0;
     // Makes the keyboard-wedge scanner the known scanner.
     virtual void ActivateCueCat() = 0;
+    // The hot key's scan for that window: with no device layer connected,
+    // the keyboard-wedge scanner is the one that will type it.
+    void StartWedgeScan(const void* form);
     // One character the wedge typed.
     virtual void AddCatPoop(char character) = 0;
     // Decodes the characters of the scan into the barcode list; false with

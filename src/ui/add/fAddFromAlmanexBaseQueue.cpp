@@ -238,9 +238,7 @@ void TfmAddFromAlmanexBase::HotKeyPressed()
     TScannerFacade* scanner = GlobalScannerFacade();
     if (!scanner || !isActiveWindow())
         return;
-    scanner->SetScanning(this, true);
-    if (!scanner->Connected())
-        scanner->ActivateCueCat();
+    scanner->StartWedgeScan(this);
     EnableScannerCallback();
 }
 

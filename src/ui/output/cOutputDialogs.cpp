@@ -200,3 +200,161 @@ QPushButton* AddHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& 
 }
 
 } // namespace OutputDialogs
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace OutputDialogs {
+
+void ShowSortCaptions(QLabel* mainScreen, TDataFieldRefList* mainOrder, QLabel* custom, TDataFieldRefList* customOrder)
+{
+    mainScreen->setText(SortCaption(mainOrder));
+    custom->setText(customOrder ? SortCaption(customOrder) : QStringLiteral("<not applicable>"));
+}
+
+QHBoxLayout* FileRow(QWidget* parent, QLineEdit*& edit, const QString& editName, QPushButton*& browse,
+                     const QString& browseName)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("&File:"), parent));
+    edit = new QLineEdit(parent);
+    edit->setObjectName(editName);
+    row->addWidget(edit, 1);
+    browse = new QPushButton(QStringLiteral("..."), parent);
+    browse->setObjectName(browseName);
+    row->addWidget(browse);
+    return row;
+}
+
+TFileDialogData FileDialog(bool save, const QString& title, const QString& filter, const QString& defaultExt)
+{
+    TFileDialogData dialog;
+    dialog.mSave = save;
+    dialog.mTitle = title;
+    dialog.mFilter = filter;
+    dialog.mDefaultExt = defaultExt;
+    return dialog;
+}
+
+void BrowseForFile(TFileDialogData dialog, QLineEdit* edit, QWidget* owner)
+{
+    if (!edit->text().isEmpty())
+        dialog.mInitialDir = QFileInfo(edit->text()).absolutePath();
+    if (ExecuteFileDialog(dialog, owner) && !dialog.mFileName.isEmpty())
+        edit->setText(dialog.mFileName);
+}
+
+void AddDefaultSuffix(QLineEdit* edit, const QString& suffix)
+{
+    const QString name = edit->text();
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        edit->setText(name + QLatin1Char('.') + suffix);
+}
+
+} // namespace OutputDialogs
+
+using namespace OutputDialogs;
+
+TOutputDialog::TOutputDialog(QWidget* owner) : QDialog(owner) {}
+
+void TOutputDialog::AddButtons(QBoxLayout* layout, const QString& okCaption, const QString& helpTopic)
+{
+    auto* buttons = new QDialogButtonBox(this);
+    btOK = buttons->addButton(okCaption, QDialogButtonBox::AcceptRole);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    AddHelp(this, buttons, helpTopic);
+    layout->addWidget(buttons);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TOutputDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (mShown)
+        return;
+    mShown = true;
+    FirstShow();
+}
+
+void TOutputDialog::done(int result)
+{
+    SaveSettings();
+    QDialog::done(result);
+}
+
+TExportDialog::TExportDialog(const TExportSource& source, QWidget* owner) : TOutputDialog(owner), mSource(source) {}
+
+void TExportDialog::UpdateSelectionCaptions()
+{
+    OutputDialogs::UpdateSelectionCaptions(mSource, rbAll, rbSelection);
+}
+
+int TExportDialog::GetListType() const
+{
+    return rbSelection->isChecked() ? mSource.selListType : 2;
+}
+
+int TExportDialog::GetSelectionType() const
+{
+    return rbSelection->isChecked() ? 1 : 0;
+}
+
+TDataFieldRefList* TExportDialog::GetMainScreenSortFields() const
+{
+    return mSource.mainSort ? mSource.mainSort(GetListType()) : nullptr;
+}
+
+QGroupBox* TExportDialog::ItemsBox(QWidget* parent, const QString& title, const QString& allCaption,
+                                   const QString& selectionCaption)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("grSelectionType"));
+    auto* layout = new QVBoxLayout(box);
+    rbAll = new QRadioButton(allCaption, box);
+    rbAll->setObjectName(QStringLiteral("rbAll"));
+    rbSelection = new QRadioButton(selectionCaption, box);
+    rbSelection->setObjectName(QStringLiteral("rbSelection"));
+    layout->addWidget(rbAll);
+    layout->addWidget(rbSelection);
+    return box;
+}
+
+void TExportDialog::ShowItemsTitle()
+{
+    const QString plural = mSource.root ? mSource.root->GetMainItemPlural() : QStringLiteral("Items");
+    if (auto* group = findChild<QGroupBox*>(QStringLiteral("grSelectionType")))
+        group->setTitle(QStringLiteral("%1 to export").arg(plural));
+}
+
+void TExportDialog::LoadSelectionType(const QString& section)
+{
+    (ReadInteger(section, QStringLiteral("Selection Type"), 0) == 1 ? rbSelection : rbAll)->setChecked(true);
+    FixSelectionChoice(mSource, rbAll, rbSelection);
+}
+
+void TExportDialog::SaveSelectionType(const QString& section)
+{
+    WriteInteger(section, QStringLiteral("Selection Type"), GetSelectionType());
+}
+
+TExportToFileDialog::TExportToFileDialog(const TExportSource& source, TFileDialogData browse, QWidget* owner)
+    : TExportDialog(source, owner), mBrowse(std::move(browse))
+{
+}
+
+void TExportToFileDialog::AddFileRow(QBoxLayout* layout)
+{
+    layout->addLayout(FileRow(this, edFileName, QStringLiteral("edFileName"), btBrowse, QStringLiteral("btBrowse")));
+    connect(btBrowse, &QPushButton::clicked, this, [this] { BrowseForFile(mBrowse, edFileName, this); });
+    connect(edFileName, &QLineEdit::editingFinished, this, [this] { edFileNameExit(); });
+}
+
+void TExportToFileDialog::edFileNameExit()
+{
+    AddDefaultSuffix(edFileName, mBrowse.mDefaultExt);
+}

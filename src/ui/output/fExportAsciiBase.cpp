@@ -4,12 +4,9 @@
 #include "model/cFieldRefs.h"
 #include "model/cRootItem.h"
 #include "output/cExport.h"
-#include "ui/common/DialogUtils.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,22 +33,17 @@ const QString kEnters[] = {QStringLiteral(" "), QStringLiteral("\\n"), QStringLi
 } // namespace
 
 TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* owner)
-    : QDialog(owner), mSource(source), mExport(std::make_unique<TExportAscii>(this)),
-      mItems(std::make_unique<TDataRefList>(nullptr, nullptr))
+    : TExportToFileDialog(source,
+                          FileDialog(true, QStringLiteral("Export to ASCII file"),
+                                     QStringLiteral("ASCII Files (*.txt; *.csv)|*.txt;*.csv|All files (*.*)|*.*"),
+                                     QStringLiteral("txt")),
+                          owner),
+      mExport(std::make_unique<TExportAscii>(this)), mItems(std::make_unique<TDataRefList>(nullptr, nullptr))
 {
     setObjectName(QStringLiteral("fmExportAscii"));
     setWindowTitle(QStringLiteral("Export to Text"));
     auto* layout = new QVBoxLayout(this);
-
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("&File:"), this));
-    edFileName = new QLineEdit(this);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
-    fileRow->addWidget(edFileName, 1);
-    btBrowse = new QPushButton(QStringLiteral("..."), this);
-    btBrowse->setObjectName(QStringLiteral("btBrowse"));
-    fileRow->addWidget(btBrowse);
-    layout->addLayout(fileRow);
+    AddFileRow(layout);
 
     auto* choices = new QGridLayout;
     const auto box = [this](const char* name, const char* caption) {
@@ -73,15 +65,7 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
     choices->addWidget(enterBox, 0, 2);
     choices->addWidget(encodingBox, 0, 3);
 
-    QGroupBox* itemsBox = box("grSelectionType", "Items to export");
-    auto* itemsLayout = new QVBoxLayout(itemsBox);
-    rbAll = new QRadioButton(itemsBox);
-    rbAll->setObjectName(QStringLiteral("rbAll"));
-    rbSelection = new QRadioButton(itemsBox);
-    rbSelection->setObjectName(QStringLiteral("rbSelection"));
-    itemsLayout->addWidget(rbAll);
-    itemsLayout->addWidget(rbSelection);
-    choices->addWidget(itemsBox, 1, 0, 1, 2);
+    choices->addWidget(ItemsBox(this, QStringLiteral("Items to export")), 1, 0, 1, 2);
 
     QGroupBox* sortBox = box("gbSortOrder", "Sort Order");
     auto* sortLayout = new QGridLayout(sortBox);
@@ -119,14 +103,7 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
     mePreview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(mePreview, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btOK = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    AddHelp(this, buttons, QStringLiteral("Text_export_screen"));
-    layout->addWidget(buttons);
+    AddButtons(layout, QStringLiteral("Export"), QStringLiteral("Text_export_screen"));
     resize(760, 560);
 
     for (QButtonGroup* group : {rgTextQualifier, rgDelimiter, rgEnter, rgEncoding})
@@ -139,8 +116,6 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
             UpdateSortControls();
             UpdatePreview();
         });
-    connect(btBrowse, &QPushButton::clicked, this, [this] { btBrowseClick(); });
-    connect(edFileName, &QLineEdit::editingFinished, this, [this] { edFileNameExit(); });
     connect(btFields, &QPushButton::clicked, this, [this] {
         PopupPresetMenu(this, GetListType(), ftExportTextColumns, [this] { UpdatePreview(); });
     });
@@ -151,7 +126,6 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
         });
     });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmExportAsciiBase::~TfmExportAsciiBase() = default;
@@ -162,28 +136,16 @@ bool TfmExportAsciiBase::OpenForm(const TExportSource& source, QWidget* owner)
     return form.exec() == QDialog::Accepted;
 }
 
-void TfmExportAsciiBase::showEvent(QShowEvent* event)
+void TfmExportAsciiBase::FirstShow()
 {
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
     UpdateSelectionCaptions();
     mIgnoreEvents = true;
     LoadSettings();
     mIgnoreEvents = false;
     UpdateSortLabels();
     UpdatePreview();
-    const QString plural = mSource.root ? mSource.root->GetMainItemPlural() : QStringLiteral("Items");
-    if (auto* group = findChild<QGroupBox*>(QStringLiteral("grSelectionType")))
-        group->setTitle(QStringLiteral("%1 to export").arg(plural));
+    ShowItemsTitle();
     UpdateSortControls();
-}
-
-void TfmExportAsciiBase::done(int result)
-{
-    SaveSettings();
-    QDialog::done(result);
 }
 
 void TfmExportAsciiBase::UpdateSortControls()
@@ -202,8 +164,7 @@ void TfmExportAsciiBase::LoadSettings()
     Check(rgEnter, ReadInteger(kSection, QStringLiteral("ReplaceEnter"), 0));
     const int codePage = ReadInteger(kSection, QStringLiteral("Encoding"), kUtf16CodePage);
     Check(rgEncoding, codePage == kUtf8CodePage ? 1 : codePage == kAnsiCodePage ? 2 : 0);
-    (ReadInteger(kSection, QStringLiteral("Selection Type"), 0) == 1 ? rbSelection : rbAll)->setChecked(true);
-    FixSelectionChoice(mSource, rbAll, rbSelection);
+    LoadSelectionType(kSection);
 }
 
 void TfmExportAsciiBase::SaveSettings()
@@ -218,17 +179,7 @@ void TfmExportAsciiBase::SaveSettings()
     const int encoding = CheckedId(rgEncoding);
     WriteInteger(kSection, QStringLiteral("Encoding"),
                  encoding == 1 ? kUtf8CodePage : encoding == 2 ? kAnsiCodePage : kUtf16CodePage);
-    WriteInteger(kSection, QStringLiteral("Selection Type"), rbSelection->isChecked() ? 1 : 0);
-}
-
-void TfmExportAsciiBase::UpdateSelectionCaptions()
-{
-    OutputDialogs::UpdateSelectionCaptions(mSource, rbAll, rbSelection);
-}
-
-int TfmExportAsciiBase::GetListType() const
-{
-    return rbSelection->isChecked() ? mSource.selListType : 2;
+    SaveSelectionType(kSection);
 }
 
 TDataFieldRefList* TfmExportAsciiBase::GetSortFields() const
@@ -243,16 +194,12 @@ TDataFieldRefList* TfmExportAsciiBase::GetColumnFields() const
 
 TDataFieldRefList* TfmExportAsciiBase::GetActiveSortFields() const
 {
-    if (rbSortMainScreen->isChecked())
-        return mSource.mainSort ? mSource.mainSort(GetListType()) : nullptr;
-    return GetSortFields();
+    return rbSortMainScreen->isChecked() ? GetMainScreenSortFields() : GetSortFields();
 }
 
 void TfmExportAsciiBase::UpdateSortLabels()
 {
-    laSortMainScreen->setText(SortCaption(mSource.mainSort ? mSource.mainSort(GetListType()) : nullptr));
-    TDataFieldRefList* custom = GetSortFields();
-    laSortCustom->setText(custom ? SortCaption(custom) : QStringLiteral("<not applicable>"));
+    ShowSortCaptions(laSortMainScreen, GetMainScreenSortFields(), laSortCustom, GetSortFields());
 }
 
 void TfmExportAsciiBase::ApplySettings()
@@ -280,26 +227,6 @@ void TfmExportAsciiBase::UpdatePreview()
     ApplySettings();
     mExport->DoExport(kPreviewRecords, TExportDestination::edStringList);
     mePreview->setPlainText(mExport->mStringList.join(QLatin1Char('\n')));
-}
-
-void TfmExportAsciiBase::btBrowseClick()
-{
-    TFileDialogData dialog;
-    dialog.mSave = true;
-    dialog.mTitle = QStringLiteral("Export to ASCII file");
-    dialog.mFilter = QStringLiteral("ASCII Files (*.txt; *.csv)|*.txt;*.csv|All files (*.*)|*.*");
-    dialog.mDefaultExt = QStringLiteral("txt");
-    if (!edFileName->text().isEmpty())
-        dialog.mInitialDir = QFileInfo(edFileName->text()).absolutePath();
-    if (ExecuteFileDialog(dialog, this) && !dialog.mFileName.isEmpty())
-        edFileName->setText(dialog.mFileName);
-}
-
-void TfmExportAsciiBase::edFileNameExit()
-{
-    const QString name = edFileName->text();
-    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        edFileName->setText(name + QStringLiteral(".txt"));
 }
 
 void TfmExportAsciiBase::btOKClick()

@@ -4,19 +4,17 @@
 // and a live preview of the first 25 records.
 #include "ui/output/cOutputDialogs.h"
 
-#include <QDialog>
 #include <memory>
 
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class TExportAscii;
 
-class TfmExportAsciiBase : public QDialog {
+class TfmExportAsciiBase : public TExportToFileDialog {
     Q_OBJECT
 public:
     TfmExportAsciiBase(const TExportSource& source, QWidget* owner);
@@ -28,10 +26,7 @@ public:
 
     virtual void UpdateSortControls();
     virtual void LoadSettings();
-    virtual void SaveSettings();
-    virtual TDataRefList* GetCustomItemList() { return nullptr; }
-    virtual void UpdateSelectionCaptions();
-    virtual int GetListType() const;
+    void SaveSettings() override;
     virtual TDataFieldRefList* GetSortFields() const;
     virtual TDataFieldRefList* GetColumnFields() const;
 
@@ -40,15 +35,11 @@ public:
     void UpdateSortLabels();
     TExportAscii& Export() const { return *mExport; }
 
-    QLineEdit* edFileName;
-    QPushButton* btBrowse;
     QButtonGroup* rgTextQualifier;
     QButtonGroup* rgDelimiter;
     QButtonGroup* rgEnter;
     QButtonGroup* rgEncoding;
     QCheckBox* ckIncludeFieldNames;
-    QRadioButton* rbAll;
-    QRadioButton* rbSelection;
     QRadioButton* rbSortMainScreen;
     QRadioButton* rbSortCustom;
     QLabel* laSortMainScreen;
@@ -56,22 +47,15 @@ public:
     QPushButton* btSortFields;
     QPushButton* btFields;
     QPlainTextEdit* mePreview;
-    QPushButton* btOK;
-    QPushButton* btCancel;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShow() override;
 
 private:
-    void btBrowseClick();
     void btOKClick();
-    void edFileNameExit();
     TDataFieldRefList* GetActiveSortFields() const;
 
-    TExportSource mSource;
     std::unique_ptr<TExportAscii> mExport;
     std::unique_ptr<TDataRefList> mItems;
     bool mIgnoreEvents = false;
-    bool mShown = false;
 };

@@ -3,40 +3,18 @@
 // or the selection), written as the items XML the XML import reads.
 #include "ui/output/cOutputDialogs.h"
 
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-
-class TfmExportXML : public QDialog {
+class TfmExportXML : public TExportToFileDialog {
     Q_OBJECT
 public:
     TfmExportXML(const TExportSource& source, QWidget* owner);
     static bool OpenForm(const TExportSource& source, QWidget* owner);
 
-    virtual TDataRefList* GetCustomItemList() { return nullptr; }
-    virtual void UpdateSelectionCaptions();
-    int GetSelectionType() const;
     void LoadSettings();
-    void SaveSettings();
-
-    QLineEdit* edFileName;
-    QPushButton* btBrowse;
-    QRadioButton* rbAll;
-    QRadioButton* rbSelection;
-    QPushButton* btOK;
-    QPushButton* btCancel;
+    void SaveSettings() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShow() override;
 
 private:
-    void btBrowseClick();
     void btOKClick();
-    void edFileNameExit();
-
-    TExportSource mSource;
-    bool mShown = false;
 };

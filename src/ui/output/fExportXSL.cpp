@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontComboBox>
@@ -75,7 +74,7 @@ int WindowsValueFromColor(const QColor& color)
 }
 
 TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID, QWidget* owner)
-    : QDialog(owner), mSource(source), mDefaultSortfieldID(defaultAZSortFieldID),
+    : TExportDialog(source, owner), mDefaultSortfieldID(defaultAZSortFieldID),
       mItems(std::make_unique<TDataRefList>(nullptr, nullptr))
 {
     setObjectName(QStringLiteral("fmExportXSL"));
@@ -88,13 +87,9 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
     // --- General ---
     auto* general = new QWidget(tabs);
     auto* generalLayout = new QGridLayout(general);
-    auto* items = Named(new QGroupBox(QStringLiteral("Items to export: "), general), "grSelectionType");
-    auto* itemsLayout = new QVBoxLayout(items);
-    rbAll = Named(new QRadioButton(QStringLiteral("All items"), items), "rbAll");
-    rbSelection = Named(new QRadioButton(QStringLiteral("Selected items"), items), "rbSelection");
-    itemsLayout->addWidget(rbAll);
-    itemsLayout->addWidget(rbSelection);
-    generalLayout->addWidget(items, 0, 0);
+    generalLayout->addWidget(ItemsBox(general, QStringLiteral("Items to export: "), QStringLiteral("All items"),
+                                      QStringLiteral("Selected items")),
+                             0, 0);
 
     auto* destination = Named(new QGroupBox(QStringLiteral("Destination"), general), "gbDestination");
     auto* destinationLayout = new QGridLayout(destination);
@@ -239,14 +234,7 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
     detailsLayout->setRowStretch(4, 1);
     tabs->addTab(detailsPage, QStringLiteral("Details Template"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    btOK = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    AddHelp(this, buttons, QStringLiteral("HTML_export_screen"));
-    layout->addWidget(buttons);
+    AddButtons(layout, QStringLiteral("Export"), QStringLiteral("HTML_export_screen"));
     resize(760, 520);
 
     const auto refresh = [this](bool on) {
@@ -289,7 +277,6 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
             [this] { PopupPresetMenu(this, GetListType(), ftExportXSLColumns, [this] { UpdateControls(); }); });
     connect(btSaveToList, &QPushButton::clicked, this, [this] { btSaveToListClick(); });
     connect(btOK, &QPushButton::clicked, this, [this] { Export(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmExportXSL::~TfmExportXSL() = default;
@@ -300,12 +287,8 @@ bool TfmExportXSL::OpenForm(const TExportSource& source, int defaultAZSortFieldI
     return form.exec() == QDialog::Accepted;
 }
 
-void TfmExportXSL::showEvent(QShowEvent* event)
+void TfmExportXSL::FirstShow()
 {
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
     if (TemplateList().Templates().empty())
         TemplateList().Init(AppName(), GetTemplatesFolder(), Prefs ? Prefs->UserTemplatesFolder() : QString());
     UpdateSelectionCaptions();
@@ -313,17 +296,9 @@ void TfmExportXSL::showEvent(QShowEvent* event)
     LoadSettings();
     mLoading = false;
     FillTemplateChoices();
-    const QString plural = mSource.root ? mSource.root->GetMainItemPlural() : QStringLiteral("Items");
-    if (auto* group = findChild<QGroupBox*>(QStringLiteral("grSelectionType")))
-        group->setTitle(QStringLiteral("%1 to export").arg(plural));
+    ShowItemsTitle();
     UpdateSortCaptions();
     UpdateControls();
-}
-
-void TfmExportXSL::done(int result)
-{
-    SaveSettings();
-    QDialog::done(result);
 }
 
 void TfmExportXSL::ShowColor(QPushButton* button, const QColor& color)
@@ -376,8 +351,7 @@ void TfmExportXSL::LoadSettings()
     ShowColor(btPickThumbBGColor, mThumbBGColor);
     ShowColor(btPickFontColor, mFontColor);
     (ReadBool(kSection, QStringLiteral("Use Custom Sort Order"), false) ? rbSortCustom : rbSortMainScreen)->setChecked(true);
-    (ReadInteger(kSection, QStringLiteral("Selection Type"), 0) == 1 ? rbSelection : rbAll)->setChecked(true);
-    FixSelectionChoice(mSource, rbAll, rbSelection);
+    LoadSelectionType(kSection);
     cbFont->setCurrentFont(QFont(ReadString(kSection, QStringLiteral("Font Name"), QStringLiteral("Arial"))));
     seFontsize->setValue(ReadInteger(kSection, QStringLiteral("Font Size"), 8));
     ckIncludeDate->setChecked(ReadBool(kSection, QStringLiteral("Include Report Date"), true));
@@ -413,28 +387,13 @@ void TfmExportXSL::SaveSettings()
     WriteInteger(kSection, QStringLiteral("ThumbBGColor"), WindowsValueFromColor(mThumbBGColor));
     WriteInteger(kSection, QStringLiteral("FontColor"), WindowsValueFromColor(mFontColor));
     WriteBool(kSection, QStringLiteral("Use Custom Sort Order"), rbSortCustom->isChecked());
-    WriteInteger(kSection, QStringLiteral("Selection Type"), GetSelectionType());
+    SaveSelectionType(kSection);
     WriteString(kSection, QStringLiteral("Font Name"), cbFont->currentFont().family());
     WriteInteger(kSection, QStringLiteral("Font Size"), seFontsize->value());
     WriteBool(kSection, QStringLiteral("Include Report Date"), ckIncludeDate->isChecked());
     WriteBool(kSection, QStringLiteral("Row shading"), ckRowshading->isChecked());
     WriteInteger(kSection, QStringLiteral("Navigation Links"), rbNavAlphabetical->isChecked() ? 0 : 1);
     WriteString(kSection, QStringLiteral("Report Title"), edReportTitle->text());
-}
-
-void TfmExportXSL::UpdateSelectionCaptions()
-{
-    OutputDialogs::UpdateSelectionCaptions(mSource, rbAll, rbSelection);
-}
-
-int TfmExportXSL::GetListType() const
-{
-    return rbSelection->isChecked() ? mSource.selListType : 2;
-}
-
-int TfmExportXSL::GetSelectionType() const
-{
-    return rbSelection->isChecked() ? 1 : 0;
 }
 
 TDataFieldRefList* TfmExportXSL::GetColumnFields() const
@@ -445,11 +404,6 @@ TDataFieldRefList* TfmExportXSL::GetColumnFields() const
 TDataFieldRefList* TfmExportXSL::GetSortFields() const
 {
     return ActivePreset(GetListType(), ftExportXSLSort);
-}
-
-TDataFieldRefList* TfmExportXSL::GetMainScreenSortFields() const
-{
-    return mSource.mainSort ? mSource.mainSort(GetListType()) : nullptr;
 }
 
 TDataFieldRefList* TfmExportXSL::GetSortFieldList() const
@@ -533,9 +487,7 @@ void TfmExportXSL::FillTemplateChoices()
 
 void TfmExportXSL::UpdateSortCaptions()
 {
-    laSortMainScreen->setText(SortCaption(GetMainScreenSortFields()));
-    TDataFieldRefList* custom = GetSortFields();
-    laSortCustom->setText(custom ? SortCaption(custom) : QStringLiteral("<not applicable>"));
+    ShowSortCaptions(laSortMainScreen, GetMainScreenSortFields(), laSortCustom, GetSortFields());
 }
 
 void TfmExportXSL::UpdateControls()

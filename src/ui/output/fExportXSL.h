@@ -7,7 +7,6 @@
 #include "ui/output/cOutputDialogs.h"
 
 #include <QColor>
-#include <QDialog>
 #include <memory>
 
 class QCheckBox;
@@ -25,7 +24,7 @@ class QStackedWidget;
 class QToolButton;
 class TTemplate;
 
-class TfmExportXSL : public QDialog {
+class TfmExportXSL : public TExportDialog {
     Q_OBJECT
 public:
     TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID, QWidget* owner);
@@ -34,11 +33,8 @@ public:
     static bool OpenForm(const TExportSource& source, int defaultAZSortFieldID, QWidget* owner);
 
     virtual void LoadSettings();
-    virtual void SaveSettings();
+    void SaveSettings() override;
     virtual void UpdateControls();
-    virtual TDataRefList* GetCustomItemList() { return nullptr; }
-    virtual void UpdateSelectionCaptions();
-    virtual int GetListType() const;
     virtual TDataFieldRefList* GetColumnFields() const;
     virtual TDataFieldRefList* GetSortFields() const;
     virtual QString GetDetailsTemplateCaption() const;
@@ -50,8 +46,6 @@ public:
     TTemplate* GetIndexTemplate() const;
     TTemplate* GetDetailsTemplate() const;
     QString GetDetailsCSSFileName() const;
-    int GetSelectionType() const;
-    TDataFieldRefList* GetMainScreenSortFields() const;
     TDataFieldRefList* GetSortFieldList() const;
     QString GetCustomTemplateSource() const;
     bool GenerateCustomTemplate(bool saveToList);
@@ -59,8 +53,6 @@ public:
     void UpdateSortCaptions();
 
     // General
-    QRadioButton* rbAll;
-    QRadioButton* rbSelection;
     QLineEdit* edFolderName;
     QPushButton* btBrowse;
     QLineEdit* edIndexFilename;
@@ -106,16 +98,13 @@ public:
     QCheckBox* ckCopyImages;
     QSpinBox* edMaxImageWidth;
     QSpinBox* edMaxImageHeight;
-    QPushButton* btOK;
-    QPushButton* btCancel;
 
     QColor mBGColor;
     QColor mThumbBGColor;
     QColor mFontColor;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void FirstShow() override;
 
 private:
     void Export();
@@ -124,13 +113,11 @@ private:
     void btSaveToListClick();
     void FillDetailsMenu();
 
-    TExportSource mSource;
     QString mTemplateFolder;
     QString mIndexTemplateName;
     int mDefaultSortfieldID;
     std::unique_ptr<QMenu> mDetailsMenu;
     std::unique_ptr<TDataRefList> mItems;
-    bool mShown = false;
     bool mLoading = false;
 };
 

@@ -4,12 +4,9 @@
 #include "model/cFieldRefs.h"
 #include "model/cRootItem.h"
 #include "services/ImportSettings.h"
-#include "ui/common/DialogUtils.h"
 #include "ui/output/cOutputDialogs.h"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,20 +26,13 @@ const QString kQualifiers[] = {QStringLiteral("\""), QStringLiteral("'"), QStrin
 } // namespace
 
 TfmTextImport::TfmTextImport(TRootItem* root, TImportSettings& settings, QWidget* owner)
-    : QDialog(owner), mRoot(root), mImportSettings(settings)
+    : TOutputDialog(owner), mRoot(root), mImportSettings(settings)
 {
     setObjectName(QStringLiteral("fmTextImport"));
     setWindowTitle(QStringLiteral("Import From Text File"));
     auto* layout = new QVBoxLayout(this);
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("&File:"), this));
-    edFilename = new QLineEdit(this);
-    edFilename->setObjectName(QStringLiteral("edFilename"));
-    fileRow->addWidget(edFilename, 1);
-    btBrowseFolder = new QPushButton(QStringLiteral("..."), this);
-    btBrowseFolder->setObjectName(QStringLiteral("btBrowseFolder"));
-    fileRow->addWidget(btBrowseFolder);
-    layout->addLayout(fileRow);
+    layout->addLayout(
+        FileRow(this, edFilename, QStringLiteral("edFilename"), btBrowseFolder, QStringLiteral("btBrowseFolder")));
 
     auto* choices = new QHBoxLayout;
     auto* delimiterBox = new QGroupBox(QStringLiteral("Delimiter"), this);
@@ -75,14 +65,7 @@ TfmTextImport::TfmTextImport(TRootItem* root, TImportSettings& settings, QWidget
     lvPreview->setRootIsDecorated(false);
     layout->addWidget(lvPreview, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    AddHelp(this, buttons, QStringLiteral("Importing"));
-    layout->addWidget(buttons);
+    AddButtons(layout, QStringLiteral("OK"), QStringLiteral("Importing"));
     resize(720, 480);
 
     connect(rgDelimiter, &QButtonGroup::idClicked, this, [this] { ApplySettings(); });
@@ -93,7 +76,6 @@ TfmTextImport::TfmTextImport(TRootItem* root, TImportSettings& settings, QWidget
         ApplySettings();
         accept();
     });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfmTextImport::~TfmTextImport() = default;
@@ -104,12 +86,8 @@ bool TfmTextImport::OpenForm(QWidget* owner, TRootItem* root, TImportSettings& s
     return form.exec() == QDialog::Accepted;
 }
 
-void TfmTextImport::showEvent(QShowEvent* event)
+void TfmTextImport::FirstShow()
 {
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
     if (mRoot) {
         mTmpRoot = mRoot->CreateRootItem();
         if (mTmpRoot && mRoot->MetaInfo())
@@ -132,6 +110,7 @@ void TfmTextImport::showEvent(QShowEvent* event)
 
 void TfmTextImport::done(int result)
 {
+    // The preview's items go with the dialog; the settings are kept first.
     SaveSettings();
     lvPreview->clear();
     mTmpRoot.reset();
@@ -190,13 +169,9 @@ void TfmTextImport::ShowImportFormat()
 
 void TfmTextImport::btBrowseFolderClick()
 {
-    TFileDialogData dialog;
-    dialog.mTitle = QStringLiteral("Import from text file");
-    dialog.mFilter = QStringLiteral("Text Files (*.txt; *.csv)|*.txt;*.csv|All files (*.*)|*.*");
-    dialog.mDefaultExt = QStringLiteral("txt");
-    if (!edFilename->text().isEmpty())
-        dialog.mInitialDir = QFileInfo(edFilename->text()).absolutePath();
-    if (ExecuteFileDialog(dialog, this) && !dialog.mFileName.isEmpty())
-        edFilename->setText(dialog.mFileName);
+    BrowseForFile(FileDialog(false, QStringLiteral("Import from text file"),
+                             QStringLiteral("Text Files (*.txt; *.csv)|*.txt;*.csv|All files (*.*)|*.*"),
+                             QStringLiteral("txt")),
+                  edFilename, this);
     ApplySettings();
 }

@@ -3,7 +3,8 @@
 // a delimited-text import, the column layout the product expects and a
 // preview of the first 25 records as the items they would become. It does
 // not import: the caller merges the file with the same reader afterwards.
-#include <QDialog>
+#include "ui/output/cOutputDialogs.h"
+
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,7 @@ class TDataField;
 class TRootItem;
 struct TImportSettings;
 
-class TfmTextImport : public QDialog {
+class TfmTextImport : public TOutputDialog {
     Q_OBJECT
 public:
     TfmTextImport(TRootItem* root, TImportSettings& settings, QWidget* owner);
@@ -27,7 +28,7 @@ public:
     static bool OpenForm(QWidget* owner, TRootItem* root, TImportSettings& settings);
 
     void LoadSettings();
-    void SaveSettings();
+    void SaveSettings() override;
     void ApplySettings();
     void UpdatePreview();
     void ShowImportFormat();
@@ -43,11 +44,9 @@ public:
     QLabel* laImportFormat;
     QLabel* laPreviewError;
     QTreeWidget* lvPreview;
-    QPushButton* btOK;
-    QPushButton* btCancel;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FirstShow() override;
     void done(int result) override;
 
 private:
@@ -58,5 +57,4 @@ private:
     std::unique_ptr<TRootItem> mTmpRoot;
     std::vector<TDataField*> mColumnFieldList;
     QString mPreviewError;
-    bool mShown = false;
 };

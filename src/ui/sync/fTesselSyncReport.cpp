@@ -1,6 +1,5 @@
 #include "ui/sync/fTesselSyncReport.h"
 
-#include "global/dGlobalBase.h"
 #include "model/cData.h"
 #include "platform/registry/Registry.h"
 #include "services/FileUtils.h"
@@ -9,13 +8,10 @@
 #include "services/cVellorPrefs.h"
 #include "sync/TesselSyncTexts.h"
 #include "sync/cTesselXmlProcess.h"
-#include "ui/common/cAppFonts.h"
-#include "ui/common/cFormPlacement.h"
 
 #include <QAbstractTableModel>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -83,25 +79,14 @@ void MarkAll(TDataRefList* list)
 }
 } // namespace
 
-TfmTesselSyncReport::TfmTesselSyncReport(QWidget* owner) : QDialog(owner)
+TfmTesselSyncReport::TfmTesselSyncReport(QWidget* owner)
+    : TfmSyncReportBase(owner, QStringLiteral("fmTesselSyncReport"), QStringLiteral("Detected Changes on Tessel"),
+                        QStringLiteral("Intended Actions"))
 {
-    setObjectName(QStringLiteral("fmTesselSyncReport"));
-    setWindowTitle(QStringLiteral("Detected Changes on Tessel"));
-    TAppFonts::SetFonts(this);
-    auto* layout = new QVBoxLayout(this);
-    laListCaption = new QLabel(QStringLiteral("Intended Actions"), this);
-    laListCaption->setObjectName(QStringLiteral("laListCaption"));
-    layout->addWidget(laListCaption);
-    lvChanges = new QTreeView(this);
-    lvChanges->setObjectName(QStringLiteral("lvChanges"));
-    lvChanges->setRootIsDecorated(false);
-    lvChanges->setUniformRowHeights(true);
     lvChanges->setSortingEnabled(false);
     lvChanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvChanges->setSelectionMode(QAbstractItemView::SingleSelection);
     mModel = new TTesselChangeModel(*this);
     lvChanges->setModel(mModel);
-    layout->addWidget(lvChanges, 1);
 
     auto* counts = new QGridLayout;
     const auto addCount = [this, counts](int row, const QString& title, const QString& name) {
@@ -115,38 +100,11 @@ TfmTesselSyncReport::TfmTesselSyncReport(QWidget* owner) : QDialog(owner)
     laDeleteStats = addCount(0, QStringLiteral("Removals:"), QStringLiteral("laDeleteStats"));
     laInsertStats = addCount(1, QStringLiteral("Additions:"), QStringLiteral("laInsertStats"));
     laUpdateStats = addCount(2, QStringLiteral("Updates:"), QStringLiteral("laUpdateStats"));
-    layout->addLayout(counts);
+    MainLayout()->addLayout(counts);
 
-    pnStatusHint = new QLabel(this);
-    pnStatusHint->setObjectName(QStringLiteral("pnStatusHint"));
-    pnStatusHint->setWordWrap(true);
-    layout->addWidget(pnStatusHint);
-
-    auto* buttons = new QHBoxLayout;
-    btShowLog = new QPushButton(QStringLiteral("Show Hints Updates"), this);
-    btShowLog->setObjectName(QStringLiteral("btShowLog"));
-    btHelp = new QPushButton(QStringLiteral("Help"), this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    btOk = new QPushButton(QStringLiteral("Synchronize"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btShowLog);
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
-    resize(640, 420);
-
+    btShowLog = AddFooter(QStringLiteral("Synchronize"), QStringLiteral("Show Hints Updates"), QStringLiteral("btShowLog"));
     connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btShowLog, &QPushButton::clicked, this, [this] { btShowLogClick(); });
-    connect(btHelp, &QPushButton::clicked, this, [] {
-        if (dmGlobal)
-            dmGlobal->ShowHelpTopic(QStringLiteral("tesselsync"), QString());
-    });
 }
 
 TfmTesselSyncReport::~TfmTesselSyncReport() = default;
@@ -208,14 +166,8 @@ QColor TfmTesselSyncReport::RowColor(int row) const
     return {};
 }
 
-void TfmTesselSyncReport::showEvent(QShowEvent* event)
+void TfmTesselSyncReport::FirstShow()
 {
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    // The product's columns, known once the form is whole.
-    mCaptions = ColumnCaptions();
     PrepareLists();
     // What is applied must not depend on which rows were drawn: every
     // listed entry is marked now, and the question counts these marks.
@@ -274,24 +226,4 @@ void TfmTesselSyncReport::btShowLogClick()
     const QString log = TTesselExportProcess::SyncLogFileName();
     if (QFileInfo::exists(log))
         OpenDocument(log);
-}
-
-void TfmTesselSyncReport::LoadSettings()
-{
-    const QString section = SettingsSection();
-    TFormPlacement::RestorePlacement(this, section);
-    TFormPlacement::RestoreColumnWidths(lvChanges, section, QStringLiteral("ChangesCol%1Width"));
-}
-
-void TfmTesselSyncReport::SaveSettings()
-{
-    const QString section = SettingsSection();
-    TFormPlacement::SavePlacement(this, section);
-    TFormPlacement::SaveColumnWidths(lvChanges, section, QStringLiteral("ChangesCol%1Width"));
-}
-
-void TfmTesselSyncReport::done(int result)
-{
-    SaveSettings();
-    QDialog::done(result);
 }

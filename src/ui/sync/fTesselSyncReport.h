@@ -4,16 +4,14 @@
 // by its kind, with the counts; the person confirms or cancels. The
 // report marks every listed entry when it opens, so what is applied never
 // depends on which rows were drawn. A product subclass gives the columns.
-#include <QDialog>
-#include <QStringList>
+#include "ui/sync/fSyncReportBase.h"
 
 class QLabel;
 class QPushButton;
-class QTreeView;
 class TDataRefList;
 class TTesselChangeModel;
 
-class TfmTesselSyncReport : public QDialog {
+class TfmTesselSyncReport : public TfmSyncReportBase {
     Q_OBJECT
 public:
     enum TChangeKind { ckRemoval = 0, ckAddition = 1, ckUpdate = 2 };
@@ -28,11 +26,6 @@ public:
     // --- For the product and for tests ---
     virtual QString GetChangeText(int index, int column, TChangeKind kind, TDataRefList* list) = 0;
     virtual int GetChangeImageIndex(TChangeKind kind) = 0;
-    virtual QStringList ColumnCaptions() const = 0;
-    // The registry section of the form's own settings.
-    virtual QString SettingsSection() const = 0;
-    // The captions shown (ColumnCaptions as the form was shown).
-    const QStringList& Captions() const { return mCaptions; }
     // Runs before the lists are shown (the product sorts them).
     virtual void PrepareLists() {}
 
@@ -42,22 +35,13 @@ public:
     QColor RowColor(int row) const;
     bool ToTessel() const { return mToTessel; }
 
-    QTreeView* lvChanges = nullptr;
-    QLabel* laListCaption = nullptr;
     QLabel* laDeleteStats = nullptr;
     QLabel* laInsertStats = nullptr;
     QLabel* laUpdateStats = nullptr;
-    QLabel* pnStatusHint = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btCancel = nullptr;
-    QPushButton* btHelp = nullptr;
     QPushButton* btShowLog = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-    virtual void LoadSettings();
-    virtual void SaveSettings();
+    void FirstShow() override;
     void RefreshCounters();
     void btOkClick();
     void btShowLogClick();
@@ -65,8 +49,6 @@ protected:
     TDataRefList* mInsertList = nullptr;
     TDataRefList* mDeleteList = nullptr;
     TDataRefList* mUpdateList = nullptr;
-    bool mIgnoreEvents = false;
-    QStringList mCaptions;
     int mInsertsIdx = -1;
     int mUpdatesIdx = -1;
     bool mToTessel = false;
@@ -74,5 +56,4 @@ protected:
 
 private:
     TTesselChangeModel* mModel = nullptr;
-    bool mShown = false;
 };

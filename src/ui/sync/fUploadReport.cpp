@@ -1,13 +1,10 @@
 #include "ui/sync/fUploadReport.h"
 
-#include "global/dGlobalBase.h"
 #include "model/cData.h"
 #include "platform/registry/Registry.h"
 #include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
 #include "sync/TesselSyncTexts.h"
-#include "ui/common/cAppFonts.h"
-#include "ui/common/cFormPlacement.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -70,23 +67,12 @@ private:
     TfmUploadReport& mForm;
 };
 
-TfmUploadReport::TfmUploadReport(QWidget* owner) : QDialog(owner)
+TfmUploadReport::TfmUploadReport(QWidget* owner)
+    : TfmSyncReportBase(owner, QStringLiteral("fmUploadReport"), QStringLiteral("Uploading Cover Images To Tessel"),
+                        QStringLiteral("Covers Tessel asks for"))
 {
-    setObjectName(QStringLiteral("fmUploadReport"));
-    setWindowTitle(QStringLiteral("Uploading Cover Images To Tessel"));
-    TAppFonts::SetFonts(this);
-    auto* layout = new QVBoxLayout(this);
-    laListCaption = new QLabel(QStringLiteral("Covers Tessel asks for"), this);
-    laListCaption->setObjectName(QStringLiteral("laListCaption"));
-    layout->addWidget(laListCaption);
-    lvChanges = new QTreeView(this);
-    lvChanges->setObjectName(QStringLiteral("lvChanges"));
-    lvChanges->setRootIsDecorated(false);
-    lvChanges->setUniformRowHeights(true);
-    lvChanges->setSelectionMode(QAbstractItemView::SingleSelection);
     mModel = new TUploadCoversModel(*this);
     lvChanges->setModel(mModel);
-    layout->addWidget(lvChanges, 1);
     auto* counts = new QHBoxLayout;
     cbUploads = new QCheckBox(QStringLiteral("Uploads:"), this);
     cbUploads->setObjectName(QStringLiteral("cbUploads"));
@@ -95,33 +81,11 @@ TfmUploadReport::TfmUploadReport(QWidget* owner) : QDialog(owner)
     counts->addWidget(cbUploads);
     counts->addWidget(laUploadStats);
     counts->addStretch(1);
-    layout->addLayout(counts);
-    pnStatusHint = new QLabel(this);
-    pnStatusHint->setObjectName(QStringLiteral("pnStatusHint"));
-    pnStatusHint->setWordWrap(true);
-    layout->addWidget(pnStatusHint);
-    auto* buttons = new QHBoxLayout;
-    btHelp = new QPushButton(QStringLiteral("Help"), this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    btOk = new QPushButton(QStringLiteral("Upload"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setDefault(true);
-    btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
-    resize(640, 420);
+    MainLayout()->addLayout(counts);
+    AddFooter(QStringLiteral("Upload"));
 
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbUploads, &QCheckBox::toggled, this, [this] { cbUploadsClick(); });
-    connect(btHelp, &QPushButton::clicked, this, [] {
-        if (dmGlobal)
-            dmGlobal->ShowHelpTopic(QStringLiteral("tesselsync"), QString());
-    });
 }
 
 TfmUploadReport::~TfmUploadReport() = default;
@@ -141,14 +105,8 @@ void TfmUploadReport::SetRowChecked(int row, bool checked)
     RefreshCounters();
 }
 
-void TfmUploadReport::showEvent(QShowEvent* event)
+void TfmUploadReport::FirstShow()
 {
-    QDialog::showEvent(event);
-    if (mShown)
-        return;
-    mShown = true;
-    // The product's columns, known once the form is whole.
-    mCaptions = ColumnCaptions();
     // The columns exist once the model is read; their stored widths follow.
     mModel->Reset();
     LoadSettings();
@@ -178,24 +136,4 @@ void TfmUploadReport::cbUploadsClick()
         item->SetMarked(checked);
     mModel->Reset();
     RefreshCounters();
-}
-
-void TfmUploadReport::LoadSettings()
-{
-    const QString section = SettingsSection();
-    TFormPlacement::RestorePlacement(this, section);
-    TFormPlacement::RestoreColumnWidths(lvChanges, section, QStringLiteral("ChangesCol%1Width"));
-}
-
-void TfmUploadReport::SaveSettings()
-{
-    const QString section = SettingsSection();
-    TFormPlacement::SavePlacement(this, section);
-    TFormPlacement::SaveColumnWidths(lvChanges, section, QStringLiteral("ChangesCol%1Width"));
-}
-
-void TfmUploadReport::done(int result)
-{
-    SaveSettings();
-    QDialog::done(result);
 }

@@ -908,9 +908,7 @@ void TfmLoanManager::HotKeyPressed()
     TScannerFacade* scanner = GlobalScannerFacade();
     if (!scanner || !isActiveWindow())
         return;
-    scanner->SetScanning(this, true);
-    if (!scanner->Connected())
-        scanner->ActivateCueCat();
+    scanner->StartWedgeScan(this);
     UpdateScannerStatus();
 }
 
