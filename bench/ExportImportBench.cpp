@@ -1,12 +1,14 @@
 // The exports and imports at collection size, each a separate child run so
 // its peak memory is its own: the HTML export (one long index and the
 // details pages, no images), its index transformation beside xsltproc on the
-// same items XML and style sheet, the text export, the XML export, and the
+// same items XML file and style sheet, each read from the files and writing
+// its page to a file, the text export, the XML export, and the
 // XML import of that export into the same collection (every comic equal).
 //
 // Usage: bench_export_import [count] [templates folder]   (100,000 and the
 // Templates folder beside the program by default). A plain program that
 // prints its figures; run by hand.
+#include "BenchTiming.h"
 #include "ComicGenerator.h"
 
 #include "comic/cComicRoot.h"
@@ -40,15 +42,121 @@ long PeakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-double Ms(const QElapsedTimer& timer)
-{
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
 void Report(const char* step, const QElapsedTimer& timer, long before)
 {
     std::printf("%-34s %9.0f ms   peak %5ld MB (%+ld MB over the collection)\n", step, Ms(timer), PeakMegabytes(),
                 PeakMegabytes() - before);
+}
+
+// Wall and CPU time (user and system) of one run.
+struct TRunTime {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double CpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The parameters the export passes to its index template in the html step.
+const QList<QPair<QString, bool>> kIndexParameters = {{QStringLiteral("details"), true},
+                                                      {QStringLiteral("thumbnails"), false}};
+
+// Ours as the export meets it from the files: read and compile the style
+// sheet, parse the items XML, transform, serialise and write the page.
+TRunTime OursFromFiles(const QString& xml, const QString& xsl, const QString& output, double phases[4])
+{
+    const double cpu = CpuMs(RUSAGE_SELF);
+    QElapsedTimer timer;
+    timer.start();
+    TXsltProcessor processor;
+    if (!processor.LoadStylesheetFromFile(xsl))
+        std::printf("   style sheet FAILED: %s\n", qPrintable(processor.ErrorText()));
+    for (const auto& parameter : kIndexParameters)
+        processor.SetBooleanParameter(parameter.first, parameter.second);
+    phases[0] = Ms(timer);
+    TXmlDocument document;
+    if (!document.LoadFromFile(xml))
+        std::printf("   items XML FAILED: %s\n", qPrintable(document.ErrorText()));
+    phases[1] = Ms(timer);
+    QByteArray bytes;
+    if (!processor.Transform(document, bytes))
+        std::printf("   transformation FAILED: %s\n", qPrintable(processor.ErrorText()));
+    phases[2] = Ms(timer);
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::printf("   writing %s FAILED\n", qPrintable(output));
+    file.close();
+    phases[3] = Ms(timer);
+    return {Ms(timer), CpuMs(RUSAGE_SELF) - cpu};
+}
+
+// xsltproc on the same files with the same parameters, its start included.
+TRunTime XsltprocFromFiles(const QString& xsltproc, const QString& xml, const QString& xsl, const QString& output)
+{
+    QStringList arguments;
+    for (const auto& parameter : kIndexParameters)
+        arguments << QStringLiteral("--param") << parameter.first
+                  << (parameter.second ? QStringLiteral("true()") : QStringLiteral("false()"));
+    arguments << QStringLiteral("-o") << output << xsl << xml;
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
+    QElapsedTimer timer;
+    timer.start();
+    QProcess child;
+    child.start(xsltproc, arguments);
+    child.waitForFinished(-1);
+    const TRunTime run{Ms(timer), CpuMs(RUSAGE_CHILDREN) - cpu};
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::printf("   xsltproc FAILED: %s\n", child.readAllStandardError().constData());
+    return run;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Both ways in turn, three times each; the medians and their ratio against
+// the 1.2 the export is held to.
+void CompareIndexTransformation(const QString& xml, const QString& xsl, const QString& folder)
+{
+    const QString xsltproc = QStandardPaths::findExecutable(QStringLiteral("xsltproc"));
+    if (xsltproc.isEmpty()) {
+        std::printf("index transformation: xsltproc not found (apt install xsltproc)\n");
+        return;
+    }
+    std::printf("index transformation of %s (%.1f MB) with %s\n", qPrintable(QFileInfo(xml).fileName()),
+                QFileInfo(xml).size() / 1e6, qPrintable(QFileInfo(xsl).fileName()));
+    const QString oursOut = folder + QStringLiteral("/ours.html");
+    const QString theirsOut = folder + QStringLiteral("/xsltproc.html");
+    std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu;
+    for (int run = 0; run < 3; ++run) {
+        double phases[4];
+        const TRunTime ours = OursFromFiles(xml, xsl, oursOut, phases);
+        const TRunTime theirs = XsltprocFromFiles(xsltproc, xml, xsl, theirsOut);
+        std::printf("   run %d: ours %6.0f ms (cpu %6.0f; sheet %.0f, parse %.0f, transform+serialise %.0f, write %.0f)"
+                    "   xsltproc %6.0f ms (cpu %6.0f)\n",
+                    run + 1, ours.wall, ours.cpu, phases[0], phases[1] - phases[0], phases[2] - phases[1],
+                    phases[3] - phases[2], theirs.wall, theirs.cpu);
+        oursWall.push_back(ours.wall);
+        oursCpu.push_back(ours.cpu);
+        theirsWall.push_back(theirs.wall);
+        theirsCpu.push_back(theirs.cpu);
+    }
+    const QByteArray oursBytes = FileBytes(oursOut);
+    const QByteArray theirsBytes = FileBytes(theirsOut);
+    std::printf("   outputs: ours %.1f MB, xsltproc %.1f MB, %s\n", oursBytes.size() / 1e6, theirsBytes.size() / 1e6,
+                oursBytes == theirsBytes ? "identical" : "DIFFERENT");
+    const double wallRatio = Median(oursWall) / Median(theirsWall);
+    const double cpuRatio = Median(oursCpu) / Median(theirsCpu);
+    std::printf("%-34s %9.0f ms   xsltproc %.0f ms   ratio %.2f (cpu %.0f / %.0f ms, ratio %.2f)   %s (<= 1.2)\n",
+                "index transformation (median)", Median(oursWall), Median(theirsWall), wallRatio, Median(oursCpu),
+                Median(theirsCpu), cpuRatio, wallRatio <= 1.2 ? "PASS" : "FAIL");
 }
 } // namespace
 
@@ -108,25 +216,7 @@ int main(int argc, char** argv)
         TXmlProcess writer(nullptr, root.get());
         writer.mList = &items;
         writer.WriteItemsXmlFile(xml, -1, -1);
-        TXmlDocument document;
-        document.LoadFromFile(xml);
-        TXsltProcessor processor;
-        processor.LoadStylesheetFromFile(xsl);
-        timer.restart();
-        QByteArray output;
-        processor.Transform(document, output);
-        const double ours = Ms(timer);
-        const QString xsltproc = QStandardPaths::findExecutable(QStringLiteral("xsltproc"));
-        double theirs = 0;
-        if (!xsltproc.isEmpty()) {
-            QProcess child;
-            timer.restart();
-            child.start(xsltproc, {QStringLiteral("-o"), dir.filePath(QStringLiteral("x.html")), xsl, xml});
-            child.waitForFinished(-1);
-            theirs = Ms(timer);
-        }
-        std::printf("%-34s %9.0f ms   xsltproc %.0f ms (ratio %.2f; its parse included)\n", "index transformation", ours,
-                    theirs, theirs > 0 ? ours / theirs : 0.0);
+        CompareIndexTransformation(xml, xsl, dir.path());
     } else if (step == QLatin1String("text")) {
         TExportAscii exporter(nullptr);
         exporter.mList = &items;
