@@ -37,20 +37,6 @@ QString SubmitText(const char* key)
     return texts.value(QString::fromLatin1(key));
 }
 
-QString ImageContentType(TImageFormat format)
-{
-    switch (format) {
-    case TImageFormat::JPEG:
-        return QStringLiteral("image/jpeg");
-    case TImageFormat::GIF:
-        return QStringLiteral("image/gif");
-    case TImageFormat::PNG:
-        return QStringLiteral("image/png");
-    default:
-        return QString();
-    }
-}
-
 // Puts the client's content type back however the upload ends.
 class TContentTypeRestore {
 public:

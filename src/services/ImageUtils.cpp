@@ -714,3 +714,17 @@ QString ColorToHTML(const QColor& color)
         .arg(color.blue(), 2, 16, QLatin1Char('0'))
         .toUpper();
 }
+
+QString ImageContentType(TImageFormat format)
+{
+    switch (format) {
+    case TImageFormat::JPEG:
+        return QStringLiteral("image/jpeg");
+    case TImageFormat::GIF:
+        return QStringLiteral("image/gif");
+    case TImageFormat::PNG:
+        return QStringLiteral("image/png");
+    default:
+        return QString();
+    }
+}

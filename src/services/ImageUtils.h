@@ -18,6 +18,8 @@ class VImage;
 }
 
 enum class TImageFormat { Unknown, JPEG, PNG, GIF, WEBP, BMP, TIFF, Other };
+// The MIME type an upload names for the format; empty for a format the services do not take.
+QString ImageContentType(TImageFormat format);
 
 // Starts the image library once per process (safe from any thread). Loaders
 // the library marks as untrusted stay blocked: downloaded bytes only reach

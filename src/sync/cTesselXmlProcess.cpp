@@ -100,20 +100,6 @@ QString ItemXml(TDataItem* item)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
-QString ContentTypeOf(TImageFormat format)
-{
-    switch (format) {
-    case TImageFormat::JPEG:
-        return QStringLiteral("image/jpeg");
-    case TImageFormat::GIF:
-        return QStringLiteral("image/gif");
-    case TImageFormat::PNG:
-        return QStringLiteral("image/png");
-    default:
-        return QString();
-    }
-}
-
 QString FormatError(const char* key, const QString& message)
 {
     return TesselSyncFormat(key, {message});
@@ -447,7 +433,7 @@ bool TTesselExportProcess::UploadFile(const QString& fileName, const QString& pa
             toSend = scaledCopy;
         }
         // The type of the person's file decides, also for a scaled copy.
-        const QString type = ContentTypeOf(DetectImageFileFormat(fileName));
+        const QString type = ImageContentType(DetectImageFileFormat(fileName));
         if (type.isEmpty()) {
             if (!scaledCopy.isEmpty())
                 QFile::remove(scaledCopy);

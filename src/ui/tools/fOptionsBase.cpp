@@ -423,25 +423,32 @@ void TfmOptionsBase::AddCategoryNode(TOptionFrame& frame, const QString& mainTex
     frame.node = child;
 }
 
+// A fixed page under "Sorting": its frame and a layout holding its bold header.
+std::pair<TOptionFrame&, QVBoxLayout*> TfmOptionsBase::NewSortingPage(int page, const QString& subLevel,
+                                                                      const QString& nameSuffix)
+{
+    TOptionArray row;
+    row[mkFrameIdx] = QString::number(page);
+    row[mkMainLevel] = QStringLiteral("strSorting");
+    row[mkSubLevel] = subLevel;
+    TOptionFrame& frame = GetFramePanel(row);
+    frame.fixed = true;
+    frame.panel->setObjectName(QStringLiteral("frm") + CleanName(Text(QStringLiteral("strSorting")) + nameSuffix));
+    auto* layout = new QVBoxLayout(frame.panel);
+    auto* header = new QLabel(frame.caption, frame.panel);
+    QFont bold = header->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    header->setFont(bold);
+    layout->addWidget(header);
+    return {frame, layout};
+}
+
 void TfmOptionsBase::MakeFixedPages()
 {
-    const QString sorting = Text(QStringLiteral("strSorting"));
     // Articles.
     {
-        TOptionArray row;
-        row[mkFrameIdx] = QString::number(kArticlesPage);
-        row[mkMainLevel] = QStringLiteral("strSorting");
-        row[mkSubLevel] = QStringLiteral("strArticles");
-        TOptionFrame& frame = GetFramePanel(row);
-        frame.fixed = true;
-        frame.panel->setObjectName(QStringLiteral("frm") + CleanName(sorting + QStringLiteral("_sort")));
-        auto* layout = new QVBoxLayout(frame.panel);
-        auto* header = new QLabel(frame.caption, frame.panel);
-        QFont bold = header->font();
-        bold.setBold(true);
-        bold.setPointSize(12);
-        header->setFont(bold);
-        layout->addWidget(header);
+        auto [frame, layout] = NewSortingPage(kArticlesPage, QStringLiteral("strArticles"), QStringLiteral("_sort"));
         auto* note = new QLabel(LangText(QStringLiteral("strArticlesNote"),
                                          QStringLiteral("Words moved to the end of a title for sorting, one a line:")),
                                 frame.panel);
@@ -454,20 +461,7 @@ void TfmOptionsBase::MakeFixedPages()
     }
     // Capitalisation.
     {
-        TOptionArray row;
-        row[mkFrameIdx] = QString::number(kAutoCapPage);
-        row[mkMainLevel] = QStringLiteral("strSorting");
-        row[mkSubLevel] = QStringLiteral("strAutoCap");
-        TOptionFrame& frame = GetFramePanel(row);
-        frame.fixed = true;
-        frame.panel->setObjectName(QStringLiteral("frm") + CleanName(sorting + QStringLiteral("_autoCap")));
-        auto* layout = new QVBoxLayout(frame.panel);
-        auto* header = new QLabel(frame.caption, frame.panel);
-        QFont bold = header->font();
-        bold.setBold(true);
-        bold.setPointSize(12);
-        header->setFont(bold);
-        layout->addWidget(header);
+        auto [frame, layout] = NewSortingPage(kAutoCapPage, QStringLiteral("strAutoCap"), QStringLiteral("_autoCap"));
         rgCapMethod = new TOptionRadioGroup(frame.panel);
         rgCapMethod->setObjectName(QStringLiteral("rgCapMethod"));
         rgCapMethod->setTitle(LangText(QStringLiteral("strCapMethod"), QStringLiteral("Capitalization method")));

@@ -242,6 +242,7 @@ private:
     void LayoutFrames();
     void LayoutFrame(TOptionFrame& frame);
     void MakeFixedPages();
+    std::pair<TOptionFrame&, QVBoxLayout*> NewSortingPage(int page, const QString& subLevel, const QString& nameSuffix);
     void GetValue(QWidget* control, const TOptionArray& row);
     void SetValue(QWidget* control, const TOptionArray& row);
     void FocusedNodeChanged(QTreeWidgetItem* current);
