@@ -88,7 +88,8 @@ endfunction()
 
 # ik_test(<target> <folder under tests> [GUI] DEPS ...)
 # One GoogleTest executable per test folder; each test case runs as its own
-# process under CTest, headless, with a private home folder.
+# process under CTest, headless, with a private home folder, labelled "gui"
+# or "core".
 function(ik_test target folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -96,27 +97,43 @@ function(ik_test target folder)
     return()
   endif()
   add_executable(${target} ${srcs})
+  # The label lets a run take the data road's tests alone (-L core).
   if(ARG_GUI)
     set(main ik_test_main_gui)
     set(pch widgets)
+    set(label gui)
   else()
     set(main ik_test_main_core)
     set(pch core)
+    set(label core)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${main} ik_test_support GTest::gtest GTest::gmock)
+  # "core_tests" builds the core-labelled tests and only what they need.
+  if(label STREQUAL "core")
+    if(NOT TARGET core_tests)
+      add_custom_target(core_tests)
+    endif()
+    add_dependencies(core_tests ${target})
+  endif()
   target_precompile_headers(${target} PRIVATE <pch/pch_${pch}.h> <gtest/gtest.h>)
   ik_warnings(${target})
-  set(env QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
-    INKVAULT_BUILD_DIR=${PROJECT_BINARY_DIR} ${IK_SANITIZER_ENV})
-  # Test discovery hands only the first of these variables to the tests, so
-  # the test mains set the others themselves and scripts/test.sh exports the
-  # sanitizer options; the list stays here for running a test by hand.
+  # Test discovery flattens its properties into one list of names and values,
+  # so the environment can hold one variable only: the test mains set the
+  # others themselves (the engine's flags, the build folder falls back to the
+  # one built in) and scripts/test.sh exports the sanitizer options.
+  # The sanitizer tree runs several times slower.
+  if(INKVAULT_SANITIZE)
+    set(timeout 900)
+  else()
+    set(timeout 300)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "${env}"
-      TIMEOUT 300)
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen
+      LABELS ${label}
+      TIMEOUT ${timeout})
 endfunction()
 
 # ik_program_data(<program target>)

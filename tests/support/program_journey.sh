@@ -12,9 +12,10 @@ name=$(basename "$collection")
 name=${name%.*}
 "$program" "$collection" >"$out/program.log" 2>&1 &
 pid=$!
-# The main window's caption names the collection; at most about a minute.
+# The main window's caption names the collection; at most about three
+# minutes (a loaded two-core machine starts the web engine slowly).
 tries=0
-while [ "$tries" -lt 600 ]; do
+while [ "$tries" -lt 1800 ]; do
   if xwininfo -root -tree 2>/dev/null | grep -q "$name"; then
     break
   fi
@@ -22,6 +23,9 @@ while [ "$tries" -lt 600 ]; do
   sleep 0.1
   tries=$((tries + 1))
 done
+if [ "$tries" -ge 1800 ]; then
+  echo "no main window after three minutes" >>"$out/program.log"
+fi
 # The details page and the views paint after the window shows.
 sleep 2
 xwininfo -root -tree >"$out/windows.txt" 2>&1

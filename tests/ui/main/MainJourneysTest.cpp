@@ -11,6 +11,7 @@
 #include "ui/edit/fEditRating.h"
 #include "ui/main/cDetailsPage.h"
 #include "ui/main/cMainViews.h"
+#include "support/VirtualX.h"
 
 #include <QAction>
 #include <QApplication>
@@ -604,8 +605,7 @@ TEST(MainJourneys, EveryMenuCommandRunsAndTheFileStillLoads)
 // ends it cleanly with the file intact and unlocked.
 TEST(MainJourneys, TheProgramShowsItsWindowAndEndsCleanlyOnSigterm)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfbRun.isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
+    if (!HasVirtualX() || QStandardPaths::findExecutable("xwininfo").isEmpty())
         GTEST_SKIP() << "no xvfb-run or xwininfo";
     QTemporaryDir folder;
     const QString collection = folder.filePath("Journey.ikv");
@@ -627,28 +627,24 @@ TEST(MainJourneys, TheProgramShowsItsWindowAndEndsCleanlyOnSigterm)
     // The desktop's libraries keep memory to the end under an X server.
     const QString asan = environment.value("ASAN_OPTIONS");
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QString("detect_leaks=0") : asan + ":detect_leaks=0");
-    // Virtual X servers started at the same moment by other test processes
-    // may take the display this one was given: the program then cannot
-    // connect, and the run is repeated on another display.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QProcess run;
-        run.setProcessEnvironment(environment);
-        run.start(xvfbRun, {"-a", "-s", "-screen 0 1280x800x24", QStringLiteral(IK_PROGRAM_JOURNEY),
-                            QStringLiteral(IK_PROGRAM), collection, out});
-        ASSERT_TRUE(run.waitForFinished(180000));
-        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const auto programLog = [&out] {
         QFile log(out + "/program.log");
-        if (!log.open(QIODevice::ReadOnly) || !log.readAll().contains("could not connect to display"))
-            break;
-    }
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("(no program log)");
+    };
+    const TVirtualXRun run = RunUnderVirtualX(
+        QStringLiteral(IK_PROGRAM_JOURNEY), {QStringLiteral(IK_PROGRAM), collection, out}, environment, 300000,
+        [&programLog] { return programLog().contains("could not connect to display"); });
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     QFile windows(out + "/windows.txt");
     ASSERT_TRUE(windows.open(QIODevice::ReadOnly));
     const QString tree = QString::fromLocal8Bit(windows.readAll());
-    EXPECT_TRUE(tree.contains("Journey.ikv")) << tree.toStdString();
+    EXPECT_TRUE(tree.contains("Journey.ikv")) << tree.toStdString() << programLog().toStdString();
     EXPECT_TRUE(tree.contains("IsViewable")) << "the main window is on the screen";
     QFile exitCode(out + "/exit.txt");
     ASSERT_TRUE(exitCode.open(QIODevice::ReadOnly));
-    EXPECT_EQ(exitCode.readAll().trimmed(), "0") << "the program ends cleanly on SIGTERM";
+    EXPECT_EQ(exitCode.readAll().trimmed(), "0")
+        << "the program ends cleanly on SIGTERM\n" << run.output.toStdString() << programLog().toStdString();
 
     EXPECT_EQ(QDir(folder.path()).entryList({"*.ikv*", ".*lock*", "*.lck"}, QDir::Files | QDir::Hidden),
               QStringList{"Journey.ikv"})

@@ -9,6 +9,7 @@
 #include "services/cVellorPrefs.h"
 #include "ui/common/cSizePanel.h"
 #include "model/cTemplate.h"
+#include "support/VirtualX.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -16,7 +17,6 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QImage>
@@ -363,11 +363,9 @@ TEST_F(DetailsPage, InTheBrowserLinksAndDropsReachTheWindow)
 // virtual X server; each picture shows its look's background.
 TEST(DetailsScreenshots, BothLooksShowTheirBackground)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfbRun.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!HasVirtualX() && qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X display and no xvfb-run";
     QTemporaryDir pictures;
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     // On an X server the desktop's libraries (D-Bus, the GL driver loaded and
@@ -376,14 +374,18 @@ TEST(DetailsScreenshots, BothLooksShowTheirBackground)
     // this test checks, and every other check stays on.
     const QString asan = environment.value("ASAN_OPTIONS");
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QString("detect_leaks=0") : asan + ":detect_leaks=0");
-    program.setProcessEnvironment(environment);
-    const QStringList arguments{QStringLiteral(IK_DETAILS_SCREEN), pictures.path(), DefaultTemplatesFolder()};
-    if (!xvfbRun.isEmpty())
-        program.start(xvfbRun, QStringList{"-a", "-s", "-screen 0 1280x800x24"} + arguments);
-    else
-        program.start(arguments.first(), arguments.mid(1));
-    ASSERT_TRUE(program.waitForFinished(120000));
-    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QStringList arguments{pictures.path(), DefaultTemplatesFolder()};
+    if (HasVirtualX()) {
+        const TVirtualXRun run = RunUnderVirtualX(QStringLiteral(IK_DETAILS_SCREEN), arguments, environment, 180000);
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    } else {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(IK_DETAILS_SCREEN), arguments);
+        ASSERT_TRUE(program.waitForFinished(180000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    }
     const struct {
         const char* file;
         QColor background;
