@@ -11,9 +11,12 @@
 #include "services/Errors.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
+#include <vector>
 
 class TPersonLookupItem;
 class TLookupItemRefList;
@@ -218,9 +221,54 @@ private:
     int mSequence = -1;
 };
 
+// The credits of one list as read from the file, before anything asked for
+// them as items: what each record holds in 24 bytes instead of an item of
+// more than 100. Most credits of a large collection are never shown or
+// edited in a session. One block from the item pool: this header, then the
+// entries.
+class THeldCredits {
+public:
+    struct TEntry {
+        TPersonLookupItem* person;
+        std::int32_t id;
+        std::int32_t index;
+        std::int32_t roleID;
+        std::int32_t sequence;
+    };
+
+    static THeldCredits* Make(std::span<const TEntry> entries, bool dirty);
+    static void Free(THeldCredits* held) noexcept;
+
+    std::span<const TEntry> Entries() const { return {reinterpret_cast<const TEntry*>(this + 1), mCount}; }
+    // One flag for the whole list: a list whose credits differ keeps items.
+    bool Dirty() const { return mDirty; }
+
+private:
+    THeldCredits(std::uint32_t count, bool dirty) : mCount(count), mDirty(dirty) {}
+    static std::size_t BlockSize(std::size_t count);
+
+    std::uint32_t mCount;
+    bool mDirty;
+};
+static_assert(sizeof(THeldCredits::TEntry) == 24 && sizeof(THeldCredits) == 8);
+
 class TAlmanexCreditList : public TCreditList {
 public:
     using TCreditList::TCreditList;
+    ~TAlmanexCreditList() override;
+    TAlmanexCreditList(const TAlmanexCreditList&) = delete;
+    TAlmanexCreditList& operator=(const TAlmanexCreditList&) = delete;
+
+    // A list read from a file may hold its credits in the compact form
+    // until they are first asked for. Whoever hands the list out calls this
+    // first: every list operation reads items. Safe from any thread.
+    void MakeHeldItems() const
+    {
+        if (mHeld.load(std::memory_order_acquire))
+            MakeHeldItemsNow();
+    }
+    // True while the credits are still in the compact form.
+    bool HoldsCompactCredits() const { return mHeld.load(std::memory_order_acquire) != nullptr; }
 
     // Nil for a plain credit copied into the list.
     TAlmanexCredit* getItem(int index) const;
@@ -237,10 +285,23 @@ public:
     std::unique_ptr<TCreditItem> CreateNew() override;
     void CopyTo(TCreditList* destination, bool copyID, bool copyHash) override;
     bool IsEqual(TCreditList* other) override;
-    // The list, then whether it is custom (a grayed state is stored as not custom).
+    void ClearAndFree() override;
+    // The list, then whether it is custom (a grayed state is stored as not
+    // custom). Credits still held compact are written from that form.
     void SaveToStream(TCryptWriter& writer) override;
+    // Credits that hold nothing but their role, person and place are kept
+    // compact (see THeldCredits); any other credit makes the list one of items.
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
 private:
+    void MakeHeldItemsNow() const;
+    // The list's records, each credit compact while it can be.
+    void LoadHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion);
+    // A credit of the list's class with what the entry holds.
+    std::unique_ptr<TCreditItem> CreditOf(const THeldCredits::TEntry& entry, bool dirty);
+    void FreeHeld() noexcept;
+
     TCheckBoxState mCustom = cbUnchecked;
+    // Owned; nil once the credits are items (or when there never were any).
+    mutable std::atomic<THeldCredits*> mHeld{nullptr};
 };
