@@ -495,13 +495,38 @@ void TCreditList::AddRole(const TLookupItemRefList& refList)
         AddCredit(refList.LookupFieldID(), dynamic_cast<TLookupItem*>(person));
 }
 
-QString TCreditList::DisplayAll(int roleID)
+namespace {
+
+QString DisplayAllOf(std::span<TDataItem* const> items, int roleID)
 {
     QStringList parts;
-    for (TDataItem* item : mList)
+    for (TDataItem* item : items)
         if (auto* credit = static_cast<TCreditItem*>(item); credit && (roleID == -1 || credit->RoleID() == roleID))
             parts.append(credit->DisplayString());
     return JoinedBySemicolons(parts);
+}
+
+QString SearchStringOf(std::span<TDataItem* const> items)
+{
+    QString text;
+    for (TDataItem* item : items) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (!credit)
+            continue;
+        text += credit->DisplayString();
+        if (TPersonLookupItem* person = credit->Person()) {
+            text += person->SortName();
+            text += person->DisplayName();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString TCreditList::DisplayAll(int roleID)
+{
+    return DisplayAllOf(mList, roleID);
 }
 
 QString TCreditList::DisplayFull()
@@ -521,18 +546,7 @@ QString TCreditList::DisplayFullName()
 
 QString TCreditList::GenerateSearchString()
 {
-    QString text;
-    for (TDataItem* item : mList) {
-        auto* credit = static_cast<TCreditItem*>(item);
-        if (!credit)
-            continue;
-        text += credit->DisplayString();
-        if (TPersonLookupItem* person = credit->Person()) {
-            text += person->SortName();
-            text += person->DisplayName();
-        }
-    }
-    return text;
+    return SearchStringOf(mList);
 }
 
 void TCreditList::UpdateCredit(TCreditItem*, TCreditItem*) {}
@@ -785,10 +799,11 @@ std::mutex& HeldCreditsLock()
 }
 
 // Whether the credit just read holds nothing its compact entry cannot: no
-// hash, cover size or user values, a stored id, and the list's dirty flag.
-bool HoldsOnlyCompactState(const TAlmanexCredit& credit, bool listDirty)
+// hash, cover size or user values, and a stored id. Such a credit can also
+// take the next record: the read sets everything else it holds.
+bool HoldsOnlyCompactState(const TCreditItem& credit)
 {
-    return !credit.HasExtras() && credit.HoldsNoUserValues() && credit.RawID() != -1 && credit.Dirty() == listDirty;
+    return !credit.HasExtras() && credit.HoldsNoUserValues() && credit.RawID() != -1;
 }
 
 } // namespace
@@ -832,6 +847,39 @@ void TAlmanexCreditList::MakeHeldItemsNow() const
     THeldCredits::Free(held);
 }
 
+template <typename Read> QString TAlmanexCreditList::ReadHeld(Read read, bool& held)
+{
+    const std::lock_guard lock(HeldCreditsLock());
+    const THeldCredits* compact = mHeld.load(std::memory_order_acquire);
+    held = compact != nullptr;
+    if (!held)
+        return QString();
+    // Credits made for this one reading, as the save makes them.
+    std::vector<std::unique_ptr<TCreditItem>> credits;
+    std::vector<TDataItem*> items;
+    credits.reserve(compact->Entries().size());
+    items.reserve(compact->Entries().size());
+    for (const THeldCredits::TEntry& entry : compact->Entries()) {
+        credits.push_back(CreditOf(entry, compact->Dirty()));
+        items.push_back(credits.back().get());
+    }
+    return read(std::span<TDataItem* const>(items));
+}
+
+QString TAlmanexCreditList::DisplayAll(int roleID)
+{
+    bool held = false;
+    QString text = ReadHeld([roleID](std::span<TDataItem* const> items) { return DisplayAllOf(items, roleID); }, held);
+    return held ? text : TCreditList::DisplayAll(roleID);
+}
+
+QString TAlmanexCreditList::GenerateSearchString()
+{
+    bool held = false;
+    QString text = ReadHeld([](std::span<TDataItem* const> items) { return SearchStringOf(items); }, held);
+    return held ? text : TCreditList::GenerateSearchString();
+}
+
 void TAlmanexCreditList::ClearAndFree()
 {
     FreeHeld();
@@ -845,18 +893,27 @@ void TAlmanexCreditList::LoadHoldingCredits(TCryptReader& reader, int baseVersio
     entries.clear();
     bool holding = true;
     bool dirty = false;
+    // One credit reads record after record while they fit the compact form.
+    std::unique_ptr<TCreditItem> credit;
+    const TAlmanexCredit* online = nullptr;
     reader.ReadListBegin();
     while (!reader.EndOfList()) {
-        std::unique_ptr<TCreditItem> credit = CreateNew();
+        if (!credit) {
+            credit = CreateNew();
+            online = dynamic_cast<const TAlmanexCredit*>(credit.get());
+        }
         credit->LoadFromStream(reader, baseVersion, appVersion);
+        const bool compact = online && HoldsOnlyCompactState(*credit);
         // A credit whose role or person this collection does not know is dropped.
-        if (!credit->Person())
+        if (!credit->Person()) {
+            if (!compact)
+                credit.reset();
             continue;
+        }
         if (holding) {
-            const auto* online = dynamic_cast<const TAlmanexCredit*>(credit.get());
             if (entries.empty())
                 dirty = credit->Dirty();
-            if (online && HoldsOnlyCompactState(*online, dirty)) {
+            if (compact && credit->Dirty() == dirty) {
                 entries.push_back({credit->Person(), credit->RawID(), credit->index(), credit->RoleID(),
                                    online->Sequence()});
                 continue;
@@ -947,14 +1004,22 @@ void TAlmanexCreditList::SaveToStream(TCryptWriter& writer)
     writer.WriteBoolean(mCustom == cbChecked);
 }
 
+void TAlmanexCreditList::LoadFromStreamHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    // Older files number the sequences after the load (and older character
+    // lists have a form of their own); a list read into one that has credits
+    // already keeps items.
+    if (baseVersion < 340 || !mList.empty() || HoldsCompactCredits()) {
+        LoadFromStream(reader, baseVersion, appVersion);
+        return;
+    }
+    LoadHoldingCredits(reader, baseVersion, appVersion);
+    mCustom = reader.ReadBoolean() ? cbChecked : cbUnchecked;
+}
+
 void TAlmanexCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)
 {
-    // Older files number the sequences after the load, and a list read into
-    // one that has credits already keeps items.
-    if (baseVersion >= 340 && mList.empty() && !HoldsCompactCredits())
-        LoadHoldingCredits(reader, baseVersion, appVersion);
-    else
-        TCreditList::LoadFromStream(reader, baseVersion, appVersion);
+    TCreditList::LoadFromStream(reader, baseVersion, appVersion);
     if (baseVersion >= 340)
         mCustom = reader.ReadBoolean() ? cbChecked : cbUnchecked;
     else

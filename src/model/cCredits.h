@@ -259,9 +259,13 @@ public:
     TAlmanexCreditList(const TAlmanexCreditList&) = delete;
     TAlmanexCreditList& operator=(const TAlmanexCreditList&) = delete;
 
-    // A list read from a file may hold its credits in the compact form
-    // until they are first asked for. Whoever hands the list out calls this
-    // first: every list operation reads items. Safe from any thread.
+    // The read of an owner that hands the list out only through an accessor
+    // that calls MakeHeldItems first: credits that hold nothing but their
+    // role, person and place stay compact (see THeldCredits); any other
+    // credit makes the list one of items. Otherwise as LoadFromStream.
+    void LoadFromStreamHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion);
+    // Makes items of the credits held compact; every list operation reads
+    // items. Safe from any thread.
     void MakeHeldItems() const
     {
         if (mHeld.load(std::memory_order_acquire))
@@ -286,15 +290,20 @@ public:
     void CopyTo(TCreditList* destination, bool copyID, bool copyHash) override;
     bool IsEqual(TCreditList* other) override;
     void ClearAndFree() override;
+    // Both read compact credits without making items of them: the quick
+    // search reads every comic's credits.
+    QString DisplayAll(int roleID) override;
+    QString GenerateSearchString() override;
     // The list, then whether it is custom (a grayed state is stored as not
     // custom). Credits still held compact are written from that form.
     void SaveToStream(TCryptWriter& writer) override;
-    // Credits that hold nothing but their role, person and place are kept
-    // compact (see THeldCredits); any other credit makes the list one of items.
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
 private:
     void MakeHeldItemsNow() const;
+    // The reading's text over credits made for it from the compact form;
+    // held tells whether there was one.
+    template <typename Read> QString ReadHeld(Read read, bool& held);
     // The list's records, each credit compact while it can be.
     void LoadHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion);
     // A credit of the list's class with what the entry holds.

@@ -559,7 +559,7 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
     mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();
     mNotes = reader.ReadStringCrypted();
-    mCredits.LoadFromStream(reader, baseVersion, appVersion);
+    mCredits.LoadFromStreamHoldingCredits(reader, baseVersion, appVersion);
     mMyRating = reader.ReadInteger();
     mStartPage = reader.ReadInteger();
     mPageCount = reader.ReadInteger();
@@ -575,7 +575,7 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
             obsolete.lookup2 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete2List()->FindByID(lookup2));
         }
     }
-    mCharacters.LoadFromStream(reader, baseVersion, appVersion);
+    mCharacters.LoadFromStreamHoldingCredits(reader, baseVersion, appVersion);
     const int seriesID = reader.ReadInteger();
     mSeries = root ? dynamic_cast<TSeriesLookupItem*>(root->SeriesList()->FindByID(seriesID)) : nullptr;
     if (baseVersion < 240)

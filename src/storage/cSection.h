@@ -62,6 +62,11 @@ public:
         mCharacters.MakeHeldItems();
         return mCharacters;
     }
+    // The texts the quick search reads, which leave compact credits compact.
+    QString CreditsSearchText() const { return mCredits.GenerateSearchString(); }
+    QString CharactersSearchText() const { return mCharacters.GenerateSearchString(); }
+    QString CreditsFullText() const { return mCredits.DisplayFull(); }
+    QString CharactersFullText() const { return mCharacters.DisplayFull(); }
     TBookItemRoot* BookItemRoot();
     // The value of the root's dynamic rating list named by the rating text
     // (with inheritance), made when missing; nil without a rating.
