@@ -151,7 +151,7 @@ protected:
     TSeriesLookupItem* mSeries = nullptr;
     // Held in place, handed out to change as before. Read them through
     // Credits() and Characters(), which make their items; only the save, the
-    // load and the look-ahead use them directly.
+    // load, the look-ahead and the search texts use them directly.
     mutable TAlmanexCharacterCreditList mCharacters;
     mutable TAlmanexCreditList mCredits;
     // Last: a derived class's first small member fills the tail.
