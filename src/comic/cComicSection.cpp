@@ -245,8 +245,8 @@ void TComicSection::GenerateSearchString()
                             Plot(),
                             Notes(),
                             TLookupItem::GenerateSearchStringForLookupItem(Series()),
-                            Credits().DisplayFull(),
-                            Characters().DisplayFull(),
+                            CreditsFullText(),
+                            CharactersFullText(),
                             UserValuesSearchText(*this)};
     qsizetype size = 0;
     for (const QString& part : parts)

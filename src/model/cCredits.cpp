@@ -1,5 +1,6 @@
 #include "model/cCredits.h"
 
+#include "model/ItemPool.h"
 #include "model/XmlValues.h"
 #include "model/cCryptStream.h"
 #include "model/cDataFields.h"
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -492,13 +495,38 @@ void TCreditList::AddRole(const TLookupItemRefList& refList)
         AddCredit(refList.LookupFieldID(), dynamic_cast<TLookupItem*>(person));
 }
 
-QString TCreditList::DisplayAll(int roleID)
+namespace {
+
+QString DisplayAllOf(std::span<TDataItem* const> items, int roleID)
 {
     QStringList parts;
-    for (TDataItem* item : mList)
+    for (TDataItem* item : items)
         if (auto* credit = static_cast<TCreditItem*>(item); credit && (roleID == -1 || credit->RoleID() == roleID))
             parts.append(credit->DisplayString());
     return JoinedBySemicolons(parts);
+}
+
+QString SearchStringOf(std::span<TDataItem* const> items)
+{
+    QString text;
+    for (TDataItem* item : items) {
+        auto* credit = static_cast<TCreditItem*>(item);
+        if (!credit)
+            continue;
+        text += credit->DisplayString();
+        if (TPersonLookupItem* person = credit->Person()) {
+            text += person->SortName();
+            text += person->DisplayName();
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString TCreditList::DisplayAll(int roleID)
+{
+    return DisplayAllOf(mList, roleID);
 }
 
 QString TCreditList::DisplayFull()
@@ -518,18 +546,7 @@ QString TCreditList::DisplayFullName()
 
 QString TCreditList::GenerateSearchString()
 {
-    QString text;
-    for (TDataItem* item : mList) {
-        auto* credit = static_cast<TCreditItem*>(item);
-        if (!credit)
-            continue;
-        text += credit->DisplayString();
-        if (TPersonLookupItem* person = credit->Person()) {
-            text += person->SortName();
-            text += person->DisplayName();
-        }
-    }
-    return text;
+    return SearchStringOf(mList);
 }
 
 void TCreditList::UpdateCredit(TCreditItem*, TCreditItem*) {}
@@ -747,7 +764,173 @@ void TAlmanexCredit::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     mSequence = ChildInteger(element, QStringLiteral("sequence"));
 }
 
+// --- THeldCredits ---
+
+std::size_t THeldCredits::BlockSize(std::size_t count)
+{
+    return sizeof(THeldCredits) + count * sizeof(TEntry);
+}
+
+THeldCredits* THeldCredits::Make(std::span<const TEntry> entries, bool dirty)
+{
+    void* block = ItemPool::Allocate(BlockSize(entries.size()));
+    auto* held = new (block) THeldCredits(static_cast<std::uint32_t>(entries.size()), dirty);
+    std::copy(entries.begin(), entries.end(), reinterpret_cast<TEntry*>(held + 1));
+    return held;
+}
+
+void THeldCredits::Free(THeldCredits* held) noexcept
+{
+    if (held)
+        ItemPool::Free(held, BlockSize(held->mCount));
+}
+
 // --- TAlmanexCreditList ---
+
+namespace {
+
+// Credits become items once per list, and a count over many items may ask
+// from several threads (each for its own items); a save may read the
+// compact form meanwhile. One lock for all lists: it is taken rarely.
+std::mutex& HeldCreditsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Whether the credit just read holds nothing its compact entry cannot: no
+// hash, cover size or user values, and a stored id. Such a credit can also
+// take the next record: the read sets everything else it holds.
+bool HoldsOnlyCompactState(const TCreditItem& credit)
+{
+    return !credit.HasExtras() && credit.HoldsNoUserValues() && credit.RawID() != -1;
+}
+
+} // namespace
+
+TAlmanexCreditList::~TAlmanexCreditList()
+{
+    FreeHeld();
+}
+
+void TAlmanexCreditList::FreeHeld() noexcept
+{
+    THeldCredits::Free(mHeld.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+std::unique_ptr<TCreditItem> TAlmanexCreditList::CreditOf(const THeldCredits::TEntry& entry, bool dirty)
+{
+    std::unique_ptr<TCreditItem> credit = CreateNew();
+    credit->SetRawID(entry.id);
+    credit->SetIndex(entry.index);
+    credit->SetDirty(dirty);
+    credit->SetRoleID(entry.roleID);
+    credit->SetPerson(entry.person);
+    // Only lists whose credits are online credits hold any (see the load).
+    static_cast<TAlmanexCredit&>(*credit).SetSequence(entry.sequence);
+    return credit;
+}
+
+void TAlmanexCreditList::MakeHeldItemsNow() const
+{
+    const std::lock_guard lock(HeldCreditsLock());
+    THeldCredits* held = mHeld.load(std::memory_order_acquire);
+    if (!held)
+        return;
+    // The same credits as the load would have made: no member changed, so
+    // nothing is told and no version moves on.
+    auto& self = const_cast<TAlmanexCreditList&>(*this);
+    self.mList.reserve(self.mList.size() + held->Entries().size());
+    for (const THeldCredits::TEntry& entry : held->Entries())
+        self.mList.push_back(self.CreditOf(entry, held->Dirty()).release());
+    mHeld.store(nullptr, std::memory_order_release);
+    THeldCredits::Free(held);
+}
+
+template <typename Read> QString TAlmanexCreditList::ReadHeld(Read read, bool& held)
+{
+    const std::lock_guard lock(HeldCreditsLock());
+    const THeldCredits* compact = mHeld.load(std::memory_order_acquire);
+    held = compact != nullptr;
+    if (!held)
+        return QString();
+    // Credits made for this one reading, as the save makes them.
+    std::vector<std::unique_ptr<TCreditItem>> credits;
+    std::vector<TDataItem*> items;
+    credits.reserve(compact->Entries().size());
+    items.reserve(compact->Entries().size());
+    for (const THeldCredits::TEntry& entry : compact->Entries()) {
+        credits.push_back(CreditOf(entry, compact->Dirty()));
+        items.push_back(credits.back().get());
+    }
+    return read(std::span<TDataItem* const>(items));
+}
+
+QString TAlmanexCreditList::DisplayAll(int roleID)
+{
+    bool held = false;
+    QString text = ReadHeld([roleID](std::span<TDataItem* const> items) { return DisplayAllOf(items, roleID); }, held);
+    return held ? text : TCreditList::DisplayAll(roleID);
+}
+
+QString TAlmanexCreditList::GenerateSearchString()
+{
+    bool held = false;
+    QString text = ReadHeld([](std::span<TDataItem* const> items) { return SearchStringOf(items); }, held);
+    return held ? text : TCreditList::GenerateSearchString();
+}
+
+void TAlmanexCreditList::ClearAndFree()
+{
+    FreeHeld();
+    TCreditList::ClearAndFree();
+}
+
+void TAlmanexCreditList::LoadHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    const TCreditListLoad load(this);
+    thread_local std::vector<THeldCredits::TEntry> entries;
+    entries.clear();
+    bool holding = true;
+    bool dirty = false;
+    // One credit reads record after record while they fit the compact form.
+    std::unique_ptr<TCreditItem> credit;
+    const TAlmanexCredit* online = nullptr;
+    reader.ReadListBegin();
+    while (!reader.EndOfList()) {
+        if (!credit) {
+            credit = CreateNew();
+            online = dynamic_cast<const TAlmanexCredit*>(credit.get());
+        }
+        credit->LoadFromStream(reader, baseVersion, appVersion);
+        const bool compact = online && HoldsOnlyCompactState(*credit);
+        // A credit whose role or person this collection does not know is dropped.
+        if (!credit->Person()) {
+            if (!compact)
+                credit.reset();
+            continue;
+        }
+        if (holding) {
+            if (entries.empty())
+                dirty = credit->Dirty();
+            if (compact && credit->Dirty() == dirty) {
+                entries.push_back({credit->Person(), credit->RawID(), credit->index(), credit->RoleID(),
+                                   online->Sequence()});
+                continue;
+            }
+            // This credit needs an item: the ones before it become items too.
+            holding = false;
+            for (const THeldCredits::TEntry& entry : entries)
+                Add(CreditOf(entry, dirty));
+            entries.clear();
+        }
+        Add(std::move(credit));
+    }
+    reader.ReadListEnd();
+    if (holding && !entries.empty())
+        mHeld.store(THeldCredits::Make(entries, dirty), std::memory_order_release);
+    mList.shrink_to_fit();
+}
 
 TAlmanexCredit* TAlmanexCreditList::getItem(int index) const
 {
@@ -804,8 +987,34 @@ bool TAlmanexCreditList::IsEqual(TCreditList* other)
 
 void TAlmanexCreditList::SaveToStream(TCryptWriter& writer)
 {
+    {
+        const std::lock_guard lock(HeldCreditsLock());
+        if (const THeldCredits* held = mHeld.load(std::memory_order_acquire)) {
+            // Each entry written by a credit made for the moment: the record
+            // is the one an item writes.
+            writer.WriteListBegin();
+            for (const THeldCredits::TEntry& entry : held->Entries())
+                CreditOf(entry, held->Dirty())->SaveToStream(writer);
+            writer.WriteListEnd();
+            writer.WriteBoolean(mCustom == cbChecked);
+            return;
+        }
+    }
     TCreditList::SaveToStream(writer);
     writer.WriteBoolean(mCustom == cbChecked);
+}
+
+void TAlmanexCreditList::LoadFromStreamHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion)
+{
+    // Older files number the sequences after the load (and older character
+    // lists have a form of their own); a list read into one that has credits
+    // already keeps items.
+    if (baseVersion < 340 || !mList.empty() || HoldsCompactCredits()) {
+        LoadFromStream(reader, baseVersion, appVersion);
+        return;
+    }
+    LoadHoldingCredits(reader, baseVersion, appVersion);
+    mCustom = reader.ReadBoolean() ? cbChecked : cbUnchecked;
 }
 
 void TAlmanexCreditList::LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion)

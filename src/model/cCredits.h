@@ -11,9 +11,12 @@
 #include "services/Errors.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
+#include <vector>
 
 class TPersonLookupItem;
 class TLookupItemRefList;
@@ -218,9 +221,58 @@ private:
     int mSequence = -1;
 };
 
+// The credits of one list as read from the file, before anything asked for
+// them as items: what each record holds in 24 bytes instead of an item of
+// more than 100. Most credits of a large collection are never shown or
+// edited in a session. One block from the item pool: this header, then the
+// entries.
+class THeldCredits {
+public:
+    struct TEntry {
+        TPersonLookupItem* person;
+        std::int32_t id;
+        std::int32_t index;
+        std::int32_t roleID;
+        std::int32_t sequence;
+    };
+
+    static THeldCredits* Make(std::span<const TEntry> entries, bool dirty);
+    static void Free(THeldCredits* held) noexcept;
+
+    std::span<const TEntry> Entries() const { return {reinterpret_cast<const TEntry*>(this + 1), mCount}; }
+    // One flag for the whole list: a list whose credits differ keeps items.
+    bool Dirty() const { return mDirty; }
+
+private:
+    THeldCredits(std::uint32_t count, bool dirty) : mCount(count), mDirty(dirty) {}
+    static std::size_t BlockSize(std::size_t count);
+
+    std::uint32_t mCount;
+    bool mDirty;
+};
+static_assert(sizeof(THeldCredits::TEntry) == 24 && sizeof(THeldCredits) == 8);
+
 class TAlmanexCreditList : public TCreditList {
 public:
     using TCreditList::TCreditList;
+    ~TAlmanexCreditList() override;
+    TAlmanexCreditList(const TAlmanexCreditList&) = delete;
+    TAlmanexCreditList& operator=(const TAlmanexCreditList&) = delete;
+
+    // The read of an owner that hands the list out only through an accessor
+    // that calls MakeHeldItems first: credits that hold nothing but their
+    // role, person and place stay compact (see THeldCredits); any other
+    // credit makes the list one of items. Otherwise as LoadFromStream.
+    void LoadFromStreamHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion);
+    // Makes items of the credits held compact; every list operation reads
+    // items. Safe from any thread.
+    void MakeHeldItems() const
+    {
+        if (mHeld.load(std::memory_order_acquire))
+            MakeHeldItemsNow();
+    }
+    // True while the credits are still in the compact form.
+    bool HoldsCompactCredits() const { return mHeld.load(std::memory_order_acquire) != nullptr; }
 
     // Nil for a plain credit copied into the list.
     TAlmanexCredit* getItem(int index) const;
@@ -237,10 +289,28 @@ public:
     std::unique_ptr<TCreditItem> CreateNew() override;
     void CopyTo(TCreditList* destination, bool copyID, bool copyHash) override;
     bool IsEqual(TCreditList* other) override;
-    // The list, then whether it is custom (a grayed state is stored as not custom).
+    void ClearAndFree() override;
+    // Both read compact credits without making items of them: the quick
+    // search reads every comic's credits.
+    QString DisplayAll(int roleID) override;
+    QString GenerateSearchString() override;
+    // The list, then whether it is custom (a grayed state is stored as not
+    // custom). Credits still held compact are written from that form.
     void SaveToStream(TCryptWriter& writer) override;
     void LoadFromStream(TCryptReader& reader, int baseVersion, int appVersion) override;
 
 private:
+    void MakeHeldItemsNow() const;
+    // The reading's text over credits made for it from the compact form;
+    // held tells whether there was one.
+    template <typename Read> QString ReadHeld(Read read, bool& held);
+    // The list's records, each credit compact while it can be.
+    void LoadHoldingCredits(TCryptReader& reader, int baseVersion, int appVersion);
+    // A credit of the list's class with what the entry holds.
+    std::unique_ptr<TCreditItem> CreditOf(const THeldCredits::TEntry& entry, bool dirty);
+    void FreeHeld() noexcept;
+
     TCheckBoxState mCustom = cbUnchecked;
+    // Owned; nil once the credits are items (or when there never were any).
+    mutable std::atomic<THeldCredits*> mHeld{nullptr};
 };

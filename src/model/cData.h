@@ -378,6 +378,11 @@ public:
     // Whether the item holds its part made on demand (for tests and the
     // memory figures).
     bool HasExtras() const { return mExtras != nullptr; }
+    // No user-defined values, none waiting in a blob and none unreadable.
+    bool HoldsNoUserValues() const
+    {
+        return mUserValuesState.load(std::memory_order_acquire) == kNoUserValues && !mUserBlobUnreadable;
+    }
 
     // --- Caches of the views (no value of the item) ---
     // The item's slot in the main list's cache of sort keys; the cache

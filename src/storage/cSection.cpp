@@ -136,9 +136,9 @@ QString TSection::GetSortTitleString()
 void TSection::ClearShallowCopies()
 {
     // The borrowed entries belong to another list: taken out, never freed.
-    for (auto& credit : mCredits.ExtractIf([](TDataItem*) { return true; }))
+    for (auto& credit : Credits().ExtractIf([](TDataItem*) { return true; }))
         static_cast<void>(credit.release());
-    for (auto& credit : mCharacters.ExtractIf([](TDataItem*) { return true; }))
+    for (auto& credit : Characters().ExtractIf([](TDataItem*) { return true; }))
         static_cast<void>(credit.release());
 }
 
@@ -225,11 +225,11 @@ std::unique_ptr<TDataItem> TSection::Copy(TDataObject* owner, TDataObject* paren
     copy->mTitleThe = mTitleThe;
     copy->mSubTitle = mSubTitle;
     copy->mPlot = mPlot;
-    mCredits.CopyTo(&copy->mCredits, copyID, copyHash);
+    Credits().CopyTo(&copy->Credits(), copyID, copyHash);
     copy->mMyRating = mMyRating;
     copy->mStartPage = mStartPage;
     copy->mPageCount = mPageCount;
-    mCharacters.CopyTo(&copy->mCharacters, copyID, copyHash);
+    Characters().CopyTo(&copy->Characters(), copyID, copyHash);
     copy->mNotes = mNotes;
     copy->mSeries = mSeries;
     return result;
@@ -247,13 +247,13 @@ void TSection::CopyFrom(TDataItem* source, bool copyID, bool copyHash)
     mSubTitle = section->mSubTitle;
     mPlot = section->mPlot;
     // Appended: the lists are not emptied first.
-    for (TDataItem* credit : section->mCredits)
-        mCredits.AddOwned(credit->Copy(mCredits.Owner(), &mCredits, copyID, copyHash));
+    for (TDataItem* credit : section->Credits())
+        Credits().AddOwned(credit->Copy(Credits().Owner(), &Credits(), copyID, copyHash));
     mMyRating = section->mMyRating;
     mStartPage = section->mStartPage;
     mPageCount = section->mPageCount;
-    for (TDataItem* credit : section->mCharacters)
-        mCharacters.AddOwned(credit->Copy(mCharacters.Owner(), &mCharacters, copyID, copyHash));
+    for (TDataItem* credit : section->Characters())
+        Characters().AddOwned(credit->Copy(Characters().Owner(), &Characters(), copyID, copyHash));
     mNotes = section->mNotes;
     mSeries = section->mSeries;
 }
@@ -263,9 +263,9 @@ bool TSection::IsEqual(TDataItem* other)
     auto* section = dynamic_cast<TSection*>(other);
     return section && TDataItem::IsEqual(other) && mTitle == section->mTitle && mTitleSort == section->mTitleSort
            && mTitleThe == section->mTitleThe && mSubTitle == section->mSubTitle && mPlot == section->mPlot
-           && mCredits.IsEqual(&section->mCredits) && mMyRating == section->mMyRating
+           && Credits().IsEqual(&section->Credits()) && mMyRating == section->mMyRating
            && mStartPage == section->mStartPage && mPageCount == section->mPageCount
-           && mCharacters.IsEqual(&section->mCharacters) && mNotes == section->mNotes
+           && Characters().IsEqual(&section->Characters()) && mNotes == section->mNotes
            && mSeries == section->mSeries;
 }
 
@@ -295,26 +295,26 @@ void TSection::Update(TDataItem* source, const TIDSet& clearIDs)
     number(dfStartPage, mStartPage, section->mStartPage, 0);
     number(dfPageCount, mPageCount, section->mPageCount, -1);
     if (clearIDs.Contains(dfCharacters))
-        mCharacters.ClearAndFree();
-    else if (section->mCharacters.Count() > 0)
-        section->mCharacters.CopyTo(&mCharacters, true, true);
+        Characters().ClearAndFree();
+    else if (section->Characters().Count() > 0)
+        section->Characters().CopyTo(&Characters(), true, true);
     text(dfNotes, mNotes, section->mNotes);
     if (clearIDs.Contains(dfSeries))
         mSeries = nullptr;
     else if (section->mSeries)
         mSeries = section->mSeries;
     if (clearIDs.Contains(dfAllCredits))
-        mCredits.ClearAndFree();
+        Credits().ClearAndFree();
     for (int role : {dfTranslator, dfEditor, dfCoverDesigner}) {
         if (clearIDs.Contains(role))
-            mCredits.ClearRole(role);
-        else if (section->mCredits.getCountForRole(role) > 0)
-            mCredits.ReplaceCredits(role, &section->mCredits);
+            Credits().ClearRole(role);
+        else if (section->Credits().getCountForRole(role) > 0)
+            Credits().ReplaceCredits(role, &section->Credits());
     }
-    if (section->mCharacters.Custom() != cbGrayed)
-        mCharacters.SetCustom(section->mCharacters.Custom());
-    if (section->mCredits.Custom() != cbGrayed)
-        mCredits.SetCustom(section->mCredits.Custom());
+    if (section->Characters().Custom() != cbGrayed)
+        Characters().SetCustom(section->Characters().Custom());
+    if (section->Credits().Custom() != cbGrayed)
+        Credits().SetCustom(section->Credits().Custom());
 }
 
 // --- Values by field id ---
@@ -332,13 +332,13 @@ QString TSection::getValueAsString(TDataField* field, bool inherit)
     case dfSeries: result = TLookupItem::SafeName(mSeries); break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: result = mCredits.DisplayAll(id); break;
+    case dfEditor: result = Credits().DisplayAll(id); break;
     case dfSubTitle: result = mSubTitle; break;
     case dfPageCount: result = NumberWhenAbove(mPageCount, 0); break;
     case dfMyRating: result = mMyRating != 0 ? QString::number(mMyRating) : QString(); break;
     case dfNotes: result = mNotes; break;
     case dfPlot: result = mPlot; break;
-    case dfCharacters: result = mCharacters.DisplayFull(); break;
+    case dfCharacters: result = Characters().DisplayFull(); break;
     case dfStartPage: result = mStartPage != 0 ? QString::number(mStartPage) : QString(); break;
     case dfDynRating: result = TLookupItem::SafeName(DynRating()); break;
     case dfSortFieldForTitle: result = GetSortTitleString(); break;
@@ -423,8 +423,8 @@ TLookupItem* TSection::getValueAsLookupItem(TDataField* field, bool inherit)
     case dfSeries: result = mSeries; break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: result = mCredits.FindFirstByID(id); break;
-    case dfCharacters: result = mCharacters.FindFirstByID(dfCharacters); break;
+    case dfEditor: result = Credits().FindFirstByID(id); break;
+    case dfCharacters: result = Characters().FindFirstByID(dfCharacters); break;
     case dfDynRating: result = DynRating(); break;
     default: result = TDataItem::getValueAsLookupItem(field, inherit); break;
     }
@@ -436,9 +436,9 @@ TCreditList* TSection::getValueAsCreditList(TDataField* field, bool inherit)
     const int id = FieldIdOf(field);
     TCreditList* result = nullptr;
     if (IsSectionCreditRole(id))
-        result = mCredits.getCountForRole(id) > 0 ? &mCredits : nullptr;
+        result = Credits().getCountForRole(id) > 0 ? &Credits() : nullptr;
     else if (id == dfCharacters)
-        result = &mCharacters;
+        result = &Characters();
     else
         result = TDataItem::getValueAsCreditList(field, inherit);
     return inherit ? getOwnerValueAsCreditList(field, result) : result;
@@ -458,8 +458,8 @@ void TSection::setValueAsLookupItem(TDataField* field, TLookupItem* newItem, TLo
     case dfSeries: mSeries = dynamic_cast<TSeriesLookupItem*>(newItem); break;
     case dfTranslator:
     case dfCoverDesigner:
-    case dfEditor: mCredits.setValueAsLookupItem(id, newItem, oldItem, action); break;
-    case dfCharacters: mCharacters.setValueAsLookupItem(id, newItem, oldItem, action); break;
+    case dfEditor: Credits().setValueAsLookupItem(id, newItem, oldItem, action); break;
+    case dfCharacters: Characters().setValueAsLookupItem(id, newItem, oldItem, action); break;
     case dfUserLookupObsolete1: Obsolete().lookup1 = dynamic_cast<TPersonLookupItem*>(newItem); break;
     case dfUserLookupObsolete2: Obsolete().lookup2 = dynamic_cast<TPersonLookupItem*>(newItem); break;
     default: TDataItem::setValueAsLookupItem(field, newItem, oldItem, action); break;
@@ -520,9 +520,9 @@ bool TSection::IsCreditlimitReached(TDataField* field)
 {
     const int id = FieldIdOf(field);
     if (IsSectionCreditRole(id))
-        return mCredits.IsFull();
+        return Credits().IsFull();
     if (id == dfCharacters)
-        return mCharacters.IsFull();
+        return Characters().IsFull();
     return TDataItem::IsCreditlimitReached(field);
 }
 
@@ -559,7 +559,7 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
     mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();
     mNotes = reader.ReadStringCrypted();
-    mCredits.LoadFromStream(reader, baseVersion, appVersion);
+    mCredits.LoadFromStreamHoldingCredits(reader, baseVersion, appVersion);
     mMyRating = reader.ReadInteger();
     mStartPage = reader.ReadInteger();
     mPageCount = reader.ReadInteger();
@@ -575,7 +575,7 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
             obsolete.lookup2 = dynamic_cast<TPersonLookupItem*>(root->UserLookupObsolete2List()->FindByID(lookup2));
         }
     }
-    mCharacters.LoadFromStream(reader, baseVersion, appVersion);
+    mCharacters.LoadFromStreamHoldingCredits(reader, baseVersion, appVersion);
     const int seriesID = reader.ReadInteger();
     mSeries = root ? dynamic_cast<TSeriesLookupItem*>(root->SeriesList()->FindByID(seriesID)) : nullptr;
     if (baseVersion < 240)
@@ -611,9 +611,9 @@ void TSection::AddToXMLNode(TXmlElement& element, int level)
     if (mPageCount >= 0)
         AddXMLChildElement(element, QStringLiteral("pagecount"), QString::number(mPageCount));
     TXmlElement credits = element.AppendChild(QStringLiteral("credits"));
-    mCredits.AddRefListToXMLNode(credits, QStringLiteral("credit"), level);
+    Credits().AddRefListToXMLNode(credits, QStringLiteral("credit"), level);
     TXmlElement characters = element.AppendChild(QStringLiteral("characters"));
-    mCharacters.AddRefListToXMLNode(characters, QStringLiteral("character"), level);
+    Characters().AddRefListToXMLNode(characters, QStringLiteral("character"), level);
     if (mSeries) {
         TXmlElement series = element.AppendChild(QStringLiteral("series"));
         mSeries->AddToXMLNode(series, 0);

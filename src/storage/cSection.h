@@ -51,8 +51,22 @@ public:
     // (the characters' for the characters), then the list's array.
     bool PrefetchCredits(int fieldID, int step) const;
     void SetSeries(TSeriesLookupItem* value) { mSeries = value; }
-    TAlmanexCreditList& Credits() const { return mCredits; }
-    TAlmanexCharacterCreditList& Characters() const { return mCharacters; }
+    // Credits read from a file become items here, when first asked for.
+    TAlmanexCreditList& Credits() const
+    {
+        mCredits.MakeHeldItems();
+        return mCredits;
+    }
+    TAlmanexCharacterCreditList& Characters() const
+    {
+        mCharacters.MakeHeldItems();
+        return mCharacters;
+    }
+    // The texts the quick search reads, which leave compact credits compact.
+    QString CreditsSearchText() const { return mCredits.GenerateSearchString(); }
+    QString CharactersSearchText() const { return mCharacters.GenerateSearchString(); }
+    QString CreditsFullText() const { return mCredits.DisplayFull(); }
+    QString CharactersFullText() const { return mCharacters.DisplayFull(); }
     TBookItemRoot* BookItemRoot();
     // The value of the root's dynamic rating list named by the rating text
     // (with inheritance), made when missing; nil without a rating.
@@ -135,7 +149,9 @@ protected:
     TRareText mPlot;
     std::unique_ptr<TObsoleteUserFields> mObsolete;
     TSeriesLookupItem* mSeries = nullptr;
-    // Held in place, handed out to change as before.
+    // Held in place, handed out to change as before. Read them through
+    // Credits() and Characters(), which make their items; only the save, the
+    // load, the look-ahead and the search texts use them directly.
     mutable TAlmanexCharacterCreditList mCharacters;
     mutable TAlmanexCreditList mCredits;
     // Last: a derived class's first small member fills the tail.

@@ -18,6 +18,7 @@
 #include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <thread>
@@ -174,6 +175,119 @@ TEST_F(ComicTest, ManyCreditsAndStoriesComeBackEachWithItsPersonRoleAndPlace)
             << "story " << s;
     EXPECT_EQ(creditsOf(*now->MainComicSection()).size(), 29);
     EXPECT_EQ(FirstDifference(SavedBytes(back), first), "");
+}
+
+// Credits read from a file stay compact until asked for; a list with a
+// credit that holds more than the compact form keeps items from that credit
+// on, in the order of the file.
+class LoadedCreditsTest : public ComicTest {
+protected:
+    void SetUp() override
+    {
+        ComicTest::SetUp();
+        const int roles[] = {dfWriter, dfPenciler, dfInker, dfColorist};
+        comic = root.AddComic();
+        for (int s = 0; s < 4; ++s) {
+            auto* section = s == 0 ? comic->MainComicSection()
+                                   : static_cast<TComicSection*>(comic->SectionList()->AddNew());
+            for (int c = 0; c < 6; ++c)
+                section->Credits().AddCredit(roles[c % 4],
+                                             Person(root.CreditList(), QStringLiteral("Person %1").arg(s * 6 + c)));
+            for (int c = 0; c < 3; ++c)
+                section->Characters().AddCredit(dfCharacters,
+                                                Person(root.CharactersList(), QStringLiteral("Hero %1").arg(s + c)));
+        }
+        // Story 1: a credit with a cover size in the middle; story 2: one that is
+        // not dirty among dirty ones; story 3: characters none of which is
+        // dirty, one with a sequence of its own.
+        Story(1).Credits().getItem(3)->SetScaledFrontCoverSize(3);
+        Story(2).Credits().getItem(4)->SetDirty(false);
+        for (TDataItem* character : Story(3).Characters())
+            character->SetDirty(false);
+        Story(3).Characters().getItem(1)->SetSequence(77);
+        saved = SavedBytes(root);
+    }
+
+    TSection& Story(int n) const { return *comic->SectionList()->getItem(n - 1); }
+
+    // Each credit as it stands: role, person, sequence, id, dirty, cover size.
+    static std::string CreditsOf(const TComic& of)
+    {
+        QStringList lines;
+        const auto add = [&lines](const TAlmanexCreditList& list) {
+            for (int i = 0; i < list.Count(); ++i) {
+                TAlmanexCredit* credit = list.getItem(i);
+                lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                             .arg(credit->RoleID())
+                             .arg(credit->Person() ? credit->Person()->DisplayName() : QStringLiteral("-"))
+                             .arg(credit->Sequence())
+                             .arg(credit->RawID())
+                             .arg(credit->Dirty())
+                             .arg(credit->ScaledFrontCoverSize());
+            }
+        };
+        const auto both = [&add](const TSection& section) {
+            add(section.Credits());
+            add(section.Characters());
+        };
+        both(*of.MainComicSection());
+        for (int s = 0; s < of.SectionList()->Count(); ++s)
+            both(*of.SectionList()->getItem(s));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    TComic* comic = nullptr;
+    QByteArray saved;
+};
+
+TEST_F(LoadedCreditsTest, UntouchedCreditsSaveAsReadAndComeBackAsTheCreditsSaved)
+{
+    TComicFileRoot back;
+    LoadBytes(back, saved);
+    ASSERT_EQ(back.ItemList()->Count(), 1);
+    EXPECT_EQ(FirstDifference(SavedBytes(back), saved), "") << "never asked for";
+    // The quick search reads the compact credits as it reads items.
+    const auto searchText = [](TComic& of) {
+        of.ReleaseSearchString();
+        for (TDataItem* story : *of.SectionList())
+            story->ReleaseSearchString();
+        return of.getSearchString();
+    };
+    EXPECT_EQ(searchText(*back.Comic(0)), searchText(*comic));
+    EXPECT_EQ(FirstDifference(SavedBytes(back), saved), "") << "read by the quick search";
+
+    // A worker reading a credit role makes the items of that list: a count
+    // over many items asks from several threads.
+    QString workerText;
+    std::thread worker([&] { workerText = back.Comic(0)->getValueAsString(back.Field(dfWriter), false); });
+    worker.join();
+    EXPECT_EQ(workerText, comic->getValueAsString(Field(dfWriter), false));
+
+    const std::string expected = CreditsOf(*comic);
+    EXPECT_EQ(CreditsOf(*back.Comic(0)), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 4 * 9 - 1);
+    EXPECT_EQ(FirstDifference(SavedBytes(back), saved), "") << "asked for";
+}
+
+TEST_F(LoadedCreditsTest, EditsAfterALoadAreSavedAndUntouchedListsStayAsRead)
+{
+    TComicFileRoot loaded;
+    LoadBytes(loaded, saved);
+    TComic* now = loaded.Comic(0);
+    TSection& story = *now->SectionList()->getItem(0);
+    TPersonLookupItem* added = Person(loaded.CreditList(), QStringLiteral("Added"));
+    story.Credits().AddCredit(dfLetterer, added);
+    story.Credits().ClearRole(dfInker);
+    now->MainComicSection()->Characters().getItem(0)->SetSequence(9);
+    // The save gives the new credit its id.
+    const QByteArray afterEdits = SavedBytes(loaded);
+    const std::string edited = CreditsOf(*now);
+
+    TComicFileRoot back;
+    LoadBytes(back, afterEdits);
+    EXPECT_EQ(CreditsOf(*back.Comic(0)), edited);
+    EXPECT_EQ(back.Comic(0)->SectionList()->getItem(0)->getValueAsString(back.Field(dfLetterer), false), "Added");
+    EXPECT_EQ(back.Comic(0)->SectionList()->getItem(0)->getValueAsString(back.Field(dfInker), false), "");
 }
 
 // The comic's part of the record for a file of the given versions, laid
