@@ -22,7 +22,7 @@
 #include "ui/common/cFormPlacement.h"
 #include "ui/common/fCheckBoxMsg.h"
 #include "ui/common/fCreateXSLTemplate.h"
-#include "ui/filters/fManagePresets.h"
+#include "ui/output/cOutputDialogs.h"
 #include "ui/main/cHtmlPrinter.h"
 
 #include <QApplication>
@@ -713,44 +713,14 @@ void TfmPrintItems::UpdateSortLabels()
 // --- Presets and colours --------------------------------------------------------
 
 namespace {
-// Pops up the presets of a use: choosing one makes it the use's active
-// preset; the manage entry opens the preset manager.
+// Pops up the presets of a use; a sort use takes sort presets only, a column
+// use column presets only.
 void PopupPresets(QWidget* owner, int listType, int use, const std::function<void()>& afterChoice)
 {
-    TFieldListManager* manager = FieldListManager();
-    if (!manager)
-        return;
-    TFieldSetMenu entries;
-    const TListType type = TListType(listType);
-    manager->InitFieldSetMenu(
-        &entries, type, use,
-        [manager, type, use, afterChoice](int tag) {
-            TFieldListList* presets = manager->GetFieldListList(type, use);
-            TDataFieldRefList* preset = presets ? presets->getFieldList(tag) : nullptr;
-            const bool fits = use == ftPrintSort ? dynamic_cast<TSortFieldRefList*>(preset) != nullptr
-                                                 : dynamic_cast<TColumnFieldRefList*>(preset) != nullptr;
-            if (!fits)
-                return;
-            manager->SetActiveFieldList(type, use, preset);
-            if (afterChoice)
-                afterChoice();
-        },
-        [owner, type, use, afterChoice] {
-            TfmManagePresets::OpenForm(type, use, owner);
-            if (afterChoice)
-                afterChoice();
-        },
-        83);
-    QMenu menu(owner);
-    for (const TFieldSetMenuItem& entry : entries.items) {
-        if (entry.beginGroup)
-            menu.addSeparator();
-        QAction* action = menu.addAction(entry.caption);
-        action->setCheckable(entry.imageIndex >= 0);
-        action->setChecked(entry.imageIndex >= 0);
-        QObject::connect(action, &QAction::triggered, &menu, entry.onClick);
-    }
-    menu.exec(QCursor::pos());
+    OutputDialogs::PopupPresetMenu(owner, listType, use, afterChoice, [use](TDataFieldRefList* preset) {
+        return use == ftPrintSort ? dynamic_cast<TSortFieldRefList*>(preset) != nullptr
+                                  : dynamic_cast<TColumnFieldRefList*>(preset) != nullptr;
+    });
 }
 } // namespace
 

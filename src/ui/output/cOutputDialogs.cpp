@@ -89,7 +89,8 @@ void FillItemList(const TExportSource& source, bool selectedItems, TDataRefList&
         list.AddList(&source.root->FilteredItemList());
 }
 
-void PopupPresetMenu(QWidget* owner, int listType, int use, const std::function<void()>& changed)
+void PopupPresetMenu(QWidget* owner, int listType, int use, const std::function<void()>& changed,
+                     const std::function<bool(TDataFieldRefList*)>& accepts)
 {
     TFieldListManager* manager = FieldListManager();
     if (!manager)
@@ -97,9 +98,11 @@ void PopupPresetMenu(QWidget* owner, int listType, int use, const std::function<
     TFieldSetMenu entries;
     manager->InitFieldSetMenu(
         &entries, TListType(listType), use,
-        [manager, listType, use, changed](int tag) {
+        [manager, listType, use, changed, accepts](int tag) {
             if (TFieldListList* presets = manager->GetFieldListList(TListType(listType), use))
                 if (TDataFieldRefList* preset = presets->getFieldList(tag)) {
+                    if (accepts && !accepts(preset))
+                        return;
                     manager->SetActiveFieldList(TListType(listType), use, preset);
                     if (changed)
                         changed();

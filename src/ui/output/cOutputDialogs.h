@@ -55,8 +55,10 @@ void FixSelectionChoice(const TExportSource& source, QRadioButton* all, QRadioBu
 void FillItemList(const TExportSource& source, bool selectedItems, TDataRefList& list);
 
 // Pops the presets of a use up at the cursor: the manage entry first, then
-// one entry per preset; picking one makes it active and calls changed.
-void PopupPresetMenu(QWidget* owner, int listType, int use, const std::function<void()>& changed);
+// one entry per preset; picking one makes it active and calls changed. A
+// preset that accepts refuses (one of another kind) is left as it is.
+void PopupPresetMenu(QWidget* owner, int listType, int use, const std::function<void()>& changed,
+                     const std::function<bool(TDataFieldRefList*)>& accepts = {});
 // The active preset of a use; nil when none.
 TDataFieldRefList* ActivePreset(int listType, int use);
 // "Sort on " + the order's text, "<undefined>" when empty.
