@@ -849,6 +849,11 @@ void TAlmanexCreditList::MakeHeldItemsNow() const
 
 template <typename Read> QString TAlmanexCreditList::ReadHeld(Read read, bool& held)
 {
+    // Lists made items of (most, once anything asked) need no lock: the
+    // quick search's threads read every comic's credits.
+    held = HoldsCompactCredits();
+    if (!held)
+        return QString();
     const std::lock_guard lock(HeldCreditsLock());
     const THeldCredits* compact = mHeld.load(std::memory_order_acquire);
     held = compact != nullptr;
@@ -987,7 +992,7 @@ bool TAlmanexCreditList::IsEqual(TCreditList* other)
 
 void TAlmanexCreditList::SaveToStream(TCryptWriter& writer)
 {
-    {
+    if (HoldsCompactCredits()) {
         const std::lock_guard lock(HeldCreditsLock());
         if (const THeldCredits* held = mHeld.load(std::memory_order_acquire)) {
             // Each entry written by a credit made for the moment: the record
