@@ -37,6 +37,22 @@ if [ "${1:-}" = "--screenshots" ]; then
   PACKAGES+=(xvfb xauth)
 fi
 
+# The compiler cache must hold every tree CI builds (release, sanitizers,
+# fuzz targets: about 9 GB together); at ccache's default 5 GB it evicts one
+# tree's entries while building the next, and a fresh clone compiles again.
+ensure_cache_size() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  local want_gb=20 have
+  have=$(ccache --get-config max_size 2>/dev/null || echo 0)
+  # max_size reads like "5.0G" or "20G"; anything below the wanted size is raised.
+  if ! awk -v h="$have" -v w="$want_gb" 'BEGIN {
+         n = h + 0; u = substr(h, length(h));
+         if (u == "T") n *= 1024; else if (u == "M") n /= 1024; else if (u == "k") n /= 1048576;
+         exit !(n >= w) }'; then
+    ccache --max-size="${want_gb}G" >/dev/null
+  fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -45,6 +61,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_cache_size
   exit 0
 fi
 
@@ -54,3 +71,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing ${#missing[@]} missing package(s): ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+ensure_cache_size
