@@ -1,5 +1,7 @@
 #include "services/BoundedRegExp.h"
 
+#include <ctime>
+
 #include <QStringList>
 #include <algorithm>
 #include <memory>
@@ -80,12 +82,24 @@ TBoundedRegExp::TBoundedRegExp(const QString& pattern, bool ignoreCase, bool not
     }
 }
 
+namespace {
+
+// The matching thread's own processor time: a busy machine that preempts the
+// thread in the middle of an ordinary match must not make it look slow.
+qint64 ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
 bool TBoundedRegExp::Matches(const QString& subject) const
 {
     if (!mRegExp.isValid() || mExhausted)
         return false;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 startNs = ThreadCpuNs();
     bool found = false;
     if (mNotEmpty) {
         // The first non-empty match anywhere.
@@ -98,7 +112,7 @@ bool TBoundedRegExp::Matches(const QString& subject) const
     // Only slow matches spend the budget: an ordinary pattern takes
     // microseconds per item, and a long walk over a large collection must
     // not stop matching half-way because its total time adds up.
-    const qint64 spent = timer.nsecsElapsed();
+    const qint64 spent = ThreadCpuNs() - startNs;
     if (spent >= kSlowMatchNs)
         mSpentNs += spent;
     if (mSpentNs > kTimeBudgetMs * 1000000) {

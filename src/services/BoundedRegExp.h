@@ -7,13 +7,12 @@
 // start of the pattern ("(*LIMIT_MATCH=n)"; a pattern can only lower it): a
 // backtracking explosion stops after kMatchLimit steps and counts as no
 // match. And one expression object spends at most kTimeBudgetMs of matching
-// time in slow matches per walk over the items (ResetBudget starts a walk;
+// processor time in slow matches per walk over the items (ResetBudget starts a walk;
 // the filters' Prepare calls it): a pattern that hits the limit on item after
 // item is
 // given up with a message once the budget is spent, so a walk over 100,000
 // items stays bounded too. Ordinary patterns take microseconds per item and
 // never come near either bound.
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
 
