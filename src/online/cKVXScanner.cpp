@@ -48,17 +48,19 @@ QByteArray JsonScalar(const QJsonValue& value)
 
 TJsonMembers& TJsonMembers::Add(const QString& key, const QJsonValue& value)
 {
-    if (!mMembers.isEmpty())
-        mMembers += ',';
-    mMembers += JsonScalar(key) + ':' + JsonScalar(value);
-    return *this;
+    return AddJson(key, JsonScalar(value));
 }
 
 TJsonMembers& TJsonMembers::Add(const QString& key, const TJsonMembers& object)
 {
+    return AddJson(key, object.ToJson());
+}
+
+TJsonMembers& TJsonMembers::AddJson(const QString& key, const QByteArray& json)
+{
     if (!mMembers.isEmpty())
         mMembers += ',';
-    mMembers += JsonScalar(key) + ':' + object.ToJson();
+    mMembers += JsonScalar(key) + ':' + json;
     return *this;
 }
 

@@ -37,6 +37,8 @@ public:
     QString ToText() const { return QString::fromUtf8(ToJson()); }
 
 private:
+    TJsonMembers& AddJson(const QString& key, const QByteArray& json);
+
     QByteArray mMembers;
 };
 
