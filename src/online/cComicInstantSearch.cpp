@@ -13,8 +13,14 @@ QString JsonText(const QJsonObject& object, const QString& name)
         return value.toString();
     if (value.isDouble()) {
         const double number = value.toDouble();
-        const auto whole = static_cast<qint64>(number);
-        return static_cast<double>(whole) == number ? QString::number(whole) : QString::number(number, 'g', 15);
+        // Only a number within qint64's range may be cast to it.
+        constexpr double kTwoTo63 = 9223372036854775808.0;
+        if (number >= -kTwoTo63 && number < kTwoTo63) {
+            const auto whole = static_cast<qint64>(number);
+            if (static_cast<double>(whole) == number)
+                return QString::number(whole);
+        }
+        return QString::number(number, 'g', 15);
     }
     return QString();
 }

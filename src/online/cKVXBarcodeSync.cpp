@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -63,13 +64,13 @@ TKVXBarcodeSync::TKVXBarcodeSync(TTesselSearchList& queue, TTesselSearchList& re
 
 TKVXBarcodeSync::~TKVXBarcodeSync() = default;
 
-TKVXBarcodeSync::TReply TKVXBarcodeSync::Request(const QString& action, const QJsonObject& members)
+TKVXBarcodeSync::TReply TKVXBarcodeSync::Request(const QString& action, const KVXScanner::TJsonMembers& members)
 {
     TReply reply;
     if (mAborted.load())
         return reply;
-    QJsonObject body = members;
-    body.insert(QStringLiteral("meta"), mMetaObject);
+    KVXScanner::TJsonMembers body;
+    body.Add(QStringLiteral("meta"), mMetaObject).Append(members);
     const std::optional<QJsonObject> object =
         KVXScanner::PostJsonObject(*mIpwClient, QStringLiteral("%1/%2").arg(mUrl, action), body);
     reply.check = KVXScanner::CheckReply(object);
@@ -89,7 +90,7 @@ void TKVXBarcodeSync::Sync()
         return;
     mIpwClient->SetExtraHeaders({QStringLiteral("Authorization: %1").arg(mToken)});
 
-    const TReply state = Request(QStringLiteral("syncstate"), {});
+    const TReply state = Request(QStringLiteral("syncstate"), KVXScanner::TJsonMembers());
     if (state.check.ok) {
         mServerTime = StateMember(state.object, QStringLiteral("servertime"));
         mFullSyncBefore = StateMember(state.object, QStringLiteral("fullsyncbefore"));
@@ -106,6 +107,27 @@ void TKVXBarcodeSync::Sync()
                 break;
     UploadAdditions();
     UploadDeletions();
+    LearnNoticeUSN();
+}
+
+void TKVXBarcodeSync::LearnNoticeUSN()
+{
+    mNoticeUSN = mMeta.USN();
+    if (mSent == 0)
+        return;
+    // Our own changes come back in the next chunk, so the local number stays
+    // below them; the other computers are told the number the service has
+    // reached with them, else they would not fetch them.
+    mNoticeUSN = std::max(mMeta.USN(), mUpdateCount) + mSent;
+    // The run's changes are made: an error here only leaves the estimate.
+    try {
+        const TReply state = Request(QStringLiteral("syncstate"), KVXScanner::TJsonMembers());
+        if (state.check.ok)
+            mNoticeUSN = std::max(mMeta.USN(), StateMember(state.object, QStringLiteral("updatecount")));
+    } catch (const std::exception& error) {
+        LogMessage(QStringLiteral("Phone queue: %1").arg(QString::fromUtf8(error.what())), false, kLogError,
+                   CurrentLogLevel());
+    }
 }
 
 void TKVXBarcodeSync::ApplyClear(int serverClearCount)
@@ -135,9 +157,8 @@ void TKVXBarcodeSync::ApplyClear(int serverClearCount)
 bool TKVXBarcodeSync::DownloadChunk()
 {
     const int before = mMeta.USN();
-    QJsonObject members;
-    members.insert(QStringLiteral("afterusn"), before);
-    members.insert(QStringLiteral("max"), mSizeChunkDynamic);
+    KVXScanner::TJsonMembers members;
+    members.Add(QStringLiteral("afterusn"), before).Add(QStringLiteral("max"), mSizeChunkDynamic);
     const TReply chunk = Request(QStringLiteral("syncchunk"), members);
     const int chunkHighUsn = IntMember(chunk.object, QStringLiteral("chunkhighusn"), -1);
     const QJsonValue barcodes = chunk.object.value(QStringLiteral("barcodes"));
@@ -164,6 +185,11 @@ bool TKVXBarcodeSync::DownloadChunk()
                 if (barcode.isString())
                     found->SetSearchBarcode(barcode.toString());
                 mMeta.SetUSN(usn);
+            } else if (mMeta.SyncDeleteList().contains(QString::number(id))) {
+                // Removed here and its delete not sent yet (it goes below):
+                // the entry is not taken back nor looked up again.
+                mMeta.SetUSN(usn);
+                continue;
             } else {
                 std::unique_ptr<TTesselSearch> search = mAdded.CreateNew();
                 if (!search)
@@ -228,8 +254,8 @@ void TKVXBarcodeSync::UploadAdditions()
             continue;
         if (search->KVXBarcodeID() >= 0)
             throw std::runtime_error("barcodesync error: trying to update");
-        QJsonObject members;
-        members.insert(QStringLiteral("barcode"), search->GetSearchBarcode());
+        KVXScanner::TJsonMembers members;
+        members.Add(QStringLiteral("barcode"), search->GetSearchBarcode());
         const TReply reply = Request(QStringLiteral("insert"), members);
         if (!reply.check.ok)
             continue;
@@ -255,8 +281,8 @@ void TKVXBarcodeSync::UploadDeletions()
             deletes.removeAt(i);
             continue;
         }
-        QJsonObject members;
-        members.insert(QStringLiteral("id"), id);
+        KVXScanner::TJsonMembers members;
+        members.Add(QStringLiteral("id"), id);
         const TReply reply = Request(QStringLiteral("delete"), members);
         if (!reply.check.ok)
             continue;

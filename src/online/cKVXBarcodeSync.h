@@ -6,6 +6,8 @@
 // number in chunks, and uploads barcodes added and deleted here. Made on
 // the graphical thread, run on a worker with an HTTP client of its own. A
 // test may install another run through the factory.
+#include "online/cKVXScanner.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -33,6 +35,10 @@ public:
 
     int mUpdated = 0;
     int mSent = 0;
+    // The update sequence number the queue's sync notice carries: the
+    // service's number after this run's own changes (the local one when it
+    // sent none).
+    int mNoticeUSN = 0;
 
     using TFactory = std::function<std::unique_ptr<TKVXBarcodeSync>(TTesselSearchList& queue, TTesselSearchList& removed,
                                                                     TTesselSearchList& added, TKVXBarcodeMeta& meta,
@@ -53,19 +59,20 @@ private:
     struct TReply;
     // One action posted with the meta object first; no reply (code -1)
     // after Abort. Throws the service's error (a reply not ok with a code).
-    TReply Request(const QString& action, const QJsonObject& members);
+    TReply Request(const QString& action, const KVXScanner::TJsonMembers& members);
     void ApplyClear(int serverClearCount);
     // False when the chunk did not move the sequence number on.
     bool DownloadChunk();
     void UploadAdditions();
     void UploadDeletions();
+    void LearnNoticeUSN();
     // Looks a barcode new on the service up online; an unknown one gets a
     // match of its own so the queue still shows it.
     void LookUp(TTesselSearch& search);
 
     std::unique_ptr<THttpClient> mIpwClient;
     // Taken on the graphical thread when the run is made.
-    QJsonObject mMetaObject;
+    KVXScanner::TJsonMembers mMetaObject;
     QString mToken;
     int mServerTime = 0;
     int mFullSyncBefore = 0;

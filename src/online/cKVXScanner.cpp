@@ -5,11 +5,11 @@
 #include "online/cKVXBarcodeMeta.h"
 #include "online/cTesselSearch.h"
 #include "platform/http/HttpClient.h"
-#include "services/ErrorDialog.h"
 #include "services/Logger.h"
 #include "services/ServiceAddresses.h"
 #include "services/VersionInfo.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QUrl>
@@ -36,13 +36,62 @@ QString AppText()
 
 namespace KVXScanner {
 
-QJsonObject MetaObject()
+namespace {
+// One value as JSON text, with Qt's escaping: the brackets of a
+// one-element array cut off.
+QByteArray JsonScalar(const QJsonValue& value)
 {
-    QJsonObject meta;
-    meta.insert(QStringLiteral("version"), VersionText());
-    meta.insert(QStringLiteral("os"), QStringLiteral("windows"));
-    meta.insert(QStringLiteral("app"), AppText());
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+} // namespace
+
+TJsonMembers& TJsonMembers::Add(const QString& key, const QJsonValue& value)
+{
+    return AddJson(key, JsonScalar(value));
+}
+
+TJsonMembers& TJsonMembers::Add(const QString& key, const TJsonMembers& object)
+{
+    return AddJson(key, object.ToJson());
+}
+
+TJsonMembers& TJsonMembers::AddJson(const QString& key, const QByteArray& json)
+{
+    if (!mMembers.isEmpty())
+        mMembers += ',';
+    mMembers += JsonScalar(key) + ':' + json;
+    return *this;
+}
+
+TJsonMembers& TJsonMembers::Append(const TJsonMembers& more)
+{
+    if (!mMembers.isEmpty() && !more.mMembers.isEmpty())
+        mMembers += ',';
+    mMembers += more.mMembers;
+    return *this;
+}
+
+QByteArray TJsonMembers::ToJson() const
+{
+    return '{' + mMembers + '}';
+}
+
+TJsonMembers MetaObject()
+{
+    TJsonMembers meta;
+    meta.Add(QStringLiteral("version"), VersionText())
+        .Add(QStringLiteral("os"), QStringLiteral("windows"))
+        .Add(QStringLiteral("app"), AppText());
     return meta;
+}
+
+QWebSocket* CreateSocket(QObject* parent)
+{
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, parent);
+    socket->setMaxAllowedIncomingMessageSize(kMaxSocketMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxSocketMessageBytes);
+    return socket;
 }
 
 QString UrlEncode(const QString& text)
@@ -94,11 +143,11 @@ TReplyCheck CheckReply(const std::optional<QJsonObject>& reply)
     return check;
 }
 
-QString PostJson(THttpClient& client, const QString& url, const QJsonObject& body)
+QString PostJson(THttpClient& client, const QString& url, const TJsonMembers& body)
 {
     const QString previous = client.ContentType();
     client.SetContentType(QStringLiteral("application/json"));
-    const THttpResponse response = client.Post(url, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const THttpResponse response = client.Post(url, body.ToJson());
     client.SetContentType(previous);
     if (!response.Ok()) {
         Trace(QStringLiteral("Scanner service request failed: %1").arg(response.mErrorMessage));
@@ -107,7 +156,7 @@ QString PostJson(THttpClient& client, const QString& url, const QJsonObject& bod
     return response.BodyText().trimmed();
 }
 
-std::optional<QJsonObject> PostJsonObject(THttpClient& client, const QString& url, const QJsonObject& body)
+std::optional<QJsonObject> PostJsonObject(THttpClient& client, const QString& url, const TJsonMembers& body)
 {
     const QString text = PostJson(client, url, body);
     if (text.isEmpty())
@@ -141,11 +190,11 @@ QString DownloadQRUrl()
 QString TKVXScannerAccess::AccessLoginQRRequest(THttpClient& client, const QString& queue)
 {
     TOnlineAccountCredentials& account = ProgramAccount();
-    QJsonObject body;
-    body.insert(QStringLiteral("meta"), KVXScanner::MetaObject());
-    body.insert(QStringLiteral("username"), account.GetUser());
-    body.insert(QStringLiteral("password"), account.GetPass());
-    body.insert(QStringLiteral("queue"), queue);
+    KVXScanner::TJsonMembers body;
+    body.Add(QStringLiteral("meta"), KVXScanner::MetaObject())
+        .Add(QStringLiteral("username"), account.GetUser())
+        .Add(QStringLiteral("password"), account.GetPass())
+        .Add(QStringLiteral("queue"), queue);
     return KVXScanner::PostJson(client, KVXScanner::LoginQRUrl(), body);
 }
 
@@ -156,11 +205,11 @@ QString TKVXScannerAccess::DoAccessTokenRequest(THttpClient& client, bool allowC
     const QString password = account.GetPass();
     if (user.isEmpty() || password.isEmpty())
         return QString();
-    QJsonObject body;
-    body.insert(QStringLiteral("meta"), KVXScanner::MetaObject());
-    body.insert(QStringLiteral("username"), user);
-    body.insert(QStringLiteral("password"), password);
-    body.insert(QStringLiteral("create"), allowCreate ? 1 : 0);
+    KVXScanner::TJsonMembers body;
+    body.Add(QStringLiteral("meta"), KVXScanner::MetaObject())
+        .Add(QStringLiteral("username"), user)
+        .Add(QStringLiteral("password"), password)
+        .Add(QStringLiteral("create"), allowCreate ? 1 : 0);
     const std::optional<QJsonObject> reply = KVXScanner::PostJsonObject(client, KVXScanner::AccessTokenUrl(), body);
     if (!KVXScanner::CheckReply(reply).ok)
         return QString();
@@ -183,9 +232,10 @@ TKVXScanner::~TKVXScanner()
 QWebSocket* TKVXScanner::Socket()
 {
     if (!mIpwWebSocket) {
-        mIpwWebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        mIpwWebSocket = KVXScanner::CreateSocket(this);
         connect(mIpwWebSocket, &QWebSocket::connected, this, [this] {
             mConnecting = false;
+            mUnexpectedLogged = false;
             SwitchBarcodeMode(QStringLiteral("direct"));
         });
         connect(mIpwWebSocket, &QWebSocket::disconnected, this, [this] { mConnecting = false; });
@@ -252,11 +302,11 @@ void TKVXScanner::SwitchBarcodeMode(const QString& mode)
 {
     if (!IsConnected())
         return;
-    QJsonObject message;
-    message.insert(QStringLiteral("command"), QStringLiteral("switchmode"));
-    message.insert(QStringLiteral("mode"), mode);
-    message.insert(QStringLiteral("queue"), CollectionItemTag());
-    mIpwWebSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    KVXScanner::TJsonMembers message;
+    message.Add(QStringLiteral("command"), QStringLiteral("switchmode"))
+        .Add(QStringLiteral("mode"), mode)
+        .Add(QStringLiteral("queue"), CollectionItemTag());
+    mIpwWebSocket->sendTextMessage(message.ToText());
 }
 
 void TKVXScanner::HandleMessage(const QString& text)
@@ -264,7 +314,10 @@ void TKVXScanner::HandleMessage(const QString& text)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        ShowErrorDialog(QStringLiteral("Unexpected Message"));
+        if (!mUnexpectedLogged)
+            LogMessage(QStringLiteral("Phone scanner socket: Unexpected Message (%1 characters)").arg(text.size()),
+                       false, kLogError, CurrentLogLevel());
+        mUnexpectedLogged = true;
         return;
     }
     const QJsonObject object = document.object();

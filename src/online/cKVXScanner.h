@@ -8,7 +8,9 @@
 // sign-in QR code. The JSON helpers are shared with the queue sync.
 #include "services/ScannerFacade.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,8 +21,35 @@ class QWebSocket;
 class THttpClient;
 
 namespace KVXScanner {
+// A small JSON object written with its members in the order they are
+// added: the services read their bodies and messages in a fixed order, and
+// QJsonObject would sort the keys.
+class TJsonMembers {
+public:
+    // A string, number or Boolean member.
+    TJsonMembers& Add(const QString& key, const QJsonValue& value);
+    // An object member, in its own order.
+    TJsonMembers& Add(const QString& key, const TJsonMembers& object);
+    // The members of another object after these.
+    TJsonMembers& Append(const TJsonMembers& more);
+    // The compact JSON text.
+    QByteArray ToJson() const;
+    QString ToText() const { return QString::fromUtf8(ToJson()); }
+
+private:
+    TJsonMembers& AddJson(const QString& key, const QByteArray& json);
+
+    QByteArray mMembers;
+};
+
 // The "meta" object of every request: version, os and application.
-QJsonObject MetaObject();
+TJsonMembers MetaObject();
+
+// The largest socket message the client takes: the service's messages are
+// a few members each; a larger one closes the connection.
+constexpr quint64 kMaxSocketMessageBytes = 64 * 1024;
+// A socket to the scanner service with that bound.
+QWebSocket* CreateSocket(QObject* parent);
 // The client identification sent with every socket connection:
 // "windows comic 1.2.3", URL-encoded (spaces as "%20").
 QString KVXScannerVersionString();
@@ -41,9 +70,9 @@ struct TReplyCheck {
 TReplyCheck CheckReply(const std::optional<QJsonObject>& reply);
 // Posts the object as JSON with the client (its content type is restored
 // afterwards); the trimmed reply text, empty on a transport error.
-QString PostJson(THttpClient& client, const QString& url, const QJsonObject& body);
+QString PostJson(THttpClient& client, const QString& url, const TJsonMembers& body);
 // The same, the reply read as one JSON object (none when empty or not an object).
-std::optional<QJsonObject> PostJsonObject(THttpClient& client, const QString& url, const QJsonObject& body);
+std::optional<QJsonObject> PostJsonObject(THttpClient& client, const QString& url, const TJsonMembers& body);
 
 // The account service's paths of the scanner.
 QString AccessTokenUrl();
@@ -81,7 +110,9 @@ public:
     void SwitchBarcodeMode(const QString& mode);
     bool IsConnected() const;
     bool IsConnecting() const { return mConnecting; }
-    // One text message of the service (the socket's data-in).
+    // One text message of the service (the socket's data-in). One that is
+    // no JSON object changes nothing and is logged, once a connection: a
+    // peer that sends many must not flood the person with boxes.
     void HandleMessage(const QString& text);
 
 private:
@@ -93,4 +124,6 @@ private:
     QString mScannedBarcode;
     int mBuddies = -1;
     bool mConnecting = false;
+    // A message that is no JSON object is logged once a connection.
+    bool mUnexpectedLogged = false;
 };

@@ -469,6 +469,7 @@ QString TiPhoneProcess::GenerateZip(const QString& device, const QString& host, 
     mStatus = isCreatingXML;
     const bool reuse = mGenerated && QFile::exists(ArchivePath()) && !forceGenerate && replaceCollection;
     if (!reuse) {
+        mDelivery = TDeliveryRecord();
         try {
             if (version == 1)
                 ExportFull(device);
@@ -498,10 +499,10 @@ void TiPhoneProcess::WriteHeader(QIODevice& stream, const QString& syncType, con
     WriteXMLElement(QStringLiteral("appversion"), GetFullVersionString(true), stream);
     WriteXMLElement(QStringLiteral("application"), root ? root->GetAppStr() : QStringLiteral("Comic"), stream);
     WriteXMLElement(QStringLiteral("xmlversion"), QStringLiteral("4"), stream);
-    if (section.isEmpty())
-        return; // the lookup-data file stops after the version lines
     WriteXMLElement(QStringLiteral("resolution"), device.highResolution ? QStringLiteral("high") : QStringLiteral("low"),
                     stream);
+    if (section.isEmpty())
+        return; // the lookup-data file stops after the resolution line
     WriteXMLElement(QStringLiteral("totalcount"), QString::number(root && root->ItemList() ? root->ItemList()->Count() : 0),
                     stream);
     WriteXMLElement(QStringLiteral("insertcount"), QString::number(markedCount(*mInsertList)), stream);
@@ -619,21 +620,11 @@ void TiPhoneProcess::ExportDelta(const QString& device, const QString& host, con
     }
     if (!FinishPackage(completed))
         return;
-    const QString idFile = IDFilePath(device, host);
     QBuffer ids;
     ids.open(QIODevice::WriteOnly);
     WriteIDList(ids, selectionType);
-    QSaveFile out(idFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(ids.data()) != ids.size() || !out.commit()) {
-        mLastError = ipErrorFileCreate;
-        return;
-    }
+    mDelivery = {true, IDFilePath(device, host), ids.data(), device, NowDateTime()};
     UpdateProgressBarSub(105);
-    mLastModifiedDate = NowDateTime();
-    if (Prefs) {
-        Prefs->SetLastiPhoneSyncDB(CurrentCollectionFile());
-        Prefs->SetLastiPhoneSyncDevice(device);
-    }
     mGenerated = syncType == QLatin1String("Fullexport");
     mCurSelection = selectionType;
 }
@@ -695,9 +686,29 @@ void TiPhoneProcess::ExportFull(const QString& device)
     if (!FinishPackage(completed))
         return;
     mGenerated = true;
-    mLastModifiedDate = NowDateTime();
-    if (Prefs)
+    mDelivery = {true, QString(), QByteArray(), QString(), NowDateTime()};
+}
+
+void TiPhoneProcess::RecordDelivery()
+{
+    if (!mDelivery.built || mLastError != ipNone || Stopped())
+        return;
+    if (!mDelivery.idFile.isEmpty()) {
+        QSaveFile out(mDelivery.idFile);
+        if (!out.open(QIODevice::WriteOnly) || out.write(mDelivery.idLines) != mDelivery.idLines.size() || !out.commit()) {
+            // The phone has the package but this side could not note it: said,
+            // so that the person knows the next Update offers it again.
+            WriteLog(QStringLiteral("%1: %2").arg(mDelivery.idFile, out.errorString()));
+            mLastError = ipErrorFileCreate;
+            return;
+        }
+    }
+    mLastModifiedDate = mDelivery.exported;
+    if (Prefs) {
         Prefs->SetLastiPhoneSyncDB(CurrentCollectionFile());
+        if (!mDelivery.device.isEmpty())
+            Prefs->SetLastiPhoneSyncDevice(mDelivery.device);
+    }
 }
 
 void TiPhoneProcess::PreparePackage(const TiPhoneDevice& row, bool dropCoversOfOtherFile)
@@ -992,6 +1003,7 @@ void TiPhoneProcess::SendFile(const QString& host, int port, int version)
             }
         }
     }
+    RecordDelivery();
     SetMessage(QString());
     ExitProcess();
     mStatus = isIdle;
@@ -1028,6 +1040,7 @@ void TiPhoneProcess::CopyFile(const QString& destPath)
             mLastError = ipErrorFileCreate;
         }
     }
+    RecordDelivery();
     SetMessage(QString());
     ExitProcess();
     mStatus = isIdle;

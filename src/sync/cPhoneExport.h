@@ -126,6 +126,8 @@ private:
     // is built; true when it was.
     bool FinishPackage(bool completed);
     bool BuildArchive();
+    // Called after a transfer or copy: a delivered package records itself.
+    void RecordDelivery();
     void ClearDeleteList();
     void ClearSynchFolder();
     void MarkAll(bool marked);
@@ -143,6 +145,17 @@ private:
     int mCurSelection = 0;
     QTcpSocket* mTCPClient = nullptr;
     QStringList mFailedImages;
+    // What the package in place records once it reached the phone or the
+    // folder, and only then: a package that never arrived must be offered
+    // again by the next Update.
+    struct TDeliveryRecord {
+        bool built = false;
+        QString idFile;     // empty: the package keeps no id file
+        QByteArray idLines; // the id file's new content
+        QString device;     // empty: the last device stays
+        TDateTime exported = 0;
+    };
+    TDeliveryRecord mDelivery;
 };
 
 // The id line's id: the text up to the first ";" as a number, -1 when none.

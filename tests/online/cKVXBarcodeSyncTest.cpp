@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace ik::test;
 
@@ -76,6 +77,7 @@ protected:
         running = nullptr;
         updated = sync.mUpdated;
         sent = sync.mSent;
+        notice = sync.mNoticeUSN;
         removedBarcodes.clear();
         for (TTesselSearch* search : removed.Searches())
             removedBarcodes << search->GetSearchBarcode();
@@ -114,6 +116,7 @@ protected:
     TKVXBarcodeSync* running = nullptr;
     int updated = 0;
     int sent = 0;
+    int notice = 0;
     QStringList removedBarcodes;
     QStringList addedBarcodes;
 };
@@ -125,7 +128,8 @@ TEST_F(BarcodeSyncTest, AFirstSyncAgainstAnEmptyQueueTakesTheClearCountAndSendsT
     meta.SyncDeleteList() << QStringLiteral("5");
     ASSERT_EQ(meta.ClearCount(), -1);
     EXPECT_EQ(Run(), "");
-    EXPECT_EQ(service->Actions(), std::vector<QString>({"syncstate", "insert", "delete"})) << "no chunk for count 0";
+    // No chunk for count 0; the last state gives the notice its number.
+    EXPECT_EQ(service->Actions(), std::vector<QString>({"syncstate", "insert", "delete", "syncstate"}));
     for (const auto& request : service->Requests()) {
         EXPECT_EQ(request.authorization, service->token);
         EXPECT_EQ(request.body.value(QStringLiteral("meta")).toObject().value(QStringLiteral("app")).toString(),
@@ -137,6 +141,7 @@ TEST_F(BarcodeSyncTest, AFirstSyncAgainstAnEmptyQueueTakesTheClearCountAndSendsT
     EXPECT_TRUE(meta.SyncDeleteList().isEmpty());
     EXPECT_EQ(sent, 2);
     EXPECT_EQ(meta.USN(), 0) << "only the service gives sequence numbers";
+    EXPECT_EQ(notice, service->Usn()) << "the other computers are told the insert's number";
 
     // The next run takes its own insert back by its id: nothing doubles.
     EXPECT_EQ(Run(), "");
@@ -352,6 +357,111 @@ TEST_F(BarcodeSyncTest, AChunkThatDoesNotMoveOnEndsTheRunAndANonNumericDeleteIsD
     service->stuckChunks = false;
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(QueueById(), service->Live());
+}
+
+// Every body starts with "meta" (version, os, app) and then names its own
+// members in their fixed order.
+TEST_F(BarcodeSyncTest, BodiesNameTheirMembersInTheServicesOrder)
+{
+    service->PhoneScan(QStringLiteral("on the phone"));
+    Local(QStringLiteral("typed"), -1, true);
+    meta.SyncDeleteList() << QStringLiteral("3");
+    EXPECT_EQ(Run(), "");
+    const std::map<QString, QStringList> expected = {
+        {QStringLiteral("syncstate"), {QStringLiteral("meta")}},
+        {QStringLiteral("syncchunk"), {QStringLiteral("meta"), QStringLiteral("afterusn"), QStringLiteral("max")}},
+        {QStringLiteral("insert"), {QStringLiteral("meta"), QStringLiteral("barcode")}},
+        {QStringLiteral("delete"), {QStringLiteral("meta"), QStringLiteral("id")}},
+    };
+    std::set<QString> seen;
+    for (const auto& request : service->Requests()) {
+        SCOPED_TRACE(request.raw);
+        seen.insert(request.action);
+        EXPECT_EQ(TFakeScannerService::MemberOrder(request.raw), expected.at(request.action));
+        EXPECT_EQ(TFakeScannerService::MemberOrder(request.raw, QStringLiteral("meta")),
+                  QStringList({QStringLiteral("version"), QStringLiteral("os"), QStringLiteral("app")}));
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+// A barcode inserted here and removed here before the next run is not
+// taken back from the service's chunk nor looked up again, whether its
+// delete goes through in that run or is cut off and sent by the next.
+TEST_F(BarcodeSyncTest, ABarcodeRemovedHereIsNotTakenBackNorLookedUpAgain)
+{
+    for (const bool deleteCutOff : {false, true}) {
+        SCOPED_TRACE(deleteCutOff ? "delete cut off" : "delete sent");
+        queue.ClearAndFree();
+        meta.SetClearCount(0);
+        TTesselSearch* typed = Local(QStringLiteral("typed here"), -1, true);
+        EXPECT_EQ(Run(), "");
+        const int id = typed->KVXBarcodeID();
+        ASSERT_GT(id, 0);
+        meta.SyncDeleteList() << QString::number(id);
+        queue.RemoveFromList(typed);
+        delete typed;
+
+        int lookUps = 0;
+        onLookUp = [&lookUps] { ++lookUps; };
+        if (deleteCutOff)
+            service->DropNext(QStringLiteral("delete"));
+        EXPECT_EQ(Run(), "");
+        EXPECT_TRUE(addedBarcodes.isEmpty());
+        EXPECT_TRUE(queue.Searches().empty());
+        EXPECT_EQ(lookUps, 0);
+        EXPECT_EQ(Run(), "");
+        EXPECT_TRUE(addedBarcodes.isEmpty());
+        EXPECT_EQ(lookUps, 0);
+        EXPECT_TRUE(queue.Searches().empty());
+        EXPECT_TRUE(meta.SyncDeleteList().isEmpty());
+        EXPECT_TRUE(service->Live().empty());
+        onLookUp = nullptr;
+    }
+}
+
+// The sync notice's number: the service's count after the run's own
+// changes, also when the phone scanned while the insert was on its way; the
+// local number an estimate when the last state is cut off; and the local
+// number when nothing was sent.
+TEST_F(BarcodeSyncTest, TheNoticeCarriesTheNumberTheServiceReached)
+{
+    struct TCase {
+        const char* name;
+        bool scanDuringInsert;
+        bool stateCutOff;
+        bool typed;
+    };
+    const TCase cases[] = {
+        {"an insert", false, false, true},
+        {"a scan during the insert", true, false, true},
+        {"the last state cut off", false, true, true},
+        {"nothing sent", false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = service->Usn();
+        if (c.typed)
+            Local(QStringLiteral("typed"), -1, true);
+        service->OnRequest(QStringLiteral("insert"), [this, c] {
+            if (c.scanDuringInsert)
+                service->PhoneScan(QStringLiteral("scanned meanwhile"));
+            if (c.stateCutOff)
+                service->DropNext(QStringLiteral("syncstate"));
+        });
+        EXPECT_EQ(Run(), "");
+        service->OnRequest(QStringLiteral("insert"), {});
+        EXPECT_LE(meta.USN(), before) << "the local number passes no change it has not taken";
+        if (!c.typed)
+            EXPECT_EQ(notice, meta.USN());
+        else if (c.stateCutOff)
+            EXPECT_EQ(notice, before + 1);
+        else
+            EXPECT_EQ(notice, service->Usn());
+        // What the service holds arrives with the next run.
+        EXPECT_EQ(Run(), "");
+        EXPECT_EQ(QueueById(), service->Live());
+        EXPECT_EQ(meta.USN(), service->Usn());
+    }
 }
 
 } // namespace

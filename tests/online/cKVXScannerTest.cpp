@@ -6,10 +6,14 @@
 #include "online/cKVXScanner.h"
 #include "platform/http/HttpClient.h"
 #include "services/ErrorDialog.h"
+#include "services/FileUtils.h"
+#include "services/Logger.h"
 #include "support/FakeAddScreen.h"
 #include "support/FakeScannerServices.h"
 #include "support/QStringPrinter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -73,24 +77,23 @@ TEST_F(PhoneScannerTest, ConnectOpensTheSocketWithTheTokenAndSwitchesTheAppToDir
     EXPECT_EQ(barcodes, QStringList({QStringLiteral("second:123")}));
 }
 
-TEST_F(PhoneScannerTest, MessagesDeliverBarcodesBeforeBuddiesAndAnythingElseIsUnexpected)
+TEST_F(PhoneScannerTest, MessagesDeliverBarcodesBeforeBuddiesAndAnythingElseChangesNothing)
 {
     ConnectClient();
     struct TCase {
         const char* message;
         const char* barcode; // the callback's barcode, or null
         int buddies;         // the count reported, or -2 for no call
-        bool unexpected;
     };
     const TCase cases[] = {
-        {R"({"barcode":"9780306406157","buddies":2})", "9780306406157", -2, false},
-        {R"({"buddies":0})", nullptr, 0, false},
-        {R"({"buddies":-3})", nullptr, -2, false},
-        {R"({"buddies":"4"})", nullptr, -2, false},
-        {R"({"barcode":"","buddies":3})", nullptr, 3, false},
-        {R"({"barcode":5})", nullptr, -2, false},
-        {R"(["barcode","123"])", nullptr, -2, true},
-        {"plain text", nullptr, -2, true},
+        {R"({"barcode":"9780306406157","buddies":2})", "9780306406157", -2},
+        {R"({"buddies":0})", nullptr, 0},
+        {R"({"buddies":-3})", nullptr, -2},
+        {R"({"buddies":"4"})", nullptr, -2},
+        {R"({"barcode":"","buddies":3})", nullptr, 3},
+        {R"({"barcode":5})", nullptr, -2},
+        {R"(["barcode","123"])", nullptr, -2},
+        {"plain text", nullptr, -2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.message);
@@ -111,10 +114,46 @@ TEST_F(PhoneScannerTest, MessagesDeliverBarcodesBeforeBuddiesAndAnythingElseIsUn
         } else {
             EXPECT_TRUE(buddyCalls.empty());
         }
-        EXPECT_EQ(errors, c.unexpected ? QStringList({QStringLiteral("Unexpected Message")}) : QStringList());
+        EXPECT_TRUE(errors.isEmpty()) << "never a box";
     }
     client.ClearBarcode();
     EXPECT_TRUE(client.ScannedBarcode().isEmpty());
+}
+
+// Messages that are no JSON object open no box: the first of a connection
+// is logged, the others not, and a new connection logs again. A message
+// beyond the bound is not taken: the connection closes and no callback runs.
+TEST_F(PhoneScannerTest, UnexpectedMessagesAreLoggedOnceAConnectionAndHugeOnesAreRefused)
+{
+    QDir().mkpath(GetDocumentsProductFolder());
+    QFile::remove(LogFilePath());
+    const TQZLogLevel savedLevel = CurrentLogLevel();
+    SetCurrentLogLevel(kLogError);
+    const auto unexpectedLines = [] {
+        QFile log(LogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).count(QStringLiteral("Unexpected Message"))
+                                             : 0;
+    };
+    ConnectClient();
+    for (int i = 0; i < 50; ++i)
+        socket.Send(i % 2 ? QStringLiteral("plain text") : QStringLiteral("[1,2]"));
+    Deliver(QStringLiteral("{\"buddies\":1}"));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(unexpectedLines(), 1);
+    client.Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return socket.Closed() == 1; }, 5000));
+    ConnectClient();
+    Deliver(QStringLiteral("still no json"));
+    Deliver(QStringLiteral("nor this"));
+    EXPECT_EQ(unexpectedLines(), 2) << "once again on the new connection";
+
+    barcodes.clear();
+    const QString huge = QStringLiteral("{\"barcode\":\"%1\"}").arg(QString(int(KVXScanner::kMaxSocketMessageBytes), QLatin1Char('7')));
+    socket.Send(huge);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !client.IsConnected(); }, 5000));
+    EXPECT_TRUE(barcodes.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    SetCurrentLogLevel(savedLevel);
 }
 
 TEST_F(PhoneScannerTest, DisconnectHandsTheAppBackToTheQueueAndClearsTheCallbacks)
@@ -232,6 +271,13 @@ TEST_F(ScannerAccessTest, TheTokenRequestSendsTheAccountAndReturnsTheTokenOnlyOn
     EXPECT_EQ(meta.value(QStringLiteral("version")).toString().count(QLatin1Char('.')), 2);
     EXPECT_TRUE(http.ContentType().isEmpty()) << "the client's content type is put back";
 
+    // The members in the order the service reads them.
+    EXPECT_EQ(TFakeScannerService::MemberOrder(requests.back().raw),
+              QStringList({QStringLiteral("meta"), QStringLiteral("username"), QStringLiteral("password"),
+                           QStringLiteral("create")}));
+    EXPECT_EQ(TFakeScannerService::MemberOrder(requests.back().raw, QStringLiteral("meta")),
+              QStringList({QStringLiteral("version"), QStringLiteral("os"), QStringLiteral("app")}));
+
     ProgramAccount().SetPass(QStringLiteral("wrong"));
     EXPECT_TRUE(TKVXScannerAccess::DoAccessTokenRequest(http, true).isEmpty());
 }
@@ -244,6 +290,9 @@ TEST_F(ScannerAccessTest, TheSignInQrComesBackTrimmedWithTheQueueName)
     EXPECT_EQ(TKVXScannerAccess::AccessLoginQRRequest(http, QStringLiteral("comic")), QStringLiteral("iVBORw0KGgo="));
     ASSERT_FALSE(service->Requests().empty());
     EXPECT_EQ(service->Requests().back().body.value(QStringLiteral("queue")).toString(), QStringLiteral("comic"));
+    EXPECT_EQ(TFakeScannerService::MemberOrder(service->Requests().back().raw),
+              QStringList({QStringLiteral("meta"), QStringLiteral("username"), QStringLiteral("password"),
+                           QStringLiteral("queue")}));
     fake.Stop();
     EXPECT_TRUE(TKVXScannerAccess::AccessLoginQRRequest(http, QStringLiteral("comic")).isEmpty());
 }

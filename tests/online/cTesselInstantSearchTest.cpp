@@ -131,6 +131,27 @@ TEST_F(InstantSearchTest, OddRepliesAreReadAsFarAsTheyGo)
     third.ProcessResults(R"({"suggest": [{"id": 1}, {"id": 2}, {"id": 3}]})");
     ASSERT_EQ(third.GetResultCount(), 3);
     EXPECT_EQ(third.getResult(2)->MatchIndex(), 2);
+
+    // Numbers as text: whole ones within 64 bits in full, others (beyond
+    // 2^63 too, which no cast may reach) in their short form.
+    struct TNumber {
+        const char* json;
+        const char* text;
+    };
+    const TNumber numbers[] = {
+        {"9007199254740992", "9007199254740992"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"9223372036854775808", "9.22337203685478e+18"},
+        {"1e300", "1e+300"},
+        {"-1e19", "-1e+19"},
+        {"2.5", "2.5"},
+    };
+    for (const TNumber& n : numbers) {
+        TComicInstantSearch search;
+        search.ProcessResults(QByteArray(R"({"suggest": [{"id": )") + n.json + "}]}");
+        ASSERT_EQ(search.GetResultCount(), 1) << n.json;
+        EXPECT_EQ(search.getResult(0)->QZID(), QString::fromLatin1(n.text)) << n.json;
+    }
 }
 
 TEST_F(InstantSearchTest, FailedTransfersAnswerFalseWithoutSuggestions)

@@ -36,7 +36,58 @@ public:
         QString action;
         QJsonObject body;
         QString authorization;
+        // The body as sent, for the order of its members.
+        std::string raw;
     };
+
+    // The member names of a JSON object text in the order written, at the
+    // outer level or inside the outer member named (read by hand: Qt's
+    // reader sorts them).
+    static QStringList MemberOrder(const std::string& json, const QString& inside = QString())
+    {
+        QStringList outer;
+        QStringList inner;
+        std::string open; // the containers around the current character
+        bool inString = false;
+        bool escaped = false;
+        bool expectKey = false;
+        bool inInside = false;
+        std::string token;
+        for (const char c : json) {
+            if (inString) {
+                if (escaped) {
+                    escaped = false;
+                } else if (c == '\\') {
+                    escaped = true;
+                } else if (c == '"') {
+                    inString = false;
+                    if (expectKey && open.size() == 1)
+                        outer << QString::fromStdString(token);
+                    else if (expectKey && open.size() == 2 && inInside)
+                        inner << QString::fromStdString(token);
+                    expectKey = false;
+                    continue;
+                }
+                token += c;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+                token.clear();
+            } else if (c == '{' || c == '[') {
+                open += c;
+                if (open.size() == 2)
+                    inInside = c == '{' && !inside.isEmpty() && !outer.isEmpty() && outer.back() == inside;
+                expectKey = c == '{';
+            } else if (c == '}' || c == ']') {
+                if (!open.empty())
+                    open.pop_back();
+            } else if (c == ',') {
+                expectKey = !open.empty() && open.back() == '{';
+            }
+        }
+        return inside.isEmpty() ? outer : inner;
+    }
 
     // --- The account service ---
     QString user = QStringLiteral("reader");
@@ -247,7 +298,7 @@ inline void InstallScannerRoutes(FakeOnlineServices& fake, const std::shared_ptr
     const auto record = [service](const httplib::Request& request, const QString& action, const QJsonObject& body) {
         std::lock_guard<std::mutex> guard(service->lock);
         service->requests.push_back({request.path, action, body,
-                                     QString::fromStdString(request.get_header_value("Authorization"))});
+                                     QString::fromStdString(request.get_header_value("Authorization")), request.body});
     };
     fake.Http().server().Post("/api/v1/kvx-scanner/access-token/create",
                               [service, readBody, record](const httplib::Request& request, httplib::Response& response) {

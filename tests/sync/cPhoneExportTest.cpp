@@ -13,6 +13,7 @@
 #include "support/GlobalPrefsScope.h"
 
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -53,7 +54,20 @@ protected:
             return false;
         process.GenerateZip(QStringLiteral("iphone4"), QStringLiteral("phone.local."), 3, replaceCollection,
                             selection, true);
-        return process.LastError() == ipNone && QFile::exists(TiPhoneProcess::ArchivePath());
+        if (process.LastError() != ipNone || !QFile::exists(TiPhoneProcess::ArchivePath()))
+            return false;
+        return Deliver(process);
+    }
+    // The package copied to the export folder, as the dialog does for a file.
+    bool Deliver(TiPhoneProcess& process)
+    {
+        process.CopyFile(delivered.filePath(QStringLiteral("kvxcomicsdata.zip")));
+        return process.LastError() == ipNone;
+    }
+    static QByteArray IdFileBytes()
+    {
+        QFile file(TiPhoneProcess::IDFilePath(QStringLiteral("iphone4"), QStringLiteral("phone.local.")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QStringList IdLines() const
     {
@@ -86,6 +100,7 @@ protected:
     GlobalPrefsScope prefs;
     TComicTexts texts;
     TComicFileRoot root;
+    QTemporaryDir delivered;
 };
 
 TEST_F(PhoneExportTest, AReplaceWritesEveryComicAndRecordsThemAll)
@@ -111,6 +126,15 @@ TEST_F(PhoneExportTest, AReplaceWritesEveryComicAndRecordsThemAll)
     EXPECT_EQ(Prefs->LastiPhoneSyncDB(), QStringLiteral("/tmp/phone-test.ikv"));
     EXPECT_EQ(Prefs->LastiPhoneSyncDevice(), QStringLiteral("iphone4"));
     EXPECT_TRUE(process.Generated());
+    // The lookup data's header runs to the device's resolution.
+    const TXmlDocument lookup = Entry(QStringLiteral("synch/lookupdata.xml"));
+    const TXmlElement lookupMeta = lookup.DocumentElement().FirstChildElement("meta");
+    QStringList tags;
+    for (const TXmlElement& child : lookupMeta.ChildElements())
+        tags << child.TagName();
+    EXPECT_EQ(tags, QStringList({QStringLiteral("synctype"), QStringLiteral("collectionname"), QStringLiteral("appversion"),
+                                 QStringLiteral("application"), QStringLiteral("xmlversion"), QStringLiteral("resolution")}));
+    EXPECT_EQ(lookupMeta.FirstChildElement("resolution").Text(), QStringLiteral("high"));
 }
 
 TEST_F(PhoneExportTest, AnUpdateSendsWhatChangedSinceTheLastExport)
@@ -151,6 +175,7 @@ TEST_F(PhoneExportTest, AnUpdateSendsWhatChangedSinceTheLastExport)
     added->SetMarked(false);
     process.GenerateZip(QStringLiteral("iphone4"), QStringLiteral("phone.local."), 3, false, 0, false);
     ASSERT_EQ(process.LastError(), ipNone);
+    ASSERT_TRUE(Deliver(process));
     const TXmlDocument document = Entry(QStringLiteral("synch/collection0001.xml"));
     EXPECT_EQ(Meta(document, "synctype"), QStringLiteral("Update"));
     EXPECT_EQ(Meta(document, "insertcount"), QStringLiteral("0"));
@@ -214,6 +239,7 @@ TEST_F(PhoneExportTest, SelectedItemsNeverDeleteTheOthers)
     EXPECT_EQ(process.DeleteList().Count(), 0);
     process.GenerateZip(QStringLiteral("iphone4"), QStringLiteral("phone.local."), 3, false, 1, false);
     ASSERT_EQ(process.LastError(), ipNone);
+    ASSERT_TRUE(Deliver(process));
     EXPECT_EQ(IdLines().size(), 6);
     // The handed-in list keeps its order: the collection is not re-sorted.
     EXPECT_EQ(root.Comic(0)->IssueNr(), 1);
@@ -401,6 +427,107 @@ TEST_F(PhoneExportTest, CancelDuringTheSendClosesTheConnection)
     for (int i = 0; i < 300 && !phone.Done(); ++i)
         QThread::msleep(10);
     EXPECT_LT(phone.Body().size(), 64 * 1024 * 1024);
+}
+
+// A package that did not reach the phone or the folder records nothing: the
+// id file, the collection file, the device and the export time stay, so the
+// next Update offers the same changes; once one arrives, they are done.
+TEST_F(PhoneExportTest, AFailedDeliveryRecordsNothingAndTheNextUpdateOffersTheChangesAgain)
+{
+    {
+        TiPhoneProcess first(nullptr);
+        first.SetUseProgressForm(false);
+        ASSERT_TRUE(Export(first, true));
+    }
+    const QByteArray idsBefore = IdFileBytes();
+    const TDateTime lastExport = Prefs->LastiPhoneSync();
+    ASSERT_FALSE(idsBefore.isEmpty());
+    // One comic edited after the export, one added.
+    QThread::msleep(20);
+    root.Comic(0)->SetLastModified(NowDateTime());
+    QThread::msleep(20);
+    AddComic(9);
+
+    const QString archive = TiPhoneProcess::ArchivePath();
+    const auto freePort = [] {
+        FakePhone closed;
+        return closed.Port();
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TiPhoneProcess&)> deliver;
+    };
+    const TCase cases[] = {
+        {"no phone listening",
+         [&](TiPhoneProcess& p) { p.SendFile(QStringLiteral("127.0.0.1"), freePort(), 3); }},
+        {"the phone closes early",
+         [&](TiPhoneProcess& p) {
+             FakePhone phone(FakePhone::TMode::CloseAfterLine);
+             QFile::resize(archive, 32 * 1024 * 1024);
+             p.SendFile(QStringLiteral("127.0.0.1"), phone.Port(), 3);
+         }},
+        {"cancelled while sending",
+         [&](TiPhoneProcess& p) {
+             FakePhone phone(FakePhone::TMode::Slow);
+             QFile::resize(archive, 64 * 1024 * 1024);
+             QTimer::singleShot(300, [&p] { p.CancelProcess(); });
+             p.SendFile(QStringLiteral("127.0.0.1"), phone.Port(), 3);
+         }},
+        {"a folder that is not there",
+         [&](TiPhoneProcess& p) { p.CopyFile(delivered.filePath(QStringLiteral("gone/kvxcomicsdata.zip"))); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TiPhoneProcess process(nullptr);
+            process.SetUseProgressForm(false);
+            process.mReadTimeOut = 300;
+            process.mConnectTimeOut = 2000;
+            process.SetList(root.ItemList());
+            bool replace = false;
+            ASSERT_TRUE(process.ExportToiPhone(replace, 0, QStringLiteral("iphone4"), QStringLiteral("phone.local.")));
+            ASSERT_EQ(process.ChangesCount(), 2);
+            process.GenerateZip(QStringLiteral("iphone4"), QStringLiteral("phone.local."), 3, false, 0, false);
+            ASSERT_EQ(process.LastError(), ipNone);
+            c.deliver(process);
+            EXPECT_TRUE(process.LastError() != ipNone || process.Stopped());
+        }
+        EXPECT_EQ(IdFileBytes(), idsBefore);
+        EXPECT_EQ(Prefs->LastiPhoneSyncDB(), QStringLiteral("/tmp/phone-test.ikv"));
+        EXPECT_EQ(Prefs->LastiPhoneSyncDevice(), QStringLiteral("iphone4"));
+        EXPECT_NEAR(Prefs->LastiPhoneSync(), lastExport, 1e-7) << "within a millisecond of the last export";
+    }
+    // A Replace to another phone that fails leaves the last device alone.
+    {
+        TiPhoneProcess other(nullptr);
+        other.SetUseProgressForm(false);
+        other.mConnectTimeOut = 2000;
+        other.SetList(root.ItemList());
+        bool replace = true;
+        ASSERT_TRUE(other.ExportToiPhone(replace, 0, QStringLiteral("ipad"), QStringLiteral("tablet.local.")));
+        other.GenerateZip(QStringLiteral("ipad"), QStringLiteral("tablet.local."), 3, true, 0, true);
+        ASSERT_EQ(other.LastError(), ipNone);
+        other.SendFile(QStringLiteral("127.0.0.1"), freePort(), 3);
+        EXPECT_EQ(other.LastError(), ipErrorConnect);
+        EXPECT_FALSE(QFile::exists(TiPhoneProcess::IDFilePath(QStringLiteral("ipad"), QStringLiteral("tablet.local."))));
+        EXPECT_EQ(Prefs->LastiPhoneSyncDevice(), QStringLiteral("iphone4"));
+    }
+
+    // Delivered at last: the changes are done and not offered again.
+    {
+        TiPhoneProcess process(nullptr);
+        process.SetUseProgressForm(false);
+        ASSERT_TRUE(Export(process, false));
+        EXPECT_EQ(process.ChangesCount(), 2);
+    }
+    TiPhoneProcess next(nullptr);
+    next.SetUseProgressForm(false);
+    next.SetList(root.ItemList());
+    bool replace = false;
+    ASSERT_TRUE(next.ExportToiPhone(replace, 0, QStringLiteral("iphone4"), QStringLiteral("phone.local.")));
+    EXPECT_FALSE(replace);
+    EXPECT_EQ(next.ChangesCount(), 0);
+    EXPECT_NE(IdFileBytes(), idsBefore);
 }
 
 } // namespace

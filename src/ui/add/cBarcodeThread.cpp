@@ -4,6 +4,7 @@
 #include "online/cKVXBarcodeSync.h"
 #include "online/cTesselSearch.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -103,7 +104,8 @@ void TBarcodeThread::ApplySyncResult()
     if (mScanner->mUpdated > 0)
         mBarcodeRoot->SortByCreated();
     if (mCallback)
-        mCallback(mScanner->mUpdated > 0, mScanner->mSent > 0);
+        mCallback(mScanner->mUpdated > 0, mScanner->mSent > 0,
+                  std::max(mKvxBarcodeMetaRoot->USN(), mScanner->mNoticeUSN));
 }
 
 void TBarcodeThread::Abort(bool hard)

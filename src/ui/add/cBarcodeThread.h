@@ -17,7 +17,9 @@ class TCollectionSnapshot;
 class TBarcodeThread : public QThread {
     Q_OBJECT
 public:
-    using TCallback = std::function<void(bool refresh, bool triggerSync)>;
+    // triggerSync: the run sent changes; the notice to the other computers
+    // then carries noticeUsn.
+    using TCallback = std::function<void(bool refresh, bool triggerSync, int noticeUsn)>;
     using TTerminate = std::function<void(TBarcodeThread* thread)>;
 
     static TBarcodeThread* Start(TTesselSearchList& queue, TKVXBarcodeMeta& meta, const QString& url,

@@ -145,10 +145,11 @@ public:
     bool IsQueueOwner() const;
     void StartBarcodeSync();
     void AbortBarcodeSync(bool hard);
-    void BarcodeSyncDone(bool refresh, bool triggerSync);
+    void BarcodeSyncDone(bool refresh, bool triggerSync, int noticeUsn);
     void BarcodeThreadTerminated(TBarcodeThread* thread);
     void OpenQueueSocket();
-    void SendSyncCommand();
+    // Tells the other computers on the queue that it reached that number.
+    void SendSyncCommand(int usn);
     void SendSwitchMode(const QString& mode);
     void ipwWebSocketDataIn(const QString& text);
     void ShowBuddyState(int count);

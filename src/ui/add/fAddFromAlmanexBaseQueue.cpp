@@ -422,9 +422,9 @@ void TfmAddFromAlmanexBase::StartBarcodeSync()
     std::weak_ptr<bool> alive = mAlive;
     mBarcodeThread = TBarcodeThread::Start(
         *mBarcodeList, *mKvxBarcodeMeta, GetQueueSyncUrl(),
-        [this, alive](bool refresh, bool trigger) {
+        [this, alive](bool refresh, bool trigger, int noticeUsn) {
             if (!alive.expired())
-                BarcodeSyncDone(refresh, trigger);
+                BarcodeSyncDone(refresh, trigger, noticeUsn);
         },
         [this, alive](TBarcodeThread* thread) {
             if (!alive.expired())
@@ -441,11 +441,11 @@ void TfmAddFromAlmanexBase::AbortBarcodeSync(bool hard)
         mBarcodeThread = nullptr;
 }
 
-void TfmAddFromAlmanexBase::BarcodeSyncDone(bool refresh, bool triggerSync)
+void TfmAddFromAlmanexBase::BarcodeSyncDone(bool refresh, bool triggerSync, int noticeUsn)
 {
     OpenQueueSocket();
     if (triggerSync)
-        SendSyncCommand();
+        SendSyncCommand(noticeUsn);
     if (refresh && GetCurrentSearchList() == mBarcodeList.get()) {
         ClearResultList();
         RebuildAndShow(true);
@@ -480,7 +480,7 @@ void TfmAddFromAlmanexBase::OpenQueueSocket()
     if (mClosed || ProgramAccount().GetKvxScannerAccessToken().isEmpty())
         return;
     if (!ipwWebSocket) {
-        ipwWebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        ipwWebSocket = KVXScanner::CreateSocket(this);
         // The mode message sent before the socket was up is sent now.
         connect(ipwWebSocket, &QWebSocket::connected, this, [this] {
             if (GetCurrentSearchList() == mBarcodeList.get())
@@ -507,27 +507,27 @@ void TfmAddFromAlmanexBase::OpenQueueSocket()
     ipwWebSocket->open(url);
 }
 
-void TfmAddFromAlmanexBase::SendSyncCommand()
+void TfmAddFromAlmanexBase::SendSyncCommand(int usn)
 {
     if (!ipwWebSocket || ipwWebSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    QJsonObject message;
-    message.insert(QStringLiteral("command"), QStringLiteral("sync"));
-    message.insert(QStringLiteral("queue"), GetQueueName());
-    message.insert(QStringLiteral("usn"), mKvxBarcodeMeta->USN());
-    message.insert(QStringLiteral("clearcount"), mKvxBarcodeMeta->ClearCount());
-    ipwWebSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    KVXScanner::TJsonMembers message;
+    message.Add(QStringLiteral("command"), QStringLiteral("sync"))
+        .Add(QStringLiteral("queue"), GetQueueName())
+        .Add(QStringLiteral("usn"), usn)
+        .Add(QStringLiteral("clearcount"), mKvxBarcodeMeta->ClearCount());
+    ipwWebSocket->sendTextMessage(message.ToText());
 }
 
 void TfmAddFromAlmanexBase::SendSwitchMode(const QString& mode)
 {
     if (!ipwWebSocket || ipwWebSocket->state() != QAbstractSocket::ConnectedState)
         return;
-    QJsonObject message;
-    message.insert(QStringLiteral("command"), QStringLiteral("switchmode"));
-    message.insert(QStringLiteral("mode"), mode);
-    message.insert(QStringLiteral("queue"), GetQueueName());
-    ipwWebSocket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    KVXScanner::TJsonMembers message;
+    message.Add(QStringLiteral("command"), QStringLiteral("switchmode"))
+        .Add(QStringLiteral("mode"), mode)
+        .Add(QStringLiteral("queue"), GetQueueName());
+    ipwWebSocket->sendTextMessage(message.ToText());
 }
 
 void TfmAddFromAlmanexBase::ipwWebSocketDataIn(const QString& text)

@@ -5,6 +5,7 @@
 #include "online/cKVXBarcodeMeta.h"
 #include "online/cKVXScanner.h"
 #include "platform/http/HttpClient.h"
+#include "platform/registry/Registry.h"
 #include "services/Logger.h"
 #include "services/ServiceAddresses.h"
 #include "services/cVellorPrefs.h"
@@ -317,7 +318,7 @@ void TfmKVXScannerQR::TokenReceived(const QString& token)
                    CurrentLogLevel());
         return;
     }
-    mIpwWebSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    mIpwWebSocket = KVXScanner::CreateSocket(this);
     connect(mIpwWebSocket, &QWebSocket::textMessageReceived, this, [this](const QString& text) { ipwWebSocketDataIn(text); });
     mIpwWebSocket->open(QUrl(address));
 }
@@ -374,8 +375,14 @@ void TfmKVXScannerQR::done(int result)
         mTasks->Cancel();
         TFormPlacement::SavePlacement(this, Prefs ? Prefs->RegistryRoot() + QLatin1Char('/') + objectName() : objectName());
         // Only the app's own word makes the new token the account's.
-        if (mActivated && !mTempAccessToken.isEmpty())
+        if (mActivated && !mTempAccessToken.isEmpty()) {
             ProgramAccount().SetKvxScannerAccessToken(mTempAccessToken);
+            // Kept for the next run at once: the phone is linked once.
+            if (Prefs) {
+                ProgramAccount().SaveToRegistry(Prefs->Ini());
+                Prefs->Ini().UpdateFile();
+            }
+        }
         if (mIpwWebSocket)
             mIpwWebSocket->abort();
     }

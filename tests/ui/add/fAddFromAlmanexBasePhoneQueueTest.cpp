@@ -6,6 +6,9 @@
 #include "online/cKVXBarcodeSync.h"
 #include "support/FakeScannerServices.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace ik::test;
 
 namespace {
@@ -62,6 +65,52 @@ TEST_F(AddScreenPhoneQueueTest, PhoneScansArriveByTheSyncAndAScanDuringASyncCome
     // The socket names the client as the service expects.
     ASSERT_FALSE(socket.openedAddresses.empty());
     EXPECT_TRUE(socket.openedAddresses.front().contains(QStringLiteral("&client=windows%20"))) << socket.openedAddresses.front().toStdString();
+}
+
+// A barcode typed here goes to the service; the notice tells the other
+// computers the number the service gave it, its members in their order.
+// Removed here again, it is deleted there and never comes back.
+TEST_F(AddScreenPhoneQueueTest, ABarcodeTypedHereIsAnnouncedWithItsNumberAndStaysGoneOnceRemoved)
+{
+    Open(1);
+    ASSERT_TRUE(SyncIdle());
+    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
+    // A barcode entered here, as a scan with the scanner of this computer.
+    screen->edCriteria->setText(QStringLiteral("9780306406157"));
+    screen->StartSearch(QStringLiteral("9780306406157"));
+    ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && !screen->SearchThread(); }));
+    ASSERT_TRUE(WaitFor([this] { return service->Live().size() == 1 && !screen->BarcodeThread(); }, 10000))
+        << screen->laMessages->text().toStdString();
+    const auto notice = [this]() -> QString {
+        for (const QString& message : socket.received)
+            if (message.contains(QLatin1String("\"sync\"")))
+                return message;
+        return QString();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !notice().isEmpty(); }, 5000));
+    const std::string text = notice().toStdString();
+    EXPECT_EQ(TFakeScannerService::MemberOrder(text),
+              QStringList({QStringLiteral("command"), QStringLiteral("queue"), QStringLiteral("usn"),
+                           QStringLiteral("clearcount")}))
+        << text;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().value(QStringLiteral("usn")).toInt(),
+              service->Usn())
+        << text;
+
+    // Every result of the barcode removed: the search leaves the queue.
+    std::vector<TResultListItem*> rows;
+    for (int row = 0; row < screen->RowCount(); ++row)
+        rows.push_back(screen->RowNode(row));
+    ASSERT_FALSE(rows.empty());
+    screen->ConfirmRemoveResults(rows);
+    ASSERT_TRUE(screen->BarcodeList()->Searches().empty());
+    ASSERT_TRUE(WaitFor([this] { return service->Live().empty() && !screen->BarcodeThread(); }, 10000));
+    // Another computer's notice starts one more run: nothing returns.
+    socket.SendSync(QStringLiteral("comic"), service->Usn(), service->clearCount);
+    ASSERT_TRUE(WaitFor([this] { return screen->BarcodeMeta().USN() == service->Usn() && !screen->BarcodeThread(); },
+                        10000));
+    EXPECT_TRUE(Barcodes().isEmpty());
+    EXPECT_EQ(screen->RowCount(), 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // loads it.
 #include "online/cAccountCredentials.h"
 #include "online/cKVXBarcodeMeta.h"
+#include "platform/registry/Registry.h"
+#include "services/cVellorPrefs.h"
 #include "services/ServiceAddresses.h"
 #include "support/FakeAddScreen.h"
 #include "support/FakeScannerServices.h"
@@ -40,6 +42,15 @@ protected:
         ProgramAccount().SetPass(QString());
         fake.Stop();
         ResetServiceBases();
+    }
+    // The token a new run of the program reads from the settings file.
+    static QString TokenOnDisk()
+    {
+        TRegistryHive hive(TRegistryHive::DefaultFileName());
+        TRegistryIniFile ini(Prefs->Ini().RootKey(), hive);
+        TOnlineAccountCredentials account;
+        account.LoadFromRegistry(ini);
+        return account.GetKvxScannerAccessToken();
     }
     void SignIn()
     {
@@ -91,16 +102,20 @@ TEST_F(ScannerQRTest, TheAppsSignInStoresTheNewTokenAndOtherMessagesAreIgnored)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 5000));
     EXPECT_TRUE(window->Activated());
     EXPECT_EQ(ProgramAccount().GetKvxScannerAccessToken(), QStringLiteral("new-token"));
+    // The next run reads it from the settings file: the phone stays linked.
+    EXPECT_EQ(TokenOnDisk(), QStringLiteral("new-token"));
 }
 
 TEST_F(ScannerQRTest, ClosingBeforeTheSignInKeepsThePreviousToken)
 {
     SignIn();
     service->token = QStringLiteral("new-token");
+    const QString stored = TokenOnDisk();
     Show();
     ASSERT_TRUE(QTest::qWaitFor([this] { return socket.Connected(); }, 10000));
     window->close();
     EXPECT_EQ(ProgramAccount().GetKvxScannerAccessToken(), QStringLiteral("old-token"));
+    EXPECT_EQ(TokenOnDisk(), stored);
 }
 
 TEST_F(ScannerQRTest, ClicksUncoverOneCodeAtATimeAndNothingWhenSignedOut)

@@ -7,6 +7,7 @@
 #include "comic/ComicFixtures.h"
 #include "platform/dnssd/DnsSd.h"
 #include "platform/zip/ZipArchiver.h"
+#include "services/DateUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/cVellorPrefs.h"
 #include "support/EventWait.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,53 @@ TEST_F(SynciPhoneTest, APhoneThatMovedIsReachedAtItsNewAddress)
     EXPECT_GT(phone.Body().size(), 0);
     EXPECT_TRUE(links.isEmpty()) << links.join('|').toStdString();
     EXPECT_FALSE(infos.filter(QStringLiteral("finished successfully")).isEmpty()) << infos.join('|').toStdString();
+}
+
+// A person's Update whose transfer fails is offered again whole: the phone
+// that comes back receives the edit and the addition it never got.
+TEST_F(SynciPhoneTest, AnUpdateAfterAFailedTransferBringsWhatThePhoneNeverGot)
+{
+    const auto announce = [](int port) {
+        Configure("Kim|kims-phone.local.|" + QByteArray::number(port) + "|type=Comic,device=iphone4,version=2|127.0.0.1");
+    };
+    const auto exportTo = [this](bool update) {
+        if (!Discover() || dialog->lvServices->count() != 1)
+            return false;
+        dialog->lvServices->setCurrentRow(0);
+        (update ? dialog->rbUpdate : dialog->rbReplace)->setChecked(true);
+        links.clear();
+        infos.clear();
+        Export();
+        return true;
+    };
+    {
+        FakePhone phone;
+        announce(phone.Port());
+        ASSERT_TRUE(exportTo(false));
+        ASSERT_TRUE(WaitFor([&phone] { return phone.Done(); }, 10000)) << links.join('|').toStdString();
+        ASSERT_TRUE(links.isEmpty()) << links.join('|').toStdString();
+    }
+    // One comic edited, one added.
+    QThread::msleep(20);
+    root.Comic(0)->SetLastModified(NowDateTime());
+    root.AddComic()->SetIssueNr(9);
+    QThread::msleep(20);
+
+    // The phone is gone: nothing answers where it was announced.
+    announce(1);
+    ASSERT_TRUE(exportTo(true));
+    EXPECT_FALSE(links.isEmpty()) << "the failed transfer is said";
+    EXPECT_TRUE(infos.filter(QStringLiteral("finished successfully")).isEmpty()) << infos.join('|').toStdString();
+
+    FakePhone phone;
+    announce(phone.Port());
+    ASSERT_TRUE(exportTo(true));
+    ASSERT_TRUE(WaitFor([&phone] { return phone.Done(); }, 10000)) << links.join('|').toStdString();
+    EXPECT_TRUE(links.isEmpty()) << links.join('|').toStdString();
+    const QByteArray xml = CollectionXml(phone.Body());
+    EXPECT_TRUE(xml.contains("<synctype>Update</synctype>")) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains("<insertcount>1</insertcount>")) << xml.left(600).toStdString();
+    EXPECT_TRUE(xml.contains("<updatecount>1</updatecount>")) << xml.left(600).toStdString();
 }
 
 } // namespace
