@@ -29,7 +29,9 @@ public:
         std::string back;
     };
 
-    explicit FakeCloudSync(FakeOnlineServices& services, std::string path = "/cloudsync.php")
+    // "every request is a POST to the root path of the cloud sync host"; the
+    // host is the client's setting (the services' loopback base).
+    explicit FakeCloudSync(FakeOnlineServices& services, std::string path = "/")
         : mServices(services), mPath(std::move(path))
     {
         mServices.Route(mPath, QString(), [this](const TDecodedEnvelope& envelope) { return Handle(envelope); });

@@ -166,7 +166,7 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
             timeOut = 0;
             // A cover download is a plain request to the cover's own address.
             const bool download = kind == QLatin1String("downloadcover");
-            const std::string path = download ? cloud.CoverPath(theirHash, true) : "/cloudsync.php";
+            const std::string path = download ? cloud.CoverPath(theirHash, true) : "/";
             const QString action = download ? QString() : kind;
             switch (cut) {
             case TCut::Drop:

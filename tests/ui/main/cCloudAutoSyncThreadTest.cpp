@@ -178,13 +178,13 @@ TEST_F(AutoSyncThreadTest, AFailingRunStillFinishes)
     auto root = Collection(2, 5, QStringLiteral("fail"));
     ASSERT_TRUE(Sync(*root));
     root->ItemList()->getItem(0)->SetDirty(true);
-    fake.Fault("/cloudsync.php", QStringLiteral("update"), {TFault::Drop});
+    fake.Fault("/", QStringLiteral("update"), {TFault::Drop});
     const TOutcome outcome = Run(*root, true, false);
     EXPECT_EQ(outcome.started, 1);
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_TRUE(root->ItemList()->getItem(0)->Dirty()) << "sent again next time";
     // No answer at all: no message, the finish still comes.
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::Drop});
+    fake.Fault("/", QStringLiteral("getsyncstate"), {TFault::Drop});
     const TOutcome silent = Run(*root, true, false);
     EXPECT_EQ(silent.finished, 1);
     EXPECT_TRUE(receiver.messages.empty());
