@@ -234,3 +234,97 @@ TEST(MainJourneysCloud, ANewFrontCoverFromTheEditScreenReachesTheCloudOnOk)
     ProgramAccount().SetUser(QString());
     ProgramAccount().SetPass(QString());
 }
+
+// Another computer removes the comic the main list shows in its first row,
+// and later the one now shown there: the background sync and then the sync
+// dialog take each out of the list before it is freed, the list is drawn
+// again without it, and the removal is not sent back as one of this
+// computer's.
+TEST(MainJourneysCloud, ACloudRemovalOfTheShownComicLeavesTheListWithoutIt)
+{
+    FakeOnlineServices fake;
+    FakeCloudSync cloud(fake);
+    const QString base = fake.Start();
+    fake.SetAccount(QStringLiteral("Ann"), QStringLiteral("secret"));
+    TMainJourney journey(5, 29);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(SetAllServiceBasesToLoopback(base));
+    ProgramAccount().SetUser(QStringLiteral("Ann"));
+    ProgramAccount().SetPass(QStringLiteral("secret"));
+    Prefs->SetShowViewCollection(false);
+    Prefs->SetAutoSync(false);
+    TRootItem& root = *journey.Window().Root();
+    for (int i = 0; i < root.ItemList()->Count(); ++i) {
+        TDataItem* item = root.ItemList()->getItem(i);
+        cloud.PutItem(item->TesselHash(), QStringLiteral("<title>%1</title>").arg(i));
+        item->SetDirty(false);
+    }
+    root.SetUSN(cloud.UpdateCount());
+    if (Prefs)
+        Prefs->SetCloudSyncDBGuid(root.DBGuid());
+    journey.Window().activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &journey.Window(); }, 2000));
+
+    // The sync dialog (which also signs in for the background sync).
+    journey.ClickRow(0);
+    TDataItem* shown = journey.Window().GetCurrentItem();
+    ASSERT_NE(shown, nullptr);
+    const QString first = shown->TesselHash();
+    cloud.DeleteItem(first);
+    int stage = 0;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfmCloudSyncProcess*>(window);
+        if (!dialog)
+            return false;
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog, poll] {
+            if (stage == 0 && dialog->btSyncChanges->isEnabled()) {
+                stage = 1;
+                QTest::mouseClick(dialog->btSyncChanges, Qt::LeftButton);
+                return;
+            }
+            if (stage == 1 && dialog->btSyncChanges->isVisible()) {
+                stage = 2;
+                poll->stop();
+                // The main window below is drawn while the dialog is open.
+                journey.Window().grab();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        poll->start(20);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"KVX Cloud", "Synchronize"}));
+    ASSERT_TRUE(WaitUntil([&] { return stage == 2; }));
+    RunEvents(100);
+    journey.Modals().answer = nullptr;
+    journey.Window().grab();
+    EXPECT_EQ(root.FindItemByHash(first), nullptr);
+    EXPECT_EQ(journey.ComicCount(), 4);
+    EXPECT_EQ(journey.ListRowCount(), 4);
+    EXPECT_TRUE(root.SyncDeleteList().isEmpty()) << "the cloud removed it itself";
+    journey.Window().activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &journey.Window(); }, 2000));
+
+    // The background sync, with the list showing the new first row.
+    journey.ClickRow(0);
+    shown = journey.Window().GetCurrentItem();
+    ASSERT_NE(shown, nullptr);
+    const QString second = shown->TesselHash();
+    cloud.DeleteItem(second);
+    Prefs->SetAutoSync(true);
+    journey.Window().tiAutoSync->setInterval(10);
+    journey.Window().tiAutoSync->start();
+    ASSERT_TRUE(WaitUntil([&] { return journey.ComicCount() == 3 && journey.Window().AutoSyncThread() == nullptr; }));
+    Prefs->SetAutoSync(false);
+    journey.Window().tiAutoSync->stop();
+    // Drawn again, with every row a comic of the collection.
+    journey.Window().grab();
+    RunEvents(50);
+    EXPECT_EQ(root.FindItemByHash(second), nullptr);
+    EXPECT_EQ(journey.ListRowCount(), 3);
+    EXPECT_TRUE(root.SyncDeleteList().isEmpty());
+    EXPECT_EQ(root.USN(), cloud.UpdateCount());
+    ProgramAccount().SetUser(QString());
+    ProgramAccount().SetPass(QString());
+}

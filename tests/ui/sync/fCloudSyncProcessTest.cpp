@@ -156,10 +156,11 @@ TEST_F(CloudSyncDialogTest, TheFirstSyncDialogOffersOnlyTheUploadForACollectionW
 #include "ui/sync/fComicTesselSyncReport.h"
 
 // An older collection meets a cloud that holds comics: the person picks the
-// upload to the older service, leaves one comic out in the change report,
-// and afterwards the collection is in step with the cloud except that comic,
-// which the next cloud sync sends.
-TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveOnlyTheComicsItCarriedCountAsInStep)
+// upload to the older service and leaves one comic out in the change report.
+// Afterwards the collection starts from the cloud's beginning with every
+// comic marked: the next cloud sync brings the cloud's own comic down and
+// sends every comic of this collection up.
+TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveTheNextSyncBringsTheCloudsComicsAndCompletesTheCloud)
 {
     FakeTesselSync older(fake);
     auto root = Collection(3, 4, QStringLiteral("older"));
@@ -203,12 +204,16 @@ TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveOnlyTheComicsItCarriedCountAsInSt
     EXPECT_TRUE(chose);
     EXPECT_FALSE(dialog.isVisible()) << "the dialog closes after the move";
     EXPECT_EQ(older.Items().size(), 2u);
-    EXPECT_EQ(root->USN(), cloud.UpdateCount());
+    EXPECT_EQ(root->USN(), 0);
     EXPECT_EQ(Prefs->CloudSyncDBGuid(), root->DBGuid());
-    ASSERT_EQ(DirtyCount(*root), 1);
-    EXPECT_TRUE(root->FindItemByHash(leftOut)->Dirty());
-    // The next cloud sync sends it.
+    EXPECT_EQ(DirtyCount(*root), 3);
+    // The next cloud sync brings the cloud's comic and sends all of ours.
     machineGuid[root.get()] = Prefs->CloudSyncDBGuid();
     ASSERT_TRUE(Sync(*root));
-    EXPECT_FALSE(cloud.ValueOf(leftOut, QStringLiteral("hash")).isEmpty());
+    EXPECT_NE(root->FindItemByHash(QStringLiteral("{elsewhere}")), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(cloud.ValueOf(root->ItemList()->getItem(i)->TesselHash(), QStringLiteral("hash")).isEmpty());
+    EXPECT_EQ(cloud.Total(), 4);
+    EXPECT_EQ(DirtyCount(*root), 0);
+    EXPECT_EQ(root->USN(), cloud.UpdateCount());
 }
