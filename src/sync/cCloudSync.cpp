@@ -932,6 +932,25 @@ void TCloudSync::ChangeApplied(int usn)
         root->SetUSN(safe);
 }
 
+void TCloudSync::PrefetchOnlineUpdates()
+{
+    // The chunk's cloud items are the process's own, untouched by the
+    // graphical thread until the next hand-over.
+    for (TDataItem* cloud : mCloudInsertList) {
+        if (mCancelled)
+            return;
+        if (!cloud->AlmanexXML().isEmpty())
+            continue;
+        std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(cloud);
+        if (!update || !update->UpdateItem())
+            continue;
+        if (mIpwClient)
+            update->SetHttp(mIpwClient.get());
+        QString reply;
+        mPrefetched.insert(cloud->TesselHash(), update->RetrieveUpdate(reply) ? reply : QString());
+    }
+}
+
 void TCloudSync::ReportKeptLocal(TDataItem* local)
 {
     DoGUIMessage(FormatS(Text("strKeptLocalVersion", "Kept this computer's version of %s"), local->DisplayString()));
@@ -1092,6 +1111,8 @@ int TCloudSync::SyncWithChunk(int max)
     // may have changed the collection since the last step: the index of
     // online hashes is made again.
     const bool fromWorker = !IsGuiThread();
+    bool parsed = false;
+    mPrefetched.clear();
     RunOnCollectionThread([&] {
         if (fromWorker)
             mHashIndexValid = false;
@@ -1111,8 +1132,19 @@ int TCloudSync::SyncWithChunk(int max)
             }
             return;
         }
+        parsed = !mCancelled;
+    });
+    if (!parsed)
+        return high;
+    // Mended: from a worker the online database's answers for the new comics
+    // are fetched here, not inside the hand-over, where they held the window.
+    if (fromWorker)
+        PrefetchOnlineUpdates();
+    RunOnCollectionThread([&] {
         if (mCancelled)
             return;
+        if (fromWorker)
+            mHashIndexValid = false;
         const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled && mChunkOpen.empty();
         // Mended: only a chunk applied whole moves the USN to its high
         // number; a failed or stopped one stays before its first change not
@@ -1242,9 +1274,16 @@ int TCloudSync::ProcessUpdates()
                 TDataItem* item = cloud; // now the collection's
                 item->SetSyncingWithCloud(true);
                 std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(item);
+                const auto prefetched = mPrefetched.constFind(item->TesselHash());
+                // Fetched on the worker and not answered: not asked again here.
+                if (prefetched != mPrefetched.constEnd() && prefetched->isEmpty())
+                    update.reset();
                 if (update && update->UpdateItem()) {
                     DoProgressSub(0, 100);
-                    if (!item->AlmanexXML().isEmpty()) {
+                    if (prefetched != mPrefetched.constEnd()) {
+                        update->SetXML(*prefetched);
+                        update->SetSuccess(true);
+                    } else if (!item->AlmanexXML().isEmpty()) {
                         // Delivered with the insert: no request.
                         update->SetXML(item->AlmanexXML());
                         update->SetSuccess(true);

@@ -226,6 +226,10 @@ protected:
     // The chunk's changes not applied yet: the USN never passes the lowest.
     void OpenChunkChanges();
     void ChangeApplied(int usn);
+    // The online database's answers for the chunk's new comics, asked on
+    // the worker before the chunk is handed over (empty: no answer).
+    void PrefetchOnlineUpdates();
+    QHash<QString, QString> mPrefetched;
     // Names a comic whose change here won over the cloud's.
     void ReportKeptLocal(TDataItem* local);
     // Waits for this run's cover threads; a cover that did not arrive is
