@@ -504,3 +504,34 @@ TEST_F(CloudSyncTest, ACoverThatDidNotArriveInAnAutomaticSyncComesWithTheNextAnd
     EXPECT_EQ(reread->FindItemByHash(hash)->FrontImageFile(), stored);
     EXPECT_EQ(Contents(*a), Contents(*b));
 }
+
+#include "support/ComicFieldComparison.h"
+
+// Fully filled generated comics go up from one collection and come down into
+// another; every field arrives as it left, except those the cloud's item XML
+// does not carry and those that belong to each computer.
+TEST_F(CloudSyncTest, FullyFilledComicsArriveWithEveryField)
+{
+    const std::set<int> notCarried = {
+        1, 212,              // the comic's number and change time here
+        7, 8, 67, 147,       // picture files here (covers travel as pictures)
+        61,                  // links: only addresses travel, files are this computer's
+        4, 68, 70,           // the sort title is sent filled in; all creators is made from the credits
+        107, 121, 123, 137, 140, 145, 148, // not in the cloud's item XML
+        100001, 100003, 100005, 1000003,   // user-defined fields
+    };
+    auto a = Collection(20, 91, QStringLiteral("fulla"));
+    auto b = Collection(0, 0, QStringLiteral("fullb"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    QStringList differences = DifferingComicFields(*a, *b, notCarried);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+
+    // Edited on the other side, every field comes back.
+    for (int i = 0; i < b->ItemList()->Count(); i += 3)
+        EditComic(*b, i, QStringLiteral("edited there %1").arg(i));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    differences = DifferingComicFields(*b, *a, notCarried);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+}
