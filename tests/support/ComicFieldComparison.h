@@ -50,4 +50,19 @@ inline QStringList DifferingComicFields(TRootItem& left, TRootItem& right, const
     return differences;
 }
 
+// The comic fields a cloud round trip does not bring back as they left:
+// those the cloud's item XML does not carry and those of each computer.
+inline const std::set<int>& CloudUncarriedFields()
+{
+    static const std::set<int> fields = {
+        1, 212,                            // the comic's number and change time here
+        7, 8, 67, 147,                     // picture files here (covers travel as pictures)
+        61,                                // links: only addresses travel, files are this computer's
+        4, 68, 70,                         // the sort title is sent filled in; all creators is made from the credits
+        107, 121, 123, 132, 137, 140, 145, 148, // not in the cloud's item XML
+        100001, 100003, 100005, 1000003,   // user-defined fields
+    };
+    return fields;
+}
+
 } // namespace ik::test

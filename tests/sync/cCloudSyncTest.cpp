@@ -512,14 +512,7 @@ TEST_F(CloudSyncTest, ACoverThatDidNotArriveInAnAutomaticSyncComesWithTheNextAnd
 // does not carry and those that belong to each computer.
 TEST_F(CloudSyncTest, FullyFilledComicsArriveWithEveryField)
 {
-    const std::set<int> notCarried = {
-        1, 212,              // the comic's number and change time here
-        7, 8, 67, 147,       // picture files here (covers travel as pictures)
-        61,                  // links: only addresses travel, files are this computer's
-        4, 68, 70,           // the sort title is sent filled in; all creators is made from the credits
-        107, 121, 123, 137, 140, 145, 148, // not in the cloud's item XML
-        100001, 100003, 100005, 1000003,   // user-defined fields
-    };
+    const std::set<int>& notCarried = CloudUncarriedFields();
     auto a = Collection(20, 91, QStringLiteral("fulla"));
     auto b = Collection(0, 0, QStringLiteral("fullb"));
     ASSERT_TRUE(Sync(*a));

@@ -328,3 +328,115 @@ TEST(MainJourneysCloud, ACloudRemovalOfTheShownComicLeavesTheListWithoutIt)
     ProgramAccount().SetUser(QString());
     ProgramAccount().SetPass(QString());
 }
+
+#include "ComicGenerator.h"
+#include "comic/cComicRoot.h"
+#include "support/ComicFieldComparison.h"
+#include "sync/cComicCloudSync.h"
+
+// Two computers on one account: this one, the program's window with a fully
+// filled collection, and another that starts empty. The window's sync dialog
+// uploads; the other computer downloads every field; each side then edits,
+// the window's background sync exchanges, and both end with every field alike.
+TEST(MainJourneysCloud, TwoComputersKeepEveryFieldInStepThroughTheDialogAndTheBackgroundSync)
+{
+    FakeOnlineServices fake;
+    FakeCloudSync cloud(fake);
+    const QString base = fake.Start();
+    fake.SetAccount(QStringLiteral("Ann"), QStringLiteral("secret"));
+    TMainJourney journey(8, 31);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(SetAllServiceBasesToLoopback(base));
+    ProgramAccount().SetUser(QStringLiteral("Ann"));
+    ProgramAccount().SetPass(QStringLiteral("secret"));
+    Prefs->SetShowViewCollection(false);
+    Prefs->SetAutoSync(false);
+    TRootItem& here = *journey.Window().Root();
+    for (int i = 0; i < here.ItemList()->Count(); ++i)
+        static_cast<TComic*>(here.ItemList()->getItem(i))->SetQZComicID(0); // nothing asks the online database
+
+    int stage = 0;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* dialog = qobject_cast<TfmCloudSyncProcess*>(window);
+        if (!dialog)
+            return false;
+        auto* poll = new QTimer(dialog);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog, poll] {
+            if (stage == 0 && dialog->btSyncChanges->isEnabled()) {
+                stage = 1;
+                QTest::mouseClick(dialog->btSyncChanges, Qt::LeftButton);
+                return;
+            }
+            if (stage == 1 && dialog->btSyncChanges->isVisible()) {
+                stage = 2;
+                poll->stop();
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        poll->start(20);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"KVX Cloud", "Synchronize"}));
+    ASSERT_TRUE(WaitUntil([&] { return stage == 2; }));
+    RunEvents(100);
+    journey.Modals().answer = nullptr;
+    ASSERT_EQ(cloud.Total(), here.ItemList()->Count());
+    const QString hereGuid = Prefs->CloudSyncDBGuid();
+
+    // The other computer: its own collection, its own setting of the
+    // collection it last synced.
+    QTemporaryDir folder;
+    std::unique_ptr<TComicRoot> there = NewComicRoot();
+    there->SetFileName(folder.filePath(QStringLiteral("there.ikv")));
+    QString thereGuid;
+    const auto syncThere = [&] {
+        SetCurrentRoot(there.get());
+        Prefs->SetCloudSyncDBGuid(thereGuid);
+        TComicCloudSyncProcess process(true);
+        process.SetRoot(there.get());
+        process.InitHttp();
+        process.Init();
+        bool choice = false;
+        const bool ok = process.Synchronize(choice, false) == stOK && !choice && process.SyncChanges(-1, -1);
+        thereGuid = Prefs->CloudSyncDBGuid();
+        Prefs->SetCloudSyncDBGuid(hereGuid);
+        SetCurrentRoot(&here);
+        return ok;
+    };
+    ASSERT_TRUE(syncThere());
+    QStringList differences = DifferingComicFields(here, *there, CloudUncarriedFields());
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+
+    // Edits on both sides between the runs.
+    auto* theirs = static_cast<TComic*>(there->ItemList()->getItem(2));
+    theirs->MainComicSection()->SetNotes(QStringLiteral("edited on the other computer"));
+    theirs->SetDirty(true);
+    ASSERT_TRUE(syncThere());
+    auto* mine = static_cast<TComic*>(here.ItemList()->getItem(5));
+    mine->MainComicSection()->SetNotes(QStringLiteral("edited here"));
+    mine->Modify();
+
+    // The window's background sync exchanges both.
+    journey.Window().activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &journey.Window(); }, 2000));
+    const int before = static_cast<int>(cloud.Actions().size());
+    Prefs->SetAutoSync(true);
+    journey.Window().tiAutoSync->setInterval(10);
+    journey.Window().tiAutoSync->start();
+    ASSERT_TRUE(WaitUntil([&] {
+        return cloud.Actions().mid(before).contains(QStringLiteral("update")) && journey.Window().AutoSyncThread() == nullptr;
+    }));
+    Prefs->SetAutoSync(false);
+    journey.Window().tiAutoSync->stop();
+    ASSERT_TRUE(syncThere());
+    EXPECT_EQ(static_cast<TComic*>(here.FindItemByHash(theirs->TesselHash()))->MainComicSection()->Notes(),
+              QStringLiteral("edited on the other computer"));
+    EXPECT_EQ(static_cast<TComic*>(there->FindItemByHash(mine->TesselHash()))->MainComicSection()->Notes(),
+              QStringLiteral("edited here"));
+    differences = DifferingComicFields(here, *there, CloudUncarriedFields());
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(here.USN(), cloud.UpdateCount());
+    EXPECT_EQ(there->USN(), cloud.UpdateCount());
+    ProgramAccount().SetUser(QString());
+    ProgramAccount().SetPass(QString());
+}
