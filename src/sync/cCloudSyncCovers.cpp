@@ -415,8 +415,10 @@ void TCloudSync::SettleCoverThreads()
 {
     if (mOwedCovers.empty())
         return;
-    for (const auto& [thread, usn] : mOwedCovers)
-        thread->Wait();
+    // A stopped run does not wait: what has not arrived yet is owed.
+    if (!mCancelled)
+        for (const auto& [thread, usn] : mOwedCovers)
+            thread->Wait();
     // The hand-overs were queued before this call, so they have run (on the
     // graphical thread itself they are delivered here).
     RunOnCollectionThread([this] {

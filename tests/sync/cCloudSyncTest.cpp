@@ -528,3 +528,28 @@ TEST_F(CloudSyncTest, FullyFilledComicsArriveWithEveryField)
     differences = DifferingComicFields(*b, *a, notCarried);
     EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
 }
+
+#include "services/ErrorDialog.h"
+
+// A download whose collection cannot be saved: the save's own error box
+// once, the run ends as failed and never reports the changes synchronized.
+TEST_F(CloudSyncTest, ADownloadWhoseSavesFailEndsAsAFailedRun)
+{
+    auto a = Collection(4, 92, QStringLiteral("savea"));
+    auto b = Collection(0, 0, QStringLiteral("saveb"));
+    ASSERT_TRUE(Sync(*a));
+    // The collection's folder is gone: no save can write it.
+    b->SetFileName(folder.filePath(QStringLiteral("gone/saveb.ikv")));
+    QStringList boxes;
+    SetErrorDialogHandler([&boxes](const QString& text) { boxes << text; });
+    guiMessages.clear();
+    expectSuccess = false;
+    const bool synced = Sync(*b, 1);
+    expectSuccess = true;
+    SetErrorDialogHandler(nullptr);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(guiMessages.filter(QStringLiteral("changes synchronized")).isEmpty())
+        << guiMessages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lastError.isEmpty());
+}
