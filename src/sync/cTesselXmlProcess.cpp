@@ -768,7 +768,8 @@ void TTesselExportProcess::ProcessUpdates(int& count)
             if (auto* refs = dynamic_cast<TDataRefList*>(mList))
                 refs->RemoveIf(isGone);
             mDeleteList->RemoveIf(isGone);
-            root->RemoveItems(doomed, false);
+            // Mended: recorded for the cloud sync, as a removal of the person's.
+            root->RemoveItems(doomed, true);
             count += int(doomed.size());
         }
         if (Stopped())
@@ -803,7 +804,7 @@ void TTesselExportProcess::ProcessUpdates(int& count)
             root->MergeItem(mTesselRoot.get(), item, position);
             AddUpdate(item, updates.get());
             root->SetNextIndex(std::max(root->NextIndex(), item->index() + 1));
-            item->SetDirty(false);
+            // The cloud sync's mark is left alone: new here, it goes up.
             ++count;
             UpdateProgressBarSub(step++);
         }
@@ -827,8 +828,8 @@ void TTesselExportProcess::ProcessUpdates(int& count)
                 break;
             TDataItem* item = mUpdateList->getItem(i);
             if (item->Marked()) {
+                // The cloud sync's mark is left alone (a local edit still goes up).
                 ApplyUpdate(item, laterUpdates.get());
-                item->SetDirty(false);
                 ++count;
             }
             UpdateProgressBarSub(i);
@@ -1036,9 +1037,9 @@ bool TTesselExportProcess::DownloadCovers(int& count)
                 TDataItem* entry = entries.getItem(i);
                 if (TDataItem* local = byHash.value(entry->StoredTesselHash())) {
                     SetMessageSub(TesselSyncFormat("strCoverChange", {entry->DisplayString()}));
+                    // The cloud sync's mark is left alone.
                     if (DownloadItemCover(entry, local, false))
                         ++count;
-                    local->SetDirty(false);
                 }
                 UpdateProgressBar(offset + i);
             }
