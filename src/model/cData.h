@@ -741,6 +741,9 @@ public:
     virtual void RemoveUserDefinedValues(const TDataListBase& userFields);
     virtual void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
     virtual void ChangeFieldType(std::uint8_t newType, int fieldID);
+    // How many of the item's values of the field (its parts' included) a
+    // change would drop: to the new list types when given, else to the new type.
+    virtual int LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes);
     // The item moves into another collection: each value takes the
     // destination's definition of the same label, type and list types.
     void MergeUserDefinedFields(TRootItem* destRoot);

@@ -259,6 +259,14 @@ void TBookItem::ChangeFieldType(std::uint8_t newType, int fieldID)
         section->ChangeFieldType(newType, fieldID);
 }
 
+int TBookItem::LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes)
+{
+    int lost = TDataItem::LostUserValues(fieldID, newType, newListTypes);
+    for (TDataItem* section : VirtualSectionList())
+        lost += section->LostUserValues(fieldID, newType, newListTypes);
+    return lost;
+}
+
 bool TBookItem::AnyStory(const std::function<bool(TDataItem*)>& test) const
 {
     if (mSectionList)

@@ -128,6 +128,7 @@ public:
     void RemoveUserDefinedValues(const TDataListBase& userFields) override;
     void ChangeListType(const TListTypeSet& newListTypes, int fieldID) override;
     void ChangeFieldType(std::uint8_t newType, int fieldID) override;
+    int LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes) override;
     // The item's own test first, then each story until one matches.
     bool ContainsText(const QString& text, bool caseSensitive) override;
     bool RegExp(const QString& pattern) override;
