@@ -429,6 +429,8 @@ public:
     // The year values of the item's partial dates from the list of the info.
     virtual void UpdateYearList(TDataField* field, TLookupListInfo* listInfo);
     virtual void ConvertPrice(double factor);
+    // Whether every price of the item stays within money's range times the factor.
+    virtual bool CanConvertPrice(double) const { return true; }
     virtual void SetSortTitle(bool changeWhenDifferent);
     virtual int MainItemSort(TDataItem* other, int value1, int value2);
     virtual bool GetExclude();

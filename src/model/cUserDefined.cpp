@@ -90,23 +90,6 @@ QString CurrencyText(TMoney value)
     return negative ? QLatin1Char('-') + text : text;
 }
 
-// "inf", "nan" and numbers beyond any double: amounts no money can hold,
-// unlike text that is no number at all.
-bool IsNumberBeyondRange(const QString& text, QChar decimalSeparator)
-{
-    QString trimmed = text.trimmed();
-    trimmed.replace(decimalSeparator, QLatin1Char('.'));
-    const QByteArray ascii = trimmed.toLatin1();
-    if (ascii.isEmpty())
-        return false;
-    // The C locale's reading, whatever the user's: overflow gives infinity,
-    // underflow a plain zero.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    char* stop = nullptr;
-    const double value = strtod_l(ascii.constData(), &stop, cLocale);
-    return stop == ascii.constData() + ascii.size() && !std::isfinite(value);
-}
-
 std::vector<int> ListTypeMembers(const TListTypeSet& set)
 {
     std::vector<int> members;

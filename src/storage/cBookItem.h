@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TSortLookupItem;
 class TURLLookupItem;
@@ -121,6 +122,9 @@ public:
     void Update(TDataItem* source, const TIDSet& clearIDs) override;
     bool IsEqual(TDataItem* other) override;
     void ConvertPrice(double factor) override;
+    bool CanConvertPrice(double factor) const override;
+    // The price times the factor; nothing when money cannot hold the result.
+    static std::optional<TMoney> ConvertedPrice(TMoney price, double factor);
     void Capitalize() override;
     void SetSortTitle(bool changeWhenDifferent) override;
     void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
