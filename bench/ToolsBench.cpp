@@ -23,6 +23,7 @@
 #include "ui/tools/fStats.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
