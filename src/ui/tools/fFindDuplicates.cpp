@@ -25,7 +25,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCollator>
 #include <QTreeWidget>
+
+#include <optional>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,24 +43,31 @@ constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kItemRole = Qt::UserRole + 2;
 
 // Group rows: largest first, then by name; item rows by the sorted column's
-// text, digit runs as numbers.
+// text, digit runs as numbers. A group row keeps its group and the name's
+// collation key: the tree sorts tens of thousands of them.
 class TDuplicateRow : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    TDuplicateRow() = default;
+    explicit TDuplicateRow(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+    explicit TDuplicateRow(TDuplicate* group) : mGroup(group), mKey(TextLocaleSortKey(group->name)) {}
+
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        auto* mine = static_cast<TDuplicate*>(data(0, kGroupRole).value<void*>());
-        auto* theirs = static_cast<TDuplicate*>(other.data(0, kGroupRole).value<void*>());
+        const auto* theirs = dynamic_cast<const TDuplicateRow*>(&other);
         const bool descending = treeWidget() && treeWidget()->header()->sortIndicatorOrder() == Qt::DescendingOrder;
-        if (mine && theirs) {
+        if (mGroup && theirs && theirs->mGroup) {
             // Groups keep their order whichever way the column sorts.
-            const bool before = mine->Count() != theirs->Count() ? mine->Count() > theirs->Count()
-                                                                   : CompareTextLocale(mine->name, theirs->name) < 0;
+            const bool before = mGroup->Count() != theirs->mGroup->Count() ? mGroup->Count() > theirs->mGroup->Count()
+                                                                           : mKey->compare(*theirs->mKey) < 0;
             return descending ? !before : before;
         }
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         return CompareTextLocale(text(column), other.text(column)) < 0;
     }
+
+private:
+    TDuplicate* mGroup = nullptr;
+    std::optional<QCollatorSortKey> mKey;
 };
 
 } // namespace
@@ -328,7 +338,7 @@ void TfmFindDuplicatesBase::FillCompareList()
         TDuplicate* group = mDuplicates.Items(g);
         if (group->items.empty())
             continue;
-        auto* groupRow = new TDuplicateRow;
+        auto* groupRow = new TDuplicateRow(group);
         groupRow->setText(0, group->name);
         groupRow->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(group)));
         groupRow->setText(keepColumn, FillNumbers(keepText, {group->Count()}));
