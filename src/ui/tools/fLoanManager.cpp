@@ -594,6 +594,7 @@ void TfmLoanManager::SaveSettings()
     if (sizes.size() == 2 && sizes.at(1) > 0)
         ini.WriteInteger(kFormName + QStringLiteral("\\pnLoanHistory"), QStringLiteral("Height"), sizes.at(1));
     Prefs->SetDefaultLoanPeriod(seDueDays->value());
+    Prefs->Store();
 }
 
 // --- Buttons and filter ---
