@@ -400,7 +400,8 @@ void TfmFindDuplicatesBase::FitColumns()
         return;
     mSettingWidths = true;
     for (int i = 0; i < fieldColumns; ++i)
-        tree->setColumnWidth(i, std::max(24, static_cast<int>(static_cast<qint64>(tree->columnWidth(i)) * room / total)));
+        tree->setColumnWidth(
+            i, std::max(24, static_cast<int>(static_cast<qint64>(tree->columnWidth(i)) * room / total)));
     mSettingWidths = false;
 }
 

@@ -57,6 +57,29 @@ bool AnswerYes(QWidget* window, const QString& words)
     return true;
 }
 
+// The Manage Collections window and its name window, answered as a person
+// creates one collection of that name: Create, the name, OK, then OK.
+bool CreateCollectionNamed(QWidget* window, const QString& collection)
+{
+    if (auto* name = qobject_cast<TfmCollection*>(window)) {
+        if (!FirstVisit(name))
+            return false;
+        QTimer::singleShot(0, name, [name, collection] {
+            QTest::keyClicks(name->edName, collection);
+            QTest::mouseClick(name->btOK, Qt::LeftButton);
+        });
+        return true;
+    }
+    auto* manage = qobject_cast<TfmManageCollections*>(window);
+    if (!manage)
+        return false;
+    if (FirstVisit(manage))
+        QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
+    else
+        QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
+    return true;
+}
+
 TEST(MainJourneysTools, StatisticsShowTheShownComics)
 {
     TMainJourney journey(30);
@@ -197,23 +220,7 @@ TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
     ASSERT_TRUE(journey.IsOpen());
     const int before = journey.Window().Root()->CollectionList().Count();
     journey.Modals().answer = [&](QWidget* window) {
-        if (auto* name = qobject_cast<TfmCollection*>(window)) {
-            if (!FirstVisit(name))
-                return false;
-            QTimer::singleShot(0, name, [name] {
-                QTest::keyClicks(name->edName, QStringLiteral("Long boxes"));
-                QTest::mouseClick(name->btOK, Qt::LeftButton);
-            });
-            return true;
-        }
-        auto* manage = qobject_cast<TfmManageCollections*>(window);
-        if (!manage)
-            return false;
-        if (FirstVisit(manage))
-            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
-        else
-            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
-        return true;
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes"));
     };
     ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
     journey.Modals().answer = nullptr;
@@ -231,23 +238,8 @@ TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
     TMainJourney journey(6);
     ASSERT_TRUE(journey.IsOpen());
     journey.Modals().answer = [&](QWidget* window) {
-        if (auto* name = qobject_cast<TfmCollection*>(window)) {
-            if (!FirstVisit(name))
-                return false;
-            QTimer::singleShot(0, name, [name] {
-                QTest::keyClicks(name->edName, QStringLiteral("Long boxes"));
-                QTest::mouseClick(name->btOK, Qt::LeftButton);
-            });
-            return true;
-        }
-        if (auto* manage = qobject_cast<TfmManageCollections*>(window)) {
-            if (FirstVisit(manage))
-                QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
-            else
-                QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
-            return true;
-        }
-        return AnswerYes(window, QStringLiteral("Long boxes"));
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
+               AnswerYes(window, QStringLiteral("Long boxes"));
     };
     ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
     TCollectionList& collections = journey.Window().Root()->CollectionList();
