@@ -429,6 +429,8 @@ public:
     // The year values of the item's partial dates from the list of the info.
     virtual void UpdateYearList(TDataField* field, TLookupListInfo* listInfo);
     virtual void ConvertPrice(double factor);
+    // Whether every price of the item stays within money's range times the factor.
+    virtual bool CanConvertPrice(double) const { return true; }
     virtual void SetSortTitle(bool changeWhenDifferent);
     virtual int MainItemSort(TDataItem* other, int value1, int value2);
     virtual bool GetExclude();
@@ -741,6 +743,9 @@ public:
     virtual void RemoveUserDefinedValues(const TDataListBase& userFields);
     virtual void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
     virtual void ChangeFieldType(std::uint8_t newType, int fieldID);
+    // How many of the item's values of the field (its parts' included) a
+    // change would drop: to the new list types when given, else to the new type.
+    virtual int LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes);
     // The item moves into another collection: each value takes the
     // destination's definition of the same label, type and list types.
     void MergeUserDefinedFields(TRootItem* destRoot);

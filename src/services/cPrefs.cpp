@@ -41,10 +41,22 @@ void TPrefs::Close()
     if (mClosed)
         return;
     mClosed = true;
+    SaveAndWrite();
+}
+
+bool TPrefs::Store()
+{
+    return !mClosed && SaveAndWrite();
+}
+
+bool TPrefs::SaveAndWrite()
+{
     Save();
-    if (!mIni->UpdateFile())
-        LogMessage(QStringLiteral("Settings could not be written: %1").arg(mHive.LastError()), false, kLogError,
-                   CurrentLogLevel());
+    if (mIni->UpdateFile())
+        return true;
+    LogMessage(QStringLiteral("Settings could not be written: %1").arg(mHive.LastError()), false, kLogError,
+               CurrentLogLevel());
+    return false;
 }
 
 void TPrefs::Abandon()
