@@ -256,8 +256,11 @@ void TCryptWriter::AppendSlow(const void* data, qsizetype size)
 
 void TCryptWriter::WriteThrough(const char* data, qsizetype size)
 {
-    if (mStream.write(data, size) != size)
-        throw EWriteError(kWriteError);
+    if (mStream.write(data, size) != size) {
+        // The device's reason ("No space left on device") goes with the error.
+        const QString reason = mStream.errorString();
+        throw EWriteError(reason.isEmpty() ? kWriteError : kWriteError + QStringLiteral(": ") + reason);
+    }
 }
 
 template <typename T> void TCryptWriter::AppendLE(T value)

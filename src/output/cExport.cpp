@@ -69,10 +69,9 @@ bool TExport::InitExport(TExportDestination destination)
     mFile = std::make_unique<QSaveFile>(mFileName);
     if (!mFile->open(QIODevice::WriteOnly) ||
         mFile->write(EncodeExportText(QString(), mEncoding, true)) < 0) {
+        const QString reason = mFile->errorString();
         mFile.reset();
-        ShowInfoMessage(FormatMessageTemplate(
-            OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
-            {QDir::toNativeSeparators(mFileName)}));
+        ShowExportFileError(reason);
         return false;
     }
     return true;
@@ -84,21 +83,38 @@ void TExport::WriteExportLine(const QString& line)
         mStringList.append(line);
         return;
     }
-    if (mFile)
-        mFile->write(EncodeExportText(line + QStringLiteral("\r\n"), mEncoding, false));
+    if (mFile && mFile->write(EncodeExportText(line + QStringLiteral("\r\n"), mEncoding, false)) < 0 &&
+        mWriteError.isEmpty())
+        mWriteError = mFile->errorString();
 }
 
 bool TExport::FinishFile()
 {
     if (!mFile)
         return false;
-    const bool written = mFile->commit();
-    if (!written)
-        ShowInfoMessage(FormatMessageTemplate(
-            OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
-            {QDir::toNativeSeparators(mFileName)}));
+    // Flushed first: the reason of a full disk is lost once the commit gives up.
+    if (!mFile->flush() && mWriteError.isEmpty())
+        mWriteError = mFile->errorString();
+    const bool written = mWriteError.isEmpty() && mFile->commit();
+    if (!written) {
+        if (mWriteError.isEmpty())
+            mWriteError = mFile->errorString();
+        mFile->cancelWriting();
+        ShowExportFileError(mWriteError);
+    }
     mFile.reset();
+    mWriteError.clear();
     return written;
+}
+
+void TExport::ShowExportFileError(const QString& reason) const
+{
+    QString text = FormatMessageTemplate(
+        OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
+        {QDir::toNativeSeparators(mFileName)});
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    ShowInfoMessage(text);
 }
 
 TExportAscii::TExportAscii(QObject* ownerForm) : TExport(ownerForm) {}

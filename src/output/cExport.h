@@ -55,8 +55,13 @@ public:
     bool mAskOverwrite = true;
 
 protected:
+    // "Could not create export file", with the system's reason when there is one.
+    void ShowExportFileError(const QString& reason) const;
+
     std::unique_ptr<TColumnFieldRefList> mColumnFields;
     std::unique_ptr<QSaveFile> mFile;
+    // The system's reason of the first failed write to mFile.
+    QString mWriteError;
 };
 
 class TExportAscii : public TExport {

@@ -16,6 +16,11 @@ QString GetDocumentsFolder();
 QString GetDocumentsProductFolder();
 QString GetLocalAppDataProductFolder();
 QString GetTemplatesFolder();
+// This run's own folder for temporary files, with "/": made on first use with
+// mode 0700 under $XDG_RUNTIME_DIR (else the temporary folder) under a fresh
+// name, so no other local user can put a link or read what is written there;
+// removed with its content when the program ends. Empty when it cannot be made.
+QString PrivateTempFolder();
 
 // --- Path rules ---
 QString GetLongPath(const QString& path);
