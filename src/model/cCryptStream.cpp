@@ -1,8 +1,11 @@
 #include "model/cCryptStream.h"
 
+#include "services/FileUtils.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -256,9 +259,10 @@ void TCryptWriter::AppendSlow(const void* data, qsizetype size)
 
 void TCryptWriter::WriteThrough(const char* data, qsizetype size)
 {
+    errno = 0;
     if (mStream.write(data, size) != size) {
-        // The device's reason ("No space left on device") goes with the error.
-        const QString reason = mStream.errorString();
+        // The system's reason ("No space left on device") goes with the error.
+        const QString reason = DeviceErrorReason(mStream, errno);
         throw EWriteError(reason.isEmpty() ? kWriteError : kWriteError + QStringLiteral(": ") + reason);
     }
 }

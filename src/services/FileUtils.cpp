@@ -303,6 +303,16 @@ QString PrivateTempBase()
 
 } // namespace
 
+QString DeviceErrorReason(const QIODevice& device, int savedErrno)
+{
+    const QString own = device.errorString();
+    if (!own.isEmpty() && own != QLatin1String("Unknown error"))
+        return own;
+    if (savedErrno != 0)
+        return QString::fromLocal8Bit(std::strerror(savedErrno));
+    return own;
+}
+
 QString PrivateTempFolder()
 {
     // Destroyed (and so removed) at the program's end.

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+
+class QIODevice;
 #include <QUrl>
 #include <cstdint>
 
@@ -49,6 +51,10 @@ enum TDriveType : int {
 
 // --- File tests: never throw ---
 bool SafeFileExists(const QString& path);
+// Why a write to the device failed: its own error text, or the system's for
+// errno taken just after the failed call when the device gives none ("Unknown
+// error", as a full disk leaves some of them).
+QString DeviceErrorReason(const QIODevice& device, int savedErrno);
 bool SafeFileExistsMsg(const QString& path, QString& errorText);
 bool SafeDirectoryExists(const QString& path);
 // Whether two paths name one file: the same device and inode, so that a

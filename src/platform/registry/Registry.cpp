@@ -434,15 +434,22 @@ bool TRegistryHive::WriteFile(QString& error) const
 
     QSaveFile target(mFileName);
     target.setDirectWriteFallback(false);
-    // Flushed before the commit, so a full disk is named by its reason.
-    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.flush()) {
-        error = QStringLiteral("%1: %2").arg(mFileName, target.errorString());
+    // Flushed before the commit, so a full disk is named by its reason; the
+    // device names some failures only "Unknown error", the system never.
+    const auto failed = [&](int reason) {
+        const QString own = target.errorString();
+        error = QStringLiteral("%1: %2").arg(
+            mFileName, (own.isEmpty() || own == QLatin1String("Unknown error")) && reason != 0
+                           ? QString::fromLocal8Bit(std::strerror(reason))
+                           : own);
         return false;
-    }
-    if (!target.commit()) {
-        error = QStringLiteral("%1: %2").arg(mFileName, target.errorString());
-        return false;
-    }
+    };
+    errno = 0;
+    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.flush())
+        return failed(errno);
+    errno = 0;
+    if (!target.commit())
+        return failed(errno);
     return true;
 }
 
