@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWebEnginePage>
-#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
 // How long after the person's click or key a navigation still counts as
@@ -12,10 +13,47 @@ namespace {
 constexpr qint64 kPersonInputMs = 2000;
 } // namespace
 
+namespace {
+// The engine's own switch (LocalContentCanAccessFileUrls) would also keep a
+// page from its stylesheets and fonts, so the page's requests are sorted
+// here: what a script asks for itself (fetch, XMLHttpRequest, a worker, a
+// beacon) and what could show a file to a script (a frame, an object) never
+// reaches a local file; the page's pictures, stylesheets, fonts and scripts do.
+class TLocalFileGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().isLocalFile() && !IsPagePart(info.resourceType()))
+            info.block(true);
+    }
+
+private:
+    static bool IsPagePart(QWebEngineUrlRequestInfo::ResourceType type)
+    {
+        switch (type) {
+        case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+} // namespace
+
 void RestrictLocalFileAccess(QWebEnginePage* page)
 {
-    if (page)
-        page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    if (!page)
+        return;
+    // One guard per page, going with it.
+    if (!page->findChild<TLocalFileGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        page->setUrlRequestInterceptor(new TLocalFileGuard(page));
 }
 
 TWebBrowser::TWebBrowser(QWidget* parent)

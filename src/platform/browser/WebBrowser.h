@@ -9,8 +9,8 @@
 
 class QWebEnginePage;
 
-// A page of generated HTML reads no local file by script (fetch, XMLHttpRequest):
-// its pictures still load as parts of the page.
+// A page of generated HTML reads no local file by script (fetch, XMLHttpRequest,
+// a frame or object): its pictures, stylesheets and fonts still load.
 void RestrictLocalFileAccess(QWebEnginePage* page);
 
 class TWebBrowser : public QWebEngineView, public TWebBrowserControl {

@@ -104,7 +104,7 @@ bool THtmlPrinter::LayoutPdf(const QString& html, const QPrinter& printer, bool 
     const QUrl address = QUrl::fromLocalFile(file.fileName());
     TPrintPage page(QWebEngineProfile::defaultProfile(), address);
     page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, backgrounds);
-    // Pictures load as parts of the page; scripts read no local file.
+    // Pictures and stylesheets load as parts of the page; scripts read no local file.
     RestrictLocalFileAccess(&page);
     bool loaded = false;
     bool loadOk = false;

@@ -3,6 +3,8 @@
 #include "AddScreenFixtures.h"
 #include "platform/browser/WebBrowser.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWebEnginePage>
 
 using namespace ik::test;
@@ -23,6 +25,40 @@ protected:
     }
 };
 
+QString RunScript(QWebEnginePage* page, const QString& script)
+{
+    bool finished = false;
+    QString result;
+    page->runJavaScript(script, [&](const QVariant& value) {
+        result = value.toString();
+        finished = true;
+    });
+    WaitFor([&finished] { return finished; }, 10000);
+    return result;
+}
+
+// A press and release of the left button on the engine's drawing widget, at
+// the middle of the page's element: the person's own click.
+void ClickElement(TWebBrowser& browser, const QString& id)
+{
+    const QStringList box = RunScript(browser.page(),
+                                      QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                                                     "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()")
+                                          .arg(id))
+                                .split(QLatin1Char(','));
+    ASSERT_EQ(box.size(), 2);
+    QWidget* drawing = browser.focusProxy();
+    ASSERT_NE(drawing, nullptr);
+    const QPointF point(box[0].toInt(), box[1].toInt());
+    const QPointF global = drawing->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drawing, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(drawing, &release);
+}
+
+// Only a link the person clicks reaches the screen, and only a web address
+// leaves it; a script's a.click() is held.
 TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
 {
     Open();
@@ -30,13 +66,17 @@ TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
     ASSERT_NE(browser, nullptr);
     bool loaded = false;
     QObject::connect(browser, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
-    browser->LoadHtml(QStringLiteral("<html><body><a id='web' href='https://example.org/x'>web</a>"
-                                     "<a id='file' href='file:///etc/hosts'>file</a></body></html>"),
+    browser->LoadHtml(QStringLiteral("<html><body style='font-size:30px'><p><a id='web' href='https://example.org/x'>web</a></p>"
+                                     "<p><a id='file' href='file:///etc/hosts'>file</a></p>"
+                                     "<p><a id='other' href='https://example.org/by-script'>other</a></p></body></html>"),
                       QUrl(QStringLiteral("file:///tmp/kvxdetails.html")));
     ASSERT_TRUE(WaitFor([&loaded] { return loaded; }, 15000));
     const QUrl shown = browser->url();
-    for (const char* id : {"web", "file"})
-        browser->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(id)));
+    browser->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(screen->opened.empty());
+    for (const char* id : {"file", "web"})
+        ClickElement(*browser, QLatin1String(id));
     WaitFor([this] { return !screen->opened.empty(); }, 5000);
     WaitFor([] { return false; }, 500);
     ASSERT_EQ(screen->opened.size(), 1u);

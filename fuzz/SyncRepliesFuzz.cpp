@@ -1,0 +1,59 @@
+// The older whole-list sync reads the service's reply with every comic of
+// the person's account: any bytes must give a clean error or a list, and the
+// comparison with the open collection must cope with whatever the list holds.
+// The first byte picks the direction of the comparison, the rest is the reply.
+#include "ComicGenerator.h"
+#include "comic/cComicRoot.h"
+#include "model/cRootItem.h"
+#include "services/cComicPrefs.h"
+#include "sync/cComicTesselXmlProcess.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// As the online replies' target: an open collection of a few generated
+// comics, torn down before the libraries' static objects go.
+QCoreApplication* gApplication = nullptr;
+TGeneratorSession* gSession = nullptr;
+TComicRoot* gComics = nullptr;
+
+void TearDown()
+{
+    SetCurrentRoot(nullptr);
+    delete gComics;
+    AbandonGlobalPrefs();
+    delete gSession;
+    delete gApplication;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    gApplication = new QCoreApplication(*argc, *argv);
+    gSession = new TGeneratorSession;
+    gComics = GenerateComicCollection(8, 7601).release();
+    SetCurrentRoot(gComics);
+    std::atexit(TearDown);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool up = (data[0] & 1) != 0;
+    const QString reply = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    TComicTesselExportProcess process(nullptr);
+    process.ProcessReply(reply);
+    process.LoadTesselItems();
+    process.DetermineUpdates(up);
+    return 0;
+}
