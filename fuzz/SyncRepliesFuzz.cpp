@@ -33,6 +33,13 @@ void TearDown()
     delete gApplication;
 }
 
+// The run's reading steps, without the request before them.
+class TFuzzedSync : public TComicTesselExportProcess {
+public:
+    using TComicTesselExportProcess::TComicTesselExportProcess;
+    using TTesselExportProcess::LoadTesselItems;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -51,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool up = (data[0] & 1) != 0;
     const QString reply = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    TComicTesselExportProcess process(nullptr);
+    TFuzzedSync process(nullptr);
     process.ProcessReply(reply);
     process.LoadTesselItems();
     process.DetermineUpdates(up);
