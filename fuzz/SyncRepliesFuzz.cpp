@@ -2,36 +2,18 @@
 // the person's account: any bytes must give a clean error or a list, and the
 // comparison with the open collection must cope with whatever the list holds.
 // The first byte picks the direction of the comparison, the rest is the reply.
-#include "ComicGenerator.h"
-#include "comic/cComicRoot.h"
-#include "model/cRootItem.h"
-#include "services/cComicPrefs.h"
+#include "FuzzComicSession.h"
 #include "sync/cComicTesselXmlProcess.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-// As the online replies' target: an open collection of a few generated
-// comics, torn down before the libraries' static objects go.
-QCoreApplication* gApplication = nullptr;
-TGeneratorSession* gSession = nullptr;
 TComicRoot* gComics = nullptr;
-
-void TearDown()
-{
-    SetCurrentRoot(nullptr);
-    delete gComics;
-    AbandonGlobalPrefs();
-    delete gSession;
-    delete gApplication;
-}
 
 // The run's reading steps, without the request before them.
 class TFuzzedSync : public TComicTesselExportProcess {
@@ -44,11 +26,8 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    gApplication = new QCoreApplication(*argc, *argv);
-    gSession = new TGeneratorSession;
-    gComics = GenerateComicCollection(8, 7601).release();
-    SetCurrentRoot(gComics);
-    std::atexit(TearDown);
+    // The open collection the list is compared with: a few generated comics.
+    gComics = ik::fuzz::StartComicSession(argc, argv, [] { return GenerateComicCollection(8, 7601); }, true);
     return 0;
 }
 
