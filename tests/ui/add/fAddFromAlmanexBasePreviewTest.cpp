@@ -3,8 +3,8 @@
 #include "AddScreenFixtures.h"
 #include "platform/browser/WebBrowser.h"
 
-#include <QApplication>
-#include <QMouseEvent>
+#include "support/PageScripts.h"
+
 #include <QWebEnginePage>
 
 using namespace ik::test;
@@ -25,38 +25,6 @@ protected:
     }
 };
 
-QString RunScript(QWebEnginePage* page, const QString& script)
-{
-    bool finished = false;
-    QString result;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value.toString();
-        finished = true;
-    });
-    WaitFor([&finished] { return finished; }, 10000);
-    return result;
-}
-
-// A press and release of the left button on the engine's drawing widget, at
-// the middle of the page's element: the person's own click.
-void ClickElement(TWebBrowser& browser, const QString& id)
-{
-    const QStringList box = RunScript(browser.page(),
-                                      QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                                                     "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()")
-                                          .arg(id))
-                                .split(QLatin1Char(','));
-    ASSERT_EQ(box.size(), 2);
-    QWidget* drawing = browser.focusProxy();
-    ASSERT_NE(drawing, nullptr);
-    const QPointF point(box[0].toInt(), box[1].toInt());
-    const QPointF global = drawing->mapToGlobal(point);
-    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(drawing, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(drawing, &release);
-}
-
 // Only a link the person clicks reaches the screen, and only a web address
 // leaves it; a script's a.click() is held.
 TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
@@ -76,7 +44,7 @@ TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
     WaitFor([] { return false; }, 500);
     EXPECT_TRUE(screen->opened.empty());
     for (const char* id : {"file", "web"})
-        ClickElement(*browser, QLatin1String(id));
+        ASSERT_TRUE(ClickPageElement(*browser, QLatin1String(id))) << id;
     WaitFor([this] { return !screen->opened.empty(); }, 5000);
     WaitFor([] { return false; }, 500);
     ASSERT_EQ(screen->opened.size(), 1u);

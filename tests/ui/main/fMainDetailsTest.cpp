@@ -10,6 +10,7 @@
 #include "ui/common/cSizePanel.h"
 #include "model/cTemplate.h"
 #include "model/cURLItem.h"
+#include "support/PageScripts.h"
 #include "support/VirtualX.h"
 
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QImage>
 #include <QWebEnginePage>
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -293,14 +293,7 @@ TEST_F(DetailsPage, LocalLinksOpenDocumentsAndFoldersOnly)
 
 QString RunScript(QWebEnginePage* page, const QString& script)
 {
-    bool finished = false;
-    QString result;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value.toString();
-        finished = true;
-    });
-    EXPECT_TRUE(RunEventsUntil([&] { return finished; }));
-    return result;
+    return RunPageScript(page, script);
 }
 
 TEST_F(DetailsPage, InTheBrowserLinksAndDropsReachTheWindow)
@@ -365,16 +358,6 @@ TEST_F(DetailsPage, InTheBrowserLinksAndDropsReachTheWindow)
 QString PageState(QWebEnginePage* page)
 {
     return RunScript(page, "document.body ? (document.body.getAttribute('data-state') || '') : ''");
-}
-
-// The point of an element of the page in the widget the engine draws in.
-QPoint ElementCenter(QWebEnginePage* page, const QString& id)
-{
-    const QString box = RunScript(
-        page, "(function(){var r=document.getElementById('" + id +
-                  "').getBoundingClientRect();return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);})()");
-    const QStringList parts = box.split(',');
-    return parts.size() == 2 ? QPoint(parts[0].toInt(), parts[1].toInt()) : QPoint();
 }
 
 // Values of the comic (from an import file, say) that hold a script's end
@@ -462,11 +445,7 @@ TEST_F(DetailsPage, APageScriptReadsNoFileAndOpensNothingWithoutTheirClick)
     EXPECT_TRUE(form->opened.isEmpty()) << form->opened.join('|').toStdString();
 
     // The person clicks a link with the mouse: that one goes to the desktop.
-    QWidget* drawing = browser->focusProxy();
-    ASSERT_NE(drawing, nullptr);
-    const QPoint point = ElementCenter(browser->page(), "mine");
-    ASSERT_FALSE(point.isNull());
-    QTest::mouseClick(drawing, Qt::LeftButton, {}, point);
+    ASSERT_TRUE(ClickPageElement(*browser, "mine"));
     ASSERT_TRUE(RunEventsUntil([&] { return !form->opened.isEmpty(); }, 10000));
     EXPECT_EQ(form->opened, QStringList{"https://example.org/clicked"});
 }
