@@ -5,6 +5,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "services/MessageDialogs.h"
 #include "storage/cLockFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -346,8 +347,8 @@ TEST_F(LockFileTest, LockFileThatCannotBeTrustedIsLeftAloneAndOpensReadOnly)
         std::function<bool()> plant; // false: cannot be set up here
     };
     const auto writeTarget = [&] {
-        QFile file(QFile::decodeName(target));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(kTarget) == kTarget.size();
+        ik::test::WriteFile(QFile::decodeName(target), kTarget);
+        return !::testing::Test::HasFatalFailure();
     };
     const TCase cases[] = {
         {"symbolic link", [&] { return ::symlink(target.constData(), lock.constData()) == 0; }},
@@ -395,9 +396,7 @@ TEST_F(LockFileTest, LockFileThatCannotBeTrustedIsLeftAloneAndOpensReadOnly)
         ASSERT_EQ(::lstat(lock.constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        QFile file(QFile::decodeName(target));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), kTarget);
+        EXPECT_EQ(ik::test::ReadFile(QFile::decodeName(target)), kTarget);
         struct stat targetStat {};
         ASSERT_EQ(::stat(target.constData(), &targetStat), 0);
         EXPECT_EQ(targetStat.st_mode & 07777, 0644u);
@@ -680,11 +679,7 @@ TEST_F(RootLockFileTest, LockFileThatCannotBeTrustedIsToldAndOpensReadOnly)
 {
     QTemporaryDir home;
     const QString target = home.filePath(QStringLiteral("bashrc"));
-    {
-        QFile file(target);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("alias ls=ls\n");
-    }
+    ik::test::WriteFile(target, "alias ls=ls\n");
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(LockName()).constData()), 0);
     Answer(mrYes);
     ik::test::TTestRoot root;
@@ -693,8 +688,6 @@ TEST_F(RootLockFileTest, LockFileThatCannotBeTrustedIsToldAndOpensReadOnly)
     EXPECT_TRUE(mQuestions.isEmpty()) << mQuestions.join(QStringLiteral("|")).toStdString();
     ASSERT_EQ(mInfos.size(), 1);
     CloseLockFile(root, Collection());
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("alias ls=ls\n"));
+    EXPECT_EQ(ik::test::ReadFile(target), QByteArray("alias ls=ls\n"));
     EXPECT_TRUE(QFileInfo(LockName()).isSymLink());
 }
