@@ -1,8 +1,11 @@
-// The older whole-list sync reads the service's reply with every comic of
-// the person's account: any bytes must give a clean error or a list, and the
-// comparison with the open collection must cope with whatever the list holds.
-// The first byte picks the direction of the comparison, the rest is the reply.
+// The sync services' replies come from outside: the older whole-list sync's
+// reply with every comic of the person's account (read and compared with the
+// open collection in either direction) and the cloud sync's state and chunk
+// replies (their meta counts and the chunk's comics, sorted into updates,
+// inserts and deletions). Any bytes must give a clean error or a list. The
+// first byte picks the reader, the rest is the reply.
 #include "FuzzComicSession.h"
+#include "sync/cComicCloudSync.h"
 #include "sync/cComicTesselXmlProcess.h"
 
 #include <QByteArray>
@@ -22,6 +25,19 @@ public:
     using TTesselExportProcess::LoadTesselItems;
 };
 
+// The cloud sync's reading of a reply, without the request before it: the
+// response and meta elements, the update count and the chunk's comics.
+class TFuzzedCloudSync : public TComicCloudSyncProcess {
+public:
+    TFuzzedCloudSync() : TComicCloudSyncProcess(true) {}
+    void Read(const QString& reply)
+    {
+        ParseResponse(reply);
+        ReadUpdateCount();
+        ParseChunk();
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -35,11 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const bool up = (data[0] & 1) != 0;
     const QString reply = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-    TFuzzedSync process(nullptr);
-    process.ProcessReply(reply);
-    process.LoadTesselItems();
-    process.DetermineUpdates(up);
+    switch (data[0] % 3) {
+    case 0:
+    case 1: {
+        TFuzzedSync process(nullptr);
+        process.ProcessReply(reply);
+        process.LoadTesselItems();
+        process.DetermineUpdates(data[0] % 3 == 1);
+        break;
+    }
+    default: {
+        TFuzzedCloudSync cloud;
+        cloud.Read(reply);
+        break;
+    }
+    }
     return 0;
 }
