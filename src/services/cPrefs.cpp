@@ -1,6 +1,7 @@
 #include "services/cPrefs.h"
 
 #include "platform/registry/Registry.h"
+#include "services/ErrorDialog.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 
@@ -9,9 +10,17 @@
 TPrefs::TPrefs(TRegistryHive& hive)
     : mHive(hive)
 {
+    // Settings that cannot be written are told once a run, with the reason;
+    // later failures only reach the log.
+    mHive.SetWriteFailureHandler([](const QString& error) {
+        ShowErrorDialog(QStringLiteral("The settings could not be written: %1").arg(error));
+    });
 }
 
-TPrefs::~TPrefs() = default;
+TPrefs::~TPrefs()
+{
+    mHive.SetWriteFailureHandler(nullptr);
+}
 
 void TPrefs::Open()
 {

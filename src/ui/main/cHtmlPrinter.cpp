@@ -1,5 +1,7 @@
 #include "ui/main/cHtmlPrinter.h"
 
+#include "platform/browser/WebBrowser.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
@@ -102,7 +104,8 @@ bool THtmlPrinter::LayoutPdf(const QString& html, const QPrinter& printer, bool 
     const QUrl address = QUrl::fromLocalFile(file.fileName());
     TPrintPage page(QWebEngineProfile::defaultProfile(), address);
     page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, backgrounds);
-    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Pictures and stylesheets load as parts of the page; scripts read no local file.
+    RestrictLocalFileAccess(&page);
     bool loaded = false;
     bool loadOk = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
