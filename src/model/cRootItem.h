@@ -177,7 +177,11 @@ public:
     bool LookupItemUsed(TLookupList* list, TLookupItem* item);
     bool LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBase* itemList);
     // Removes from every pick list the values no item of the list uses.
-    void RemoveUnusedLookupItems(TDataListBase* itemList);
+    // With keep (sorted, as LookupValues gives it), the values it holds stay
+    // however unused: a run that is undone removes only the values it made.
+    void RemoveUnusedLookupItems(TDataListBase* itemList, const std::vector<const TDataItem*>* keep = nullptr);
+    // Every value of every pick list, sorted by address.
+    std::vector<const TDataItem*> LookupValues() const;
     // As LookupItemModified, stopping after the first item that uses it.
     void LookupItemModifiedSingle(TLookupList* list, TLookupItem* item);
     // Recounts the uses of the field's values over the items that pass the
@@ -497,6 +501,8 @@ protected:
     std::unique_ptr<TMetaInfo> mMetaInfo;
 
 private:
+    // The pick lists of the registry's infos, each once.
+    std::vector<TLookupList*> DistinctLookupLists() const;
     bool mReadOnly = false;
     bool mForcedReadOnly = false;
     QString mLockedFileName;
