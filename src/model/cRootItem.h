@@ -222,6 +222,12 @@ public:
     virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty,
                                   QString* error = nullptr);
     bool MergeFromTextFile(const TImportSettings& settings, bool markDirty);
+    // The fields of the text import's fixed columns, in order (the product's
+    // LoadFromStringList reads them); none for the generic root.
+    virtual std::vector<int> TextImportFieldIDs() { return {}; }
+    // Whether the record is a header row: each value the name (or label) of
+    // the import column's field in its place.
+    bool IsTextImportHeader(const QStringList& record);
 
     // --- Template and icon images of pick-list values ---
     using TTemplateIconResolver =

@@ -354,6 +354,11 @@ bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, 
         report(readError);
         return false;
     }
+    // A header row (the text export's field names) is no item.
+    if (!records.isEmpty() && IsTextImportHeader(records.first())) {
+        records.removeFirst();
+        lines.removeFirst();
+    }
     // The values of the lines take their places in the pick lists once, at the end.
     TRootLookupListsBatch batch(this);
     QStringList unreadable;
@@ -393,6 +398,23 @@ bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, 
     if (!unreadable.isEmpty())
         report(QStringLiteral("%1: these lines could not be read and were skipped:\n%2")
                    .arg(settings.mFileName, unreadable.join(QLatin1Char('\n'))));
+    return true;
+}
+
+bool TRootItem::IsTextImportHeader(const QStringList& record)
+{
+    const std::vector<int> fieldIDs = TextImportFieldIDs();
+    if (record.isEmpty() || !mMetaInfo || fieldIDs.empty())
+        return false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        TDataField* field = i < qsizetype(fieldIDs.size()) ? mMetaInfo->FieldList().getField(fieldIDs[std::size_t(i)])
+                                                           : nullptr;
+        const QString value = record.at(i).trimmed();
+        if (!field
+            || (value.compare(field->name(), Qt::CaseInsensitive) != 0
+                && value.compare(field->Label_(), Qt::CaseInsensitive) != 0))
+            return false;
+    }
     return true;
 }
 
