@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPrinter>
@@ -73,7 +74,57 @@ TEST(HtmlPrinter, FortyFiveComicsAtTwentyPerPageGiveThreePages)
         const QString text = pdf.getAllText(page).text();
         EXPECT_TRUE(text.contains(QStringLiteral("Comics page %1 of 3").arg(page + 1))) << text.toStdString();
         EXPECT_TRUE(text.contains("Printed " + today)) << text.toStdString();
+        // The body is text too, not a picture of it: the list's title, its
+        // column header on every page, and the comics of the page.
+        if (page == 0)
+            EXPECT_TRUE(text.contains("Comic List")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Series")) << "the column header on page " << page + 1 << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("#%1").arg(page * 20 + 1)) || text.contains(QStringLiteral("%1").arg(page * 20 + 1)))
+            << text.toStdString();
     }
+    // Text, not pictures: a few kilobytes a page.
+    EXPECT_LT(QFileInfo(dir.filePath("out.pdf")).size(), 200 * 1024);
+}
+
+// One long list that runs over several pages: each page has the column
+// header once, and every comic is found as text.
+TEST(HtmlPrinter, ALongListHasItsColumnHeaderOnEveryPage)
+{
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+    TDataRefList items(nullptr, nullptr);
+    constexpr int kCount = 150;
+    for (int i = 1; i <= kCount; ++i) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(1000 + i);
+        items.Add(comic);
+    }
+    TTemplateList list;
+    list.Init("Comic", BuildDir() + "/Templates/", QString());
+    TPrintHtmlProcess process(nullptr, &root);
+    process.mList = &items;
+    process.mDetailsTemplateFile = list.PrintTemplatefilename();
+    process.mDetailsCSSFile = list.PrintTemplate()->mFolderName + list.PrintCSSFileName();
+    QString html, error;
+    ASSERT_TRUE(process.BuildPrintHtml({-1, -1, 540, false, true, false}, html, error)) << error.toStdString();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("long.pdf"));
+    ASSERT_TRUE(THtmlPrinter::Print(html, printer, {"", "&p", true}, error)) << error.toStdString();
+    QPdfDocument pdf;
+    pdf.load(dir.filePath("long.pdf"));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    ASSERT_GE(pdf.pageCount(), 2);
+    QString all;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const QString text = pdf.getAllText(page).text();
+        EXPECT_EQ(text.count("Series"), 1) << "page " << page + 1 << ": " << text.left(300).toStdString();
+        all += text;
+    }
+    for (int i = 1; i <= kCount; ++i)
+        ASSERT_TRUE(all.contains(QString::number(1000 + i))) << i;
 }
 
 TEST(HtmlPrinter, APageNotLoadedWithinTheTimeOutPrintsNothing)
