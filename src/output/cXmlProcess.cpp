@@ -203,15 +203,17 @@ void TXmlProcess::WriteItemsXmlFile(const QString& path, int first, int last)
         throw EDataWrite(file.errorString());
 }
 
-void TXmlProcess::DoCreateXML(const QString& path)
+bool TXmlProcess::DoCreateXML(const QString& path)
 {
     if (!Init()) {
         AbortProcess();
-        return;
+        return false;
     }
     InitProcess();
+    bool written = false;
     try {
         WriteItemsXmlFile(path, -1, -1);
+        written = true;
     } catch (const EDataWrite&) {
         ShowInfoMessage(FormatMessageTemplate(
             OutputText(QStringLiteral("IDS_42"),
@@ -222,4 +224,5 @@ void TXmlProcess::DoCreateXML(const QString& path)
         ShowInfoMessage(QString::fromLocal8Bit(e.what()));
     }
     ExitProcess();
+    return written;
 }

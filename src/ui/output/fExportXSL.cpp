@@ -93,8 +93,10 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
 
     auto* destination = Named(new QGroupBox(QStringLiteral("Destination"), general), "gbDestination");
     auto* destinationLayout = new QGridLayout(destination);
-    destinationLayout->addWidget(new QLabel(QStringLiteral("&Folder"), destination), 0, 0);
+    auto* folderLabel = new QLabel(QStringLiteral("&Folder"), destination);
+    destinationLayout->addWidget(folderLabel, 0, 0);
     edFolderName = Named(new QLineEdit(destination), "edFolderName");
+    folderLabel->setBuddy(edFolderName);
     destinationLayout->addWidget(edFolderName, 0, 1);
     btBrowse = Named(new QPushButton(QStringLiteral("..."), destination), "btBrowse");
     destinationLayout->addWidget(btBrowse, 0, 2);
