@@ -338,6 +338,8 @@ bool TExportHtmlProcess::WriteIndexPages()
             mXslProcessor->SetNumberParameter(QStringLiteral("indextablecols"), mIndexTableNumCols);
             mXslProcessor->SetBooleanParameter(QStringLiteral("thumbshowcaption"), mThumbShowCaption);
         }
+        if (!mIndexCSSFile.isEmpty())
+            mXslProcessor->SetParameter(QStringLiteral("stylesheet"), QFileInfo(mIndexCSSFile).fileName());
         if (mInsertNavigationBlock)
             AddIndexNavigation(page);
         if (!SaveResult(DestinationFile(IndexPageFileName(page))))
@@ -410,7 +412,7 @@ bool TExportHtmlProcess::DoExport()
 
         SetMessage(Text("strInitializingFolder", "Initializing destination folder ..."));
         QDir().mkpath(mDestinationFolder);
-        const QString indexCss = CssBeside(mIndexTemplateFile);
+        const QString indexCss = !mIndexCSSFile.isEmpty() ? mIndexCSSFile : CssBeside(mIndexTemplateFile);
         CopyReplacing(indexCss, DestinationFile(QFileInfo(indexCss).fileName()));
         UpdateProgressBar(Current() + 1);
 

@@ -69,6 +69,8 @@ public:
     QString mIndexTemplateFile;
     QString mDetailsTemplateFile;
     QString mDetailsCSSFile;
+    // The index pages' look; empty: the CSS file beside the index template.
+    QString mIndexCSSFile;
     bool mCreateThumbnails = true;
     bool mCreateDetailPages = false;
     QString mIndexFilename;

@@ -243,3 +243,18 @@ TEST(HtmlExport, NavigationLinksReachTheirPagesWhateverTheIndexName)
         EXPECT_GT(checked, 25) << name.toStdString();
     }
 }
+
+// The index look chosen in the dialog: the pages link it and it is copied
+// beside them, not the look beside the template.
+TEST(HtmlExport, TheChosenIndexLookIsLinkedAndCopied)
+{
+    TQuietMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(3);
+    ASSERT_TRUE(RunExport(collection, folder.path(), [](TExportHtmlProcess& p) {
+        p.mIndexCSSFile = TemplatesFolder() + QStringLiteral("exportindex_item_standard_dark.css");
+    }));
+    EXPECT_TRUE(Links(folder.filePath(QStringLiteral("index.html"))).contains(QStringLiteral("exportindex_item_standard_dark.css")));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("exportindex_item_standard_dark.css"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("exportindex_item_standard.css"))));
+}
