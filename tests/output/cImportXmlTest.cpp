@@ -311,5 +311,16 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
         EXPECT_EQ(ComicDifferences(*root, *was, *back, *now), "") << "comic " << i;
     }
     EXPECT_GT(loans, 0) << "some comics are lent";
+
+    // The same file once more: every comic is equal to its copy, so nothing
+    // changes, and no second loan is made.
+    const int loansBefore = back->LoanList().Count();
+    TImportXML again(nullptr, back.get());
+    again.mDataFileName = path;
+    again.mQuiet = true;
+    again.DoImport();
+    EXPECT_EQ(again.mError.toStdString(), "");
+    EXPECT_EQ(back->ItemList()->Count(), kCount);
+    EXPECT_EQ(back->LoanList().Count(), loansBefore);
     SetCurrentRoot(nullptr);
 }
