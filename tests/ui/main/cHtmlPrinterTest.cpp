@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -168,4 +169,50 @@ TEST(HtmlPrinter, ThePageCannotNavigateAway)
     const QString text = pdf.getAllText(0).text();
     EXPECT_TRUE(text.contains("Stay here")) << text.toStdString();
     EXPECT_FALSE(text.contains("Gone")) << text.toStdString();
+}
+
+// "Font size" of a generated list sizes the whole list, not only its title:
+// twice the size takes about twice the pages.
+TEST(HtmlPrinter, TheFontSizeOfAGeneratedListSizesItsRows)
+{
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+    SetCurrentRoot(&root);
+    TDataRefList items(nullptr, nullptr);
+    for (int i = 1; i <= 200; ++i) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(i);
+        items.Add(comic);
+    }
+    QTemporaryDir dir;
+    Prefs->SetUserTemplatesFolder(dir.path() + "/user/");
+    TTemplateList list;
+    const auto pagesAt = [&](int points) {
+        list.LoadGenerateSettings(2, "print");
+        list.mGenerate.fontSize = points;
+        QString error;
+        const QString name = QStringLiteral("size%1.xsl").arg(points);
+        EXPECT_TRUE(list.DoGenerateTemplate(2, "print", false, BuildDir() + "/print_template.xsl", name, error))
+            << error.toStdString();
+        TPrintHtmlProcess process(nullptr, &root);
+        process.mList = &items;
+        process.mDetailsTemplateFile = dir.path() + "/user/" + name;
+        process.mDetailsCSSFile = dir.path() + "/user/" + QStringLiteral("size%1.css").arg(points);
+        QString html;
+        EXPECT_TRUE(process.BuildPrintHtml({-1, -1, 540, false, true, false}, html, error)) << error.toStdString();
+        QPrinter printer(QPrinter::HighResolution);
+        QByteArray bytes;
+        EXPECT_TRUE(THtmlPrinter::LayoutPdf(html, printer, true, bytes, error)) << error.toStdString();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        return pdf.pageCount();
+    };
+    const int small = pagesAt(6);
+    const int large = pagesAt(18);
+    EXPECT_GE(small, 1);
+    EXPECT_GT(large, small * 2) << small << " pages at 6 pt, " << large << " at 18 pt";
+    SetCurrentRoot(nullptr);
 }
