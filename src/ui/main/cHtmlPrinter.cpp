@@ -225,7 +225,14 @@ bool THtmlPrinter::PaintPdf(const QByteArray& laidOut, QPrinter& printer, const 
             printer.newPage();
         const QSizeF points = document.pagePointSize(index);
         const QSize pixels = (points * renderDpi / 72.0).toSize();
-        const QImage picture = document.render(index, pixels);
+        // The engine leaves what it does not paint transparent: laid on
+        // white paper first, so its edge never blends into a grey frame.
+        QImage picture(pixels, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter onPaper(&picture);
+            onPaper.drawImage(0, 0, document.render(index, pixels));
+        }
         painter.drawImage(paper, picture);
         // Header and footer in the top and bottom margins.
         const QRectF top(margins.left(), 0, paper.width() - margins.left() - margins.right(), margins.top());

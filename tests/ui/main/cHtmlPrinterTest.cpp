@@ -216,3 +216,36 @@ TEST(HtmlPrinter, TheFontSizeOfAGeneratedListSizesItsRows)
     EXPECT_GT(large, small * 2) << small << " pages at 6 pt, " << large << " at 18 pt";
     SetCurrentRoot(nullptr);
 }
+
+// A printer gets pictures of the pages: no grey frame stands where the
+// page's body ends.
+TEST(HtmlPrinter, PicturesOfThePagesHaveNoFrameAroundTheBody)
+{
+    GlobalPrefsScope prefs;
+    QPrinter printer(QPrinter::HighResolution);
+    QByteArray laidOut;
+    QString error;
+    ASSERT_TRUE(THtmlPrinter::LayoutPdf("<html><body style=\"background: white\"><h1>List</h1></body></html>", printer,
+                                        true, laidOut, error))
+        << error.toStdString();
+    QTemporaryDir dir;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("pictures.pdf"));
+    ASSERT_TRUE(THtmlPrinter::PaintPdf(laidOut, printer, {"", "", true}, error)) << error.toStdString();
+    QPdfDocument pdf;
+    pdf.load(dir.filePath("pictures.pdf"));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    const QImage page = pdf.render(0, (pdf.pagePointSize(0) * 2).toSize());
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    // Below the title: every column is white from top to bottom.
+    for (int x = 0; x < paper.width(); ++x) {
+        int grey = 0;
+        for (int y = paper.height() / 4; y < paper.height() * 3 / 4; ++y)
+            grey += qGray(paper.pixel(x, y)) < 245;
+        ASSERT_EQ(grey, 0) << "column " << x;
+    }
+}
