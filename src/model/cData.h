@@ -623,6 +623,10 @@ public:
     // Each "loan" of the first "loans" below the element becomes a loan of
     // the root's loan list attached to this item.
     void LoadLoansFromXml(const TXmlElement& element);
+    // The current loan the items XML writes (the item element's "loan"), as
+    // a loan of the root's loan list; none when the item has one already.
+    // Only for an item that is in the collection: the root owns the loan.
+    void LoadCurrentLoanFromXMLNode(const TXmlElement& item);
     // "collection" with the sub-collection's elements; nothing without one.
     void AddCollectionToXml(QIODevice& stream, TXMLType xmlType, bool idOnly);
     // The sub-collection a "collection" element below the element names.
@@ -885,6 +889,9 @@ protected:
     mutable std::unique_ptr<TDataList> mUserDefinedValues;
 
 private:
+    // One loan element as a new loan of the root attached to this item;
+    // false without a root that makes loans.
+    bool AddLoanFromXMLNode(const TXmlElement& entry);
     // The first read of a pending id: the root's next id, passed on to the
     // item's loans.
     int AssignPendingID();

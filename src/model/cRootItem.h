@@ -177,7 +177,11 @@ public:
     bool LookupItemUsed(TLookupList* list, TLookupItem* item);
     bool LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBase* itemList);
     // Removes from every pick list the values no item of the list uses.
-    void RemoveUnusedLookupItems(TDataListBase* itemList);
+    // With keep (sorted, as LookupValues gives it), the values it holds stay
+    // however unused: a run that is undone removes only the values it made.
+    void RemoveUnusedLookupItems(TDataListBase* itemList, const std::vector<const TDataItem*>* keep = nullptr);
+    // Every value of every pick list, sorted by address.
+    std::vector<const TDataItem*> LookupValues() const;
     // As LookupItemModified, stopping after the first item that uses it.
     void LookupItemModifiedSingle(TLookupList* list, TLookupItem* item);
     // Recounts the uses of the field's values over the items that pass the
@@ -218,6 +222,12 @@ public:
     virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty,
                                   QString* error = nullptr);
     bool MergeFromTextFile(const TImportSettings& settings, bool markDirty);
+    // The fields of the text import's fixed columns, in order (the product's
+    // LoadFromStringList reads them); none for the generic root.
+    virtual std::vector<int> TextImportFieldIDs() { return {}; }
+    // Whether the record is a header row: each value the name (or label) of
+    // the import column's field in its place.
+    bool IsTextImportHeader(const QStringList& record);
 
     // --- Template and icon images of pick-list values ---
     using TTemplateIconResolver =
@@ -497,6 +507,8 @@ protected:
     std::unique_ptr<TMetaInfo> mMetaInfo;
 
 private:
+    // The pick lists of the registry's infos, each once.
+    std::vector<TLookupList*> DistinctLookupLists() const;
     bool mReadOnly = false;
     bool mForcedReadOnly = false;
     QString mLockedFileName;

@@ -1,6 +1,7 @@
 #include "output/cImportXml.h"
 
 #include "model/cData.h"
+#include "model/cLoans.h"
 #include "model/cRootItem.h"
 #include "output/OutputTexts.h"
 #include "platform/xml/XmlDocument.h"
@@ -216,6 +217,8 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
     };
     std::vector<TChange> changes;
     const int addedBefore = mNrAdded;
+    // The pick-list values before the run: an undo removes the ones it made.
+    const std::vector<const TDataItem*> valuesBefore = mRoot->LookupValues();
     TItemsReader reader(mDataFileName, mRoot->getXMLItemTag());
     try {
         TImagesFolderScope folder(mImagesFolder);
@@ -233,6 +236,9 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                     mRoot->AllocateIndex();
                 }
                 list->AddOwned(std::move(owned));
+                // Only now: the root owns the loan, and an item that does
+                // not enter the collection must leave none behind.
+                item->LoadCurrentLoanFromXMLNode(element);
                 if (!hash.isEmpty())
                     byHash.insert(hash, item);
                 changes.push_back({item, nullptr});
@@ -263,8 +269,11 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                     mReplaced.erase(back);
                 }
             }
+            if (auto* loans = dynamic_cast<TLoanList*>(&mRoot->LoanList()))
+                loans->RemoveHistory(change->added);
             list->Extract(change->added);
         }
+        mRoot->RemoveUnusedLookupItems(list, &valuesBefore);
         mNrAdded = addedBefore;
     }
 }

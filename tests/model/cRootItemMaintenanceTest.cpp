@@ -100,6 +100,17 @@ TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
     EXPECT_EQ(root.mGenres->getItem(0), genre);
     EXPECT_EQ(item->mPublisher->DisplayName(), QStringLiteral("Used"));
 
+    // An undone run removes only what it made: values that were there before
+    // stay even when nothing uses them.
+    TLookupItem* before = root.mPublishers->AddItemByName(QStringLiteral("Kept though unused"), false);
+    const std::vector<const TDataItem*> valuesBefore = root.LookupValues();
+    root.mPublishers->AddItemByName(QStringLiteral("Alpha Series"), false);
+    root.mGenres->AddItemByName(QStringLiteral("Beta Genre"), false);
+    root.RemoveUnusedLookupItems(root.ItemList(), &valuesBefore);
+    ASSERT_EQ(root.mPublishers->Count(), 2);
+    EXPECT_EQ(root.mPublishers->getItem(1), before);
+    ASSERT_EQ(root.mGenres->Count(), 1);
+
     // A collection without items keeps no value at all.
     TLookupTestRoot empty;
     empty.mPublishers->AddItemByName(QStringLiteral("Alone"), false);

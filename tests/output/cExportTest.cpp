@@ -308,3 +308,54 @@ TEST(TextExport, AFullDiskIsNamedAndTheEarlierFileKept)
     EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("export.txt")});
     disk.Release();
 }
+
+// The export's header row and a comic without an issue number come back as
+// they went: the header is no comic, the empty issue stays no issue; a file
+// whose first row only looks a little like a header keeps that row.
+TEST(TextExport, AnExportWithFieldNamesReadsBackWithoutItsHeaderRow)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(0);
+    const QStringList rows[] = {
+        {QStringLiteral("Alpha Series"), QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("Acme")},
+        {QStringLiteral("Beta Series"), QString(), QString(), QStringLiteral("Zoë Press")},
+    };
+    for (const QStringList& row : rows) {
+        TComic* comic = collection.root.AddComic();
+        comic->LoadFromStringList(row);
+        collection.items.Add(comic);
+    }
+    ASSERT_EQ(collection.root.Comic(1)->IssueNr(), kNoIssueNr);
+    for (const char* qualifier : {"\"", ""}) {
+        TExportAscii exporter(nullptr);
+        exporter.mList = &collection.items;
+        UseImportColumns(collection, exporter);
+        exporter.mDelimiter = QStringLiteral(",");
+        exporter.mTextQualifier = QString::fromLatin1(qualifier);
+        exporter.mIncludeFieldNames = true;
+        exporter.mFileName = folder.filePath(QStringLiteral("named.txt"));
+        ASSERT_TRUE(exporter.DoExport(100, TExportDestination::edFile));
+
+        TComicFileRoot target;
+        TComicImportSettings settings(QStringLiteral(","), QString::fromLatin1(qualifier), exporter.mFileName);
+        QString error;
+        ASSERT_TRUE(target.LoadFromTextFile(settings, -1, false, &error)) << error.toStdString();
+        ASSERT_EQ(target.ItemList()->Count(), 2) << "qualifier " << qualifier;
+        for (int i = 0; i < 2; ++i)
+            for (int id : kImportColumns)
+                EXPECT_EQ(target.Comic(i)->getValueAsStringByID(id, true),
+                          collection.root.Comic(i)->getValueAsStringByID(id, true))
+                    << "qualifier " << qualifier << " row " << i << " field " << id;
+        EXPECT_EQ(target.Comic(1)->IssueNr(), kNoIssueNr);
+    }
+
+    // Not a header: a series that shares a field's name, with other values.
+    const QString path = folder.filePath(QStringLiteral("series.txt"));
+    WriteText(path, "Series,1,,Acme\r\nOther,2,,Acme\r\n");
+    TComicFileRoot target;
+    TComicImportSettings settings(QStringLiteral(","), QString(), path);
+    ASSERT_TRUE(target.LoadFromTextFile(settings, -1, false));
+    ASSERT_EQ(target.ItemList()->Count(), 2);
+    EXPECT_EQ(target.Comic(0)->getValueAsStringByID(BookFieldID::dfSeries, true), QStringLiteral("Series"));
+}

@@ -143,6 +143,9 @@ TEST_F(DetailsPage, ItemPageFromTheDefaultTemplate)
         EXPECT_TRUE(page.contains(QLatin1String(expected))) << expected;
     EXPECT_TRUE(page.contains("<BASE href=\"" + PathToFileURL(DefaultTemplatesFolder())));
     EXPECT_FALSE(page.contains("KVXBACKDROP"));
+    // Without covers: no picture that cannot show, no text in its place.
+    for (const char* broken : {"id=\"frontcover\"", "id=\"backcover\"", "Front cover", "Back cover", "src=\"file://\""})
+        EXPECT_FALSE(page.contains(QLatin1String(broken))) << broken;
 
     const QString empty = form->BuildDetailsPage(nullptr, false, true, true);
     EXPECT_TRUE(empty.contains("HREF=\"view_item_details_blue.css\"")) << empty.toStdString();
