@@ -246,6 +246,9 @@ void TfmMain::PassSettingsToViews()
     mViews->mReadOnly = Root() && Root()->ModeReadOnly();
     mViews->mSelectedCollectionId = mSelectedCollectionId;
     mViews->mCollectionStatusFilter = CollectionStatusFilter();
+    // The check column shows from the start when the setting asks for it,
+    // not only after a round through edit mode.
+    mViews->mSelectionMode = InSelectionMode();
 }
 
 void TfmMain::FreeDatabaseRoot()
@@ -258,8 +261,10 @@ void TfmMain::FreeDatabaseRoot()
 
 void TfmMain::InitTree()
 {
-    if (mViews && mViews->Root())
+    if (mViews && mViews->Root()) {
+        PassSettingsToViews();
         mViews->InitTree();
+    }
 }
 
 void TfmMain::ClearTree()

@@ -160,6 +160,8 @@ void TfmMainBase::acEnableFilterExecute()
         RestoreState(current, true, true);
         UpdateInterface();
     }
+    // The saved filters' ticks follow the switch.
+    BuildFilterMenu();
     CalcStats(mGroupFieldPreset, true, true);
 }
 
@@ -648,5 +650,6 @@ void TfmMainBase::ConnectArrangeHooks(TMainViewsHooks& hooks)
     };
     hooks.RefreshAlphabetBar = [this] { RefreshAlphabetBar(); };
     hooks.RebuildCollectionTabs = [this] { RefreshCollectionTabs(); };
+    hooks.FilterEnabled = [this] { return mActiveFilterEnabled; };
     hooks.CalcStats = [this](int groupPreset) { CalcStats(groupPreset, false, false); };
 }
