@@ -246,9 +246,6 @@ void TfmMain::PassSettingsToViews()
     mViews->mReadOnly = Root() && Root()->ModeReadOnly();
     mViews->mSelectedCollectionId = mSelectedCollectionId;
     mViews->mCollectionStatusFilter = CollectionStatusFilter();
-    // The check column shows from the start when the setting asks for it,
-    // not only after a round through edit mode.
-    mViews->mSelectionMode = InSelectionMode();
 }
 
 void TfmMain::FreeDatabaseRoot()
@@ -261,10 +258,8 @@ void TfmMain::FreeDatabaseRoot()
 
 void TfmMain::InitTree()
 {
-    if (mViews && mViews->Root()) {
-        PassSettingsToViews();
+    if (mViews && mViews->Root())
         mViews->InitTree();
-    }
 }
 
 void TfmMain::ClearTree()

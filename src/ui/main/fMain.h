@@ -507,6 +507,8 @@ private:
     void ConnectViewEvents();
     // The steps of a switch of edit mode once the action shows the new mode.
     void ApplyEditMode();
+    // Whether the list showed its check column when edit mode began.
+    bool mSelectionModeBeforeEdit = false;
     int mThumbRepairQuestions = 0;
     // ===== End of these events =====
     // ===== Batch link of the selection (fMainBatchLink.cpp) =====

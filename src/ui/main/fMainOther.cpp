@@ -719,7 +719,7 @@ void TfmMain::cmdExportTesselClick()
                                                 "of your own first.")));
     } else if (!IsSignedIn()) {
         ShowInfoMessage(LangText(QStringLiteral("strCloudSyncNotLoggedIn"),
-                                 QStringLiteral("Please sign in to your online account first (Tools > Options).")));
+                                 QStringLiteral("Please sign in to your online account first (Tools > Online Account).")));
     } else {
         SaveState();
         OpenCloudSync();

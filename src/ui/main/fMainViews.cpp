@@ -245,7 +245,6 @@ void TfmMainBase::SetAlphabetBarVisible(bool visible)
 {
     if (!pnAlphabetBar || visible == !pnAlphabetBar->isHidden())
         return;
-    acShowAlphabetBar->setChecked(visible);
     mShowAlphabetBar = visible;
     pnAlphabetBar->setVisible(visible);
     acShowAlphabetBar->setText(LangText(QStringLiteral("strShowAlphabetBar"), QStringLiteral("Show Alphabet Bar")));

@@ -45,6 +45,9 @@ void TfmMain::ConnectViewEvents()
             menu->popup(at);
     };
     hooks.ShowTreeFolderMenu = [this](TDataObject* folder, const QPoint& at) {
+        // The right click may have just selected the folder: its commands
+        // follow before the menu shows.
+        UpdateInterface();
         UpdateMarkCompletedCaption(dynamic_cast<TDataItem*>(folder));
         if (auto* menu = findChild<QMenu*>(QStringLiteral("pmTreeLookupItem")))
             menu->popup(at);
@@ -186,9 +189,12 @@ void TfmMain::ApplyEditMode()
     // Entering edit mode keeps the cell the person was on: its field, since
     // the check column comes and goes and the columns shift with it.
     const std::optional<TListColumn> focusedColumn = mViews->ListColumnAt(mViews->tlMain->currentIndex().column());
-    if (Prefs && Prefs->MainSelectionMode()) {
-        // The check column is shown only outside edit mode.
-        mViews->mSelectionMode = InSelectionMode();
+    if (Prefs && Prefs->MainSelectionMode() && (editing || mSelectionModeBeforeEdit)) {
+        // The check column goes in edit mode and comes back after it only
+        // when it showed before: the list looks as it did.
+        if (editing)
+            mSelectionModeBeforeEdit = mViews->mSelectionMode;
+        mViews->mSelectionMode = editing ? false : mSelectionModeBeforeEdit;
         mViews->UpdateListViewColumns(false);
         mViews->RefreshListAndTree();
     }

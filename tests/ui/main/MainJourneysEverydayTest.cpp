@@ -230,19 +230,29 @@ TEST(EverydayJourneys, SelectAllTakesEveryComicOnEveryPath)
 
 // --- Edit mode ---
 
-// With the check column shown, F2 on a clicked Publisher cell edits the
-// publisher (the column shifts when the check column goes), and leaving edit
-// mode gives back the list as it was.
+// F2 on a clicked Publisher cell edits the publisher, after a first round
+// through edit mode too (whose check column once shifted the columns), and
+// leaving edit mode gives back the list as it was.
 TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
 {
     TMainJourney journey(30);
     ASSERT_TRUE(journey.IsOpen());
     Prefs->SetMainSelectionMode(true);
-    journey.Close();
-    journey.Open();
-    ASSERT_TRUE(journey.Views().ListModel()->Columns().front().checkColumn) << "the check column shows";
+    QTreeView* list = journey.Views().tlMain;
     const QStringList before = HeaderCaptions(journey);
-    const int columnsBefore = journey.Views().tlMain->model()->columnCount();
+    const int columnsBefore = list->model()->columnCount();
+    const bool checkColumnBefore = journey.Views().ListModel()->Columns().front().checkColumn;
+
+    // A round through edit mode leaves the list as it was.
+    ClickCell(journey, 1, 1);
+    journey.Press(QKeySequence(Qt::Key_F2), list);
+    ASSERT_TRUE(journey.Window().InEditMode());
+    list->setFocus();
+    journey.Press(QKeySequence(Qt::Key_F2), list);
+    ASSERT_FALSE(journey.Window().InEditMode());
+    EXPECT_EQ(HeaderCaptions(journey), before);
+    EXPECT_EQ(list->model()->columnCount(), columnsBefore);
+    EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
 
     const int publisher = ColumnOf(journey, BookFieldID::dfPublisher);
     ASSERT_GT(publisher, 0);
@@ -252,7 +262,6 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
     const QString seriesBefore = ValueOf(comic, BookFieldID::dfSeries);
     const int id = comic->Id();
 
-    QTreeView* list = journey.Views().tlMain;
     journey.Press(QKeySequence(Qt::Key_F2), list);
     ASSERT_TRUE(journey.Window().InEditMode());
     EXPECT_EQ(list->currentIndex().column(), ColumnOf(journey, BookFieldID::dfPublisher))
@@ -267,10 +276,7 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
     ASSERT_FALSE(journey.Window().InEditMode());
     EXPECT_EQ(HeaderCaptions(journey), before);
     EXPECT_EQ(list->model()->columnCount(), columnsBefore);
-    int checkColumns = 0;
-    for (const TListColumn& column : journey.Views().ListModel()->Columns())
-        checkColumns += column.checkColumn;
-    EXPECT_EQ(checkColumns, 1);
+    EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
 
     journey.SaveAndReopen();
     TDataItem* saved = nullptr;
@@ -357,6 +363,74 @@ TEST(EverydayJourneys, TheFilterSwitchSwitchesByMenuKeyAndTick)
     ASSERT_TRUE(journey.TriggerMenu({"Search", "Filters", "One Series"}));
     EXPECT_TRUE(onOff->isChecked());
     EXPECT_EQ(journey.ListRowCount(), ofSeries);
+}
+
+// --- Menus and keys ---
+
+// A right click on a folder that is not selected selects it and offers its
+// commands at once, without a left click first.
+TEST(EverydayJourneys, RightClickOnAnUnselectedFolderSelectsItAndOffersItsCommands)
+{
+    // Enough comics for several series folders.
+    TMainJourney journey(400);
+    ASSERT_TRUE(journey.IsOpen());
+    QTreeView* tree = journey.Views().tvMain;
+    tree->expandAll();
+    const QModelIndex collection = tree->model()->index(0, 0);
+    ASSERT_GT(tree->model()->rowCount(collection), 1);
+    const QModelIndex folder = tree->model()->index(1, 0, collection);
+    ASSERT_NE(tree->currentIndex(), folder) << "the folder is not selected yet";
+    tree->scrollTo(folder);
+    QMenu* menu = journey.RightClick(tree->viewport(), tree->visualRect(folder).center());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tree->currentIndex(), folder);
+    QStringList enabled;
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            enabled << PlainCaption(action->text());
+    // The folders are series: the commands name them.
+    for (const char* command : {"Edit Series...", "Manage Series List..."})
+        EXPECT_TRUE(enabled.contains(QString::fromLatin1(command)))
+            << command << " in " << enabled.join(" | ").toStdString();
+    journey.CloseMenus();
+}
+
+// Ctrl+P opens the print window as File > Print does; the alphabet bar's
+// command says what it does and carries no tick beside "Hide".
+TEST(EverydayJourneys, CtrlPPrintsAndTheAlphabetBarCommandReadsRight)
+{
+    TMainJourney journey(10);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.ClickRow(1);
+    journey.Modals().seen.clear();
+    journey.Press(QKeySequence(Qt::CTRL | Qt::Key_P), journey.Views().tlMain);
+    ASSERT_FALSE(journey.Modals().seen.isEmpty()) << "Ctrl+P opened nothing";
+    EXPECT_EQ(journey.Modals().seen.front().kind, "TfmPrintItems");
+    EXPECT_TRUE(journey.Warnings().Containing("Ambiguous shortcut").isEmpty());
+
+    QAction* alphabet = journey.Window().Command(QStringLiteral("acShowAlphabetBar"));
+    ASSERT_NE(alphabet, nullptr);
+    QWidget* bar = journey.Window().findChild<QWidget*>(QStringLiteral("pnAlphabetBar"));
+    for (int round = 0; round < 2; ++round) {
+        const bool shown = bar ? bar->isVisible() : alphabet->text().contains("Hide");
+        EXPECT_EQ(PlainCaption(alphabet->text()), shown ? "Hide Alphabet Bar" : "Show Alphabet Bar");
+        EXPECT_FALSE(alphabet->isChecked()) << alphabet->text().toStdString();
+        ASSERT_TRUE(journey.TriggerMenu({"View", PlainCaption(alphabet->text())}));
+        if (bar)
+            EXPECT_NE(bar->isVisible(), shown);
+    }
+}
+
+// Synchronize without an account names the command that signs in.
+TEST(EverydayJourneys, SyncWithoutAnAccountNamesTheSignInCommand)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"KVX Cloud", "Synchronize"}));
+    const QStringList told = journey.Modals().TextsContaining("sign in");
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.front().contains("Tools > Online Account")) << told.front().toStdString();
 }
 
 } // namespace
