@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -431,6 +433,36 @@ TEST(EverydayJourneys, SyncWithoutAnAccountNamesTheSignInCommand)
     const QStringList told = journey.Modals().TextsContaining("sign in");
     ASSERT_FALSE(told.isEmpty());
     EXPECT_TRUE(told.front().contains("Tools > Online Account")) << told.front().toStdString();
+}
+
+// --- A damaged file ---
+
+// A collection file cut short opens with what could be read: the person is
+// told, and is asked nothing about thumbnails, and the lower panel stays on
+// the details.
+TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
+{
+    TMainJourney journey(300);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.Close();
+    {
+        QFile file(journey.FileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+    }
+    journey.Modals().seen.clear();
+    journey.Open();
+    ASSERT_TRUE(journey.IsOpen());
+    RunEvents(1500);
+    QStringList kinds;
+    for (const auto& seen : journey.Modals().seen)
+        kinds << seen.kind + ": " + seen.text.left(60);
+    EXPECT_FALSE(journey.Modals().TextsContaining("Error reading from file").isEmpty()) << kinds.join("\n").toStdString();
+    EXPECT_TRUE(journey.Modals().TextsContaining("thumbnails").isEmpty()) << kinds.join("\n").toStdString();
+    EXPECT_GT(journey.ComicCount(), 0) << "the comics read before the damage are kept";
+    QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
 }
 
 } // namespace
