@@ -341,6 +341,9 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
     const bool wasIgnoring = mViews.mIgnoreEvents;
     mViews.mIgnoreEvents = true;
     TDataItem* current = mViews.GetCurrentItem();
+    // The column clicked stays where it was: the rebuild would scroll back to
+    // the first column.
+    const int scrolledTo = mViews.tlMain->horizontalScrollBar()->value();
     if (mViews.mListType == kListTypeLookup) {
         if (mViews.Hooks().ToggleGroupSortField)
             mViews.Hooks().ToggleGroupSortField();
@@ -382,6 +385,7 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
         mViews.RefreshList(true);
         mViews.RestoreState(current, true, true);
     }
+    mViews.tlMain->horizontalScrollBar()->setValue(scrolledTo);
     QApplication::restoreOverrideCursor();
     if (mViews.Hooks().UpdateInterface)
         mViews.Hooks().UpdateInterface();

@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -463,6 +464,32 @@ TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
     QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
     ASSERT_NE(lower, nullptr);
     EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
+}
+
+// A header click far to the right sorts by that column and leaves it in
+// view (the list once scrolled back to its first column).
+TEST(EverydayJourneys, AHeaderClickKeepsTheSortedColumnInView)
+{
+    TMainJourney journey(50);
+    ASSERT_TRUE(journey.IsOpen());
+    QTreeView* list = journey.Views().tlMain;
+    QHeaderView* header = list->header();
+    // Narrow enough that the columns do not all fit.
+    journey.Window().resize(700, journey.Window().height());
+    RunEvents(100);
+    QScrollBar* across = list->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0) << "the columns fit: nothing to scroll";
+    across->setValue(across->maximum());
+    RunEvents(30);
+    const int scrolled = across->value();
+    const int column = header->logicalIndexAt(header->viewport()->width() - 20);
+    ASSERT_GT(column, 0);
+    const QString caption = list->model()->headerData(column, Qt::Horizontal).toString();
+    journey.Click(header->viewport(), QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    EXPECT_EQ(across->value(), scrolled);
+    const int now = header->logicalIndexAt(header->viewport()->width() - 20);
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(list->model()->headerData(now, Qt::Horizontal).toString(), caption) << "the sorted column is in view";
 }
 
 } // namespace
