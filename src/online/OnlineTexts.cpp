@@ -58,24 +58,6 @@ QString OnlineText(const char* key)
     return Texts().value(name, name);
 }
 
-namespace {
-// The failure of the transfer itself in a few words, empty for none known.
-QString TransferFailureWords(int code)
-{
-    switch (code) {
-    case HttpError::kHostNotFound: return QStringLiteral("host not found");
-    case HttpError::kConnectionRefused: return QStringLiteral("connection refused");
-    case HttpError::kTimedOut: return QStringLiteral("the connection timed out");
-    case HttpError::kNetworkDown: return QStringLiteral("the network is down");
-    case HttpError::kNetworkUnreachable: return QStringLiteral("the network cannot be reached");
-    case HttpError::kConnectionAborted: return QStringLiteral("the connection was aborted");
-    case HttpError::kConnectionReset: return QStringLiteral("the connection was reset");
-    case HttpError::kAddressRefused: return QStringLiteral("the address is not allowed");
-    default: return code > HttpError::kOtherBase ? QStringLiteral("the transfer failed") : QString();
-    }
-}
-} // namespace
-
 QString OnlineFailureText(int httpErrorCode, int statusCode)
 {
     const int code = httpErrorCode ? httpErrorCode : statusCode;
@@ -83,8 +65,8 @@ QString OnlineFailureText(int httpErrorCode, int statusCode)
     QString words;
     if (answered)
         words = QStringLiteral("The online database answered with an error (status %1).").arg(code);
-    else if (const QString reason = TransferFailureWords(code); !reason.isEmpty())
-        words = QStringLiteral("The online database could not be reached (%1).").arg(reason);
+    else if (code != 0)
+        words = QStringLiteral("The online database could not be reached (%1).").arg(HttpFailureReason(code));
     else
         words = QStringLiteral("The online database could not be reached.");
     return code ? QStringLiteral("%1 Error: %2").arg(words).arg(code) : words;
