@@ -309,6 +309,8 @@ public:
     void acEditLookupListsExecute();
     void acEditLookupItemFromTreeExecute();
     void acEditLookupItemFromListExecute();
+    // The caption of the dialog that edits a folder's value of the field.
+    QString EditValueCaption(TDataField* field) const;
     virtual void acManageLookupListFromTreeExecute();
     void acManageLookupListFromListExecute();
     void miManageListClick(QAction* sender);
