@@ -395,7 +395,12 @@ TEST(EverydayJourneys, RightClickOnAnUnselectedFolderSelectsItAndOffersItsComman
     for (const char* command : {"Edit Series...", "Manage Series List..."})
         EXPECT_TRUE(enabled.contains(QString::fromLatin1(command)))
             << command << " in " << enabled.join(" | ").toStdString();
-    journey.CloseMenus();
+
+    // Its edit command opens the value's dialog, captioned in words.
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.ClickMenuEntry(menu, "Edit Series..."));
+    ASSERT_FALSE(journey.Modals().seen.isEmpty());
+    EXPECT_EQ(journey.Modals().seen.front().title, "Edit Series");
 }
 
 // Ctrl+P opens the print window as File > Print does; the alphabet bar's
