@@ -246,16 +246,21 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
     const int columnsBefore = list->model()->columnCount();
     const bool checkColumnBefore = journey.Views().ListModel()->Columns().front().checkColumn;
 
+    // F2 leaves edit mode, and the list is as it was before.
+    const auto leaveEditMode = [&] {
+        list->setFocus();
+        journey.Press(QKeySequence(Qt::Key_F2), list);
+        ASSERT_FALSE(journey.Window().InEditMode());
+        EXPECT_EQ(HeaderCaptions(journey), before);
+        EXPECT_EQ(list->model()->columnCount(), columnsBefore);
+        EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
+    };
+
     // A round through edit mode leaves the list as it was.
     ClickCell(journey, 1, 1);
     journey.Press(QKeySequence(Qt::Key_F2), list);
     ASSERT_TRUE(journey.Window().InEditMode());
-    list->setFocus();
-    journey.Press(QKeySequence(Qt::Key_F2), list);
-    ASSERT_FALSE(journey.Window().InEditMode());
-    EXPECT_EQ(HeaderCaptions(journey), before);
-    EXPECT_EQ(list->model()->columnCount(), columnsBefore);
-    EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
+    leaveEditMode();
 
     const int publisher = ColumnOf(journey, BookFieldID::dfPublisher);
     ASSERT_GT(publisher, 0);
@@ -274,12 +279,7 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
     EXPECT_EQ(ValueOf(comic, BookFieldID::dfPublisher), QStringLiteral("Typed Publisher"));
     EXPECT_EQ(ValueOf(comic, BookFieldID::dfSeries), seriesBefore);
 
-    list->setFocus();
-    journey.Press(QKeySequence(Qt::Key_F2), list);
-    ASSERT_FALSE(journey.Window().InEditMode());
-    EXPECT_EQ(HeaderCaptions(journey), before);
-    EXPECT_EQ(list->model()->columnCount(), columnsBefore);
-    EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
+    leaveEditMode();
 
     journey.SaveAndReopen();
     TDataItem* saved = nullptr;
