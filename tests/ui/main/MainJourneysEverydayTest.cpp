@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -495,6 +496,41 @@ TEST(EverydayJourneys, AHeaderClickKeepsTheSortedColumnInView)
     const int now = header->logicalIndexAt(header->viewport()->width() - 20);
     ASSERT_GE(now, 0);
     EXPECT_EQ(list->model()->headerData(now, Qt::Horizontal).toString(), caption) << "the sorted column is in view";
+}
+
+// --- Readable ---
+
+// The labels of the main window show their whole texts, in the dark and the
+// light look, at the default font and a larger one.
+TEST(EverydayJourneys, NoLabelOfTheMainWindowIsNarrowerThanItsText)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.ClickRow(1);
+    const auto check = [&](const char* look, const char* font) {
+        RunEvents(200);
+        int seen = 0;
+        for (QLabel* label : journey.Window().findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull() ||
+                label->width() < 2)
+                continue;
+            // Texts a label elides on purpose end in an ellipsis.
+            if (label->text().endsWith(QChar(0x2026)))
+                continue;
+            ++seen;
+            EXPECT_LE(label->sizeHint().width(), label->width())
+                << look << ", " << font << ": " << label->objectName().toStdString() << " \""
+                << label->text().toStdString() << "\"";
+        }
+        EXPECT_GT(seen, 3) << look << ", " << font << ": the window's labels were looked at";
+    };
+    for (const char* look : {"Dark", "Light"}) {
+        ASSERT_TRUE(journey.TriggerMenu({"View", "Skin", look}));
+        check(look, "default font");
+        ASSERT_TRUE(journey.TriggerMenu({"View", "Change Fonts", "Larger Font (Ctrl++)"}));
+        check(look, "larger font");
+        ASSERT_TRUE(journey.TriggerMenu({"View", "Change Fonts", "Reset Font Size(Ctrl+0)"}));
+    }
 }
 
 } // namespace
