@@ -195,6 +195,8 @@ TfmFilterTree::TfmFilterTree(TFilterList& filters, const TListTypeSet& listTypeS
     : QDialog(owner), mFilters(filters), mModel(filters, filterType)
 {
     setObjectName(QStringLiteral("fmFilterTree"));
+    // A caption of its own: without one the desktop shows the bare program name.
+    setWindowTitle(QStringLiteral("Set Filter"));
     TAppFonts::SetFonts(this);
     mModel.SetListTypeSet(listTypeSet);
     auto* layout = new QVBoxLayout(this);

@@ -367,6 +367,12 @@ TEST(EverydayJourneys, TheFilterSwitchSwitchesByMenuKeyAndTick)
     ASSERT_TRUE(journey.TriggerMenu({"Search", "Filters", "One Series"}));
     EXPECT_TRUE(onOff->isChecked());
     EXPECT_EQ(journey.ListRowCount(), ofSeries);
+
+    // The filter editor has a caption of its own, not the bare program name.
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"Search", "Filters", "Custom..."}));
+    ASSERT_FALSE(journey.Modals().seen.isEmpty());
+    EXPECT_EQ(journey.Modals().seen.front().title, "Set Filter");
 }
 
 // --- Menus and keys ---
