@@ -17,6 +17,7 @@
 #include "storage/cBookItemMetaInfo.h"
 #include "support/EventWait.h"
 #include "support/QStringPrinter.h"
+#include "ui/common/fURLMessage.h"
 #include "ui/edit/fComic.h"
 #include "ui/edit/fComicBatch.h"
 #include "ui/edit/fComicPages.h"
@@ -40,6 +41,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -450,32 +452,50 @@ TEST(EverydayJourneys, SyncWithoutAnAccountNamesTheSignInCommand)
 
 // --- A damaged file ---
 
-// A collection file cut short opens with what could be read: the person is
-// told, and is asked nothing about thumbnails, and the lower panel stays on
-// the details.
+// A collection file cut short opens with what could be read, or with its
+// automatic backup when the person takes it: the person is told, is asked
+// nothing about thumbnails, and the lower panel stays on the details.
 TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
 {
-    TMainJourney journey(300);
-    ASSERT_TRUE(journey.IsOpen());
-    journey.Close();
-    {
-        QFile file(journey.FileName());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+    for (const bool takeBackup : {false, true}) {
+        SCOPED_TRACE(takeBackup ? "backup taken" : "what could be read");
+        TMainJourney journey(300);
+        ASSERT_TRUE(journey.IsOpen());
+        journey.Close();
+        {
+            QFile file(journey.FileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(file.size() * 2 / 3));
+        }
+        journey.Modals().seen.clear();
+        bool offered = false;
+        journey.Modals().answer = [&](QWidget* window) {
+            auto* message = qobject_cast<TfmURLMessage*>(window);
+            if (!takeBackup || !message || !message->btYes || !message->btYes->isVisible())
+                return false;
+            offered = true;
+            QTimer::singleShot(0, message, [message] { QTest::mouseClick(message->btYes, Qt::LeftButton); });
+            return true;
+        };
+        journey.Open();
+        journey.Modals().answer = nullptr;
+        ASSERT_TRUE(journey.IsOpen());
+        RunEvents(1500);
+        QStringList kinds;
+        for (const auto& seen : journey.Modals().seen)
+            kinds << seen.kind + ": " + seen.text.left(60);
+        EXPECT_FALSE(journey.Modals().TextsContaining("Error reading from file").isEmpty())
+            << kinds.join("\n").toStdString();
+        EXPECT_TRUE(journey.Modals().TextsContaining("thumbnails").isEmpty()) << kinds.join("\n").toStdString();
+        EXPECT_GT(journey.ComicCount(), 0) << "the comics read before the damage are kept";
+        if (takeBackup) {
+            EXPECT_TRUE(offered) << "the load's backup is offered: " << kinds.join("\n").toStdString();
+            EXPECT_EQ(journey.ComicCount(), 300) << "the backup holds every comic";
+        }
+        QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+        ASSERT_NE(lower, nullptr);
+        EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
     }
-    journey.Modals().seen.clear();
-    journey.Open();
-    ASSERT_TRUE(journey.IsOpen());
-    RunEvents(1500);
-    QStringList kinds;
-    for (const auto& seen : journey.Modals().seen)
-        kinds << seen.kind + ": " + seen.text.left(60);
-    EXPECT_FALSE(journey.Modals().TextsContaining("Error reading from file").isEmpty()) << kinds.join("\n").toStdString();
-    EXPECT_TRUE(journey.Modals().TextsContaining("thumbnails").isEmpty()) << kinds.join("\n").toStdString();
-    EXPECT_GT(journey.ComicCount(), 0) << "the comics read before the damage are kept";
-    QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
-    ASSERT_NE(lower, nullptr);
-    EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
 }
 
 // A header click far to the right sorts by that column and leaves it in
