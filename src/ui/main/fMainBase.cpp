@@ -265,6 +265,9 @@ void TfmMainBase::CreateControls()
     };
     acShowEmptyFolders = makeAction("acShowEmptyFolders", "Show Empty Folders");
     acShowAlphabetBar = makeAction("acShowAlphabetBar", "Show Alphabet Bar");
+    // Its caption says what it does ("Show" or "Hide"): a tick beside "Hide
+    // Alphabet Bar" would read as the bar hidden.
+    acShowAlphabetBar->setCheckable(false);
     acListView = makeAction("acListView", "List");
     acThumbnailView = makeAction("acThumbnailView", "Thumbnails");
     acCoverFlow = makeAction("acCoverFlow", "Cover Flow");
