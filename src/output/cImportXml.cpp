@@ -1,6 +1,7 @@
 #include "output/cImportXml.h"
 
 #include "model/cData.h"
+#include "model/cModifyBatch.h"
 #include "model/cRootItem.h"
 #include "output/OutputTexts.h"
 #include "platform/xml/XmlDocument.h"
@@ -217,6 +218,10 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
     std::vector<TChange> changes;
     const int addedBefore = mNrAdded;
     TItemsReader reader(mDataFileName, mRoot->getXMLItemTag());
+    // One time stamp and one sync notice for the run; the pick-list values
+    // the items change mark the collection's other items once, at the end.
+    TModifyBatch batch;
+    TRootItem::TLookupChangeHold lookupChanges(*mRoot);
     try {
         TImagesFolderScope folder(mImagesFolder);
         int index = 0;
@@ -237,6 +242,7 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                     byHash.insert(hash, item);
                 changes.push_back({item, nullptr});
                 item->MarkDirtyAndModify();
+                lookupChanges.Exclude(item);
             } else if (!item->IsEqual(existing)) {
                 item->SetRawID(existing->GetID());
                 list->InsertOwned(owned, existing);
@@ -245,6 +251,7 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                 byHash.insert(hash, item);
                 changes.push_back({item, existing});
                 item->MarkDirtyAndModify();
+                lookupChanges.Exclude(item);
             }
             ++mNrAdded;
             UpdateProgressBar(index);
