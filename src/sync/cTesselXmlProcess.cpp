@@ -361,14 +361,19 @@ void TTesselExportProcess::NoAnswerMessage(const QString& reply)
         mLastErrorMsg = TesselSyncText("strNoAnswer");
 }
 
-bool TTesselExportProcess::SendRequest(TKvxTesselAction action, TKvxTesselStage stage)
+void TTesselExportProcess::StartRequest(TKvxXmlStream& stream, TKvxTesselAction action, TKvxTesselStage stage)
 {
     mStatus = csCreatingXML;
     mStage = stage;
-    TKvxXmlStream stream;
     WriteXMLHeader(stream, action);
     WriteXMLFooter(stream);
     mStatus = csSending;
+}
+
+bool TTesselExportProcess::SendRequest(TKvxTesselAction action, TKvxTesselStage stage)
+{
+    TKvxXmlStream stream;
+    StartRequest(stream, action, stage);
     QString reply;
     if (!SendXML(stream, reply))
         mLastError = kErrSend;

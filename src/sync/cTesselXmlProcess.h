@@ -174,6 +174,8 @@ protected:
     void ClearChanges();
     bool Login();
     bool FetchCoverUp();
+    // The document of a request without items, written; the status is sending.
+    void StartRequest(TKvxXmlStream& stream, TKvxTesselAction action, TKvxTesselStage stage);
     // One request without items (fetch, login): sent and parsed.
     bool SendRequest(TKvxTesselAction action, TKvxTesselStage stage);
     void ShowException(const QString& message);

@@ -189,12 +189,8 @@ QString BodyExcerpt(const QByteArray& body)
 
 bool TTesselExportProcess::FetchWholeList(TKvxTesselAction action, TKvxTesselStage stage)
 {
-    mStatus = csCreatingXML;
-    mStage = stage;
     TKvxXmlStream stream;
-    WriteXMLHeader(stream, action);
-    WriteXMLFooter(stream);
-    mStatus = csSending;
+    StartRequest(stream, action, stage);
     QByteArray body;
     if (!TKVXXML::SendKVXXMLRaw(EndpointUrl(), stream, body, false, this))
         mLastError = kErrSend;

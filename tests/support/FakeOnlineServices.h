@@ -462,7 +462,8 @@ private:
             return;
         }
         if (bytesHandler) {
-            response.set_content(fakepack::PackReply(bytesHandler(envelope).toStdString()), "text/plain");
+            // A whole list is packed fast: the reply's time counts against the client's time-out.
+            response.set_content(fakepack::PackReply(bytesHandler(envelope).toStdString(), 1), "text/plain");
             return;
         }
         const QString xml = handler ? handler(envelope)
