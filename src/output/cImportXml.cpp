@@ -53,7 +53,12 @@ public:
     TItemsReader(const QString& fileName, const QString& itemTag)
         : mListTag((itemTag + QStringLiteral("list")).toUtf8()), mItemTag(itemTag.toUtf8())
     {
-        mReader = xmlReaderForFile(QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+        // Read through a file of our own in large pieces: the library's own
+        // file input goes through its decompressing layer in small ones.
+        mFile.setFileName(fileName);
+        if (mFile.open(QIODevice::ReadOnly))
+            mReader = xmlReaderForIO(&TItemsReader::ReadFile, &TItemsReader::CloseFile, this,
+                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
         if (!mReader) {
             mError = QStringLiteral("the file cannot be read");
             return;
@@ -96,6 +101,11 @@ public:
     bool FoundList() const { return mListDepth >= 0 || mListDone; }
 
 private:
+    static int ReadFile(void* self, char* buffer, int size)
+    {
+        return int(static_cast<TItemsReader*>(self)->mFile.read(buffer, size));
+    }
+    static int CloseFile(void*) { return 0; }
     static void OnError(void* self, xmlError* error)
     {
         auto* reader = static_cast<TItemsReader*>(self);
@@ -157,6 +167,7 @@ private:
         return {};
     }
 
+    QFile mFile;
     xmlTextReaderPtr mReader = nullptr;
     QByteArray mListTag;
     QByteArray mItemTag;
