@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -462,8 +463,14 @@ private:
             return;
         }
         if (bytesHandler) {
-            // A whole list is packed fast: the reply's time counts against the client's time-out.
-            response.set_content(fakepack::PackReply(bytesHandler(envelope).toStdString(), 1), "text/plain");
+            // A whole list is packed at zlib's usual level and sent as it stands, not compressed
+            // once more for the transfer: its time counts against the client's time-out.
+            auto packed = std::make_shared<const std::string>(fakepack::PackReply(bytesHandler(envelope).toStdString(), 6));
+            response.set_content_provider(packed->size(), "text/plain",
+                                          [packed](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return sink.write(packed->data() + offset,
+                                                                std::min(length, packed->size() - offset));
+                                          });
             return;
         }
         const QString xml = handler ? handler(envelope)
