@@ -197,6 +197,7 @@ int ImportStep(const QString& step, const QString& file, const QString& xml)
     import.DoImport();
     if (!import.mError.isEmpty())
         std::printf("   import FAILED: %s\n", qPrintable(import.mError));
+    std::printf("   %zu comics replaced (found different from the collection's)\n", import.mReplaced.size());
     std::printf("IMPORT %.1f %ld %d %d\n", CpuMs(RUSAGE_SELF) - cpu, PeakMegabytes(), import.mNrAdded,
                 root->ItemList()->Count());
     return 0;
