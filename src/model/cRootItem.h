@@ -14,6 +14,7 @@ class QTimer;
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TXmlElement;
@@ -184,6 +185,28 @@ public:
     std::vector<const TDataItem*> LookupValues() const;
     // As LookupItemModified, stopping after the first item that uses it.
     void LookupItemModifiedSingle(TLookupList* list, TLookupItem* item);
+    // While one lives, LookupItemModified only gathers its values; at its end
+    // each value gathered marks the items that use it, once, leaving out the
+    // items the holder changed itself (marked already). A job that changes
+    // many values (an import) would walk the collection once per value, and
+    // once more for each of its own items that uses one.
+    class TLookupChangeHold {
+    public:
+        explicit TLookupChangeHold(TRootItem& root);
+        ~TLookupChangeHold();
+        TLookupChangeHold(const TLookupChangeHold&) = delete;
+        TLookupChangeHold& operator=(const TLookupChangeHold&) = delete;
+        // An item the holder marked modified itself.
+        void Exclude(TDataItem* item) { mExcluded.insert(item); }
+        void Add(TLookupList* list, TLookupItem* item);
+
+    private:
+        TRootItem& mRoot;
+        TLookupChangeHold* mOuter;
+        std::vector<std::pair<TLookupList*, TLookupItem*>> mChanges;
+        std::unordered_set<TLookupItem*> mSeen;
+        std::unordered_set<TDataItem*> mExcluded;
+    };
     // Recounts the uses of the field's values over the items that pass the
     // active filters, the group and extra filter (either may be nil) and
     // whose collection status is in the set (bit per status).
@@ -509,6 +532,8 @@ protected:
 private:
     // The pick lists of the registry's infos, each once.
     std::vector<TLookupList*> DistinctLookupLists() const;
+    // The lookup changes being gathered (TLookupChangeHold), if any.
+    TLookupChangeHold* mLookupChangeHold = nullptr;
     bool mReadOnly = false;
     bool mForcedReadOnly = false;
     QString mLockedFileName;

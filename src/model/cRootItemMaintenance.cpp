@@ -130,7 +130,7 @@ namespace {
 // Marks modified every item (or only the first) that uses the value in a
 // field of the pick list.
 void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* list, TLookupItem* item,
-                      bool firstOnly)
+                      bool firstOnly, const std::unordered_set<TDataItem*>* excluded = nullptr)
 {
     if (!list || !metaInfo || !items)
         return;
@@ -143,7 +143,7 @@ void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* li
             fields.push_back(field);
     // Item by item, all fields at once (an item's values are read while at hand).
     for (TDataItem* entry : *items) {
-        if (!entry)
+        if (!entry || (excluded && excluded->count(entry)))
             continue;
         for (TDataField* field : fields)
             if (entry->LookupItemUsed(field, item, false, true)) {
@@ -159,7 +159,36 @@ void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* li
 
 void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
 {
+    if (mLookupChangeHold) {
+        mLookupChangeHold->Add(list, item);
+        return;
+    }
     ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, false);
+}
+
+TRootItem::TLookupChangeHold::TLookupChangeHold(TRootItem& root) : mRoot(root), mOuter(root.mLookupChangeHold)
+{
+    root.mLookupChangeHold = this;
+}
+
+TRootItem::TLookupChangeHold::~TLookupChangeHold()
+{
+    mRoot.mLookupChangeHold = mOuter;
+    for (const auto& [list, item] : mChanges) {
+        if (mOuter) {
+            mOuter->Add(list, item);
+            continue;
+        }
+        ModifyItemsUsing(mRoot.mMetaInfo.get(), mRoot.mItemList.get(), list, item, false, &mExcluded);
+    }
+    if (mOuter)
+        mOuter->mExcluded.insert(mExcluded.begin(), mExcluded.end());
+}
+
+void TRootItem::TLookupChangeHold::Add(TLookupList* list, TLookupItem* item)
+{
+    if (mSeen.insert(item).second)
+        mChanges.emplace_back(list, item);
 }
 
 void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)

@@ -56,6 +56,43 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 } // namespace
 
+// A hold gathers the values a job changes: nothing is marked while it lives,
+// then each value's users once, but the items the job marked itself, and a
+// nested hold hands its values and its own items to the outer one.
+TEST(RootItemLookupUses, AHoldMarksTheUsersOfItsValuesOnceAtItsEnd)
+{
+    TLookupTestRoot root;
+    TLookupItem* publisher = root.mPublishers->AddItemByName(QStringLiteral("Changed"), false);
+    TLookupItem* genre = root.mGenres->AddItemByName(QStringLiteral("Drama"), false);
+    TLookupTestItem* user = root.AddLookupItem(QStringLiteral("Uses both"));
+    user->mPublisher = publisher;
+    user->mGenres->Add(genre);
+    TLookupTestItem* own = root.AddLookupItem(QStringLiteral("The job's own"));
+    own->mPublisher = publisher;
+    TLookupTestItem* other = root.AddLookupItem(QStringLiteral("Uses neither"));
+    for (TLookupTestItem* item : {user, own, other})
+        item->SetDirty(false);
+    {
+        TRootItem::TLookupChangeHold outer(root);
+        {
+            TRootItem::TLookupChangeHold inner(root);
+            root.LookupItemModified(root.mPublishers, publisher);
+            root.LookupItemModified(root.mPublishers, publisher);
+            inner.Exclude(own);
+        }
+        root.LookupItemModified(root.mGenres, genre);
+        EXPECT_FALSE(user->Dirty()) << "nothing marked while a hold lives";
+    }
+    EXPECT_TRUE(user->Dirty());
+    EXPECT_FALSE(own->Dirty()) << "the job marked its own items";
+    EXPECT_FALSE(other->Dirty());
+
+    // Without a hold the users are marked at once.
+    user->SetDirty(false);
+    root.LookupItemModified(root.mGenres, genre);
+    EXPECT_TRUE(user->Dirty());
+}
+
 TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
 {
     TLookupTestRoot root;
