@@ -14,6 +14,7 @@
 // processes it started (the web view's). A busy machine stretches the wall
 // time; the processor time shows whether the start itself cost more.
 #include "app/AppMain.h"
+#include "app/WebEngineSandbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -172,6 +173,10 @@ int main(int argc, char** argv)
         std::fputs("usage: bench_startup FILE\n", stderr);
         return 2;
     }
+    // As the program does: as root the web engine starts only without its
+    // sandbox, and ends the process at its first page otherwise.
+    if (PrepareWebEngineSandbox())
+        std::fprintf(stderr, "%s\n", qPrintable(WebEngineSandboxNote()));
     QApplication app(argc, argv);
     TFirstPaintWatcher watcher(clock, beforeMainMs);
     app.installEventFilter(&watcher);
