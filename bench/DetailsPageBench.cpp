@@ -4,7 +4,11 @@
 // the inlined scripts), for comics spread over the collection. Only the
 // build is timed, not the browser's drawing.
 //
-// Usage: bench_details [comics] [--seed S]   (100,000 comics by default)
+// Every page should take under 50 ms; beside the slowest the bench prints
+// the median page, the floor of a page that needs no walk of the collection.
+//
+// Usage: bench_details FILE                  opens a collection file (an ikvgen file)
+//        bench_details [comics] [--seed S]   generates one (100,000 comics by default)
 //        IK_BENCH_PAGES=N builds N pages (200).
 #include "BenchTiming.h"
 #include "ComicGenerator.h"
@@ -45,16 +49,21 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const auto [count, seed] = ReadBenchSize(argc, argv, 100000, 7);
+    const QString given = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool generate = given.isEmpty() || !QFile::exists(given);
+    const TBenchSize size = generate ? ReadBenchSize(argc, argv, 100000, 7) : TBenchSize{};
+    const int count = size.count;
+    const std::uint32_t seed = size.seed;
     const int pages = qEnvironmentVariableIsSet("IK_BENCH_PAGES") ? qEnvironmentVariableIntValue("IK_BENCH_PAGES") : 200;
     // The window opens the collection named on its command line.
-    const QString file = QDir::temp().filePath(QStringLiteral("ik_bench_details_%1.ikv").arg(QCoreApplication::applicationPid()));
+    const QString file = generate ? QDir::temp().filePath(QStringLiteral("ik_bench_details_%1.ikv").arg(QCoreApplication::applicationPid())) : given;
     QByteArray fileArgument = QFile::encodeName(file);
     std::vector<char*> arguments{argv[0], fileArgument.data(), nullptr};
     int argumentCount = 2;
     QApplication app(argumentCount, arguments.data());
     TGeneratorSession session;
-    {
+    std::printf("load average %.2f\n", LoadAverage());
+    if (generate) {
         QElapsedTimer timer;
         timer.start();
         std::unique_ptr<TComicRoot> generated = GenerateComicCollection(count, seed);
@@ -113,11 +122,16 @@ int main(int argc, char** argv)
             }
             PrintTimes("details page (XML+XSLT+post)", whole);
             PrintTimes("  of which the item XML", xmlOnly);
+            const double slowest = *std::max_element(whole.begin(), whole.end());
+            const double floor = Median(whole);
+            std::printf("slowest page %.2f ms  floor (median page) %.2f ms  ratio %.1f  goal < 50 ms: %s\n", slowest,
+                        floor, floor > 0 ? slowest / floor : 0.0, slowest < 50 ? "met" : "NOT met");
             std::printf("average page: %lld characters\n", static_cast<long long>(bytes / pages));
         }
     }
     SetFieldListManager(nullptr);
     SetFilterManager(nullptr);
-    QFile::remove(file);
+    if (generate)
+        QFile::remove(file);
     return result;
 }

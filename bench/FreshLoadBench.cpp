@@ -1,7 +1,8 @@
 // One step of opening a collection, for a fresh process each, so that the
 // figures are those of a cold heap (bench/fresh-load.sh runs the steps under
 // /usr/bin/time -v and sets them side by side):
-//   bench_fresh_load --load FILE [--free]   loads the collection file (--free: and frees it)
+//   bench_fresh_load --load FILE [--free] [--small-pages]   loads the collection file (--free: and frees
+//                                           it; --small-pages: the item pool without huge pages)
 //   bench_fresh_load --floor FILE           reads the file and inflates its compressed value blocks
 //   bench_fresh_load --write-plain N FILE [--seed S]   writes the plain stream of N generated comics
 //   bench_fresh_load --plain FILE           reads that plain stream back
@@ -10,6 +11,7 @@
 #include "ComicGenerator.h"
 
 #include "comic/cComicRoot.h"
+#include "model/ItemPool.h"
 #include "model/cData.h"
 
 #include <QCoreApplication>
@@ -176,7 +178,7 @@ int ReadPlain(const QString& fileName)
 
 int Usage()
 {
-    std::fputs("usage: bench_fresh_load --load FILE [--free] | --floor FILE | --plain FILE\n"
+    std::fputs("usage: bench_fresh_load --load FILE [--free] [--small-pages] | --floor FILE | --plain FILE\n"
                 "       bench_fresh_load --write-plain N FILE [--seed S]\n",
                 stderr);
     return 2;
@@ -191,8 +193,10 @@ int main(int argc, char** argv)
     if (args.size() < 2)
         return Usage();
     const QString& mode = args[0];
-    if (mode == QLatin1String("--load"))
-        return Load(args[1], args.size() > 2 && args[2] == QLatin1String("--free"));
+    if (mode == QLatin1String("--load")) {
+        ItemPool::SetHugeSlabs(!args.contains(QLatin1String("--small-pages")));
+        return Load(args[1], args.contains(QLatin1String("--free")));
+    }
     if (mode == QLatin1String("--floor"))
         return Floor(args[1]);
     if (mode == QLatin1String("--plain"))

@@ -14,6 +14,7 @@
 // processes it started (the web view's). A busy machine stretches the wall
 // time; the processor time shows whether the start itself cost more.
 #include "app/AppMain.h"
+#include "app/WebEngineSandbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,6 +94,19 @@ double DescendantsCpuMs(const std::string& pid)
     return total;
 }
 
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM"); -1 when missing.
+double StatusMB(const std::string& key)
+{
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    return -1;
+}
+
+// What a peer collection program holds with 100,000 comics open in its window.
+constexpr double kPeerWindowMB = 447;
+
 struct TCpuFigures {
     double user = 0.0;
     double system = 0.0;
@@ -140,6 +154,11 @@ protected:
                         "= user %.1f + sys %.1f, main thread %.1f; helper processes %.1f ms)\n",
                         Ms(), Ms() + mBeforeMainMs, cpu.user + cpu.system, cpu.user, cpu.system, cpu.mainThread,
                         cpu.helpers);
+            // The helper processes (the web view's) hold their own memory apart.
+            const double resident = StatusMB("VmRSS");
+            std::printf("          memory at the first paint: resident %.0f MB, peak %.0f MB (the peer's window "
+                        "at 100,000 comics: %.0f MB; goal under it)\n",
+                        resident, StatusMB("VmHWM"), kPeerWindowMB);
             std::fflush(stdout);
             if (std::getenv("IK_STARTUP_EXIT")) {
                 std::fflush(stdout);
@@ -172,6 +191,10 @@ int main(int argc, char** argv)
         std::fputs("usage: bench_startup FILE\n", stderr);
         return 2;
     }
+    // As the program does: as root the web engine starts only without its
+    // sandbox, and ends the process at its first page otherwise.
+    if (PrepareWebEngineSandbox())
+        std::fprintf(stderr, "%s\n", qPrintable(WebEngineSandboxNote()));
     QApplication app(argc, argv);
     TFirstPaintWatcher watcher(clock, beforeMainMs);
     app.installEventFilter(&watcher);

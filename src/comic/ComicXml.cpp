@@ -5,6 +5,7 @@
 #include "storage/cBookItem.h"
 
 #include <algorithm>
+#include <utility>
 
 int LabelTypeListId(int labelType)
 {
@@ -184,6 +185,12 @@ void MakeIssueRunTexts(std::vector<TIssueRunEntry> have, std::vector<TIssueRunEn
     std::stable_sort(want.begin(), want.end(), byNumber);
     haveText = IssueRunText(have);
     wantText = IssueRunText(want);
+}
+
+std::vector<TComic*> TSeriesIssueRuns::TakeComics(const void* series)
+{
+    const auto found = mSeries.find(series);
+    return found == mSeries.end() ? std::vector<TComic*>() : std::exchange(found->second.comics, {});
 }
 
 void TSeriesIssueRuns::RunsOf(const void* series, QString& have, QString& want)

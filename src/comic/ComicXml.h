@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+class TComic;
 class TLookupItem;
 
 // The list id a label type carries in XML: the type itself, except that 13
@@ -69,12 +70,17 @@ struct TIssueRunEntry {
 QString IssueRunText(const std::vector<TIssueRunEntry>& entries);
 
 // The issue runs of every series of the open collection for one document:
-// the collection is walked once, and each series' texts are made once, on
-// first use. Entries are added in the collection's order.
+// the collection is walked once to sort its comics by series, and each
+// series' entries and texts are made once, on first use (a walk that made
+// every comic's entries would hold up the one page that starts it). Comics
+// and entries are added in the collection's order.
 class TSeriesIssueRuns {
 public:
     bool Filled() const { return mFilled; }
     void SetFilled() { mFilled = true; }
+    void AddComic(const void* series, TComic* comic) { mSeries[series].comics.push_back(comic); }
+    // The series' comics whose entries are still to be added; asked once.
+    std::vector<TComic*> TakeComics(const void* series);
     void AddHave(const void* series, TIssueRunEntry entry) { mSeries[series].have.push_back(std::move(entry)); }
     void AddWant(const void* series, TIssueRunEntry entry) { mSeries[series].want.push_back(std::move(entry)); }
     // The texts of the series' runs: held, and wanted or on order.
@@ -98,6 +104,7 @@ public:
 
 private:
     struct TRuns {
+        std::vector<TComic*> comics;
         std::vector<TIssueRunEntry> have;
         std::vector<TIssueRunEntry> want;
         bool made = false;

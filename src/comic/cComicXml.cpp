@@ -242,22 +242,27 @@ const void* SeriesOfComic(TComic& comic)
     return main ? static_cast<const void*>(main->Series()) : nullptr;
 }
 
-// One walk over the open collection for the whole document.
+// One walk over the open collection for the whole document: its comics by series.
 void FillIssueRuns(TRootItem& root, TSeriesIssueRuns& runs)
 {
     for (TDataItem* item : root.FilteredItemList()) {
         auto* comic = dynamic_cast<TComic*>(item);
-        const void* series = comic ? SeriesOfComic(*comic) : nullptr;
-        if (!series)
-            continue;
+        if (const void* series = comic ? SeriesOfComic(*comic) : nullptr)
+            runs.AddComic(series, comic);
+    }
+    runs.SetFilled();
+}
+
+// The entries of the series' comics, when they are not made yet.
+void AddSeriesEntries(const void* series, TSeriesIssueRuns& runs)
+{
+    for (TComic* comic : runs.TakeComics(series))
         ForEachRunEntry(*comic, [&](TIssueRunEntry entry) {
             if (IsHaveStatus(entry.status))
                 runs.AddHave(series, std::move(entry));
             else if (IsWantStatus(entry.status))
                 runs.AddWant(series, std::move(entry));
         });
-    }
-    runs.SetFilled();
 }
 
 } // namespace
@@ -318,6 +323,7 @@ void TComic::SeriesIssueRuns(QString& have, QString& want)
         }
         FillIssueRuns(*root, runs);
     }
+    AddSeriesEntries(series, runs);
     runs.RunsOf(series, have, want);
 }
 

@@ -569,8 +569,18 @@ bool TFilter::Pass(TDataItem* item)
     if (mFastPass) {
         if (const int answer = IndexedAnswer(item); answer >= 0)
             return answer == 1;
-        if (TStringCondition* condition = ShortcutCondition(); condition && !ItemSearchString(item).isEmpty())
-            return FastTest(item, *condition);
+        if (TStringCondition* condition = ShortcutCondition()) {
+            const bool cached = !item->SearchString().isEmpty();
+            if (!ItemSearchString(item).isEmpty()) {
+                const bool passed = FastTest(item, *condition);
+                // An item the index has not reached yet: its text is made
+                // again for its record, and kept for every comic it would
+                // cost the collection's size over again.
+                if (mSearchIndex && !cached)
+                    item->ReleaseSearchString();
+                return passed;
+            }
+        }
     }
     return mRootNode->Pass(item, mCaseSensitive);
 }

@@ -34,6 +34,7 @@ constexpr std::size_t kSlabBytes = 256 * 1024;
 constexpr std::size_t kHugeSlabBytes = 2 * 1024 * 1024;
 // Small slabs first: a small collection keeps a small footprint.
 constexpr std::size_t kSmallSlabsPerClass = 16;
+std::atomic<bool> gHugeSlabs{true};
 
 // A 2 MB slab on a 2 MB boundary, advised for huge pages; an ordinary
 // allocation where the system refuses the mapping.
@@ -73,7 +74,7 @@ public:
             // The slab's memory is held for the life of the process. A size
             // that has grown large gets huge slabs: a large collection then
             // costs the system one page fault per 2 MB, not per 4 KB.
-            const bool huge = mSlabs >= kSmallSlabsPerClass;
+            const bool huge = mSlabs >= kSmallSlabsPerClass && gHugeSlabs.load(std::memory_order_relaxed);
             const std::size_t bytes = huge ? kHugeSlabBytes : kSlabBytes;
             mSlabNext = static_cast<char*>(huge ? NewHugeSlab() : ::operator new(kSlabBytes));
             mSlabEnd = mSlabNext + (bytes / blockSize) * blockSize;
@@ -144,6 +145,11 @@ void Free(void* block, std::size_t size) noexcept
     }
     const std::size_t index = ClassOf(size);
     Classes()[index].Give(block);
+}
+
+void SetHugeSlabs(bool on) noexcept
+{
+    gHugeSlabs.store(on, std::memory_order_relaxed);
 }
 
 } // namespace ItemPool

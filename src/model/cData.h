@@ -515,6 +515,10 @@ public:
     virtual bool ContainsQuickSearchText(const QString& text, bool caseSensitive);
     // Appends each user-defined value's text followed by a backslash and "n".
     void GenerateUserDefinedValuesSearchString(QString& result);
+    // The search texts of values still waiting in their blob, read from the
+    // blob's XML without making the values (see
+    // AppendUserValuesSearchTextOfXml); false when the values must be read.
+    bool AppendWaitingUserValuesSearchText(QString& result, const QString& entry) const;
     // The index number and id, the first piece of every item's search string.
     QString IdentitySearchText() const;
     virtual QString GetQuickInstantSearchString();

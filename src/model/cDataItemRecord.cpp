@@ -136,6 +136,21 @@ QString TDataItem::UserDefinedBlob() const
     return mUserBlobUnreadable ? StoredUserBlob() : QString();
 }
 
+bool TDataItem::AppendWaitingUserValuesSearchText(QString& result, const QString& entry) const
+{
+    QString blob;
+    {
+        std::lock_guard lock(UserValuesLock());
+        if (mUserValuesState.load(std::memory_order_acquire) != kUserValuesWaiting || mUserBlobUnreadable)
+            return false;
+        blob = StoredUserBlob();
+    }
+    QString xmlText;
+    QString error;
+    return UnpackUserValuesBlob(blob, kCurrentBlobFormVersion, xmlText, error) &&
+           AppendUserValuesSearchTextOfXml(xmlText, entry, result);
+}
+
 void TDataItem::PrepareUserValues() const
 {
     auto* self = const_cast<TDataItem*>(this);

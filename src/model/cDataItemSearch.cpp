@@ -157,7 +157,12 @@ QString TDataItem::getSearchString()
 
 void TDataItem::GenerateUserDefinedValuesSearchString(QString& result)
 {
-    if (mUserValuesState.load(std::memory_order_acquire) == kNoUserValues)
+    const std::uint8_t state = mUserValuesState.load(std::memory_order_acquire);
+    if (state == kNoUserValues)
+        return;
+    // Searching a loaded collection reads every comic's blob: made into
+    // values, they would cost several times the texts and stay in memory.
+    if (state == kUserValuesWaiting && AppendWaitingUserValuesSearchText(result, kEntryEnd))
         return;
     for (TDataItem* item : UserDefinedValues())
         if (auto* value = dynamic_cast<TUserDefinedValue*>(item))

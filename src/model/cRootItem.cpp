@@ -96,7 +96,11 @@ std::shared_ptr<const TQuickSearchIndex> TRootItem::QuickSearchIndex()
         return nullptr;
     if (!mQuickSearchIndex)
         mQuickSearchIndex = std::make_shared<TQuickSearchIndex>();
-    mQuickSearchIndex->Refresh(*mItemList);
+    // While the idle build has the index in hand, a search reads the records
+    // made so far and the walk asks the other items themselves: finishing
+    // the build first would keep an early keystroke waiting for all of it.
+    if (!mQuickSearchIndexTimer)
+        mQuickSearchIndex->Refresh(*mItemList);
     return mQuickSearchIndex;
 }
 

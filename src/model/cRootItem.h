@@ -101,8 +101,10 @@ public:
 
     // --- Owned parts ---
     TMainDataList* ItemList() const { return mItemList.get(); }
-    // The quick-search index over the items, brought up to date first. A
-    // walk keeps it while it answers: the root may go before the walk ends.
+    // The quick-search index over the items, brought up to date first; once
+    // the idle build below runs, as far as it got (items without a current
+    // record are asked themselves). A walk keeps it while it answers: the
+    // root may go before the walk ends.
     std::shared_ptr<const TQuickSearchIndex> QuickSearchIndex();
     // Builds the index while the program is idle, in short steps on the
     // graphical thread, starting after the given delay (time for a first

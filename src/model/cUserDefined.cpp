@@ -8,6 +8,9 @@
 #include "services/TextUtils.h"
 #include "services/XmlUtils.h"
 
+#include <QSet>
+#include <QStringView>
+
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -132,6 +135,190 @@ TUserFieldType FieldTypeOfField(const TDataField* field)
 QString TypeStringOfField(const TDataField* field)
 {
     return UserFieldTypeString(FieldTypeOfField(field));
+}
+
+namespace {
+
+// A blob's XML as the values' writer lays it out: one element or tag a line.
+class TBlobLines {
+public:
+    explicit TBlobLines(QStringView text) : mText(text) {}
+
+    // The next line that is not blank; false at the end.
+    bool Next(QStringView& line)
+    {
+        while (mAt < mText.size()) {
+            qsizetype end = mText.indexOf(QLatin1Char('\n'), mAt);
+            if (end < 0)
+                end = mText.size();
+            line = mText.mid(mAt, end - mAt).trimmed();
+            mAt = end + 1;
+            if (!line.isEmpty())
+                return true;
+        }
+        return false;
+    }
+    bool Expect(QLatin1StringView wanted)
+    {
+        QStringView line;
+        return Next(line) && line == wanted;
+    }
+
+private:
+    QStringView mText;
+    qsizetype mAt = 0;
+};
+
+// The text of an element's character data as the writer escaped it; false
+// for markup or a reference other than the five named ones.
+bool UnescapeBlobText(QStringView encoded, QString& text)
+{
+    static const std::pair<QLatin1StringView, QChar> kNamed[] = {
+        {QLatin1StringView("&amp;"), QLatin1Char('&')},   {QLatin1StringView("&lt;"), QLatin1Char('<')},
+        {QLatin1StringView("&gt;"), QLatin1Char('>')},    {QLatin1StringView("&quot;"), QLatin1Char('"')},
+        {QLatin1StringView("&apos;"), QLatin1Char('\'')}};
+    text.clear();
+    text.reserve(encoded.size());
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        const QChar c = encoded[i];
+        if (c == QLatin1Char('<'))
+            return false;
+        if (c != QLatin1Char('&')) {
+            text += c;
+            continue;
+        }
+        bool known = false;
+        for (const auto& [reference, character] : kNamed)
+            if (encoded.mid(i).startsWith(reference)) {
+                text += character;
+                i += reference.size() - 1;
+                known = true;
+                break;
+            }
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+// "<tag>text</tag>" or "<tag attribute=\"flag\">text</tag>": the text and
+// the attribute's value (empty without one); false for any other line.
+bool BlobElementLine(QStringView line, QLatin1StringView tag, QLatin1StringView attribute, QString& text,
+                     QString& flag)
+{
+    flag.clear();
+    if (!line.startsWith(QLatin1Char('<')) || !line.mid(1).startsWith(tag))
+        return false;
+    QStringView rest = line.mid(1 + tag.size());
+    if (!attribute.isEmpty() && rest.startsWith(QLatin1Char(' '))) {
+        rest = rest.mid(1);
+        if (!rest.startsWith(attribute) || !rest.mid(attribute.size()).startsWith(QLatin1String("=\"")))
+            return false;
+        rest = rest.mid(attribute.size() + 2);
+        const qsizetype quote = rest.indexOf(QLatin1Char('"'));
+        if (quote < 0 || !UnescapeBlobText(rest.left(quote), flag))
+            return false;
+        rest = rest.mid(quote + 1);
+    }
+    if (!rest.startsWith(QLatin1Char('>')))
+        return false;
+    rest = rest.mid(1);
+    const qsizetype closeSize = tag.size() + 3;
+    if (rest.size() < closeSize || rest.right(closeSize).mid(0, 2) != QLatin1String("</") ||
+        rest.right(closeSize).mid(2, tag.size()) != tag || !rest.endsWith(QLatin1Char('>')))
+        return false;
+    return UnescapeBlobText(rest.left(rest.size() - closeSize), text);
+}
+
+// The text getStringValue gives for a value of the type read from the
+// value's text (and its yes/no flag); false for a type whose reading needs
+// the collection.
+bool BlobValueSearchText(const QString& type, const QString& value, const QString& flag, QString& text)
+{
+    if (type == QLatin1String("string")) {
+        text = DecodeBlanks(value);
+        return true;
+    }
+    if (type == QLatin1String("integer")) {
+        const QString number = DecodeBlanks(value);
+        if (number.isEmpty()) {
+            text.clear();
+            return true;
+        }
+        bool ok = false;
+        const int parsed = number.trimmed().toInt(&ok);
+        text = QString::number(ok ? parsed : -1);
+        return true;
+    }
+    if (type == QLatin1String("bool") && !flag.isEmpty()) {
+        text = flag == QLatin1String("1") ? UserYesText() : UserNoText();
+        return true;
+    }
+    return false;
+}
+
+// One "userdefinedvalue" after its opening line, up to its closing one:
+// its search text, false when the value is not one the scan reads.
+bool ReadBlobValue(TBlobLines& lines, QString& field, QString& text)
+{
+    if (!lines.Expect(QLatin1StringView("<userdefinedfield>")))
+        return false;
+    QString label;
+    QString type;
+    bool labelRead = false;
+    bool typeRead = false;
+    QString piece;
+    QString flag;
+    QStringView line;
+    // The definition's direct lines: only its list types nest.
+    while (lines.Next(line) && line != QLatin1String("</userdefinedfield>")) {
+        if (!labelRead && BlobElementLine(line, QLatin1StringView("label"), {}, piece, flag)) {
+            label = piece.trimmed();
+            labelRead = true;
+        } else if (!typeRead && BlobElementLine(line, QLatin1StringView("type"), {}, piece, flag)) {
+            type = piece.trimmed();
+            typeRead = true;
+        } else if (!line.startsWith(QLatin1Char('<'))) {
+            return false;
+        }
+    }
+    if (line != QLatin1String("</userdefinedfield>") || !labelRead || !typeRead || !lines.Next(line))
+        return false;
+    QString value;
+    if (line != QLatin1String("</userdefinedvalue>")) {
+        if (!BlobElementLine(line, QLatin1StringView("value"), QLatin1StringView("boolvalue"), value, flag) ||
+            !lines.Expect(QLatin1StringView("</userdefinedvalue>")))
+            return false;
+    }
+    field = label.toLower() + QChar(0) + type;
+    return BlobValueSearchText(type, value, flag, text);
+}
+
+} // namespace
+
+bool AppendUserValuesSearchTextOfXml(const QString& xmlText, const QString& entry, QString& result)
+{
+    TBlobLines lines(xmlText);
+    if (!lines.Expect(QLatin1StringView("<userdefined>")) || !lines.Expect(QLatin1StringView("<userdefinedvalues>")))
+        return false;
+    QString texts;
+    QSet<QString> fields;
+    QStringView line;
+    while (lines.Next(line) && line == QLatin1String("<userdefinedvalue>")) {
+        QString field;
+        QString text;
+        // A field named twice is read over its first value: reading decides.
+        if (!ReadBlobValue(lines, field, text) || fields.contains(field))
+            return false;
+        fields.insert(field);
+        texts += text;
+        texts += entry;
+    }
+    if (line != QLatin1String("</userdefinedvalues>") || !lines.Expect(QLatin1StringView("</userdefined>")) ||
+        lines.Next(line))
+        return false;
+    result += texts;
+    return true;
 }
 
 QString UserYesText()

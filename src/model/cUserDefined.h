@@ -216,3 +216,12 @@ private:
 // User-defined values in the order of their fields' indices: the order in
 // which they are compared and written, whatever order they were set in.
 void SortUserValuesByFieldIndex(TDataListBase& values);
+
+// The search texts of the values in the XML text of a blob (as the values'
+// writer lays it out, one element a line), each closed by
+// entry, as the values read from it would give them: appended to result and
+// true, or false (result untouched) when the XML holds something only
+// reading the values decides (pick-list persons, amounts, dates, a field
+// named twice, anything unexpected). Reads no collection: a waiting blob
+// stays packed.
+bool AppendUserValuesSearchTextOfXml(const QString& xmlText, const QString& entry, QString& result);

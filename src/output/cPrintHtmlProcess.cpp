@@ -26,13 +26,15 @@ void Trace(const QString& text)
     LogMessage(text, false, 99, CurrentLogLevel());
 }
 
-void SaveDebugText(const QString& fileName, const QByteArray& bytes)
+// The bytes are made only when debug files are written: a printout would
+// otherwise write out every chunk's document for nothing.
+template <typename TBytes> void SaveDebugText(const QString& fileName, const TBytes& bytes)
 {
     if (!Prefs || !Prefs->WriteDebugFiles())
         return;
     QFile file(QDir(Prefs->DebugFilesFolder()).filePath(fileName));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+        file.write(bytes());
 }
 
 QString FolderOf(const QString& path)
@@ -147,7 +149,7 @@ bool TPrintHtmlProcess::GenerateHtml(TRootItem& root, const TDataRefList* list, 
         document.Clear();
         Trace(QStringLiteral("GenerateHtml CreateXMLDocument"));
         root.CreateXMLDocument(document, &chunkItems, templateFile, false);
-        SaveDebugText(QStringLiteral("printout.xml"), document.ToBytes(true));
+        SaveDebugText(QStringLiteral("printout.xml"), [&] { return document.ToBytes(true); });
         Trace(QStringLiteral("GenerateHtml ApplyStyle"));
         QByteArray output;
         if (!processor.Transform(document, output)) {
@@ -161,7 +163,7 @@ bool TPrintHtmlProcess::GenerateHtml(TRootItem& root, const TDataRefList* list, 
         if (progress)
             progress->UpdateProgressBarSub(chunk.first + chunk.count);
     }
-    SaveDebugText(QStringLiteral("printout.html"), result.toUtf8());
+    SaveDebugText(QStringLiteral("printout.html"), [&] { return result.toUtf8(); });
     Trace(QStringLiteral("GenerateHtml Done"));
     html = result;
     return true;

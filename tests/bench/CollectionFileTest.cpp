@@ -206,3 +206,24 @@ TEST_F(CollectionFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewCollectionW
                 QFile::remove(folder.filePath(name));
     }
 }
+
+// The quick search's texts of a loaded file's comics come from their blobs
+// without making the values, and are the texts the values give once read.
+TEST_F(CollectionFileTest, ALoadedComicsSearchTextIsTheSameWhetherItsValuesWereReadOrNot)
+{
+    {
+        std::unique_ptr<TComicRoot> root = GenerateComicCollection(200, 11);
+        Saved(*root, "search.ikv");
+    }
+    std::unique_ptr<TComicRoot> root = Load(Path("search.ikv"));
+    int packed = 0;
+    for (TDataItem* comic : *root->ItemList()) {
+        const bool waiting = comic->UserValuesWaitingToBeRead();
+        const QString unread = comic->getSearchString();
+        packed += waiting && comic->UserValuesWaitingToBeRead() ? 1 : 0;
+        comic->UserValues();
+        comic->GenerateSearchString();
+        EXPECT_EQ(unread, comic->getSearchString()) << comic->Id();
+    }
+    EXPECT_GT(packed, 100) << "the generated values are of the kinds read from the blob";
+}

@@ -18,7 +18,9 @@
 
 #include <QDate>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -436,6 +438,54 @@ TEST_F(ComicFilterTest, QuickSearchOverAllFieldsFollowsEveryChangeBetweenWalks)
     Main(spider)->SetTitle(QStringLiteral("Gotham Central"));
     EXPECT_EQ(unprepared(), "SE");
     EXPECT_EQ(Passing(filter), "SE");
+}
+
+// A keystroke while the idle build is part way: the records made so far
+// answer for their comics, every other comic is asked itself (so comics not
+// yet indexed are found), and the keystroke leaves the rest of the build to
+// the idle steps, without keeping the texts it made for those comics.
+TEST_F(ComicFilterTest, AKeystrokeDuringTheIdleBuildFindsComicsNotYetIndexed)
+{
+    std::vector<std::pair<TComic*, bool>> comics{{batman, true}, {spider, false}, {emile, false}};
+    for (int i = 0; i < 150; ++i) {
+        TComic* comic = root.AddComic();
+        const bool gotham = i % 7 == 3;
+        Main(comic)->SetTitle(gotham ? QStringLiteral("Night over Gotham %1").arg(i) : QStringLiteral("Day %1").arg(i));
+        comics.emplace_back(comic, gotham);
+    }
+    // Gotham in the last comic's story, far beyond the records made.
+    Story(comics.back().first, QStringLiteral("Back to GOTHAM"));
+    comics.back().second = true;
+    // The window's build, scheduled but not yet run, then one step by hand.
+    root.BuildQuickSearchIndexWhenIdle(60000);
+    ASSERT_FALSE(root.QuickSearchIndexStep(std::chrono::nanoseconds(0)));
+    const auto indexed = [](TComic* comic) { return comic->QuickSearchRecord() >= 0; };
+    ASSERT_TRUE(indexed(comics.front().first));
+    ASSERT_FALSE(indexed(comics.back().first));
+
+    TFilterManager manager;
+    for (const char* text : {"gotham", "night over"}) {
+        SCOPED_TRACE(text);
+        manager.SetQuickSearch(kListTypeMain, QString::fromLatin1(text), -1);
+        TFilter& filter = *manager.QuickSearchFilter();
+        filter.Prepare();
+        for (const auto& [comic, gotham] : comics) {
+            const bool expected = comic->ContainsQuickSearchText(QString::fromLatin1(text), false);
+            comic->ReleaseSearchString();
+            EXPECT_EQ(filter.Pass(comic), expected) << qPrintable(comic->DisplayString());
+            if (text == std::string_view("gotham"))
+                EXPECT_EQ(expected, gotham);
+            if (!indexed(comic))
+                EXPECT_TRUE(comic->SearchString().isEmpty()) << "the text of a comic not yet indexed is let go";
+        }
+        EXPECT_FALSE(root.QuickSearchIndexCurrent()) << "the keystroke leaves the build to the idle steps";
+    }
+    while (!root.QuickSearchIndexStep(std::chrono::nanoseconds(0))) {
+    }
+    manager.SetQuickSearch(kListTypeMain, QStringLiteral("gotham"), -1);
+    EXPECT_EQ(Passing(*manager.QuickSearchFilter()), "B");
+    for (const auto& [comic, gotham] : comics)
+        EXPECT_EQ(manager.QuickSearchFilter()->Pass(comic), gotham);
 }
 
 TEST_F(ComicFilterTest, QuickSearchOperatorsComeFromTheComicRegistry)

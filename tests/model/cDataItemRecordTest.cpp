@@ -12,8 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 #include <zlib.h>
 
 using namespace ik::test;
@@ -494,4 +496,71 @@ TEST_F(DataItemRecordTest, AnItemHoldingValuesReadsARecordsValuesIntoThemAtOnce)
     auto back = NewItem();
     back->LoadFromStream(*reader.reader, 340, 2341);
     EXPECT_EQ(back->UserValues().Count(), 2);
+}
+
+// The quick search reads every comic's values: from a blob still waiting it
+// takes their texts without making the values, and those texts are what the
+// values give once read. Values whose text needs the collection (persons,
+// amounts, dates), a field named twice or an unexpected layout make it read
+// the values as before.
+TEST_F(DataItemRecordTest, AWaitingBlobGivesItsValuesSearchTextsAsTheReadValuesDo)
+{
+    using TValue = std::tuple<const char*, const char*, QString>;
+    const auto once = [](const QString& xml) { return xml; };
+    const auto fieldTwice = [](const QString& xml) {
+        const qsizetype begin = xml.indexOf(QStringLiteral("<userdefinedvalue>"));
+        const qsizetype end = xml.indexOf(QStringLiteral("</userdefinedvalue>")) + 19;
+        return QString(xml).insert(end, xml.mid(begin, end - begin));
+    };
+    const auto indented = [](const QString& xml) { return QString(xml).replace(QStringLiteral("\n<"), QStringLiteral("\n  <")); };
+    const auto commented = [](const QString& xml) {
+        return QString(xml).replace(QStringLiteral("<userdefinedvalues>"), QStringLiteral("<userdefinedvalues><!-- x -->"));
+    };
+    const struct {
+        const char* what;
+        std::vector<TValue> values;
+        std::function<QString(const QString&)> edit;
+        bool staysPacked;
+    } rows[] = {
+        {"texts, numbers and yes/no",
+         {{"Signed at", "string", QStringLiteral("Fair & <Con> \"2020\" 'x'")},
+          {"Box number", "integer", QStringLiteral("42")},
+          {"Read copy", "bool", QStringLiteral("yes")},
+          {"Shelf", "string", QString::fromUtf8("Étagère  two")}},
+         once, true},
+        {"a no", {{"Slabbed copy", "bool", QStringLiteral("no")}, {"Copies", "integer", QStringLiteral("-7")}}, once,
+         true},
+        {"indented lines", {{"Signed at", "string", QStringLiteral("Fair")}}, indented, true},
+        {"a date", {{"Signed at", "string", QStringLiteral("Fair")}, {"Signed on", "date", QStringLiteral("2020")}},
+         once, false},
+        {"an amount", {{"Paid", "float", QStringLiteral("1.5")}}, once, false},
+        {"a person", {{"Signed by", "lookup", QStringLiteral("Stan Lee")}}, once, false},
+        {"a field named twice", {{"Signed at", "string", QStringLiteral("Fair")}}, fieldTwice, false},
+        {"a comment", {{"Signed at", "string", QStringLiteral("Fair")}}, commented, false},
+    };
+    const auto pieces = [](const QString& text) {
+        QStringList list = text.split(QStringLiteral("\\n"));
+        list.sort();
+        return list.join(QLatin1Char('|')).toStdString();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto source = NewItem();
+        for (const auto& [label, type, text] : row.values)
+            AddValue(*source, QString::fromUtf8(label), QString::fromUtf8(type), text);
+        const QString blob = PackUserValuesBlob(row.edit(source->UserDefinedValuesXMLText()));
+        TRecordReader reader(BaseRecordAsWritten(12, 2, false, blob), 340, 2341);
+        auto item = NewItem();
+        item->LoadFromStream(*reader.reader, 340, 2341);
+        ASSERT_TRUE(item->UserValuesWaitingToBeRead());
+
+        QString searched;
+        item->GenerateUserDefinedValuesSearchString(searched);
+        EXPECT_EQ(item->UserValuesWaitingToBeRead(), row.staysPacked);
+        QString read;
+        item->UserValues();
+        item->GenerateUserDefinedValuesSearchString(read);
+        EXPECT_EQ(pieces(searched), pieces(read));
+        EXPECT_EQ(item->UserValues().Count(), static_cast<int>(row.values.size()));
+    }
 }
