@@ -121,31 +121,32 @@ const char* const kTemplates[] = {"exportindex_item_standard.xsl", "exportindex_
 
 // --- The children ---
 
-std::unique_ptr<TComicRoot> Open(const QString& file)
-{
-    QString error;
+// A collection file opened as the program opens it, with every comic.
+struct TOpened {
     std::unique_ptr<TComicRoot> root = NewComicRoot();
-    if (!ReadCollectionFile(*root, file, error)) {
-        std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(file), qPrintable(error));
-        return nullptr;
-    }
-    return root;
-}
+    TDataRefList items{nullptr, nullptr};
 
-void AllItems(TComicRoot& root, TDataRefList& items)
-{
-    for (TDataItem* item : *root.ItemList())
-        items.Add(item);
-}
+    bool Open(const QString& file)
+    {
+        QString error;
+        if (!ReadCollectionFile(*root, file, error)) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(file), qPrintable(error));
+            return false;
+        }
+        for (TDataItem* item : *root->ItemList())
+            items.Add(item);
+        return true;
+    }
+};
 
 // The export's index pages into the folder; prints its own figures.
 int ExportChild(const QString& file, const QString& xsl, int choice, const QString& folder)
 {
-    std::unique_ptr<TComicRoot> root = Open(file);
-    if (!root)
+    TOpened opened;
+    if (!opened.Open(file))
         return 1;
-    TDataRefList items(nullptr, nullptr);
-    AllItems(*root, items);
+    TComicRoot* root = opened.root.get();
+    TDataRefList& items = opened.items;
     const long loaded = PeakMegabytes();
     const TChoice& c = kChoices[choice];
     // As the export window does for an alphabetical index: sorted first.
@@ -153,7 +154,7 @@ int ExportChild(const QString& file, const QString& xsl, int choice, const QStri
     TSortFieldRefList order(nullptr, nullptr, TListType(2));
     order.AddSortField(letterField, 1);
     items.Sort(&order);
-    TExportHtmlProcess process(nullptr, root.get());
+    TExportHtmlProcess process(nullptr, root);
     process.mList = &items;
     process.mDestinationFolder = folder;
     process.mIndexFilename = QStringLiteral("index.html");
@@ -180,18 +181,18 @@ int ExportChild(const QString& file, const QString& xsl, int choice, const QStri
 // whole item element.
 int WholeChild(const QString& file, const QString& xsl, const QString& output)
 {
-    std::unique_ptr<TComicRoot> root = Open(file);
-    if (!root)
+    TOpened opened;
+    if (!opened.Open(file))
         return 1;
-    TDataRefList items(nullptr, nullptr);
-    AllItems(*root, items);
+    TComicRoot* root = opened.root.get();
+    TDataRefList& items = opened.items;
     const long loaded = PeakMegabytes();
     const rlimit limit{kWholeLimit, kWholeLimit};
     setrlimit(RLIMIT_AS, &limit);
     const double cpu = SelfCpuMs();
     QElapsedTimer timer;
     timer.start();
-    TXmlProcess process(nullptr, root.get());
+    TXmlProcess process(nullptr, root);
     process.mList = &items;
     process.Init();
     process.BuildItemsDocument(true, -1, -1);
@@ -225,12 +226,12 @@ private:
 
 int TrimmedXmlChild(const QString& file, const QString& xsl, const QString& xml)
 {
-    std::unique_ptr<TComicRoot> root = Open(file);
-    if (!root)
+    TOpened opened;
+    if (!opened.Open(file))
         return 1;
-    TDataRefList items(nullptr, nullptr);
-    AllItems(*root, items);
-    TTrimmedItems writer(root.get(), xsl);
+    TComicRoot* root = opened.root.get();
+    TDataRefList& items = opened.items;
+    TTrimmedItems writer(root, xsl);
     writer.mList = &items;
     writer.Init();
     writer.BuildItemsDocument(true, -1, -1);
@@ -243,12 +244,12 @@ int TrimmedXmlChild(const QString& file, const QString& xsl, const QString& xml)
 
 int ItemsXmlChild(const QString& file, const QString& xml)
 {
-    std::unique_ptr<TComicRoot> root = Open(file);
-    if (!root)
+    TOpened opened;
+    if (!opened.Open(file))
         return 1;
-    TDataRefList items(nullptr, nullptr);
-    AllItems(*root, items);
-    TXmlProcess writer(nullptr, root.get());
+    TComicRoot* root = opened.root.get();
+    TDataRefList& items = opened.items;
+    TXmlProcess writer(nullptr, root);
     writer.mList = &items;
     writer.WriteItemsXmlFile(xml, -1, -1);
     std::printf("CHILD %d\n", items.Count());
