@@ -627,10 +627,10 @@ void ReadInstructions(TIndexFieldReader& reader, xmlNode* node, const TContext& 
             }
             if (HasAttribute(child, "test"))
                 reader.Expression(AttributeText(child, "test"), context);
-            if (Named(child, "element") || Named(child, "attribute")) {
-                reader.ValueTemplate(AttributeText(child, "name"), context);
-                reader.ValueTemplate(AttributeText(child, "namespace"), context);
-            }
+            // The instructions' attributes that are value templates (xsl:element,
+            // xsl:attribute, xsl:sort; a plain name has no braces).
+            for (const char* name : {"name", "namespace", "lang", "data-type", "order", "case-order"})
+                reader.ValueTemplate(AttributeText(child, name), context);
         } else {
             for (xmlAttr* attribute = child->properties; attribute; attribute = attribute->next) {
                 xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute));

@@ -187,6 +187,10 @@ TEST(IndexFieldUse, SheetsTheReadingCannotFollowKeepItemsWhole)
          "<xsl:for-each select='mainsection/credits/credit'><xsl:value-of select='preceding-sibling::credit[1]/role'/>"
          "</xsl:for-each></xsl:for-each>",
          false},
+        {"<xsl:for-each select='/*/comiclist/comic'>"
+         "<xsl:element name='{substring(&quot;bi&quot;, 1 + (string-length(publisher/displayname) mod 2), 1)}'>"
+         "<xsl:value-of select='mainsection/issue'/></xsl:element></xsl:for-each>",
+         false},
         {"<xsl:for-each select='/*/*/*'><xsl:if test='name() = &quot;comic&quot;'>"
          "<xsl:value-of select='string-length(mainsection/title)'/></xsl:if></xsl:for-each>",
          false},
