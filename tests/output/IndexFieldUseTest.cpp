@@ -188,7 +188,7 @@ TEST(IndexFieldUse, SheetsTheReadingCannotFollowKeepItemsWhole)
          "</xsl:for-each></xsl:for-each>",
          false},
         {"<xsl:for-each select='/*/comiclist/comic'>"
-         "<xsl:element name='{substring(&quot;bi&quot;, 1 + (string-length(publisher/displayname) mod 2), 1)}'>"
+         "<xsl:element name='{substring(&quot;bi&quot;, 1 + (string-length(mainsection/title) mod 2), 1)}'>"
          "<xsl:value-of select='mainsection/issue'/></xsl:element></xsl:for-each>",
          false},
         {"<xsl:for-each select='/*/*/*'><xsl:if test='name() = &quot;comic&quot;'>"
