@@ -319,9 +319,11 @@ bool TExportHtmlProcess::WriteIndexPages()
     // A whole collection's items at tens of kilobytes each would not fit in
     // memory for one long index; the template reads a few of their fields.
     mIndexFieldUse = TIndexFieldUse::FromStylesheetFile(mIndexTemplateFile);
-    const bool written = WriteIndexPageFiles();
-    mIndexFieldUse = TIndexFieldUse();
-    return written;
+    struct TWholeAfter {
+        TIndexFieldUse& use;
+        ~TWholeAfter() { use = TIndexFieldUse(); }
+    } wholeAfter{mIndexFieldUse};
+    return WriteIndexPageFiles();
 }
 
 void TExportHtmlProcess::ItemElementAdded(TXmlElement& element)
