@@ -346,11 +346,13 @@ void BenchFile(const QString& program, const QString& file, const TBenchOptions&
             const double trimmedRatio = trimmedFloor.cpu > 0 ? f[1] / trimmedFloor.cpu : 0;
             const bool peakOk = run.peak < kGoalPeakMegabytes;
             const bool ratioOk = choice != 0 || ratio == 0 || ratio <= kGoalRatio;
+            // Without the whole floor (stopped at its limit) only the peak is judged.
+            const char* verdict = !(peakOk && ratioOk) ? "FAIL" : choice == 0 && ratio == 0 ? "PASS (peak only)" : "PASS";
             std::printf("    %-34s %8.0f ms  cpu %8.0f ms  peak %5ld MB (collection %ld)  %4.0f files  "
                         "cpu ratio %s / trimmed %.2f%s   %s (peak < %ld MB%s)\n",
                         kChoices[choice].name, f[0], f[1], run.peak, long(f[2]), f[4],
                         ratio > 0 ? qPrintable(QString::number(ratio, 'f', 2)) : "-", trimmedRatio,
-                        choice == 0 ? "" : " [floors are one long list]", peakOk && ratioOk ? "PASS" : "FAIL",
+                        choice == 0 ? "" : " [floors are one long list]", verdict,
                         kGoalPeakMegabytes, choice == 0 ? ", ratio to whole <= 1.2" : "");
         }
         if (options.whole) {
