@@ -54,7 +54,8 @@
 <xsl:template name="thumb">
 <xsl:choose>
 <xsl:when test="$absolutelinks and string(coverfront)"><img class="thumb" src="{coverfront}" alt=""/></xsl:when>
-<xsl:otherwise><img class="thumb" src="images/{id}t.jpg" alt=""/></xsl:otherwise>
+<xsl:when test="string(coverfront)"><img class="thumb" src="images/{id}t.jpg" alt=""/></xsl:when>
+<xsl:otherwise><img class="thumb" src="images/mainitem.jpg" alt=""/></xsl:otherwise>
 </xsl:choose>
 </xsl:template>
 

@@ -51,10 +51,11 @@
 <xsl:if test="$showdate = 'Yes'"><p class="reportdate"><xsl:value-of select="/*/@creationdate"/></p></xsl:if>
 <table class="items">
 <xsl:call-template name="cut"><xsl:with-param name="name" select="'HEADER'"/></xsl:call-template>
-<tr class="head">
+<!-- A header group: a list longer than a page shows it on every page. -->
+<thead><tr class="head">
 <xsl:if test="$showthumbnail = 'Yes'"><th class="header thumb"></th></xsl:if>
 <HEADERDATA/>
-</tr>
+</tr></thead>
 <xsl:call-template name="cut"><xsl:with-param name="name" select="'HEADERNOTABLEHEADER'"/></xsl:call-template>
 <xsl:for-each select="/*/*[substring(name(), string-length(name()) - 3) = 'list']/*">
 <tr>

@@ -8,6 +8,10 @@
 // Usage: bench_export_import [count] [templates folder]   (100,000 and the
 // Templates folder beside the program by default). A plain program that
 // prints its figures; run by hand.
+//        bench_export_import --import FILE...   the XML import of collection
+// files (from ikvgen): each file's items XML imported into the same
+// collection and into an empty one, CPU time beside xmllint --stream of the
+// same file, the ratio against the 3 allowed and the peak against 800 MB.
 #include "BenchTiming.h"
 #include "ComicGenerator.h"
 
@@ -158,12 +162,130 @@ void CompareIndexTransformation(const QString& xml, const QString& xsl, const QS
                 "index transformation (median)", Median(oursWall), Median(theirsWall), wallRatio, Median(oursCpu),
                 Median(theirsCpu), cpuRatio, wallRatio <= 1.2 ? "PASS" : "FAIL");
 }
+// --- The XML import of collection files, beside xmllint --stream ---
+
+constexpr double kImportGoalRatio = 3.0;
+constexpr double kImportGoalPeakMb = 800;
+
+// One import step of a collection file, in this process: "export" writes the
+// items XML of the file's comics, "same" imports it into the collection it
+// came from (every comic equal), "empty" into an empty collection. Prints
+// "IMPORT <cpu ms> <peak MB> <counted> <comics after>".
+int ImportStep(const QString& step, const QString& file, const QString& xml)
+{
+    SetInfoMessageHandler([](const QString&) {});
+    TGeneratorSession session;
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    QString error;
+    if (step != QLatin1String("empty") && !ReadCollectionFile(*root, file, error)) {
+        std::printf("cannot read %s: %s\n", qPrintable(file), qPrintable(error));
+        return 1;
+    }
+    if (step == QLatin1String("export")) {
+        TDataRefList items(nullptr, nullptr);
+        for (TDataItem* item : *root->ItemList())
+            items.Add(item);
+        TXmlProcess writer(nullptr, root.get());
+        writer.mList = &items;
+        writer.WriteItemsXmlFile(xml, -1, -1);
+        return QFileInfo(xml).size() > 0 ? 0 : 1;
+    }
+    const double cpu = CpuMs(RUSAGE_SELF);
+    TImportXML import(nullptr, root.get());
+    import.mDataFileName = xml;
+    import.mQuiet = true;
+    import.DoImport();
+    if (!import.mError.isEmpty())
+        std::printf("   import FAILED: %s\n", qPrintable(import.mError));
+    std::printf("   %zu comics replaced (found different from the collection's)\n", import.mReplaced.size());
+    std::printf("IMPORT %.1f %ld %d %d\n", CpuMs(RUSAGE_SELF) - cpu, PeakMegabytes(), import.mNrAdded,
+                root->ItemList()->Count());
+    return 0;
+}
+
+struct TImportRun {
+    double cpu = 0;
+    double peak = 0;
+    int counted = 0;
+    int after = 0;
+};
+
+TImportRun RunImportStep(const QString& step, const QString& file, const QString& xml)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-step"), step, file, xml});
+    child.waitForFinished(-1);
+    TImportRun run;
+    for (const QByteArray& line : child.readAll().split('\n')) {
+        if (line.startsWith("IMPORT ")) {
+            const QList<QByteArray> v = line.split(' ');
+            run = {v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toInt(), v.value(4).toInt()};
+        } else if (!line.trimmed().isEmpty() && !line.contains("XDG_RUNTIME_DIR")) {
+            std::printf("%s\n", line.constData());
+        }
+    }
+    return run;
+}
+
+// The floor: libxml2's streaming reader over the same file, its CPU time.
+double XmllintStream(const QString& xml)
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        return 0;
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), xml});
+    child.waitForFinished(-1);
+    return CpuMs(RUSAGE_CHILDREN) - cpu;
+}
+
+// For each collection file: its items XML, then the import into the same
+// collection and into an empty one, each in a process of its own, each
+// against xmllint --stream of the same file.
+int CompareImports(const QStringList& files)
+{
+    std::printf("load average at start: %.2f\n", LoadAverage());
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        std::printf("xmllint not found (apt install libxml2-utils): no floor\n");
+    QTemporaryDir dir;
+    std::printf("%-14s %-6s %10s %10s %11s %7s %8s  %s\n", "file", "into", "import ms", "xmllint ms", "MB of XML",
+                "ratio", "peak MB", "verdict");
+    for (const QString& file : files) {
+        const QString xml = dir.filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".xml"));
+        if (RunImportStep(QStringLiteral("export"), file, xml).cpu < 0 || !QFileInfo(xml).isFile()) {
+            std::printf("%s: the items XML could not be written\n", qPrintable(file));
+            continue;
+        }
+        for (const char* into : {"same", "empty"}) {
+            const TImportRun run = RunImportStep(QString::fromLatin1(into), file, xml);
+            // The floor beside each import, in the same load.
+            const double floor = XmllintStream(xml);
+            const double ratio = floor > 0 ? run.cpu / floor : 0;
+            const bool pass = floor > 0 && ratio <= kImportGoalRatio && run.peak < kImportGoalPeakMb;
+            std::printf("%-14s %-6s %10.0f %10.0f %11.1f %7.2f %8.0f  %s (ratio <= %.0f, peak < %.0f MB; %d "
+                        "counted, %d after; load %.2f)\n",
+                        qPrintable(QFileInfo(file).fileName()), into, run.cpu, floor, QFileInfo(xml).size() / 1e6,
+                        ratio, run.peak, pass ? "PASS" : "FAIL", kImportGoalRatio, kImportGoalPeakMb, run.counted,
+                        run.after, LoadAverage());
+        }
+        QFile::remove(xml);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("--import-step") && arguments.size() == 4)
+        return ImportStep(arguments.at(1), arguments.at(2), arguments.at(3));
+    if (arguments.value(0) == QLatin1String("--import"))
+        return CompareImports(arguments.mid(1));
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const QString templates = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                        : QCoreApplication::applicationDirPath() + QStringLiteral("/../Templates/");

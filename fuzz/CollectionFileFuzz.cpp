@@ -3,7 +3,7 @@
 // a collection that loaded must save to a file that loads again. Each input
 // is read twice: by a root of test items (the data model's own records) and
 // by a comic root (comic records with their stories, values and pick lists).
-#include "ComicGenerator.h"
+#include "FuzzComicSession.h"
 #include "comic/cComicRoot.h"
 #include "model/CollectionFileFixtures.h"
 #include "services/cComicPrefs.h"
@@ -38,31 +38,14 @@ void LoadSaveAndLoadAgain(TRootItem& root, const QByteArray& bytes)
         std::abort();
 }
 
-// The comic root needs the settings and texts of a program. The fuzzer
-// leaves through exit(): they are torn down by a handler that runs before
-// the static objects of the libraries go, and the settings are dropped
-// unsaved (saving would reach for those objects).
-QCoreApplication* gApplication = nullptr;
-TGeneratorSession* gSession = nullptr;
+// The comic root needs the settings and texts of a program.
 TComicRoot* gComics = nullptr;
-
-void TearDown()
-{
-    SetCurrentRoot(nullptr);
-    delete gComics;
-    AbandonGlobalPrefs();
-    delete gSession;
-    delete gApplication;
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    gApplication = new QCoreApplication(*argc, *argv);
-    gSession = new TGeneratorSession;
-    gComics = NewComicRoot().release();
-    std::atexit(TearDown);
+    gComics = ik::fuzz::StartComicSession(argc, argv, [] { return NewComicRoot(); }, false);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // Replies of the online services come from outside: every reader of them
 // must fail cleanly on any bytes, packed or not. The first byte of an input
 // picks the reader, the rest is the reply it reads.
-#include "ComicGenerator.h"
+#include "FuzzComicSession.h"
 #include "comic/cComicRoot.h"
 #include "online/cComicBarcodeSearch.h"
 #include "online/cComicInstantSearch.h"
@@ -48,21 +48,8 @@ enum TReader : std::uint8_t {
 };
 
 // The comic readers need the settings and texts of a program and an open
-// collection. The fuzzer leaves through exit(): they are torn down by a
-// handler that runs before the static objects of the libraries go, and the
-// settings are dropped unsaved.
-QCoreApplication* gApplication = nullptr;
-TGeneratorSession* gSession = nullptr;
+// collection.
 TComicRoot* gComics = nullptr;
-
-void TearDown()
-{
-    SetCurrentRoot(nullptr);
-    delete gComics;
-    AbandonGlobalPrefs();
-    delete gSession;
-    delete gApplication;
-}
 
 const TLogCallback kNoLog = [](const QString&, bool, int) {};
 
@@ -158,11 +145,7 @@ void ReadReleasePeriods(const QString& reply)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    gApplication = new QCoreApplication(*argc, *argv);
-    gSession = new TGeneratorSession;
-    gComics = NewComicRoot().release();
-    SetCurrentRoot(gComics);
-    std::atexit(TearDown);
+    gComics = ik::fuzz::StartComicSession(argc, argv, [] { return NewComicRoot(); }, true);
     return 0;
 }
 

@@ -9,6 +9,31 @@
 <xsl:param name="stylesheet" select="'exportindex_item_standard.css'"/>
 <xsl:param name="templatetype" select="'exportindex'"/>
 
+<xsl:variable name="texts" select="/*/localizedtemplatetexts"/>
+<xsl:variable name="fields" select="/*/comicmetadata"/>
+
+<!-- A text of the program's language, else the English one. -->
+<xsl:template name="text">
+  <xsl:param name="id"/>
+  <xsl:param name="fallback"/>
+  <xsl:variable name="text" select="$texts/field[@id=$id]/@label"/>
+  <xsl:choose>
+    <xsl:when test="string-length($text) &gt; 0"><xsl:value-of select="$text"/></xsl:when>
+    <xsl:otherwise><xsl:value-of select="$fallback"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
+<!-- A field's label as the user named it, else the English one. -->
+<xsl:template name="fieldlabel">
+  <xsl:param name="id"/>
+  <xsl:param name="fallback"/>
+  <xsl:variable name="label" select="$fields/field[@id=$id]/@label"/>
+  <xsl:choose>
+    <xsl:when test="string-length($label) &gt; 0"><xsl:value-of select="$label"/></xsl:when>
+    <xsl:otherwise><xsl:value-of select="$fallback"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
 <xsl:template name="navigation">
   <xsl:if test="/*/navigation">
     <div class="navigation">
@@ -27,6 +52,14 @@
   </xsl:if>
 </xsl:template>
 
+<!-- The comic's thumbnail; the export's picture for comics without a cover. -->
+<xsl:template name="thumb">
+  <xsl:choose>
+    <xsl:when test="string-length(coverfront) &gt; 0"><img src="images/{id}t.jpg" alt=""/></xsl:when>
+    <xsl:otherwise><img src="images/mainitem.jpg" alt=""/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
 <xsl:template match="/">
 <html>
 <head>
@@ -40,12 +73,12 @@
 <table class="items">
 <tr class="head">
   <xsl:if test="$thumbnails"><th></th></xsl:if>
-  <th>Series</th><th>Issue</th><th>Title</th><th>Publisher</th><th>Release Date</th>
+  <th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfSeries'"/><xsl:with-param name="fallback" select="'Series'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfIssue'"/><xsl:with-param name="fallback" select="'Issue'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfTitle'"/><xsl:with-param name="fallback" select="'Title'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPublisher'"/><xsl:with-param name="fallback" select="'Publisher'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfReleaseDate'"/><xsl:with-param name="fallback" select="'Release Date'"/></xsl:call-template></th>
 </tr>
 <xsl:for-each select="/*/comiclist/comic">
 <tr class="row{position() mod 2}">
   <xsl:if test="$thumbnails">
-    <td class="thumb"><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></td>
+    <td class="thumb"><xsl:call-template name="thumb"/></td>
   </xsl:if>
   <td>
     <xsl:choose>
@@ -53,7 +86,7 @@
       <xsl:otherwise><xsl:value-of select="mainsection/series/displayname"/></xsl:otherwise>
     </xsl:choose>
   </td>
-  <td><xsl:value-of select="mainsection/issue"/><xsl:value-of select="issueext"/></td>
+  <td><xsl:value-of select="mainsection/issue"/></td>
   <td><xsl:value-of select="mainsection/title"/></td>
   <td><xsl:value-of select="publisher/displayname"/></td>
   <td><xsl:value-of select="releasedate/date"/></td>

@@ -28,11 +28,19 @@
   </xsl:if>
 </xsl:template>
 
+<!-- The comic's thumbnail; the export's picture for comics without a cover. -->
+<xsl:template name="thumb">
+  <xsl:choose>
+    <xsl:when test="string-length(coverfront) &gt; 0"><img src="images/{id}t.jpg" alt=""/></xsl:when>
+    <xsl:otherwise><img src="images/mainitem.jpg" alt=""/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
 <xsl:template name="cell">
   <td class="thumbcell">
     <xsl:choose>
-      <xsl:when test="$details"><a href="details/{id}.html"><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></a></xsl:when>
-      <xsl:otherwise><img src="images/{id}t.jpg" alt="" onerror="this.onerror=null; this.src='images/mainitem.jpg'"/></xsl:otherwise>
+      <xsl:when test="$details"><a href="details/{id}.html"><xsl:call-template name="thumb"/></a></xsl:when>
+      <xsl:otherwise><xsl:call-template name="thumb"/></xsl:otherwise>
     </xsl:choose>
     <xsl:if test="$thumbshowcaption">
       <div class="caption">

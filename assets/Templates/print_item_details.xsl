@@ -11,6 +11,29 @@
 <xsl:param name="templatetype" select="'print'"/>
 <xsl:param name="mybasepath" select="''"/>
 <xsl:variable name="texts" select="/*/localizedtemplatetexts"/>
+<xsl:variable name="fields" select="/*/comicmetadata"/>
+
+<!-- A text of the program's language, else the English one. -->
+<xsl:template name="text">
+  <xsl:param name="id"/>
+  <xsl:param name="fallback"/>
+  <xsl:variable name="text" select="$texts/field[@id=$id]/@label"/>
+  <xsl:choose>
+    <xsl:when test="string-length($text) &gt; 0"><xsl:value-of select="$text"/></xsl:when>
+    <xsl:otherwise><xsl:value-of select="$fallback"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
+
+<!-- A field's label as the user named it, else the English one. -->
+<xsl:template name="fieldlabel">
+  <xsl:param name="id"/>
+  <xsl:param name="fallback"/>
+  <xsl:variable name="label" select="$fields/field[@id=$id]/@label"/>
+  <xsl:choose>
+    <xsl:when test="string-length($label) &gt; 0"><xsl:value-of select="$label"/></xsl:when>
+    <xsl:otherwise><xsl:value-of select="$fallback"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
 
 <xsl:template name="cut">
   <xsl:param name="name"/>
@@ -29,7 +52,7 @@
 <h1 class="reporttitle">Comic List</h1>
 <xsl:call-template name="cut"><xsl:with-param name="name" select="'HEADER'"/></xsl:call-template>
 <table class="items">
-<tr class="head"><th>Series</th><th>Issue</th><th>Title</th><th>Publisher</th><th>Release Date</th></tr>
+<thead><tr class="head"><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfSeries'"/><xsl:with-param name="fallback" select="'Series'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfIssue'"/><xsl:with-param name="fallback" select="'Issue'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfTitle'"/><xsl:with-param name="fallback" select="'Title'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPublisher'"/><xsl:with-param name="fallback" select="'Publisher'"/></xsl:call-template></th><th><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfReleaseDate'"/><xsl:with-param name="fallback" select="'Release Date'"/></xsl:call-template></th></tr></thead>
 <xsl:call-template name="cut"><xsl:with-param name="name" select="'HEADERNOTABLEHEADER'"/></xsl:call-template>
 <xsl:for-each select="/*/comiclist/comic">
 <tr class="row{position() mod 2}">

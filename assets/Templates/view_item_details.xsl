@@ -12,6 +12,18 @@
 <xsl:param name="ieversion" select="6"/>
 
 <xsl:variable name="texts" select="/*/localizedtemplatetexts"/>
+<xsl:variable name="fields" select="/*/comicmetadata"/>
+
+<!-- A field's label as the user named it, else the English one. -->
+<xsl:template name="fieldlabel">
+  <xsl:param name="id"/>
+  <xsl:param name="fallback"/>
+  <xsl:variable name="label" select="$fields/field[@id=$id]/@label"/>
+  <xsl:choose>
+    <xsl:when test="string-length($label) &gt; 0"><xsl:value-of select="$label"/></xsl:when>
+    <xsl:otherwise><xsl:value-of select="$fallback"/></xsl:otherwise>
+  </xsl:choose>
+</xsl:template>
 
 <xsl:template match="/">
 <html>
@@ -55,7 +67,7 @@ function showBackdrop() {
   <div class="cover" id="cover">
     <xsl:choose>
       <xsl:when test="string-length(coverfront) &gt; 0">
-        <a href="http://front.html/"><img id="frontcover" src="file://{coverfront}" alt="Front cover"/></a>
+        <a href="http://front.html/"><img id="frontcover" src="file://{coverfront}" alt="" onerror="this.style.display='none'"/></a>
       </xsl:when>
       <xsl:otherwise>
         <a id="searchcover" href="http://searchcover.html/">Find a cover online</a>
@@ -63,8 +75,8 @@ function showBackdrop() {
     </xsl:choose>
     <xsl:if test="string-length(coverback) &gt; 0">
       <div class="backcover">
-        <a href="http://back.html/"><img id="backcover" src="file://{coverback}" alt="Back cover"/></a>
-        <br/><a id="imagelink" href="http://image.html/"><img src="file://{coverback}" alt="" width="16"/> Enlarge</a>
+        <a href="http://back.html/"><img id="backcover" src="file://{coverback}" alt="" onerror="this.style.display='none'"/></a>
+        <br/><a id="imagelink" href="http://image.html/"><img src="file://{coverback}" alt="" width="16" onerror="this.style.display='none'"/> Enlarge</a>
       </div>
     </xsl:if>
   </div>
@@ -79,42 +91,42 @@ function showBackdrop() {
   </div>
 
   <table class="fields" id="mainfields">
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Publisher'"/><xsl:with-param name="value" select="publisher/displayname"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Release Date'"/><xsl:with-param name="value" select="releasedate/date"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Cover Date'"/><xsl:with-param name="value" select="publicationdate/date"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Format'"/><xsl:with-param name="value" select="format/displayname"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Pages'"/><xsl:with-param name="value" select="mainsection/pagecount"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Barcode'"/><xsl:with-param name="value" select="isbn"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Grade'"/><xsl:with-param name="value" select="grade/displayname"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Status'"/><xsl:with-param name="value" select="collectionstatus"/></xsl:call-template>
-    <xsl:call-template name="row"><xsl:with-param name="label" select="'Location'"/><xsl:with-param name="value" select="location/displayname"/></xsl:call-template>
-    <tr><td class="label">Rating</td><td class="value">
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPublisher'"/><xsl:with-param name="fallback" select="'Publisher'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="publisher/displayname"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfReleaseDate'"/><xsl:with-param name="fallback" select="'Release Date'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="releasedate/date"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPublicationDate'"/><xsl:with-param name="fallback" select="'Cover Date'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="publicationdate/date"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfFormat'"/><xsl:with-param name="fallback" select="'Format'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="format/displayname"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPageCount'"/><xsl:with-param name="fallback" select="'Pages'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="mainsection/pagecount"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfISBN'"/><xsl:with-param name="fallback" select="'Barcode'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="isbn"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfGrade'"/><xsl:with-param name="fallback" select="'Grade'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="grade/displayname"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfCollectionStatus'"/><xsl:with-param name="fallback" select="'Status'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="collectionstatus"/></xsl:call-template>
+    <xsl:call-template name="row"><xsl:with-param name="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfLocation'"/><xsl:with-param name="fallback" select="'Location'"/></xsl:call-template></xsl:with-param><xsl:with-param name="value" select="location/displayname"/></xsl:call-template>
+    <tr><td class="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfMyRating'"/><xsl:with-param name="fallback" select="'Rating'"/></xsl:call-template></td><td class="value">
       <a id="rating" class="rating" href="http://editrating.html/">
         <xsl:choose>
           <xsl:when test="string-length(mainsection/myrating) &gt; 0"><xsl:value-of select="mainsection/myrating"/> / 10</xsl:when>
           <xsl:otherwise>Rate it</xsl:otherwise>
         </xsl:choose>
       </a></td></tr>
-    <tr><td class="label">Read</td><td class="value">
+    <tr><td class="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfReadIt'"/><xsl:with-param name="fallback" select="'Read'"/></xsl:call-template></td><td class="value">
       <a id="readit" href="http://changeread.html/">
         <xsl:choose>
           <xsl:when test="string-length(readit) &gt; 0"><xsl:value-of select="readit"/></xsl:when>
           <xsl:otherwise>No</xsl:otherwise>
         </xsl:choose>
       </a></td></tr>
-    <tr><td class="label">Series</td><td class="value">
+    <tr><td class="label"><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfSeries'"/><xsl:with-param name="fallback" select="'Series'"/></xsl:call-template></td><td class="value">
       <xsl:if test="string-length(collectionseriesissues) &gt; 0"><xsl:value-of select="collectionseriesissues"/> - </xsl:if>
       <a id="missing" href="http://openmissing.html/">Find missing issues</a></td></tr>
   </table>
 
   <div class="valueline" id="valueline">
-    <xsl:if test="string-length(coverprice) &gt; 0"><span>Cover Price <b><xsl:value-of select="coverprice"/></b></span></xsl:if>
-    <xsl:if test="string-length(purchaseprice) &gt; 0"><span>Paid <b><xsl:value-of select="purchaseprice"/></b></span></xsl:if>
-    <xsl:if test="string-length(currentprice) &gt; 0"><span>Value <b><xsl:value-of select="currentprice"/></b></span></xsl:if>
+    <xsl:if test="string-length(coverprice) &gt; 0"><span><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfCoverPrice'"/><xsl:with-param name="fallback" select="'Cover Price'"/></xsl:call-template> <b><xsl:value-of select="coverprice"/></b></span></xsl:if>
+    <xsl:if test="string-length(purchaseprice) &gt; 0"><span><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPurchasePrice'"/><xsl:with-param name="fallback" select="'Paid'"/></xsl:call-template> <b><xsl:value-of select="purchaseprice"/></b></span></xsl:if>
+    <xsl:if test="string-length(currentprice) &gt; 0"><span><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfCurrentPrice'"/><xsl:with-param name="fallback" select="'Value'"/></xsl:call-template> <b><xsl:value-of select="currentprice"/></b></span></xsl:if>
   </div>
 
   <xsl:if test="string-length(mainsection/plot) &gt; 0">
-    <h2>Plot</h2>
+    <h2><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfPlot'"/><xsl:with-param name="fallback" select="'Plot'"/></xsl:call-template></h2>
     <div id="plot"><xsl:value-of select="mainsection/plot"/></div>
   </xsl:if>
 
@@ -148,7 +160,7 @@ function showBackdrop() {
   </xsl:if>
 
   <xsl:if test="links/link">
-    <h2>Links</h2>
+    <h2><xsl:call-template name="fieldlabel"><xsl:with-param name="id" select="'dfLinks'"/><xsl:with-param name="fallback" select="'Links'"/></xsl:call-template></h2>
     <ul class="links" id="links">
       <xsl:for-each select="links/link">
         <li>

@@ -18,8 +18,9 @@ QString CurrentFieldName(int fieldID)
 QString TComicImportSettings::getImportFormat()
 {
     const QString q = QStringLiteral("%q");
-    const QString separator = QStringLiteral("%q%d%q");
-    return q + CurrentFieldName(BookFieldID::dfSeries) + separator + CurrentFieldName(BookFieldID::dfIssueNr) +
-           separator + CurrentFieldName(ComicFieldID::dfIssueExt) + separator +
-           CurrentFieldName(BookFieldID::dfPublisher) + q;
+    QStringList names;
+    TRootItem* root = CurrentRoot();
+    for (int fieldID : root ? root->TextImportFieldIDs() : std::vector<int>{})
+        names << CurrentFieldName(fieldID);
+    return q + names.join(QStringLiteral("%q%d%q")) + q;
 }

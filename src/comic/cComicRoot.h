@@ -54,6 +54,8 @@ public:
     // day has passed since the last refresh, else read from the saved file.
     void LoadKVXFields() override;
     QString getXMLItemTag() override;
+    // Series, issue number, variant and publisher.
+    std::vector<int> TextImportFieldIDs() override;
     // The comic's paths for list type 2; nothing for other list types.
     QString getXMLTagName(int fieldID, TListType listType) override;
     void AddTemplateTextsToXMLNode(TXmlElement& element) override;

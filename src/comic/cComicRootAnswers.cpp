@@ -246,6 +246,11 @@ QString TComicRoot::getXMLItemTag()
     return QStringLiteral("comic");
 }
 
+std::vector<int> TComicRoot::TextImportFieldIDs()
+{
+    return {BookFieldID::dfSeries, BookFieldID::dfIssueNr, ComicFieldID::dfIssueExt, BookFieldID::dfPublisher};
+}
+
 QString TComicRoot::getXMLTagName(int fieldID, TListType listType)
 {
     if (listType != kListTypeMain)

@@ -319,8 +319,9 @@ void TComic::LoadFromStringList(const QStringList& list)
         return;
     if (TSection* main = MainSection())
         main->SetSeries(static_cast<TSeriesLookupItem*>(root->SeriesList()->GetLookupItemByName(list.at(0))));
+    // An empty cell is no issue number (the export writes none so).
     if (list.size() > 1)
-        mIssueNr = NumberOr(list.at(1), 0);
+        mIssueNr = list.at(1).trimmed().isEmpty() ? kNoIssueNr : NumberOr(list.at(1), 0);
     if (list.size() > 2 && !list.at(2).isEmpty())
         mIssueExt = list.at(2);
     if (list.size() > 3)

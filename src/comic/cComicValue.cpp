@@ -177,6 +177,11 @@ void TComicValue::AddToXMLNode(TXmlElement& element, int)
     AddXMLChildElement(element, QStringLiteral("cpid"), text(lfComicValuefCovrPriceID));
     AddXMLChildElement(element, QStringLiteral("grade"), text(lfComicValueGrade));
     AddXMLChildElement(element, QStringLiteral("value"), text(lfComicValueValue));
+    // The shown amount has the currency and thousands separators; the plain
+    // number reads back.
+    if (mValue > 0)
+        AddXMLChildElement(element, QStringLiteral("valuefloat"),
+                           QString::asprintf("%.4f", static_cast<double>(mValue) / 10000.0));
     AddXMLChildElement(element, QStringLiteral("slabbed"), Flag(mSlabbed));
     AddXMLChildElement(element, QStringLiteral("stale"), Flag(mStale));
     AddXMLChildElement(element, QStringLiteral("url"), Url());
@@ -186,6 +191,8 @@ void TComicValue::AddToXMLNode(TXmlElement& element, int)
 void TComicValue::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 {
     const auto readValue = [&element]() {
+        if (const QString plain = Direct(element, "valuefloat"); !plain.isEmpty())
+            return ToMoney(StrToFloatAnySep(plain, QLatin1Char('.')));
         return ToMoney(StrToFloatDigitsDef(Direct(element, "value"), AppFormatSettings().decimalSeparator, 0));
     };
     if (overwrite) {

@@ -196,6 +196,8 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     SeriesIssueRuns(have, want);
     add("collectionseriesissues", have);
     add("wantseriesissues", want);
+    TXmlElement value = element.AppendChild(QStringLiteral("covrprice"));
+    mCovrPrice.AddToXMLNode(value, 0);
 }
 
 void TComic::RenderTemplateXML(TXmlElement& element)
@@ -205,8 +207,6 @@ void TComic::RenderTemplateXML(TXmlElement& element)
                        TrueFalse(ComicPrefs && ComicPrefs->ShowGeneratedSlabLabels()));
     AddXMLChildElement(element, QStringLiteral("showrawgradeasletters"),
                        TrueFalse(ComicPrefs && ComicPrefs->ShowLetterGradesForRawComics()));
-    TXmlElement value = element.AppendChild(QStringLiteral("covrprice"));
-    mCovrPrice.AddToXMLNode(value, 0);
 }
 
 // --- Issue runs of the series ---
@@ -373,6 +373,8 @@ void TComic::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
     LoadNumbersFromXML(item, overwrite);
     LoadDatesAndPricesFromXML(item, overwrite);
     LoadGradingFromXML(item, overwrite);
+    if (const TXmlElement value = FindOwnElement(item, QStringLiteral("covrprice")); overwrite && !value.isNull())
+        mCovrPrice.LoadFromXMLNode(value, true);
 }
 
 void TComic::LoadImagesFromXML(const TXmlElement& item, bool overwrite)

@@ -1,8 +1,11 @@
 #include "model/cCryptStream.h"
 
+#include "services/FileUtils.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -256,8 +259,12 @@ void TCryptWriter::AppendSlow(const void* data, qsizetype size)
 
 void TCryptWriter::WriteThrough(const char* data, qsizetype size)
 {
-    if (mStream.write(data, size) != size)
-        throw EWriteError(kWriteError);
+    errno = 0;
+    if (mStream.write(data, size) != size) {
+        // The system's reason ("No space left on device") goes with the error.
+        const QString reason = DeviceErrorReason(mStream, errno);
+        throw EWriteError(reason.isEmpty() ? kWriteError : kWriteError + QStringLiteral(": ") + reason);
+    }
 }
 
 template <typename T> void TCryptWriter::AppendLE(T value)

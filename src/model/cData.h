@@ -429,6 +429,8 @@ public:
     // The year values of the item's partial dates from the list of the info.
     virtual void UpdateYearList(TDataField* field, TLookupListInfo* listInfo);
     virtual void ConvertPrice(double factor);
+    // Whether every price of the item stays within money's range times the factor.
+    virtual bool CanConvertPrice(double) const { return true; }
     virtual void SetSortTitle(bool changeWhenDifferent);
     virtual int MainItemSort(TDataItem* other, int value1, int value2);
     virtual bool GetExclude();
@@ -621,6 +623,10 @@ public:
     // Each "loan" of the first "loans" below the element becomes a loan of
     // the root's loan list attached to this item.
     void LoadLoansFromXml(const TXmlElement& element);
+    // The current loan the items XML writes (the item element's "loan"), as
+    // a loan of the root's loan list; none when the item has one already.
+    // Only for an item that is in the collection: the root owns the loan.
+    void LoadCurrentLoanFromXMLNode(const TXmlElement& item);
     // "collection" with the sub-collection's elements; nothing without one.
     void AddCollectionToXml(QIODevice& stream, TXMLType xmlType, bool idOnly);
     // The sub-collection a "collection" element below the element names.
@@ -741,6 +747,9 @@ public:
     virtual void RemoveUserDefinedValues(const TDataListBase& userFields);
     virtual void ChangeListType(const TListTypeSet& newListTypes, int fieldID);
     virtual void ChangeFieldType(std::uint8_t newType, int fieldID);
+    // How many of the item's values of the field (its parts' included) a
+    // change would drop: to the new list types when given, else to the new type.
+    virtual int LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes);
     // The item moves into another collection: each value takes the
     // destination's definition of the same label, type and list types.
     void MergeUserDefinedFields(TRootItem* destRoot);
@@ -880,6 +889,9 @@ protected:
     mutable std::unique_ptr<TDataList> mUserDefinedValues;
 
 private:
+    // One loan element as a new loan of the root attached to this item;
+    // false without a root that makes loans.
+    bool AddLoanFromXMLNode(const TXmlElement& entry);
     // The first read of a pending id: the root's next id, passed on to the
     // item's loans.
     int AssignPendingID();

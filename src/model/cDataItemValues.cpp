@@ -534,6 +534,16 @@ void TDataItem::ChangeFieldType(std::uint8_t newType, int fieldID)
         value->ChangeUserDefinedFieldType(static_cast<TUserFieldType>(newType));
 }
 
+int TDataItem::LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes)
+{
+    TUserDefinedValue* value = FindUserValueByID(fieldID);
+    if (!value || value->IsEmpty())
+        return 0;
+    if (newListTypes)
+        return newListTypes->Contains(GetListType()) ? 0 : 1;
+    return value->SurvivesTypeChange(static_cast<TUserFieldType>(newType)) ? 0 : 1;
+}
+
 TDataRefList* TDataItem::UserDefinedLookupItemRefList(int fieldID)
 {
     TUserDefinedValue* value = UserValueForField(fieldID);

@@ -102,14 +102,27 @@ void TDataItem::LoadLoansFromXml(const TXmlElement& element)
     TRootItem* root = MyRoot();
     if (loans.isNull() || !root)
         return;
-    for (const TXmlElement& entry : loans.ChildElements(kLoanTag)) {
-        // The root's loan list makes loans of the collection's loan class.
-        TDataItem* loan = root->LoanList().AddNew();
-        if (!loan)
+    for (const TXmlElement& entry : loans.ChildElements(kLoanTag))
+        if (!AddLoanFromXMLNode(entry))
             return;
-        loan->LoadTesselFieldsFromXMLNode(entry);
-        AddLoan(loan);
-    }
+}
+
+bool TDataItem::AddLoanFromXMLNode(const TXmlElement& entry)
+{
+    TRootItem* root = MyRoot();
+    // The root's loan list makes loans of the collection's loan class.
+    TDataItem* loan = root ? root->LoanList().AddNew() : nullptr;
+    if (!loan)
+        return false;
+    loan->LoadTesselFieldsFromXMLNode(entry);
+    AddLoan(loan);
+    return true;
+}
+
+void TDataItem::LoadCurrentLoanFromXMLNode(const TXmlElement& item)
+{
+    if (const TXmlElement loan = item.FirstChildElement(kLoanTag); !loan.isNull() && !LoanInfo())
+        AddLoanFromXMLNode(loan);
 }
 
 void TDataItem::AddCollectionToXml(QIODevice& stream, TXMLType xmlType, bool idOnly)

@@ -1,5 +1,7 @@
 #include "model/cDelimitedReader.h"
 
+#include <QRegularExpression>
+
 #include "model/cCryptStream.h"
 
 #include <QFile>
@@ -112,7 +114,7 @@ bool TDelimitedReader::ReadRecord(QStringList& fields)
         }
         if (fields.size() >= kMaxFields)
             return Fail(QStringLiteral("line %1 holds too many values").arg(mRecordLine), mRecordLine);
-        fields.append(value);
+        fields.append(UnprotectSpreadsheetFormula(value));
         if (mPos < mText.size() && QStringView(mText).mid(mPos).startsWith(mDelimiter)) {
             mPos += mDelimiter.size();
             continue;
@@ -121,6 +123,45 @@ bool TDelimitedReader::ReadRecord(QStringList& fields)
             SkipLineBreak();
         return true;
     }
+}
+
+namespace {
+
+bool IsFormulaSign(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+}
+
+// "-1", "+2.50", "-3,5": a number as a cell, which no spreadsheet runs.
+bool IsPlainNumber(const QString& value)
+{
+    static const QRegularExpression kNumber(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
+    return kNumber.match(value).hasMatch();
+}
+
+// The apostrophes before a formula sign at the start, or -1 when the value
+// does not start so.
+qsizetype LeadingApostrophesBeforeSign(const QString& value)
+{
+    qsizetype count = 0;
+    while (count < value.size() && value.at(count) == u'\'')
+        ++count;
+    return count < value.size() && IsFormulaSign(value.at(count)) ? count : -1;
+}
+
+} // namespace
+
+QString ProtectSpreadsheetFormula(const QString& value, const QString& apostrophe)
+{
+    const qsizetype count = LeadingApostrophesBeforeSign(value);
+    if (count < 0 || (count == 0 && IsPlainNumber(value)))
+        return value;
+    return apostrophe + value;
+}
+
+QString UnprotectSpreadsheetFormula(const QString& value)
+{
+    return LeadingApostrophesBeforeSign(value) > 0 ? value.mid(1) : value;
 }
 
 bool ReadDelimitedFile(const QString& fileName, const QString& delimiter, const QString& qualifier, int maxRecords,

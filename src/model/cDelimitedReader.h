@@ -13,6 +13,16 @@
 // (what this program writes as "ANSI").
 QString DecodeTextBytes(const QByteArray& bytes);
 
+// A cell a spreadsheet would run as a formula (it starts with "=", "+", "-"
+// or "@" and is no plain number) gets a leading apostrophe, as spreadsheet
+// makers advise; so does one that already starts with apostrophes before
+// such a sign, so that removing one apostrophe on reading gives back every
+// value. The apostrophe is given as it must stand in the file (doubled where
+// it is the text qualifier).
+QString ProtectSpreadsheetFormula(const QString& value, const QString& apostrophe = QStringLiteral("'"));
+// The value as it was before ProtectSpreadsheetFormula.
+QString UnprotectSpreadsheetFormula(const QString& value);
+
 class TDelimitedReader {
 public:
     // A record longer than this, or with more values, is refused: the file
@@ -27,7 +37,8 @@ public:
     TDelimitedReader(QString text, const QString& delimiter, const QString& qualifier);
 
     // The next record's values; false at the end or on a damaged record
-    // (then Error() is set and reading stops). Empty lines are skipped.
+    // (then Error() is set and reading stops). Empty lines are skipped. The
+    // apostrophe the export puts before a formula-like value is removed.
     bool ReadRecord(QStringList& fields);
     bool Failed() const { return !mError.isEmpty(); }
     // What was wrong, with the line it was found on.

@@ -145,6 +145,8 @@ public:
                                                const TListTypeSet& listTypes);
     // The pick list a person or yes/no field gets when its definition binds.
     virtual void BindUserFieldPickList(TUserDefinedField& definition);
+    // A new person pick list of the user-defined lookup group serving the field.
+    TLookupListInfo* AddUserPersonPickList(TDataField& field);
     // Takes a user-defined field out of the field list; it is kept until the
     // registry goes, as presets and filters may still name it.
     void RetireUserField(int fieldID);

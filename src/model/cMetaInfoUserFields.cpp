@@ -234,6 +234,17 @@ void TMetaInfo::LoadUserDefinedLookupListsFromStream(TCryptReader& reader, int b
     LogBlock(QStringLiteral("LoadUserDefinedLookupListsFromStream - End"));
 }
 
+TLookupListInfo* TMetaInfo::AddUserPersonPickList(TDataField& field)
+{
+    TRootItem* root = MyRoot();
+    if (!root)
+        throw EData(QStringLiteral("User-defined pick lists need an open collection."));
+    const int listID = root->GetNextUserDefinedID();
+    return mLookupListInfoList->AddListInfo(std::make_unique<TLookupListInfo>(
+        root, listID, field.Label_(), std::make_unique<TPersonLookupList>(root, root), field.RawID(),
+        getUserDefinedLookupListGroupIdx(), -1));
+}
+
 void TMetaInfo::BindUserFieldPickList(TUserDefinedField& definition)
 {
     TDataField* field = definition.DataField();
@@ -247,12 +258,8 @@ void TMetaInfo::BindUserFieldPickList(TUserDefinedField& definition)
             info = static_cast<TLookupListInfo*>(mLookupListInfoList->FindByID(definition.LookupListID()));
         if (!info)
             info = mLookupListInfoList->getListInfoFromFieldID(fieldID);
-        if (!info) {
-            const int listID = root->GetNextUserDefinedID();
-            info = mLookupListInfoList->AddListInfo(std::make_unique<TLookupListInfo>(
-                root, listID, field->Label_(), std::make_unique<TPersonLookupList>(root, root), fieldID,
-                getUserDefinedLookupListGroupIdx(), -1));
-        }
+        if (!info)
+            info = AddUserPersonPickList(*field);
         definition.SetLookupListID(info->RawID());
         // The info's first field becomes the definition's field.
         if (info->Fields().empty() || info->Fields().front() != fieldID) {

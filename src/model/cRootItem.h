@@ -14,6 +14,7 @@ class QTimer;
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TXmlElement;
@@ -177,9 +178,35 @@ public:
     bool LookupItemUsed(TLookupList* list, TLookupItem* item);
     bool LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBase* itemList);
     // Removes from every pick list the values no item of the list uses.
-    void RemoveUnusedLookupItems(TDataListBase* itemList);
+    // With keep (sorted, as LookupValues gives it), the values it holds stay
+    // however unused: a run that is undone removes only the values it made.
+    void RemoveUnusedLookupItems(TDataListBase* itemList, const std::vector<const TDataItem*>* keep = nullptr);
+    // Every value of every pick list, sorted by address.
+    std::vector<const TDataItem*> LookupValues() const;
     // As LookupItemModified, stopping after the first item that uses it.
     void LookupItemModifiedSingle(TLookupList* list, TLookupItem* item);
+    // While one lives, LookupItemModified only gathers its values; at its end
+    // each value gathered marks the items that use it, once, leaving out the
+    // items the holder changed itself (marked already). A job that changes
+    // many values (an import) would walk the collection once per value, and
+    // once more for each of its own items that uses one.
+    class TLookupChangeHold {
+    public:
+        explicit TLookupChangeHold(TRootItem& root);
+        ~TLookupChangeHold();
+        TLookupChangeHold(const TLookupChangeHold&) = delete;
+        TLookupChangeHold& operator=(const TLookupChangeHold&) = delete;
+        // An item the holder marked modified itself.
+        void Exclude(TDataItem* item) { mExcluded.insert(item); }
+        void Add(TLookupList* list, TLookupItem* item);
+
+    private:
+        TRootItem& mRoot;
+        TLookupChangeHold* mOuter;
+        std::vector<std::pair<TLookupList*, TLookupItem*>> mChanges;
+        std::unordered_set<TLookupItem*> mSeen;
+        std::unordered_set<TDataItem*> mExcluded;
+    };
     // Recounts the uses of the field's values over the items that pass the
     // active filters, the group and extra filter (either may be nil) and
     // whose collection status is in the set (bit per status).
@@ -218,6 +245,12 @@ public:
     virtual bool LoadFromTextFile(const TImportSettings& settings, int maxItems, bool markDirty,
                                   QString* error = nullptr);
     bool MergeFromTextFile(const TImportSettings& settings, bool markDirty);
+    // The fields of the text import's fixed columns, in order (the product's
+    // LoadFromStringList reads them); none for the generic root.
+    virtual std::vector<int> TextImportFieldIDs() { return {}; }
+    // Whether the record is a header row: each value the name (or label) of
+    // the import column's field in its place.
+    bool IsTextImportHeader(const QStringList& record);
 
     // --- Template and icon images of pick-list values ---
     using TTemplateIconResolver =
@@ -497,6 +530,10 @@ protected:
     std::unique_ptr<TMetaInfo> mMetaInfo;
 
 private:
+    // The pick lists of the registry's infos, each once.
+    std::vector<TLookupList*> DistinctLookupLists() const;
+    // The lookup changes being gathered (TLookupChangeHold), if any.
+    TLookupChangeHold* mLookupChangeHold = nullptr;
     bool mReadOnly = false;
     bool mForcedReadOnly = false;
     QString mLockedFileName;

@@ -52,15 +52,34 @@ bool TRootItem::LookupItemUsed(TLookupList* list, TLookupItem* item, TDataListBa
     return false;
 }
 
-void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList)
+std::vector<TLookupList*> TRootItem::DistinctLookupLists() const
+{
+    std::vector<TLookupList*> lists;
+    if (!mMetaInfo)
+        return lists;
+    TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
+    for (int i = 0; i < infos.Count(); ++i)
+        if (TLookupList* list = infos.getItem(i)->List(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
+            lists.push_back(list);
+    return lists;
+}
+
+std::vector<const TDataItem*> TRootItem::LookupValues() const
+{
+    std::vector<const TDataItem*> values;
+    for (TLookupList* list : DistinctLookupLists())
+        for (int j = 0; j < list->Count(); ++j)
+            values.push_back(list->getItem(j));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList, const std::vector<const TDataItem*>* keep)
 {
     if (!mMetaInfo)
         return;
     TLookupListInfoList& infos = mMetaInfo->LookupListInfoList();
-    std::vector<TLookupList*> lists;
-    for (int i = 0; i < infos.Count(); ++i)
-        if (TLookupList* list = infos.getItem(i)->List(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
-            lists.push_back(list);
+    const std::vector<TLookupList*> lists = DistinctLookupLists();
     // A value goes only when nothing points at it: not the given items, not
     // the collection's own items (which the given list may leave out), and
     // not another pick-list value (a series' frequency). The counts are a
@@ -93,8 +112,9 @@ void TRootItem::RemoveUnusedLookupItems(TDataListBase* itemList)
         std::vector<const TDataItem*> unused;
         for (int j = 0; j < list->Count(); ++j) {
             TLookupItem* value = list->getItem(j);
-            if (value && value->RefCount() == 0 &&
-                std::none_of(users.begin(), users.end(),
+            if (value && value->RefCount() == 0
+                && !(keep && std::binary_search(keep->begin(), keep->end(), static_cast<const TDataItem*>(value)))
+                && std::none_of(users.begin(), users.end(),
                              [&](TDataListBase* items) { return LookupItemUsed(list, value, items); }))
                 unused.push_back(value);
         }
@@ -110,7 +130,7 @@ namespace {
 // Marks modified every item (or only the first) that uses the value in a
 // field of the pick list.
 void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* list, TLookupItem* item,
-                      bool firstOnly)
+                      bool firstOnly, const std::unordered_set<TDataItem*>* excluded = nullptr)
 {
     if (!list || !metaInfo || !items)
         return;
@@ -123,7 +143,7 @@ void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* li
             fields.push_back(field);
     // Item by item, all fields at once (an item's values are read while at hand).
     for (TDataItem* entry : *items) {
-        if (!entry)
+        if (!entry || (excluded && excluded->count(entry)))
             continue;
         for (TDataField* field : fields)
             if (entry->LookupItemUsed(field, item, false, true)) {
@@ -139,7 +159,36 @@ void ModifyItemsUsing(TMetaInfo* metaInfo, TMainDataList* items, TLookupList* li
 
 void TRootItem::LookupItemModified(TLookupList* list, TLookupItem* item)
 {
+    if (mLookupChangeHold) {
+        mLookupChangeHold->Add(list, item);
+        return;
+    }
     ModifyItemsUsing(mMetaInfo.get(), mItemList.get(), list, item, false);
+}
+
+TRootItem::TLookupChangeHold::TLookupChangeHold(TRootItem& root) : mRoot(root), mOuter(root.mLookupChangeHold)
+{
+    root.mLookupChangeHold = this;
+}
+
+TRootItem::TLookupChangeHold::~TLookupChangeHold()
+{
+    mRoot.mLookupChangeHold = mOuter;
+    for (const auto& [list, item] : mChanges) {
+        if (mOuter) {
+            mOuter->Add(list, item);
+            continue;
+        }
+        ModifyItemsUsing(mRoot.mMetaInfo.get(), mRoot.mItemList.get(), list, item, false, &mExcluded);
+    }
+    if (mOuter)
+        mOuter->mExcluded.insert(mExcluded.begin(), mExcluded.end());
+}
+
+void TRootItem::TLookupChangeHold::Add(TLookupList* list, TLookupItem* item)
+{
+    if (mSeen.insert(item).second)
+        mChanges.emplace_back(list, item);
 }
 
 void TRootItem::LookupItemModifiedSingle(TLookupList* list, TLookupItem* item)
@@ -334,6 +383,11 @@ bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, 
         report(readError);
         return false;
     }
+    // A header row (the text export's field names) is no item.
+    if (!records.isEmpty() && IsTextImportHeader(records.first())) {
+        records.removeFirst();
+        lines.removeFirst();
+    }
     // The values of the lines take their places in the pick lists once, at the end.
     TRootLookupListsBatch batch(this);
     QStringList unreadable;
@@ -373,6 +427,23 @@ bool TRootItem::LoadFromTextFile(const TImportSettings& settings, int maxItems, 
     if (!unreadable.isEmpty())
         report(QStringLiteral("%1: these lines could not be read and were skipped:\n%2")
                    .arg(settings.mFileName, unreadable.join(QLatin1Char('\n'))));
+    return true;
+}
+
+bool TRootItem::IsTextImportHeader(const QStringList& record)
+{
+    const std::vector<int> fieldIDs = TextImportFieldIDs();
+    if (record.isEmpty() || !mMetaInfo || fieldIDs.empty())
+        return false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        TDataField* field = i < qsizetype(fieldIDs.size()) ? mMetaInfo->FieldList().getField(fieldIDs[std::size_t(i)])
+                                                           : nullptr;
+        const QString value = record.at(i).trimmed();
+        if (!field
+            || (value.compare(field->name(), Qt::CaseInsensitive) != 0
+                && value.compare(field->Label_(), Qt::CaseInsensitive) != 0))
+            return false;
+    }
     return true;
 }
 

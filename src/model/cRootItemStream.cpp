@@ -332,7 +332,7 @@ bool TRootItem::SaveRootToStream(TCryptWriter& writer)
     } catch (const EWriteError& e) {
         LogMessage(QStringLiteral("Collection file write failed: %1").arg(e.message()), false, kLogError,
                    CurrentLogLevel());
-        throw EDataWrite(QStringLiteral("Write Error"));
+        throw EDataWrite(QStringLiteral("Write Error: %1").arg(e.message()));
     } catch (const EAppError& e) {
         LogMessage(QStringLiteral("Collection file not written: %1").arg(e.message()), false, kLogError,
                    CurrentLogLevel());

@@ -91,7 +91,7 @@ bool TRootItem::SaveToXMLFile(QIODevice& stream, TXMLType xmlType, const TDataLi
         throw;
     } catch (const EWriteError& e) {
         LogMessage(QStringLiteral("XML file write failed: %1").arg(e.message()), false, kLogError, CurrentLogLevel());
-        throw EDataWrite(QStringLiteral("Write Error"));
+        throw EDataWrite(QStringLiteral("Write Error: %1").arg(e.message()));
     } catch (const EAppError& e) {
         LogMessage(QStringLiteral("XML file not written: %1").arg(e.message()), false, kLogError, CurrentLogLevel());
     } catch (const std::exception& e) {

@@ -137,13 +137,14 @@ const TTemplateList::TUseSettings& TTemplateList::SettingsOf(TUse use)
 {
     static const TUseSettings kSettings[kUseCount] = {
         {QStringLiteral("Details View Template"), QStringLiteral("view_item_details.cti"),
-         QStringLiteral("Details View CSS Name"), QStringLiteral("view_item_details_blue.css")},
+         QStringLiteral("Details View CSS Name"), QStringLiteral("view_item_details_blue.css"), kTemplateTypeView},
         {QStringLiteral("Preview Template"), QStringLiteral("view_item_compact.cti"),
-         QStringLiteral("Preview CSS Name"), QStringLiteral("view_item_compact.css")},
+         QStringLiteral("Preview CSS Name"), QStringLiteral("view_item_compact.css"), kTemplateTypePreview},
         {QStringLiteral("Export Details Template"), QStringLiteral("exportdetails_item_standard.cti"),
-         QStringLiteral("Export Details CSS Name"), QStringLiteral("exportdetails_item_standard.css")},
+         QStringLiteral("Export Details CSS Name"), QStringLiteral("exportdetails_item_standard.css"),
+         kTemplateTypeExportDetails},
         {QStringLiteral("Print Template"), QStringLiteral("print_item_details.cti"), QStringLiteral("Print CSS Name"),
-         QStringLiteral("print_item_details.css")},
+         QStringLiteral("print_item_details.css"), kTemplateTypePrint},
     };
     return kSettings[Slot(use)];
 }
@@ -208,6 +209,10 @@ void TTemplateList::LoadSettings(const QString& standardFolder, const QString& u
         const TUseSettings& names = SettingsOf(TUse(use));
         TChoice& choice = mCurrent[use];
         choice.tmpl = getTemplateByName(StoredValue(names.templateValue, names.templateDefault));
+        // A stored template of another use (a print template chosen by an
+        // old position) would show a stylesheet error: the default serves.
+        if (choice.tmpl && choice.tmpl->mTemplateType != names.templateType)
+            choice.tmpl = nullptr;
         if (!choice.tmpl)
             choice.tmpl = getTemplateByName(names.templateDefault);
         QString css = StoredValue(names.cssValue, names.cssDefault);
@@ -274,8 +279,11 @@ void TTemplateList::Switch(TUse use, int index, int cssIndex)
 {
     if (index < 0 || index >= int(mList.size()))
         return;
+    TTemplate* chosen = mList[std::size_t(index)].get();
+    if (chosen->mTemplateType != SettingsOf(use).templateType)
+        return; // never a template of another use
     TChoice& choice = mCurrent[Slot(use)];
-    choice.tmpl = mList[std::size_t(index)].get();
+    choice.tmpl = chosen;
     if (TStyleSheetItem* look = choice.tmpl->mStyleSheetList.getItem(cssIndex))
         choice.css = look;
 }

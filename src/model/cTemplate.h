@@ -100,6 +100,8 @@ public:
         QString templateDefault;
         QString cssValue;
         QString cssDefault;
+        // The type a template must have to serve the use.
+        QString templateType;
     };
     static const TUseSettings& SettingsOf(TUse use);
 

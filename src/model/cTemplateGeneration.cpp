@@ -1,5 +1,6 @@
 #include "model/cTemplateGeneration.h"
 
+#include "platform/xml/XsltProcessor.h"
 #include "services/XmlUtils.h"
 
 #include <QDir>
@@ -55,15 +56,28 @@ bool WriteText(const QString& path, QString text, QString& error)
 }
 } // namespace
 
+namespace {
+// A text the user or the system chose, where the skeleton has its
+// placeholder: inside an XPath literal ('<NAME/>' in an attribute) as a
+// literal of its own, anywhere else as escaped text. A quote, "&" or "<"
+// in it never breaks the stylesheet.
+void ReplaceWithText(QString& text, const QString& placeholder, const QString& value)
+{
+    const QString quoted = QLatin1Char('\'') + placeholder + QLatin1Char('\'');
+    text.replace(quoted, XMLEncode(XPathStringLiteral(value), true));
+    text.replace(placeholder, XMLEncode(value, true));
+}
+} // namespace
+
 QString ReplaceXslPlaceholders(QString text, const TTemplateGenerateSettings& settings,
                                const TXslPlaceholderValues& values)
 {
     ReplaceFirst(text, QStringLiteral("<HEADERDATA/>"), values.headerData);
     ReplaceFirst(text, QStringLiteral("<BODYDATA/>"), values.bodyData);
-    text.replace(QStringLiteral("<REPORTHEADER/>"), HTMLEncode(settings.reportTitle, true, false));
+    ReplaceWithText(text, QStringLiteral("<REPORTHEADER/>"), settings.reportTitle);
     text.replace(QStringLiteral("<SHOWREPORTDATE/>"), YesNo(settings.includeDate));
-    text.replace(QStringLiteral("<STANDARDTEMPLATESFOLDER/>"), values.standardTemplatesFolder);
-    text.replace(QStringLiteral("<STYLESHEET/>"), WithSuffix(QFileInfo(values.outputName).fileName(), ".css"));
+    ReplaceWithText(text, QStringLiteral("<STANDARDTEMPLATESFOLDER/>"), values.standardTemplatesFolder);
+    ReplaceWithText(text, QStringLiteral("<STYLESHEET/>"), WithSuffix(QFileInfo(values.outputName).fileName(), ".css"));
     text.replace(QStringLiteral("<SHOWROWSHADING/>"), YesNo(settings.rowShading));
     text.replace(QStringLiteral("<SHOWTHUMBNAIL/>"), YesNo(settings.incThumbnails));
     text.replace(QStringLiteral("<THUMBNAILS/>"), TrueFalse(settings.incThumbnails));
@@ -104,16 +118,31 @@ bool GenerateTemplateFiles(const TTemplateGenerateSettings& settings, const TXsl
                            const QString& ctiSource, const QString& userFolder, QString& error)
 {
     error.clear();
-    const QString output = userFolder + values.outputName;
-    QString text;
-    if (ReadText(inputXsl, text) && !WriteText(output, ReplaceXslPlaceholders(text, settings, values), error))
+    // Only a file name: the outputs stay in the user's folder.
+    const QString outputName = QFileInfo(values.outputName).fileName();
+    if (outputName.isEmpty() || outputName == QLatin1String("..")) {
+        error = QStringLiteral("%1: not a template file name").arg(values.outputName);
         return false;
+    }
+    const QString output = userFolder + outputName;
+    QString text;
+    if (ReadText(inputXsl, text)) {
+        const QString xsl = ReplaceXslPlaceholders(text, settings, values);
+        // A template that does not compile is never saved: the old file stays.
+        TXsltProcessor check;
+        if (!check.LoadStylesheetFromBytes(xsl.toUtf8(), output)) {
+            error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(output), check.ErrorText());
+            return false;
+        }
+        if (!WriteText(output, xsl, error))
+            return false;
+    }
     if (ReadText(WithSuffix(inputXsl, ".css"), text) &&
         !WriteText(WithSuffix(output, ".css"), ReplaceCssPlaceholders(text, settings), error))
         return false;
     if (saveToList && ReadText(ctiSource, text) &&
         !WriteText(WithSuffix(output, ".cti"),
-                   ReplaceCtiPlaceholders(text, settings, values.outputName, templateType, listType), error))
+                   ReplaceCtiPlaceholders(text, settings, outputName, templateType, listType), error))
         return false;
     return true;
 }
@@ -130,8 +159,10 @@ QString MyListTemplateFilename(const QString& templateType, const QString& listT
 
 QString NormalisedTemplateFilename(const QString& entered, const QString& fallback)
 {
-    const QString name = entered.trimmed();
-    if (name.isEmpty())
+    // Only a name: "../x" or a folder would write outside the user's
+    // template folder.
+    const QString name = QFileInfo(entered.trimmed()).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return fallback;
     return WithSuffix(name, QStringLiteral(".xsl"));
 }

@@ -90,23 +90,6 @@ QString CurrencyText(TMoney value)
     return negative ? QLatin1Char('-') + text : text;
 }
 
-// "inf", "nan" and numbers beyond any double: amounts no money can hold,
-// unlike text that is no number at all.
-bool IsNumberBeyondRange(const QString& text, QChar decimalSeparator)
-{
-    QString trimmed = text.trimmed();
-    trimmed.replace(decimalSeparator, QLatin1Char('.'));
-    const QByteArray ascii = trimmed.toLatin1();
-    if (ascii.isEmpty())
-        return false;
-    // The C locale's reading, whatever the user's: overflow gives infinity,
-    // underflow a plain zero.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    char* stop = nullptr;
-    const double value = strtod_l(ascii.constData(), &stop, cLocale);
-    return stop == ascii.constData() + ascii.size() && !std::isfinite(value);
-}
-
 std::vector<int> ListTypeMembers(const TListTypeSet& set)
 {
     std::vector<int> members;
@@ -377,14 +360,33 @@ void TUserDefinedField::ChangeUserDefinedFieldType(TUserFieldType newType)
     const QString label = mDataField->Label_();
     const TListTypeSet listTypes = mDataField->ListTypes();
     const int oldID = mDataField->RawID();
-    const bool keepPickList = IsPersonType(FieldType()) && IsPersonType(newType);
+    // A person pick list stays between the person types, and so does one
+    // made for the values before a change into a person type.
+    TLookupListInfo* personList = IsPersonType(newType) && root->MetaInfo()
+                                      ? root->MetaInfo()->LookupListInfoList().getListInfoFromFieldID(oldID)
+                                      : nullptr;
+    const bool keepPickList = personList != nullptr;
+    const int keptListID = keepPickList ? personList->RawID() : mLookupListID;
     RemoveDataField(!keepPickList);
     const int newID = root->GetNextUserDefinedID();
-    LoadByTypeAndLabel(label, UserFieldTypeString(newType), newID, mLookupListID, listTypes);
+    LoadByTypeAndLabel(label, UserFieldTypeString(newType), newID, keepPickList ? keptListID : mLookupListID,
+                       listTypes);
     // The kept pick list no longer serves the old field, which is gone.
     if (keepPickList && root->MetaInfo())
         if (TLookupListInfo* info = root->MetaInfo()->LookupListInfoList().getListInfoFromFieldID(RawID()))
             info->RemoveField(oldID);
+}
+
+void TUserDefinedField::PreparePersonPickList(TUserFieldType newType)
+{
+    TRootItem* root = RootOf(this);
+    if (!mDataField || !root || !root->MetaInfo() || !IsPersonType(newType) || IsPersonType(FieldType()))
+        return;
+    TLookupListInfoList& infos = root->MetaInfo()->LookupListInfoList();
+    if (infos.getListInfoFromFieldID(mDataField->RawID()))
+        return;
+    TLookupListInfo* info = root->MetaInfo()->AddUserPersonPickList(*mDataField);
+    mLookupListID = info->RawID();
 }
 
 void TUserDefinedField::AddToXMLFile(QIODevice& stream, TXMLType, bool)
@@ -435,7 +437,10 @@ TUserDefinedValue::~TUserDefinedValue() = default;
 
 const TUserValueData& TUserDefinedValue::Value()
 {
-    if (mMultiValueList || std::holds_alternative<TUserValueInList>(mValue)) {
+    // The list speaks only for a value that holds none of its own: a value
+    // converted from a multi-value field keeps its new text, number or person.
+    if (std::holds_alternative<TUserValueInList>(mValue) ||
+        (mMultiValueList && std::holds_alternative<std::monostate>(mValue))) {
         if (mMultiValueList && mMultiValueList->Count() > 0)
             mValue = TUserValueInList{};
         else
@@ -587,13 +592,57 @@ void TUserDefinedValue::ChangeUserDefinedFieldType(TUserFieldType newType)
 {
     if (IsEmpty())
         return;
-    const TUserFieldType oldType = mField ? mField->FieldType() : ftString;
-    const QString text = oldType == ftMultiLookup ? PersonName(LookupValue()) : getStringValue();
+    const QString text = ConversionText(newType);
     if (newType == ftMultiLookup) {
         SetPersonByName(text, true);
         return;
     }
     SetValueForType(text, newType);
+}
+
+QString TUserDefinedValue::ConversionText(TUserFieldType newType)
+{
+    const TUserFieldType oldType = mField ? mField->FieldType() : ftString;
+    // A text keeps every name; a single pick list the first one.
+    if (oldType == ftMultiLookup && newType != ftString)
+        return PersonName(LookupValue());
+    // Yes and no count as 1 and 0.
+    if (const bool* yes = std::get_if<bool>(&Value()); yes && (newType == ftNumber || newType == ftFloat))
+        return *yes ? QStringLiteral("1") : QStringLiteral("0");
+    return getStringValue();
+}
+
+bool TUserDefinedValue::SurvivesTypeChange(TUserFieldType newType)
+{
+    if (IsEmpty())
+        return true;
+    const TUserFieldType oldType = mField ? mField->FieldType() : ftString;
+    if (oldType == newType)
+        return true;
+    if (oldType == ftMultiLookup && newType != ftString && newType != ftMultiLookup &&
+        getMultiValueAsRefList().Count() > 1)
+        return false;
+    const QString text = ConversionText(newType).trimmed();
+    switch (newType) {
+    case ftNumber: {
+        bool ok = false;
+        text.toInt(&ok);
+        return ok;
+    }
+    case ftFloat: {
+        double number = 0;
+        return TryTextToFloat(text, AppFormatSettings().decimalSeparator, number) && AmountToMoney(number);
+    }
+    case ftBool: {
+        const QString lower = text.toLower();
+        return lower == QLatin1String("yes") || lower == QLatin1String("no") || lower == QLatin1String("1") ||
+               lower == QLatin1String("0") || lower == UserYesText().toLower() || lower == UserNoText().toLower();
+    }
+    case ftDate:
+        return !NormalizedPartialDateText(text).isEmpty();
+    default:
+        return !text.isEmpty();
+    }
 }
 
 void TUserDefinedValue::ClearValue()

@@ -82,6 +82,9 @@ public:
     // the two person types. The caller converts the items' values first,
     // while they still know the old type.
     void ChangeUserDefinedFieldType(TUserFieldType newType);
+    // Before the values change into a person type, the field gets the person
+    // pick list they will name, so that the names they take are kept.
+    void PreparePersonPickList(TUserFieldType newType);
 
     // The text form (inside a value's XML text) and the element form.
     void AddToXMLFile(QIODevice& stream, TXMLType xmlType, bool idOnly) override;
@@ -132,6 +135,8 @@ public:
     void ClearValue();
     // Converts the value for the field's new type (null stays null).
     void ChangeUserDefinedFieldType(TUserFieldType newType);
+    // Whether the value is still there after a change to the new type.
+    bool SurvivesTypeChange(TUserFieldType newType);
 
     // The value by kind; the empty value of the kind when it holds another.
     int IntegerValue();
@@ -155,6 +160,8 @@ public:
 private:
     // What joins the value with the pick lists of person fields.
     static QString PersonName(TDataItem* person);
+    // The text a type change reads the value from.
+    QString ConversionText(TUserFieldType newType);
     // The pick list that serves the value's field; nil when none does.
     TLookupList* PersonList();
     // The person of that name in the field's pick list, added when missing;

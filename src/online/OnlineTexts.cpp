@@ -1,5 +1,7 @@
 #include "online/OnlineTexts.h"
 
+#include "platform/http/HttpClient.h"
+
 #include <QHash>
 
 namespace {
@@ -54,4 +56,18 @@ QString OnlineText(const char* key)
 {
     const QString name = QString::fromLatin1(key);
     return Texts().value(name, name);
+}
+
+QString OnlineFailureText(int httpErrorCode, int statusCode)
+{
+    const int code = httpErrorCode ? httpErrorCode : statusCode;
+    const bool answered = code >= 300 && code < 1000;
+    QString words;
+    if (answered)
+        words = QStringLiteral("The online database answered with an error (status %1).").arg(code);
+    else if (code != 0)
+        words = QStringLiteral("The online database could not be reached (%1).").arg(HttpFailureReason(code));
+    else
+        words = QStringLiteral("The online database could not be reached.");
+    return code ? QStringLiteral("%1 Error: %2").arg(words).arg(code) : words;
 }

@@ -356,7 +356,16 @@ bool TImageSearch::SearchOnline(bool /*showDialogs*/)
     }
     // The address carries the account's digest: it is never logged.
     QStringList lines;
+    mHttpErrorCode = 0;
+    mStatusCode = 0;
     SendHttpRequest(GetSearchUrl(), query, false, lines);
+    // No answer at all is a failed connection, not a search without images.
+    if (lines.isEmpty() && (mHttpErrorCode != 0 || mStatusCode >= 300)) {
+        mLastError = OnlineFailureText(mHttpErrorCode, mStatusCode);
+        if (!Aborted())
+            Error(mLastError, 0);
+        return false;
+    }
     CreateXmlDocument();
     InitInfoNode();
     if (ParseImageSearchReply(lines)) {

@@ -152,8 +152,39 @@ QString SubmitActionWord(TKvxSubmitAction action)
 
 void TKvxXmlStream::WriteLine(const QString& line)
 {
+    if (mPacker) {
+        mPacker->Append(line.toUtf8());
+        mPacker->Append("\r\n");
+        if (!mKeepText)
+            return;
+    }
     mText += line;
     mText += kCrLf;
+}
+
+void TKvxXmlStream::Append(const QString& text)
+{
+    if (mPacker) {
+        mPacker->Append(text.toUtf8());
+        if (!mKeepText)
+            return;
+    }
+    mText += text;
+}
+
+void TKvxXmlStream::PackAsWritten(bool keepText)
+{
+    mPacker = std::make_shared<TPayloadPacker>(QByteArray("q="));
+    mKeepText = keepText;
+    mPackedBody.clear();
+}
+
+void TKvxXmlStream::FinishPacking()
+{
+    if (!mPacker)
+        return;
+    mPackedBody = mPacker->Finish();
+    mPacker.reset();
 }
 
 void TKvxXmlStream::WriteElement(const QString& name, const QString& value)
@@ -237,6 +268,12 @@ QString DebugCopyFolder()
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
+}
+
+bool TraceOn()
+{
+    const TQZLogLevel level = CurrentLogLevel();
+    return level >= 0 && kLogTrace <= level;
 }
 
 bool DebugCopiesOn()
@@ -399,49 +436,67 @@ bool TKVXXML::SendKVXXML(const QString& url, const TKvxXmlStream& stream, QStrin
     return SendKVXXMLWith(client, url, stream, response, suppressConnectionError, process, maxReply);
 }
 
+namespace {
+// Posts an envelope body with the envelope's time-out and content type; the
+// reply's body, empty after a failed transfer (logged, and shown unless
+// suppressed or stopped).
+QByteArray PostEnvelope(THttpClient& client, const QString& url, const QByteArray& body, bool once,
+                        bool suppressConnectionError, TProcess* process)
+{
+    THttpResponse reply;
+    {
+        TTimeOutRestore restore(client);
+        client.SetTimeOut(TKVXXML::kRequestTimeOut);
+        client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
+        reply = RunTransferInBackground(
+            client,
+            [&url, &body, once](THttpClient& worker) { return once ? worker.PostOnce(url, body) : worker.Post(url, body); },
+            process);
+    }
+    if (!reply.Ok()) {
+        const QString text = QStringLiteral("Error sending data [Message: %1][Code: %2]")
+                                 .arg(reply.mErrorMessage)
+                                 .arg(reply.mErrorCode);
+        // A transfer the person stopped is no connection error: the
+        // caller tells the cancel.
+        const bool stopped = process && process->Stopped();
+        if (!suppressConnectionError && !stopped && dmGlobal)
+            dmGlobal->ShowConnectionError(reply.mErrorCode, reply.mStatusLine);
+        LogError(text);
+        reply.mBody.clear();
+    } else if (reply.mBody.trimmed().isEmpty()) {
+        LogError(QStringLiteral("Empty response"));
+    }
+    Trace(QStringLiteral("=================== answer =============================="));
+    // A whole list's reply is hundreds of megabytes: its text only for a log that takes it.
+    if (TraceOn())
+        Trace(QString::fromUtf8(reply.mBody));
+    return std::move(reply.mBody);
+}
+
+// The request as it is traced and copied: the body, packed as it was
+// written or now.
+QByteArray EnvelopeBody(const TKvxXmlStream& stream)
+{
+    const QString& request = stream.Text();
+    WriteDebugCopy(QStringLiteral("kvxsend.xml"), request);
+    Trace(QStringLiteral("================================ querystring============"));
+    if (TraceOn())
+        Trace(MaskRequestSecrets(request));
+    Trace(QStringLiteral("================================= q ===================="));
+    Trace(kSeparator);
+    return stream.Packing() ? stream.PackedBody() : PackEnvelopeBody(request);
+}
+} // namespace
+
 bool TKVXXML::SendKVXXMLWith(THttpClient& client, const QString& url, const TKvxXmlStream& stream,
                              QString& response, bool suppressConnectionError, TProcess* process, qsizetype maxReply)
 {
     try {
-        const QString request = stream.Text();
-        WriteDebugCopy(QStringLiteral("kvxsend.xml"), request);
-        Trace(QStringLiteral("================================ querystring============"));
-        Trace(MaskRequestSecrets(request));
-        Trace(QStringLiteral("================================= q ===================="));
-        Trace(kSeparator);
-        const QByteArray body = PackEnvelopeBody(request);
-
-        THttpResponse reply;
-        {
-            TTimeOutRestore restore(client);
-            client.SetTimeOut(kRequestTimeOut);
-            client.SetContentType(QStringLiteral("application/x-www-form-urlencoded"));
-            response.clear();
-            const bool once = stream.ChangesServiceData();
-            reply = RunTransferInBackground(
-                client,
-                [&url, &body, once](THttpClient& worker) {
-                    return once ? worker.PostOnce(url, body) : worker.Post(url, body);
-                },
-                process);
-        }
-        if (!reply.Ok()) {
-            const QString text = QStringLiteral("Error sending data [Message: %1][Code: %2]")
-                                     .arg(reply.mErrorMessage)
-                                     .arg(reply.mErrorCode);
-            // A transfer the person stopped is no connection error: the
-            // caller tells the cancel.
-            const bool stopped = process && process->Stopped();
-            if (!suppressConnectionError && !stopped && dmGlobal)
-                dmGlobal->ShowConnectionError(reply.mErrorCode, reply.mStatusLine);
-            LogError(text);
-            reply.mBody.clear();
-        } else if (reply.mBody.trimmed().isEmpty()) {
-            LogError(QStringLiteral("Empty response"));
-        }
-        Trace(QStringLiteral("=================== answer =============================="));
-        Trace(QString::fromUtf8(reply.mBody));
-        response = DecodeReply(reply.mBody, maxReply);
+        response.clear();
+        const QByteArray body = PostEnvelope(client, url, EnvelopeBody(stream), stream.ChangesServiceData(),
+                                             suppressConnectionError, process);
+        response = DecodeReply(body, maxReply);
         WriteDebugCopy(QStringLiteral("kvxreceive.xml"), response);
         Trace(QStringLiteral("==================== answer unmangled ==================="));
         Trace(response);
@@ -450,6 +505,25 @@ bool TKVXXML::SendKVXXMLWith(THttpClient& client, const QString& url, const TKvx
     } catch (const std::exception& error) {
         const QString message = OnlineText("IDS_146").replace(QLatin1String("%s"), QString::fromUtf8(error.what()));
         response = SyntheticErrorReply(message);
+        LogError(message);
+        TdmGlobalBase::CancelHTTP(&client);
+        return false;
+    }
+}
+
+bool TKVXXML::SendKVXXMLRaw(const QString& url, const TKvxXmlStream& stream, QByteArray& body,
+                            bool suppressConnectionError, TProcess* process)
+{
+    THttpClient& client = SharedHttpClient();
+    try {
+        if (Prefs)
+            Prefs->ProxySettings().InitIpwHttpClient(client);
+        body = PostEnvelope(client, url, EnvelopeBody(stream), stream.ChangesServiceData(), suppressConnectionError,
+                            process);
+        return true;
+    } catch (const std::exception& error) {
+        const QString message = OnlineText("IDS_146").replace(QLatin1String("%s"), QString::fromUtf8(error.what()));
+        body.clear();
         LogError(message);
         TdmGlobalBase::CancelHTTP(&client);
         return false;

@@ -66,10 +66,20 @@ public:
     // "<name>value</name>" with the value escaped; an empty value is still written.
     void WriteElement(const QString& name, const QString& value);
     // Text that is already lines ended by CR LF (an item's own XML).
-    void Append(const QString& text) { mText += text; }
+    void Append(const QString& text);
+    // The text written (while packing, only when it is kept).
     const QString& Text() const { return mText; }
     QByteArray Bytes() const;
     void Clear() { mText.clear(); }
+
+    // From now on the text is packed as it is written, into the envelope
+    // body, and kept as text too only when keepText: a whole collection's
+    // upload is never held as text. Call before the first line.
+    void PackAsWritten(bool keepText);
+    bool Packing() const { return mPacker != nullptr || !mPackedBody.isEmpty(); }
+    // Ends the packing; afterwards PackedBody is the envelope body.
+    void FinishPacking();
+    const QByteArray& PackedBody() const { return mPackedBody; }
     // Set by the header writers for requests that change data on the
     // service (reports, submissions, sync changes): those are sent on a
     // fresh connection, so that they are never sent twice.
@@ -79,6 +89,10 @@ public:
 private:
     QString mText;
     bool mChangesServiceData = false;
+    // Shared by copies (a copy taken to send on a worker sends the same body).
+    std::shared_ptr<TPayloadPacker> mPacker;
+    bool mKeepText = true;
+    QByteArray mPackedBody;
 };
 
 // The element writer's escape: control characters below 32 but tab, LF and
@@ -110,6 +124,8 @@ THttpClient& SharedHttpClient();
 void WriteDebugCopy(const QString& fileName, const QString& text);
 // Whether WriteDebugCopy writes anything (so callers build the text only then).
 bool DebugCopiesOn();
+// Whether the program log takes trace lines (so callers build them only then).
+bool TraceOn();
 QString DebugCopyFolder();
 
 class TKVXXML {
@@ -134,6 +150,11 @@ public:
     static bool SendKVXXMLWith(THttpClient& client, const QString& url, const TKvxXmlStream& stream,
                                QString& response, bool suppressConnectionError, TProcess* process = nullptr,
                                qsizetype maxReply = kDefaultMaxReply);
+    // The transfer alone, on the shared client: the stream's envelope posted,
+    // and the reply body as it came (empty after a failed transfer), to be
+    // unpacked by the caller as it reads it (TReplyUnpacker).
+    static bool SendKVXXMLRaw(const QString& url, const TKvxXmlStream& stream, QByteArray& body,
+                              bool suppressConnectionError, TProcess* process = nullptr);
     // A cloud-style reply: the copy of its "data" element as the document
     // element of a new document, or nothing (always nothing for an error reply).
     static std::unique_ptr<TXmlDocument> ParseResult(const QString& reply, TKvxTesselError& error,

@@ -287,7 +287,7 @@ bool TTesselSearch::SearchOnline(bool preview, bool)
     }
     QString reply;
     if (!PostXmlRequest(GetSearchUrl(), stream, reply)) {
-        Error(QStringLiteral("Error: %1").arg(mHttpErrorCode ? mHttpErrorCode : mStatusCode), 0);
+        Error(OnlineFailureText(mHttpErrorCode, mStatusCode), 0);
         mLastSearchError = aeSearchError;
         return false;
     }
@@ -465,7 +465,7 @@ void TTesselSearch::RetrieveMatch(TTesselMatch* match, bool, bool, bool preview,
             } else {
                 // The transfer failed: said once, as a search says it.
                 if (mLastError.isEmpty())
-                    mLastError = QStringLiteral("Error: %1").arg(mHttpErrorCode ? mHttpErrorCode : mStatusCode);
+                    mLastError = OnlineFailureText(mHttpErrorCode, mStatusCode);
                 mLastSearchError = aeSearchError;
             }
         }

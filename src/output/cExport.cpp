@@ -2,13 +2,16 @@
 
 #include "model/cCryptStream.h"
 #include "model/cData.h"
+#include "model/cDelimitedReader.h"
 #include "model/cDataFields.h"
 #include "model/cFieldRefs.h"
 #include "output/OutputTexts.h"
+#include "services/FileUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/TextUtils.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -67,12 +70,12 @@ bool TExport::InitExport(TExportDestination destination)
     SetMaxValue(mList->Count());
     SetMessage(OutputText(QStringLiteral("strExporting"), QStringLiteral("Exporting...")));
     mFile = std::make_unique<QSaveFile>(mFileName);
+    errno = 0;
     if (!mFile->open(QIODevice::WriteOnly) ||
         mFile->write(EncodeExportText(QString(), mEncoding, true)) < 0) {
+        const QString reason = DeviceErrorReason(*mFile, errno);
         mFile.reset();
-        ShowInfoMessage(FormatMessageTemplate(
-            OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
-            {QDir::toNativeSeparators(mFileName)}));
+        ShowExportFileError(reason);
         return false;
     }
     return true;
@@ -84,21 +87,42 @@ void TExport::WriteExportLine(const QString& line)
         mStringList.append(line);
         return;
     }
-    if (mFile)
-        mFile->write(EncodeExportText(line + QStringLiteral("\r\n"), mEncoding, false));
+    if (!mFile)
+        return;
+    errno = 0;
+    if (mFile->write(EncodeExportText(line + QStringLiteral("\r\n"), mEncoding, false)) < 0 && mWriteError.isEmpty())
+        mWriteError = DeviceErrorReason(*mFile, errno);
 }
 
 bool TExport::FinishFile()
 {
     if (!mFile)
         return false;
-    const bool written = mFile->commit();
-    if (!written)
-        ShowInfoMessage(FormatMessageTemplate(
-            OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
-            {QDir::toNativeSeparators(mFileName)}));
+    // Flushed first: the reason of a full disk is lost once the commit gives up.
+    errno = 0;
+    if (!mFile->flush() && mWriteError.isEmpty())
+        mWriteError = DeviceErrorReason(*mFile, errno);
+    errno = 0;
+    const bool written = mWriteError.isEmpty() && mFile->commit();
+    if (!written) {
+        if (mWriteError.isEmpty())
+            mWriteError = DeviceErrorReason(*mFile, errno);
+        mFile->cancelWriting();
+        ShowExportFileError(mWriteError);
+    }
     mFile.reset();
+    mWriteError.clear();
     return written;
+}
+
+void TExport::ShowExportFileError(const QString& reason) const
+{
+    QString text = FormatMessageTemplate(
+        OutputText(QStringLiteral("strCouldNotCreateExportFile"), QStringLiteral("Could not create export file: \"%s\"")),
+        {QDir::toNativeSeparators(mFileName)});
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    ShowInfoMessage(text);
 }
 
 TExportAscii::TExportAscii(QObject* ownerForm) : TExport(ownerForm) {}
@@ -158,19 +182,29 @@ QString TExportAscii::ReplaceInValue(QString value) const
     return value;
 }
 
+QString TExportAscii::CellText(const QString& value) const
+{
+    const QString cell = ReplaceInValue(value);
+    if (!mProtectFormulas)
+        return cell;
+    // Inside apostrophes as qualifiers the apostrophe stands doubled.
+    return ProtectSpreadsheetFormula(cell, mTextQualifier == QLatin1String("'") ? QStringLiteral("''")
+                                                                                : QStringLiteral("'"));
+}
+
 QString TExportAscii::ItemLine(TDataItem* item) const
 {
     QString line;
     if (mValuesOf) {
         const QStringList values = mValuesOf(item);
         for (int i = 0; i < values.size(); ++i)
-            line += mTextQualifier + ReplaceInValue(values[i]) + mTextQualifier + (i < values.size() - 1 ? mDelimiter : QString());
+            line += mTextQualifier + CellText(values[i]) + mTextQualifier + (i < values.size() - 1 ? mDelimiter : QString());
         return line;
     }
     const int count = mColumnFields->Count();
     for (int i = 0; i < count; ++i) {
         TDataField* field = mColumnFields->getItem(i)->Field();
-        line += mTextQualifier + ReplaceInValue(item->getValueAsString(field, true)) + mTextQualifier;
+        line += mTextQualifier + CellText(item->getValueAsString(field, true)) + mTextQualifier;
         if (i < count - 1)
             line += mDelimiter;
     }

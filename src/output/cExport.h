@@ -55,8 +55,13 @@ public:
     bool mAskOverwrite = true;
 
 protected:
+    // "Could not create export file", with the system's reason when there is one.
+    void ShowExportFileError(const QString& reason) const;
+
     std::unique_ptr<TColumnFieldRefList> mColumnFields;
     std::unique_ptr<QSaveFile> mFile;
+    // The system's reason of the first failed write to mFile.
+    QString mWriteError;
 };
 
 class TExportAscii : public TExport {
@@ -75,11 +80,16 @@ public:
     QString DelimiterReplacement() const;
     // A value as it goes between the qualifiers.
     QString ReplaceInValue(QString value) const;
+    // ReplaceInValue, then the formula protection when it is on.
+    QString CellText(const QString& value) const;
 
     QString mTextQualifier = QStringLiteral("\"");
     QString mDelimiter = QStringLiteral(",");
     QString mEnterReplacement;
     bool mIncludeFieldNames = false;
+    // A value a spreadsheet would run as a formula ("=", "+", "-", "@") is
+    // written with a leading apostrophe, which the import removes again.
+    bool mProtectFormulas = true;
     // The file's count message after a file export (the list-manager export has its own).
     bool mShowDoneMessage = true;
     // A fixed layout's values of an item, in place of the column fields'.

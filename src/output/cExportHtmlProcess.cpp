@@ -12,6 +12,7 @@
 #include "storage/cThumbNails.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -232,6 +233,12 @@ QString TExportHtmlProcess::IndexPageFileName(int page) const
     return page == 0 ? mIndexFilename : mIndexBase + QString::number(page) + mIndexExtension;
 }
 
+QString TExportHtmlProcess::IndexPageLink(int page) const
+{
+    // A link, not a file name: "#" or "?" in the name would end its path.
+    return QString::fromLatin1(QUrl::toPercentEncoding(IndexPageFileName(page), "-._~!$&'()*+,;=@"));
+}
+
 void TExportHtmlProcess::AddIndexNavigation(int page)
 {
     const int pages = int(mItemsPerIndexPageCount.size());
@@ -240,17 +247,17 @@ void TExportHtmlProcess::AddIndexNavigation(int page)
         navigation.AppendChild(tag).SetAttribute(QStringLiteral("url"), url);
     };
     if (page > 0) {
-        link(QStringLiteral("firstlink"), mIndexFilename);
-        link(QStringLiteral("prevlink"), IndexPageFileName(page - 1));
+        link(QStringLiteral("firstlink"), IndexPageLink(0));
+        link(QStringLiteral("prevlink"), IndexPageLink(page - 1));
     }
     if (page < pages - 1) {
-        link(QStringLiteral("nextlink"), IndexPageFileName(page + 1));
-        link(QStringLiteral("lastlink"), IndexPageFileName(pages - 1));
+        link(QStringLiteral("nextlink"), IndexPageLink(page + 1));
+        link(QStringLiteral("lastlink"), IndexPageLink(pages - 1));
     }
     for (int k = 0; k < pages; ++k) {
         TXmlElement entry = navigation.AppendChild(QStringLiteral("pagelink"));
         entry.SetAttribute(QStringLiteral("pagenum"), mIndexPageNames.value(k));
-        entry.SetAttribute(QStringLiteral("url"), k == page ? QString() : IndexPageFileName(k));
+        entry.SetAttribute(QStringLiteral("url"), k == page ? QString() : IndexPageLink(k));
     }
 }
 
@@ -282,7 +289,7 @@ void TExportHtmlProcess::AddDetailsNavigation(int index)
         }
     }
     navigation.AppendChild(QStringLiteral("uplink"))
-        .SetAttribute(QStringLiteral("url"), QStringLiteral("../") + IndexPageFileName(page));
+        .SetAttribute(QStringLiteral("url"), QStringLiteral("../") + IndexPageLink(page));
 }
 
 bool TExportHtmlProcess::SaveResult(const QString& fileName)
@@ -348,6 +355,8 @@ bool TExportHtmlProcess::WriteIndexPageFiles()
             mXslProcessor->SetNumberParameter(QStringLiteral("indextablecols"), mIndexTableNumCols);
             mXslProcessor->SetBooleanParameter(QStringLiteral("thumbshowcaption"), mThumbShowCaption);
         }
+        if (!mIndexCSSFile.isEmpty())
+            mXslProcessor->SetParameter(QStringLiteral("stylesheet"), QFileInfo(mIndexCSSFile).fileName());
         if (mInsertNavigationBlock)
             AddIndexNavigation(page);
         if (!SaveResult(DestinationFile(IndexPageFileName(page))))
@@ -420,7 +429,7 @@ bool TExportHtmlProcess::DoExport()
 
         SetMessage(Text("strInitializingFolder", "Initializing destination folder ..."));
         QDir().mkpath(mDestinationFolder);
-        const QString indexCss = CssBeside(mIndexTemplateFile);
+        const QString indexCss = !mIndexCSSFile.isEmpty() ? mIndexCSSFile : CssBeside(mIndexTemplateFile);
         CopyReplacing(indexCss, DestinationFile(QFileInfo(indexCss).fileName()));
         UpdateProgressBar(Current() + 1);
 
@@ -445,7 +454,7 @@ bool TExportHtmlProcess::DoExport()
         ExitProcess();
         if (Stopped())
             return false;
-        ShowInfoMessage(FillNumbers(Text("strItemsExported", "%d items have been exported succesfully."), {count}));
+        ShowInfoMessage(FillNumbers(Text("strItemsExported", "%d items have been exported successfully."), {count}));
         return true;
     } catch (const std::exception& e) {
         ExitProcess();

@@ -64,10 +64,14 @@ public:
     void AddDetailsNavigation(int index);
     // The file name of index page p (index.html, index1.html, ...).
     QString IndexPageFileName(int page) const;
+    // The same name as a link from a page beside it (percent-encoded).
+    QString IndexPageLink(int page) const;
 
     QString mIndexTemplateFile;
     QString mDetailsTemplateFile;
     QString mDetailsCSSFile;
+    // The index pages' look; empty: the CSS file beside the index template.
+    QString mIndexCSSFile;
     bool mCreateThumbnails = true;
     bool mCreateDetailPages = false;
     QString mIndexFilename;

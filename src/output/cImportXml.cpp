@@ -1,6 +1,8 @@
 #include "output/cImportXml.h"
 
 #include "model/cData.h"
+#include "model/cLoans.h"
+#include "model/cModifyBatch.h"
 #include "model/cRootItem.h"
 #include "output/OutputTexts.h"
 #include "platform/xml/XmlDocument.h"
@@ -52,7 +54,12 @@ public:
     TItemsReader(const QString& fileName, const QString& itemTag)
         : mListTag((itemTag + QStringLiteral("list")).toUtf8()), mItemTag(itemTag.toUtf8())
     {
-        mReader = xmlReaderForFile(QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+        // Read through a file of our own in large pieces: the library's own
+        // file input goes through its decompressing layer in small ones.
+        mFile.setFileName(fileName);
+        if (mFile.open(QIODevice::ReadOnly))
+            mReader = xmlReaderForIO(&TItemsReader::ReadFile, &TItemsReader::CloseFile, this,
+                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
         if (!mReader) {
             mError = QStringLiteral("the file cannot be read");
             return;
@@ -95,6 +102,11 @@ public:
     bool FoundList() const { return mListDepth >= 0 || mListDone; }
 
 private:
+    static int ReadFile(void* self, char* buffer, int size)
+    {
+        return int(static_cast<TItemsReader*>(self)->mFile.read(buffer, size));
+    }
+    static int CloseFile(void*) { return 0; }
     static void OnError(void* self, xmlError* error)
     {
         auto* reader = static_cast<TItemsReader*>(self);
@@ -156,6 +168,7 @@ private:
         return {};
     }
 
+    QFile mFile;
     xmlTextReaderPtr mReader = nullptr;
     QByteArray mListTag;
     QByteArray mItemTag;
@@ -216,8 +229,16 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
     };
     std::vector<TChange> changes;
     const int addedBefore = mNrAdded;
+    // The pick-list values before the run: an undo removes the ones it made.
+    const std::vector<const TDataItem*> valuesBefore = mRoot->LookupValues();
     TItemsReader reader(mDataFileName, mRoot->getXMLItemTag());
+    // One time stamp and one sync notice for the run; the pick-list values
+    // the items change mark the collection's other items once, at the end.
+    TModifyBatch batch;
     try {
+        // Inside the try: it hands its values over before an undo can free
+        // the ones this run made.
+        TRootItem::TLookupChangeHold lookupChanges(*mRoot);
         TImagesFolderScope folder(mImagesFolder);
         int index = 0;
         for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem(), ++index) {
@@ -233,10 +254,14 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                     mRoot->AllocateIndex();
                 }
                 list->AddOwned(std::move(owned));
+                // Only now: the root owns the loan, and an item that does
+                // not enter the collection must leave none behind.
+                item->LoadCurrentLoanFromXMLNode(element);
                 if (!hash.isEmpty())
                     byHash.insert(hash, item);
                 changes.push_back({item, nullptr});
                 item->MarkDirtyAndModify();
+                lookupChanges.Exclude(item);
             } else if (!item->IsEqual(existing)) {
                 item->SetRawID(existing->GetID());
                 list->InsertOwned(owned, existing);
@@ -245,6 +270,7 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                 byHash.insert(hash, item);
                 changes.push_back({item, existing});
                 item->MarkDirtyAndModify();
+                lookupChanges.Exclude(item);
             }
             ++mNrAdded;
             UpdateProgressBar(index);
@@ -263,8 +289,11 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                     mReplaced.erase(back);
                 }
             }
+            if (auto* loans = dynamic_cast<TLoanList*>(&mRoot->LoanList()))
+                loans->RemoveHistory(change->added);
             list->Extract(change->added);
         }
+        mRoot->RemoveUnusedLookupItems(list, &valuesBefore);
         mNrAdded = addedBefore;
     }
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QCursor>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <algorithm>
 #include <functional>
@@ -40,7 +41,7 @@ QByteArray ElementText(const TXmlDocument& document)
 
 QByteArray AttributeText(const QString& value)
 {
-    return value.toHtmlEscaped().toUtf8();
+    return XmlCharactersOnly(value).toHtmlEscaped().toUtf8();
 }
 
 // Around the writing of one document: the root keeps what its items share.
@@ -177,8 +178,10 @@ void TXmlProcess::WriteItemsXml(QIODevice& device, int first, int last)
 
 void TXmlProcess::WriteItemsXmlFile(const QString& path, int first, int last)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the old file and put in its place only when whole: a
+    // failed export leaves the old file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw EDataWrite(file.errorString());
     // A busy cursor while writing, reset however the writing ends.
     struct TBusyCursor {
@@ -197,19 +200,21 @@ void TXmlProcess::WriteItemsXmlFile(const QString& path, int first, int last)
     if (file.write("\xEF\xBB\xBF") != 3)
         throw EDataWrite(file.errorString());
     WriteItemsXml(file, first, last);
-    if (!file.flush())
+    if (!file.commit())
         throw EDataWrite(file.errorString());
 }
 
-void TXmlProcess::DoCreateXML(const QString& path)
+bool TXmlProcess::DoCreateXML(const QString& path)
 {
     if (!Init()) {
         AbortProcess();
-        return;
+        return false;
     }
     InitProcess();
+    bool written = false;
     try {
         WriteItemsXmlFile(path, -1, -1);
+        written = true;
     } catch (const EDataWrite&) {
         ShowInfoMessage(FormatMessageTemplate(
             OutputText(QStringLiteral("IDS_42"),
@@ -220,4 +225,5 @@ void TXmlProcess::DoCreateXML(const QString& path)
         ShowInfoMessage(QString::fromLocal8Bit(e.what()));
     }
     ExitProcess();
+    return written;
 }

@@ -40,7 +40,8 @@ public:
     // The same to an open device (no byte-order mark is added).
     void WriteItemsXml(QIODevice& device, int first, int last);
     // The XML export of all of mList; failures are shown, never thrown.
-    void DoCreateXML(const QString& path);
+    // True when the file was written.
+    bool DoCreateXML(const QString& path);
 
     TXmlDocument& XmlDocument() const { return *mXmlDocument; }
     TXsltProcessor& XslProcessor() const { return *mXslProcessor; }

@@ -25,6 +25,17 @@ QRect TMWBarcodeScanner::StripRect(int width, int height)
     return QRect(QPoint(left, middle - 15), QPoint(right - 1, middle + 15 - 1));
 }
 
+QRect TMWBarcodeScanner::BandRect(int width, int height)
+{
+    // A band around the guide, much taller than the strip: a code held a
+    // little above or below the guide, or tilted, still crosses it.
+    const int left = Nearest(0.1 * width);
+    const int right = Nearest(0.9 * width);
+    const int middle = Nearest(height / 2.0);
+    const int half = std::max(15, Nearest(0.2 * height));
+    return QRect(QPoint(left, std::max(0, middle - half)), QPoint(right - 1, std::min(height, middle + half) - 1));
+}
+
 int TMWBarcodeScanner::Grey(int red, int green, int blue, int method)
 {
     switch (method) {
@@ -51,6 +62,23 @@ QByteArray TMWBarcodeScanner::GreyStrip(const QImage& frame, const QRect& strip,
     return grey;
 }
 
+QString TMWBarcodeScanner::Decode(const QByteArray& grey, const QSize& size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return QString();
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::EAN8 |
+                     ZXing::BarcodeFormat::UPCE);
+    hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
+    hints.setTryHarder(true);
+    hints.setTryRotate(false);
+    const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(grey.constData()), size.width(), size.height(),
+                                ZXing::ImageFormat::Lum);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    // The add-on follows the main digits without a gap.
+    return result.isValid() ? QString::fromStdString(result.text()).remove(QLatin1Char(' ')) : QString();
+}
+
 bool TMWBarcodeScanner::Scan(const QImage& frame, QString& barcode, QRect& scannedLine, QImage* strip) const
 {
     scannedLine = QRect();
@@ -72,18 +100,11 @@ bool TMWBarcodeScanner::Scan(const QImage& frame, QString& barcode, QRect& scann
             }
             *strip = picture;
         }
-        ZXing::DecodeHints hints;
-        hints.setFormats(ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::EAN8 |
-                         ZXing::BarcodeFormat::UPCE);
-        hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Read);
-        hints.setTryHarder(true);
-        hints.setTryRotate(false);
-        const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(grey.constData()), area.width(), area.height(),
-                                    ZXing::ImageFormat::Lum);
-        const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-        if (result.isValid()) {
-            // The add-on follows the main digits without a gap.
-            barcode += QString::fromStdString(result.text()).remove(QLatin1Char(' '));
+        barcode += Decode(grey, area.size());
+        if (barcode.isEmpty()) {
+            // Nothing in the strip: the taller band, within the same frame's time.
+            const QRect band = BandRect(frame.width(), frame.height());
+            barcode += Decode(GreyStrip(frame, band), band.size());
         }
         if (!barcode.isEmpty()) {
             const int middle = Nearest(frame.height() / 2.0);

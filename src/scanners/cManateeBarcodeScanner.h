@@ -1,7 +1,8 @@
 #pragma once
 // Reads an EAN or UPC barcode (with its 2- or 5-digit add-on) from a thin
-// strip across the middle of a webcam frame: the strip is turned into grey
-// levels and handed to the decoder.
+// strip across the middle of a webcam frame, and when that gives nothing
+// from a taller band around the guide: the area is turned into grey levels
+// and handed to the decoder.
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -23,7 +24,11 @@ public:
     // The strip of a frame: the middle 60 % of its width, 30 rows around
     // its middle.
     static QRect StripRect(int width, int height);
+    // The taller band around the guide, tried when the strip gives nothing.
+    static QRect BandRect(int width, int height);
     // Grey levels of the strip, one byte a pixel, row by row.
     static QByteArray GreyStrip(const QImage& frame, const QRect& strip, int method = 2);
     static int Grey(int red, int green, int blue, int method = 2);
+    // The product code in the grey picture (add-on without a gap); empty when none.
+    static QString Decode(const QByteArray& grey, const QSize& size);
 };

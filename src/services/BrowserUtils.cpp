@@ -3,6 +3,7 @@
 #include "platform/browser/WebBrowserControl.h"
 #include "platform/registry/Registry.h"
 #include "services/Errors.h"
+#include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/XmlUtils.h"
 
@@ -74,9 +75,12 @@ qsizetype EncodedPageLength(const QByteArray& utf8)
 
 bool WritePageFile(const QString& html, const QString& path)
 {
+    if (path.isEmpty())
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(WithCrLf(html).toUtf8());
     return file.commit();
 }
@@ -120,7 +124,10 @@ QString GetIEUserAgent(const TRegistryHive* machineHive)
 
 QString BrowserPageFileName()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("kvxdetails.html"));
+    // In this run's private folder: a fixed name in the shared temporary
+    // folder could be another user's link to one of this user's files.
+    const QString folder = PrivateTempFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("kvxdetails.html");
 }
 
 bool WaitForBrowserReady(TWebBrowserControl& browser, int timeOutMs)

@@ -10,12 +10,14 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
+#include <QMutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,6 +287,45 @@ QString SafeFileName(const QString& text, const QString& suffix)
 }
 
 // --- File tests ---
+
+namespace {
+
+// $XDG_RUNTIME_DIR when it is this user's own private folder.
+QString PrivateTempBase()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.isEmpty() && ::lstat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
+    return QDir::tempPath();
+}
+
+} // namespace
+
+QString DeviceErrorReason(const QIODevice& device, int savedErrno)
+{
+    const QString own = device.errorString();
+    if (!own.isEmpty() && own != QLatin1String("Unknown error"))
+        return own;
+    if (savedErrno != 0)
+        return QString::fromLocal8Bit(std::strerror(savedErrno));
+    return own;
+}
+
+QString PrivateTempFolder()
+{
+    // Destroyed (and so removed) at the program's end.
+    static std::unique_ptr<QTemporaryDir> folder;
+    static QMutex lock;
+    QMutexLocker guard(&lock);
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
+        folder = std::make_unique<QTemporaryDir>(PrivateTempBase() + QStringLiteral("/inkvault-XXXXXX"));
+        if (!folder->isValid())
+            return {};
+    }
+    return folder->path() + QLatin1Char('/');
+}
 
 bool SafeFileExists(const QString& path)
 {

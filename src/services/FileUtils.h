@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+
+class QIODevice;
 #include <QUrl>
 #include <cstdint>
 
@@ -16,6 +18,11 @@ QString GetDocumentsFolder();
 QString GetDocumentsProductFolder();
 QString GetLocalAppDataProductFolder();
 QString GetTemplatesFolder();
+// This run's own folder for temporary files, with "/": made on first use with
+// mode 0700 under $XDG_RUNTIME_DIR (else the temporary folder) under a fresh
+// name, so no other local user can put a link or read what is written there;
+// removed with its content when the program ends. Empty when it cannot be made.
+QString PrivateTempFolder();
 
 // --- Path rules ---
 QString GetLongPath(const QString& path);
@@ -44,6 +51,10 @@ enum TDriveType : int {
 
 // --- File tests: never throw ---
 bool SafeFileExists(const QString& path);
+// Why a write to the device failed: its own error text, or the system's for
+// errno taken just after the failed call when the device gives none ("Unknown
+// error", as a full disk leaves some of them).
+QString DeviceErrorReason(const QIODevice& device, int savedErrno);
 bool SafeFileExistsMsg(const QString& path, QString& errorText);
 bool SafeDirectoryExists(const QString& path);
 // Whether two paths name one file: the same device and inode, so that a

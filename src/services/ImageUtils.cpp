@@ -1,5 +1,7 @@
 #include "services/ImageUtils.h"
 
+#include "services/FileUtils.h"
+
 #include "platform/http/HttpClient.h"
 #include "services/DpiUtils.h"
 #include "services/Logger.h"
@@ -510,7 +512,9 @@ QString ConvertToJpegTemp(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName) || DetectImageFileFormat(fileName) == TImageFormat::JPEG)
         return fileName;
-    const QString tempFolder = QDir::tempPath();
+    // The name follows the dropped file's: in this run's private folder, so it
+    // cannot meet another user's link.
+    const QString tempFolder = PrivateTempFolder();
     if (tempFolder.isEmpty())
         return fileName;
     const QString target = QDir(tempFolder).filePath(QFileInfo(fileName).completeBaseName() + QStringLiteral(".jpg"));

@@ -5,7 +5,10 @@
 #include "services/PayloadConstants.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <memory>
 
 // Replies inflate to no more than this; a larger one is refused as damaged.
 // Deflate packs up to about 1000:1, so without a cap a reply of a few
@@ -42,3 +45,46 @@ bool UnpackReply(const QByteArray& body, QString& xmlText, QString& errorText,
                  qsizetype maxBytes = kMaxInflatedPayload);
 // Whether UnpackReply's error text says the reply inflated past its cap.
 bool IsOversizedReplyError(const QString& errorText);
+
+// Packs a request as it is written, piece by piece, into the packed text
+// that ScramblePayload gives for the whole document: a whole collection's
+// upload is never held as text, only packed. prefix leads the output ("q="
+// for an envelope body).
+class TPayloadPacker {
+public:
+    explicit TPayloadPacker(const QByteArray& prefix = QByteArray());
+    ~TPayloadPacker();
+    TPayloadPacker(const TPayloadPacker&) = delete;
+    TPayloadPacker& operator=(const TPayloadPacker&) = delete;
+
+    // The next UTF-8 bytes of the document.
+    void Append(QByteArrayView bytes);
+    // The prefix and the packed text; the packer is spent afterwards.
+    QByteArray Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> d;
+};
+
+// Unpacks a reply body as it is read, into the same text UnpackReply gives,
+// in UTF-8 pieces and never whole (characters XML cannot hold removed).
+// maxBytes caps what the reply may inflate to.
+class TReplyUnpacker {
+public:
+    TReplyUnpacker(const QByteArray& body, qsizetype maxBytes);
+    ~TReplyUnpacker();
+    TReplyUnpacker(const TReplyUnpacker&) = delete;
+    TReplyUnpacker& operator=(const TReplyUnpacker&) = delete;
+
+    // Up to size bytes of the text: 0 at its end, -1 on an error (ErrorText,
+    // worded as UnpackReply words it).
+    int Read(char* buffer, int size);
+    const QString& ErrorText() const;
+    // The text's first characters as far as read (for an error message).
+    const QString& Start() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> d;
+};

@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <cmath>
 
 namespace {
@@ -504,8 +507,32 @@ std::optional<TMoney> AmountToMoney(double amount)
     return static_cast<TMoney>(std::llround(scaled));
 }
 
+bool IsNumberBeyondRange(const QString& text, QChar decimalSeparator)
+{
+    QString trimmed = text.trimmed();
+    trimmed.replace(decimalSeparator, QLatin1Char('.'));
+    const QByteArray ascii = trimmed.toLatin1();
+    if (ascii.isEmpty())
+        return false;
+    // The C locale's reading, whatever the user's: overflow gives infinity,
+    // underflow a plain zero.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char* stop = nullptr;
+    const double value = strtod_l(ascii.constData(), &stop, cLocale);
+    return stop == ascii.constData() + ascii.size() && !std::isfinite(value);
+}
+
 std::optional<TMoney> PriceTextToMoney(const QString& text, QChar decimalSeparator)
 {
+    // "inf", "nan" and "1e309" are beyond the range like any other amount too
+    // large for money; the currency-sign rule below must not make them 0.
+    const QString trimmed = text.trimmed();
+    if (IsNumberBeyondRange(trimmed, decimalSeparator))
+        return std::nullopt;
+    const bool sign = trimmed.startsWith(QLatin1Char('-')) || trimmed.startsWith(QLatin1Char('+'));
+    const QString amount = sign ? trimmed.mid(1) : trimmed;
+    if (!amount.isEmpty() && !IsAsciiDigit(amount.at(0)) && IsNumberBeyondRange(amount.mid(1), decimalSeparator))
+        return std::nullopt;
     return AmountToMoney(PriceToFloat(text, decimalSeparator));
 }
 

@@ -102,7 +102,11 @@ using TMoney = std::int64_t;
 // to a nonsense amount). Every conversion of an amount into money goes
 // through here.
 std::optional<TMoney> AmountToMoney(double amount);
-// A price text (PriceToFloat rules) as money; nothing when out of range.
+// "inf", "nan" and numbers beyond any double: amounts no money can hold,
+// unlike text that is no number at all.
+bool IsNumberBeyondRange(const QString& text, QChar decimalSeparator);
+// A price text (PriceToFloat rules) as money; nothing when out of range,
+// "inf", "nan" and "1e309" (after a currency sign too) included.
 std::optional<TMoney> PriceTextToMoney(const QString& text, QChar decimalSeparator);
 
 // --- Delimited fields (a null qualifier means the double quote) ---

@@ -1,6 +1,7 @@
 #include "services/XmlUtils.h"
 
 #include "services/Errors.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -15,6 +16,17 @@ const QString kLineEnd = QStringLiteral("\r\n");
 bool IsControl(char16_t c)
 {
     return c < 32 && c != 9 && c != 10 && c != 13;
+}
+
+// Half of a surrogate pair without its other half: no character at all.
+bool IsLoneSurrogate(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
 }
 
 // Steps shared by XMLEncode and HTMLEncode, in one pass: control characters,
@@ -35,7 +47,13 @@ void AppendXmlEscaped(QString& out, const QString& text, qsizetype i, bool allAm
     case '"': out += QLatin1String("&quot;"); break;
     case '#': out += QLatin1String("&#35;"); break;
     case 0x20AC: out += QLatin1String("&#8364;"); break;
-    default: out += IsControl(c) ? QChar(u' ') : QChar(c);
+    case 0xFFFE:
+    case 0xFFFF: break; // not characters XML allows
+    default:
+        if (IsControl(c))
+            out += QChar(u' ');
+        else if (!IsLoneSurrogate(text, i))
+            out += QChar(c);
     }
 }
 
@@ -225,25 +243,7 @@ QString ReplaceControlChars(const QString& text)
 
 QString StripInvalidXMLChars(QString text)
 {
-    // In place: a large reply is not copied once more.
-    qsizetype kept = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-                text[kept++] = QChar(c);
-                text[kept++] = text.at(++i);
-            }
-            continue;
-        }
-        const bool allowed = c == 9 || c == 10 || c == 13 || (c >= 0x20 && c <= 0xD7FF)
-            || (c >= 0xE000 && c <= 0xFFFD);
-        if (allowed)
-            text[kept++] = QChar(c);
-    }
-    text.truncate(kept);
-    return text;
+    return XmlCharactersOnly(std::move(text));
 }
 
 QString XMLEncode(const QString& text, bool allAmpersands)

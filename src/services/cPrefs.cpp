@@ -1,6 +1,7 @@
 #include "services/cPrefs.h"
 
 #include "platform/registry/Registry.h"
+#include "services/ErrorDialog.h"
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 
@@ -9,9 +10,17 @@
 TPrefs::TPrefs(TRegistryHive& hive)
     : mHive(hive)
 {
+    // Settings that cannot be written are told once a run, with the reason;
+    // later failures only reach the log.
+    mHive.SetWriteFailureHandler([](const QString& error) {
+        ShowErrorDialog(QStringLiteral("The settings could not be written: %1").arg(error));
+    });
 }
 
-TPrefs::~TPrefs() = default;
+TPrefs::~TPrefs()
+{
+    mHive.SetWriteFailureHandler(nullptr);
+}
 
 void TPrefs::Open()
 {
@@ -41,10 +50,22 @@ void TPrefs::Close()
     if (mClosed)
         return;
     mClosed = true;
+    SaveAndWrite();
+}
+
+bool TPrefs::Store()
+{
+    return !mClosed && SaveAndWrite();
+}
+
+bool TPrefs::SaveAndWrite()
+{
     Save();
-    if (!mIni->UpdateFile())
-        LogMessage(QStringLiteral("Settings could not be written: %1").arg(mHive.LastError()), false, kLogError,
-                   CurrentLogLevel());
+    if (mIni->UpdateFile())
+        return true;
+    LogMessage(QStringLiteral("Settings could not be written: %1").arg(mHive.LastError()), false, kLogError,
+               CurrentLogLevel());
+    return false;
 }
 
 void TPrefs::Abandon()

@@ -61,6 +61,10 @@ public:
 
     // Saves and writes the settings file; nothing after the first call.
     void Close();
+    // Saves and writes the settings file now, the program running on (the
+    // store replaces the file in one step), so that a crash or a kill keeps
+    // what was changed; false when it could not be written or after Close.
+    bool Store();
     // Closes without saving (a second start that hands over to the first).
     void Abandon();
 
@@ -94,6 +98,8 @@ protected:
     mutable std::mutex mTextLock;
 
 private:
+    bool SaveAndWrite();
+
     TRegistryHive& mHive;
     std::unique_ptr<TRegistryIniFile> mIni;
     bool mClosed = false;

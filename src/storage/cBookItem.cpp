@@ -210,12 +210,33 @@ QString TBookItem::SeriesSortStringOf(TSeriesLookupItem* series)
     return TLookupItem::SafeName(series);
 }
 
+std::optional<TMoney> TBookItem::ConvertedPrice(TMoney price, double factor)
+{
+    if (price < 0)
+        return price; // no price stays no price
+    // Through the money range check: a result money cannot hold must never
+    // wrap into a negative amount, which reads as no price.
+    const std::optional<TMoney> converted = AmountToMoney(static_cast<double>(price) / 10000.0 * factor);
+    if (!converted || *converted < 0)
+        return std::nullopt;
+    // Halves go to the even neighbour (the default rounding mode).
+    return static_cast<TMoney>(std::nearbyint(static_cast<double>(price) * factor));
+}
+
+bool TBookItem::CanConvertPrice(double factor) const
+{
+    for (TMoney price : {mPurchasePrice, mCurrentPrice, mCoverPrice})
+        if (!ConvertedPrice(price, factor))
+            return false;
+    return true;
+}
+
 void TBookItem::ConvertPrice(double factor)
 {
+    if (!CanConvertPrice(factor))
+        return;
     for (TMoney* price : {&mPurchasePrice, &mCurrentPrice, &mCoverPrice})
-        if (*price >= 0)
-            // Halves go to the even neighbour (the default rounding mode).
-            *price = static_cast<TMoney>(std::nearbyint(static_cast<double>(*price) * factor));
+        *price = *ConvertedPrice(*price, factor);
 }
 
 void TBookItem::Capitalize()
@@ -257,6 +278,14 @@ void TBookItem::ChangeFieldType(std::uint8_t newType, int fieldID)
     TDataItem::ChangeFieldType(newType, fieldID);
     for (TDataItem* section : VirtualSectionList())
         section->ChangeFieldType(newType, fieldID);
+}
+
+int TBookItem::LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes)
+{
+    int lost = TDataItem::LostUserValues(fieldID, newType, newListTypes);
+    for (TDataItem* section : VirtualSectionList())
+        lost += section->LostUserValues(fieldID, newType, newListTypes);
+    return lost;
 }
 
 bool TBookItem::AnyStory(const std::function<bool(TDataItem*)>& test) const

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TSortLookupItem;
 class TURLLookupItem;
@@ -121,6 +122,9 @@ public:
     void Update(TDataItem* source, const TIDSet& clearIDs) override;
     bool IsEqual(TDataItem* other) override;
     void ConvertPrice(double factor) override;
+    bool CanConvertPrice(double factor) const override;
+    // The price times the factor; nothing when money cannot hold the result.
+    static std::optional<TMoney> ConvertedPrice(TMoney price, double factor);
     void Capitalize() override;
     void SetSortTitle(bool changeWhenDifferent) override;
     void UpdateYearList(TDataField* field, TLookupListInfo* listInfo) override;
@@ -128,6 +132,7 @@ public:
     void RemoveUserDefinedValues(const TDataListBase& userFields) override;
     void ChangeListType(const TListTypeSet& newListTypes, int fieldID) override;
     void ChangeFieldType(std::uint8_t newType, int fieldID) override;
+    int LostUserValues(int fieldID, std::uint8_t newType, const TListTypeSet* newListTypes) override;
     // The item's own test first, then each story until one matches.
     bool ContainsText(const QString& text, bool caseSensitive) override;
     bool RegExp(const QString& pattern) override;

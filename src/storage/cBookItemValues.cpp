@@ -8,6 +8,7 @@
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
 #include "model/cURLItem.h"
+#include "services/DateUtils.h"
 #include "services/FormatSettings.h"
 #include "services/LocalisedTexts.h"
 #include "services/TextUtils.h"
@@ -528,6 +529,9 @@ void TBookItem::AddToXMLNode(TXmlElement& element, int level)
     AddXMLChildElement(lastModified, QStringLiteral("date"), text(dfLastModified));
     TXmlElement dateAdded = element.AppendChild(QStringLiteral("dateadded"));
     AddXMLChildElement(dateAdded, QStringLiteral("date"), text(dfDateAdded));
+    // The shown date does not read back in every language; the moment does.
+    if (mDateAdded != 0 && IsPossibleDate(mDateAdded))
+        AddXMLChildElement(dateAdded, QStringLiteral("timestamp"), QString::number(DateTimeToUnixUTC(mDateAdded)));
     AddXMLChildElement(element, QStringLiteral("thumbfilepath"), text(dfThumbFilePath));
     AddXMLChildElementWithAttribute(element, QStringLiteral("shoulduploadfrontcover"), text(dfShouldUploadFrontCover),
                                     QStringLiteral("boolvalue"),
@@ -614,6 +618,13 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
         mRare = GetXMLChildAttribute(element, QStringLiteral("rare"), QStringLiteral("boolvalue")) == QLatin1String("1")
                     ? cbChecked
                     : cbUnchecked;
+    if (overwrite) {
+        bool ok = false;
+        const TXmlElement added = element.FirstChildElement(QStringLiteral("dateadded"));
+        const qint64 seconds = DirectText(added, QStringLiteral("timestamp")).trimmed().toLongLong(&ok);
+        if (ok && seconds != 0)
+            mDateAdded = UnixUTCToDateTime(seconds);
+    }
 }
 
 void TBookItem::AddToXMLFile(QIODevice& stream, TXMLType, bool)

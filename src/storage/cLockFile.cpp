@@ -44,6 +44,9 @@ QString LockText(const char* key)
          "The lock file of this collection could not be created or written, so others cannot see that you "
          "have it open."},
         {"strLockFileReadError", "The lock file of this collection could not be read."},
+        {"strLockFileUntrusted",
+         "The lock file of this collection is a link, a special file or a file this program did not make, "
+         "so it is left alone. The collection is opened read-only."},
         {"strLockOtherWritable",
          "This collection is already open for editing by user %s on computer %s. It is opened read-only."},
         {"strRemoveLck",
@@ -118,22 +121,61 @@ void ShareWithFolderWriters(int fd, const struct stat& file, const QByteArray& p
         ::fchmod(fd, mode | bits);
 }
 
-// Opens the lock file for reading and writing (creating it when missing)
-// without waiting on it. A FIFO or device in its place is refused (ENODEV),
-// never blocked on.
-int OpenRegularLockFile(const QByteArray& path)
+// True when users other than this one may add, rename or remove names in
+// the lock file's folder (the shared folder the lock file exists for).
+bool FolderIsShared(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = ENODEV;
-        return -1;
+    struct stat folder {};
+    if (::stat(FolderOf(path).constData(), &folder) != 0)
+        return true;
+    return folder.st_uid != ::geteuid() || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A regular file with one name: no FIFO or device (never blocked on), and no
+// second name of a file that lives elsewhere.
+bool IsPlainFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// Opens the lock file for reading and writing without waiting on it and
+// without following a link. A missing one is made here (O_EXCL, so a name
+// others put in its place at the same moment is never taken as ours). Gives
+// -1 with errno ELOOP for a link, ENODEV for a file of another kind or with a
+// second name.
+int OpenLockFileDescriptor(const QByteArray& path)
+{
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    for (int tries = 0; tries < 5; ++tries) {
+        int fd = ::open(path.constData(), kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        }
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !IsPlainFile(st)) {
+            ::close(fd);
+            errno = ENODEV;
+            return -1;
+        }
+        return fd;
     }
-    ShareWithFolderWriters(fd, st, path);
-    return fd;
+    errno = EEXIST;
+    return -1;
+}
+
+// True when the content may be replaced: an empty file or a lock document.
+// In a folder only this user writes, any file of this user's at the path is
+// taken as its lock file, a damaged one included, and rebuilt.
+bool HoldsLockDocument(const QByteArray& bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return true;
+    TXmlDocument document;
+    return document.LoadFromBytes(bytes) && FindLockInfo(document);
 }
 
 } // namespace
@@ -147,11 +189,14 @@ public:
     TLockStream(const TLockStream&) = delete;
     TLockStream& operator=(const TLockStream&) = delete;
 
-    enum class TOpen { Held, Busy, Unusable };
+    enum class TOpen { Held, Busy, Unusable, Untrusted };
 
     // Opens the file at the path (creating it when missing) and locks it.
     // Busy when another instance holds it; Unusable when this user cannot
-    // write it or it is no regular file, which no waiting changes.
+    // write it; Untrusted when it is a link, no regular file, a file with a
+    // second name, or (in a shared folder, or another user's) a file that
+    // holds something else than a lock document: none of these is ever
+    // written, and no waiting changes them.
     static std::unique_ptr<TLockStream> TryOpen(const QByteArray& path, TOpen& outcome)
     {
         outcome = TOpen::Unusable;
@@ -159,22 +204,53 @@ public:
         // is opened once more, so the lock is always taken on the file that
         // stands at the path.
         for (int tries = 0; tries < 5; ++tries) {
-            const int fd = OpenRegularLockFile(path);
-            if (fd < 0)
+            const int fd = OpenLockFileDescriptor(path);
+            if (fd < 0) {
+                if (errno == ELOOP || errno == ENODEV)
+                    outcome = TOpen::Untrusted;
                 return nullptr;
+            }
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
                 ::close(fd);
                 outcome = TOpen::Busy;
                 return nullptr;
             }
             if (IsFileAtPath(fd, path)) {
+                auto stream = std::make_unique<TLockStream>(fd);
+                if (!stream->MayBeRewritten(path)) {
+                    outcome = TOpen::Untrusted;
+                    return nullptr;
+                }
+                stream->ShareWithFolder(path);
                 outcome = TOpen::Held;
-                return std::make_unique<TLockStream>(fd);
+                return stream;
             }
             ::close(fd);
         }
         outcome = TOpen::Busy;
         return nullptr;
+    }
+
+    // This user's file in a folder only this user writes is this user's lock
+    // file whatever it holds; otherwise it must hold a lock document (or
+    // nothing yet), so no file put or renamed there by others is overwritten.
+    bool MayBeRewritten(const QByteArray& path) const
+    {
+        struct stat st {};
+        if (::fstat(mFd, &st) != 0 || !IsPlainFile(st))
+            return false;
+        if (st.st_uid == ::geteuid() && !FolderIsShared(path))
+            return true;
+        QByteArray bytes;
+        return ReadAll(bytes) && HoldsLockDocument(bytes);
+    }
+
+    // Only a lock file found fit to rewrite gets the folder's sharing bits.
+    void ShareWithFolder(const QByteArray& path) const
+    {
+        struct stat st {};
+        if (::fstat(mFd, &st) == 0)
+            ShareWithFolderWriters(mFd, st, path);
     }
 
     // The whole content; false when it cannot be read or is too large.
@@ -238,27 +314,25 @@ QString TLockFile::GetLockFileName(const QString& databaseFilePath)
     return stem + QLatin1Char('.') + extension + QStringLiteral("lck");
 }
 
-bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError)
+bool TLockFile::OpenLockStream(const QString& databaseFilePath, bool& openError, bool& untrusted)
 {
     openError = false;
+    untrusted = false;
     CloseLockStream();
     const QString lockName = GetLockFileName(databaseFilePath);
     const QByteArray nativeName = QFile::encodeName(lockName);
-    if (!SafeFileExists(lockName)) {
-        const int fd = OpenRegularLockFile(nativeName);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        // Made just now; another instance that made it at the same moment
-        // is waited for like any other holder.
-    } else if (IsFileReadOnly(lockName)) {
+    struct stat st {};
+    if (::lstat(nativeName.constData(), &st) == 0 && S_ISREG(st.st_mode) && IsFileReadOnly(lockName))
         return false;
-    }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         TLockStream::TOpen outcome = TLockStream::TOpen::Busy;
         mFileStream = TLockStream::TryOpen(nativeName, outcome);
         if (mFileStream)
             return true;
+        if (outcome == TLockStream::TOpen::Untrusted) {
+            untrusted = true;
+            return false;
+        }
         // Not ours to write (another user's file, or no file at all): as
         // a read-only lock file, so the user is asked whether to remove it.
         if (outcome == TLockStream::TOpen::Unusable)
@@ -363,10 +437,20 @@ bool TLockFile::RegisterWithLockFile(const QString& databaseFilePath, bool writa
     bool addAsReader = true;
     bool addAsWriter = true;
     mForcedReadOnly = false;
+    mUntrusted = false;
     mModeReadOnly = readOnlyWanted;
 
     bool openError = false;
-    if (!OpenLockStream(databaseFilePath, openError)) {
+    bool untrusted = false;
+    if (!OpenLockStream(databaseFilePath, openError, untrusted)) {
+        if (untrusted) {
+            // Left as it is, and nobody is told through it that this client
+            // writes: so this client only reads.
+            message = LockText("strLockFileUntrusted");
+            mUntrusted = true;
+            mModeReadOnly = true;
+            return true;
+        }
         if (openError) {
             message = LockText("strLockFileOpenError");
             isOpenError = true;
@@ -413,7 +497,8 @@ bool TLockFile::UnregisterWithLockFile(const QString& databaseFilePath)
         return false;
     mForcedReadOnly = false;
     bool openError = false;
-    const bool opened = OpenLockStream(databaseFilePath, openError);
+    bool untrusted = false;
+    const bool opened = OpenLockStream(databaseFilePath, openError, untrusted);
     TXmlDocument document;
     if (opened && !ReadDocument(document))
         document.Clear();
@@ -495,7 +580,7 @@ bool OpenLockFile(TRootItem& root, const QString& fileName)
     bool isOpenError = false;
     bool result = lock.RegisterWithLockFile(fileName, writable, message, isOpenError);
     if (!message.isEmpty()) {
-        if (isOpenError) {
+        if (isOpenError || lock.Untrusted()) {
             ShowInfoMessage(message);
         } else if (AskYesNo(FormatMessageTemplate(QStringLiteral("%s\r\n%s"), {message, LockText("strRemoveLck")})) ==
                    mrYes) {

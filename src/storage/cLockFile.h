@@ -40,6 +40,10 @@ public:
 
     bool ReadOnlyMode() const { return mModeReadOnly; }
     bool ForcedReadOnly() const { return mForcedReadOnly; }
+    // The lock file at the path is not one to write (a link, a special file,
+    // a file with a second name, or a file others made that holds no lock
+    // document): it was left untouched and the collection is read-only.
+    bool Untrusted() const { return mUntrusted; }
 
     // "<name without extension>.<collection extension>lck" beside the file.
     static QString GetLockFileName(const QString& databaseFilePath);
@@ -47,7 +51,7 @@ public:
 private:
     class TLockStream;
 
-    bool OpenLockStream(const QString& databaseFilePath, bool& openError);
+    bool OpenLockStream(const QString& databaseFilePath, bool& openError, bool& untrusted);
     void CloseLockStream();
     // Reads the open lock file into the document; false when its content
     // could not be read (the document is then empty).
@@ -61,6 +65,7 @@ private:
 
     bool mModeReadOnly = false;
     bool mForcedReadOnly = false;
+    bool mUntrusted = false;
     std::unique_ptr<TLockStream> mFileStream;
     TLockClient mClient;
 };

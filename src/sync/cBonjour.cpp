@@ -23,16 +23,27 @@ bool IsRunChar(char c)
 
 QString BonjourTxtValue(const QByteArray& txt, const char* key)
 {
-    const qsizetype at = txt.indexOf(key);
-    if (at < 0)
-        return QString();
-    const qsizetype equals = txt.indexOf('=', at);
-    if (equals < 0)
-        return QString();
-    qsizetype end = equals + 1;
-    while (end < txt.size() && IsRunChar(txt[end]))
-        ++end;
-    return QString::fromLatin1(txt.mid(equals + 1, end - equals - 1));
+    // The record is a run of strings, each after its length byte, each
+    // "key=value"; keys compare without case. A string that runs past the
+    // record's end ends it.
+    const QByteArray wanted = QByteArray(key).toLower();
+    qsizetype at = 0;
+    while (at < txt.size()) {
+        const qsizetype length = static_cast<unsigned char>(txt[at]);
+        const qsizetype start = at + 1;
+        if (start + length > txt.size())
+            break;
+        const QByteArray entry = txt.mid(start, length);
+        at = start + length;
+        const qsizetype equals = entry.indexOf('=');
+        if (equals <= 0 || entry.left(equals).toLower() != wanted)
+            continue;
+        qsizetype end = equals + 1;
+        while (end < entry.size() && IsRunChar(entry[end]))
+            ++end;
+        return QString::fromLatin1(entry.mid(equals + 1, end - equals - 1));
+    }
+    return QString();
 }
 
 QString TBonjourService::ServiceType() const

@@ -34,7 +34,8 @@ struct TBonjourService {
     int ServiceVersion() const;    // 0 when absent or no number
 };
 
-// The run of letters and digits after the first "=" following the key.
+// The run of letters and digits at the start of the value of the record's
+// entry with this key (compared without case); empty when there is none.
 QString BonjourTxtValue(const QByteArray& txt, const char* key);
 
 class TBonjourBrowser {

@@ -63,7 +63,7 @@ QString ErrorText(TKvxCloudSyncError error, const QString& detail)
     case ceCancelled:
         return Text("strcoErrorCancelled", "Cancelled");
     case ceErrorUnknown:
-        return Text("strcoErrorUnknown", "Unknown error");
+        return detail.isEmpty() ? Text("strcoErrorUnknown", "Unknown error") : detail;
     case ceServerError:
     case ceErrorSendXML:
         return detail.isEmpty() ? Text("strServerError", "The server could not be reached or gave no answer")
@@ -111,6 +111,12 @@ TCloudSyncFactory& EngineFactory()
     return factory;
 }
 
+TCloudRemovalHandler& RemovalHandler()
+{
+    static TCloudRemovalHandler handler;
+    return handler;
+}
+
 qint64 NowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -120,7 +126,12 @@ qint64 NowMs()
 
 QString CloudSyncUrl()
 {
-    return ServiceBase(TServiceHost::CloudService) + QStringLiteral("/cloudsync.php");
+    return ServiceBase(TServiceHost::CloudService) + QStringLiteral("/");
+}
+
+void SetCloudRemovalHandler(TCloudRemovalHandler handler)
+{
+    RemovalHandler() = std::move(handler);
 }
 
 void RunOnCollectionThread(const std::function<void()>& work)
@@ -554,6 +565,9 @@ bool TCloudSync::SendUpdates(const QString& wrapper, const std::vector<TDataItem
     RunOnCollectionThread([&] {
         try {
             WriteRequestHeader(stream, TKvxTesselAction::caSendUpdates);
+            mWrittenStamps.clear();
+            for (TDataItem* item : items)
+                mWrittenStamps.insert(item->TesselHash(), item->LastModified());
             written = WriteItemsXML(wrapper, items, stream);
             WriteRequestFooter(stream);
         } catch (const std::exception&) {
@@ -717,6 +731,15 @@ TKVXSyncStatus TCloudSync::Synchronize(bool& cloudSyncUserChoice, bool reset)
         mCloudDeletesDown = state.deletes;
         mCloudItemCount = state.total;
         TKVXSyncStatus verdict = DetermineSyncStatus(state.updateCount, state.clearCount, state.userID, state.total);
+        // Mended: right after our own reset the cloud is this collection's
+        // and empty, whatever the state says of other collections or
+        // accounts: it is uploaded whole, without asking again.
+        if (reset && mCloudCleared)
+            verdict = stCloudReset;
+        mCloudCleared = false;
+        // No second question after a reset: the reset does not nest.
+        if (reset && (verdict == stDifferentDB || verdict == stDifferentUser))
+            return verdict;
         if (verdict == stDifferentDB) {
             const QString text = FormatMessageText(Text(
                 "strDifferentDB",
@@ -741,6 +764,8 @@ TKVXSyncStatus TCloudSync::Synchronize(bool& cloudSyncUserChoice, bool reset)
                 root->SetUserID(state.userID);
                 MarkAllDirty();
                 root->SyncDeleteList().clear();
+                if (reset && Prefs)
+                    Prefs->SetCloudSyncDBGuid(root->DBGuid());
             });
             verdict = DetermineSyncStatus(state.updateCount, state.clearCount, state.userID, state.total);
             if (verdict == stCloudReset)
@@ -869,28 +894,76 @@ TDataItem* TCloudSync::FindLocalItem(const QString& hash)
     return mHashIndex.value(hash, nullptr);
 }
 
-void TCloudSync::RemoveLocalItem(TDataItem* item)
+void TCloudSync::RemoveLocalItems(const std::vector<TDataItem*>& items)
 {
     TRootItem* root = Root();
-    if (!root || !item)
+    if (!root || items.empty())
         return;
-    mHashIndex.remove(item->TesselHash());
-    const auto isItem = [item](TDataItem* entry) { return entry == item; };
-    root->LoanList().ExtractIf([item](TDataItem* entry) {
-        auto* loan = dynamic_cast<TLoanInfo*>(entry);
-        return loan && loan->Item() == item;
-    });
-    root->FilteredItemList().RemoveIf(isItem);
-    root->CheckedItems().RemoveIf(isItem);
-    item->SetChecked(false);
-    root->ItemList()->ExtractIf(isItem);
+    for (TDataItem* item : items)
+        mHashIndex.remove(item->TesselHash());
+    // Not recorded for the sync: the cloud removed them itself.
+    if (RemovalHandler())
+        RemovalHandler()(root, items);
+    else
+        root->RemoveItems(items, false);
 }
 
-void TCloudSync::SaveCollection(bool force)
+void TCloudSync::OpenChunkChanges()
+{
+    mChunkOpen.clear();
+    mChunkDoneUSN = -1;
+    for (TDataItem* cloud : mCloudList)
+        mChunkOpen.insert(cloud->USN());
+}
+
+void TCloudSync::ChangeApplied(int usn)
+{
+    TRootItem* root = Root();
+    if (const auto it = mChunkOpen.find(usn); it != mChunkOpen.end())
+        mChunkOpen.erase(it);
+    mChunkDoneUSN = std::max(mChunkDoneUSN, usn);
+    if (!root)
+        return;
+    // Mended: the changes of a chunk are applied by kind, not in their
+    // order; the USN stops before the lowest one still to apply, so a stop
+    // or an error never skips a change for good.
+    const int safe = mChunkOpen.empty() ? mChunkDoneUSN : *mChunkOpen.begin() - 1;
+    if (safe > root->USN())
+        root->SetUSN(safe);
+}
+
+void TCloudSync::PrefetchOnlineUpdates()
+{
+    // The chunk's cloud items are the process's own, untouched by the
+    // graphical thread until the next hand-over.
+    for (TDataItem* cloud : mCloudInsertList) {
+        if (mCancelled)
+            return;
+        if (!cloud->AlmanexXML().isEmpty())
+            continue;
+        std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(cloud);
+        if (!update || !update->UpdateItem())
+            continue;
+        if (mIpwClient)
+            update->SetHttp(mIpwClient.get());
+        QString reply;
+        mPrefetched.insert(cloud->TesselHash(), update->RetrieveUpdate(reply) ? reply : QString());
+    }
+}
+
+void TCloudSync::ReportKeptLocal(TDataItem* local)
+{
+    DoGUIMessage(FormatS(Text("strKeptLocalVersion", "Kept this computer's version of %s"), local->DisplayString()));
+}
+
+bool TCloudSync::SaveCollection(bool force)
 {
     TRootItem* root = Root();
     if (!root || root->FileName().isEmpty())
-        return;
+        return true;
+    // One failed save ends the run: no second attempt, no second box.
+    if (mSaveFailed)
+        return false;
     // Saved with the USN at most every few seconds during a long exchange
     // and always at its end: the file's USN never runs ahead of its items,
     // so a crash in between only downloads again what was applied since.
@@ -898,10 +971,17 @@ void TCloudSync::SaveCollection(bool force)
     // A large collection takes a while to save: the pause between saves
     // grows with it, so saving never takes more than a tenth of the time.
     if (!force && now - mLastSaveMs < std::max<qint64>(mSaveIntervalMs, 10 * mLastSaveDurationMs))
-        return;
-    SaveToFile(*root, root->FileName());
+        return true;
+    const bool saved = SaveToFile(*root, root->FileName());
     mLastSaveMs = NowMs();
     mLastSaveDurationMs = mLastSaveMs - now;
+    if (!saved) {
+        // Mended: the changes applied are not in the file; the run fails.
+        mSaveFailed = true;
+        mLastError = ceErrorUnknown;
+        mLastErrorMsg = Text("strCloudSaveFailed", "The collection could not be saved");
+    }
+    return saved;
 }
 
 void TCloudSync::AdvanceUSN(int before, int steps)
@@ -943,6 +1023,9 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
     mMaxValue = mUpdateCount + mLocalUpdatesUp + mLocalDeletesUp - startUSN;
     mUpdatedBoxSetList.clear();
     mCoverRetryUSN = -1;
+    mOwedCovers.clear();
+    mCoversDelivered = false;
+    mSaveFailed = false;
     mStatus = stGetChunks;
     mLastSaveMs = NowMs();
     const auto download = [&] {
@@ -983,9 +1066,24 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
         mStatus = stGetChunks;
         download();
     }
+    SettleCoverThreads();
+    RunOnCollectionThread([&] {
+        // Mended: a cover that did not come down is not skipped for good;
+        // the next run starts again before its change.
+        if (mCoverRetryUSN >= 0 && root->USN() > mCoverRetryUSN)
+            root->SetUSN(mCoverRetryUSN);
+        // Saved when anything of the collection's sync state moved, and
+        // with the covers that came down; before the result is told, so a
+        // failed save is a failed run.
+        if (root->USN() != firstUSN || mLocalUpdatesUp != localUpAtStart || mLocalDeletesUp != localDeletesAtStart
+            || mCloudChangesProcessed != processedAtStart || mCoversDelivered)
+            SaveCollection(true);
+        mHashIndexValid = false;
+    });
     if (mLastError != ceNone && !mCancelled) {
         const QString text = LastErrorStr();
-        if (!mSilent)
+        // A failed save has told the person already, with its reason.
+        if (!mSilent && !mSaveFailed)
             ShowErrorDialog(text);
         DoGUIMessage(text);
     } else if (mCancelled) {
@@ -996,17 +1094,6 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
         DoProgressMessage(Text("strDone", "Done"));
         DoGUIMessage(FormatS(Text("strChangesSynchronized", "%s changes synchronized"), QString::number(total)));
     }
-    RunOnCollectionThread([&] {
-        // Mended: a cover that did not come down is not skipped for good;
-        // the next run starts again before its change.
-        if (mCoverRetryUSN >= 0 && root->USN() > mCoverRetryUSN)
-            root->SetUSN(mCoverRetryUSN);
-        // Saved when anything of the collection's sync state moved.
-        if (root->USN() != firstUSN || mLocalUpdatesUp != localUpAtStart || mLocalDeletesUp != localDeletesAtStart
-            || mCloudChangesProcessed != processedAtStart)
-            SaveCollection(true);
-        mHashIndexValid = false;
-    });
     mStatus = stIdle;
     return mLastError == ceNone;
 }
@@ -1024,30 +1111,44 @@ int TCloudSync::SyncWithChunk(int max)
     // may have changed the collection since the last step: the index of
     // online hashes is made again.
     const bool fromWorker = !IsGuiThread();
+    bool parsed = false;
+    mPrefetched.clear();
     RunOnCollectionThread([&] {
         if (fromWorker)
             mHashIndexValid = false;
         if (!mCancelled)
             ParseChunk();
         if (high <= 0) {
-            // Mended: a chunk with nothing after our USN means caught up; a
-            // hole at the end of the service's numbering must not fail every
-            // later sync. Nothing to apply, so the service's count is taken.
-            if (mCloudList.empty() && mLastError == ceNone) {
-                root->SetUSN(mChunkUpdateCount >= 0 ? mChunkUpdateCount : mUpdateCount);
+            // Mended: a chunk with nothing after our USN is caught up only
+            // when the reply names the service's count and the state said no
+            // change lies after our number (a hole at the end of the
+            // numbering); anything else is an error that changes nothing.
+            const bool nothingOwed = mCloudUpdatesDown <= 0 && mCloudDeletesDown <= 0;
+            if (mCloudList.empty() && mLastError == ceNone && mChunkUpdateCount >= 0 && nothingOwed) {
+                root->SetUSN(std::max(root->USN(), mChunkUpdateCount));
                 mUpdateCount = root->USN();
-            } else {
+            } else if (mLastError == ceNone) {
                 mLastError = ceErrorUnknown;
             }
             return;
         }
+        parsed = !mCancelled;
+    });
+    if (!parsed)
+        return high;
+    // Mended: from a worker the online database's answers for the new comics
+    // are fetched here, not inside the hand-over, where they held the window.
+    if (fromWorker)
+        PrefetchOnlineUpdates();
+    RunOnCollectionThread([&] {
         if (mCancelled)
             return;
-        mChunkAppliedUSN = -1;
-        const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled;
+        if (fromWorker)
+            mHashIndexValid = false;
+        const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled && mChunkOpen.empty();
         // Mended: only a chunk applied whole moves the USN to its high
-        // number; a failed or stopped one stays at the last change applied,
-        // so the rest is downloaded again.
+        // number; a failed or stopped one stays before its first change not
+        // applied, so the rest is downloaded again.
         if (applied && high > root->USN())
             root->SetUSN(high);
         SaveCollection(false);
@@ -1128,22 +1229,36 @@ int TCloudSync::ProcessUpdates()
     TRootItem* root = Root();
     int handled = 0;
     mStage = cgProcessingCloudChanges;
+    OpenChunkChanges();
+    // Dropped changes (removed here, removal still to send) need nothing.
+    for (TDataItem* cloud : mCloudList)
+        if (root->SyncDeleteList().contains(cloud->TesselHash()))
+            ChangeApplied(cloud->USN());
     try {
         mStage = cgProcessingCloudDeletes;
+        std::vector<TDataItem*> removed;
         for (TDataItem* cloud : mCloudDeleteList) {
             if (mCancelled)
                 break;
             if (TDataItem* local = FindLocalItem(cloud->TesselHash())) {
-                DoGUIMessage(FormatS(Text("strDeletingFromLocalDB", "Removing %s"), local->DisplayString()));
-                RemoveLocalItem(local);
+                if (local->Dirty()) {
+                    // Mended: changed here since the last sync, the comic
+                    // stays and goes up again with this sync.
+                    ReportKeptLocal(local);
+                } else {
+                    DoGUIMessage(FormatS(Text("strDeletingFromLocalDB", "Removing %s"), local->DisplayString()));
+                    removed.push_back(local);
+                    ++mCloudChangesProcessed;
+                }
             }
-            root->SetUSN(cloud->USN());
+            ChangeApplied(cloud->USN());
             if (mCloudDeletesDown > 0)
                 --mCloudDeletesDown;
             ++handled;
             DoUpdateChangeStatus();
             StepProgress();
         }
+        RemoveLocalItems(removed);
         if (!mCancelled && mLastError == ceNone) {
             mStage = cgProcessingCloudInserts;
             // The cloud comics' pick-list values become the collection's (or
@@ -1159,9 +1274,16 @@ int TCloudSync::ProcessUpdates()
                 TDataItem* item = cloud; // now the collection's
                 item->SetSyncingWithCloud(true);
                 std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(item);
+                const auto prefetched = mPrefetched.constFind(item->TesselHash());
+                // Fetched on the worker and not answered: not asked again here.
+                if (prefetched != mPrefetched.constEnd() && prefetched->isEmpty())
+                    update.reset();
                 if (update && update->UpdateItem()) {
                     DoProgressSub(0, 100);
-                    if (!item->AlmanexXML().isEmpty()) {
+                    if (prefetched != mPrefetched.constEnd()) {
+                        update->SetXML(*prefetched);
+                        update->SetSuccess(true);
+                    } else if (!item->AlmanexXML().isEmpty()) {
                         // Delivered with the insert: no request.
                         update->SetXML(item->AlmanexXML());
                         update->SetSuccess(true);
@@ -1175,14 +1297,14 @@ int TCloudSync::ProcessUpdates()
                     DoProgressMessageSub(Text("strDone", "Done"));
                 }
                 ApplyCloudItem(item, values.get());
-                DownloadCoversOfChange(item, item);
+                DownloadCoversOfChange(item, item, usn);
                 ItemSynced(item);
                 item->SetSyncingWithCloud(false);
                 item->SetDirty(false);
                 mHashIndex.insert(item->TesselHash(), item);
                 root->SetNextIndex(std::max(item->index() + 1, root->NextIndex()));
                 DoGUIMessage(FormatS(Text("strInsertingInLocalDB", "Adding %s"), item->DisplayString()));
-                root->SetUSN(usn);
+                ChangeApplied(usn);
                 StepProgress();
                 --mCloudUpdatesDown;
                 ++handled;
@@ -1199,9 +1321,10 @@ int TCloudSync::ProcessUpdates()
                     if (local->Dirty()) {
                         // Changed here since the last sync: ours wins and goes up.
                         TakeOverItemIDs(local, cloud);
+                        ReportKeptLocal(local);
                     } else {
                         ApplyCloudItem(local, cloud);
-                        DownloadCoversOfChange(cloud, local);
+                        DownloadCoversOfChange(cloud, local, cloud->USN());
                         ItemSynced(local);
                         local->SetDirty(false);
                         ++mCloudChangesProcessed;
@@ -1209,7 +1332,7 @@ int TCloudSync::ProcessUpdates()
                     DoGUIMessage(FormatS(Text("strUpdatingInLocalDB", "Updating %s"), cloud->DisplayString()));
                 }
                 if (mLastError == ceNone) {
-                    root->SetUSN(cloud->USN());
+                    ChangeApplied(cloud->USN());
                     StepProgress();
                     --mCloudUpdatesDown;
                     ++handled;
@@ -1217,12 +1340,6 @@ int TCloudSync::ProcessUpdates()
                 }
             }
         }
-        // Dropped changes (removed here, removal still to send) only move
-        // the USN past them.
-        for (TDataItem* cloud : mCloudList)
-            if (root->SyncDeleteList().contains(cloud->TesselHash()) && cloud->USN() > root->USN()
-                && !mCancelled && mLastError == ceNone)
-                root->SetUSN(cloud->USN());
     } catch (const std::exception& error) {
         const QString text = QString::fromUtf8(error.what());
         if (mSilent)
@@ -1321,8 +1438,10 @@ TKVXSyncStatus TCloudSync::ClearCloud(bool& cloudSyncUserChoice)
     WriteRequestHeader(stream, TKvxTesselAction::caReset);
     WriteRequestFooter(stream);
     QString reply;
+    mCloudCleared = false;
     if (SendXML(stream, reply, false, true)) {
         ParseResponse(reply);
+        mCloudCleared = mLastError == ceNone;
         DoGUIMessage(QStringLiteral("Cloud cleared"));
     }
     if (mLastError != ceNone && mLastError != ceServerError)

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class THttpClient;
@@ -44,8 +45,15 @@ enum TKvxCloudSyncStage {
 // The verdict of a state check.
 enum TKVXSyncStatus { stOK, stDifferentDB, stCloudReset, stDifferentUser, stOldSync, stError };
 
-// The address every cloud sync request is posted to.
+// The address every cloud sync request is posted to: the root path of the
+// cloud host.
 QString CloudSyncUrl();
+
+// Takes comics the cloud removed out of the collection, which frees them.
+// The program's main window installs its own, which first takes them out of
+// its lists and views; without one they only leave the collection.
+using TCloudRemovalHandler = std::function<void(TRootItem* root, const std::vector<TDataItem*>& items)>;
+void SetCloudRemovalHandler(TCloudRemovalHandler handler);
 
 // Runs the function on the graphical thread and waits for it; at once when
 // already there (or when there is no application object).
@@ -71,8 +79,9 @@ public:
     using TStatusEvent = std::function<void(int localUp, int localDeletesUp, int cloudDown, int cloudDeletesDown)>;
     // caption, text, link caption, link, flags; answers a modal result.
     using TURLMessageEvent = std::function<int(const QString&, const QString&, const QString&, const QString&, int)>;
-    // Receives a downloaded cover's bytes for the item with the id.
-    using TCoverDataCallback = std::function<void(const QByteArray& bytes, int itemId)>;
+    // Receives a downloaded cover's bytes for the item with the id; true
+    // when the cover was stored with its item.
+    using TCoverDataCallback = std::function<bool(const QByteArray& bytes, int itemId)>;
 
     explicit TCloudSync(bool silent);
     ~TCloudSync() override;
@@ -128,7 +137,7 @@ public:
     // DownloadItemCovers for a change being applied; a cover that did not
     // come down makes this run end before the change, so the next run
     // downloads it again.
-    void DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem);
+    void DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem, int changeUSN);
     // What the service's reply says of one comic's covers.
     struct TCoverNeeds {
         int frontSize = 0;
@@ -210,9 +219,22 @@ protected:
     bool DownloadCover(TDataItem* cloudItem, TDataItem* localItem, const QString& url, bool front);
     bool DownloadCoverFile(TDataItem* cloudItem, TDataItem* localItem, const QString& url, bool front,
                            QString& error);
-    void SaveCollection(bool force);
+    // False when the collection could not be written (the run then fails).
+    bool SaveCollection(bool force);
     TDataItem* FindLocalItem(const QString& hash);
-    void RemoveLocalItem(TDataItem* item);
+    void RemoveLocalItems(const std::vector<TDataItem*>& items);
+    // The chunk's changes not applied yet: the USN never passes the lowest.
+    void OpenChunkChanges();
+    void ChangeApplied(int usn);
+    // The online database's answers for the chunk's new comics, asked on
+    // the worker before the chunk is handed over (empty: no answer).
+    void PrefetchOnlineUpdates();
+    QHash<QString, QString> mPrefetched;
+    // Names a comic whose change here won over the cloud's.
+    void ReportKeptLocal(TDataItem* local);
+    // Waits for this run's cover threads; a cover that did not arrive is
+    // owed, and the USN goes back before its change.
+    void SettleCoverThreads();
     void MarkAllDirty();
     // The USN after a change the service numbered: the service's count when
     // it agrees with ours, else where it was (a download fetches the rest).
@@ -240,13 +262,23 @@ protected:
     int mTimeOutSeconds = 90;
     // The chunk's update count, when its reply named one.
     int mChunkUpdateCount = -1;
-    // Changes of the chunk applied so far, and the USN of the last one.
-    int mChunkAppliedUSN = -1;
     // Covers uploaded while an update reply was read (each numbered too).
     int mCoversUploaded = 0;
     // Where the USN goes back to at the end of a run whose cover download
     // failed (-1: nowhere).
     int mCoverRetryUSN = -1;
+    std::multiset<int> mChunkOpen;
+    int mChunkDoneUSN = -1;
+    // The last-modified stamps of the items of the update in flight, by hash:
+    // an item edited after its XML was written stays marked.
+    QHash<QString, TDateTime> mWrittenStamps;
+    // This run's cover threads, with the USN of the change each belongs to.
+    std::vector<std::pair<TCloudCoverDownloadThread*, int>> mOwedCovers;
+    int mCoverChangeUSN = -1;
+    bool mCoversDelivered = false;
+    bool mSaveFailed = false;
+    // The reset request of ClearCloud was answered without an error.
+    bool mCloudCleared = false;
 };
 
 // One cover download of an automatic sync: fetches the address on its own
@@ -257,6 +289,8 @@ public:
     TCloudCoverDownloadThread(const QString& coverURL, TCloudSync::TCoverDataCallback processImageData, int itemID);
     ~TCloudCoverDownloadThread();
     bool Finished() const { return mThreadFinished.load(); }
+    // The cover reached its item (read after the hand-over ran).
+    bool Delivered() const;
     int ItemID() const { return mItemID; }
     // Waits for the fetch (not for the hand-over).
     void Wait();

@@ -137,7 +137,11 @@ void TCloudSync::ProcessUploadResponse()
     for (const auto& [item, needs] : entries) {
         if (mCancelled || mLastError != ceNone)
             break;
-        item->SetDirty(false);
+        // Mended: a comic edited here while its XML was on the wire keeps
+        // its mark, so the edit goes up with the next sync.
+        const auto written = mWrittenStamps.constFind(item->TesselHash());
+        if (written != mWrittenStamps.constEnd() && *written == item->LastModified())
+            item->SetDirty(false);
         DoGUIMessage(FormatS(Text("strUpdatesSentToCloud", "Sent to the cloud: %s"), {item->DisplayString()}));
         UploadItemCovers(item, needs);
     }
@@ -195,10 +199,10 @@ void TCloudSync::UploadItemCover(TDataItem* item, const TCloudCoverUploadCallbac
     const bool wasDirty = item->Dirty();
     item->SetDirty(true);
     if (upload(item)) {
-        // Mended: a cover sent on its own (a new one from the edit screen)
-        // leaves the item as dirty as it was, so that the item's other
-        // changes still go up with the next sync.
-        item->SetDirty(inSync ? false : wasDirty);
+        // Mended: a cover leaves the item as dirty as it was (in a sync the
+        // reply's reading decided), so that the item's other changes still
+        // go up with the next sync.
+        item->SetDirty(wasDirty);
         if (inSync) {
             // Counted with the update batch the cover belongs to.
             ++mCoversUploaded;
@@ -393,15 +397,45 @@ bool TCloudSync::NeedsBackCoverDownload(TDataItem* cloudItem, TDataItem* localIt
                          localItem->BackImageFile(), localItem->ScaledBackCoverSize());
 }
 
-void TCloudSync::DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem)
+void TCloudSync::DownloadCoversOfChange(TDataItem* cloudItem, TDataItem* localItem, int changeUSN)
 {
-    TRootItem* root = Root();
-    const int before = root ? root->USN() : -1;
     const qsizetype errors = mErrorList.size();
+    mCoverChangeUSN = changeUSN;
     DownloadItemCovers(cloudItem, localItem);
-    // Download threads report no failure; a download of our own does.
+    mCoverChangeUSN = -1;
+    // Mended: a cover that did not come down is retried from its own
+    // change, not from where later changes of the chunk moved the USN.
+    // Download threads tell theirs at the end of the run.
+    const int before = changeUSN - 1;
     if (!mDownloadThreadList && mErrorList.size() > errors && before >= 0)
         mCoverRetryUSN = mCoverRetryUSN < 0 ? before : std::min(mCoverRetryUSN, before);
+}
+
+void TCloudSync::SettleCoverThreads()
+{
+    if (mOwedCovers.empty())
+        return;
+    // A stopped run does not wait: what has not arrived yet is owed.
+    if (!mCancelled)
+        for (const auto& [thread, usn] : mOwedCovers)
+            thread->Wait();
+    // The hand-overs were queued before this call, so they have run (on the
+    // graphical thread itself they are delivered here).
+    RunOnCollectionThread([this] {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && IsGuiThread())
+            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+        for (const auto& [thread, usn] : mOwedCovers) {
+            if (thread->Delivered()) {
+                mCoversDelivered = true;
+            } else if (usn > 0) {
+                const QString text = QStringLiteral("A cover of change %1 did not arrive; the next sync fetches it again")
+                                         .arg(usn);
+                Log(text, kLogError);
+                mCoverRetryUSN = mCoverRetryUSN < 0 ? usn - 1 : std::min(mCoverRetryUSN, usn - 1);
+            }
+        }
+    });
+    mOwedCovers.clear();
 }
 
 void TCloudSync::DownloadItemCovers(TDataItem* cloudItem, TDataItem* localItem)
@@ -435,6 +469,8 @@ bool TCloudSync::DownloadCover(TDataItem* cloudItem, TDataItem* localItem, const
         if (mDownloadThreadList) {
             mDownloadThreadList->push_back(std::make_unique<TCloudCoverDownloadThread>(
                 url, front ? mProcessCoverDataFront : mProcessCoverDataBack, localItem->GetID()));
+            // Owed until it arrives.
+            mOwedCovers.emplace_back(mDownloadThreadList->back().get(), mCoverChangeUSN);
             return true;
         }
         DoProgressSub(0, 1);
@@ -508,13 +544,16 @@ void TCloudSync::SetCoverDownloadThreads(std::vector<std::unique_ptr<TCloudCover
 
 struct TCloudCoverDownloadThread::Impl {
     std::thread thread;
+    // Shared with the queued hand-over, which may run after the thread
+    // object went.
+    std::shared_ptr<std::atomic<bool>> delivered = std::make_shared<std::atomic<bool>>(false);
 };
 
 TCloudCoverDownloadThread::TCloudCoverDownloadThread(const QString& coverURL,
                                                      TCloudSync::TCoverDataCallback processImageData, int itemID)
     : mItemID(itemID), mImpl(std::make_unique<Impl>())
 {
-    mImpl->thread = std::thread([this, coverURL, processImageData] {
+    mImpl->thread = std::thread([this, coverURL, processImageData, delivered = mImpl->delivered] {
         THttpClient client;
         const QByteArray bytes = DownloadImageData(client, coverURL);
         QCoreApplication* app = QCoreApplication::instance();
@@ -522,8 +561,9 @@ TCloudCoverDownloadThread::TCloudCoverDownloadThread(const QString& coverURL,
         // receiver finds the item again by its id.
         if (app && processImageData && !bytes.isEmpty()) {
             const int id = mItemID;
-            QMetaObject::invokeMethod(app, [processImageData, bytes, id] { processImageData(bytes, id); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [processImageData, bytes, id, delivered] { *delivered = processImageData(bytes, id); },
+                Qt::QueuedConnection);
         }
         mThreadFinished = true;
     });
@@ -532,6 +572,11 @@ TCloudCoverDownloadThread::TCloudCoverDownloadThread(const QString& coverURL,
 TCloudCoverDownloadThread::~TCloudCoverDownloadThread()
 {
     Wait();
+}
+
+bool TCloudCoverDownloadThread::Delivered() const
+{
+    return mImpl && mImpl->delivered->load();
 }
 
 void TCloudCoverDownloadThread::Wait()

@@ -361,14 +361,19 @@ void TTesselExportProcess::NoAnswerMessage(const QString& reply)
         mLastErrorMsg = TesselSyncText("strNoAnswer");
 }
 
-bool TTesselExportProcess::SendRequest(TKvxTesselAction action, TKvxTesselStage stage)
+void TTesselExportProcess::StartRequest(TKvxXmlStream& stream, TKvxTesselAction action, TKvxTesselStage stage)
 {
     mStatus = csCreatingXML;
     mStage = stage;
-    TKvxXmlStream stream;
     WriteXMLHeader(stream, action);
     WriteXMLFooter(stream);
     mStatus = csSending;
+}
+
+bool TTesselExportProcess::SendRequest(TKvxTesselAction action, TKvxTesselStage stage)
+{
+    TKvxXmlStream stream;
+    StartRequest(stream, action, stage);
     QString reply;
     if (!SendXML(stream, reply))
         mLastError = kErrSend;
@@ -380,7 +385,7 @@ bool TTesselExportProcess::SendRequest(TKvxTesselAction action, TKvxTesselStage 
 
 void TTesselExportProcess::FetchItems(bool up)
 {
-    SendRequest(up ? TKvxTesselAction::caFetchUp : TKvxTesselAction::caFetchDown, up ? cgFetchUp : cgFetchDown);
+    FetchWholeList(up ? TKvxTesselAction::caFetchUp : TKvxTesselAction::caFetchDown, up ? cgFetchUp : cgFetchDown);
 }
 
 bool TTesselExportProcess::Login()
@@ -638,36 +643,6 @@ void TTesselExportProcess::ClassifyItem(bool up, TDataItem* local, TDataItem* se
 
 // --- Phases ---
 
-void TTesselExportProcess::LoadTesselItems()
-{
-    TRootItem* root = CollectionRoot();
-    const QString tag = root ? root->getXMLItemTag() : QStringLiteral("comic");
-    SetSubBarVisible(true);
-    SetSubShowPercentage(true);
-    const TXmlElement documentRoot = mXmlDocument->DocumentElement();
-    const TXmlElement morvane = documentRoot && documentRoot.TagName() == QLatin1String("morvane")
-        ? documentRoot
-        : (documentRoot ? documentRoot.FindElement(QStringLiteral("morvane"), false) : TXmlElement());
-    const TXmlElement data = morvane ? morvane.FirstChildElement(QStringLiteral("data")) : TXmlElement();
-    const TXmlElement info = data ? data.FirstChildElement(tag + QStringLiteral("info")) : TXmlElement();
-    const TXmlElement list = info ? info.FirstChildElement(tag + QStringLiteral("list")) : TXmlElement();
-    if (!list)
-        return;
-    const std::vector<TXmlElement> elements = list.ElementsByTagName(tag);
-    TDataList& items = TesselList();
-    items.SetCapacity(int(elements.size()));
-    SetMaxValueSub(int(elements.size()) - 1);
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        std::unique_ptr<TDataItem> item = mTesselRoot->CreateDataItem(&items, &items);
-        TDataItem* raw = item.get();
-        items.AddOwned(std::move(item));
-        raw->LoadTesselFieldsFromXMLNode(elements[i]);
-        mLastError = kErrNone;
-        if ((i & 255) == 0)
-            UpdateProgressBarSub(int(i));
-    }
-}
-
 void TTesselExportProcess::ProcessSynch(bool up)
 {
     try {
@@ -679,14 +654,9 @@ void TTesselExportProcess::ProcessSynch(bool up)
         TProcessRun run(*this);
         UpdateProgressBar(0);
         SetMessage(TesselSyncText("strFetching"));
+        // The fetch reads the service's items as they arrive.
         FetchItems(up);
-        if (mLastError != kErrNone)
-            return;
-        UpdateProgressBar(1);
-        SetMessage(TesselSyncText("strProcessingItems"));
-        mStage = cgProcessTesselData;
-        LoadTesselItems();
-        if (Stopped())
+        if (mLastError != kErrNone || Stopped())
             return;
         UpdateProgressBar(2);
         SetMessage(TesselSyncText("strDeterminingChanges"));
@@ -710,10 +680,14 @@ void TTesselExportProcess::SendUpdateFile(TKvxTesselAction action)
         SetMessage(TesselSyncText("strGeneratingResponse"));
         mStatus = csCreatingXML;
         mStage = cgGenerateUploadXML;
+        // Packed as it is written: the document of a whole collection is
+        // never held as text (but for the log or a debug copy that asks for it).
         TKvxXmlStream stream;
+        stream.PackAsWritten(DebugCopiesOn() || TraceOn());
         GenerateUploadXML(stream, action);
         if (Stopped() || mLastError == kErrGenerateXml)
             return;
+        stream.FinishPacking();
         WriteDebugCopy(QStringLiteral("tesselsendupdate.xml"), stream.Text());
         UpdateProgressBar(1);
         SetMessage(TesselSyncText("strSendingResponse"));
@@ -768,7 +742,8 @@ void TTesselExportProcess::ProcessUpdates(int& count)
             if (auto* refs = dynamic_cast<TDataRefList*>(mList))
                 refs->RemoveIf(isGone);
             mDeleteList->RemoveIf(isGone);
-            root->RemoveItems(doomed, false);
+            // Mended: recorded for the cloud sync, as a removal of the person's.
+            root->RemoveItems(doomed, true);
             count += int(doomed.size());
         }
         if (Stopped())
@@ -803,7 +778,7 @@ void TTesselExportProcess::ProcessUpdates(int& count)
             root->MergeItem(mTesselRoot.get(), item, position);
             AddUpdate(item, updates.get());
             root->SetNextIndex(std::max(root->NextIndex(), item->index() + 1));
-            item->SetDirty(false);
+            // The cloud sync's mark is left alone: new here, it goes up.
             ++count;
             UpdateProgressBarSub(step++);
         }
@@ -827,8 +802,8 @@ void TTesselExportProcess::ProcessUpdates(int& count)
                 break;
             TDataItem* item = mUpdateList->getItem(i);
             if (item->Marked()) {
+                // The cloud sync's mark is left alone (a local edit still goes up).
                 ApplyUpdate(item, laterUpdates.get());
-                item->SetDirty(false);
                 ++count;
             }
             UpdateProgressBarSub(i);
@@ -1036,9 +1011,9 @@ bool TTesselExportProcess::DownloadCovers(int& count)
                 TDataItem* entry = entries.getItem(i);
                 if (TDataItem* local = byHash.value(entry->StoredTesselHash())) {
                     SetMessageSub(TesselSyncFormat("strCoverChange", {entry->DisplayString()}));
+                    // The cloud sync's mark is left alone.
                     if (DownloadItemCover(entry, local, false))
                         ++count;
-                    local->SetDirty(false);
                 }
                 UpdateProgressBar(offset + i);
             }

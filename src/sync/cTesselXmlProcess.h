@@ -69,8 +69,10 @@ public:
     };
 
     // The size a whole-list reply may inflate to: a large collection's list
-    // is far past the online client's shared cap, but still bounded.
-    static constexpr qsizetype kMaxWholeListReply = qsizetype(768) * 1024 * 1024;
+    // is far past the online client's shared cap. The list is read as it is
+    // unpacked, never held, so the cap bounds only the time a damaged reply
+    // can take (about 600,000 comics).
+    static constexpr qsizetype kMaxWholeListReply = qsizetype(8) * 1024 * 1024 * 1024;
     // Covers at most this wide and high are sent as they are.
     static constexpr int kMaxCoverSide = 1000;
     // Cover files of this many bytes or more are refused.
@@ -157,15 +159,23 @@ public:
     // The document of the last reply.
     TXmlDocument& XmlDocument() const { return *mXmlDocument; }
 
+    // What the whole-list reply of this process may inflate to.
+    void SetMaxWholeListReply(qsizetype bytes) { mMaxWholeListReply = bytes; }
+
 protected:
-    // Reads every item element of the last reply into the service root.
-    void LoadTesselItems();
+    // A fetch of the whole list: sent, and its reply read as it is unpacked,
+    // every item element into the service root, one element in memory at a
+    // time; sets the error state as ProcessReply does.
+    bool FetchWholeList(TKvxTesselAction action, TKvxTesselStage stage);
+    void ReadWholeListReply(const QByteArray& body);
     void ProcessCoverData();
     void ClassifyItem(bool up, TDataItem* local, TDataItem* service);
     void AddToChangeList(TDataRefList& list, TDataItem* item, bool mark);
     void ClearChanges();
     bool Login();
     bool FetchCoverUp();
+    // The document of a request without items, written; the status is sending.
+    void StartRequest(TKvxXmlStream& stream, TKvxTesselAction action, TKvxTesselStage stage);
     // One request without items (fetch, login): sent and parsed.
     bool SendRequest(TKvxTesselAction action, TKvxTesselStage stage);
     void ShowException(const QString& message);
@@ -189,6 +199,7 @@ protected:
     int mReturnCode = 0;
     TRootItem* mCollectionRoot = nullptr;
     bool mRootMade = false;
+    qsizetype mMaxWholeListReply = kMaxWholeListReply;
 
 private:
     void EnsureRoot();

@@ -1,6 +1,8 @@
 #include "services/FileUtils.h"
 #include "services/Logger.h"
 #include "services/UserMessages.h"
+#include "services/VersionInfo.h"
+#include "ui/common/ProductLogo.h"
 #include "ui/common/fAbout.h"
 #include "ui/common/fSplash.h"
 #include "ui/main/fMain.h"
@@ -41,7 +43,19 @@ TEST(AboutWindow, OpenedThroughTheProductClassIsTheProductWindow)
         EXPECT_TRUE(arch->isVisible());
         auto* version = modal->findChild<QLabel*>(QStringLiteral("laVersion"));
         ASSERT_NE(version, nullptr);
-        EXPECT_TRUE(version->text().startsWith('.'));
+        EXPECT_EQ(version->text(), QStringLiteral("Version ") + GetFullVersionString(true)) << "the whole version";
+        // No text over the picture's mark or name, and each text whole in its label and the window.
+        const QRect mark = ProductLogoMarkRect(modal->size());
+        const QRect name = ProductLogoNameRect(modal->size());
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->objectName() == QStringLiteral("imClosePanel"))
+                continue;
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_FALSE(label->geometry().intersects(mark));
+            EXPECT_FALSE(label->geometry().intersects(name));
+            EXPECT_TRUE(modal->rect().contains(label->geometry()));
+            EXPECT_LE(label->sizeHint().width(), label->width());
+        }
     });
     TfmAbout::OpenForm(&owner);
     EXPECT_TRUE(seen);

@@ -3,6 +3,7 @@
 #include "ComicFixtures.h"
 #include "model/cUserDefined.h"
 #include "platform/xml/XmlDocument.h"
+#include "services/TextUtils.h"
 #include "support/FormatSettingsScope.h"
 #include "support/GlobalPrefsScope.h"
 
@@ -126,6 +127,23 @@ TEST_F(MoneyFromTextTest, AnAmountBeyondSixtyFourBitMoneyReadsAsNoValueOnEveryPa
             EXPECT_EQ(path.read(QString::fromLatin1(text)), path.none) << text;
         }
     }
+}
+
+// "inf", "nan" and an exponent beyond any double are no amounts either: the
+// currency-sign rule must not cut their first letter and read the rest as 0.
+TEST_F(MoneyFromTextTest, InfinityNotANumberAndOverflowReadAsNoValueOnEveryPath)
+{
+    for (const TPath& path : Paths()) {
+        SCOPED_TRACE(path.name);
+        for (const char* text : {"inf", "nan", "-inf", "INF", "Infinity", "1e309", "-1e309"}) {
+            if (QLatin1String(text).contains(QLatin1String("e3")) && !path.readsExponents)
+                continue;
+            EXPECT_EQ(path.read(QString::fromLatin1(text)), path.none) << text;
+        }
+    }
+    EXPECT_EQ(PriceTextToMoney(QStringLiteral("$2.50"), '.'), TMoney(25000)) << "a currency sign still goes";
+    for (const char* text : {"$inf", "$1e309", "-$nan"})
+        EXPECT_EQ(PriceTextToMoney(QString::fromLatin1(text), '.'), std::nullopt) << text;
 }
 
 TEST_F(MoneyFromTextTest, AnAmountFromTheCollectionFileBeyondMoneyIsNoPrice)

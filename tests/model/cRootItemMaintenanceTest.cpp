@@ -56,6 +56,43 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 } // namespace
 
+// A hold gathers the values a job changes: nothing is marked while it lives,
+// then each value's users once, but the items the job marked itself, and a
+// nested hold hands its values and its own items to the outer one.
+TEST(RootItemLookupUses, AHoldMarksTheUsersOfItsValuesOnceAtItsEnd)
+{
+    TLookupTestRoot root;
+    TLookupItem* publisher = root.mPublishers->AddItemByName(QStringLiteral("Changed"), false);
+    TLookupItem* genre = root.mGenres->AddItemByName(QStringLiteral("Drama"), false);
+    TLookupTestItem* user = root.AddLookupItem(QStringLiteral("Uses both"));
+    user->mPublisher = publisher;
+    user->mGenres->Add(genre);
+    TLookupTestItem* own = root.AddLookupItem(QStringLiteral("The job's own"));
+    own->mPublisher = publisher;
+    TLookupTestItem* other = root.AddLookupItem(QStringLiteral("Uses neither"));
+    for (TLookupTestItem* item : {user, own, other})
+        item->SetDirty(false);
+    {
+        TRootItem::TLookupChangeHold outer(root);
+        {
+            TRootItem::TLookupChangeHold inner(root);
+            root.LookupItemModified(root.mPublishers, publisher);
+            root.LookupItemModified(root.mPublishers, publisher);
+            inner.Exclude(own);
+        }
+        root.LookupItemModified(root.mGenres, genre);
+        EXPECT_FALSE(user->Dirty()) << "nothing marked while a hold lives";
+    }
+    EXPECT_TRUE(user->Dirty());
+    EXPECT_FALSE(own->Dirty()) << "the job marked its own items";
+    EXPECT_FALSE(other->Dirty());
+
+    // Without a hold the users are marked at once.
+    user->SetDirty(false);
+    root.LookupItemModified(root.mGenres, genre);
+    EXPECT_TRUE(user->Dirty());
+}
+
 TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
 {
     TLookupTestRoot root;
@@ -99,6 +136,17 @@ TEST(RootItemLookupUses, UsedValuesStayAndUnusedOnesGo)
     ASSERT_EQ(root.mGenres->Count(), 1);
     EXPECT_EQ(root.mGenres->getItem(0), genre);
     EXPECT_EQ(item->mPublisher->DisplayName(), QStringLiteral("Used"));
+
+    // An undone run removes only what it made: values that were there before
+    // stay even when nothing uses them.
+    TLookupItem* before = root.mPublishers->AddItemByName(QStringLiteral("Kept though unused"), false);
+    const std::vector<const TDataItem*> valuesBefore = root.LookupValues();
+    root.mPublishers->AddItemByName(QStringLiteral("Alpha Series"), false);
+    root.mGenres->AddItemByName(QStringLiteral("Beta Genre"), false);
+    root.RemoveUnusedLookupItems(root.ItemList(), &valuesBefore);
+    ASSERT_EQ(root.mPublishers->Count(), 2);
+    EXPECT_EQ(root.mPublishers->getItem(1), before);
+    ASSERT_EQ(root.mGenres->Count(), 1);
 
     // A collection without items keeps no value at all.
     TLookupTestRoot empty;

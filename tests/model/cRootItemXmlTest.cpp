@@ -134,7 +134,7 @@ TEST_F(RootItemXmlTest, StreamedListOnlyForTheExportType)
         root.SaveToXMLFile(readOnly, xmlMCE, nullptr, false);
         ADD_FAILURE() << "no error";
     } catch (const EDataWrite& e) {
-        EXPECT_EQ(e.message(), "Write Error");
+        EXPECT_EQ(e.message(), "Write Error: The stream is not open for writing.");
     }
 }
 

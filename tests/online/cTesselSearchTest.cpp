@@ -91,8 +91,9 @@ TEST_F(SearchTest, FailedSearchesChangeNothingAndSayWhy)
         {"html page", {TFault::HtmlPage}, QStringLiteral("Service unavailable")},
         {"mysql page", {TFault::MysqlPage}, OnlineText("strCouldNotConnectToDB")},
         {"malformed", {TFault::MalformedXml}, QStringLiteral("Unexpected response")},
-        {"404", {TFault::Status, 404}, QStringLiteral("Error: 404")},
-        {"dropped", {TFault::Drop}, QStringLiteral("Error: ")},
+        // A failed transfer is said in words, its code after them.
+        {"404", {TFault::Status, 404}, QStringLiteral("The online database answered with an error (status 404). Error: 404")},
+        {"dropped", {TFault::Drop}, QStringLiteral("The online database could not be reached (")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

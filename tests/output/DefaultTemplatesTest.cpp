@@ -2,6 +2,8 @@
 // collection without errors in each of its looks, and the print template
 // cuts its chunks into pages.
 #include "model/cTemplate.h"
+
+#include "ComicGenerator.h"
 #include "output/cPrintHtmlProcess.h"
 
 #include "output/OutputFixtures.h"
@@ -9,6 +11,8 @@
 #include "platform/xml/XsltProcessor.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -97,4 +101,62 @@ TEST(DefaultTemplates, PrintedCoverTableIsCutIntoPages)
     EXPECT_EQ(html.count("class=\"reporttitle\""), 1);
     EXPECT_EQ(html.count("<h6>&nbsp;</h6>"), 3);
     EXPECT_EQ(html.count("class=\"footer\""), 1);
+}
+
+// Each template the program comes with, for a comic with a variant,
+// credits and stories and no cover: the variant shows once after the issue
+// number, the pages of one comic show its credits and stories, the site's
+// lists show the export's picture for a comic without a cover, and no page
+// shows a broken picture.
+TEST(DefaultTemplates, EachTemplateShowsAComicWithVariantCreditsStoriesAndNoCover)
+{
+    TGeneratorSession session;
+    std::vector<TGeneratedComic> records = GenerateComicRecords(40, 3);
+    const auto full = std::find_if(records.begin(), records.end(), [](const TGeneratedComic& r) {
+        return !r.credits.empty() && !r.stories.empty() && r.issueNr > 0;
+    });
+    ASSERT_NE(full, records.end());
+    TGeneratedComic record = *full;
+    record.issueExt = QStringLiteral("BB");
+    record.coverFront.clear();
+    record.coverBack.clear();
+    record.previewArt.clear();
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    AddGeneratedComics(*root, {record}, 3);
+    TDataRefList items(nullptr, nullptr);
+    items.Add(root->ItemList()->getItem(0));
+    const QString issue = QString::number(record.issueNr) + QStringLiteral("BB");
+    const QString credit = record.credits.front().second;
+    const QString story = record.stories.front().title;
+
+    TTemplateList list;
+    list.Init("Comic", TemplatesFolder(), QString());
+    ASSERT_FALSE(list.Templates().empty());
+    for (const auto& entry : list.Templates()) {
+        const QString name = QFileInfo(entry->mXSLFilename).fileName();
+        TXsltProcessor processor;
+        ASSERT_TRUE(processor.LoadStylesheetFromFile(entry->FileName())) << name.toStdString();
+        TXmlDocument document;
+        root->CreateXMLDocument(document, &items, entry->FileName(), false);
+        processor.SetParameter("templatetype", entry->mTemplateType);
+        processor.SetBooleanParameter(QStringLiteral("thumbnails"), true);
+        processor.SetBooleanParameter(QStringLiteral("details"), true);
+        QByteArray bytes;
+        ASSERT_TRUE(processor.Transform(document, bytes)) << name.toStdString();
+        const QString page = QString::fromUtf8(bytes);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(page.contains(issue)) << "the issue with its variant";
+        EXPECT_FALSE(page.contains(QStringLiteral("BBBB"))) << "the variant twice";
+        const bool onePage = name.startsWith(QStringLiteral("exportdetails")) || name == QStringLiteral("view_item_details.xsl");
+        if (onePage) {
+            EXPECT_TRUE(page.contains(credit)) << "a credit";
+            EXPECT_TRUE(page.contains(story)) << "a story";
+        }
+        if (name.startsWith(QStringLiteral("exportindex")))
+            EXPECT_TRUE(page.contains(QStringLiteral("images/mainitem.jpg"))) << "the picture for no cover";
+        for (const QString& broken : {QStringLiteral("src=\"file://\""), QStringLiteral("src=\"\""),
+                                      QStringLiteral("t.jpg\""), QStringLiteral("alt=\"Front cover\""),
+                                      QStringLiteral("alt=\"Back cover\"")})
+            EXPECT_FALSE(page.contains(broken)) << broken.toStdString();
+    }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -211,4 +212,49 @@ TEST(HtmlExport, EmptyListWritesNoIndexAndAMissingTemplateNothing)
     TOutputCollection some(2);
     EXPECT_FALSE(RunExport(some, folder.path(), [](TExportHtmlProcess& p) { p.mIndexTemplateFile.clear(); }));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("index.html"))));
+}
+
+// An index file name with "#", "?", "%" or a space: every navigation link
+// of every page, decoded as a browser does, names a file the export wrote.
+TEST(HtmlExport, NavigationLinksReachTheirPagesWhateverTheIndexName)
+{
+    for (const QString& name : {QStringLiteral("comics #1?.html"), QStringLiteral("100% list.html")}) {
+        TQuietMessages messages;
+        QTemporaryDir folder;
+        TOutputCollection collection(25);
+        ASSERT_TRUE(RunExport(collection, folder.path(), [&name](TExportHtmlProcess& p) {
+            p.mItemsPerIndexPage = 10;
+            p.mIndexFilename = name;
+        }));
+        int checked = 0;
+        QStringList pages = QDir(folder.path()).entryList({QStringLiteral("*.html")});
+        for (const QString& details : QDir(folder.filePath(QStringLiteral("details"))).entryList({QStringLiteral("*.html")}))
+            pages << QStringLiteral("details/") + details;
+        ASSERT_EQ(pages.size(), 3 + 25) << name.toStdString();
+        for (const QString& page : pages)
+            for (const QString& link : Links(folder.filePath(page))) {
+                if (link.endsWith(QStringLiteral(".css")))
+                    continue;
+                const QUrl url = QUrl::fromLocalFile(folder.filePath(page)).resolved(QUrl(link));
+                EXPECT_TRUE(url.query().isEmpty() && url.fragment().isEmpty()) << link.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << page.toStdString() << ": " << link.toStdString();
+                ++checked;
+            }
+        EXPECT_GT(checked, 25) << name.toStdString();
+    }
+}
+
+// The index look chosen in the dialog: the pages link it and it is copied
+// beside them, not the look beside the template.
+TEST(HtmlExport, TheChosenIndexLookIsLinkedAndCopied)
+{
+    TQuietMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(3);
+    ASSERT_TRUE(RunExport(collection, folder.path(), [](TExportHtmlProcess& p) {
+        p.mIndexCSSFile = TemplatesFolder() + QStringLiteral("exportindex_item_standard_dark.css");
+    }));
+    EXPECT_TRUE(Links(folder.filePath(QStringLiteral("index.html"))).contains(QStringLiteral("exportindex_item_standard_dark.css")));
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("exportindex_item_standard_dark.css"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("exportindex_item_standard.css"))));
 }

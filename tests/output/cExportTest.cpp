@@ -6,6 +6,7 @@
 #include "model/cDelimitedReader.h"
 #include "model/cFieldRefs.h"
 #include "output/OutputFixtures.h"
+#include "support/FullDisk.h"
 #include "services/MessageDialogs.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "comic/ComicFieldIDs.h"
@@ -202,4 +203,159 @@ TEST(TextImport, ADamagedFileAddsNoComicAndSaysWhereItIsDamaged)
     EXPECT_TRUE(preview.LoadFromTextFile(settings, 25, false, &error));
     EXPECT_EQ(preview.ItemList()->Count(), 25);
     EXPECT_EQ(messages.infos.size(), 1);
+}
+
+// Cells a spreadsheet would run as formulas are written with a leading
+// apostrophe (on by default), and the import gives back every value as it
+// was, whatever the qualifier: the apostrophe is never doubled or lost.
+TEST(TextExport, FormulaCellsAreWrittenAsTextAndReadBackAsTheyWere)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    const QStringList values = {
+        QStringLiteral("=1+2"),        QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("-2+3"),
+        QStringLiteral("@SUM(A1:A9)"), QStringLiteral("-1"),                 QStringLiteral("+2.50"),
+        QStringLiteral("'=x"),         QStringLiteral("''@y"),               QStringLiteral("'plain"),
+        QStringLiteral("-"),           QStringLiteral("Plain =x"),           QString(),
+    };
+    TOutputCollection collection(0);
+    for (const QString& value : values) {
+        TComic* comic = collection.root.AddComic();
+        comic->LoadFromStringList({value, QStringLiteral("1"), QString(), value});
+        collection.items.Add(comic);
+    }
+    const auto cellsOf = [](const QString& line, const QString& delimiter, const QString& qualifier) {
+        QStringList cells = line.split(delimiter);
+        for (QString& cell : cells)
+            if (!qualifier.isEmpty() && cell.startsWith(qualifier) && cell.endsWith(qualifier) && cell.size() >= 2)
+                cell = cell.mid(1, cell.size() - 2);
+        return cells;
+    };
+    for (const QString& qualifier : {QStringLiteral("\""), QStringLiteral("'"), QString()}) {
+        SCOPED_TRACE(qualifier.toStdString());
+        TExportAscii exporter(nullptr);
+        exporter.mList = &collection.items;
+        UseImportColumns(collection, exporter);
+        exporter.mDelimiter = QStringLiteral(";");
+        exporter.mTextQualifier = qualifier;
+        exporter.mEncoding = TExportEncoding::Utf8;
+        exporter.mFileName = folder.filePath(QStringLiteral("formulas.txt"));
+        exporter.mAskOverwrite = false;
+        ASSERT_TRUE(exporter.mProtectFormulas);
+        ASSERT_TRUE(exporter.DoExport(100, TExportDestination::edFile));
+
+        // No cell a spreadsheet reads starts as a formula, plain numbers aside.
+        QFile file(exporter.mFileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"),
+                                                                                                 Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), values.size());
+        for (int row = 0; row < lines.size(); ++row) {
+            const QString first = cellsOf(lines[row], exporter.mDelimiter, qualifier).value(0);
+            const bool number = values[row] == QLatin1String("-1") || values[row] == QLatin1String("+2.50");
+            if (!number && !first.isEmpty())
+                EXPECT_FALSE(QStringLiteral("=+-@").contains(first.at(0))) << lines[row].toStdString();
+            if (number)
+                EXPECT_EQ(first, values[row]);
+        }
+
+        // The import reads back what an export without the protection writes.
+        TComicFileRoot target;
+        TComicImportSettings settings(QStringLiteral(";"), qualifier, exporter.mFileName);
+        QString error;
+        ASSERT_TRUE(target.LoadFromTextFile(settings, -1, false, &error)) << error.toStdString();
+        ASSERT_EQ(target.ItemList()->Count(), values.size());
+        for (int row = 0; row < values.size(); ++row) {
+            const QString expected = exporter.ReplaceInValue(values[row]);
+            EXPECT_EQ(target.Comic(row)->getValueAsStringByID(BookFieldID::dfPublisher, true), expected)
+                << values[row].toStdString();
+        }
+    }
+
+    // Turned off, the cells stand as they are.
+    TExportAscii plain(nullptr);
+    plain.mList = &collection.items;
+    UseImportColumns(collection, plain);
+    plain.mDelimiter = QStringLiteral(";");
+    plain.mProtectFormulas = false;
+    ASSERT_TRUE(plain.DoExport(100, TExportDestination::edStringList));
+    EXPECT_TRUE(plain.mStringList.at(0).startsWith(QStringLiteral("\"=1+2\";"))) << plain.mStringList.at(0).toStdString();
+}
+
+// An export onto a full disk says so with the system's reason, and the file
+// that was there (an earlier export) stays whole, with no part file beside it.
+TEST(TextExport, AFullDiskIsNamedAndTheEarlierFileKept)
+{
+    TMessages messages;
+    TOutputCollection collection(3000);
+    ik::test::TFullDisk disk(8 * 1024);
+    if (!disk.IsFull())
+        GTEST_SKIP() << "neither a small file system nor a file-size limit";
+    const QString path = disk.FilePath(QStringLiteral("export.txt"));
+    WriteText(path, "the earlier export");
+    TExportAscii exporter(nullptr);
+    exporter.mList = &collection.items;
+    UseImportColumns(collection, exporter);
+    exporter.mFileName = path;
+    exporter.mShowDoneMessage = false;
+    EXPECT_FALSE(exporter.DoExport(100000, TExportDestination::edFile));
+    ASSERT_EQ(messages.infos.size(), 1);
+    EXPECT_TRUE(messages.infos[0].contains(QStringLiteral("export.txt"))) << messages.infos[0].toStdString();
+    EXPECT_TRUE(messages.infos[0].contains(disk.Reason())) << messages.infos[0].toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the earlier export"));
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("export.txt")});
+    disk.Release();
+}
+
+// The export's header row and a comic without an issue number come back as
+// they went: the header is no comic, the empty issue stays no issue; a file
+// whose first row only looks a little like a header keeps that row.
+TEST(TextExport, AnExportWithFieldNamesReadsBackWithoutItsHeaderRow)
+{
+    TMessages messages;
+    QTemporaryDir folder;
+    TOutputCollection collection(0);
+    const QStringList rows[] = {
+        {QStringLiteral("Alpha Series"), QStringLiteral("3"), QStringLiteral("B"), QStringLiteral("Acme")},
+        {QStringLiteral("Beta Series"), QString(), QString(), QStringLiteral("Zoë Press")},
+    };
+    for (const QStringList& row : rows) {
+        TComic* comic = collection.root.AddComic();
+        comic->LoadFromStringList(row);
+        collection.items.Add(comic);
+    }
+    ASSERT_EQ(collection.root.Comic(1)->IssueNr(), kNoIssueNr);
+    for (const char* qualifier : {"\"", ""}) {
+        TExportAscii exporter(nullptr);
+        exporter.mList = &collection.items;
+        UseImportColumns(collection, exporter);
+        exporter.mDelimiter = QStringLiteral(",");
+        exporter.mTextQualifier = QString::fromLatin1(qualifier);
+        exporter.mIncludeFieldNames = true;
+        exporter.mFileName = folder.filePath(QStringLiteral("named.txt"));
+        ASSERT_TRUE(exporter.DoExport(100, TExportDestination::edFile));
+
+        TComicFileRoot target;
+        TComicImportSettings settings(QStringLiteral(","), QString::fromLatin1(qualifier), exporter.mFileName);
+        QString error;
+        ASSERT_TRUE(target.LoadFromTextFile(settings, -1, false, &error)) << error.toStdString();
+        ASSERT_EQ(target.ItemList()->Count(), 2) << "qualifier " << qualifier;
+        for (int i = 0; i < 2; ++i)
+            for (int id : kImportColumns)
+                EXPECT_EQ(target.Comic(i)->getValueAsStringByID(id, true),
+                          collection.root.Comic(i)->getValueAsStringByID(id, true))
+                    << "qualifier " << qualifier << " row " << i << " field " << id;
+        EXPECT_EQ(target.Comic(1)->IssueNr(), kNoIssueNr);
+    }
+
+    // Not a header: a series that shares a field's name, with other values.
+    const QString path = folder.filePath(QStringLiteral("series.txt"));
+    WriteText(path, "Series,1,,Acme\r\nOther,2,,Acme\r\n");
+    TComicFileRoot target;
+    TComicImportSettings settings(QStringLiteral(","), QString(), path);
+    ASSERT_TRUE(target.LoadFromTextFile(settings, -1, false));
+    ASSERT_EQ(target.ItemList()->Count(), 2);
+    EXPECT_EQ(target.Comic(0)->getValueAsStringByID(BookFieldID::dfSeries, true), QStringLiteral("Series"));
 }

@@ -2,6 +2,10 @@
 // indices of new ones, and damaged files that change nothing.
 #include "output/cImportXml.h"
 
+#include "ComicGenerator.h"
+#include "model/cLoans.h"
+#include "platform/xml/XmlDocument.h"
+
 #include "model/cRootItem.h"
 #include "output/OutputFixtures.h"
 #include "output/cXmlProcess.h"
@@ -179,4 +183,144 @@ TEST(XmlImport, DamagedFilesChangeNothingAndNameTheFile)
     EXPECT_EQ(Import(collection.root, empty, &result), 0);
     EXPECT_TRUE(result.mError.isEmpty());
     EXPECT_EQ(collection.root.ItemList()->Count(), 1);
+}
+
+// --- Round trip over generated comics ---
+
+namespace {
+
+// Texts that XML 1.0 or its writers find hard: controls (a form feed as
+// old text files bring), a non-character, the end of a CDATA section,
+// quotes and markup, characters outside the basic plane, a lone surrogate.
+const QString kAwkward[] = {
+    QStringLiteral("Page one\fpage two"),
+    QStringLiteral("bell\a and escape\x1B and nul-free\x01"),
+    QStringLiteral("non-character ") + QChar(0xFFFE) + QStringLiteral(" here ") + QChar(0xFFFF),
+    QStringLiteral("an end ]]> of a section <![CDATA[ x ]]>"),
+    QStringLiteral("\"double\" and 'single' & <tag attr=\"1\"/> &amp;"),
+    QString::fromUtf8("\xF0\x9F\x92\xA5 Kaboom \xF0\x9D\x84\x9E"),
+    QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" half"),
+    QStringLiteral("tab\there\r\nand a new line"),
+};
+
+// What the XML can hold of a text: what XML 1.0 refuses is dropped.
+QString Storable(const QString& text)
+{
+    return XmlCharactersOnly(text);
+}
+
+// Every value of a comic by field (user fields by name: another collection
+// numbers them as it learns them), its stories' values and its current
+// loan's. Left out only what another collection gives anew: the record's
+// id and a story's id of its comic, the index of a comic that had none
+// (the generated ones), and the time of the last change (the import is one).
+std::map<QString, QString> ComparedValues(TRootItem& root, TDataItem& item, bool story)
+{
+    const std::map<int, QString> byID = story ? StoryValuesOf(root, item) : ValuesOf(root, item);
+    std::map<QString, QString> values;
+    for (const auto& [id, text] : byID) {
+        if (id == kFieldID || id == BookFieldID::dfLastModified || (id == kFieldIndex && item.index() <= 0)
+            || (story && id == ComicFieldID::dfComicID))
+            continue;
+        const QString key = id >= kFirstUserDefinedFieldID
+            ? QStringLiteral("user field ") + root.MetaInfo()->FieldList().getField(id)->name()
+            : QString::number(id) + QLatin1Char(' ') + root.MetaInfo()->FieldList().getField(id)->name();
+        values[key] = text;
+    }
+    return values;
+}
+
+std::string ValueDifferences(const std::map<QString, QString>& was, const std::map<QString, QString>& now)
+{
+    std::string out;
+    for (const auto& [key, text] : was) {
+        const auto found = now.find(key);
+        const QString other = found == now.end() ? QString() : found->second;
+        if (other != Storable(text))
+            out += key.toStdString() + ": \"" + text.toStdString() + "\" became \"" + other.toStdString() + "\"\n";
+    }
+    return out;
+}
+
+std::string ComicDifferences(TRootItem& was, TDataItem& wasItem, TRootItem& now, TDataItem& nowItem)
+{
+    auto& a = static_cast<TComic&>(wasItem);
+    auto& b = static_cast<TComic&>(nowItem);
+    std::string out = ValueDifferences(ComparedValues(was, a, false), ComparedValues(now, b, false));
+    if (a.SectionList()->Count() != b.SectionList()->Count())
+        return out + "stories: " + std::to_string(a.SectionList()->Count()) + " became "
+               + std::to_string(b.SectionList()->Count()) + "\n";
+    for (int s = 0; s < a.SectionList()->Count(); ++s) {
+        const std::string story = ValueDifferences(ComparedValues(was, *a.SectionList()->getItem(s), true),
+                                                   ComparedValues(now, *b.SectionList()->getItem(s), true));
+        if (!story.empty())
+            out += "story " + std::to_string(s) + ":\n" + story;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
+{
+    TGeneratorSession session;
+    TMessages messages;
+    QTemporaryDir folder;
+    constexpr int kCount = 60;
+    std::vector<TGeneratedComic> records = GenerateComicRecords(kCount, 23);
+    // The awkward texts in free texts, pick-list values and loan notes, each
+    // in a different comic.
+    for (int i = 0; i < kCount; ++i) {
+        const QString& awkward = kAwkward[i % std::size(kAwkward)];
+        TGeneratedComic& r = records[static_cast<std::size_t>(i)];
+        switch (i % 4) {
+        case 0: r.notes = awkward; break;
+        case 1: r.plot = awkward + QStringLiteral(" plot"); break;
+        case 2: r.title = awkward; break;
+        default: r.series = QStringLiteral("Series ") + awkward; break;
+        }
+        if (!r.loaner.isEmpty())
+            r.loanNotes = awkward;
+        if (!r.stories.empty())
+            r.stories.front().title = awkward;
+    }
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    AddGeneratedComics(*root, records, 23);
+    TDataRefList all(nullptr, nullptr);
+    for (TDataItem* item : *root->ItemList())
+        all.Add(item);
+    const QString path = folder.filePath(QStringLiteral("all.xml"));
+    {
+        TXmlProcess process(nullptr, root.get());
+        process.mList = &all;
+        process.WriteItemsXmlFile(path, -1, -1);
+    }
+    std::unique_ptr<TComicRoot> back = NewComicRoot();
+    TImportXML import(nullptr, back.get());
+    import.mDataFileName = path;
+    import.mQuiet = true;
+    SetCurrentRoot(back.get());
+    ASSERT_TRUE(import.DoImport()) << import.mError.toStdString();
+    EXPECT_EQ(import.mNrAdded, kCount);
+    ASSERT_EQ(back->ItemList()->Count(), kCount);
+    int loans = 0;
+    for (int i = 0; i < kCount; ++i) {
+        TDataItem* was = root->ItemList()->getItem(i);
+        TDataItem* now = back->ItemList()->getItem(i);
+        loans += was->LoanInfo() != nullptr;
+        EXPECT_EQ(ComicDifferences(*root, *was, *back, *now), "") << "comic " << i;
+    }
+    EXPECT_GT(loans, 0) << "some comics are lent";
+
+    // The same file once more: every comic is equal to its copy, so nothing
+    // changes, and no second loan is made.
+    const int loansBefore = back->LoanList().Count();
+    TImportXML again(nullptr, back.get());
+    again.mDataFileName = path;
+    again.mQuiet = true;
+    again.DoImport();
+    EXPECT_EQ(again.mError.toStdString(), "");
+    EXPECT_EQ(back->ItemList()->Count(), kCount);
+    EXPECT_EQ(back->LoanList().Count(), loansBefore);
+    SetCurrentRoot(nullptr);
 }

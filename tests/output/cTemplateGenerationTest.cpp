@@ -9,7 +9,9 @@
 #include "platform/xml/XsltProcessor.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,7 +60,8 @@ TEST(TemplateGeneration, FilesAndNames)
     const QString program = dir.path() + "/prog/";
     const QString user = dir.path() + "/user/";
     QDir().mkpath(user);
-    WriteText(program + "print_template.xsl", "<x><REPORTHEADER/>\n<STYLESHEET/></x>\n");
+    const QString sheet = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    WriteText(program + "print_template.xsl", (sheet + "<xsl:template match=\"/\"><x><REPORTHEADER/>\n<STYLESHEET/></x></xsl:template></xsl:stylesheet>\n").toUtf8());
     WriteText(program + "print_template.css", "body { font-family: <FONTNAME/>; }");
     WriteText(program + "template.cti", "<t><description><DESCRIPTIONDATA/></description></t>");
     TTemplateGenerateSettings settings;
@@ -73,7 +76,7 @@ TEST(TemplateGeneration, FilesAndNames)
     const TXslPlaceholderValues values{{}, {}, program, name};
     ASSERT_TRUE(GenerateTemplateFiles(settings, values, "print", 2, false, program + "print_template.xsl",
                                       program + "template.cti", user, error));
-    EXPECT_EQ(Read(user + "mylist.xsl"), "<x>List\r\nmylist.css</x>\r\n");
+    EXPECT_EQ(Read(user + "mylist.xsl"), sheet + "<xsl:template match=\"/\"><x>List\r\nmylist.css</x></xsl:template></xsl:stylesheet>\r\n");
     EXPECT_EQ(Read(user + "mylist.css"), "body { font-family: Arial; }");
     EXPECT_FALSE(QFile::exists(user + "mylist.cti")) << "only a template saved to the list gets a description";
 
@@ -83,9 +86,16 @@ TEST(TemplateGeneration, FilesAndNames)
     QFile::remove(program + "print_template.css");
     ASSERT_TRUE(GenerateTemplateFiles(settings, values, "print", 2, true, program + "print_template.xsl",
                                       program + "template.cti", user, error));
-    EXPECT_TRUE(Read(user + "mylist.xsl").startsWith("<x>Again"));
+    EXPECT_TRUE(Read(user + "mylist.xsl").contains("<x>Again"));
     EXPECT_EQ(Read(user + "mylist.css"), "body { font-family: Arial; }");
     EXPECT_EQ(Read(user + "mylist.cti"), "<t><description>Mine</description></t>");
+
+    // A source that does not compile saves nothing: the old template stays.
+    WriteText(program + "broken_template.xsl", (sheet + "<x><REPORTHEADER/></x>").toUtf8());
+    EXPECT_FALSE(GenerateTemplateFiles(settings, values, "print", 2, false, program + "broken_template.xsl", {}, user,
+                                       error));
+    EXPECT_TRUE(error.contains("mylist.xsl")) << error.toStdString();
+    EXPECT_TRUE(Read(user + "mylist.xsl").contains("<x>Again"));
 
     // An output that cannot be written names its file.
     EXPECT_FALSE(GenerateTemplateFiles(settings, values, "print", 2, false, program + "print_template.xsl", {},
@@ -187,4 +197,60 @@ TEST(TemplateGeneration, TheProgramsSourcesGenerateWorkingTemplates)
     EXPECT_EQ(Read(custom), "kept");
     // A source that is missing makes no template.
     EXPECT_EQ(list.getCustomTemplate(dir.path() + "/missing_template.xsl", 2, "exportindex"), nullptr);
+}
+
+// Titles and file names as a person types them: a title with "%", "?",
+// quotes and markup shows as typed; a name with an apostrophe or "&" makes
+// a template that compiles and links its look; a name with a folder part
+// stays in the user's folder.
+TEST(TemplateGeneration, AnyTitleAndNameMakeAWorkingTemplateInTheUsersFolder)
+{
+    TOutputCollection collection(3);
+    TCurrentRootScope current(collection.root);
+    QTemporaryDir dir;
+    const QString user = dir.path() + "/user/";
+    Prefs->SetUserTemplatesFolder(user);
+    TTemplateList list;
+    struct TCase {
+        QString title;
+        QString entered;
+        QString file;
+    };
+    const TCase cases[] = {
+        {"100% mine", "percent", "percent.xsl"},
+        {"Who? Me?", "O'Brien & Co", "O'Brien & Co.xsl"},
+        {"\"Quoted\" & 'single' <b>", "both \"'\" quotes", "both \"'\" quotes.xsl"},
+        {"Up", "../outside.xsl", "outside.xsl"},
+    };
+    for (const QString& source : {SourceOf("print", false), SourceOf("print", true), SourceOf("exportindex", false),
+                                  SourceOf("exportthumbindex", false)}) {
+        const QString type = source.contains("export") ? "exportindex" : "print";
+        for (const TCase& c : cases) {
+            SCOPED_TRACE((QFileInfo(source).fileName() + " " + c.entered).toStdString());
+            list.LoadGenerateSettings(2, type);
+            list.mGenerate.reportTitle = c.title;
+            const QString name = NormalisedTemplateFilename(c.entered, "fallback.xsl");
+            EXPECT_EQ(name, c.file);
+            QString error;
+            // The generation itself keeps a folder part out as well.
+            ASSERT_TRUE(list.DoGenerateTemplate(2, type, true, source, "../" + name, error))
+                << error.toStdString();
+            EXPECT_FALSE(QFile::exists(dir.path() + "/outside.xsl")) << "nothing outside the user's folder";
+            TXsltProcessor processor;
+            ASSERT_TRUE(processor.LoadStylesheetFromFile(user + c.file)) << processor.ErrorText().toStdString();
+            TXmlDocument document;
+            collection.root.CreateXMLDocument(document, &collection.items, user + c.file, false);
+            QByteArray output;
+            ASSERT_TRUE(processor.Transform(document, output)) << processor.ErrorText().toStdString();
+            const QString html = QString::fromUtf8(output);
+            EXPECT_TRUE(html.contains(QString(c.title).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")))
+                << html.left(600).toStdString();
+            const QString css = QFileInfo(c.file).completeBaseName() + ".css";
+            // The page's link to its look, as the browser reads it.
+            const QRegularExpressionMatch link = QRegularExpression("href=\"([^\"]*\\.css)\"").match(html);
+            ASSERT_TRUE(link.hasMatch());
+            EXPECT_EQ(QUrl::fromPercentEncoding(link.captured(1).replace("&amp;", "&").toUtf8()), css);
+            EXPECT_TRUE(QFile::exists(user + css));
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "platform/registry/Registry.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -272,3 +274,68 @@ TEST_F(RegistryTest, CurrentUserLivesInTheConfigFolder)
 }
 
 } // namespace
+
+// The settings' working copies lie beside the settings file, never in the
+// shared temporary folder, and what a killed run left there goes at the next
+// start; a fresh one (another instance's at this moment) stays.
+TEST_F(RegistryTest, WorkingCopiesLieBesideTheFileAndKilledRunsLeaveNoneBehind)
+{
+    const QStringList tempBefore = QDir(QDir::tempPath()).entryList({QStringLiteral("ik-registry-*")}, QDir::Files);
+    WriteRaw("[Software\\KVX\\Comic\\S]\nV=old\n");
+    const QString folder = QFileInfo(FileName()).absolutePath();
+    const QString stale = folder + QStringLiteral("/.registry.ini.work-AbC123.ini");
+    const QString staleLock = stale + QStringLiteral(".lock");
+    const QString fresh = folder + QStringLiteral("/.registry.ini.work-XyZ789.ini");
+    for (const QString& name : {stale, staleLock, fresh}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : {stale, staleLock}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    {
+        TRegistryHive hive(FileName());
+        TRegistryIniFile ini(kRoot, hive);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("V"), QString()), QStringLiteral("old"));
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("V"), QStringLiteral("new"));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(staleLock));
+    EXPECT_TRUE(QFile::exists(fresh));
+    QFile::remove(fresh);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("registry.ini")});
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("ik-registry-*")}, QDir::Files), tempBefore);
+}
+
+// Settings that cannot be written for a full disk: each flush fails with the
+// system's reason, the user is told once, and the old file stays whole.
+TEST_F(RegistryTest, AFullDiskIsToldOnceWithItsReason)
+{
+    ik::test::TFullDisk disk(0);
+    if (!disk.IsFull())
+        GTEST_SKIP() << "neither a small file system nor a file-size limit";
+    const QString name = disk.IsFileSystem() ? disk.FilePath(QStringLiteral("reg.ini")) : FileName();
+    QStringList told;
+    TRegistryHive hive(name);
+    hive.SetWriteFailureHandler([&](const QString& error) { told << error; });
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TRegistryIniFile ini(kRoot, hive);
+        ini.WriteString(QStringLiteral("S"), QStringLiteral("V%1").arg(i), QString(5000, QLatin1Char('v')));
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_TRUE(hive.LastError().contains(disk.Reason())) << hive.LastError().toStdString();
+        EXPECT_FALSE(hive.LastError().contains(QStringLiteral("Unknown error"))) << hive.LastError().toStdString();
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(disk.Reason())) << told[0].toStdString();
+    EXPECT_FALSE(QFile::exists(name));
+    // Leftovers of the failed writes: none.
+    EXPECT_EQ(QDir(QFileInfo(name).absolutePath()).entryList({QStringLiteral(".reg*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    hive.SetWriteFailureHandler(nullptr);
+    disk.Release();
+}

@@ -160,3 +160,35 @@ TEST(XmlDocumentTest, ProcessingInstructionsStayBeforeTheDocumentElement)
     EXPECT_EQ(instructions[1].target, "second");
     EXPECT_EQ(instructions[1].data, "b=\"2\"");
 }
+
+// Texts with characters XML 1.0 refuses, in text, CDATA and attributes:
+// the document still reads back, with those characters gone and the rest
+// (pairs outside the basic plane, tab, line ends) kept.
+TEST(XmlDocumentTest, CharactersXmlRefusesAreDroppedFromEveryKindOfText)
+{
+    const QString kaboom = QString::fromUtf8("\xF0\x9F\x92\xA5");
+    const struct {
+        QString written;
+        QString readBack;
+    } cases[] = {
+        {QStringLiteral("one\ftwo"), QStringLiteral("onetwo")},
+        {QStringLiteral("\x01\x08\x0B\x1F"), QString()},
+        {QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("b"), QStringLiteral("ab")},
+        {QStringLiteral("lone") + QChar(0xDC00) + QChar(0xD800), QStringLiteral("lone")},
+        {kaboom + QStringLiteral("\tx\ny"), kaboom + QStringLiteral("\tx\ny")},
+        {QStringLiteral("end ]]> of data"), QStringLiteral("end ]]> of data")},
+    };
+    for (const auto& c : cases) {
+        TXmlDocument doc;
+        TXmlElement top = doc.CreateDocumentElement(QStringLiteral("top"));
+        top.SetAttribute(QStringLiteral("a"), c.written);
+        top.AppendChild(QStringLiteral("text")).AppendText(c.written);
+        top.AppendChild(QStringLiteral("data")).AppendCData(c.written);
+        TXmlDocument back;
+        ASSERT_TRUE(back.LoadFromBytes(doc.ToBytes())) << back.ErrorText().toStdString();
+        const TXmlElement read = back.DocumentElement();
+        EXPECT_EQ(read.Attribute(QStringLiteral("a")), c.readBack);
+        EXPECT_EQ(read.FirstChildElement(QStringLiteral("text")).Text(), c.readBack);
+        EXPECT_EQ(read.FirstChildElement(QStringLiteral("data")).Text(), c.readBack);
+    }
+}

@@ -1,10 +1,11 @@
 // Decoding a webcam frame: the strip that is read, its grey levels, and
 // the barcodes read from generated pictures (EAN-13 and UPC-A with their
-// add-ons; blurred, tilted, noisy and none).
+// add-ons; blurred, tilted, noisy, off the strip and none).
 #include "scanners/cManateeBarcodeScanner.h"
 
 #include "support/BarcodeImages.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -41,10 +42,18 @@ TEST(BarcodeDecoding, GeneratedPicturesAreRead)
 {
     const QString ean = WithEanCheckDigit(QStringLiteral("978030640615"));
     const QString upc = WithEanCheckDigit(QStringLiteral("76194134189"));
+    const QString issn = WithEanCheckDigit(QStringLiteral("977031784700"));
+    const auto Lowered = [](const QImage& code, int down) {
+        QImage frame(640, 480, QImage::Format_RGB888);
+        frame.fill(Qt::white);
+        QPainter(&frame).drawImage(0, down, code);
+        return frame;
+    };
     struct TCase {
         const char* name;
         QImage frame;
         QString expected;
+        bool offStrip = false;
     };
     const TCase cases[] = {
         {"EAN-13", BarcodeFrame(ean), ean},
@@ -57,10 +66,20 @@ TEST(BarcodeDecoding, GeneratedPicturesAreRead)
         {"noisy", Noisy(BarcodeFrame(upc), 40), upc},
         {"none", BarcodeFrame(QString()), QString()},
         {"noise only", Noisy(BarcodeFrame(QString()), 120), QString()},
+        // Held near the guide but off the strip, a little low or high: read
+        // from the taller band around the guide, whole with the add-on.
+        {"UPC-A with 5-digit add-on, low", Lowered(BarcodeFrame(upc, QStringLiteral("01211"), 640, 120), 260),
+         upc + QStringLiteral("01211"), true},
+        {"ISSN with 2-digit add-on, high", Lowered(BarcodeFrame(issn, QStringLiteral("05"), 640, 120), 110),
+         issn + QStringLiteral("05"), true},
     };
     const TMWBarcodeScanner scanner;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const QRect area = TMWBarcodeScanner::StripRect(640, 480);
+        if (c.offStrip)
+            EXPECT_TRUE(TMWBarcodeScanner::Decode(TMWBarcodeScanner::GreyStrip(c.frame, area), area.size()).isEmpty())
+                << "the strip alone misses it";
         QString text;
         QRect line;
         QImage strip;

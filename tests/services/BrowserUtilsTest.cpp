@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void WriteFile(const QString& path, const QByteArray& bytes)
@@ -173,6 +176,43 @@ TEST(BrowserUtils, LargePagesAndTheOldEngineLoadFromAFile)
     ShowHTMLInWebBrowser(&browser, "<html>small</html>", QUrl(), &hive);
     EXPECT_EQ(browser.navigations.size(), 3);
     EXPECT_TRUE(browser.loaded.isEmpty());
+}
+
+// The page file lies in a folder of this run that only this user may enter:
+// another user's link at the old fixed name in the shared temporary folder
+// is never followed, and the page is readable by nobody else.
+TEST(BrowserUtils, ThePageFileIsPrivateAndFollowsNoLinkInTheSharedFolder)
+{
+    QTemporaryDir other;
+    const QString victim = other.filePath("victim.txt");
+    WriteFile(victim, "the person's file");
+    const QString trap = QDir(QDir::tempPath()).filePath("kvxdetails.html");
+    const bool planted = !QFileInfo::exists(trap) && QFile::link(victim, trap);
+
+    TFakeBrowser browser;
+    browser.hasDocument = true;
+    QString large = QStringLiteral("<html><body>");
+    large += QString(int(kMaxInMemoryPageBytes), QLatin1Char('a'));
+    ShowHTMLInWebBrowser(&browser, large);
+    const QString page = BrowserPageFileName();
+    ASSERT_FALSE(page.isEmpty());
+    ASSERT_EQ(browser.navigations.size(), 1);
+    EXPECT_EQ(browser.navigations[0], QUrl::fromLocalFile(page));
+    EXPECT_NE(QFileInfo(page).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(page).absolutePath()).constData(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    struct stat file {};
+    ASSERT_EQ(::lstat(QFile::encodeName(page).constData(), &file), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_mode & 0077, 0u);
+    QFile target(victim);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("the person's file"));
+    if (planted)
+        QFile::remove(trap);
 }
 
 TEST(BrowserUtils, WaitForABrowserThatNeverGetsReadyEnds)

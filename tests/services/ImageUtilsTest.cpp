@@ -1,4 +1,5 @@
 #include "services/ImageUtils.h"
+#include "services/FileUtils.h"
 
 #include "platform/http/HttpClient.h"
 #include "support/FakeHttpServer.h"
@@ -379,11 +380,12 @@ TEST_F(ImageFiles, WiderThanAndJpegConversion)
     EXPECT_FALSE(IsImageWiderThan(wide, 420, 900));
     EXPECT_FALSE(IsImageWiderThan(dir.filePath("none.jpg"), 1, -1));
 
-    // A JPEG stays itself; a PNG gets a JPEG copy in the temporary folder.
+    // A JPEG stays itself; a PNG gets a JPEG copy in this run's private
+    // temporary folder (its name follows the PNG's, so never the shared one).
     EXPECT_EQ(ConvertToJpegTemp(wide), wide);
     const QString pngFile = Write("cover-for-convert.png", MakeImage(".png", 30, 20, true));
     const QString converted = ConvertToJpegTemp(pngFile);
-    EXPECT_EQ(converted, QDir(QDir::tempPath()).filePath("cover-for-convert.jpg"));
+    EXPECT_EQ(converted, PrivateTempFolder() + "cover-for-convert.jpg");
     EXPECT_EQ(DetectImageFileFormat(converted), TImageFormat::JPEG);
     QFile::remove(converted);
     const QString missing = dir.filePath("none.png");

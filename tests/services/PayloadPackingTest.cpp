@@ -229,4 +229,102 @@ TEST(Packing, MalformedRequestsGiveClearErrors)
     EXPECT_FALSE(error.isEmpty());
 }
 
+
+// The packer fed in pieces of every size gives a request the service unpacks
+// by hand to the whole document, whatever the pieces' borders cut (a
+// Base64 group, a multi-byte character, the rotated head).
+TEST(PackingStreams, APackerFedInPiecesPacksTheWholeDocument)
+{
+    const QByteArray text = QStringLiteral("<comic>Ærø — “quoted” 漫画 & more</comic>\r\n").toUtf8();
+    QByteArray large;
+    while (large.size() < 300000)
+        large += text + RandomBytes(64).toHex();
+    struct Case {
+        QByteArray document;
+        qsizetype piece;
+    };
+    const Case cases[] = {{QByteArray(), 1}, {"a", 1}, {"ab", 1}, {text, 1}, {text, 2}, {text, 3},
+                          {text, 7},         {large, 1000}, {large, 65536}, {large, large.size()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.document.size() << " bytes in pieces of " << c.piece);
+        TPayloadPacker packer("q=");
+        for (qsizetype at = 0; at < c.document.size(); at += c.piece)
+            packer.Append(QByteArrayView(c.document).sliced(at, std::min(c.piece, c.document.size() - at)));
+        const QByteArray body = packer.Finish();
+        ASSERT_TRUE(body.startsWith("q="));
+        EXPECT_EQ(UnpackByHand(QString::fromLatin1(body.mid(2))), c.document);
+        QByteArray bytes;
+        QString error;
+        EXPECT_TRUE(UnscramblePayload(QString::fromLatin1(body.mid(2)), bytes, error)) << error.toStdString();
+        EXPECT_EQ(bytes, c.document);
+    }
+}
+
+// Everything the unpacker reads, in reads of any size.
+QString ReadAll(TReplyUnpacker& unpacker, int readSize, bool& failed)
+{
+    QByteArray text;
+    std::vector<char> buffer(static_cast<std::size_t>(readSize), 0);
+    int n = 0;
+    while ((n = unpacker.Read(buffer.data(), readSize)) > 0)
+        text.append(buffer.data(), n);
+    failed = n < 0;
+    return QString::fromUtf8(text);
+}
+
+// The streamed unpacking says what the whole unpacking says, for good and
+// bad replies alike: the same text, or the same error.
+TEST(PackingStreams, TheUnpackerGivesWhatUnpackReplyGives)
+{
+    const QByteArray xml = QStringLiteral("<?xml version=\"1.0\"?>\n<morvane>Ærø \u0001bell\u0008 漫画 \U0001F600 "
+                                          "\uFFFE end</morvane>")
+                               .toUtf8();
+    QByteArray large;
+    while (large.size() < 200000)
+        large += "<comic><title>" + RandomBytes(40).toHex() + "</title></comic>\n";
+    const QByteArray packed = PackReply(xml).toLatin1();
+    const QByteArray packedLarge = PackReply(large).toLatin1();
+    QByteArray wrapped = packed;
+    for (qsizetype at = 60; at < wrapped.size(); at += 62)
+        wrapped.insert(at, "\r\n");
+    QByteArray badUtf8 = "<a>" + QByteArray("\xC3\x28\xFF", 3) + "</a>";
+    const QByteArray packedBadUtf8 = PackReply(badUtf8).toLatin1();
+    const QByteArray compressed = QByteArray::fromBase64(packedLarge);
+    struct Case {
+        const char* name;
+        QByteArray body;
+        qsizetype cap;
+    };
+    const Case cases[] = {
+        {"plain", packed, kMaxInflatedPayload},
+        {"wrapped in lines and blanks", "  \n" + wrapped + "\r\n ", kMaxInflatedPayload},
+        {"large", packedLarge, kMaxInflatedPayload},
+        {"invalid UTF-8", packedBadUtf8, kMaxInflatedPayload},
+        {"past the cap", packedLarge, 100000},
+        {"empty", " \r\n", kMaxInflatedPayload},
+        {"not Base64", "<html><body>Service unavailable</body></html>", kMaxInflatedPayload},
+        {"cut off", compressed.left(compressed.size() / 2).toBase64(), kMaxInflatedPayload},
+        {"not deflate data", QByteArray("not deflate data at all, just text").toBase64(), kMaxInflatedPayload},
+        {"followed by other bytes", (compressed + "trailing bytes").toBase64(), kMaxInflatedPayload},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString whole;
+        QString wholeError;
+        const bool unpacked = UnpackReply(c.body, whole, wholeError, c.cap);
+        for (const int readSize : {1, 7, 4096, 1 << 20}) {
+            SCOPED_TRACE(readSize);
+            TReplyUnpacker unpacker(c.body, c.cap);
+            bool failed = false;
+            const QString streamed = ReadAll(unpacker, readSize, failed);
+            EXPECT_EQ(failed, !unpacked);
+            if (unpacked)
+                EXPECT_EQ(streamed, whole);
+            else
+                EXPECT_EQ(unpacker.ErrorText(), wholeError);
+            EXPECT_EQ(unpacker.Start(), unpacked ? whole.left(unpacker.Start().size()) : unpacker.Start());
+        }
+    }
+}
+
 } // namespace

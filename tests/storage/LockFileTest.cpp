@@ -5,15 +5,18 @@
 #include "platform/xml/XmlDocument.h"
 #include "services/MessageDialogs.h"
 #include "storage/cLockFile.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,23 +331,91 @@ TEST_F(LockFileTest, LockFileIsWritableForTheFoldersWriters)
     ::chmod(QFile::encodeName(mDir.path()).constData(), 0700);
 }
 
-// A FIFO in the lock file's place is never waited on: the collection opens
-// without a lock file, as with a lock file that cannot be written, and the
-// user is asked whether to remove it.
-TEST_F(LockFileTest, NonRegularLockFileIsRefusedAtOnce)
+// What others may put at the lock file's name in a folder they write: a
+// link to one of the owner's files, a second name of it, a FIFO, another
+// user's file. None is written, truncated or widened, and neither
+// registering nor unregistering waits on it; the collection opens read-only
+// with a message.
+TEST_F(LockFileTest, LockFileThatCannotBeTrustedIsLeftAloneAndOpensReadOnly)
 {
-    ASSERT_EQ(::mkfifo(QFile::encodeName(LockName()).constData(), 0666), 0);
-    QElapsedTimer timer;
-    timer.start();
-    const TOutcome out = Register(kAlicePc1, true);
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_TRUE(out.result);
-    EXPECT_FALSE(out.openError);
-    EXPECT_FALSE(out.message.isEmpty());
-    EXPECT_FALSE(Unregister(kAlicePc1));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(LockName()).constData(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const QByteArray kTarget = "echo the owner's shell start file\n";
+    QTemporaryDir home;
+    const QByteArray target = QFile::encodeName(home.filePath(QStringLiteral("bashrc")));
+    const QByteArray lock = QFile::encodeName(LockName());
+    struct TCase {
+        const char* name;
+        std::function<bool()> plant; // false: cannot be set up here
+    };
+    const auto writeTarget = [&] {
+        ik::test::WriteFile(QFile::decodeName(target), kTarget);
+        return !::testing::Test::HasFatalFailure();
+    };
+    const TCase cases[] = {
+        {"symbolic link", [&] { return ::symlink(target.constData(), lock.constData()) == 0; }},
+        {"dangling symbolic link", [&] { return ::symlink((target + ".new").constData(), lock.constData()) == 0; }},
+        {"hard link", [&] { return ::link(target.constData(), lock.constData()) == 0; }},
+        {"FIFO", [&] { return ::mkfifo(lock.constData(), 0666) == 0; }},
+        {"another user's file of another kind",
+         [&] {
+             WriteLockFile(kTarget);
+             return ::geteuid() == 0 && ::chown(lock.constData(), 61001, 61001) == 0;
+         }},
+        {"own file of another kind put there by others",
+         [&] {
+             WriteLockFile(kTarget);
+             return true;
+         }},
+    };
+    const mode_t oldMask = ::umask(022);
+    ASSERT_EQ(::chmod(QFile::encodeName(mDir.path()).constData(), 02775), 0);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(lock.constData());
+        ASSERT_TRUE(writeTarget());
+        ASSERT_EQ(::chmod(target.constData(), 0644), 0);
+        if (!c.plant()) {
+            EXPECT_NE(::geteuid(), 0u) << "could not set up"; // another user's file needs root
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(lock.constData(), &before), 0);
+        QElapsedTimer timer;
+        timer.start();
+        TLockFile registering(kAlicePc1);
+        QString message;
+        bool openError = true;
+        EXPECT_TRUE(registering.RegisterWithLockFile(Collection(), true, message, openError));
+        EXPECT_FALSE(openError);
+        EXPECT_TRUE(registering.Untrusted());
+        EXPECT_TRUE(registering.ReadOnlyMode());
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(Unregister(kAlicePc1));
+        EXPECT_LT(timer.elapsed(), 1000);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(lock.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(ik::test::ReadFile(QFile::decodeName(target)), kTarget);
+        struct stat targetStat {};
+        ASSERT_EQ(::stat(target.constData(), &targetStat), 0);
+        EXPECT_EQ(targetStat.st_mode & 07777, 0644u);
+        if (S_ISREG(after.st_mode))
+            EXPECT_EQ(LockBytes(), kTarget);
+        // Nothing made through a dangling link either.
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(target) + QStringLiteral(".new")));
+    }
+    ::unlink(lock.constData());
+    // Another user's real lock file in the shared folder is still taken over.
+    WriteLockFile("<lockinfo><readonly><client pcname=\"PC2\" username=\"bob\"/></readonly></lockinfo>");
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(lock.constData(), 61002, 61002), 0);
+    const TOutcome shared = Register(kAlicePc1, true);
+    EXPECT_TRUE(shared.message.isEmpty()) << shared.message.toStdString();
+    EXPECT_FALSE(shared.readOnly);
+    EXPECT_EQ(Entries(), (std::vector<TEntry>{Reader(kBobPc2), Writer(kAlicePc1)}));
+    ::umask(oldMask);
+    ::chmod(QFile::encodeName(mDir.path()).constData(), 0700);
 }
 
 TEST_F(LockFileTest, NoPathRegistersNothing)
@@ -600,4 +671,23 @@ TEST_F(LockFileTest, LockFileHeldByAnotherProcessIsWaitedForThenGivenUp)
         holder.waitForFinished(10000);
         QFile::remove(LockName());
     }
+}
+
+// The root tells of a lock file it cannot trust without asking to remove it
+// (removing would only drop the name others put there), and opens read-only.
+TEST_F(RootLockFileTest, LockFileThatCannotBeTrustedIsToldAndOpensReadOnly)
+{
+    QTemporaryDir home;
+    const QString target = home.filePath(QStringLiteral("bashrc"));
+    ik::test::WriteFile(target, "alias ls=ls\n");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(LockName()).constData()), 0);
+    Answer(mrYes);
+    ik::test::TTestRoot root;
+    EXPECT_TRUE(OpenLockFile(root, Collection()));
+    EXPECT_TRUE(root.ModeReadOnly());
+    EXPECT_TRUE(mQuestions.isEmpty()) << mQuestions.join(QStringLiteral("|")).toStdString();
+    ASSERT_EQ(mInfos.size(), 1);
+    CloseLockFile(root, Collection());
+    EXPECT_EQ(ik::test::ReadFile(target), QByteArray("alias ls=ls\n"));
+    EXPECT_TRUE(QFileInfo(LockName()).isSymLink());
 }

@@ -10,6 +10,7 @@
 #include "storage/cLockFile.h"
 #include "storage/cRootItemFile.h"
 #include "support/FileBytes.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -527,6 +528,29 @@ TEST_F(RootItemFileTest, AFailedSaveLeavesThePreviousFileWhole)
         EXPECT_EQ(root.FileName(), QStringLiteral("/elsewhere/Old.ikv"));
         EXPECT_EQ(root.TimeStamp(), 1234.5);
     }
+}
+
+// A full disk is named by the system's reason, not only by a guess, and the
+// collection that was on it stays whole.
+TEST_F(RootItemFileTest, ASaveOnAFullDiskNamesTheSystemsReason)
+{
+    ik::test::TFullDisk disk(16 * 1024);
+    if (!disk.IsFull())
+        GTEST_SKIP() << "neither a small file system nor a file-size limit";
+    const QString file = disk.FilePath(QStringLiteral("Full.ikv"));
+    TFileRoot root;
+    root.AddItem(QStringLiteral("Small"));
+    ASSERT_TRUE(SaveToFile(root, file));
+    const QByteArray before = ReadFile(file);
+    for (int i = 0; i < 5000; ++i)
+        root.AddItem(QStringLiteral("A long enough title to fill the disk %1").arg(i));
+    mErrors.clear();
+    EXPECT_FALSE(SaveToFile(root, file));
+    ASSERT_EQ(mErrors.size(), 1);
+    EXPECT_TRUE(mErrors[0].contains(disk.Reason())) << mErrors[0].toStdString();
+    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("Full.ikv")});
+    disk.Release();
 }
 
 TEST_F(RootItemFileTest, ALoadWithBackupCopiesTheFileAndNamesAMissingBackupFolder)

@@ -29,7 +29,9 @@ public:
         std::string back;
     };
 
-    explicit FakeCloudSync(FakeOnlineServices& services, std::string path = "/cloudsync.php")
+    // "every request is a POST to the root path of the cloud sync host"; the
+    // host is the client's setting (the services' loopback base).
+    explicit FakeCloudSync(FakeOnlineServices& services, std::string path = "/")
         : mServices(services), mPath(std::move(path))
     {
         mServices.Route(mPath, QString(), [this](const TDecodedEnvelope& envelope) { return Handle(envelope); });
@@ -71,6 +73,9 @@ public:
     int holeAfterEachChange = 0;
     // Hashes whose update reply asks for their covers.
     std::set<QString> coverNeeded;
+    // The next chunk replies that carry no items and no chunkhighusn, error
+    // free (a service whose store lags behind its count).
+    int emptyChunkReplies = 0;
     // Runs before each request is read, with its action: another device's
     // changes, a client cancelled in the middle.
     std::function<void(FakeCloudSync&, const QString& action)> beforeRequest;
@@ -351,7 +356,12 @@ private:
         QString reply;
         if (action == QLatin1String("getsyncstate") || action == QLatin1String("getfastsyncstate"))
             reply = StateReply(after);
-        else if (action == QLatin1String("getsyncchunk"))
+        else if (action == QLatin1String("getsyncchunk") && emptyChunkReplies > 0) {
+            --emptyChunkReplies;
+            reply = FakeOnlineServices::ReplyEnvelope(
+                Meta(QStringLiteral("<updatecount>%1</updatecount>").arg(mUpdateCount))
+                + QStringLiteral("<data><comicinfo><comiclist>\r\n</comiclist></comicinfo></data>"));
+        } else if (action == QLatin1String("getsyncchunk"))
             reply = ChunkReply(after, Element(envelope.text, QStringLiteral("max")).toInt());
         else if (action == QLatin1String("update"))
             reply = UpdateReply(envelope.text);

@@ -12,6 +12,8 @@
 #include "platform/xml/XmlDocument.h"
 #include "FakePacking.h"
 
+#include <libxml/xmlreader.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -34,7 +37,8 @@ struct TDecodedEnvelope {
     std::string path;
     bool decoded = false;  // the body held a readable packed envelope
     QString error;         // why not
-    QString text;          // the whole request XML
+    QString text;          // the whole request XML (empty when the fake records no texts)
+    QByteArray bytes;      // the same as UTF-8
     QString application;
     QString action;
     QString user;
@@ -163,6 +167,15 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mRoutes[{path, action}] = std::move(handler);
+        mByteRoutes.erase({path, action});
+    }
+    // A route that answers with UTF-8 bytes (a whole list, too large to be a text).
+    using TBytesHandler = std::function<QByteArray(const TDecodedEnvelope&)>;
+    void RouteBytes(const std::string& path, const QString& action, TBytesHandler handler)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mByteRoutes[{path, action}] = std::move(handler);
+        mRoutes.erase({path, action});
     }
     void Reply(const std::string& path, const QString& action, const QString& xml)
     {
@@ -202,6 +215,13 @@ public:
         return count;
     }
 
+    // Whether the record of requests keeps each request's text (a bench of a
+    // whole collection's upload keeps it only where the service does).
+    void SetRecordTexts(bool record)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mRecordTexts = record;
+    }
     std::vector<TDecodedEnvelope> Envelopes()
     {
         std::lock_guard<std::mutex> guard(mLock);
@@ -227,7 +247,7 @@ public:
 
     // Decodes an envelope as the services do: a POST's body, a GET's query,
     // each read as written.
-    static TDecodedEnvelope Decode(const httplib::Request& request)
+    static TDecodedEnvelope Decode(const httplib::Request& request, bool keepText = true)
     {
         TDecodedEnvelope envelope;
         envelope.path = request.path;
@@ -255,28 +275,73 @@ public:
             envelope.error = QString::fromStdString(error);
             return envelope;
         }
-        const QByteArray bytes = QByteArray::fromStdString(unpacked);
-        envelope.text = QString::fromUtf8(bytes);
-        TXmlDocument document;
-        if (!document.LoadFromBytes(bytes)) {
-            envelope.error = document.ErrorText();
+        envelope.bytes = QByteArray::fromStdString(unpacked);
+        unpacked = std::string();
+        if (keepText)
+            envelope.text = QString::fromUtf8(envelope.bytes);
+        if (!ReadHead(envelope.bytes, envelope))
             return envelope;
-        }
-        const TXmlElement root = document.DocumentElement();
-        const TXmlElement meta = root.FirstChildElement(QStringLiteral("meta"));
-        const TXmlElement user = meta.FirstChildElement(QStringLiteral("user"));
-        envelope.application = meta.FirstChildElement(QStringLiteral("application")).Text();
-        envelope.action = meta.FirstChildElement(QStringLiteral("action")).Text();
-        envelope.user = user.FirstChildElement(QStringLiteral("name")).Text();
-        envelope.password = user.FirstChildElement(QStringLiteral("password")).Text();
-        envelope.lang = root.FirstChildElement(QStringLiteral("data")).FirstChildElement(QStringLiteral("lang")).Text();
-        const qsizetype start = envelope.text.indexOf(QLatin1String("<meta>"));
-        const qsizetype end = envelope.text.indexOf(QLatin1String("</meta>"));
+        const qsizetype start = envelope.bytes.indexOf("<meta>");
+        const qsizetype end = envelope.bytes.indexOf("</meta>");
         if (start >= 0 && end > start)
-            for (const QString& line : envelope.text.mid(start, end - start + 7).split(QStringLiteral("\r\n")))
+            for (const QString& line :
+                 QString::fromUtf8(envelope.bytes.mid(start, end - start + 7)).split(QStringLiteral("\r\n")))
                 envelope.metaLines.push_back(line);
         envelope.decoded = true;
         return envelope;
+    }
+
+    // The meta block and the data's language of a request, read element by
+    // element (a whole collection's request is never held as a tree), the
+    // rest read through so that a request that is not well-formed is refused.
+    static bool ReadHead(const QByteArray& bytes, TDecodedEnvelope& envelope)
+    {
+        xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr,
+                                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!reader) {
+            envelope.error = QStringLiteral("unreadable request");
+            return false;
+        }
+        bool metaSeen = false;
+        bool inData = false;
+        bool skip = false;
+        int result = 0;
+        while ((result = skip ? xmlTextReaderNext(reader) : xmlTextReaderRead(reader)) == 1) {
+            skip = false;
+            const int type = xmlTextReaderNodeType(reader);
+            if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+                result = -1;
+                break;
+            }
+            if (type != XML_READER_TYPE_ELEMENT)
+                continue;
+            const int depth = xmlTextReaderDepth(reader);
+            const QByteArrayView name(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+            if (depth == 1) {
+                inData = name == "data";
+                if (name == "meta" && !metaSeen) {
+                    metaSeen = true;
+                    const TXmlElement meta(xmlTextReaderExpand(reader));
+                    const TXmlElement user = meta.FirstChildElement(QStringLiteral("user"));
+                    envelope.application = meta.FirstChildElement(QStringLiteral("application")).Text();
+                    envelope.action = meta.FirstChildElement(QStringLiteral("action")).Text();
+                    envelope.user = user.FirstChildElement(QStringLiteral("name")).Text();
+                    envelope.password = user.FirstChildElement(QStringLiteral("password")).Text();
+                    skip = true;
+                }
+            } else if (depth == 2 && inData && name == "lang" && envelope.lang.isEmpty()) {
+                envelope.lang = TXmlElement(xmlTextReaderExpand(reader)).Text();
+                skip = true;
+            } else if (depth == 2) {
+                skip = true; // the data's items are the routes' to read
+            }
+        }
+        xmlFreeTextReader(reader);
+        if (result != 0) {
+            envelope.error = QStringLiteral("the request is not well-formed XML");
+            return false;
+        }
+        return true;
     }
 
     // --- GETs that carry an envelope ---
@@ -370,19 +435,42 @@ private:
 
     void HandleEnvelope(const httplib::Request& request, httplib::Response& response)
     {
-        const TDecodedEnvelope envelope = Decode(request);
+        bool recordTexts = true;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            recordTexts = mRecordTexts;
+        }
+        const TDecodedEnvelope envelope = Decode(request, recordTexts);
         THandler handler;
+        TBytesHandler bytesHandler;
         {
             std::lock_guard<std::mutex> guard(mLock);
             mEnvelopes.push_back(envelope);
+            if (!recordTexts) {
+                mEnvelopes.back().bytes.clear();
+                mEnvelopes.back().rawQ.clear();
+            }
             if (const THandler* found = Find(mRoutes, envelope.path, envelope.action))
                 handler = *found;
+            if (const TBytesHandler* found = Find(mByteRoutes, envelope.path, envelope.action))
+                bytesHandler = *found;
         }
         if (ApplyFault(envelope.path, envelope.action, response))
             return;
         if (!envelope.decoded) {
             response.set_content(Packed(ReplyEnvelope(QString(), true, 103, QStringLiteral("Invalid request"))),
                                  "text/plain");
+            return;
+        }
+        if (bytesHandler) {
+            // A whole list is packed at zlib's usual level and sent as it stands, not compressed
+            // once more for the transfer: its time counts against the client's time-out.
+            auto packed = std::make_shared<const std::string>(fakepack::PackReply(bytesHandler(envelope).toStdString(), 6));
+            response.set_content_provider(packed->size(), "text/plain",
+                                          [packed](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return sink.write(packed->data() + offset,
+                                                                std::min(length, packed->size() - offset));
+                                          });
             return;
         }
         const QString xml = handler ? handler(envelope)
@@ -470,8 +558,10 @@ private:
     FakeHttpServer mServer;
     std::mutex mLock;
     std::map<TKey, THandler> mRoutes;
+    std::map<TKey, TBytesHandler> mByteRoutes;
     std::map<TKey, TFaultRule> mFaults;
     std::vector<TDecodedEnvelope> mEnvelopes;
+    bool mRecordTexts = true;
     std::vector<std::string> mJsonBodies;
     std::map<std::string, std::pair<std::string, std::string>> mFiles;
     std::map<std::string, std::function<std::string(const std::string&)>> mJson;

@@ -103,11 +103,12 @@ inline bool Inflate(const std::string& compressed, std::string& bytes)
     return status == Z_STREAM_END;
 }
 
-inline std::string Deflate(const std::string& bytes)
+// level: zlib's, 9 unless a caller trades size for time (a whole list).
+inline std::string Deflate(const std::string& bytes, int level = 9)
 {
     z_stream zs{};
     std::string out;
-    if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return out;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     zs.avail_in = uInt(bytes.size());
@@ -157,9 +158,9 @@ inline bool UnpackRequest(const std::string& packed, std::string& document, std:
 }
 
 // A reply body as the services send it.
-inline std::string PackReply(const std::string& xmlUtf8)
+inline std::string PackReply(const std::string& xmlUtf8, int level = 9)
 {
-    return EncodeBase64(Deflate(xmlUtf8));
+    return EncodeBase64(Deflate(xmlUtf8, level));
 }
 
 // The text after "q=" of a body or query as written: the whole rest, not a

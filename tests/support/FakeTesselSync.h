@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
 #include <map>
 #include <mutex>
@@ -74,8 +75,9 @@ public:
         route("login", &FakeTesselSync::Login);
         route("init", &FakeTesselSync::Store);
         route("update", &FakeTesselSync::Store);
-        route("fetchup", &FakeTesselSync::Fetch);
-        route("fetchdown", &FakeTesselSync::Fetch);
+        for (const char* action : {"fetchup", "fetchdown"})
+            mFake.RouteBytes(kPath, QString::fromLatin1(action),
+                             [this](const TDecodedEnvelope& envelope) { return Fetch(envelope); });
         route("fetchcoverup", &FakeTesselSync::FetchCovers);
         route("uploadcover", &FakeTesselSync::UploadCover);
     }
@@ -104,8 +106,11 @@ public:
     // A comic stored as the service holds it (its element's XML).
     void StoreItem(const QString& hash, const QString& xml)
     {
+        TXmlDocument document;
+        const QByteArray bytes = xml.toUtf8();
         std::lock_guard<std::mutex> guard(mLock);
-        mItems[hash] = xml;
+        mItems[hash] = bytes;
+        mServed[hash] = document.LoadFromBytes(bytes) ? WithoutCover(document.DocumentElement()) : bytes;
     }
     // A cover the service holds for a comic: served at its address, the size
     // the service names being the file's plus two bytes.
@@ -119,11 +124,20 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         mItems.erase(hash);
+        mServed.erase(hash);
     }
     std::map<QString, QString> Items()
     {
         std::lock_guard<std::mutex> guard(mLock);
-        return mItems;
+        std::map<QString, QString> items;
+        for (const auto& [hash, xml] : mItems)
+            items.emplace(hash, QString::fromUtf8(xml));
+        return items;
+    }
+    std::size_t ItemCount()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mItems.size();
     }
     std::vector<TCoverUpload> CoverUploads()
     {
@@ -139,14 +153,14 @@ public:
         return count;
     }
 
-    static QString ElementXml(const TXmlElement& element)
+    static QString ElementXml(const TXmlElement& element) { return QString::fromUtf8(ElementBytes(element)); }
+    static QByteArray ElementBytes(const TXmlElement& element)
     {
         xmlBufferPtr buffer = xmlBufferCreate();
         xmlNodeDump(buffer, element.node()->doc, element.node(), 0, 0);
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                                               xmlBufferLength(buffer));
+        const QByteArray bytes(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
         xmlBufferFree(buffer);
-        return text;
+        return bytes;
     }
 
 private:
@@ -170,53 +184,103 @@ private:
         return Allowed(envelope) ? FakeOnlineServices::ReplyEnvelope(QString()) : Refused();
     }
 
+    // The sections' comics, read one element at a time: a whole collection
+    // arrives in one request.
     QString Store(const TDecodedEnvelope& envelope)
     {
         if (!Allowed(envelope))
             return Refused();
-        TXmlDocument document;
-        if (!document.LoadFromString(envelope.text))
+        xmlTextReaderPtr reader = xmlReaderForMemory(envelope.bytes.constData(), int(envelope.bytes.size()), nullptr,
+                                                     nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        // morvane > data > section > comicinfo > comiclist > comic
+        struct TStored {
+            QString hash;
+            QByteArray xml;
+            QByteArray served;
+        };
+        std::vector<TStored> stored;
+        std::vector<QString> deleted;
+        QByteArray path[6];
+        int result = reader ? 0 : -1;
+        bool skip = false;
+        while (reader && (result = skip ? xmlTextReaderNext(reader) : xmlTextReaderRead(reader)) == 1) {
+            skip = false;
+            if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT)
+                continue;
+            const int depth = xmlTextReaderDepth(reader);
+            const QByteArray name(reinterpret_cast<const char*>(xmlTextReaderConstName(reader)));
+            if (depth < 5) {
+                path[depth] = name;
+                continue;
+            }
+            if (depth != 5 || name != "comic" || path[1] != "data" || path[3] != "comicinfo" || path[4] != "comiclist")
+                continue;
+            const TXmlElement comic(xmlTextReaderExpand(reader));
+            const QString hash = comic.FirstChildElement(QStringLiteral("hash")).Text();
+            if (path[2] == "updates" || path[2] == "inserts") {
+                QByteArray xml = ElementBytes(comic);
+                stored.push_back({hash, std::move(xml), WithoutCover(comic)});
+            }
+            else if (path[2] == "deletes")
+                deleted.push_back(hash);
+            skip = true;
+        }
+        if (reader)
+            xmlFreeTextReader(reader);
+        if (result != 0)
             return FakeOnlineServices::ReplyEnvelope(QString(), true, 1, QStringLiteral("Unreadable update"));
         std::lock_guard<std::mutex> guard(mLock);
-        for (const QString& section : {QStringLiteral("updates"), QStringLiteral("inserts")})
-            for (const TXmlElement& comic : ItemList(document, section).ChildElements(QStringLiteral("comic")))
-                mItems[comic.FirstChildElement(QStringLiteral("hash")).Text()] = ElementXml(comic);
-        for (const TXmlElement& comic : ItemList(document, QStringLiteral("deletes")).ChildElements(QStringLiteral("comic")))
-            mItems.erase(comic.FirstChildElement(QStringLiteral("hash")).Text());
+        for (TStored& item : stored) {
+            mItems[item.hash] = std::move(item.xml);
+            mServed[item.hash] = std::move(item.served);
+        }
+        for (const QString& hash : deleted) {
+            mItems.erase(hash);
+            mServed.erase(hash);
+        }
         return FakeOnlineServices::ReplyEnvelope(QString());
     }
 
-    // The item as the service sends it back: its own fields, with the
-    // cover the service holds (address and size) in place of the sender's.
-    QString ServedItem(const QString& hash, const QString& xml)
+    // The element without the sender's cover (address and size): the service
+    // names its own. Changes the element.
+    static QByteArray WithoutCover(TXmlElement comic)
     {
-        TXmlDocument document;
-        if (!document.LoadFromString(xml))
-            return xml;
-        TXmlElement comic = document.DocumentElement();
         for (const char* tag : {"coverfront", "coverfrontfilesize"})
             for (const TXmlElement& old : comic.ChildElements(QString::fromLatin1(tag))) {
                 xmlUnlinkNode(old.node());
                 xmlFreeNode(old.node());
             }
-        const auto cover = mCovers.find(hash);
-        if (cover != mCovers.end()) {
-            comic.AppendChild(QStringLiteral("coverfront")).AppendText(mFake.BaseUrl() + QString::fromStdString(CoverPath(hash)));
-            comic.AppendChild(QStringLiteral("coverfrontfilesize")).AppendText(QString::number(cover->second + 2));
-        }
-        return ElementXml(comic);
+        return ElementBytes(comic);
     }
 
-    QString Fetch(const TDecodedEnvelope& envelope)
+    // The item as the service sends it back: its own fields, with the
+    // cover the service holds (address and size) in place of the sender's.
+    QByteArray ServedItem(const QString& hash)
+    {
+        const auto cover = mCovers.find(hash);
+        if (cover == mCovers.end())
+            return mServed[hash];
+        TXmlDocument document;
+        if (!document.LoadFromBytes(mServed[hash]))
+            return mServed[hash];
+        TXmlElement comic = document.DocumentElement();
+        comic.AppendChild(QStringLiteral("coverfront")).AppendText(mFake.BaseUrl() + QString::fromStdString(CoverPath(hash)));
+        comic.AppendChild(QStringLiteral("coverfrontfilesize")).AppendText(QString::number(cover->second + 2));
+        return ElementBytes(comic);
+    }
+
+    QByteArray Fetch(const TDecodedEnvelope& envelope)
     {
         if (!Allowed(envelope))
-            return Refused();
+            return Refused().toUtf8();
         std::lock_guard<std::mutex> guard(mLock);
-        QString list;
-        for (const auto& [hash, xml] : mItems)
-            list += ServedItem(hash, xml);
-        return FakeOnlineServices::ReplyEnvelope(QStringLiteral("<data><comicinfo><comiclist>") + list
-                                                 + QStringLiteral("</comiclist></comicinfo></data>"));
+        const QByteArray head = FakeOnlineServices::ReplyEnvelope(QStringLiteral("\x01")).toUtf8();
+        const qsizetype mark = head.indexOf('\x01');
+        QByteArray reply = head.left(mark) + "<data><comicinfo><comiclist>";
+        for (const auto& item : mItems)
+            reply += ServedItem(item.first);
+        reply += "</comiclist></comicinfo></data>" + head.mid(mark + 1);
+        return reply;
     }
 
     QString FetchCovers(const TDecodedEnvelope& envelope)
@@ -241,7 +305,7 @@ private:
         if (!Allowed(envelope))
             return Refused();
         TXmlDocument document;
-        document.LoadFromString(envelope.text);
+        document.LoadFromBytes(envelope.bytes);
         const QString hash = ItemList(document, QString())
                                  .FirstChildElement(QStringLiteral("comic"))
                                  .FirstChildElement(QStringLiteral("hash"))
@@ -303,7 +367,8 @@ private:
 
     FakeOnlineServices& mFake;
     std::mutex mLock;
-    std::map<QString, QString> mItems;
+    std::map<QString, QByteArray> mItems; // UTF-8 element XML by hash, as received
+    std::map<QString, QByteArray> mServed; // the same without the sender's cover
     std::map<QString, int> mCovers;
     std::vector<TCoverUpload> mUploads;
     QStringList mWanted;

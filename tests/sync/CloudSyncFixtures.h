@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -74,8 +75,14 @@ protected:
         currentProcess = process.get();
         if (urlAnswer >= 0)
             process->mOnURLMessage = [this](const QString&, const QString&, const QString&, const QString&, int) {
+                ++urlQuestions;
                 return urlAnswer;
             };
+        process->mOnGUIMessage = [this](const QString& text) {
+            guiMessages << text;
+            if (onGUIMessage)
+                onGUIMessage(text);
+        };
         bool choice = false;
         // Clear KVX Cloud, or the state check as the dialog opens.
         const TKVXSyncStatus verdict = clearFirst ? process->ClearCloud(choice) : process->Synchronize(choice, false);
@@ -100,6 +107,11 @@ protected:
     // (-1: nobody answers).
     bool clearFirst = false;
     int urlAnswer = -1;
+    int urlQuestions = 0;
+    // What the runs said (the dialog's change memo), and a look at each as
+    // it is said, with the run's process in currentProcess.
+    QStringList guiMessages;
+    std::function<void(const QString&)> onGUIMessage;
 
     // Hash -> the values the cloud carries, per comic of the collection.
     static std::map<QString, QString> Contents(TRootItem& root)

@@ -89,7 +89,7 @@ TEST_F(BonjourTest, NoPhoneGivesAnEmptyListAndStopEndsAtOnce)
     EXPECT_FALSE(browser.Running());
 }
 
-TEST(BonjourTxt, KeysAreReadAsTheyStand)
+TEST(BonjourTxt, KeysAreWholeEntriesOfTheRecord)
 {
     struct Case {
         QByteArray txt;
@@ -98,11 +98,19 @@ TEST(BonjourTxt, KeysAreReadAsTheyStand)
     };
     const Case cases[] = {
         {"\x0e" "device=iphone4", "device", QStringLiteral("iphone4")},
-        // "devicetype" before "device": the first "=" after the first "device".
-        {"\x0f" "devicetype=ipad" "\x0e" "device=iphone4", "device", QStringLiteral("ipad")},
-        {"\x09" "type=Comic", "type", QStringLiteral("Comic")},
+        // Whole keys only: "devicetype" and "xdevice" are other keys.
+        {"\x0f" "devicetype=ipad" "\x0e" "device=iphone4", "device", QStringLiteral("iphone4")},
+        {"\x0c" "xdevice=ipad" "\x0e" "device=iphone4", "device", QStringLiteral("iphone4")},
+        {"\x0c" "xdevice=ipad", "device", QString()},
+        // A value holding "device=" is no key either.
+        {"\x0f" "name=device=pad", "device", QString()},
+        {"\x0e" "DEVICE=iphone4", "device", QStringLiteral("iphone4")},
+        // A length past the end stops the reading; nothing beyond it is taken.
+        {"\x0a" "type=Comic" "\x40" "device=ipad", "device", QString()},
+        {"\x01" "x" "\x0a" "type=Comic", "type", QStringLiteral("Comic")},
+        {"\x0a" "type=Comic", "type", QStringLiteral("Comic")},
         {"\x0b" "version=2.1", "version", QStringLiteral("2")},
-        {"\x09" "type=Comic", "version", QString()},
+        {"\x0a" "type=Comic", "version", QString()},
     };
     for (const Case& test : cases)
         EXPECT_EQ(BonjourTxtValue(test.txt, test.key), test.value) << test.txt.toStdString();

@@ -27,7 +27,7 @@ int Count(const QStringList& list, const QString& value)
 TEST_F(CloudSyncTest, AnEmptyAnswerIsTriedFiveTimesWithFourRetryMessagesAndOnceWhenSilent)
 {
     auto root = Collection(0, 0, QStringLiteral("empty"));
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncchunk"), {TFault::EmptyBody});
+    fake.Fault("/", QStringLiteral("getsyncchunk"), {TFault::EmptyBody});
     for (bool silent : {false, true}) {
         SCOPED_TRACE(silent);
         const int before = static_cast<int>(cloud.Actions().size());
@@ -44,7 +44,7 @@ TEST_F(CloudSyncTest, AnEmptyAnswerIsTriedFiveTimesWithFourRetryMessagesAndOnceW
         EXPECT_EQ(lines.value(1), QStringLiteral("parsing response"));
     }
     // The auto-sync's state check asks once.
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::EmptyBody});
+    fake.Fault("/", QStringLiteral("getsyncstate"), {TFault::EmptyBody});
     const int before = static_cast<int>(cloud.Actions().size());
     auto process = Process(*root, true);
     TKVXSyncStatus status = stOK;
@@ -56,7 +56,7 @@ TEST_F(CloudSyncTest, AnEmptyAnswerIsTriedFiveTimesWithFourRetryMessagesAndOnceW
 TEST_F(CloudSyncTest, AMovedAnswerCountsAsEmptyAndIsNeverShown)
 {
     auto root = Collection(0, 0, QStringLiteral("moved"));
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::Status, 301});
+    fake.Fault("/", QStringLiteral("getsyncstate"), {TFault::Status, 301});
     auto process = Process(*root, true);
     TCloudSyncState state;
     EXPECT_FALSE(process->GetSyncState(false, 0, state, true));
@@ -225,7 +225,7 @@ TEST_F(CloudSyncTest, HolesInTheNumberingNeitherFailASyncNorSkipAChange)
 TEST_F(CloudSyncTest, AFailedStateRequestIsAnErrorVerdict)
 {
     auto root = Collection(2, 2, QStringLiteral("fail"));
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::Drop});
+    fake.Fault("/", QStringLiteral("getsyncstate"), {TFault::Drop});
     auto process = Process(*root, true);
     bool choice = false;
     EXPECT_EQ(process->Synchronize(choice, false), stError);
@@ -371,6 +371,7 @@ TEST_F(CloudSyncTest, InAnAutomaticSyncACoverComesDownInAThreadAndReachesTheGrap
             delivered = bytes;
             deliveredOn = QThread::currentThread();
             deliveredId = id;
+            return true;
         },
         {});
     bool choice = false;

@@ -8,8 +8,11 @@
 #include "services/MessageDialogs.h"
 #include "support/QStringPrinter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -166,7 +169,7 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
             timeOut = 0;
             // A cover download is a plain request to the cover's own address.
             const bool download = kind == QLatin1String("downloadcover");
-            const std::string path = download ? cloud.CoverPath(theirHash, true) : "/cloudsync.php";
+            const std::string path = download ? cloud.CoverPath(theirHash, true) : "/";
             const QString action = download ? QString() : kind;
             switch (cut) {
             case TCut::Drop:
@@ -261,4 +264,292 @@ TEST_F(CloudSyncTest, ARunCutOffAtAnyRequestLosesNothingAndTheNextRunFinishesThe
             EXPECT_EQ(taken.readAll(), theirPicture);
         }
     }
+}
+
+namespace {
+
+QString WritePicture(const QString& file, const QByteArray& bytes)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    return file;
+}
+
+} // namespace
+
+// Another computer's batch mixes kinds in one chunk: an edit, then an added
+// comic with a cover, then a removal. The chunk is applied by kind (the
+// removal first, the edit last); a run here stopped at each step skips none
+// of the changes, and the next run brings everything.
+TEST_F(CloudSyncTest, ARunStoppedAtAnyStepOfAMixedChunkSkipsNoChangeAndTheNextRunBringsAll)
+{
+    Prefs->SetImageBaseFolder(folder.filePath(QStringLiteral("images/")));
+    const QByteArray picture = QtPicture("JPEG", 24, 36, Qt::magenta);
+    const QString cover = WritePicture(folder.filePath(QStringLiteral("new.jpg")), picture);
+    ASSERT_FALSE(cover.isEmpty());
+    const QStringList stops = {QStringLiteral("Removing"), QStringLiteral("Downloading cover"),
+                               QStringLiteral("Adding"), QStringLiteral("Updating")};
+    int round = 0;
+    for (const QString& stop : stops) {
+        SCOPED_TRACE(stop.toStdString());
+        ++round;
+        const QString name = QStringLiteral("mixed%1").arg(round);
+        auto a = Collection(5, static_cast<std::uint32_t>(60 + round), name + QStringLiteral("a"));
+        auto b = Collection(0, 0, name + QStringLiteral("b"));
+        clearFirst = true;
+        ASSERT_TRUE(Sync(*a));
+        clearFirst = false;
+        ASSERT_TRUE(Sync(*b));
+        // There: the edit, the addition with its cover, the removal, in that order.
+        const QString editedHash = a->ItemList()->getItem(1)->TesselHash();
+        EditComic(*a, 1, QStringLiteral("edited in round %1").arg(round));
+        auto* added = static_cast<TComic*>(a->ItemList()->AddNew());
+        added->MainComicSection()->SetTitle(QStringLiteral("Added in round %1").arg(round));
+        added->SetFrontImageFile(cover);
+        added->SetDirty(true);
+        const QString addedHash = added->TesselHash();
+        cloud.coverNeeded = {addedHash};
+        const QString removedHash = a->ItemList()->getItem(3)->TesselHash();
+        RemoveComic(*a, 3);
+        ASSERT_TRUE(Sync(*a));
+        ASSERT_FALSE(cloud.Items()[addedHash].front.empty());
+
+        // Here: the run stops at the step.
+        bool stopped = false;
+        onGUIMessage = [&](const QString& text) {
+            if (!stopped && text.startsWith(stop) && currentProcess) {
+                stopped = true;
+                currentProcess->CancelProcess();
+            }
+        };
+        expectSuccess = false;
+        Sync(*b);
+        expectSuccess = true;
+        onGUIMessage = nullptr;
+        EXPECT_TRUE(stopped);
+
+        // The next run brings everything.
+        ASSERT_TRUE(Sync(*b));
+        EXPECT_EQ(Contents(*a), Contents(*b));
+        EXPECT_EQ(b->FindItemByHash(removedHash), nullptr);
+        TDataItem* edited = b->FindItemByHash(editedHash);
+        ASSERT_NE(edited, nullptr);
+        EXPECT_EQ(static_cast<TComic*>(edited)->MainComicSection()->Notes(),
+                  QStringLiteral("edited in round %1").arg(round));
+        TDataItem* addedHere = b->FindItemByHash(addedHash);
+        ASSERT_NE(addedHere, nullptr);
+        QFile taken(addedHere->FrontImageFile());
+        EXPECT_TRUE(taken.open(QIODevice::ReadOnly)) << addedHere->FrontImageFile().toStdString();
+        EXPECT_EQ(taken.readAll(), picture);
+        EXPECT_EQ(b->USN(), cloud.UpdateCount());
+        EXPECT_EQ(DirtyCount(*b), 0);
+    }
+}
+
+// An error-free chunk reply with no items and no high number, while the
+// state said the other computer's comics wait: no catching up, an error
+// that changes nothing, and the next run brings them.
+TEST_F(CloudSyncTest, AnEmptyChunkReplyIsAnErrorThatChangesNothing)
+{
+    auto a = Collection(5, 81, QStringLiteral("emptya"));
+    auto b = Collection(0, 0, QStringLiteral("emptyb"));
+    ASSERT_TRUE(Sync(*a));
+    cloud.emptyChunkReplies = 1;
+    expectSuccess = false;
+    EXPECT_FALSE(Sync(*b));
+    expectSuccess = true;
+    EXPECT_EQ(b->USN(), 0);
+    EXPECT_EQ(b->ItemList()->Count(), 0);
+    ASSERT_TRUE(Sync(*b));
+    EXPECT_EQ(b->ItemList()->Count(), 5);
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    EXPECT_EQ(b->USN(), cloud.UpdateCount());
+}
+
+// The person edits a comic on the graphical thread while its upload is on
+// the wire: the reply does not take the edit for sent; the next sync sends it.
+TEST_F(CloudSyncTest, AnEditMadeWhileItsComicIsOnTheWireGoesUpWithTheNextSync)
+{
+    auto a = Collection(3, 82, QStringLiteral("wire"));
+    ASSERT_TRUE(Sync(*a));
+    auto* comic = static_cast<TComic*>(a->ItemList()->getItem(1));
+    const QString hash = comic->TesselHash();
+    EditComic(*a, 1, QStringLiteral("written"));
+    std::atomic<bool> edited{false};
+    cloud.beforeRequest = [&](FakeCloudSync&, const QString& action) {
+        if (action != QLatin1String("update") || edited)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                comic->MainComicSection()->SetNotes(QStringLiteral("typed while sending"));
+                comic->Modify();
+                edited = true;
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 500 && !edited; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    ASSERT_TRUE(Sync(*a));
+    cloud.beforeRequest = nullptr;
+    ASSERT_TRUE(edited) << "the edit ran while the request was answered";
+    EXPECT_EQ(cloud.ValueOf(hash, QStringLiteral("notes")), QStringLiteral("written"));
+    EXPECT_TRUE(comic->Dirty()) << "the edit is still to send";
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(cloud.ValueOf(hash, QStringLiteral("notes")), QStringLiteral("typed while sending"));
+    EXPECT_EQ(DirtyCount(*a), 0);
+}
+
+// This computer last synced another collection; "Clear the cloud and upload
+// this one?" answered Yes clears the cloud once, asks nothing more, and the
+// cloud then holds this collection.
+TEST_F(CloudSyncTest, ClearingTheCloudForAnotherCollectionAsksOnceAndUploadsThisOne)
+{
+    auto other = Collection(3, 83, QStringLiteral("other"));
+    auto mine = Collection(4, 84, QStringLiteral("mine"));
+    ASSERT_TRUE(Sync(*other));
+    machineGuid[mine.get()] = machineGuid[other.get()];
+    urlAnswer = mrYes;
+    ASSERT_TRUE(Sync(*mine));
+    urlAnswer = -1;
+    EXPECT_EQ(urlQuestions, 1);
+    EXPECT_EQ(cloud.Actions().count(QStringLiteral("reset")), 1);
+    EXPECT_EQ(cloud.Total(), 4);
+    for (int i = 0; i < mine->ItemList()->Count(); ++i)
+        EXPECT_FALSE(cloud.ValueOf(mine->ItemList()->getItem(i)->TesselHash(), QStringLiteral("hash")).isEmpty());
+    EXPECT_EQ(DirtyCount(*mine), 0);
+    EXPECT_EQ(mine->USN(), cloud.UpdateCount());
+    EXPECT_EQ(machineGuid[mine.get()], mine->DBGuid());
+}
+
+// The other computer edits one comic and removes another that were both
+// changed here meanwhile: this computer's versions win whole, the removed
+// one comes back to the cloud, and the run names both.
+TEST_F(CloudSyncTest, AComicChangedHereWinsOverTheCloudsEditOrRemovalAndIsNamed)
+{
+    auto a = Collection(4, 85, QStringLiteral("conflicta"));
+    auto b = Collection(0, 0, QStringLiteral("conflictb"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    const QString editedHash = a->ItemList()->getItem(1)->TesselHash();
+    const QString removedHash = a->ItemList()->getItem(2)->TesselHash();
+    EditComic(*b, b->ItemList()->IndexOf(b->FindItemByHash(editedHash)), QStringLiteral("b's notes"));
+    RemoveComic(*b, b->ItemList()->IndexOf(b->FindItemByHash(removedHash)));
+    ASSERT_TRUE(Sync(*b));
+    EditComic(*a, 1, QStringLiteral("a's notes"));
+    EditComic(*a, 2, QStringLiteral("a's kept notes"));
+    guiMessages.clear();
+    ASSERT_TRUE(Sync(*a));
+    const QStringList kept = guiMessages.filter(QStringLiteral("Kept this computer's version of"));
+    EXPECT_EQ(kept.size(), 2) << guiMessages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(kept.filter(a->FindItemByHash(editedHash)->DisplayString()).isEmpty());
+    ASSERT_NE(a->FindItemByHash(removedHash), nullptr);
+    EXPECT_FALSE(kept.filter(a->FindItemByHash(removedHash)->DisplayString()).isEmpty());
+    EXPECT_FALSE(cloud.Items()[removedHash].deleted);
+    EXPECT_EQ(cloud.ValueOf(editedHash, QStringLiteral("notes")), QStringLiteral("a's notes"));
+    EXPECT_EQ(cloud.ValueOf(removedHash, QStringLiteral("notes")), QStringLiteral("a's kept notes"));
+    ASSERT_TRUE(Sync(*b));
+    EXPECT_NE(b->FindItemByHash(removedHash), nullptr);
+    EXPECT_EQ(Contents(*a), Contents(*b));
+}
+
+// In an automatic sync covers come down in threads. One that does not
+// arrive is owed: the run goes back before its change, the next run fetches
+// it, and the delivered cover is saved with the collection.
+TEST_F(CloudSyncTest, ACoverThatDidNotArriveInAnAutomaticSyncComesWithTheNextAndIsSaved)
+{
+    Prefs->SetImageBaseFolder(folder.filePath(QStringLiteral("images/")));
+    auto a = Collection(3, 86, QStringLiteral("owed"));
+    auto b = Collection(0, 0, QStringLiteral("owedb"));
+    ASSERT_TRUE(Sync(*a));
+    const QString hash = a->ItemList()->getItem(0)->TesselHash();
+    const QByteArray picture = QtPicture("JPEG", 16, 24, Qt::green);
+    cloud.SetCover(hash, picture.toStdString());
+    EditComic(*a, 0, QStringLiteral("with a cover"));
+    ASSERT_TRUE(Sync(*a));
+    const QString stored = folder.filePath(QStringLiteral("delivered.jpg"));
+    const auto run = [&] {
+        std::vector<std::unique_ptr<TCloudCoverDownloadThread>> threads;
+        auto process = Process(*b, true);
+        process->SetCoverDownloadThreads(
+            &threads,
+            [&](const QByteArray& bytes, int id) {
+                TDataItem* item = b->ItemList()->FindByID(id);
+                if (!item || WritePicture(stored, bytes).isEmpty())
+                    return false;
+                item->SetFrontImageFile(stored);
+                return true;
+            },
+            {});
+        Prefs->SetCloudSyncDBGuid(machineGuid[b.get()]);
+        bool choice = false;
+        const bool ok = process->Synchronize(choice, false) == stOK && process->SyncChanges(-1, -1);
+        machineGuid[b.get()] = Prefs->CloudSyncDBGuid();
+        return ok;
+    };
+    fake.Fault(cloud.CoverPath(hash, true), QString(), {TFault::Status, 404});
+    EXPECT_TRUE(run());
+    EXPECT_LT(b->USN(), cloud.UpdateCount()) << "the cover's change is not done";
+    EXPECT_NE(b->FindItemByHash(hash)->FrontImageFile(), stored);
+    fake.ClearFaults();
+    EXPECT_TRUE(run());
+    EXPECT_EQ(b->FindItemByHash(hash)->FrontImageFile(), stored);
+    EXPECT_EQ(b->USN(), cloud.UpdateCount());
+    // The file holds the cover without another save.
+    auto reread = NewComicRoot();
+    QString error;
+    ASSERT_TRUE(ReadCollectionFile(*reread, b->FileName(), error)) << error.toStdString();
+    ASSERT_NE(reread->FindItemByHash(hash), nullptr);
+    EXPECT_EQ(reread->FindItemByHash(hash)->FrontImageFile(), stored);
+    EXPECT_EQ(Contents(*a), Contents(*b));
+}
+
+#include "support/ComicFieldComparison.h"
+
+// Fully filled generated comics go up from one collection and come down into
+// another; every field arrives as it left, except those the cloud's item XML
+// does not carry and those that belong to each computer.
+TEST_F(CloudSyncTest, FullyFilledComicsArriveWithEveryField)
+{
+    const std::set<int>& notCarried = CloudUncarriedFields();
+    auto a = Collection(20, 91, QStringLiteral("fulla"));
+    auto b = Collection(0, 0, QStringLiteral("fullb"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    QStringList differences = DifferingComicFields(*a, *b, notCarried);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+
+    // Edited on the other side, every field comes back.
+    for (int i = 0; i < b->ItemList()->Count(); i += 3)
+        EditComic(*b, i, QStringLiteral("edited there %1").arg(i));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    differences = DifferingComicFields(*b, *a, notCarried);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(QLatin1Char('\n')).toStdString();
+}
+
+#include "services/ErrorDialog.h"
+
+// A download whose collection cannot be saved: the save's own error box
+// once, the run ends as failed and never reports the changes synchronized.
+TEST_F(CloudSyncTest, ADownloadWhoseSavesFailEndsAsAFailedRun)
+{
+    auto a = Collection(4, 92, QStringLiteral("savea"));
+    auto b = Collection(0, 0, QStringLiteral("saveb"));
+    ASSERT_TRUE(Sync(*a));
+    // The collection's folder is gone: no save can write it.
+    b->SetFileName(folder.filePath(QStringLiteral("gone/saveb.ikv")));
+    QStringList boxes;
+    SetErrorDialogHandler([&boxes](const QString& text) { boxes << text; });
+    guiMessages.clear();
+    expectSuccess = false;
+    const bool synced = Sync(*b, 1);
+    expectSuccess = true;
+    SetErrorDialogHandler(nullptr);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(boxes.size(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(guiMessages.filter(QStringLiteral("changes synchronized")).isEmpty())
+        << guiMessages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(lastError.isEmpty());
 }

@@ -85,6 +85,9 @@ TEST_F(TesselSyncTest, ADownloadRemovesUpdatesAndAddsAndTheNextIndexFollowsTheAd
     gone->AddLoan(loan);
     ASSERT_EQ(Run(true), 2);
     const QString keptHash = kept->TesselHash();
+    const QString goneHash = gone->TesselHash();
+    // Not yet sent to the cloud: the older sync leaves that mark alone.
+    kept->SetDirty(true);
 
     // On the service: "Gone" removed, "Kept" renumbered, a comic with index 500 added.
     tessel.RemoveItem(gone->TesselHash());
@@ -115,7 +118,11 @@ TEST_F(TesselSyncTest, ADownloadRemovesUpdatesAndAddsAndTheNextIndexFollowsTheAd
     EXPECT_EQ(count, 3);
     EXPECT_EQ(root->ItemList()->Count(), 2);
     EXPECT_EQ(root->LoanList().Count(), 0) << "the removed comic's loan goes with it";
-    EXPECT_TRUE(root->SyncDeleteList().isEmpty()) << "the service already lacks it";
+    EXPECT_EQ(root->SyncDeleteList(), QStringList{goneHash}) << "the cloud learns of the removal";
+    EXPECT_TRUE(kept->Dirty()) << "its change still goes to the cloud";
+    int covers = 0;
+    process->DownloadCovers(covers);
+    EXPECT_TRUE(kept->Dirty()) << "a cover download leaves the cloud's mark alone";
     EXPECT_EQ(kept->IssueNr(), 11);
     EXPECT_EQ(root->NextIndex(), 501);
     TDataItem* added = root->FindItemByHash(addedHash);

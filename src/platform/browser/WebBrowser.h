@@ -4,7 +4,14 @@
 // the page-showing routines expect.
 #include "platform/browser/WebBrowserControl.h"
 
+#include <QElapsedTimer>
 #include <QWebEngineView>
+
+class QWebEnginePage;
+
+// A page of generated HTML reads no local file by script (fetch, XMLHttpRequest,
+// a frame or object): its pictures, stylesheets and fonts still load.
+void RestrictLocalFileAccess(QWebEnginePage* page);
 
 class TWebBrowser : public QWebEngineView, public TWebBrowserControl {
     Q_OBJECT
@@ -21,7 +28,21 @@ public:
     // True once the last load has finished successfully.
     bool LastLoadOk() const { return mLastLoadOk; }
 
+    // True (once) when the person clicked or pressed Enter or Space in the
+    // page just before: a navigation then is theirs, not a script's, which
+    // the engine reports as a link click all the same.
+    bool TakePersonInput();
+
+protected:
+    // The engine draws the page in a child widget made later: its mouse and
+    // key events are watched there.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void NotePersonInput(const QEvent* event);
+
+    QElapsedTimer mPersonInput;
     bool mHasDocument = false;
     bool mLastLoadOk = false;
     int mReadyState = rsUninitialized;

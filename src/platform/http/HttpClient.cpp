@@ -316,3 +316,22 @@ int StatusCodeFromLine(const QString& statusLine)
     const int code = match.captured(0).toInt(&ok);
     return ok ? code : 0;
 }
+
+QString HttpFailureReason(int errorCode)
+{
+    switch (errorCode) {
+    case HttpError::kNone: return {};
+    case HttpError::kHostNotFound: return QStringLiteral("host not found");
+    case HttpError::kConnectionRefused: return QStringLiteral("connection refused");
+    case HttpError::kTimedOut: return QStringLiteral("the connection timed out");
+    case HttpError::kNetworkDown: return QStringLiteral("the network is down");
+    case HttpError::kNetworkUnreachable: return QStringLiteral("the network cannot be reached");
+    case HttpError::kConnectionAborted: return QStringLiteral("the connection was aborted");
+    case HttpError::kConnectionReset: return QStringLiteral("the connection was reset");
+    case HttpError::kAddressRefused: return QStringLiteral("the address is not allowed");
+    default:
+        if (errorCode >= 300 && errorCode < 1000)
+            return QStringLiteral("the server answered with status %1").arg(errorCode);
+        return QStringLiteral("the transfer failed");
+    }
+}

@@ -138,3 +138,6 @@ private:
 
 // The first run of three digits in a status line, as a number; 0 when none.
 int StatusCodeFromLine(const QString& statusLine);
+// A failed request's error code in a few words ("host not found", "the
+// server answered with status 404"); empty for kNone.
+QString HttpFailureReason(int errorCode);

@@ -2,6 +2,7 @@
 
 #include "services/ProductInfo.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -55,11 +57,38 @@ QString TypeName(TRegDataType type)
     return {};
 }
 
-// A fresh, uniquely named temporary file; QSettings caches files by name, so
-// a name is never used twice.
-QString NewTempFileName()
+// QSettings reads and writes only files: its working copies lie beside the
+// settings file (a folder of this user's, never the shared temporary folder)
+// under names of this pattern.
+QString TempFilePrefix(const QString& settingsFile)
 {
-    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/ik-registry-XXXXXX.ini"));
+    const QFileInfo info(settingsFile);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".work-");
+}
+
+// A working copy lives for a moment; one older than this is left by a run
+// that was killed.
+constexpr qint64 kStaleTempFileSeconds = 10 * 60;
+
+// Removes the working copies and their lock files that killed runs left.
+void RemoveStaleTempFiles(const QString& settingsFile)
+{
+    const QFileInfo prefix(TempFilePrefix(settingsFile));
+    const QDir folder(prefix.absolutePath());
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-kStaleTempFileSeconds);
+    const QFileInfoList leftovers = folder.entryInfoList({prefix.fileName() + QLatin1Char('*')},
+                                                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& file : leftovers)
+        if (file.lastModified().toUTC() < oldest)
+            QFile::remove(file.absoluteFilePath());
+}
+
+// A fresh, uniquely named working copy; QSettings caches files by name, so
+// a name is never used twice.
+QString NewTempFileName(const QString& settingsFile)
+{
+    QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+    QTemporaryFile temp(TempFilePrefix(settingsFile) + QStringLiteral("XXXXXX.ini"));
     temp.setAutoRemove(false);
     if (!temp.open())
         return {};
@@ -142,6 +171,7 @@ QString TRegistryHive::JoinKey(const QString& key, const QString& subKey)
 void TRegistryHive::Load()
 {
     QMutexLocker guard(&mLock);
+    RemoveStaleTempFiles(mFileName);
     QFile file(mFileName);
     const QFileInfo info(mFileName);
     if (!info.exists())
@@ -162,7 +192,7 @@ void TRegistryHive::Load()
 
     // Parse a private copy, so QSettings' cache never serves an older state
     // of the file and never writes to it.
-    const QString copyName = NewTempFileName();
+    const QString copyName = NewTempFileName(mFileName);
     {
         QFile copy(copyName);
         if (copyName.isEmpty() || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(content) != content.size()) {
@@ -350,7 +380,7 @@ bool TRegistryHive::WriteFile(QString& error) const
 {
     // QSettings writes the INI text into a private file; the text then
     // replaces the settings file in one step through QSaveFile.
-    const QString tempName = NewTempFileName();
+    const QString tempName = NewTempFileName(mFileName);
     if (tempName.isEmpty()) {
         error = QStringLiteral("no temporary file for %1").arg(mFileName);
         return false;
@@ -380,9 +410,14 @@ bool TRegistryHive::WriteFile(QString& error) const
                 }
             }
         }
+        errno = 0;
         ini.sync();
         if (ini.status() != QSettings::NoError) {
+            // QSettings gives no reason of its own; the system's is left in errno.
+            const int reason = errno;
             error = QStringLiteral("the settings text for %1 could not be made").arg(mFileName);
+            if (reason != 0)
+                error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(reason));
             RemoveTempFile(tempName);
             return false;
         }
@@ -397,19 +432,55 @@ bool TRegistryHive::WriteFile(QString& error) const
     temp.close();
     RemoveTempFile(tempName);
 
-    QDir().mkpath(QFileInfo(mFileName).absolutePath());
     QSaveFile target(mFileName);
     target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.commit()) {
-        error = QStringLiteral("%1: %2").arg(mFileName, target.errorString());
+    // Flushed before the commit, so a full disk is named by its reason; the
+    // device names some failures only "Unknown error", the system never.
+    const auto failed = [&](int reason) {
+        const QString own = target.errorString();
+        error = QStringLiteral("%1: %2").arg(
+            mFileName, (own.isEmpty() || own == QLatin1String("Unknown error")) && reason != 0
+                           ? QString::fromLocal8Bit(std::strerror(reason))
+                           : own);
         return false;
-    }
+    };
+    errno = 0;
+    if (!target.open(QIODevice::WriteOnly) || target.write(content) != content.size() || !target.flush())
+        return failed(errno);
+    errno = 0;
+    if (!target.commit())
+        return failed(errno);
     return true;
 }
 
 bool TRegistryHive::Flush()
 {
+    bool firstFailure = false;
+    TWriteFailureHandler handler;
+    QString error;
+    bool written = false;
+    {
+        QMutexLocker guard(&mLock);
+        written = FlushLocked(firstFailure);
+        if (firstFailure) {
+            handler = mFailureHandler;
+            error = mLastError;
+        }
+    }
+    if (firstFailure && handler)
+        handler(error);
+    return written;
+}
+
+void TRegistryHive::SetWriteFailureHandler(TWriteFailureHandler handler)
+{
     QMutexLocker guard(&mLock);
+    mFailureHandler = std::move(handler);
+}
+
+bool TRegistryHive::FlushLocked(bool& firstFailure)
+{
+    firstFailure = false;
     if (!mDirty)
         return true;
     if (mReadOnly) {
@@ -428,6 +499,8 @@ bool TRegistryHive::Flush()
     QString error;
     if (!WriteFile(error)) {
         mLastError = error;
+        firstFailure = !mFailureTold;
+        mFailureTold = true;
         return false;
     }
     mKeepDamagedCopy = false;

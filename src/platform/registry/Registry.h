@@ -74,6 +74,11 @@ public:
     // (with LastError) when it could not be written or may not be.
     bool Flush();
     QString LastError() const;
+    // Called, outside the hive's lock, with the reason of the first write of
+    // this hive that fails in a run: settings that cannot be written are told
+    // once, not at every flush.
+    using TWriteFailureHandler = std::function<void(const QString& error)>;
+    void SetWriteFailureHandler(TWriteFailureHandler handler);
     // What could not be read from the file (one text per damaged entry).
     QStringList LoadProblems() const;
     bool IsReadOnly() const;
@@ -95,6 +100,7 @@ private:
     void Load();
     void ReportDamagedLines(const QByteArray& content);
     bool WriteFile(QString& error) const;
+    bool FlushLocked(bool& firstFailure);
     TKey& EnsureKey(const QString& normalizedKey);
 
     mutable QMutex mLock;
@@ -105,6 +111,8 @@ private:
     bool mDirty = false;
     bool mReadOnly = false;
     bool mKeepDamagedCopy = false;
+    bool mFailureTold = false;
+    TWriteFailureHandler mFailureHandler;
 };
 
 // The INI-like view below one root key: a section is a subkey of the root

@@ -100,6 +100,41 @@ void RefuseXmlEntityDeclarations(xmlParserCtxt* context)
 
 } // namespace
 
+QString XmlCharactersOnly(QString text)
+{
+    // In place, and only once something must go: most texts are clean and
+    // stay shared, and a large reply is not copied once more.
+    const qsizetype size = text.size();
+    const auto allowed = [](char16_t c) {
+        return c == 9 || c == 10 || c == 13 || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+    };
+    qsizetype i = 0;
+    for (const QChar* data = text.constData(); i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && data[i + 1].isLowSurrogate())
+            ++i;
+        else if (!allowed(c))
+            break;
+    }
+    if (i == size)
+        return text;
+    qsizetype kept = i;
+    for (; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                text[kept++] = QChar(c);
+                text[kept++] = text.at(++i);
+            }
+            continue;
+        }
+        if (allowed(c))
+            text[kept++] = QChar(c);
+    }
+    text.truncate(kept);
+    return text;
+}
+
 QString XmlEntitiesRefusedText()
 {
     return QStringLiteral("The document declares entities, which are not read");
@@ -148,7 +183,7 @@ QString TXmlElement::Attribute(const QString& name) const
 void TXmlElement::SetAttribute(const QString& name, const QString& value)
 {
     if (mNode)
-        xmlSetProp(mNode, X(name.toUtf8()), X(value.toUtf8()));
+        xmlSetProp(mNode, X(name.toUtf8()), X(XmlCharactersOnly(value).toUtf8()));
 }
 
 void TXmlElement::RemoveAttribute(const QString& name)
@@ -168,7 +203,7 @@ void TXmlElement::AppendText(const QString& text)
 {
     if (!mNode)
         return;
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = XmlCharactersOnly(text).toUtf8();
     xmlAddChild(mNode, xmlNewTextLen(X(utf8), utf8.size()));
 }
 
@@ -185,7 +220,7 @@ void TXmlElement::AppendCData(const QString& text)
 {
     if (!mNode)
         return;
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = XmlCharactersOnly(text).toUtf8();
     xmlAddChild(mNode, xmlNewCDataBlock(mNode->doc, X(utf8), utf8.size()));
 }
 

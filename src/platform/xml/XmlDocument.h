@@ -107,6 +107,12 @@ private:
     bool mEntitiesRefused = false;
 };
 
+// The text with every character XML 1.0 does not allow dropped: C0 controls
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF and lone
+// surrogates. Every writer of the program's XML passes texts through it, so
+// that what it writes always reads back (old text files bring form feeds).
+QString XmlCharactersOnly(QString text);
+
 // Every parse of the program refuses documents that declare entities (a
 // document of a few kilobytes with nested entities expands to gigabytes).
 // The error text of such a refusal:

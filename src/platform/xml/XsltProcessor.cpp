@@ -139,7 +139,9 @@ void CollectTransformMessage(void* context, const char* format, ...)
     *static_cast<QString*>(context) += QString::fromUtf8(buffer);
 }
 
-QByteArray QuotedXPathString(const QByteArray& value)
+} // namespace
+
+QByteArray XPathStringLiteral(const QByteArray& value)
 {
     // A text with both quote kinds cannot be one XPath literal: concat() it.
     if (!value.contains('\''))
@@ -155,7 +157,11 @@ QByteArray QuotedXPathString(const QByteArray& value)
     }
     return result + ')';
 }
-} // namespace
+
+QString XPathStringLiteral(const QString& value)
+{
+    return QString::fromUtf8(XPathStringLiteral(value.toUtf8()));
+}
 
 struct TXsltProcessor::Stylesheet {
     xsltStylesheetPtr sheet = nullptr;
@@ -247,7 +253,7 @@ void TXsltProcessor::ClearStylesheet()
 
 void TXsltProcessor::SetParameter(const QString& name, const QString& value)
 {
-    SetRawParameter(name.toUtf8(), QuotedXPathString(value.toUtf8()));
+    SetRawParameter(name.toUtf8(), XPathStringLiteral(value.toUtf8()));
 }
 
 void TXsltProcessor::SetNumberParameter(const QString& name, double value)

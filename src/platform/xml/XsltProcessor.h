@@ -21,6 +21,11 @@ bool ReadRegularXmlFile(const QString& path, QByteArray& bytes, QString& error);
 
 class TXmlDocument;
 
+// The text as one XPath string literal ('...', "..." or a concat() of
+// both when it holds both quote kinds): never read as an expression.
+QByteArray XPathStringLiteral(const QByteArray& value);
+QString XPathStringLiteral(const QString& value);
+
 class TXsltProcessor {
 public:
     TXsltProcessor();

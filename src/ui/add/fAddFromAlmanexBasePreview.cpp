@@ -33,9 +33,11 @@ namespace {
 // The preview's page: a link the user follows goes to the screen first.
 class TPreviewPage : public QWebEnginePage {
 public:
-    TPreviewPage(QObject* parent, std::function<bool(const QUrl&, bool)> beforeNavigate)
+    TPreviewPage(QObject* parent, std::function<bool(const QUrl&, bool)> beforeNavigate,
+                 std::function<bool()> personInput)
         : QWebEnginePage(parent)
         , mBeforeNavigate(std::move(beforeNavigate))
+        , mPersonInput(std::move(personInput))
     {
     }
 
@@ -45,11 +47,16 @@ protected:
         // Pages the screen loads itself are always shown.
         if (type != NavigationTypeLinkClicked || !isMainFrame)
             return true;
+        // A script's a.click() comes as a link click too: held unless the
+        // person's mouse or key started it.
+        if (!mPersonInput || !mPersonInput())
+            return false;
         return mBeforeNavigate ? mBeforeNavigate(url, true) : false;
     }
 
 private:
     std::function<bool(const QUrl&, bool)> mBeforeNavigate;
+    std::function<bool()> mPersonInput;
 };
 
 QString BlankPageHead(const QString& styleSheet)
@@ -71,9 +78,12 @@ QWidget* TfmAddFromAlmanexBase::CreatePreviewBrowser(QWidget* parent)
 {
     auto* browser = new TWebBrowser(parent);
     std::weak_ptr<bool> alive = mAlive;
-    browser->setPage(new TPreviewPage(browser, [this, alive](const QUrl& url, bool user) {
-        return !alive.expired() && wbPreviewBeforeNavigate2(url, user);
-    }));
+    auto* page = new TPreviewPage(
+        browser,
+        [this, alive](const QUrl& url, bool user) { return !alive.expired() && wbPreviewBeforeNavigate2(url, user); },
+        [browser] { return browser->TakePersonInput(); });
+    browser->setPage(page);
+    RestrictLocalFileAccess(page);
     browser->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(browser, &QWidget::customContextMenuRequested, this,
             [this, browser](const QPoint& pos) { pmPreview->popup(browser->mapToGlobal(pos)); });

@@ -77,6 +77,20 @@ QString AppText()
     return root ? root->GetAppStr() : QStringLiteral("Comic");
 }
 
+// The latest version in the running version's dotted form (the release only
+// when not 0, then the build), so that the two read alike: "1.0.0" build 312
+// is "1.0.312", never "1.0 build 0".
+QString LatestDotted(const QString& version, const QString& build)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    QString dotted = parts.value(0, QStringLiteral("0")) + QLatin1Char('.') + parts.value(1, QStringLiteral("0"));
+    if (const QString release = parts.value(2); !release.isEmpty() && release.toInt() != 0)
+        dotted += QLatin1Char('.') + release;
+    if (!build.isEmpty())
+        dotted += QLatin1Char('.') + build;
+    return dotted;
+}
+
 void Pause(int milliseconds)
 {
     QEventLoop loop;
@@ -231,11 +245,13 @@ void TfmVersionCheck::ShowStatus()
     // The running version with its release and build, and the latest
     // version as the version file gives it, both in the "x.y build z" form.
     const QString runningShown = FormatBuildVersion(GetFullVersionString(true));
-    const QString latestShown = FormatBuildVersion(mLatestVersion);
+    const QString latestShown = FormatBuildVersion(LatestDotted(mLatestVersion, mLatestBuild));
     laThisVersion->setText(runningShown);
     laLatestVersion->setText(latestShown);
-    if (latestShown == runningShown)
-        laLatestCaption->setText(Text("strLatestVersion", "The latest version is:"));
+    // Up to date: the latest is named, not offered.
+    laLatestCaption->setText(mVersionStatus == viAlreadyUptodate
+                                 ? Text("strLatestVersion", "The latest version is:")
+                                 : Text("strCanUpdateTo", "You can update to version:"));
     for (QLabel* label : {laCurrentVersion, laThisVersion, laLatestCaption, laLatestVersion, laWhatsNew})
         label->show();
     btUpdate->setEnabled(!mDownloadUrl.isEmpty()

@@ -14,6 +14,21 @@ bool Passes(const TTemplate& entry, const TTemplateFilter& filter)
 }
 } // namespace
 
+int TemplateMenuTag(const TTemplateList& list, const QString& templateFile, const QString& lookFile)
+{
+    const auto& templates = list.Templates();
+    for (std::size_t index = 0; index < templates.size(); ++index) {
+        const TTemplate& entry = *templates[index];
+        if (entry.FileName() != templateFile)
+            continue;
+        for (std::size_t look = 0; look < entry.mStyleSheetList.size(); ++look)
+            if (entry.mStyleSheetList[look]->mFilename == lookFile)
+                return int(index) * 1000 + int(look);
+        return int(index) * 1000;
+    }
+    return -1;
+}
+
 void FillTemplateMenu(QMenu* menu, const TTemplateList& list, const TTemplateFilter& filter,
                       const TTemplate* selectedTemplate, const TStyleSheetItem* selectedCSS,
                       const std::function<void(int tag)>& onClick)
@@ -21,12 +36,21 @@ void FillTemplateMenu(QMenu* menu, const TTemplateList& list, const TTemplateFil
     if (!menu)
         return;
     menu->clear();
-    const auto addEntry = [&onClick](QMenu* parent, const QString& caption, int tag, bool selected) {
+    // An entry names its template and look by file, and finds their places
+    // when chosen: the list may have been read again since (a template
+    // saved elsewhere), and an old position would choose another template.
+    const TTemplateList* source = &list;
+    const auto addEntry = [&onClick, source](QMenu* parent, const QString& caption, int tag, bool selected,
+                                             const QString& templateFile, const QString& lookFile) {
         QAction* action = parent->addAction(caption);
         action->setData(tag);
         action->setCheckable(true);
         action->setChecked(selected);
-        QObject::connect(action, &QAction::triggered, parent, [onClick, tag] { onClick(tag); });
+        QObject::connect(action, &QAction::triggered, parent, [onClick, source, templateFile, lookFile] {
+            const int now = TemplateMenuTag(*source, templateFile, lookFile);
+            if (now >= 0)
+                onClick(now);
+        });
     };
     const auto& templates = list.Templates();
     for (std::size_t index = 0; index < templates.size(); ++index) {
@@ -36,7 +60,8 @@ void FillTemplateMenu(QMenu* menu, const TTemplateList& list, const TTemplateFil
         const bool selected = &entry == selectedTemplate;
         const int tag = int(index) * 1000;
         if (entry.mStyleSheetList.size() <= 1) {
-            addEntry(menu, entry.mDescription, tag, selected);
+            addEntry(menu, entry.mDescription, tag, selected, entry.FileName(),
+                     entry.mStyleSheetList.empty() ? QString() : entry.mStyleSheetList[0]->mFilename);
             continue;
         }
         QMenu* looks = menu->addMenu(entry.mDescription);
@@ -45,7 +70,8 @@ void FillTemplateMenu(QMenu* menu, const TTemplateList& list, const TTemplateFil
         looks->menuAction()->setChecked(selected);
         for (std::size_t look = 0; look < entry.mStyleSheetList.size(); ++look) {
             const TStyleSheetItem* item = entry.mStyleSheetList[look].get();
-            addEntry(looks, item->mDescription, tag + int(look), selected && item == selectedCSS);
+            addEntry(looks, item->mDescription, tag + int(look), selected && item == selectedCSS, entry.FileName(),
+                     item->mFilename);
         }
     }
 }

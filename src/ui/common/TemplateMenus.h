@@ -21,9 +21,15 @@ struct TTemplateFilter {
     QString excludeXslFilename;
 };
 
+// The tag of the template with that XSL file and its look with that CSS
+// file, as the list holds them now; -1 when the template is gone.
+int TemplateMenuTag(const TTemplateList& list, const QString& templateFile, const QString& lookFile);
+
 // Clears the menu and adds one checkable entry per listed template without
 // or with one look, a sub-menu of looks for a template with more; the
-// current template (and look) is checked. Each entry runs onClick(tag).
+// current template (and look) is checked. Each entry runs onClick(tag)
+// with the tag of its template and look where the list holds them when it
+// is chosen, and nothing when the template is no longer listed.
 void FillTemplateMenu(QMenu* menu, const TTemplateList& list, const TTemplateFilter& filter,
                       const TTemplate* selectedTemplate, const TStyleSheetItem* selectedCSS,
                       const std::function<void(int tag)>& onClick);

@@ -158,7 +158,10 @@ QString FirstGlyphFile(const QString& stripFile)
     QPixmap strip;
     if (!TAppSkins::LoadImageIntoBitmap(stripFile, strip) || strip.isNull())
         return {};
-    const QString folder = QDir::tempPath() + QStringLiteral("/inkvault-skin-glyphs/");
+    const QString privateFolder = PrivateTempFolder();
+    if (privateFolder.isEmpty())
+        return {};
+    const QString folder = privateFolder + QStringLiteral("skin-glyphs/");
     QDir().mkpath(folder);
     const QString target = folder + QFileInfo(stripFile).fileName();
     if (!strip.copy(0, 0, strip.width() / 2, strip.height()).save(target, "PNG"))

@@ -42,15 +42,17 @@ TfmAboutBase::TfmAboutBase(QWidget* owner)
     imLogo->setPixmap(ProductLogoPixmap(size()));
 
     laLegal = WhiteLabel(this, "laLegal", ProductInfo::kLegalNotice);
-    laLegal->move(20, 250);
+    // The texts stand right of the picture's mark and below its name, never
+    // over them; the legal line and the website link go below the mark.
+    laLegal->move(20, 252);
     laSupport = WhiteLabel(this, "laSupport", QStringLiteral("For support please visit our Support Page:"));
-    laSupport->move(20, 200);
+    laSupport->move(218, 206);
     laSupportURL = WhiteLabel(this, "laSupportURL", QString());
-    laSupportURL->move(20, 220);
-    laVersion = WhiteLabel(this, "laVersion", QStringLiteral(".xx.xx"));
-    laVersion->move(560, 200);
+    laSupportURL->move(218, 226);
+    laVersion = WhiteLabel(this, "laVersion", QString());
+    laVersion->move(218, 182);
     laWebsite1 = WhiteLabel(this, "laWebsite1", QStringLiteral("Visit our website"));
-    laWebsite1->move(460, 250);
+    laWebsite1->move(460, 252);
     imClosePanel = WhiteLabel(this, "imClosePanel", QStringLiteral("\u2715"));
     imClosePanel->setGeometry(672, 6, 22, 22);
     imClosePanel->setCursor(Qt::PointingHandCursor);
@@ -59,7 +61,6 @@ TfmAboutBase::TfmAboutBase(QWidget* owner)
     Image2->setGeometry(0, 0, 40, 280);
     Image2->setCursor(Qt::PointingHandCursor);
     laArch = WhiteLabel(this, "laArch", QStringLiteral("64-bit"));
-    laArch->move(620, 200);
     laArch->hide();
 
     for (QLabel* link : {laSupportURL, laWebsite1}) {
@@ -99,12 +100,14 @@ void TfmAboutBase::FormShow()
 {
     setWindowTitle(siLang.GetText(QStringLiteral("IDS_0")) + ProductInfo::kProductTitle + QLatin1Char(' ')
                    + GetFullVersionString(true));
-    laVersion->setText(QStringLiteral(".") + GetShortVersion());
+    // The whole version: the picture carries no number of its own.
+    laVersion->setText(QStringLiteral("Version %1").arg(GetFullVersionString(true)));
     laArch->setVisible(true);
     laSupportURL->setText(Link(ProductInfo::kSupportPageUrl, ProductInfo::kSupportPageUrl));
     laWebsite1->setText(Link(ProductInfo::kHomePageUrl, QStringLiteral("Visit our website")));
     for (QLabel* label : {laVersion, laSupportURL, laSupport, laLegal, laWebsite1, laArch})
         label->adjustSize();
+    laArch->move(laVersion->geometry().right() + 8, laVersion->y());
 }
 
 bool TfmAboutBase::eventFilter(QObject* watched, QEvent* event)

@@ -27,6 +27,7 @@ TfmEditRating::TfmEditRating(QWidget* owner)
       pnOk(new QWidget(this)), btOk(new QPushButton(QStringLiteral("OK"), pnOk))
 {
     setObjectName(QStringLiteral("fmEditRating"));
+    setWindowTitle(QStringLiteral("Rating"));
     pnRating->setObjectName(QStringLiteral("pnRating"));
     tbRatingStarSlider->setObjectName(QStringLiteral("tbRatingStarSlider"));
     tbRating->setObjectName(QStringLiteral("tbRating"));

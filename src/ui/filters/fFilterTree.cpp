@@ -15,6 +15,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QFontMetrics>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -192,6 +195,8 @@ TfmFilterTree::TfmFilterTree(TFilterList& filters, const TListTypeSet& listTypeS
     : QDialog(owner), mFilters(filters), mModel(filters, filterType)
 {
     setObjectName(QStringLiteral("fmFilterTree"));
+    // A caption of its own: without one the desktop shows the bare program name.
+    setWindowTitle(QStringLiteral("Set Filter"));
     TAppFonts::SetFonts(this);
     mModel.SetListTypeSet(listTypeSet);
     auto* layout = new QVBoxLayout(this);
@@ -408,6 +413,7 @@ void TfmFilterTree::RestoreSettings()
     mTree->header()->resizeSection(0, ini.ReadInteger(kSection, QStringLiteral("OperatorFieldWidth"), 200));
     mTree->header()->resizeSection(1, ini.ReadInteger(kSection, QStringLiteral("FunctionWidth"), 100));
     mTree->header()->resizeSection(2, ini.ReadInteger(kSection, QStringLiteral("Value1Width"), 100));
+    FitComparisonColumn();
 }
 
 void TfmFilterTree::SaveSettings()
@@ -670,10 +676,32 @@ void TfmFilterTree::ShowEditFilter()
         for (int i = 0; i < mRows.TopCount(); ++i)
             AddRows(*mRows.Top(i), nullptr, 0);
         mTree->expandAll();
+        FitComparisonColumn();
         mCaseSensitive->setChecked(filter->CaseSensitive());
     }
     mIgnoreEvents = false;
     UpdateCommands();
+}
+
+void TfmFilterTree::FitComparisonColumn()
+{
+    // Every comparison a row offers reads whole ("is before or equal to"),
+    // in the cell and in its editor; a wider column the person chose stays.
+    int needed = 0;
+    for (QTreeWidgetItemIterator it(mTree); *it; ++it) {
+        const TFilterTreeRow* row = RowOf(*it);
+        const TCondition* condition = row ? ConditionOfNode(row->mNode) : nullptr;
+        const QFontMetrics metrics((*it)->font(1));
+        for (const QString& label : TFilterEditorModel::ComparisonLabels(condition))
+            needed = std::max(needed, metrics.horizontalAdvance(label));
+    }
+    // Room for the editor's frame and arrow, and the cell's margins.
+    QStyleOptionComboBox option;
+    option.initFrom(mTree);
+    needed = mTree->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(needed, mTree->fontMetrics().height()), mTree).width() + 8;
+    QHeaderView* header = mTree->header();
+    if (needed > header->sectionSize(1))
+        header->resizeSection(1, needed);
 }
 
 void TfmFilterTree::ClickRow(QTreeWidgetItem* item)

@@ -78,6 +78,8 @@ private:
     void FillFilterList();
     void SelectEditFilterRow();
     void ShowEditFilter();
+    // Widens the comparison column to its longest text.
+    void FitComparisonColumn();
     void ForgetRows();
     void PaintRow(QTreeWidgetItem* item, const TFilterTreeRow& row, int level);
     void AddRows(const TFilterTreeRow& row, QTreeWidgetItem* parent, int level);

@@ -136,11 +136,17 @@ TfmSelectKVXFields::TfmSelectKVXFields(TFieldListManager& manager, TListType lis
                                      : nullptr;
         if (!field)
             return;
-        const int focused = mCards->currentRow();
-        if (item->checkState(0) == Qt::Checked)
+        int focused = mCards->currentRow();
+        if (item->checkState(0) == Qt::Checked) {
             mModel.Tick(field);
-        else
+            // The new column is the one shown and focused, wherever it lands.
+            const TDataFieldRefList& cards = mModel.Cards();
+            for (int i = 0; i < cards.Count(); ++i)
+                if (cards.getItem(i)->Field() == field)
+                    focused = i;
+        } else {
             mModel.Untick(field);
+        }
         mSelectedFieldRefIdx = focused;
         // The tree is rebuilt after the check box's own change is over.
         QTimer::singleShot(0, this, [this] { BuildTree(); });
@@ -242,7 +248,10 @@ void TfmSelectKVXFields::showEvent(QShowEvent* event)
                                     nullptr))
             BuildCards();
         const bool dark = TAppSkins::GetSkinType() == kSkinDark;
-        mCards->setStyleSheet(QStringLiteral("QListWidget { background: %1; } QListWidget::item { background: #eaeaea; }")
+        // The cards are light in either look: their texts are dark on them,
+        // never the dark look's light grey.
+        mCards->setStyleSheet(QStringLiteral("QListWidget { background: %1; } QListWidget::item { background: #eaeaea; } "
+                                             "QListWidget QLabel, QListWidget QPushButton { color: #1e1e1e; }")
                                   .arg(dark ? QStringLiteral("#414141") : QStringLiteral("white")));
         if (!PlacementKey().isEmpty())
             TFormPlacement::RestorePlacement(this, PlacementKey());
@@ -378,8 +387,10 @@ void TfmSelectKVXFields::BuildCards()
         item->setSizeHint(card->sizeHint());
         mCards->setItemWidget(item, card);
     }
-    if (mCards->count() > 0)
+    if (mCards->count() > 0) {
         mCards->setCurrentRow(std::clamp(mSelectedFieldRefIdx, 0, mCards->count() - 1));
+        mCards->scrollToItem(mCards->currentItem());
+    }
     mIgnoreEvents = false;
 }
 

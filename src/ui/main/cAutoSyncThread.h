@@ -13,7 +13,8 @@ class TAutoSyncThread : public QThread {
 public:
     using TStartedCallback = std::function<void()>;
     using TFinishedCallback = std::function<void(bool localDBChanged, int autoSyncTime)>;
-    using TCoverCallback = std::function<void(const QByteArray& bytes, int itemId)>;
+    // True when the cover was stored with its item.
+    using TCoverCallback = std::function<bool(const QByteArray& bytes, int itemId)>;
 
     // The callbacks run on the thread of the receiver (the window).
     TAutoSyncThread(QObject* receiver, bool syncChanges, bool fast, bool silent, TStartedCallback started,

@@ -356,10 +356,7 @@ bool TCardViewEvents::cxMainCardViewKeyDown(int key, Qt::KeyboardModifiers modif
         return true;
     case Qt::Key_A:
         if (modifiers & Qt::ControlModifier) {
-            if (mViews.Hooks().SelectAll)
-                mViews.Hooks().SelectAll();
-            else
-                view->selectAll();
+            mViews.SelectAll();
             return true;
         }
         return false;

@@ -79,8 +79,7 @@ void TCloudAutoSyncThread::run()
                 if (!callback)
                     return {};
                 return [callback, window](const QByteArray& bytes, int id) {
-                    if (window)
-                        callback(bytes, id);
+                    return window && callback(bytes, id);
                 };
             };
             mSyncProcess->SetCoverDownloadThreads(&mCoverThreads, guarded(FrontCoverCallback()),

@@ -25,7 +25,12 @@ bool TDetailsWebPage::acceptNavigationRequest(const QUrl& url, NavigationType ty
 {
     if (!mHandler)
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    return mHandler(url, OriginOf(type), isMainFrame);
+    TNavigationOrigin origin = OriginOf(type);
+    // A script's a.click() or location change comes as a link click too: it
+    // is the person's only when their mouse or key started it.
+    if (origin == TNavigationOrigin::LinkClicked && isMainFrame && !(mPersonInput && mPersonInput()))
+        origin = TNavigationOrigin::Page;
+    return mHandler(url, origin, isMainFrame);
 }
 
 TDetailsBrowser::TDetailsBrowser(QWidget* parent)
@@ -33,6 +38,8 @@ TDetailsBrowser::TDetailsBrowser(QWidget* parent)
     , mPage(new TDetailsWebPage(this))
 {
     setPage(mPage);
+    RestrictLocalFileAccess(mPage);
+    mPage->SetPersonInputCheck([this] { return TakePersonInput(); });
     setAcceptDrops(true);
 }
 
@@ -82,11 +89,6 @@ bool TDetailsBrowser::HandleDrag(QEvent* event, QWidget* target)
 
 bool TDetailsBrowser::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            child->installEventFilter(this);
-    }
     if (HandleDrag(event, this))
         return true;
     return TWebBrowser::event(event);

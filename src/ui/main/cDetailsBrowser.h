@@ -18,6 +18,8 @@ public:
 
     explicit TDetailsWebPage(QObject* parent = nullptr);
     void SetNavigationHandler(TNavigationHandler handler) { mHandler = std::move(handler); }
+    // Answers (once) whether the person's click or key started what comes now.
+    void SetPersonInputCheck(std::function<bool()> check) { mPersonInput = std::move(check); }
 
     static TNavigationOrigin OriginOf(NavigationType type);
 
@@ -26,6 +28,7 @@ protected:
 
 private:
     TNavigationHandler mHandler;
+    std::function<bool()> mPersonInput;
 };
 
 class TDetailsBrowser : public TWebBrowser {

@@ -123,9 +123,11 @@ QString ReplaceBackdropMarker(const QString& page, const QString& backdropPath)
 {
     if (!page.contains(QLatin1String("KVXBACKDROP")))
         return page;
-    QString escaped = backdropPath;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    // Percent-encoded as the path of a file address: only letters, digits,
+    // "-._~/:" and "%" are left, which end no script, style, string or
+    // attribute a template puts the marker in, and the engine reads the
+    // address as the same file.
+    const QString escaped = QString::fromLatin1(backdropPath.toUtf8().toPercentEncoding("/:"));
     QString result = page;
     result.replace(QLatin1String("KVXBACKDROP"), escaped);
     return result;
@@ -143,10 +145,13 @@ TDetailsNavigation ClassifyDetailsNavigation(const QString& address, TNavigation
 
     if (const TDetailsAction action = PseudoAction(address); action != TDetailsAction::None)
         return {action, {}, false};
+    // Only a link the person clicked goes to the desktop: a local document
+    // or folder, or a web address.
+    if (origin != TNavigationOrigin::LinkClicked)
+        return {};
     if (address.contains(kLocalPrefix, Qt::CaseInsensitive))
         return {TDetailsAction::OpenLocal, LocalLinkPath(address), false};
-    // Only a link the user clicked leaves the program, and only for the web.
-    if (origin == TNavigationOrigin::LinkClicked && IsWebAddress(address) &&
+    if (IsWebAddress(address) &&
         !address.contains(QLatin1String("navcancl")))
         return {TDetailsAction::OpenWebLink, address, false};
     return {};

@@ -25,8 +25,9 @@ QString EmptyDetailsPage(const QString& cssFileName);
 // The page shown when the template's XSL cannot be used: "File not found."
 // when the file is missing, else "Invalid content.".
 QString DetailsTemplateErrorPage(const QString& templateFileName, bool fileExists);
-// Every KVXBACKDROP in the page becomes the backdrop path, escaped for the
-// single-quoted script and style strings templates put it in.
+// Every KVXBACKDROP in the page becomes the backdrop path, percent-encoded as
+// a file address path: safe in the script, style and attribute strings
+// templates put it in.
 QString ReplaceBackdropMarker(const QString& page, const QString& backdropPath);
 
 // --- Navigation inside the page ---

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTreeView>
 #include <array>
@@ -125,6 +126,17 @@ QRect TFolderTreeDelegate::BarRect(const QStyleOptionViewItem& option, const QMo
     return bar;
 }
 
+QSize TFolderTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QFont bold = option.font;
+    bold.setBold(true);
+    // The accents of capitals reach above the font's ascent in some fonts.
+    const int tallest = QFontMetrics(bold).boundingRect(QStringLiteral("\u00C9\u00C5\u00CAgjy")).height();
+    size.setHeight(std::max(size.height(), tallest + 4));
+    return size;
+}
+
 void TFolderTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt(option);
@@ -158,7 +170,9 @@ void TFolderTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->fillRect(bar, CountBarColour(index.row(), skin == 0, selected));
     painter->setFont(opt.font);
     painter->setPen(text);
-    const QRect textRect = opt.rect.adjusted(2, 2, 0, 0);
+    // The whole height of the row: a rectangle lowered by the bar's margin
+    // clipped the accents of capitals.
+    const QRect textRect = opt.rect.adjusted(2, 0, 0, 0);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       opt.fontMetrics.elidedText(opt.text, Qt::ElideRight, textRect.width()));
     painter->restore();

@@ -39,6 +39,8 @@ class TFolderTreeDelegate : public QStyledItemDelegate {
 public:
     TFolderTreeDelegate(TMainViews& views, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Rows tall enough for capital letters with accents ("É", "Å").
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The bar rectangle of a cell, empty when the cell gets none.
     QRect BarRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 

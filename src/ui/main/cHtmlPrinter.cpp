@@ -1,6 +1,9 @@
 #include "ui/main/cHtmlPrinter.h"
 
+#include "platform/browser/WebBrowser.h"
+
 #include <QBuffer>
+#include <algorithm>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocale>
@@ -8,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTemporaryFile>
@@ -40,9 +44,16 @@ private:
     QUrl mAddress;
 };
 
-// Pages are drawn from pictures of this resolution: sharp on paper,
-// without the memory of the printer's full resolution.
-constexpr int kRenderDpi = 150;
+// A printer gets pictures of the pages at its resolution within these
+// bounds: sharp on paper, without the memory of a full 1200 dpi page.
+constexpr int kMinRenderDpi = 150;
+constexpr int kMaxRenderDpi = 300;
+
+// Header and footer may be written as HTML: printed as their text.
+QString PlainText(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
 
 // Runs the event loop until done() or the time-out; false on time-out.
 template <typename Done>
@@ -102,7 +113,8 @@ bool THtmlPrinter::LayoutPdf(const QString& html, const QPrinter& printer, bool 
     const QUrl address = QUrl::fromLocalFile(file.fileName());
     TPrintPage page(QWebEngineProfile::defaultProfile(), address);
     page.settings()->setAttribute(QWebEngineSettings::PrintElementBackgrounds, backgrounds);
-    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Pictures and stylesheets load as parts of the page; scripts read no local file.
+    RestrictLocalFileAccess(&page);
     bool loaded = false;
     bool loadOk = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) {
@@ -141,7 +153,29 @@ bool THtmlPrinter::Print(const QString& html, QPrinter& printer, const TPrintDec
     QByteArray pdf;
     if (!LayoutPdf(html, printer, decorations.printBackgrounds, pdf, error, loadTimeoutMs))
         return false;
-    return PaintPdf(pdf, printer, decorations, error);
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return PaintPdf(pdf, printer, decorations, error);
+    // The margins hold the lines, centred in their height.
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Point);
+    const QString header = PlainText(decorations.header);
+    const QString footer = PlainText(decorations.footer);
+    const QDate today = QDate::currentDate();
+    TPdfDecorationLines lines;
+    lines.size = 8;
+    lines.headerBaseline = margins.top() / 2 + lines.size / 3;
+    lines.footerBaseline = margins.bottom() / 2 - lines.size / 3;
+    lines.header = [&](int page, int pages) { return ExpandPrintMarks(header, page, pages, today); };
+    lines.footer = [&](int page, int pages) { return ExpandPrintMarks(footer, page, pages, today); };
+    QByteArray stamped;
+    if (!StampPdf(pdf, lines, stamped))
+        return PaintPdf(pdf, printer, decorations, error);
+    QSaveFile file(printer.outputFileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamped) != stamped.size() || !file.commit()) {
+        error = QStringLiteral("The PDF file %1 could not be written: %2")
+                    .arg(QDir::toNativeSeparators(printer.outputFileName()), file.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool THtmlPrinter::Preview(const QString& html, QPrinter& printer, const TPrintDecorations& decorations,
@@ -183,12 +217,9 @@ bool THtmlPrinter::PaintPdf(const QByteArray& laidOut, QPrinter& printer, const 
     }
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const QMarginsF margins = printer.pageLayout().marginsPixels(printer.resolution());
-    // Header and footer may be written as HTML: printed as their text.
-    const auto plain = [](const QString& text) {
-        return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
-    };
-    const QString header = plain(decorations.header);
-    const QString footer = plain(decorations.footer);
+    const QString header = PlainText(decorations.header);
+    const QString footer = PlainText(decorations.footer);
+    const int renderDpi = std::clamp(printer.resolution(), kMinRenderDpi, kMaxRenderDpi);
     QFont font = painter.font();
     font.setPointSizeF(8);
     painter.setFont(font);
@@ -196,8 +227,15 @@ bool THtmlPrinter::PaintPdf(const QByteArray& laidOut, QPrinter& printer, const 
         if (index > 0)
             printer.newPage();
         const QSizeF points = document.pagePointSize(index);
-        const QSize pixels = (points * kRenderDpi / 72.0).toSize();
-        const QImage picture = document.render(index, pixels);
+        const QSize pixels = (points * renderDpi / 72.0).toSize();
+        // The engine leaves what it does not paint transparent: laid on
+        // white paper first, so its edge never blends into a grey frame.
+        QImage picture(pixels, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter onPaper(&picture);
+            onPaper.drawImage(0, 0, document.render(index, pixels));
+        }
         painter.drawImage(paper, picture);
         // Header and footer in the top and bottom margins.
         const QRectF top(margins.left(), 0, paper.width() - margins.left() - margins.right(), margins.top());

@@ -53,6 +53,8 @@ void SetUp(TExportAscii& exporter)
     exporter.mTextQualifier = QStringLiteral("\"");
     exporter.mEnterReplacement.clear();
     exporter.mIncludeFieldNames = false;
+    // The list manager reads the values as they stand, apostrophes included.
+    exporter.mProtectFormulas = false;
     exporter.mEncoding = TExportEncoding::Ansi;
     exporter.mValuesOf = Values;
     // The file dialog asked about replacing the file already.

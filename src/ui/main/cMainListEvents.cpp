@@ -327,10 +327,7 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
         // All rows, or back to the focused row alone.
         mCheckHeaderAll = !mCheckHeaderAll;
         if (mCheckHeaderAll) {
-            if (mViews.Hooks().SelectAll)
-                mViews.Hooks().SelectAll();
-            else
-                mViews.tlMain->selectAll();
+            mViews.SelectAll();
         } else {
             const QModelIndex current = mViews.tlMain->currentIndex();
             mViews.tlMain->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
@@ -344,6 +341,9 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
     const bool wasIgnoring = mViews.mIgnoreEvents;
     mViews.mIgnoreEvents = true;
     TDataItem* current = mViews.GetCurrentItem();
+    // The column clicked stays where it was: the rebuild would scroll back to
+    // the first column.
+    const int scrolledTo = mViews.tlMain->horizontalScrollBar()->value();
     if (mViews.mListType == kListTypeLookup) {
         if (mViews.Hooks().ToggleGroupSortField)
             mViews.Hooks().ToggleGroupSortField();
@@ -385,6 +385,7 @@ void TMainListEvents::tlMainColumnHeaderClick(int column)
         mViews.RefreshList(true);
         mViews.RestoreState(current, true, true);
     }
+    mViews.tlMain->horizontalScrollBar()->setValue(scrolledTo);
     QApplication::restoreOverrideCursor();
     if (mViews.Hooks().UpdateInterface)
         mViews.Hooks().UpdateInterface();
@@ -491,9 +492,15 @@ void TMainListEvents::tlMainDblClick(const QModelIndex& index)
 
 bool TMainListEvents::tlMainKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
+    QTreeView* list = mViews.tlMain;
+    // Ctrl+A takes every item in edit mode too: the list's own select-all
+    // would take only the rows loaded so far.
+    if (key == Qt::Key_A && (modifiers & Qt::ControlModifier)) {
+        mViews.SelectAll();
+        return true;
+    }
     if (InEditMode())
         return false;
-    QTreeView* list = mViews.tlMain;
     QAbstractItemModel* model = list->model();
     switch (key) {
     case Qt::Key_Backspace: {
@@ -525,15 +532,6 @@ bool TMainListEvents::tlMainKeyDown(int key, Qt::KeyboardModifiers modifiers)
         if (mViews.Hooks().RemoveItem)
             mViews.Hooks().RemoveItem();
         return true;
-    case Qt::Key_A:
-        if (modifiers & Qt::ControlModifier) {
-            if (mViews.Hooks().SelectAll)
-                mViews.Hooks().SelectAll();
-            else
-                list->selectAll();
-            return true;
-        }
-        return false;
     default:
         return false;
     }

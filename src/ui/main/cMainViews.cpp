@@ -1055,7 +1055,7 @@ TFilter* TMainViews::CurrentFilter() const
 
 TFilter* TMainViews::getActiveFilter() const
 {
-    if (!mActiveFilterEnabled)
+    if (!FilterEnabled())
         return nullptr;
     if (TFilter* quick = mHooks.QuickSearchFilter ? mHooks.QuickSearchFilter() : nullptr)
         return quick;

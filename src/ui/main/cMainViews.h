@@ -8,6 +8,7 @@
 // info panel, statistics, context bars) are reached through TMainViewsHooks.
 #include "model/cData.h"
 #include "ui/main/cMainListDataSource.h"
+#include "ui/main/cMainTreeModel.h"
 #include "ui/main/cViewState.h"
 
 #include <QModelIndex>
@@ -16,6 +17,7 @@
 #include <map>
 #include <unordered_set>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAbstractItemView;
@@ -70,6 +72,9 @@ struct TMainViewsHooks {
     std::function<bool()> OpenFieldNames;
     // The quick-search filter in force, nil when none.
     std::function<TFilter*()> QuickSearchFilter;
+    // Whether the filters are switched on: the window holds that state alone
+    // (its menu tick, key and filter menu); without the hook they are on.
+    std::function<bool()> FilterEnabled;
 
     // ===== The views' events reach the window's commands =====
     std::function<void()> EditItem;
@@ -196,6 +201,9 @@ public:
     // in the list every item row below the folders (from the collection
     // root when the list shows the folders, else below the list's top).
     void SelectAllItems();
+    // Every path to select all (keys, menu, the check header): the window's
+    // command when it has one, else every item of the view shown.
+    void SelectAll();
     void AddSelectedImages(TDataRefList& list, QListView* view);
     void CollectSelectedNodes(TcxProviderRecordHandle* node, std::vector<TcxProviderRecordHandle*>& nodes,
                               bool descend);
@@ -206,6 +214,8 @@ public:
     TcxProviderRecordHandle* getRecordHandleFromNode(const QModelIndex& node) const;
     TFilter* CurrentFilter() const;
     virtual TFilter* getActiveFilter() const;
+    // The window's filter switch (on when no window asks).
+    bool FilterEnabled() const { return !mHooks.FilterEnabled || mHooks.FilterEnabled(); }
     void RefreshListAndTree();
     virtual void DoRefresh();
 
@@ -287,6 +297,10 @@ public:
     QListView* cxMainCardView = nullptr;
     TMainTreeModel* TreeModel() const { return mTreeModel; }
     TMainTreeModel* ListModel() const { return mListModel; }
+    // The list's column at an index (none past the columns), and the index
+    // of the column showing the same field (-1 when none shows it).
+    std::optional<TListColumn> ListColumnAt(int column) const;
+    int ListColumnOf(const TListColumn& column) const;
     TCurrentListModel* ImagesModel() const { return mImagesModel; }
     TCurrentListModel* CardsModel() const { return mCardsModel; }
     // The view commands; the window puts them in its menus and bars.
@@ -311,7 +325,6 @@ public:
     bool mTreeShowing = true;
     bool mIgnoreEvents = false;
     bool mListValid = true;
-    bool mActiveFilterEnabled = true;
     bool mShowEmptyFolders = false;
     bool mSelectionMode = false;
     bool mShowSortNamesInTree = false;

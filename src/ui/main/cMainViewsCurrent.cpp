@@ -270,7 +270,7 @@ void TMainViews::FillInterfaceSnapshot(TInterfaceSnapshot& state) const
     state.treeShowing = mTreeShowing;
     state.treeHasContent = mCollectionRootNode && mTreeModel->hasChildren(mTreeModel->IndexOf(mCollectionRootNode));
     state.filterExists = CurrentFilter() != nullptr;
-    state.filterEnabled = mActiveFilterEnabled;
+    state.filterEnabled = FilterEnabled();
     state.coverFlowHasImages = mImagesModel->rowCount() > 0;
 }
 

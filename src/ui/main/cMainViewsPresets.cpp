@@ -140,6 +140,26 @@ void TMainViews::UpdateListViewColumns(bool clearTree)
     mIgnoreEvents = false;
 }
 
+std::optional<TListColumn> TMainViews::ListColumnAt(int column) const
+{
+    const auto& columns = mListModel->Columns();
+    if (column < 0 || column >= static_cast<int>(columns.size()))
+        return std::nullopt;
+    return columns[static_cast<std::size_t>(column)];
+}
+
+int TMainViews::ListColumnOf(const TListColumn& column) const
+{
+    const auto& columns = mListModel->Columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const TListColumn& each = columns[static_cast<std::size_t>(i)];
+        if (each.checkColumn == column.checkColumn && each.folderColumn == column.folderColumn &&
+            each.tag == column.tag)
+            return i;
+    }
+    return -1;
+}
+
 int TMainViews::ColumnAtVisualPosition(int position) const
 {
     const auto& columns = mListModel->Columns();

@@ -945,6 +945,14 @@ void TMainViews::CollectItemRows(TcxProviderRecordHandle* node, std::vector<int>
     }
 }
 
+void TMainViews::SelectAll()
+{
+    if (mHooks.SelectAll)
+        mHooks.SelectAll();
+    else
+        SelectAllItems();
+}
+
 void TMainViews::SelectAllItems()
 {
     if (mCurrentView != vList) {

@@ -408,7 +408,10 @@ void TQuickInstantSearch::UpdateViewWithResults(const QString& text, const std::
     if (!parent)
         return;
     const QPoint corner = parent->mapFromGlobal(editor->mapToGlobal(QPoint(0, 0)));
-    const int width = PopupWidthSetting() > 0 ? PopupWidthSetting() : Popup()->width();
+    // As wide as its texts need (never narrower than the setting), within
+    // the window: its right edge stays on the box's.
+    const int right = corner.x() + editor->width();
+    const int width = std::min(std::max({PopupWidthSetting(), editor->width(), ContentWidth(text)}), std::max(right, editor->width()));
     int height = ScaleByDPI(n * ItemHeight()) + ScaleByDPI(LabelHeight());
     if (GetCurrentDPI() > 96)
         height += qRound(qSqrt(ScaleByDPI(260)));

@@ -31,11 +31,13 @@ struct TThumbGeometry {
 // The thumbnails at slider position 1..20, for the cover's height over its
 // width and the screen's DPI over 96.
 TThumbGeometry ThumbnailGeometry(int position, double ratio, double dpiScale);
-// Whether a collection file of this version gets the thumbnail repair.
+// Whether a collection file of this version gets the thumbnail repair. A
+// version of 0 is none read (a damaged file recovered as far as it went):
+// nothing says its thumbnails are old.
 inline constexpr int kThumbRepairVersion = 290;
 inline bool NeedsThumbRepair(int fileVersion)
 {
-    return fileVersion < kThumbRepairVersion;
+    return fileVersion > 0 && fileVersion < kThumbRepairVersion;
 }
 // The rectangles of the cover flow: the covers around the current position
 // (fractional while it moves) in a view of the size. Each entry: the row and

@@ -309,6 +309,8 @@ public:
     void acEditLookupListsExecute();
     void acEditLookupItemFromTreeExecute();
     void acEditLookupItemFromListExecute();
+    // The caption of the dialog that edits a folder's value of the field.
+    QString EditValueCaption(TDataField* field) const;
     virtual void acManageLookupListFromTreeExecute();
     void acManageLookupListFromListExecute();
     void miManageListClick(QAction* sender);
@@ -507,6 +509,8 @@ private:
     void ConnectViewEvents();
     // The steps of a switch of edit mode once the action shows the new mode.
     void ApplyEditMode();
+    // Whether the list showed its check column when edit mode began.
+    bool mSelectionModeBeforeEdit = false;
     int mThumbRepairQuestions = 0;
     // ===== End of these events =====
     // ===== Batch link of the selection (fMainBatchLink.cpp) =====

@@ -25,6 +25,7 @@
 #include "storage/cBookItemRoot.h"
 #include "storage/cKVXBackup.h"
 #include "storage/cLockFile.h"
+#include "sync/cCloudSync.h"
 #include "ui/common/DialogUtils.h"
 #include "ui/common/cSizePanel.h"
 #include "ui/main/cDetailsBrowser.h"
@@ -59,14 +60,27 @@ constexpr int kHotKeyId = 123;
 constexpr int kViewCount = 4;
 } // namespace
 
+namespace {
+// The window whose views learn of the cloud's removals.
+TfmMainBase* gCloudRemovalWindow = nullptr;
+} // namespace
+
 TfmMainBase::TfmMainBase(QWidget* parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("fmMainBase"));
+    gCloudRemovalWindow = this;
+    SetCloudRemovalHandler([this](TRootItem* root, const std::vector<TDataItem*>& items) {
+        RemoveCloudRemovals(root, items);
+    });
 }
 
 TfmMainBase::~TfmMainBase()
 {
+    if (gCloudRemovalWindow == this) {
+        gCloudRemovalWindow = nullptr;
+        SetCloudRemovalHandler(nullptr);
+    }
     // A product window has run it from its own destructor already.
     FormDestroy();
     // The program's scanners go with this window, also when it was never
@@ -251,6 +265,9 @@ void TfmMainBase::CreateControls()
     };
     acShowEmptyFolders = makeAction("acShowEmptyFolders", "Show Empty Folders");
     acShowAlphabetBar = makeAction("acShowAlphabetBar", "Show Alphabet Bar");
+    // Its caption says what it does ("Show" or "Hide"): a tick beside "Hide
+    // Alphabet Bar" would read as the bar hidden.
+    acShowAlphabetBar->setCheckable(false);
     acListView = makeAction("acListView", "List");
     acThumbnailView = makeAction("acThumbnailView", "Thumbnails");
     acCoverFlow = makeAction("acCoverFlow", "Cover Flow");

@@ -711,9 +711,15 @@ public:
     // After comics left the collection: the lists and views built again, the
     // state put back and sync unblocked.
     void EndListRebuild();
+    // The same without touching the sync's blocking.
+    void RebuildListViews();
     void RemoveFromCollection(TDataItem* item);
-    // The items leave every list of the collection in one pass over each.
-    void RemoveFromCollection(const std::vector<TDataItem*>& items);
+    // The items leave every list of the collection in one pass over each;
+    // recorded for the sync unless the cloud removed them itself.
+    void RemoveFromCollection(const std::vector<TDataItem*>& items, bool recordForSync = true);
+    // Comics the cloud removed (a sync, on this thread): out of the views
+    // before they are freed, then the views built again.
+    void RemoveCloudRemovals(TRootItem* root, const std::vector<TDataItem*>& items);
     // The callback of the edit cycle (see TGetEditItemCallback).
     virtual void GetEditItem(TGetAction action, TDataItem*& item, bool& nextAllowed, bool& previousAllowed);
     // Every editable item of the current list, in list order.

@@ -233,7 +233,8 @@ void TfmMainBase::ShowPageInBrowser(const QString& page)
     if (bytes.size() > kMaxInMemoryPageBytes / 3 && bytes.toPercentEncoding().size() > kMaxInMemoryPageBytes) {
         // The engine takes no larger page from memory.
         QFile file(BrowserPageFileName());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
+        if (!file.fileName().isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && file.write(bytes) == bytes.size()) {
             file.close();
             mDetailsView->Navigate(QUrl::fromLocalFile(file.fileName()));
         }

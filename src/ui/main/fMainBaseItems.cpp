@@ -566,6 +566,12 @@ void TfmMainBase::RemoveItems(const TDataRefList& items)
 
 void TfmMainBase::EndListRebuild()
 {
+    RebuildListViews();
+    BlockSync(false, false);
+}
+
+void TfmMainBase::RebuildListViews()
+{
     RefreshCollectionTree();
     SetListValid(true);
     RefreshListTree();
@@ -574,7 +580,24 @@ void TfmMainBase::EndListRebuild()
     UpdateInterface();
     UpdateInfoPanel();
     UpdateWindowCaption();
-    BlockSync(false, false);
+}
+
+void TfmMainBase::RemoveCloudRemovals(TRootItem* root, const std::vector<TDataItem*>& items)
+{
+    if (!root || root != Root()) {
+        if (root)
+            root->RemoveItems(items, false);
+        return;
+    }
+    // As a removal of the person's own, but not recorded for the sync, and
+    // with the sync's blocking left as it is (the sync itself runs).
+    SaveState();
+    LockState();
+    SetListValid(false);
+    RemoveFromCollection(items, false);
+    if (TDataRefList* current = CurrentList())
+        current->Clear();
+    RebuildListViews();
 }
 
 void TfmMainBase::RemoveFromCollection(TDataItem* item)
@@ -582,7 +605,7 @@ void TfmMainBase::RemoveFromCollection(TDataItem* item)
     RemoveFromCollection(std::vector<TDataItem*>{item});
 }
 
-void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items)
+void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items, bool recordForSync)
 {
     TRootItem* root = Root();
     std::unordered_set<const TDataItem*> doomed;
@@ -595,8 +618,8 @@ void TfmMainBase::RemoveFromCollection(const std::vector<TDataItem*>& items)
     if (TDataRefList* current = CurrentList())
         current->RemoveIf(isDoomed);
     // The collection's own steps (loans, lists, the sync's removal list).
-    root->RemoveItems(items, true);
+    root->RemoveItems(items, recordForSync);
     // Each removed comic is one local change for the sync status.
-    for (std::size_t i = 0; i < doomed.size(); ++i)
+    for (std::size_t i = 0; recordForSync && i < doomed.size(); ++i)
         PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }

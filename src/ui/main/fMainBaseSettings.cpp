@@ -96,7 +96,6 @@ void TfmMainBase::LoadMainSettings()
     mShowEmptyFolders = ini.ReadBool(kMain, QStringLiteral("Show Empty Folders"), false);
     acShowEmptyFolders->setChecked(mShowEmptyFolders);
     mShowAlphabetBar = ini.ReadBool(kMain, QStringLiteral("Show Alphabet Bar"), true);
-    acShowAlphabetBar->setChecked(mShowAlphabetBar);
 
     mChartSortMode = TChartSortMode(InRange(ini.ReadInteger(kMain, QStringLiteral("ChartSortOrder"), 0), 0, 1, 0));
     mChartType = InRange(ini.ReadInteger(kMain, QStringLiteral("ChartType"), 0), 0, 1, 0);
@@ -129,7 +128,7 @@ void TfmMainBase::SaveMainSettings()
     ini.WriteInteger(kMain, QStringLiteral("SingleFolderPresetID"), mSingleFolderPresetID);
     ini.WriteInteger(kMain, QStringLiteral("CollectionStatusFilter"), mCollectionStatusFilterIndex);
     ini.WriteBool(kMain, QStringLiteral("Show Empty Folders"), acShowEmptyFolders->isChecked());
-    ini.WriteBool(kMain, QStringLiteral("Show Alphabet Bar"), acShowAlphabetBar->isChecked());
+    ini.WriteBool(kMain, QStringLiteral("Show Alphabet Bar"), mShowAlphabetBar);
     ini.WriteInteger(kMain, QStringLiteral("ChartSortOrder"), int(mChartSortMode));
     ini.WriteInteger(kMain, QStringLiteral("ChartType"), mChartType);
     ini.WriteInteger(kMain, QStringLiteral("ChartField"), mStatsFieldID);

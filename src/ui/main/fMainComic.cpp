@@ -243,10 +243,12 @@ void TfmMain::acBatchAddExecute()
         RefreshList();
         return;
     }
-    // Copies never take the prepared comic's id: each gets a fresh one.
+    // Each copy is a whole copy of what was typed (series, stories, lists),
+    // never with the prepared comic's id: each gets a fresh one.
     auto addCopy = [&](int issue, TCollectionStatus status) {
-        auto* copy = static_cast<TComic*>(root->ItemList()->AddNew());
-        copy->CopyFrom(comic, false, false);
+        std::unique_ptr<TDataItem> made = comic->Copy(root, root->ItemList(), false, false);
+        auto* copy = static_cast<TComic*>(made.get());
+        root->ItemList()->AddOwned(std::move(made));
         copy->SetIssueNr(issue);
         copy->SetCollectionStatus(status);
         giveIndex(copy);

@@ -423,6 +423,12 @@ void TfmMain::acEditLookupListsExecute()
     ActivateScannerInput();
 }
 
+QString TfmMain::EditValueCaption(TDataField* field) const
+{
+    // "Edit Series", two words.
+    return FormText(QStringLiteral("IDS_26"), QStringLiteral("Edit")) + QLatin1Char(' ') + field->CaptionName();
+}
+
 void TfmMain::acEditLookupItemFromTreeExecute()
 {
     if (!mViews)
@@ -437,7 +443,7 @@ void TfmMain::acEditLookupItemFromTreeExecute()
     TDataField* field = preset->getItem(index)->Field();
     DeactivateScannerInput();
     if (OpenLookupItemDialog(field, static_cast<TLookupItem*>(handle->Item()),
-                             FormText(QStringLiteral("IDS_26"), QStringLiteral("Edit")) + field->CaptionName())) {
+                             EditValueCaption(field))) {
         SaveDatabase();
         RefreshCollectionTree();
     }
@@ -459,7 +465,7 @@ void TfmMain::acEditLookupItemFromListExecute()
     TDataField* field = preset->getItem(index)->Field();
     DeactivateScannerInput();
     if (OpenLookupItemDialog(field, static_cast<TLookupItem*>(handle->Item()),
-                             FormText(QStringLiteral("IDS_26"), QStringLiteral("Edit")) + field->CaptionName())) {
+                             EditValueCaption(field))) {
         RefreshCollectionTree();
         SaveDatabase();
     }

@@ -375,7 +375,15 @@ void TfmMainBase::BuildFilterMenu()
         entry->setData(i + 1);
         entry->setCheckable(true);
         entry->setChecked(current && current->Name() == filter->Name());
-        connect(entry, &QAction::triggered, this, [this, i] { miFilterClick(i + 1); });
+        // Unticking the filter in force switches the filters off.
+        connect(entry, &QAction::triggered, this, [this, i](bool ticked) {
+            if (ticked || !acEnableFilter) {
+                miFilterClick(i + 1);
+                return;
+            }
+            acEnableFilter->setChecked(false);
+            acEnableFilterExecute();
+        });
     }
 }
 

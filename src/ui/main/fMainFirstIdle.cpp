@@ -334,11 +334,13 @@ void TfmMainBase::PrepareSyncProcess(TAutoSyncThread& thread)
     // until the window has attached the bytes.
     auto deliver = [this](bool front) {
         return [this, front](const QByteArray& bytes, int id) {
-            auto attach = [this, front, bytes, id] { WriteDownloadedCover(bytes, id, front); };
+            bool stored = false;
+            auto attach = [this, front, bytes, id, &stored] { stored = WriteDownloadedCover(bytes, id, front); };
             if (QThread::currentThread() == this->thread())
                 attach();
             else
                 QMetaObject::invokeMethod(this, attach, Qt::BlockingQueuedConnection);
+            return stored;
         };
     };
     thread.SetCoverCallbacks(deliver(true), deliver(false));
@@ -360,12 +362,13 @@ bool TfmMainBase::WriteDownloadedCover(const QByteArray& bytes, int itemId, bool
     if (!item)
         return false;
     if (bytes.isEmpty()) {
-        // Nothing came: the cover the item has stays, only the upload flag goes.
+        // Nothing came: the cover the item has stays, only the upload flag
+        // goes; the cover is still owed.
         if (front)
             item->SetShouldUploadUserFrontCover(false);
         else
             item->SetShouldUploadUserBackCover(false);
-        return true;
+        return false;
     }
     // A reply declaring a giant picture is refused from its header, before
     // the thumbnail would decode it here; the item keeps the cover it had.
@@ -398,5 +401,11 @@ bool TfmMainBase::WriteDownloadedCover(const QByteArray& bytes, int itemId, bool
     } else {
         item->SetBackImageFile(fileName);
     }
+    // Mended: the comic counts as modified, so the cover's name is saved
+    // with the collection; it came from the cloud, so the cloud's mark stays
+    // as it was.
+    const bool dirty = item->Dirty();
+    item->Modify();
+    item->SetDirty(dirty);
     return true;
 }

@@ -124,8 +124,12 @@ QAction* TfmMain::MenuCommand(const QString& name, const QString& caption, const
         // Every command of the menus has its action; a name without one is a
         // fault of the window's make-up, not an entry to show.
         qWarning("No action for the menu command %s (%s)", qPrintable(own), qPrintable(caption));
-        Q_UNUSED(keys);
         return nullptr;
+    }
+    // The key the menu shows is the command's key (Ctrl+P prints); a key the
+    // command has already stays.
+    if (!keys.isEmpty() && action->shortcut().isEmpty()) {
+        action->setShortcut(keys);
     }
     if (action->icon().isNull())
         if (const auto icon = ThemeIcons().find(own); icon != ThemeIcons().end())

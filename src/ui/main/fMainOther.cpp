@@ -719,7 +719,7 @@ void TfmMain::cmdExportTesselClick()
                                                 "of your own first.")));
     } else if (!IsSignedIn()) {
         ShowInfoMessage(LangText(QStringLiteral("strCloudSyncNotLoggedIn"),
-                                 QStringLiteral("Please sign in to your online account first (Tools > Options).")));
+                                 QStringLiteral("Please sign in to your online account first (Tools > Online Account).")));
     } else {
         SaveState();
         OpenCloudSync();
@@ -734,7 +734,14 @@ void TfmMain::cmdExportTesselClick()
 
 bool TfmMain::OpenTesselSync()
 {
-    return TfmSyncComicTessel::OpenForm(mListType, this);
+    // The lists show the collection while the dialog is open; a download may
+    // remove comics, so from just before it no row is drawn from them, and
+    // the views are built again afterwards.
+    return TfmSyncComicTessel::OpenForm(mListType, this, [this] {
+        SetListValid(false);
+        if (TDataRefList* current = CurrentList())
+            current->Clear();
+    });
 }
 
 void TfmMain::cmdSyncTesselClick()
@@ -742,13 +749,8 @@ void TfmMain::cmdSyncTesselClick()
     if (!Root())
         return;
     BlockSync(true, false);
-    // A download may remove comics: no row of the lists is drawn from them
-    // while the sync runs, and the views are built again afterwards.
     SaveState();
     LockState();
-    SetListValid(false);
-    if (TDataRefList* current = CurrentList())
-        current->Clear();
     OpenTesselSync();
     EndListRebuild();
 }

@@ -117,7 +117,11 @@ bool TfmMain::OpenIPodExport(TDataRefList* selection)
 {
     // Grouped by series, each series by issue number.
     TComicIPodProcess process(this);
-    return TfmExportIPod::OpenForm(selection, &process, 10, 38, 1, int(CollectionStatusFilter()), this);
+    // No automatic sync changes the collection while it is written out.
+    BlockSync(true, false);
+    const bool done = TfmExportIPod::OpenForm(selection, &process, 10, 38, 1, int(CollectionStatusFilter()), this);
+    BlockSync(false, false);
+    return done;
 }
 
 QString TfmMain::DefaultPrinterName() const

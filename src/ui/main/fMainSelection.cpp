@@ -261,10 +261,13 @@ void TfmMainBase::OpenPhoneExport(const TDataRefList* items)
     TDataRefList selection(nullptr, nullptr);
     for (int i = 0; items && i < items->Count(); ++i)
         selection.Add(items->getItem(i));
+    // No automatic sync changes the collection while it is written out.
+    BlockSync(true, false);
     TfmSynciPhone::OpenForm(items ? &selection : nullptr, 2, this,
                             [this](TiPhoneProcess& process, bool& goingOn, bool& force) {
                                 return ReportPhoneExport(process, goingOn, force);
                             });
+    BlockSync(false, false);
 }
 
 bool TfmMainBase::ReportPhoneExport(TiPhoneProcess& process, bool& goingOn, bool& force)

@@ -102,9 +102,18 @@ void TfmMainBase::CreateCollectionTabs()
         mEditCollection = nullptr;
     });
     connect(cmdRemoveCollection, &QAction::triggered, this, [this] { cmdRemoveCollectionClick(); });
-    connect(cmdManageCollections, &QAction::triggered, this, [this] { OpenManageCollections(); });
-    cmdChangeCollection = new QMenu(QStringLiteral("Move to other collection"), this);
-    cmdChangeCollection->setObjectName(QStringLiteral("cmdChangeCollection"));
+    // A new or renamed collection shows in the tabs and the move menu at once.
+    connect(cmdManageCollections, &QAction::triggered, this, [this] {
+        if (OpenManageCollections())
+            RefreshCollectionTabs();
+    });
+    // One menu of that name: the menu bar and the item menu find it by name,
+    // and a second one would stay empty there.
+    cmdChangeCollection = findChild<QMenu*>(QStringLiteral("cmdChangeCollection"));
+    if (!cmdChangeCollection) {
+        cmdChangeCollection = new QMenu(QStringLiteral("Move to other collection"), this);
+        cmdChangeCollection->setObjectName(QStringLiteral("cmdChangeCollection"));
+    }
 }
 
 void TfmMainBase::RefreshCollectionTabs()

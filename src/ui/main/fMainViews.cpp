@@ -160,6 +160,8 @@ void TfmMainBase::acEnableFilterExecute()
         RestoreState(current, true, true);
         UpdateInterface();
     }
+    // The saved filters' ticks follow the switch.
+    BuildFilterMenu();
     CalcStats(mGroupFieldPreset, true, true);
 }
 
@@ -243,7 +245,6 @@ void TfmMainBase::SetAlphabetBarVisible(bool visible)
 {
     if (!pnAlphabetBar || visible == !pnAlphabetBar->isHidden())
         return;
-    acShowAlphabetBar->setChecked(visible);
     mShowAlphabetBar = visible;
     pnAlphabetBar->setVisible(visible);
     acShowAlphabetBar->setText(LangText(QStringLiteral("strShowAlphabetBar"), QStringLiteral("Show Alphabet Bar")));
@@ -648,5 +649,6 @@ void TfmMainBase::ConnectArrangeHooks(TMainViewsHooks& hooks)
     };
     hooks.RefreshAlphabetBar = [this] { RefreshAlphabetBar(); };
     hooks.RebuildCollectionTabs = [this] { RefreshCollectionTabs(); };
+    hooks.FilterEnabled = [this] { return mActiveFilterEnabled; };
     hooks.CalcStats = [this](int groupPreset) { CalcStats(groupPreset, false, false); };
 }

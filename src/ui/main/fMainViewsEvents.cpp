@@ -28,8 +28,8 @@ void TfmMain::ConnectViewEvents()
     hooks.SelectAll = [this] {
         if (QAction* selectAll = Command(QStringLiteral("acSelectAll")); selectAll && selectAll->isEnabled())
             selectAll->trigger();
-        else if (QAbstractItemView* view = qobject_cast<QAbstractItemView*>(ViewControl(mViews->mCurrentView)))
-            view->selectAll();
+        else
+            mViews->SelectAllItems();
     };
     hooks.CanDragItem = [this](TDataObject* item) { return !InEditMode() && CanDragItem(item); };
     hooks.FolderDragOver = [this](TDataObject* folder) {
@@ -45,6 +45,9 @@ void TfmMain::ConnectViewEvents()
             menu->popup(at);
     };
     hooks.ShowTreeFolderMenu = [this](TDataObject* folder, const QPoint& at) {
+        // The right click may have just selected the folder: its commands
+        // follow before the menu shows.
+        UpdateInterface();
         UpdateMarkCompletedCaption(dynamic_cast<TDataItem*>(folder));
         if (auto* menu = findChild<QMenu*>(QStringLiteral("pmTreeLookupItem")))
             menu->popup(at);
@@ -183,11 +186,15 @@ void TfmMain::ApplyEditMode()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TDataItem* focused = GetCurrentItem();
-    // Entering edit mode keeps the cell the person was on.
-    const int focusedColumn = mViews->tlMain->currentIndex().column();
-    if (Prefs && Prefs->MainSelectionMode()) {
-        // The check column is shown only outside edit mode.
-        mViews->mSelectionMode = InSelectionMode();
+    // Entering edit mode keeps the cell the person was on: its field, since
+    // the check column comes and goes and the columns shift with it.
+    const std::optional<TListColumn> focusedColumn = mViews->ListColumnAt(mViews->tlMain->currentIndex().column());
+    if (Prefs && Prefs->MainSelectionMode() && (editing || mSelectionModeBeforeEdit)) {
+        // The check column goes in edit mode and comes back after it only
+        // when it showed before: the list looks as it did.
+        if (editing)
+            mSelectionModeBeforeEdit = mViews->mSelectionMode;
+        mViews->mSelectionMode = editing ? false : mSelectionModeBeforeEdit;
         mViews->UpdateListViewColumns(false);
         mViews->RefreshListAndTree();
     }
@@ -201,10 +208,11 @@ void TfmMain::ApplyEditMode()
     mViews->RefreshListAndTree();
     SetListValid(true);
     mViews->RestoreState(focused, true, !(Prefs && Prefs->AfterEditStayInFolder()));
-    if (editing && focusedColumn > 0) {
+    const int column = editing && focusedColumn ? mViews->ListColumnOf(*focusedColumn) : -1;
+    if (column > 0) {
         const QModelIndex row = mViews->tlMain->currentIndex();
-        if (row.isValid() && focusedColumn < mViews->tlMain->model()->columnCount(row.parent()))
-            mViews->tlMain->selectionModel()->setCurrentIndex(row.siblingAtColumn(focusedColumn),
+        if (row.isValid())
+            mViews->tlMain->selectionModel()->setCurrentIndex(row.siblingAtColumn(column),
                                                             QItemSelectionModel::ClearAndSelect);
     }
     mViews->tlMain->viewport()->update();

@@ -821,7 +821,9 @@ bool TfmPrintItems::EnsurePrintDestination()
 {
     if (mPrinter.outputFormat() != QPrinter::PdfFormat || !mPrinter.outputFileName().isEmpty())
         return true;
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF File"), QString(),
+    // Asked each time, from the last file: a second printout never
+    // overwrites the first without a word (the dialog asks before it does).
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Print to PDF File"), mLastPdfFile,
                                                       QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty())
         return false;
@@ -884,6 +886,10 @@ bool TfmPrintItems::DoPrintItems(bool preview)
         },
         layout);
     mPrintProcess->mList = nullptr;
+    if (!preview && mPrinter.outputFormat() == QPrinter::PdfFormat) {
+        mLastPdfFile = mPrinter.outputFileName();
+        mPrinter.setOutputFileName(QString());
+    }
     Trace(QStringLiteral("DoPrint - end"));
     return printed;
 }

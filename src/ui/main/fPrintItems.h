@@ -195,6 +195,8 @@ private:
     TMainSortFields mMainSortFields;
     std::unique_ptr<TPrintHtmlProcess> mPrintProcess;
     QPrinter mPrinter{QPrinter::HighResolution};
+    // The PDF file of the last printout, where the next one's question starts.
+    QString mLastPdfFile;
     QMenu* mTemplateMenu = nullptr;
     QVBoxLayout* mListDetails = nullptr;
     QVBoxLayout* mThumbsDetails = nullptr;

@@ -9,7 +9,9 @@
 #include "ui/common/cAppSkins.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QStyle>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -297,6 +299,39 @@ void TInstantSearchBase::HideInstantSearchPopup(bool restore)
         WriteEditor(text);
         FocusEditor();
     }
+}
+
+int TInstantSearchBase::ContentWidth(const QString& searchText) const
+{
+    const QFont font = mGrid ? mGrid->font() : QFont();
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics plain(font);
+    const QFontMetrics heavy(bold);
+    // The margins and the cover the delegate paints beside the texts.
+    const int itemHeight = ScaleByDPI(mItemHeight);
+    const int cover = mView == TInstantSearchView::SingleLine ? 0 : (itemHeight - ScaleByDPI(6)) * 2 / 3 + ScaleByDPI(6);
+    const int countCell = OnDrawCountCell ? ScaleByDPI(kCountCellWidth) + ScaleByDPI(2) : 0;
+    int widest = 0;
+    if (mDataSource) {
+        const int role = TcxInstantSearchDataSourceBase::kTagRole;
+        for (int row = 0; row < mDataSource->rowCount(); ++row) {
+            const QModelIndex index = mDataSource->index(row);
+            const QString count = index.data(role + InstantSearchTag::kCount).toString();
+            const int countWidth = count.isEmpty() ? 0 : plain.horizontalAdvance(count) + ScaleByDPI(6);
+            const int text = std::max(heavy.horizontalAdvance(index.data(role + InstantSearchTag::kTitle).toString()),
+                                      plain.horizontalAdvance(index.data(role + InstantSearchTag::kBottom).toString()));
+            widest = std::max(widest, cover + text + countWidth + countCell);
+        }
+    }
+    const QString link = FormatMessageTemplate(
+        LangText(QStringLiteral("strAddAutoInstantShowResults"), QStringLiteral("Show all results for \"%s\"")),
+        {searchText});
+    QFont underlined = mSearchStringLabel ? mSearchStringLabel->font() : font;
+    underlined.setUnderline(true);
+    widest = std::max(widest, QFontMetrics(underlined).horizontalAdvance(link) + ScaleByDPI(6));
+    // The cells' and the frame's margins, and room for a scroll bar.
+    return widest + ScaleByDPI(8) + 2 + (mGrid ? mGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
 }
 
 void TInstantSearchBase::ShowPopupAt(const QPoint& topLeftInParent, int width, int height, int gridHeight)

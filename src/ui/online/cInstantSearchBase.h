@@ -185,6 +185,9 @@ protected:
     void ShowPopupAt(const QPoint& topLeftInParent, int width, int height, int gridHeight);
     QWidget* PopupParent() const { return mPopupParent; }
     int PopupWidthSetting() const { return mPopupWidth; }
+    // The width the popup's texts need whole: each card's cover, title, line
+    // below and count, and the "Show all results" link for the text.
+    int ContentWidth(const QString& searchText) const;
     // Whether the controller watches the application's mouse clicks itself
     // (hosts with their own application filter call HandleInstantSearchMouseClick).
     void SetWatchApplicationClicks(bool on) { mWatchApplicationClicks = on; }

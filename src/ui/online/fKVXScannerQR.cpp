@@ -277,14 +277,23 @@ void TfmKVXScannerQR::FormShow()
 
 void TfmKVXScannerQR::StartTasks()
 {
+    // The failure of the download picture's request, read once it is done.
+    auto failure = std::make_shared<std::atomic<int>>(HttpError::kNone);
     mTasks->Run(
         this,
-        [](THttpClient& client) {
+        [failure](THttpClient& client) {
             client.SetContentType(QString());
             const THttpResponse response = client.Get(KVXScanner::DownloadQRUrl());
+            if (!response.Ok())
+                *failure = response.mErrorCode ? response.mErrorCode : StatusCodeFromLine(response.mStatusLine);
             return response.Ok() ? response.BodyText().trimmed() : QString();
         },
-        [this](const QString& text) { ShowPicture(imQRDownload, text.toLatin1(), mDownloadLoaded); }, mTasks);
+        [this, failure](const QString& text) {
+            ShowPicture(imQRDownload, text.toLatin1(), mDownloadLoaded);
+            if (!mClosed && !mDownloadLoaded)
+                ShowPictureMissing(imQRDownload, *failure);
+        },
+        mTasks);
     if (SignedIn()) {
         const QString queue = mQueue;
         mTasks->Run(
@@ -305,6 +314,15 @@ void TfmKVXScannerQR::ShowPicture(TQRView* view, const QByteArray& base64, bool&
         return;
     view->SetPicture(image);
     loaded = true;
+}
+
+void TfmKVXScannerQR::ShowPictureMissing(TQRView* view, int errorCode)
+{
+    // A blank pane says nothing: the cover says why the picture is missing.
+    const QString reason = errorCode != HttpError::kNone ? HttpFailureReason(errorCode)
+                                                         : Text("strNoPicture", "the service sent no picture");
+    view->Cover()->setText(Text("strPictureMissing", "The picture could not be loaded (%s).").replace(QStringLiteral("%s"), reason));
+    SetCovered(view, true);
 }
 
 void TfmKVXScannerQR::TokenReceived(const QString& token)

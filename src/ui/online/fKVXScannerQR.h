@@ -54,6 +54,8 @@ private:
     void FormShow();
     void StartTasks();
     void ShowPicture(TQRView* view, const QByteArray& base64, bool& loaded);
+    // The picture did not come: its cover says why.
+    void ShowPictureMissing(TQRView* view, int errorCode);
     void TokenReceived(const QString& token);
     void SetCovered(TQRView* view, bool covered);
     bool SignedIn() const;

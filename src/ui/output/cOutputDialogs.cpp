@@ -221,9 +221,12 @@ QHBoxLayout* FileRow(QWidget* parent, QLineEdit*& edit, const QString& editName,
                      const QString& browseName)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("&File:"), parent));
+    auto* label = new QLabel(QStringLiteral("&File:"), parent);
+    row->addWidget(label);
     edit = new QLineEdit(parent);
     edit->setObjectName(editName);
+    // The label's key goes to the field (without a buddy "&" would show).
+    label->setBuddy(edit);
     row->addWidget(edit, 1);
     browse = new QPushButton(QStringLiteral("..."), parent);
     browse->setObjectName(browseName);

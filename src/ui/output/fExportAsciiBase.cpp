@@ -89,6 +89,12 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
     ckIncludeFieldNames = new QCheckBox(QStringLiteral("&Include Field Names on First Row"), this);
     ckIncludeFieldNames->setObjectName(QStringLiteral("ckIncludeFieldNames"));
     optionRow->addWidget(ckIncludeFieldNames);
+    ckProtectFormulas = new QCheckBox(QStringLiteral("&Protect Cells From Spreadsheet Formulas"), this);
+    ckProtectFormulas->setObjectName(QStringLiteral("ckProtectFormulas"));
+    ckProtectFormulas->setToolTip(
+        QStringLiteral("Values starting with =, +, - or @ get a leading apostrophe, so a spreadsheet shows them "
+                       "as text instead of running them. The import removes the apostrophe again."));
+    optionRow->addWidget(ckProtectFormulas);
     optionRow->addStretch();
     btFields = new QPushButton(QStringLiteral("&Fields..."), this);
     btFields->setObjectName(QStringLiteral("btFields"));
@@ -109,6 +115,7 @@ TfmExportAsciiBase::TfmExportAsciiBase(const TExportSource& source, QWidget* own
     for (QButtonGroup* group : {rgTextQualifier, rgDelimiter, rgEnter, rgEncoding})
         connect(group, &QButtonGroup::idClicked, this, [this] { UpdatePreview(); });
     connect(ckIncludeFieldNames, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
+    connect(ckProtectFormulas, &QCheckBox::toggled, this, [this] { UpdatePreview(); });
     for (QRadioButton* button : {rbAll, rbSelection, rbSortMainScreen, rbSortCustom})
         connect(button, &QRadioButton::toggled, this, [this](bool on) {
             if (!on)
@@ -160,6 +167,7 @@ void TfmExportAsciiBase::LoadSettings()
     Check(rgDelimiter, ReadInteger(kSection, QStringLiteral("Delimiter"), 0));
     Check(rgTextQualifier, ReadInteger(kSection, QStringLiteral("TextQualifier"), 0));
     ckIncludeFieldNames->setChecked(ReadBool(kSection, QStringLiteral("IncludeFieldNames"), false));
+    ckProtectFormulas->setChecked(ReadBool(kSection, QStringLiteral("ProtectFormulas"), true));
     (ReadBool(kSection, QStringLiteral("Use Custom Sort Order"), false) ? rbSortCustom : rbSortMainScreen)->setChecked(true);
     Check(rgEnter, ReadInteger(kSection, QStringLiteral("ReplaceEnter"), 0));
     const int codePage = ReadInteger(kSection, QStringLiteral("Encoding"), kUtf16CodePage);
@@ -174,6 +182,7 @@ void TfmExportAsciiBase::SaveSettings()
     WriteInteger(kSection, QStringLiteral("Delimiter"), CheckedId(rgDelimiter));
     WriteInteger(kSection, QStringLiteral("TextQualifier"), CheckedId(rgTextQualifier));
     WriteBool(kSection, QStringLiteral("IncludeFieldNames"), ckIncludeFieldNames->isChecked());
+    WriteBool(kSection, QStringLiteral("ProtectFormulas"), ckProtectFormulas->isChecked());
     WriteBool(kSection, QStringLiteral("Use Custom Sort Order"), rbSortCustom->isChecked());
     WriteInteger(kSection, QStringLiteral("ReplaceEnter"), CheckedId(rgEnter));
     const int encoding = CheckedId(rgEncoding);
@@ -213,6 +222,7 @@ void TfmExportAsciiBase::ApplySettings()
                                                                                : TExportEncoding::Utf16LE;
     exporter.mFileName = edFileName->text();
     exporter.mIncludeFieldNames = ckIncludeFieldNames->isChecked();
+    exporter.mProtectFormulas = ckProtectFormulas->isChecked();
     FillItemList(mSource, rbSelection->isChecked(), *mItems);
     if (auto* order = dynamic_cast<TSortFieldRefList*>(GetActiveSortFields()); order && order->Count() > 0)
         mItems->Sort(order);

@@ -40,6 +40,7 @@ public:
     QButtonGroup* rgEnter;
     QButtonGroup* rgEncoding;
     QCheckBox* ckIncludeFieldNames;
+    QCheckBox* ckProtectFormulas;
     QRadioButton* rbSortMainScreen;
     QRadioButton* rbSortCustom;
     QLabel* laSortMainScreen;

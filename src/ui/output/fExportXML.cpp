@@ -4,6 +4,7 @@
 #include "output/OutputTexts.h"
 #include "output/cXmlProcess.h"
 #include "services/MessageDialogs.h"
+#include "services/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +82,11 @@ void TfmExportXML::btOKClick()
     if (mSource.root) {
         TXmlProcess process(this, mSource.root);
         process.mList = &items;
-        process.DoCreateXML(fileName);
+        if (process.DoCreateXML(fileName))
+            ShowInfoMessage(FormatMessageTemplate(
+                FillNumbers(OutputText(QStringLiteral("strItemsExportedTo"), QStringLiteral("%d Items exported to \"%s\"")),
+                            {items.Count()}),
+                {QDir::toNativeSeparators(fileName)}));
     }
     accept();
 }

@@ -93,8 +93,10 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
 
     auto* destination = Named(new QGroupBox(QStringLiteral("Destination"), general), "gbDestination");
     auto* destinationLayout = new QGridLayout(destination);
-    destinationLayout->addWidget(new QLabel(QStringLiteral("&Folder"), destination), 0, 0);
+    auto* folderLabel = new QLabel(QStringLiteral("&Folder"), destination);
+    destinationLayout->addWidget(folderLabel, 0, 0);
     edFolderName = Named(new QLineEdit(destination), "edFolderName");
+    folderLabel->setBuddy(edFolderName);
     destinationLayout->addWidget(edFolderName, 0, 1);
     btBrowse = Named(new QPushButton(QStringLiteral("..."), destination), "btBrowse");
     destinationLayout->addWidget(btBrowse, 0, 2);
@@ -258,8 +260,15 @@ TfmExportXSL::TfmExportXSL(const TExportSource& source, int defaultAZSortFieldID
     connect(cbIndex, &QComboBox::activated, this, [this](int index) {
         const int entry = cbIndex->itemData(index).toInt();
         const auto& templates = TemplateList().Templates();
-        if (entry >= 0 && entry < int(templates.size()))
-            mIndexTemplateName = templates[std::size_t(entry)]->mXMLFilename;
+        if (entry >= 0 && entry < int(templates.size())) {
+            const TTemplate& chosen = *templates[std::size_t(entry)];
+            mIndexTemplateName = chosen.mXMLFilename;
+            // A template's looks are its consecutive entries, in order.
+            const int look = index - cbIndex->findData(entry);
+            mIndexCSSName = look >= 0 && look < int(chosen.mStyleSheetList.size())
+                                ? chosen.mStyleSheetList[std::size_t(look)]->mFilename
+                                : QString();
+        }
         UpdateControls();
     });
     connect(btBrowse, &QPushButton::clicked, this, [this] {
@@ -324,6 +333,7 @@ void TfmExportXSL::LoadSettings()
     mIndexTemplateName = ReadString(kSection, QStringLiteral("Index Template2"), QStringLiteral("exportindex_item_standard.cti"));
     if (TTemplate* stored = TemplateList().getTemplateByName(mIndexTemplateName); stored && !QFileInfo::exists(stored->FileName()))
         mIndexTemplateName.clear();
+    mIndexCSSName = ReadString(kSection, QStringLiteral("Index CSS Name"), QString());
     (ReadBool(kSection, QStringLiteral("UseListTemplate"), false) ? rbSelectFromList : rbCustomize)->setChecked(true);
     (ReadBool(kSection, QStringLiteral("UseCustomTemplate"), false) ? rbCustomTemplate : rbThumbnailTemplate)->setChecked(true);
     ckListIncludeCoverThumbnail->setChecked(ReadBool(kSection, QStringLiteral("Create Thumbnails"), false));
@@ -366,6 +376,7 @@ void TfmExportXSL::SaveSettings()
     SavePlacement(this);
     WriteString(kSection, QStringLiteral("Export Folder"), edFolderName->text());
     WriteString(kSection, QStringLiteral("Index Template2"), mIndexTemplateName);
+    WriteString(kSection, QStringLiteral("Index CSS Name"), mIndexCSSName);
     WriteBool(kSection, QStringLiteral("UseListTemplate"), rbSelectFromList->isChecked());
     WriteBool(kSection, QStringLiteral("UseCustomTemplate"), rbCustomTemplate->isChecked());
     WriteBool(kSection, QStringLiteral("Create Thumbnails"), ckListIncludeCoverThumbnail->isChecked());
@@ -473,7 +484,7 @@ void TfmExportXSL::FillTemplateChoices()
     TTemplateList& list = TemplateList();
     const QString customName = list.getCustomTemplateFilename(GetListType(), kTemplateTypeExportIndex);
     FillTemplateCombo(cbIndex, list, {AppName(), kTemplateTypeExportIndex, GetListType(), customName},
-                      mIndexTemplateName, list.ExportDetailsCSSFileName());
+                      mIndexTemplateName, mIndexCSSName);
     TTemplate* stored = mIndexTemplateName.isEmpty() ? nullptr : list.getTemplateByName(mIndexTemplateName);
     if (!stored) {
         cbIndex->setCurrentIndex(-1);
@@ -602,6 +613,10 @@ void TfmExportXSL::Export()
     process.mList = mItems.get();
     process.mSortField = order.Count() > 0 ? order.getItem(0)->Field() : nullptr;
     process.mIndexTemplateFile = indexTemplate->FileName();
+    // The chosen look of a listed template; the one beside a generated template.
+    if (rbSelectFromList->isChecked())
+        if (const TStyleSheetItem* look = TTemplateList::getCSSByName(indexTemplate, mIndexCSSName))
+            process.mIndexCSSFile = indexTemplate->mFolderName + look->mFilename;
     process.mDetailsTemplateFile = details ? details->FileName() : QString();
     if (details && !GetDetailsCSSFileName().isEmpty())
         process.mDetailsCSSFile = details->mFolderName + GetDetailsCSSFileName();

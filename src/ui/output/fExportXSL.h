@@ -115,6 +115,8 @@ private:
 
     QString mTemplateFolder;
     QString mIndexTemplateName;
+    // The look (CSS file name) chosen for the listed index template.
+    QString mIndexCSSName;
     int mDefaultSortfieldID;
     std::unique_ptr<QMenu> mDetailsMenu;
     std::unique_ptr<TDataRefList> mItems;

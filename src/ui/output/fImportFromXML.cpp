@@ -29,8 +29,10 @@ TfmImportFromXML::TfmImportFromXML(TRootItem* root, QWidget* owner) : QDialog(ow
     setWindowTitle(QStringLiteral("Import From XML"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&XML file:"), this), 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("&XML file:"), this);
+    grid->addWidget(fileLabel, 0, 0);
     edExportFile = new QLineEdit(this);
+    fileLabel->setBuddy(edExportFile);
     edExportFile->setObjectName(QStringLiteral("edExportFile"));
     grid->addWidget(edExportFile, 0, 1);
     btBrowseImportFile = new QPushButton(QStringLiteral("..."), this);

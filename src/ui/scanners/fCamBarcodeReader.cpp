@@ -376,19 +376,53 @@ void TfmCamBarcodeReader::cbBarcodeTypePropertiesChange()
     mIgnoreEvents = false;
 }
 
+namespace {
+
+// The main symbol's length of a decoded product code, its add-on (2 or 5
+// digits, read without a gap) following it: 12 for a UPC-A, 13 for an
+// EAN-13 (ISBN and ISSN included); 0 for another length.
+int MainSymbolLength(const QString& barcode)
+{
+    switch (barcode.size()) {
+    case 12:
+    case 14:
+    case 17: return 12;
+    case 13:
+    case 15:
+    case 18: return 13;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 QString TfmCamBarcodeReader::ApplyTypeFilter(const QString& barcode, const TCamBarcodeTypes& types)
 {
+    const int main = MainSymbolLength(barcode);
     for (const TCamBarcodeType type : types) {
-        qsizetype keep = 0;
         switch (type) {
-        case TCamBarcodeType::btAll: keep = barcode.size(); break;
-        case TCamBarcodeType::btEAN13: keep = 13; break;
-        case TCamBarcodeType::btUA5: keep = 17; break;
-        case TCamBarcodeType::btUPC12: keep = 12; break;
-        case TCamBarcodeType::btISBN: keep = barcode.size() > 12 ? 13 : 10; break;
+        case TCamBarcodeType::btAll: return barcode;
+        case TCamBarcodeType::btUA5:
+            // The comic code: a UPC-A or an EAN-13 with or without its add-on,
+            // whole, so the online search looks up the very issue.
+            if (main > 0)
+                return barcode;
+            break;
+        case TCamBarcodeType::btEAN13:
+            if (main == 13)
+                return barcode.left(13);
+            break;
+        case TCamBarcodeType::btUPC12:
+            if (main == 12)
+                return barcode.left(12);
+            break;
+        case TCamBarcodeType::btISBN:
+            if (main == 13 && (barcode.startsWith(QLatin1String("978")) || barcode.startsWith(QLatin1String("979"))))
+                return barcode.left(13);
+            if (barcode.size() == 10)
+                return barcode;
+            break;
         }
-        if (keep > 0 && barcode.size() >= keep)
-            return barcode.left(keep);
     }
     return QString();
 }

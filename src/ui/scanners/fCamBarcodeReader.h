@@ -44,8 +44,9 @@ public:
     void PrepareToCleanup();
     void AttachLogger(TLogger logger);
 
-    // The barcode after the type filter: the first characters the first
-    // matching type keeps; empty when none matches.
+    // The barcode after the type filter: what the first type that reads it
+    // keeps (the comic code type a UPC-A or EAN-13 whole with its add-on,
+    // UPC and EAN their main digits); empty when no type reads it.
     static QString ApplyTypeFilter(const QString& barcode, const TCamBarcodeTypes& types);
     // The types the collection offers, in order (comics: UPC with add-on,
     // ISBN, UPC, all); all alone by default.

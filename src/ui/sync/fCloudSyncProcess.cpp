@@ -35,7 +35,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -483,19 +482,6 @@ void TfmCloudSyncProcess::SyncWithOlderProtocol(bool upload)
     };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     process->ProcessSynch(upload);
-    // What the older service held, and the changes the person left out:
-    // only comics the move carried count as in step with the cloud.
-    QSet<QString> serviceHashes;
-    for (int i = 0; i < process->TesselList().Count(); ++i)
-        serviceHashes.insert(process->TesselList().getItem(i)->TesselHash());
-    QSet<QString> carried;
-    QSet<QString> leftOut;
-    const auto collect = [&carried, &leftOut](TDataRefList& list) {
-        for (int i = 0; i < list.Count(); ++i) {
-            TDataItem* entry = list.getItem(i);
-            (entry->Marked() ? carried : leftOut).insert(entry->TesselHash());
-        }
-    };
     if (process->LastError() == 0) {
         if (process->ChangesCount() > 0) {
             bool changed = false;
@@ -506,9 +492,6 @@ void TfmCloudSyncProcess::SyncWithOlderProtocol(bool upload)
                 QApplication::restoreOverrideCursor();
                 return;
             }
-            collect(process->InsertList());
-            collect(process->UpdateList());
-            collect(process->DeleteList());
             int count = 0;
             if (upload) {
                 process->SendUpdateFile(TTesselExportProcess::TKvxTesselAction::caUpdate);
@@ -563,24 +546,22 @@ void TfmCloudSyncProcess::SyncWithOlderProtocol(bool upload)
         showError();
     if (failed)
         return;
-    // The collection is declared in step with the cloud.
+    // The collection now belongs with the cloud. Mended: it is not declared
+    // in step (the moved comics would never reach the cloud, nor the cloud's
+    // own comics arrive): it starts from the cloud's beginning with every
+    // comic marked, so the next sync brings the cloud's comics down and
+    // completes the cloud with this collection's.
     bool choice = false;
     mCloudSyncProcess->Synchronize(choice, false);
     if (mCloudSyncProcess->mLastError != ceNone)
         return;
-    root->SetUSN(mCloudSyncProcess->mUpdateCount);
+    root->SetUSN(0);
     root->SetClearCount(mCloudSyncProcess->mClearCount);
     if (Prefs)
         Prefs->SetCloudSyncDBGuid(root->DBGuid());
     root->SyncDeleteList().clear();
-    // Mended: a comic the move did not carry (left out in the report, or
-    // never known to the older service) stays marked for the next sync.
-    for (int i = 0; i < root->ItemList()->Count(); ++i) {
-        TDataItem* item = root->ItemList()->getItem(i);
-        const QString hash = item->TesselHash();
-        const bool inStep = !leftOut.contains(hash) && (carried.contains(hash) || serviceHashes.contains(hash));
-        item->SetDirty(!inStep);
-    }
+    for (int i = 0; i < root->ItemList()->Count(); ++i)
+        root->ItemList()->getItem(i)->SetDirty(true);
     save();
 }
 

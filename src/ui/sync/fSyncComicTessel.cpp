@@ -20,9 +20,10 @@ std::function<void(TfmSyncComicTessel&)>& TfmSyncComicTessel::OnOpened()
     return hook;
 }
 
-bool TfmSyncComicTessel::OpenForm(int, QWidget* owner)
+bool TfmSyncComicTessel::OpenForm(int, QWidget* owner, std::function<void()> beforeChanges)
 {
     TfmSyncComicTessel form(owner);
+    form.BeforeCollectionChanges = std::move(beforeChanges);
     return form.exec() == QDialog::Accepted;
 }
 

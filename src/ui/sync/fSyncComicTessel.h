@@ -11,8 +11,9 @@ public:
     explicit TfmSyncComicTessel(QWidget* owner);
 
     // Shows the dialog modally over the owner; true when it closed with OK.
-    // The list type is not used.
-    static bool OpenForm(int listType, QWidget* owner);
+    // The list type is not used. beforeChanges runs once just before a
+    // download changes the collection.
+    static bool OpenForm(int listType, QWidget* owner, std::function<void()> beforeChanges = {});
     // Called with the dialog shown and its sign-in done (tests drive it from here).
     static std::function<void(TfmSyncComicTessel&)>& OnOpened();
 

@@ -17,6 +17,7 @@
 #include "ui/common/fMessages.h"
 
 #include <QApplication>
+#include <utility>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -262,6 +263,8 @@ void TfmSyncTessel::Sync(bool up)
                     } else {
                         if (process->InsertList().Count() > 0 && Prefs && Prefs->ShowDownloadSettingsBeforeUpdate())
                             ShowUpdatePrefsForm();
+                        if (BeforeCollectionChanges)
+                            std::exchange(BeforeCollectionChanges, nullptr)();
                         process->ProcessUpdates(count);
                     }
                     save();

@@ -7,6 +7,7 @@
 // the reports.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -27,6 +28,9 @@ public:
 
     // One whole sync in the direction.
     void Sync(bool up);
+    // Called once just before a download changes the collection (it may
+    // remove comics): the owner lets go of what it shows of them.
+    std::function<void()> BeforeCollectionChanges;
     void RefreshAccountState();
     bool SignedIn() const { return mSignedIn; }
 

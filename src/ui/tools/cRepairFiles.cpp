@@ -189,18 +189,69 @@ void TRepairFileProcess::FindFileMatchesInFolder(const QString& baseFolder, TFil
         for (int i = 0; i < mFiles.size(); ++i)
             byName[mFiles[i].mid(LastDelimiter(mFiles[i]) + 1).toCaseFolded()].append(i);
         qsizetype done = 0;
-        for (auto& match : matches) {
+        std::vector<int> bestScores(matches.size(), 0);
+        for (std::size_t m = 0; m < matches.size(); ++m) {
+            TFileMatch& match = *matches[m];
             int best = 0;
-            for (int index : byName.value(match->Filename().toCaseFolded())) {
+            bool tied = false;
+            QString folder;
+            for (int index : byName.value(match.Filename().toCaseFolded())) {
                 const QString& file = mFiles[index];
-                const int score = match->Match(file);
+                const int score = match.Match(file);
+                const QString fileFolder = file.left(LastDelimiter(file) + 1);
                 if (score > 0 && score > best) {
                     best = score;
-                    match->SetNewFolder(file.left(LastDelimiter(file) + 1));
+                    tied = false;
+                    folder = fileFolder;
+                } else if (score > 0 && score == best && fileFolder != folder) {
+                    tied = true; // equally good folders: neither is the right one
                 }
+            }
+            match.SetTied(tied);
+            if (!tied && best > 0) {
+                match.SetNewFolder(folder);
+                bestScores[m] = best;
             }
             process.UpdateProgressBar(static_cast<int>(++done * 100 / qsizetype(matches.size())));
         }
+        GiveEachFileToOneLink(matches, bestScores);
     }
     process.ExitProcess();
+}
+
+void TRepairFileProcess::GiveEachFileToOneLink(TFileMatchList& matches, const std::vector<int>& scores)
+{
+    // A found file belongs to one old file: links of different old files
+    // proposing it keep it only for the best score, and none keep it on a tie.
+    struct TClaim {
+        int best = 0;
+        QString oldPath;
+        bool shared = false;
+    };
+    QHash<QString, TClaim> claims;
+    const auto key = [](const TFileMatch& match) { return (match.NewFolder() + match.Filename()).toCaseFolded(); };
+    const auto oldPath = [](const TFileMatch& match) { return (match.OldFolder() + match.Filename()).toCaseFolded(); };
+    for (std::size_t m = 0; m < matches.size(); ++m) {
+        const TFileMatch& match = *matches[m];
+        if (match.NewFolder().isEmpty())
+            continue;
+        TClaim& claim = claims[key(match)];
+        if (claim.oldPath.isEmpty() || scores[m] > claim.best) {
+            claim.shared = false;
+            claim.best = scores[m];
+            claim.oldPath = oldPath(match);
+        } else if (scores[m] == claim.best && claim.oldPath != oldPath(match)) {
+            claim.shared = true;
+        }
+    }
+    for (std::size_t m = 0; m < matches.size(); ++m) {
+        TFileMatch& match = *matches[m];
+        if (match.NewFolder().isEmpty())
+            continue;
+        const TClaim& claim = claims[key(match)];
+        if (claim.shared || claim.oldPath != oldPath(match)) {
+            match.SetNewFolder(QString());
+            match.SetTied(true);
+        }
+    }
 }

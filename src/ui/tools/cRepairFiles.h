@@ -30,6 +30,9 @@ public:
     const QString& OldFolder() const { return mOldFolder; }
     const QString& NewFolder() const { return mNewFolder; }
     void SetNewFolder(const QString& folder) { mNewFolder = folder; }
+    // No proposal: equally good folders, or the file went to another link.
+    bool Tied() const { return mTied; }
+    void SetTied(bool value) { mTied = value; }
     bool Updated() const { return mUpdated; }
     void SetUpdated(bool value) { mUpdated = value; }
     const QString& Description() const { return mDescription; }
@@ -48,6 +51,7 @@ private:
     QString mOldFolder;
     QString mNewFolder;
     bool mUpdated = false;
+    bool mTied = false;
     QString mDescription;
 };
 
@@ -69,12 +73,16 @@ public:
     explicit TRepairFileProcess(QObject* owner);
     // Gathers the files below the folder (into subfolders when asked; hidden
     // entries, shortcuts and links to folders left out), then gives each
-    // match the folder of its best-scoring file. Cancel ends the gathering;
+    // match the folder of its best-scoring file; a tie between folders, or a
+    // file another old file's link scores better on, leaves the match without
+    // one and marks it tied. Cancel ends the gathering;
     // the matching then runs over what was gathered.
     void FindFileMatchesInFolder(const QString& baseFolder, TFileMatchList& matches, bool recurse);
     const QStringList& Files() const { return mFiles; }
 
 private:
+    static void GiveEachFileToOneLink(TFileMatchList& matches, const std::vector<int>& scores);
+
     QObject* mOwner;
     QStringList mFiles;
 };

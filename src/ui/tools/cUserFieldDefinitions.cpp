@@ -201,6 +201,24 @@ TUserFieldDefinitions::TPlan TUserFieldDefinitions::Plan(const TMetaInfo& regist
     return plan;
 }
 
+int TUserFieldDefinitions::LostValues(TRootItem& root, const TPlan& plan)
+{
+    TMainDataList* items = root.ItemList();
+    if (!items)
+        return 0;
+    const TListTypeSet none;
+    int lost = 0;
+    for (TDataItem* item : *items) {
+        for (TDefinition* definition : plan.deleted)
+            lost += item->LostUserValues(definition->mField->DataField()->RawID(), 0, &none);
+        for (TDefinition* definition : plan.listTypeChanges)
+            lost += item->LostUserValues(definition->mField->DataField()->RawID(), 0, &definition->mListTypes);
+        for (TDefinition* definition : plan.typeChanges)
+            lost += item->LostUserValues(definition->mField->DataField()->RawID(), definition->mFieldType, nullptr);
+    }
+    return lost;
+}
+
 void TUserFieldDefinitions::Apply(TRootItem& root, const TPlan& plan, TProcess* progress)
 {
     TMetaInfo* registry = root.MetaInfo();
@@ -210,6 +228,10 @@ void TUserFieldDefinitions::Apply(TRootItem& root, const TPlan& plan, TProcess* 
     TDataRefList deleted(nullptr, nullptr);
     for (TDefinition* definition : plan.deleted)
         deleted.Add(definition->mField);
+    // The pick list a value changing into a person type names must be there
+    // before the value changes, or the names are not kept.
+    for (TDefinition* definition : plan.typeChanges)
+        definition->mField->PreparePersonPickList(definition->mFieldType);
     if (TMainDataList* items = root.ItemList()) {
         if (progress)
             progress->SetMaxValue(items->Count());

@@ -75,6 +75,8 @@ public:
         bool NeedsConfirmation() const { return !deleted.empty() || dataLosingChanges > 0; }
     };
     TPlan Plan(const TMetaInfo& registry) const;
+    // How many stored values of the collection's items and stories the plan drops.
+    static int LostValues(TRootItem& root, const TPlan& plan);
     // Converts or removes the values of every item and story (one progress
     // step per item), then brings the registry in line with the definitions.
     void Apply(TRootItem& root, const TPlan& plan, TProcess* progress);

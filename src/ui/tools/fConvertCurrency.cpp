@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 // --- TCurrencyConvertor ---
 
 TCurrencyConvertor::TCurrencyConvertor(QObject* owner) : TProcess(owner) {}
@@ -25,12 +28,20 @@ bool TCurrencyConvertor::Init(double factor)
     SetMessage(LangText(QStringLiteral("strMultiplyingPrices"), QStringLiteral("Multiplying Prices with factor %f"))
                    .replace(QStringLiteral("%f"), QString::number(factor, 'f', 2)));
     mFactor = factor;
-    return factor > 0;
+    return factor > 0 && std::isfinite(factor);
+}
+
+bool TCurrencyConvertor::FactorFits(double factor, TMainDataList* items)
+{
+    if (!items)
+        return true;
+    return std::all_of(items->begin(), items->end(),
+                       [factor](TDataItem* item) { return item->CanConvertPrice(factor); });
 }
 
 void TCurrencyConvertor::DoConversion(double factor, TMainDataList* items)
 {
-    if (!Init(factor) || !items) {
+    if (!Init(factor) || !items || !FactorFits(factor, items)) {
         AbortProcess();
         return;
     }
@@ -141,6 +152,14 @@ void TfmConvertCurrency::btOKClick()
         return;
     }
     TRootItem* root = CurrentRoot();
+    if (!TCurrencyConvertor::FactorFits(factor, root ? root->ItemList() : nullptr)) {
+        // Refused before anything changes: a price beyond money's range
+        // would otherwise wrap into "no price".
+        ShowInfoMessage(LangText(QStringLiteral("strFactorOutOfRange"),
+                                 QStringLiteral("With this factor some prices become larger than a price can be. "
+                                                "No price was changed.")));
+        return;
+    }
     std::unique_ptr<TCurrencyConvertor> convertor = makeConvertor(this);
     convertor->DoConversion(factor, root ? root->ItemList() : nullptr);
     if (convertor->Cancelled()) {

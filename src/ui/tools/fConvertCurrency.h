@@ -25,6 +25,8 @@ public:
     // (the process is then aborted). Cancelled, the converted items get
     // their old prices and their old modified state back.
     void DoConversion(double factor, TMainDataList* items);
+    // Whether every price of the items stays within money's range times the factor.
+    static bool FactorFits(double factor, TMainDataList* items);
     double Factor() const { return mFactor; }
 
 protected:

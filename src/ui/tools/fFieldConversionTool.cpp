@@ -309,15 +309,23 @@ bool TfmFieldConversionTool::Transfer(const std::vector<TDataItem*>& items, QStr
     }
     const TConvertType mode = Mode();
     int counted = 0;
+    mNotTaken = 0;
     for (TDataItem* item : items) {
         if (item && item->CanEditValue(destination->RawID())) {
             if (apply) {
                 // Only an item whose data changed is marked, so the sync sends no more than that.
                 const std::unique_ptr<TDataItem> snapshot = item->Copy(&mRoot, nullptr, true, true);
                 const QString before = item->getValueAsString(destination, false);
+                const QString value = item->getValueAsString(source, false);
                 source->ConvertField(item, destination, mode);
-                if (!item->IsEqual(snapshot.get()) || item->getValueAsString(destination, false) != before)
+                const QString after = item->getValueAsString(destination, false);
+                if (!item->IsEqual(snapshot.get()) || after != before)
                     item->MarkDirtyAndModify();
+                // A field of fixed choices (a custom label) takes only a
+                // value it knows: a value it left unchanged is counted.
+                else if (!value.isEmpty() && !after.contains(value) &&
+                         (before.isEmpty() || ckOverride->isChecked()))
+                    ++mNotTaken;
             } else
                 source->ConvertField(item, destination, mode);
             ++counted;
@@ -398,7 +406,12 @@ void TfmFieldConversionTool::btApplyClick()
     progress.InitProcess();
     QString error;
     Transfer(items, error, &progress, true);
-    if (error.isEmpty()) {
+    if (error.isEmpty() && mNotTaken > 0) {
+        ShowError(FormatMessageTemplate(
+            Text("strCopyNotTaken", "%s could not take %s values of %s: those comics were not changed."),
+            {destination->Label_(), QString::number(mNotTaken), source->Label_()}));
+        mConverted = mNotTaken < static_cast<int>(items.size());
+    } else if (error.isEmpty()) {
         ShowSuccess(FormatMessageTemplate(Text("strCopySuccess", "The values of %s were copied into %s."),
                                           {source->Label_(), destination->Label_()}));
         mConverted = true;

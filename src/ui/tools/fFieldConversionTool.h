@@ -91,6 +91,8 @@ private:
     std::vector<TDataItem*> mSelection;
     std::unique_ptr<TRootItem> mTmpRoot;
     bool mConverted = false;
+    // Values the destination did not take in the last transfer.
+    int mNotTaken = 0;
     bool mShown = false;
 };
 

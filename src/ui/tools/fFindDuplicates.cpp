@@ -25,7 +25,10 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCollator>
 #include <QTreeWidget>
+
+#include <optional>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,24 +43,31 @@ constexpr int kGroupRole = Qt::UserRole + 1;
 constexpr int kItemRole = Qt::UserRole + 2;
 
 // Group rows: largest first, then by name; item rows by the sorted column's
-// text, digit runs as numbers.
+// text, digit runs as numbers. A group row keeps its group and the name's
+// collation key: the tree sorts tens of thousands of them.
 class TDuplicateRow : public QTreeWidgetItem {
 public:
-    using QTreeWidgetItem::QTreeWidgetItem;
+    TDuplicateRow() = default;
+    explicit TDuplicateRow(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+    explicit TDuplicateRow(TDuplicate* group) : mGroup(group), mKey(TextLocaleSortKey(group->name)) {}
+
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        auto* mine = static_cast<TDuplicate*>(data(0, kGroupRole).value<void*>());
-        auto* theirs = static_cast<TDuplicate*>(other.data(0, kGroupRole).value<void*>());
+        const auto* theirs = dynamic_cast<const TDuplicateRow*>(&other);
         const bool descending = treeWidget() && treeWidget()->header()->sortIndicatorOrder() == Qt::DescendingOrder;
-        if (mine && theirs) {
+        if (mGroup && theirs && theirs->mGroup) {
             // Groups keep their order whichever way the column sorts.
-            const bool before = mine->Count() != theirs->Count() ? mine->Count() > theirs->Count()
-                                                                   : CompareTextLocale(mine->name, theirs->name) < 0;
+            const bool before = mGroup->Count() != theirs->mGroup->Count() ? mGroup->Count() > theirs->mGroup->Count()
+                                                                           : mKey->compare(*theirs->mKey) < 0;
             return descending ? !before : before;
         }
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
         return CompareTextLocale(text(column), other.text(column)) < 0;
     }
+
+private:
+    TDuplicate* mGroup = nullptr;
+    std::optional<QCollatorSortKey> mKey;
 };
 
 } // namespace
@@ -142,12 +152,17 @@ TfmFindDuplicatesBase::TfmFindDuplicatesBase(QWidget* owner, TRootItem& root, TI
                     mSortOrder = order == Qt::AscendingOrder ? 1 : 2;
                 }
             });
-    // A resized field column keeps its width in the active column preset.
+    // A field column the person drags keeps its width in the window's column
+    // preset; widths the window sets itself are not the person's. A preset
+    // that also lays out the main list keeps the main list's widths.
+    tlDuplicateCompareList->header()->viewport()->installEventFilter(this);
+    tlDuplicateCompareList->viewport()->installEventFilter(this);
     connect(tlDuplicateCompareList->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         TFieldListManager* manager = FieldListManager();
         TDataFieldRefList* preset = manager ? manager->GetFindDuplicatesolumnFields(kListTypeMain) : nullptr;
-        // Widths set while the tree is filled are the preset's own.
-        if (preset && tlDuplicateCompareList->updatesEnabled() && column < preset->Count() && column < KeepColumn())
+        if (!preset || !mHeaderDragged || mSettingWidths || preset == manager->GetActiveColumnFields(kListTypeMain))
+            return;
+        if (column < preset->Count() && column < KeepColumn())
             if (auto* entry = dynamic_cast<TColumnField*>(preset->getItem(column)))
                 entry->SetColumnWidth(width);
     });
@@ -155,6 +170,19 @@ TfmFindDuplicatesBase::TfmFindDuplicatesBase(QWidget* owner, TRootItem& root, TI
 }
 
 TfmFindDuplicatesBase::~TfmFindDuplicatesBase() = default;
+
+bool TfmFindDuplicatesBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tlDuplicateCompareList->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    if (watched == tlDuplicateCompareList->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            mHeaderDragged = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            mHeaderDragged = false;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 int TfmFindDuplicatesBase::KeepColumn() const
 {
@@ -179,6 +207,11 @@ std::vector<TDataField*> TfmFindDuplicatesBase::ColumnFields() const
         for (int i = 0; i < preset->Count(); ++i)
             if (TDataField* field = preset->getItem(i) ? preset->getItem(i)->Field() : nullptr)
                 fields.push_back(field);
+    // The compared fields show too, so the rows of a group can be told apart.
+    if (mSearchField && !fields.empty())
+        for (TDataField* compared : mSearchField->fields)
+            if (compared && std::find(fields.begin(), fields.end(), compared) == fields.end())
+                fields.push_back(compared);
     if (fields.empty() && mRoot.MetaInfo()) {
         // Without presets: the id, then the fields of the offered combinations.
         const TDataFieldList& registry = mRoot.MetaInfo()->FieldList();
@@ -190,10 +223,10 @@ std::vector<TDataField*> TfmFindDuplicatesBase::ColumnFields() const
     return fields;
 }
 
-QStringList TfmFindDuplicatesBase::ItemTexts(TDataItem* item) const
+QStringList TfmFindDuplicatesBase::ItemTexts(TDataItem* item, const std::vector<TDataField*>& fields)
 {
     QStringList texts;
-    for (TDataField* field : ColumnFields())
+    for (TDataField* field : fields)
         texts << item->getValueAsString(field, true);
     return texts;
 }
@@ -290,39 +323,40 @@ void TfmFindDuplicatesBase::FillCompareList()
         headers << field->ColumnName();
     headers << QString() << QString();
     tree->setHeaderLabels(headers);
-    TFieldListManager* manager = FieldListManager();
-    TDataFieldRefList* preset = manager ? manager->GetFindDuplicatesolumnFields(kListTypeMain) : nullptr;
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
-        auto* column = preset && i < preset->Count() ? dynamic_cast<TColumnField*>(preset->getItem(i)) : nullptr;
-        tree->setColumnWidth(i, column && column->ColumnWidth() > 0 ? column->ColumnWidth() : 140);
-    }
-    tree->setColumnWidth(KeepColumn(), 70);
-    tree->setColumnWidth(RemoveColumn(), 70);
+    SetColumnWidths(fields);
+    const int keepColumn = static_cast<int>(fields.size());
+    const int removeColumn = keepColumn + 1;
     QFont bold = tree->font();
     bold.setBold(true);
+    const QString removeText = Text("strRemove", "Remove");
+    const QString keepText = Text("strKeep", "Keep %d");
+    // The rows are made whole before the tree holds them: every text set on
+    // a shown, expanded tree measures all its rows again.
+    QList<QTreeWidgetItem*> groupRows;
+    groupRows.reserve(mDuplicates.Count());
     for (int g = 0; g < mDuplicates.Count(); ++g) {
         TDuplicate* group = mDuplicates.Items(g);
         if (group->items.empty())
             continue;
-        auto* groupRow = new TDuplicateRow(tree);
+        auto* groupRow = new TDuplicateRow(group);
         groupRow->setText(0, group->name);
         groupRow->setData(0, kGroupRole, QVariant::fromValue(static_cast<void*>(group)));
-        groupRow->setFirstColumnSpanned(false);
-        groupRow->setText(KeepColumn(),
-                          FillNumbers(Text("strKeep", "Keep %d"), {group->Count()}));
-        groupRow->setFont(KeepColumn(), bold);
-        groupRow->setTextAlignment(KeepColumn(), Qt::AlignCenter);
+        groupRow->setText(keepColumn, FillNumbers(keepText, {group->Count()}));
+        groupRow->setFont(keepColumn, bold);
+        groupRow->setTextAlignment(keepColumn, Qt::AlignCenter);
         for (TDataItem* item : group->items) {
             auto* itemRow = new TDuplicateRow(groupRow);
-            const QStringList texts = ItemTexts(item);
+            const QStringList texts = ItemTexts(item, fields);
             for (int c = 0; c < texts.size(); ++c)
                 itemRow->setText(c, texts[c]);
             itemRow->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
-            itemRow->setText(RemoveColumn(), Text("strRemove", "Remove"));
-            itemRow->setTextAlignment(RemoveColumn(), Qt::AlignCenter);
+            itemRow->setText(removeColumn, removeText);
+            itemRow->setTextAlignment(removeColumn, Qt::AlignCenter);
         }
-        groupRow->setExpanded(true);
+        groupRows.append(groupRow);
     }
+    tree->addTopLevelItems(groupRows);
+    tree->expandAll();
     tree->setSortingEnabled(true);
     const auto sortAt = std::find(fields.begin(), fields.end(), mSortField);
     if (mSortOrder != 0 && sortAt != fields.end())
@@ -332,6 +366,43 @@ void TfmFindDuplicatesBase::FillCompareList()
         tree->setCurrentItem(tree->topLevelItem(0));
     tree->setUpdatesEnabled(true);
     UpdateButtons();
+}
+
+void TfmFindDuplicatesBase::SetColumnWidths(const std::vector<TDataField*>& fields)
+{
+    QTreeWidget* tree = tlDuplicateCompareList;
+    TFieldListManager* manager = FieldListManager();
+    TDataFieldRefList* preset = manager ? manager->GetFindDuplicatesolumnFields(kListTypeMain) : nullptr;
+    mSettingWidths = true;
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        auto* column = preset && i < preset->Count() ? dynamic_cast<TColumnField*>(preset->getItem(i)) : nullptr;
+        tree->setColumnWidth(i, column && column->ColumnWidth() > 0 ? column->ColumnWidth() : 140);
+    }
+    tree->setColumnWidth(static_cast<int>(fields.size()), 70);
+    tree->setColumnWidth(static_cast<int>(fields.size()) + 1, 70);
+    mSettingWidths = false;
+    FitColumns();
+}
+
+void TfmFindDuplicatesBase::FitColumns()
+{
+    // Keep and Remove stay in view: field columns wider than the tree shrink
+    // for this window only (the preset keeps its widths).
+    QTreeWidget* tree = tlDuplicateCompareList;
+    const int fieldColumns = tree->columnCount() - 2;
+    if (fieldColumns <= 0)
+        return;
+    int total = 0;
+    for (int i = 0; i < fieldColumns; ++i)
+        total += tree->columnWidth(i);
+    const int room = tree->viewport()->width() - tree->columnWidth(fieldColumns) - tree->columnWidth(fieldColumns + 1);
+    if (room <= 0 || total <= room)
+        return;
+    mSettingWidths = true;
+    for (int i = 0; i < fieldColumns; ++i)
+        tree->setColumnWidth(
+            i, std::max(24, static_cast<int>(static_cast<qint64>(tree->columnWidth(i)) * room / total)));
+    mSettingWidths = false;
 }
 
 void TfmFindDuplicatesBase::UpdateButtons()
@@ -423,12 +494,13 @@ bool TfmFindDuplicatesBase::ExportToText(const QString& fileName) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray text("\xEF\xBB\xBF");
+    const std::vector<TDataField*> fields = ColumnFields();
     for (int g = 0; g < mDuplicates.Count(); ++g) {
         const TDuplicate* group = mDuplicates.Items(g);
         text += group->name.toUtf8() + "\r\n";
         for (TDataItem* item : group->items) {
             QString line;
-            for (const QString& value : ItemTexts(item))
+            for (const QString& value : ItemTexts(item, fields))
                 line += value + QStringLiteral(", ");
             line.chop(2);
             text += line.toUtf8() + "\r\n";

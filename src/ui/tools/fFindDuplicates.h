@@ -70,6 +70,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TRootItem& mRoot;
     std::vector<TSearchCombination> mSearchList;
@@ -81,18 +82,23 @@ private:
     void FillSearchChoice();
     void BuildDuplicateList();
     void FillCompareList();
+    void SetColumnWidths(const std::vector<TDataField*>& fields);
+    void FitColumns();
     void UpdateButtons();
     void DeleteItem(TDataItem* item);
     void DropGroupRow(QTreeWidgetItem* row);
     void btColumnsClick();
     std::vector<TDataField*> ColumnFields() const;
-    QStringList ItemTexts(TDataItem* item) const;
+    static QStringList ItemTexts(TDataItem* item, const std::vector<TDataField*>& fields);
 
     TItemRemover mRemover;
     TDuplicateList mDuplicates;
     const TSearchCombination* mSearchField = nullptr;
     bool mFilled = false;
     bool mChanged = false;
+    // A mouse button is down on the header: a resize now is the person's.
+    bool mHeaderDragged = false;
+    bool mSettingWidths = false;
 };
 
 class TfmFindDuplicatesComic : public TfmFindDuplicatesBase {

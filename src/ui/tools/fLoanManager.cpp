@@ -72,11 +72,6 @@ QString ScannerName(int type)
     return QString::fromLatin1(type >= 0 && type < int(std::size(kNames)) ? kNames[type] : kNames[0]);
 }
 
-bool IsIsbnBarcode(const QString& barcode)
-{
-    return barcode.startsWith(QLatin1String("978")) || barcode.startsWith(QLatin1String("979"));
-}
-
 QString WithoutSpaces(const QString& text)
 {
     return text.contains(QLatin1Char(' ')) ? QString(text).remove(QLatin1Char(' ')) : text;
@@ -88,12 +83,63 @@ TDateTime Today()
 }
 } // namespace
 
+namespace {
+
+// A product code as its 13 EAN digits (a UPC-A with its leading 0, an
+// ISBN-10 as its ISBN-13) and its add-on; no main digits for other text.
+struct TProductCode {
+    QString main;
+    QString addOn;
+};
+
+// Its own check digit fits: the ISBN-10 stands for one ISBN-13.
+bool IsValidIsbn10(const QString& isbn)
+{
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) {
+        const QChar c = isbn.at(i);
+        const int value = c == QLatin1Char('X') && i == 9 ? 10 : c.digitValue();
+        if (value < 0)
+            return false;
+        sum += (10 - i) * value;
+    }
+    return sum % 11 == 0;
+}
+
+TProductCode ProductCode(const QString& text)
+{
+    QString bare = WithoutSpaces(text);
+    bare.remove(QLatin1Char('-'));
+    const QString stripped = StripISBN(bare, true);
+    if (stripped.size() != bare.size())
+        return {};
+    const bool digits = std::all_of(stripped.begin(), stripped.end(), [](QChar c) { return c.isDigit(); });
+    if (stripped.size() == 10)
+        return IsValidIsbn10(stripped) ? TProductCode{ISBN10To13(stripped), QString()} : TProductCode{};
+    if (!digits)
+        return {};
+    switch (stripped.size()) {
+    case 12:
+    case 14:
+    case 17: return {QLatin1Char('0') + stripped.left(12), stripped.mid(12)};
+    case 13:
+    case 15:
+    case 18: return {stripped.left(13), stripped.mid(13)};
+    default: return {};
+    }
+}
+
+} // namespace
+
 bool LoanBarcodeMatches(const QString& itemBarcode, const QString& scanned)
 {
-    const QString barcode = WithoutSpaces(scanned);
-    if (IsIsbnBarcode(barcode))
-        return SameISBN(CleanISBN(itemBarcode, true), CleanISBN(barcode, true));
-    return WithoutSpaces(itemBarcode) == barcode;
+    // The whole code counts: all 13 digits, check digit included, and the
+    // add-on where both have one.
+    const TProductCode own = ProductCode(itemBarcode);
+    const TProductCode read = ProductCode(scanned);
+    if (!own.main.isEmpty() && !read.main.isEmpty())
+        return own.main == read.main && (own.addOn.isEmpty() || read.addOn.isEmpty() || own.addOn == read.addOn);
+    return WithoutSpaces(itemBarcode) == WithoutSpaces(scanned);
 }
 
 // --- Opening ---
@@ -548,6 +594,7 @@ void TfmLoanManager::SaveSettings()
     if (sizes.size() == 2 && sizes.at(1) > 0)
         ini.WriteInteger(kFormName + QStringLiteral("\\pnLoanHistory"), QStringLiteral("Height"), sizes.at(1));
     Prefs->SetDefaultLoanPeriod(seDueDays->value());
+    Prefs->Store();
 }
 
 // --- Buttons and filter ---
@@ -695,10 +742,23 @@ void TfmLoanManager::SortList(bool history)
     const int order = history ? mSortOrderHistory : mSortOrderLoans;
     if (column < 0 || column >= TLoanListModel::kColumnCount)
         return;
+    const int field = (history ? mHistoryModel : mLoansModel)->ColumnTag(column);
     if (column == 0)
         SortByBarcode(list, order);
     else
-        list.SortOnID((history ? mHistoryModel : mLoansModel)->ColumnTag(column), order);
+        list.SortOnID(field, order);
+    if (field == MetaFieldID::dfDueDate) {
+        // Loans without a due date come last, whichever way the column sorts.
+        std::vector<TLoanInfo*> dated;
+        std::vector<TLoanInfo*> undated;
+        for (int i = 0; i < list.Count(); ++i)
+            (list.getItem(i)->DueDate() == 0 ? undated : dated).push_back(list.getItem(i));
+        list.Clear();
+        for (TLoanInfo* loan : dated)
+            list.Add(loan);
+        for (TLoanInfo* loan : undated)
+            list.Add(loan);
+    }
 }
 
 void TfmLoanManager::SortLoanList(bool history, int column)
@@ -816,15 +876,11 @@ std::vector<TDataItem*> TfmLoanManager::FindItemsByBarcode(const QString& barcod
     const QString scanned = WithoutSpaces(barcode);
     if (scanned.isEmpty())
         return items;
-    const bool isbn = IsIsbnBarcode(scanned);
-    const QString cleaned = isbn ? CleanISBN(scanned, true) : scanned;
     for (TDataItem* item : *list) {
         if (!item)
             continue;
         const QString own = item->Barcode();
-        if (own.isEmpty())
-            continue;
-        if (isbn ? SameISBN(CleanISBN(own, true), cleaned) : WithoutSpaces(own) == scanned)
+        if (!own.isEmpty() && LoanBarcodeMatches(own, scanned))
             items.push_back(item);
     }
     return items;

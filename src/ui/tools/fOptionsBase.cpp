@@ -116,8 +116,12 @@ bool TfmOptionsBase::OpenForm(const TFactory& factory, QWidget* owner, const QSt
         return false;
     dialog->SetTarget(pFrameKey, pSubLevel, pButtonName);
     const bool ok = dialog->exec() == QDialog::Accepted;
-    if (ok)
+    if (ok) {
         dialog->SaveOptions();
+        // Written at once: a crash or a kill must not lose the options.
+        if (Prefs)
+            Prefs->Store();
+    }
     return ok;
 }
 

@@ -354,7 +354,11 @@ void TfmRepairFilesWizard::RefreshList()
                                                                                  : TypeText(*match));
             row->setText(2, match->Filename());
             row->setText(3, match->OldFolder());
-            row->setText(4, match->NewFolder());
+            row->setText(4, match->Tied() && match->NewFolder().isEmpty()
+                                ? Text("strMatchTied", "(several files fit equally well; left unchanged)")
+                                : match->NewFolder());
+            if (match->Tied() && match->NewFolder().isEmpty())
+                row->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxWarning));
             if (match->Updated())
                 row->setIcon(0, style()->standardIcon(QStyle::SP_DialogApplyButton));
         }

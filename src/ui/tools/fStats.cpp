@@ -169,9 +169,11 @@ void TfmStatsBase::AddGridRow(QWidget* control, bool fixed, int size)
     mRows.push_back({control, fixed, size});
 }
 
-void TfmStatsBase::LayoutGrid()
+int TfmStatsBase::SizeRows(int width)
 {
-    int height = 0;
+    // A text panel is as tall as its text at this width (a larger font or a
+    // narrower window takes more lines), never below its designed height.
+    int height = 5;
     auto* layout = static_cast<QVBoxLayout*>(pnGrid->layout());
     for (const TGridRow& row : mRows) {
         const int index = layout->indexOf(row.control);
@@ -179,17 +181,26 @@ void TfmStatsBase::LayoutGrid()
             layout->setStretch(index, 0);
             continue;
         }
-        const int rowHeight = row.fixed ? row.size : kShareRowHeight;
-        height += rowHeight;
-        if (row.fixed)
-            row.control->setFixedHeight(row.size);
-        else {
+        if (row.fixed) {
+            QLayout* own = row.control->layout();
+            const int needed = own && own->hasHeightForWidth() ? own->totalHeightForWidth(width)
+                                                               : row.control->sizeHint().height();
+            const int rowHeight = std::max(row.size, needed);
+            row.control->setFixedHeight(rowHeight);
+            height += rowHeight;
+        } else {
             row.control->setMinimumHeight(0);
             layout->setStretch(index, 1);
+            height += kShareRowHeight;
         }
     }
-    height += 5;
+    return height;
+}
+
+void TfmStatsBase::LayoutGrid()
+{
     const int width = std::max(1, std::max(sbList->viewport()->width(), minimumWidth() - 20));
+    const int height = SizeRows(width);
     pnGrid->resize(width, height);
     mGridScaleFactor = double(height) / double(width);
 }
@@ -197,7 +208,8 @@ void TfmStatsBase::LayoutGrid()
 void TfmStatsBase::FitGrid()
 {
     const int width = std::max(1, sbList->viewport()->width());
-    pnGrid->resize(width, static_cast<int>(std::lround(width * mGridScaleFactor)));
+    const int needed = SizeRows(width);
+    pnGrid->resize(width, std::max(needed, static_cast<int>(std::lround(width * mGridScaleFactor))));
 }
 
 void TfmStatsBase::showEvent(QShowEvent* event)
@@ -403,6 +415,7 @@ void TfmStats::CalculateStats()
         const int quantity = comic->Quantity();
         if (Counted(comic)) {
             f.mComicCount += quantity;
+            ++f.mItemCount;
             if (comic->CoverPrice() > 0) {
                 f.mTotalCoverPriceCount += quantity;
                 f.mTotalCoverPrice = AddMoney(f.mTotalCoverPrice, comic->CoverPrice(), quantity);
@@ -458,12 +471,12 @@ bool TfmStats::MakeCard(TDataItem* item, TCardData& card, bool valueCard)
     }
     const QString value = comic->getValueAsStringByID(kCovrPriceField, true).toHtmlEscaped();
     if (publisher)
-        card.mNotes = QStringLiteral("<body><p indent=\"1\"><img src=\"idx:%1\">&nbsp;%2</p><br/><b><font "
-                                     "bgcolor=\"%3\" size=\"10\">&nbsp;%4&nbsp;</font></b></p></body>")
+        card.mNotes = QStringLiteral("<body><p indent=\"1\"><img src=\"idx:%1\">&nbsp;%2</p><br/><b><span "
+                                     "style=\"background-color:%3; font-size:10pt\">&nbsp;%4&nbsp;</span></b></p></body>")
                           .arg(publisher->GetImageIndexNormal())
                           .arg(publisher->DisplayName().toHtmlEscaped(), QStringLiteral("#6e6e6e"), value);
     else
-        card.mNotes = QStringLiteral("<body><br/><br/><b><font bgcolor=\"%1\" size=\"10\">&nbsp;%2&nbsp;</font></b>"
+        card.mNotes = QStringLiteral("<body><br/><br/><b><span style=\"background-color:%1; font-size:10pt\">&nbsp;%2&nbsp;</span></b>"
                                      "</p></body>")
                           .arg(QStringLiteral("#6e6e6e"), value);
     return true;
@@ -575,7 +588,15 @@ void TfmStats::FillTexts()
 {
     const TComicStatsFigures& f = mFigures;
     mStatsLines.clear();
-    mStatsLines << Line(QStringLiteral("<B>%1</B> comics in <B>%2</B> series").arg(f.mComicCount).arg(f.mSeriesCount));
+    // The count is of copies (each comic's quantity): where that differs
+    // from the number of comics the list shows, both are said.
+    if (f.mItemCount != f.mComicCount)
+        mStatsLines << Line(QStringLiteral("<B>%1</B> copies of <B>%2</B> comics in <B>%3</B> series")
+                                .arg(f.mComicCount)
+                                .arg(f.mItemCount)
+                                .arg(f.mSeriesCount));
+    else
+        mStatsLines << Line(QStringLiteral("<B>%1</B> comics in <B>%2</B> series").arg(f.mComicCount).arg(f.mSeriesCount));
     const int keys = f.mMajorKeyCount + f.mMinorKeyCount;
     if (keys > 0) {
         QString key = QStringLiteral("<B>%1</B> key comics").arg(keys);

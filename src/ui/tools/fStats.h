@@ -21,6 +21,8 @@ using TMoney = std::int64_t;
 // The counters and totals of the measured comics, each counted in copies.
 struct TComicStatsFigures {
     int mComicCount = 0;
+    // The comics counted, each once whatever its quantity.
+    int mItemCount = 0;
     int mSeriesCount = 0;
     int mSignedCount = 0;
     int mMinorKeyCount = 0;
@@ -102,6 +104,8 @@ protected:
 
 private:
     void FitGrid();
+    // Sizes the rows for the width; the grid's least height.
+    int SizeRows(int width);
 
     double mGridScaleFactor = 1;
     bool mSelection = false;

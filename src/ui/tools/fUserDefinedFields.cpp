@@ -736,10 +736,13 @@ bool TfmUserDefinedFields::ApplyChanges()
     bool applied = false;
     if (root && root->MetaInfo()) {
         const TUserFieldDefinitions::TPlan plan = mDefinitions.Plan(*root->MetaInfo());
-        applied = !plan.NeedsConfirmation() ||
+        // Every change that can still drop a value asks, saying how many it drops.
+        const int lost = TUserFieldDefinitions::LostValues(*root, plan);
+        applied = (!plan.NeedsConfirmation() && lost == 0) ||
                   AskYesNo(LangText(QStringLiteral("strChangesDataLoss"),
-                                    QStringLiteral("Some changes remove or convert stored values; values that do not "
-                                                   "fit are lost. Apply the changes?"))) == mrYes;
+                                    QStringLiteral("These changes remove or convert stored values: %1 values do not "
+                                                   "fit and are lost. Apply the changes?"))
+                               .arg(lost)) == mrYes;
         if (applied) {
             QApplication::setOverrideCursor(Qt::BusyCursor);
             {

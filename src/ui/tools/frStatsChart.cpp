@@ -388,7 +388,8 @@ void TfrmStatsChart::Render()
     }
     if (IsPie()) {
         for (const TPoint& point : mPoints)
-            mPieSeries->append(point.label, point.value);
+            // The chart draws its texts as rich text: a name is shown as written.
+            mPieSeries->append(point.label.toHtmlEscaped(), point.value);
         for (QPieSlice* slice : mPieSeries->slices()) {
             slice->setBorderWidth(3);
             slice->setBorderColor(ChartColors().background);
@@ -406,7 +407,7 @@ void TfrmStatsChart::Render()
     QStringList categories;
     double top = 0;
     for (int i = first; i <= last; ++i) {
-        AppendChartCategory(categories, mPoints[static_cast<std::size_t>(i)].label);
+        AppendChartCategory(categories, mPoints[static_cast<std::size_t>(i)].label.toHtmlEscaped());
         top = std::max(top, mPoints[static_cast<std::size_t>(i)].value);
     }
     mAxisX->append(categories);

@@ -3,6 +3,8 @@
 #include "AddScreenFixtures.h"
 #include "platform/browser/WebBrowser.h"
 
+#include "support/PageScripts.h"
+
 #include <QWebEnginePage>
 
 using namespace ik::test;
@@ -23,6 +25,8 @@ protected:
     }
 };
 
+// Only a link the person clicks reaches the screen, and only a web address
+// leaves it; a script's a.click() is held.
 TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
 {
     Open();
@@ -30,13 +34,17 @@ TEST_F(AddScreenBrowserTest, ClickedLinksOnThePageGoThroughTheScreen)
     ASSERT_NE(browser, nullptr);
     bool loaded = false;
     QObject::connect(browser, &QWebEngineView::loadFinished, [&loaded](bool) { loaded = true; });
-    browser->LoadHtml(QStringLiteral("<html><body><a id='web' href='https://example.org/x'>web</a>"
-                                     "<a id='file' href='file:///etc/hosts'>file</a></body></html>"),
+    browser->LoadHtml(QStringLiteral("<html><body style='font-size:30px'><p><a id='web' href='https://example.org/x'>web</a></p>"
+                                     "<p><a id='file' href='file:///etc/hosts'>file</a></p>"
+                                     "<p><a id='other' href='https://example.org/by-script'>other</a></p></body></html>"),
                       QUrl(QStringLiteral("file:///tmp/kvxdetails.html")));
     ASSERT_TRUE(WaitFor([&loaded] { return loaded; }, 15000));
     const QUrl shown = browser->url();
-    for (const char* id : {"web", "file"})
-        browser->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(QLatin1String(id)));
+    browser->page()->runJavaScript(QStringLiteral("document.getElementById('other').click();"));
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(screen->opened.empty());
+    for (const char* id : {"file", "web"})
+        ASSERT_TRUE(ClickPageElement(*browser, QLatin1String(id))) << id;
     WaitFor([this] { return !screen->opened.empty(); }, 5000);
     WaitFor([] { return false; }, 500);
     ASSERT_EQ(screen->opened.size(), 1u);

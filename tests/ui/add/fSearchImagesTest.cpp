@@ -321,6 +321,16 @@ TEST_F(SearchImagesTest, ServerErrorsAndEmptyResultsAreShownInTheStatus)
     form->btSearchClick();
     EXPECT_TRUE(form->StatusIsError());
     EXPECT_EQ(form->ThumbnailView()->count(), 0);
+
+    // No connection: the failure is said, never "No images found.".
+    form.reset();
+    keywords = {{QStringLiteral("string"), QStringLiteral("batman"), true}};
+    fake.Fault(cover::kSearchPath, QStringLiteral("searchimages"), {TFault::Drop, 0, QString(), 0});
+    Show();
+    form->btSearchClick();
+    EXPECT_TRUE(form->StatusIsError());
+    EXPECT_NE(form->StatusText(), QStringLiteral("No images found."));
+    EXPECT_TRUE(form->StatusText().contains(QStringLiteral("could not be reached"))) << form->StatusText().toStdString();
 }
 
 TEST_F(SearchImagesTest, StopEndsARunningSearchAndTheWindowStaysUsable)

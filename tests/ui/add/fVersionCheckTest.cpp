@@ -97,15 +97,27 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
         QString text;
         bool versionsShown;
         bool update;
+        QString latestShown; // what the latest version reads as
+        QString latestCaption;
     };
     const QString same = QString::number(running.build);
     const QString newer = QString::number(running.build + 1);
+    // The latest version reads like the running one: its release when not 0,
+    // else its build, as the third number.
+    const auto sameShown = [&](const QString& build) {
+        return QStringLiteral("%1.%2 build %3")
+            .arg(running.major)
+            .arg(running.minor)
+            .arg(running.release != 0 ? QString::number(running.release) : build);
+    };
+    const QString latestIs = QStringLiteral("The latest version is:");
+    const QString updateTo = QStringLiteral("You can update to version:");
     for (const TCase& c : {
-             TCase{QString(), QString(), QString(), QStringLiteral("The version information could not be retrieved."), false, false},
-             TCase{sameVersion, same, installerUrl, QStringLiteral("You have the most recent version and build"), true, false},
-             TCase{sameVersion, newer, installerUrl, QStringLiteral("A newer version is available"), true, true},
-             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), installerUrl, QStringLiteral("A newer version is available"), true, true},
-             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), QString(), QStringLiteral("A newer version is available"), true, false},
+             TCase{QString(), QString(), QString(), QStringLiteral("The version information could not be retrieved."), false, false, {}, {}},
+             TCase{sameVersion, same, installerUrl, QStringLiteral("You have the most recent version and build"), true, false, sameShown(same), latestIs},
+             TCase{sameVersion, newer, installerUrl, QStringLiteral("A newer version is available"), true, true, sameShown(newer), updateTo},
+             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), installerUrl, QStringLiteral("A newer version is available"), true, true, QStringLiteral("9.0 build 1"), updateTo},
+             TCase{QStringLiteral("9.0.0"), QStringLiteral("1"), QString(), QStringLiteral("A newer version is available"), true, false, QStringLiteral("9.0 build 1"), updateTo},
          }) {
         if (c.version.isEmpty())
             fake.ServeBytes(cover::kVersionPath, QByteArray(), "text/plain");
@@ -125,8 +137,8 @@ TEST_F(VersionCheckTest, EachStatusShowsItsTextVersionsAndUpdateButton)
             const int third = running.release != 0 ? running.release : running.build;
             EXPECT_EQ(form->ThisVersionLabel()->text(),
                       QStringLiteral("%1.%2 build %3").arg(running.major).arg(running.minor).arg(third));
-            EXPECT_EQ(form->LatestVersionLabel()->text(),
-                      FormatBuildVersion(c.version));
+            EXPECT_EQ(form->LatestVersionLabel()->text(), c.latestShown) << "never build 0 beside \"most recent\"";
+            EXPECT_EQ(form->LatestCaptionLabel()->text(), c.latestCaption);
         }
         form.reset();
     }

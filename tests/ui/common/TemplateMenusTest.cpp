@@ -3,6 +3,7 @@
 #include "ui/common/TemplateMenus.h"
 
 #include "model/cTemplate.h"
+#include "platform/registry/Registry.h"
 #include "services/cComicPrefs.h"
 
 #include <QComboBox>
@@ -120,4 +121,38 @@ TEST_F(TemplateMenus, ComboNumbersLooksAndSelectsByName)
     EXPECT_EQ(combo.currentIndex(), 2);
     FillTemplateCombo(&combo, list, {"Comic", "view", 2, {}}, "a.cti", "");
     EXPECT_EQ(combo.currentIndex(), 0);
+}
+
+// A template saved elsewhere reads the list again and moves the others: an
+// entry made before still chooses its own template and look, one whose
+// template is gone chooses nothing, and a stored choice of another use's
+// template (a print template for the details page) is never taken.
+TEST_F(TemplateMenus, EntriesChooseTheirTemplateAfterTheListIsReadAgain)
+{
+    QMenu menu;
+    std::vector<int> clicked;
+    FillTemplateMenu(&menu, list, {"Comic", "view", 2, {}}, nullptr, nullptr,
+                     [&clicked](int tag) { clicked.push_back(tag); });
+    QAction* second = menu.actions().at(1)->menu()->actions().at(1); // Beta, Second
+    QAction* custom = menu.actions().at(2);
+
+    // "Aardvark" sorts first: every other template moves one place on.
+    Cti("aa", "Comic", "Aardvark", "view");
+    QFile::remove(folder + "c.cti");
+    list.Init("Comic", folder, QString());
+    second->trigger();
+    custom->trigger();
+    ASSERT_EQ(clicked, (std::vector<int>{2001})) << "Beta is now the third; Custom is gone";
+    list.SwitchDetailsTemplate(clicked[0] / 1000, clicked[0] % 1000);
+    EXPECT_EQ(list.DetailsViewTemplate()->mDescription, "Beta");
+    EXPECT_EQ(list.DetailsViewCSSFileName(), "b1.css");
+
+    // A position that now holds the print template changes nothing.
+    const int print = list.IndexOf(list.getTemplateByName("p.cti"));
+    list.SwitchDetailsTemplate(print, 0);
+    EXPECT_EQ(list.DetailsViewTemplate()->mDescription, "Beta");
+    // Nor does a stored choice of it, after a restart.
+    Prefs->Ini().WriteString("XSL", "Details View Template", "p.cti");
+    list.Init("Comic", folder, QString());
+    EXPECT_TRUE(list.DetailsViewTemplate() == nullptr || list.DetailsViewTemplate()->mTemplateType == "view");
 }

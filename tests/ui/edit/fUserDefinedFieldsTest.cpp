@@ -299,3 +299,41 @@ TEST_F(UserDefinedFieldsTest, TheWheelScrollsThePageOnlyInsideItAndNotFromAList)
         f->btCancelClick();
     });
 }
+
+// A field changes its type after comics got values (text to number, as a new
+// user tries it): the screen opened afterwards shows the new editor and steps
+// from comic to comic on the page without losing or mixing the values.
+TEST_F(UserDefinedFieldsTest, AfterATypeChangeThePageStepsFromComicToComic)
+{
+    const int shelf = Field("Shelf", "string");
+    TTestBookItem* first = AddBook(QStringLiteral("a"));
+    TTestBookItem* second = AddBook(QStringLiteral("b"));
+    Set(first, shelf, QStringLiteral("12"));
+    Set(second, shelf, QStringLiteral("7"));
+    TUserDefinedField* field = root.MetaInfo()->GetUserFieldByID(shelf);
+    for (TDataItem* item : {static_cast<TDataItem*>(first), static_cast<TDataItem*>(second)})
+        item->ChangeFieldType(ftNumber, shelf);
+    field->ChangeUserDefinedFieldType(ftNumber);
+    const int number = field->DataField()->RawID();
+    ASSERT_NE(number, shelf);
+
+    TFakeEditCaller caller{{first, second}};
+    std::vector<int> shown;
+    WhenModal<TfmDataItemBase>([&](TfmDataItemBase* form) {
+        auto* f = static_cast<TPlainForm*>(form);
+        f->pcMain->setCurrentWidget(f->tsUserDefined);
+        ASSERT_NE(f->Editor<QSpinBox>(number), nullptr);
+        shown.push_back(f->Editor<QSpinBox>(number)->value());
+        f->btNext->click();
+        ASSERT_NE(f->Editor<QSpinBox>(number), nullptr);
+        shown.push_back(f->Editor<QSpinBox>(number)->value());
+        f->btPrevious->click();
+        shown.push_back(f->Editor<QSpinBox>(number)->value());
+        f->btOkClick();
+    });
+    EXPECT_TRUE(TfmDataItemBase::OpenFormCallbackMode(TfmDataItemBase::FormClass<TPlainForm>(), nullptr, emEdit,
+                                                      std::ref(caller)));
+    EXPECT_EQ(shown, (std::vector<int>{12, 7, 12}));
+    EXPECT_EQ(first->FindUserValueByID(number)->IntegerValue(), 12);
+    EXPECT_EQ(second->FindUserValueByID(number)->IntegerValue(), 7);
+}

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -111,6 +113,27 @@ TEST_F(FilterTreeWindowTest, OpensOnTheActiveFilterAndShowsItsRows)
     EXPECT_EQ(form.Model().EditFilter()->Name(), QStringLiteral("Read"));
     EXPECT_EQ(form.ConditionTree()->topLevelItem(0)->text(2), QStringLiteral("Bat"));
     EXPECT_FALSE(form.CaseSensitiveBox()->isChecked());
+}
+
+// Every comparison a row offers reads whole in its column, even when the
+// stored width is narrow.
+TEST_F(FilterTreeWindowTest, TheComparisonColumnFitsItsLongestText)
+{
+    TfmFilterTree form(mList, {kListTypeMain}, fiMain);
+    form.show();
+    QTreeWidget* tree = form.ConditionTree();
+    tree->header()->resizeSection(1, 30);
+    form.SavedFilters()->setCurrentRow(1);
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    QTreeWidgetItem* row = tree->topLevelItem(0);
+    const QFontMetrics metrics(row->font(1));
+    int widest = 0;
+    const auto* leaf = dynamic_cast<const TLeafNode*>(form.Model().EditFilter()->RootNode()->getChildNode(0));
+    ASSERT_NE(leaf, nullptr);
+    for (const QString& label : TFilterEditorModel::ComparisonLabels(leaf->Condition()))
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    ASSERT_GT(widest, 0);
+    EXPECT_GT(tree->header()->sectionSize(1), widest);
 }
 
 TEST_F(FilterTreeWindowTest, NewFilterGetsATitleConditionAndItsNameOpened)

@@ -5,9 +5,11 @@
 #include "platform/registry/Registry.h"
 #include "services/MessageDialogs.h"
 #include "services/cComicPrefs.h"
+#include "support/GlobalPrefsScope.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -71,6 +73,39 @@ TEST_F(SelectFieldsWindowTest, NewColumnPresetIsSavedUnderTheTypedName)
     TDataFieldRefList* saved = mManager.GetActiveColumnFields(kListTypeMain);
     EXPECT_EQ(saved->name(), QStringLiteral("Grading"));
     EXPECT_EQ(FieldIDs(saved).back(), fGrade);
+}
+
+// In the dark look the cards' texts stay dark on their light cards, and a
+// column ticked in the tree lands in view, focused.
+TEST_F(SelectFieldsWindowTest, ANewColumnLandsInViewAndTheCardsReadInTheDarkLook)
+{
+    GlobalPrefsScope prefs;
+    ASSERT_NE(Prefs, nullptr);
+    Prefs->SetSkinType(0);
+    {
+        TfmSelectKVXFields form(mManager, kListTypeMain, ftColumns);
+        form.Prepare(nullptr, QString(), true, QString());
+        form.show();
+        form.resize(form.width(), 260);
+        QApplication::processEvents();
+        QListWidget* cards = form.Cards();
+        for (int field : {fGrade, fPublisher, fSeries, fTitle, fPages, fISBN, fQuantity, fFullTitle}) {
+            if (!form.RowOf(field) || form.RowOf(field)->checkState(0) == Qt::Checked)
+                continue;
+            Tick(form, field);
+            ASSERT_GT(cards->count(), 0);
+            QWidget* card = cards->itemWidget(cards->currentItem());
+            ASSERT_NE(card, nullptr);
+            auto* caption = card->findChild<QLabel*>(QStringLiteral("cxSelectedFieldsViewCaption"));
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->text(), form.RowOf(field)->text(0)) << "the new column is the focused card";
+            EXPECT_TRUE(cards->viewport()->rect().intersects(cards->visualItemRect(cards->currentItem())))
+                << "the new column is in view";
+            caption->ensurePolished();
+            const int text = caption->palette().color(caption->foregroundRole()).lightness();
+            EXPECT_GT(std::abs(text - QColor(0xEA, 0xEA, 0xEA).lightness()), 100) << "not grey on grey";
+        }
+    }
 }
 
 TEST_F(SelectFieldsWindowTest, SortCardsNameThePresetAndTurnTheirDirection)

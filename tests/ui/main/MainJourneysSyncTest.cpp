@@ -8,6 +8,7 @@
 #include "services/ServiceAddresses.h"
 #include "support/FakeTesselSync.h"
 #include "ui/common/fURLMessage.h"
+#include "ui/main/cMainViews.h"
 #include "ui/sync/fComicTesselSyncReport.h"
 #include "ui/sync/fSyncComicTessel.h"
 #include "sync/cTesselXmlProcess.h"
@@ -95,6 +96,9 @@ public:
                 return PressOnceSignedIn(dialog, button);
             mWaits = 0;
             signedInText = dialog->laSignIn->text();
+            // What the main window shows behind the open dialog.
+            listRowsWhileOpen = mJourney.Views().tlMain->model()->rowCount();
+            treeRowsWhileOpen = mJourney.Views().tvMain->model()->rowCount();
             downloadEnabled = dialog->btFromTessel->isEnabled();
             auto* press = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
             if (press && press->isEnabled())
@@ -109,6 +113,8 @@ public:
     bool reportSeen = false;
     bool downloadEnabled = false;
     int reportRows = 0;
+    int listRowsWhileOpen = -1;
+    int treeRowsWhileOpen = -1;
     QString signedInText;
     QStringList questions;
 
@@ -126,6 +132,8 @@ TEST(MainJourneysSync, UploadThenADownloadOfARemovalThroughTheMenuAndTheFileKeep
     sync.Sync("btToTessel");
     ASSERT_TRUE(sync.dialogSeen) << "the menu command opened no sync dialog";
     EXPECT_EQ(sync.signedInText, QStringLiteral("Signed in as"));
+    EXPECT_EQ(sync.listRowsWhileOpen, 6) << "the list shows the collection while the dialog is open";
+    EXPECT_GT(sync.treeRowsWhileOpen, 0) << "so does the folder tree";
     ASSERT_TRUE(sync.reportSeen);
     EXPECT_EQ(sync.reportRows, 6);
     EXPECT_EQ(sync.tessel.Items().size(), 6u) << "every comic reached the service";

@@ -132,7 +132,8 @@ TEST(MainJourneys, RightClickOnAFolderOpensTheFolderMenuPreparedForIt)
     const QPoint point = tree->visualRect(folder).center();
     journey.Click(tree->viewport(), point);
     QMenu* menu = journey.RightClick(tree->viewport(), point);
-    EXPECT_TRUE(HasEntries(menu, {"Edit Lookup Item", "Manage Lookup List"}));
+    // The folders are series: the pick-list commands name them.
+    EXPECT_TRUE(HasEntries(menu, {"Edit Series...", "Manage Series List..."}));
     // Series folders: the completed mark is offered for the folder clicked.
     EXPECT_TRUE(HasEntries(menu, {"Mark as Completed"}));
     journey.CloseMenus();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -53,6 +54,29 @@ bool AnswerYes(QWidget* window, const QString& words)
     if (!asked || !yes)
         return false;
     QTimer::singleShot(0, yes, [yes] { yes->click(); });
+    return true;
+}
+
+// The Manage Collections window and its name window, answered as a person
+// creates one collection of that name: Create, the name, OK, then OK.
+bool CreateCollectionNamed(QWidget* window, const QString& collection)
+{
+    if (auto* name = qobject_cast<TfmCollection*>(window)) {
+        if (!FirstVisit(name))
+            return false;
+        QTimer::singleShot(0, name, [name, collection] {
+            QTest::keyClicks(name->edName, collection);
+            QTest::mouseClick(name->btOK, Qt::LeftButton);
+        });
+        return true;
+    }
+    auto* manage = qobject_cast<TfmManageCollections*>(window);
+    if (!manage)
+        return false;
+    if (FirstVisit(manage))
+        QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
+    else
+        QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
     return true;
 }
 
@@ -196,23 +220,7 @@ TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
     ASSERT_TRUE(journey.IsOpen());
     const int before = journey.Window().Root()->CollectionList().Count();
     journey.Modals().answer = [&](QWidget* window) {
-        if (auto* name = qobject_cast<TfmCollection*>(window)) {
-            if (!FirstVisit(name))
-                return false;
-            QTimer::singleShot(0, name, [name] {
-                QTest::keyClicks(name->edName, QStringLiteral("Long boxes"));
-                QTest::mouseClick(name->btOK, Qt::LeftButton);
-            });
-            return true;
-        }
-        auto* manage = qobject_cast<TfmManageCollections*>(window);
-        if (!manage)
-            return false;
-        if (FirstVisit(manage))
-            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btCreate, Qt::LeftButton); });
-        else
-            QTimer::singleShot(0, manage, [manage] { QTest::mouseClick(manage->btOK, Qt::LeftButton); });
-        return true;
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes"));
     };
     ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
     journey.Modals().answer = nullptr;
@@ -221,6 +229,37 @@ TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
     EXPECT_EQ(collections.getItem(collections.Count() - 1)->DisplayName(), QStringLiteral("Long boxes"));
     journey.SaveAndReopen();
     EXPECT_EQ(journey.Window().Root()->CollectionList().Count(), before + 1);
+}
+
+// With a second collection, the Edit menu's "Move to other collection"
+// opens on it and moves the selected comic there.
+TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.Modals().answer = [&](QWidget* window) {
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
+               AnswerYes(window, QStringLiteral("Long boxes"));
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    TCollectionList& collections = journey.Window().Root()->CollectionList();
+    ASSERT_GE(collections.Count(), 2);
+    EXPECT_EQ(journey.Window().findChildren<QMenu*>(QStringLiteral("cmdChangeCollection")).size(), 1)
+        << "one menu of that name, the one the entries go into";
+    journey.ClickRow(0);
+    auto* comic = static_cast<TDataItem*>(journey.Window().Root()->FilteredItemList().getItem(0));
+    ASSERT_NE(comic, nullptr);
+    QMenu* move = journey.Window().findChild<QMenu*>(QStringLiteral("cmdChangeCollection"));
+    ASSERT_NE(move, nullptr);
+    QStringList entries;
+    for (QAction* action : move->actions())
+        entries << action->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Long boxes"))) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(move->menuAction()->isVisible() && move->menuAction()->isEnabled());
+    ASSERT_TRUE(journey.TriggerMenu({"Edit", "Move to other collection", "Long boxes"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_NE(comic->Collection(), nullptr);
+    EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
 }
 
 TEST(MainJourneysTools, AnotherCollectionFileIsImported)

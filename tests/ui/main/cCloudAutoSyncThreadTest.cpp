@@ -178,14 +178,38 @@ TEST_F(AutoSyncThreadTest, AFailingRunStillFinishes)
     auto root = Collection(2, 5, QStringLiteral("fail"));
     ASSERT_TRUE(Sync(*root));
     root->ItemList()->getItem(0)->SetDirty(true);
-    fake.Fault("/cloudsync.php", QStringLiteral("update"), {TFault::Drop});
+    fake.Fault("/", QStringLiteral("update"), {TFault::Drop});
     const TOutcome outcome = Run(*root, true, false);
     EXPECT_EQ(outcome.started, 1);
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_TRUE(root->ItemList()->getItem(0)->Dirty()) << "sent again next time";
     // No answer at all: no message, the finish still comes.
-    fake.Fault("/cloudsync.php", QStringLiteral("getsyncstate"), {TFault::Drop});
+    fake.Fault("/", QStringLiteral("getsyncstate"), {TFault::Drop});
     const TOutcome silent = Run(*root, true, false);
     EXPECT_EQ(silent.finished, 1);
     EXPECT_TRUE(receiver.messages.empty());
+}
+
+#include "support/FakeUpdates.h"
+
+// Comics linked to the online database come in with a background sync: the
+// database is asked once for each (on the sync's own thread, before the
+// chunk is handed over), and the hand-over asks nothing more, also for the
+// one the database did not answer.
+TEST_F(AutoSyncThreadTest, TheOnlineDatabaseIsAskedForNewLinkedComicsOnceAndOutsideTheHandOver)
+{
+    TFakeUpdateStore store;
+    InstallUpdateRoutes(fake, store);
+    auto a = Collection(3, 7, QStringLiteral("linkeda"));
+    static_cast<TComic*>(a->ItemList()->getItem(0))->SetQZComicID(77);
+    static_cast<TComic*>(a->ItemList()->getItem(1))->SetQZComicID(78);
+    store.details[77] = QStringLiteral("<mainsection><title>From the database</title></mainsection>");
+    auto b = Collection(1, 8, QStringLiteral("linkedb"));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    const TOutcome outcome = Run(*b, true, false);
+    EXPECT_EQ(outcome.started, 1);
+    EXPECT_EQ(b->ItemList()->Count(), 4);
+    EXPECT_EQ(store.requests[QStringLiteral("detail")], 2) << "one request per linked comic, 78 unanswered";
+    EXPECT_EQ(b->USN(), cloud.UpdateCount());
 }

@@ -74,21 +74,31 @@ TEST(DetailsPagePostProcessing, EmptyAndErrorPages)
               "<HTML><BODY>Error in stylesheet /t/&lt;b&gt;.xsl.<br>Invalid content.</BODY></HTML>");
 }
 
-TEST(DetailsPagePostProcessing, BackdropIsEscapedForQuotedScriptStrings)
+// The backdrop path is percent-encoded: nothing in it can end the script,
+// the string or the attribute it stands in, and the file address still
+// names the same file.
+TEST(DetailsPagePostProcessing, BackdropCannotLeaveTheScriptOrStyleString)
 {
     const struct {
         QString path;
         QString expected;
     } cases[] = {
-        {"/home/me/back.jpg", "var b='/home/me/back.jpg'; url('/home/me/back.jpg')"},
-        {"/home/o'neil/b.jpg", "var b='/home/o\\'neil/b.jpg'; url('/home/o\\'neil/b.jpg')"},
-        {"C:\\Art\\b.jpg", "var b='C:\\\\Art\\\\b.jpg'; url('C:\\\\Art\\\\b.jpg')"},
-        {"/a\\'b", "var b='/a\\\\\\'b'; url('/a\\\\\\'b')"},
-        {"", "var b=''; url('')"},
+        {"/home/me/back.jpg", "/home/me/back.jpg"},
+        {"/home/o'neil/b.jpg", "/home/o%27neil/b.jpg"},
+        {"C:\\Art\\b.jpg", "C:%5CArt%5Cb.jpg"},
+        {"/a\\'b\"c", "/a%5C%27b%22c"},
+        {"</script><script>fetch('file:///etc/hostname')</script>",
+         "%3C/script%3E%3Cscript%3Efetch%28%27file:///etc/hostname%27%29%3C/script%3E"},
+        {"/art/a b&c/\u00e9t\u00e9.jpg", "/art/a%20b%26c/%C3%A9t%C3%A9.jpg"},
+        {"/x\n');alert(1);//", "/x%0A%27%29%3Balert%281%29%3B//"},
+        {"", ""},
     };
-    for (const auto& test : cases)
-        EXPECT_EQ(ReplaceBackdropMarker("var b='KVXBACKDROP'; url('KVXBACKDROP')", test.path), test.expected)
-            << test.path.toStdString();
+    for (const auto& test : cases) {
+        const QString page = ReplaceBackdropMarker("var b='KVXBACKDROP'; url('KVXBACKDROP')", test.path);
+        EXPECT_EQ(page, "var b='" + test.expected + "'; url('" + test.expected + "')") << test.path.toStdString();
+        if (test.path.startsWith('/'))
+            EXPECT_EQ(QUrl("file://" + test.expected).toLocalFile(), test.path) << test.path.toStdString();
+    }
     EXPECT_EQ(ReplaceBackdropMarker("no marker", "/x"), "no marker");
 }
 
@@ -123,6 +133,10 @@ TEST(DetailsPageNavigation, Table)
         // Local documents and folders.
         {"http://local_/home/me/Comics/a.pdf", O::LinkClicked, true, {A::OpenLocal, "/home/me/Comics/a.pdf", false}},
         {"http://LOCAL_/home/me/", O::LinkClicked, true, {A::OpenLocal, "/home/me/", false}},
+        // Neither goes to the desktop unless the person clicked: a script's
+        // a.click() or location change is the page's own.
+        {"http://local_/home/me/Comics/a.pdf", O::Page, true, {A::None, {}, false}},
+        {"http://local_/usr/bin/xterm", O::Page, true, {A::None, {}, false}},
         // Web links leave the program only when the user clicked them, and only for the web.
         {"https://example.org/issue/5", O::LinkClicked, true, {A::OpenWebLink, "https://example.org/issue/5", false}},
         {"http://example.org/", O::LinkClicked, true, {A::OpenWebLink, "http://example.org/", false}},

@@ -9,6 +9,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QBuffer>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPrinter>
@@ -73,7 +75,57 @@ TEST(HtmlPrinter, FortyFiveComicsAtTwentyPerPageGiveThreePages)
         const QString text = pdf.getAllText(page).text();
         EXPECT_TRUE(text.contains(QStringLiteral("Comics page %1 of 3").arg(page + 1))) << text.toStdString();
         EXPECT_TRUE(text.contains("Printed " + today)) << text.toStdString();
+        // The body is text too, not a picture of it: the list's title, its
+        // column header on every page, and the comics of the page.
+        if (page == 0)
+            EXPECT_TRUE(text.contains("Comic List")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Series")) << "the column header on page " << page + 1 << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("#%1").arg(page * 20 + 1)) || text.contains(QStringLiteral("%1").arg(page * 20 + 1)))
+            << text.toStdString();
     }
+    // Text, not pictures: a few kilobytes a page.
+    EXPECT_LT(QFileInfo(dir.filePath("out.pdf")).size(), 200 * 1024);
+}
+
+// One long list that runs over several pages: each page has the column
+// header once, and every comic is found as text.
+TEST(HtmlPrinter, ALongListHasItsColumnHeaderOnEveryPage)
+{
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+    TDataRefList items(nullptr, nullptr);
+    constexpr int kCount = 150;
+    for (int i = 1; i <= kCount; ++i) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(1000 + i);
+        items.Add(comic);
+    }
+    TTemplateList list;
+    list.Init("Comic", BuildDir() + "/Templates/", QString());
+    TPrintHtmlProcess process(nullptr, &root);
+    process.mList = &items;
+    process.mDetailsTemplateFile = list.PrintTemplatefilename();
+    process.mDetailsCSSFile = list.PrintTemplate()->mFolderName + list.PrintCSSFileName();
+    QString html, error;
+    ASSERT_TRUE(process.BuildPrintHtml({-1, -1, 540, false, true, false}, html, error)) << error.toStdString();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("long.pdf"));
+    ASSERT_TRUE(THtmlPrinter::Print(html, printer, {"", "&p", true}, error)) << error.toStdString();
+    QPdfDocument pdf;
+    pdf.load(dir.filePath("long.pdf"));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    ASSERT_GE(pdf.pageCount(), 2);
+    QString all;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const QString text = pdf.getAllText(page).text();
+        EXPECT_EQ(text.count("Series"), 1) << "page " << page + 1 << ": " << text.left(300).toStdString();
+        all += text;
+    }
+    for (int i = 1; i <= kCount; ++i)
+        ASSERT_TRUE(all.contains(QString::number(1000 + i))) << i;
 }
 
 TEST(HtmlPrinter, APageNotLoadedWithinTheTimeOutPrintsNothing)
@@ -117,4 +169,83 @@ TEST(HtmlPrinter, ThePageCannotNavigateAway)
     const QString text = pdf.getAllText(0).text();
     EXPECT_TRUE(text.contains("Stay here")) << text.toStdString();
     EXPECT_FALSE(text.contains("Gone")) << text.toStdString();
+}
+
+// "Font size" of a generated list sizes the whole list, not only its title:
+// twice the size takes about twice the pages.
+TEST(HtmlPrinter, TheFontSizeOfAGeneratedListSizesItsRows)
+{
+    GlobalPrefsScope prefs;
+    TComicTexts texts;
+    TComicFileRoot root;
+    SetCurrentRoot(&root);
+    TDataRefList items(nullptr, nullptr);
+    for (int i = 1; i <= 200; ++i) {
+        TComic* comic = root.AddComic();
+        comic->SetIssueNr(i);
+        items.Add(comic);
+    }
+    QTemporaryDir dir;
+    Prefs->SetUserTemplatesFolder(dir.path() + "/user/");
+    TTemplateList list;
+    const auto pagesAt = [&](int points) {
+        list.LoadGenerateSettings(2, "print");
+        list.mGenerate.fontSize = points;
+        QString error;
+        const QString name = QStringLiteral("size%1.xsl").arg(points);
+        EXPECT_TRUE(list.DoGenerateTemplate(2, "print", false, BuildDir() + "/print_template.xsl", name, error))
+            << error.toStdString();
+        TPrintHtmlProcess process(nullptr, &root);
+        process.mList = &items;
+        process.mDetailsTemplateFile = dir.path() + "/user/" + name;
+        process.mDetailsCSSFile = dir.path() + "/user/" + QStringLiteral("size%1.css").arg(points);
+        QString html;
+        EXPECT_TRUE(process.BuildPrintHtml({-1, -1, 540, false, true, false}, html, error)) << error.toStdString();
+        QPrinter printer(QPrinter::HighResolution);
+        QByteArray bytes;
+        EXPECT_TRUE(THtmlPrinter::LayoutPdf(html, printer, true, bytes, error)) << error.toStdString();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        return pdf.pageCount();
+    };
+    const int small = pagesAt(6);
+    const int large = pagesAt(18);
+    EXPECT_GE(small, 1);
+    EXPECT_GT(large, small * 2) << small << " pages at 6 pt, " << large << " at 18 pt";
+    SetCurrentRoot(nullptr);
+}
+
+// A printer gets pictures of the pages: no grey frame stands where the
+// page's body ends.
+TEST(HtmlPrinter, PicturesOfThePagesHaveNoFrameAroundTheBody)
+{
+    GlobalPrefsScope prefs;
+    QPrinter printer(QPrinter::HighResolution);
+    QByteArray laidOut;
+    QString error;
+    ASSERT_TRUE(THtmlPrinter::LayoutPdf("<html><body style=\"background: white\"><h1>List</h1></body></html>", printer,
+                                        true, laidOut, error))
+        << error.toStdString();
+    QTemporaryDir dir;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("pictures.pdf"));
+    ASSERT_TRUE(THtmlPrinter::PaintPdf(laidOut, printer, {"", "", true}, error)) << error.toStdString();
+    QPdfDocument pdf;
+    pdf.load(dir.filePath("pictures.pdf"));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    const QImage page = pdf.render(0, (pdf.pagePointSize(0) * 2).toSize());
+    QImage paper(page.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    painter.drawImage(0, 0, page);
+    painter.end();
+    // Below the title: every column is white from top to bottom.
+    for (int x = 0; x < paper.width(); ++x) {
+        int grey = 0;
+        for (int y = paper.height() / 4; y < paper.height() * 3 / 4; ++y)
+            grey += qGray(paper.pixel(x, y)) < 245;
+        ASSERT_EQ(grey, 0) << "column " << x;
+    }
 }

@@ -392,8 +392,9 @@ TEST_F(ViewsTest, FilteringOffLeavesNoFilterInForce)
     filters.SetActiveMainFilter(saved);
     mViews->SetManagers(&mManager, &filters);
     EXPECT_EQ(mViews->getActiveFilter(), saved);
-    mViews->mActiveFilterEnabled = false;
+    mViews->Hooks().FilterEnabled = [] { return false; };
     EXPECT_EQ(mViews->getActiveFilter(), nullptr);
+    mViews->Hooks().FilterEnabled = nullptr;
     mViews->SetManagers(&mManager, nullptr);
 }
 

@@ -14,6 +14,9 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <functional>
+#include <QLabel>
+#include <QListView>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +124,30 @@ TEST(QuickInstantSearch, FiveCardsOfTheMostUsedValues)
     Key(form->beQuickSearch, Qt::Key_Down);
     EXPECT_EQ(typeAhead->SelectedCardIdx(), 5);
     EXPECT_EQ(typeAhead->getSelectedResult(), nullptr);
+}
+
+// The pop-up is as wide as its texts need: a long series name and the
+// "Show all results" link read whole, and it stays inside the window.
+TEST(QuickInstantSearch, ThePopupIsAsWideAsItsTexts)
+{
+    const QString longName = QStringLiteral("Talespinner Chronicles of the Far Reaches Annual");
+    TComicWindow form({{longName, 1, QStringLiteral("Story")}, {QStringLiteral("Tales"), 2, QStringLiteral("Other")}});
+    form->resize(1200, 800);
+    TQuickInstantSearch* typeAhead = form->QuickInstantSearch();
+    ASSERT_TRUE(typeAhead->Active());
+    Type(form->beQuickSearch, QStringLiteral("tal"));
+    ASSERT_TRUE(typeAhead->PopupVisible());
+    QListView* grid = typeAhead->Grid();
+    ASSERT_NE(grid, nullptr);
+    QFont bold = grid->font();
+    bold.setBold(true);
+    EXPECT_GT(grid->width(), QFontMetrics(bold).horizontalAdvance(longName)) << "the long title reads whole";
+    auto* link = grid->parentWidget()->findChild<QLabel*>(QStringLiteral("laSearchString"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_GE(link->width(), QFontMetrics(link->font()).horizontalAdvance(link->text())) << link->text().toStdString();
+    QWidget* popup = grid->parentWidget();
+    EXPECT_GE(popup->x(), 0);
+    EXPECT_LE(popup->geometry().right(), popup->parentWidget()->width());
 }
 
 // A longer text narrows the candidates; a shorter one, or one changed

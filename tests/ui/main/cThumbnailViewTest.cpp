@@ -33,6 +33,7 @@ TEST(ThumbnailRules, RepairBelowVersion290)
     EXPECT_TRUE(NeedsThumbRepair(289));
     EXPECT_FALSE(NeedsThumbRepair(290));
     EXPECT_FALSE(NeedsThumbRepair(300));
+    EXPECT_FALSE(NeedsThumbRepair(0)) << "no version read: a recovered file";
 }
 
 TEST(ThumbnailRules, CoverFlowDrawsTheCurrentCoverLastAndLargest)

@@ -104,6 +104,8 @@ TEST(ComicAndStoryViews, AStoryFieldFilterListsAComicOnce)
     AddStory(form, other, QStringLiteral("Krypton"), QStringLiteral("Blue"));
     form->mGroupFieldPreset = -1;
     form->Views()->mGroupFieldPreset = -1;
+    // A quick search switches the filters on, as the search box does.
+    form->mActiveFilterEnabled = true;
     form.Filters().SetQuickSearch(kListTypeSection, QStringLiteral("joker"), -1);
     form->Views()->RefreshListAndTree();
     EXPECT_EQ(form.ListCount(), 1);

@@ -9,6 +9,8 @@
 #include "services/cVellorPrefs.h"
 #include "ui/common/cSizePanel.h"
 #include "model/cTemplate.h"
+#include "model/cURLItem.h"
+#include "support/PageScripts.h"
 #include "support/VirtualX.h"
 
 #include <QDir>
@@ -136,11 +138,14 @@ TEST_F(DetailsPage, ItemPageFromTheDefaultTemplate)
     for (const char* expected :
          {"Harbor Lights", "The Long Tide", "Gullwing Press", "Creator One", "Lighthouse Keepers", "id=\"valueline\"",
           "view_item_details_blue.css", "http://changeread.html/", "http://openmissing.html/", "http://editrating.html/",
-          "http://searchcover.html/", "var backdrop = '/art/o\\'neil.jpg'", "HTTP-EQUIV=\"Pragma\"",
+          "http://searchcover.html/", "var backdrop = '/art/o%27neil.jpg'", "HTTP-EQUIV=\"Pragma\"",
           "font-size:8pt"})
         EXPECT_TRUE(page.contains(QLatin1String(expected))) << expected;
     EXPECT_TRUE(page.contains("<BASE href=\"" + PathToFileURL(DefaultTemplatesFolder())));
     EXPECT_FALSE(page.contains("KVXBACKDROP"));
+    // Without covers: no picture that cannot show, no text in its place.
+    for (const char* broken : {"id=\"frontcover\"", "id=\"backcover\"", "Front cover", "Back cover", "src=\"file://\""})
+        EXPECT_FALSE(page.contains(QLatin1String(broken))) << broken;
 
     const QString empty = form->BuildDetailsPage(nullptr, false, true, true);
     EXPECT_TRUE(empty.contains("HREF=\"view_item_details_blue.css\"")) << empty.toStdString();
@@ -291,14 +296,7 @@ TEST_F(DetailsPage, LocalLinksOpenDocumentsAndFoldersOnly)
 
 QString RunScript(QWebEnginePage* page, const QString& script)
 {
-    bool finished = false;
-    QString result;
-    page->runJavaScript(script, [&](const QVariant& value) {
-        result = value.toString();
-        finished = true;
-    });
-    EXPECT_TRUE(RunEventsUntil([&] { return finished; }));
-    return result;
+    return RunPageScript(page, script);
 }
 
 TEST_F(DetailsPage, InTheBrowserLinksAndDropsReachTheWindow)
@@ -357,6 +355,102 @@ TEST_F(DetailsPage, InTheBrowserLinksAndDropsReachTheWindow)
     EXPECT_EQ(browser->url(), shown) << "no navigation happened";
     EXPECT_TRUE(RunScript(browser->page(), "document.getElementById('title').textContent").contains("Harbor Lights"));
     QFile::remove(cover);
+}
+
+// What a script in the page leaves behind, read back once the page settled.
+QString PageState(QWebEnginePage* page)
+{
+    return RunScript(page, "document.body ? (document.body.getAttribute('data-state') || '') : ''");
+}
+
+// Values of the comic (from an import file, say) that hold a script's end
+// tag and a new script are shown as text: no script element is added, and
+// nothing reaches the desktop.
+TEST_F(DetailsPage, ValuesWithScriptTagsRunNothingAndOpenNothing)
+{
+    TShownDetailsWindow form(true);
+    form->InitDetailsTemplates(DefaultTemplatesFolder(), QString());
+    const QString hostile =
+        "</script><script>document.body.setAttribute('data-state','ran');"
+        "var a=document.createElement('a');a.href='https://example.org/leak';document.body.appendChild(a);a.click();"
+        "</script>";
+    TComic* comic = AddSampleComic(*form->Root());
+    SetField(*form->Root(), *comic, BookFieldID::dfSeries, "Harbor " + hostile);
+    SetField(*form->Root(), *comic, BookFieldID::dfTitle, hostile);
+    SetField(*form->Root(), *comic, BookFieldID::dfNotes, hostile);
+    comic->Links().AddTypedURL(hostile, "https://example.org/x" + hostile, kURLTypeURL);
+    comic->Links().AddTypedURL(hostile, "/home/me/" + hostile, kURLTypeURL);
+    comic->SetBackdrop("/art/" + hostile);
+    form->current = comic;
+    form->TimedUpdateInfoPanel();
+    TDetailsBrowser* browser = form->DetailsBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(RunEventsUntil([&] {
+        return RunScript(browser->page(), "document.getElementById('title') ? 'y' : 'n'") == "y";
+    }));
+    RunEventsFor(500);
+    // The default template's own script only.
+    EXPECT_EQ(RunScript(browser->page(), "String(document.scripts.length)"), "1");
+    EXPECT_EQ(PageState(browser->page()), "");
+    EXPECT_TRUE(RunScript(browser->page(), "document.getElementById('title').textContent").contains("</script>"));
+    EXPECT_TRUE(form->opened.isEmpty()) << form->opened.join('|').toStdString();
+}
+
+// A template's own script may neither read local files (by fetch or
+// XMLHttpRequest; pictures still load) nor open an address or a local file
+// by a.click(): only the person's click hands a link to the desktop.
+TEST_F(DetailsPage, APageScriptReadsNoFileAndOpensNothingWithoutTheirClick)
+{
+    QTemporaryDir dir;
+    const QString user = dir.path() + "/user/";
+    const QString secret = dir.path() + "/secret.txt";
+    WriteFile(secret, "the person's secret");
+    const QString picture = dir.path() + "/picture.png";
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    const QByteArray secretUrl = QUrl::fromLocalFile(secret).toEncoded();
+    const QByteArray xsl =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"html\"/><xsl:template match=\"/\"><html><head><script type=\"text/javascript\">"
+        "function note(t){document.body.setAttribute('data-state',(document.body.getAttribute('data-state')||'')+t);}"
+        "function run(){"
+        " try{var x=new XMLHttpRequest();x.open('GET','" + secretUrl + "',false);x.send();"
+        "  note(x.responseText.indexOf('secret')>=0?'xhr-read;':'xhr-empty;');}catch(e){note('xhr-refused;');}"
+        " fetch('" + secretUrl + "').then(function(r){return r.text();})"
+        "  .then(function(t){note(t.indexOf('secret')>=0?'fetch-read;':'fetch-empty;');},function(){note('fetch-refused;');});"
+        " document.getElementById('web').click(); document.getElementById('local').click();"
+        " window.location.href='https://example.org/by-location';"
+        " var img=document.getElementById('pic'); note(img.complete &amp;&amp; img.naturalWidth==8?'picture;':'no-picture;');"
+        "}</script></head><body onload=\"setTimeout(run, 50)\">"
+        "<h1 id=\"title\">Page</h1><img id=\"pic\" src=\"" + QUrl::fromLocalFile(picture).toEncoded() + "\"/>"
+        "<p><a id=\"web\" href=\"https://example.org/out\">web</a></p>"
+        "<p><a id=\"local\" href=\"http://local_" + QUrl::toPercentEncoding(secret, "/") + "\">local</a></p>"
+        "<p><a id=\"mine\" href=\"https://example.org/clicked\" style=\"font-size:40px\">click me</a></p>"
+        "</body></html></xsl:template></xsl:stylesheet>";
+    WriteTemplate(user, "scripted", "Comic", xsl);
+    TShownDetailsWindow form(true);
+    form->InitDetailsTemplates(user, QString());
+    const auto& templates = form->DetailsTemplates().Templates();
+    for (std::size_t i = 0; i < templates.size(); ++i)
+        if (templates[i]->mXMLFilename == "scripted.cti")
+            form->SwitchDetailsTemplate(int(i) * 1000);
+    form->current = AddSampleComic(*form->Root());
+    form->TimedUpdateInfoPanel();
+    TDetailsBrowser* browser = form->DetailsBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(RunEventsUntil([&] { return PageState(browser->page()).contains("fetch-"); }, 20000))
+        << PageState(browser->page()).toStdString();
+    RunEventsFor(500);
+    const QString state = PageState(browser->page());
+    EXPECT_TRUE(state.contains("xhr-refused") || state.contains("xhr-empty")) << state.toStdString();
+    EXPECT_TRUE(state.contains("fetch-refused") || state.contains("fetch-empty")) << state.toStdString();
+    EXPECT_FALSE(state.contains("-read")) << state.toStdString();
+    EXPECT_TRUE(state.contains("picture;")) << state.toStdString();
+    EXPECT_TRUE(form->opened.isEmpty()) << form->opened.join('|').toStdString();
+
+    // The person clicks a link with the mouse: that one goes to the desktop.
+    ASSERT_TRUE(ClickPageElement(*browser, "mine"));
+    ASSERT_TRUE(RunEventsUntil([&] { return !form->opened.isEmpty(); }, 10000));
+    EXPECT_EQ(form->opened, QStringList{"https://example.org/clicked"});
 }
 
 // The picture program draws the page of a comic in each look under a

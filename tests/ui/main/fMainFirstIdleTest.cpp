@@ -148,8 +148,8 @@ TEST_F(MainFormTest, ADownloadedCoverIsLinkedOnlyOnceItsBytesAreWritten)
     item->SetShouldUploadUserBackCover(true);
 
     EXPECT_FALSE(form.FrontCoverDownloaded(QByteArray("x"), item->Id() + 1000)) << "no such item";
-    // Nothing came: only the upload flag goes.
-    EXPECT_TRUE(form.FrontCoverDownloaded(QByteArray(), item->Id()));
+    // Nothing came: only the upload flag goes, and the cover is still owed.
+    EXPECT_FALSE(form.FrontCoverDownloaded(QByteArray(), item->Id()));
     EXPECT_FALSE(item->ShouldUploadUserFrontCover());
     EXPECT_TRUE(item->ShouldUploadUserBackCover());
     EXPECT_EQ(item->FrontImageFile(), QStringLiteral("/old/front.jpg"));

@@ -4,10 +4,14 @@
 
 #include "model/cLookupLists.h"
 #include "ui/main/cListInPlaceEdit.h"
+#include "ui/main/cMainViews.h"
 
 #include <algorithm>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QTimer>
 
 namespace ik::test {
@@ -76,6 +80,25 @@ TEST(MainViewsEvents, TheStatusFilterIsStoredAndNarrowsTheList)
     form->SetCollectionStatusFilter(0, false);
     EXPECT_EQ(form->mCollectionStatusFilterIndex, 3) << "not stored";
     EXPECT_EQ(form.ListCount(), 2);
+}
+
+// Folder rows leave room above capital letters with accents: "Émile"
+// reads whole, with the count bars on or off.
+TEST(MainViewsEvents, FolderRowsHaveRoomForAccentedCapitals)
+{
+    TComicWindow form({{"\u00C9mile", 1, "One"}, {"\u00C5sa", 2, "Two"}, {"Batman", 3, "Three"}});
+    QTreeView* tree = form->Views()->tvMain;
+    tree->expandAll();
+    const QModelIndex collection = tree->model()->index(0, 0);
+    ASSERT_GT(tree->model()->rowCount(collection), 0);
+    QFont bold = tree->font();
+    bold.setBold(true);
+    const int accented = QFontMetrics(bold).boundingRect(QStringLiteral("\u00C9\u00C5")).height();
+    for (int row = 0; row < tree->model()->rowCount(collection); ++row) {
+        const QModelIndex folder = tree->model()->index(row, 0, collection);
+        SCOPED_TRACE(folder.data().toString().toStdString());
+        EXPECT_GE(tree->itemDelegateForIndex(folder)->sizeHint(QStyleOptionViewItem(), folder).height(), accented + 2);
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -316,6 +317,7 @@ TEST_F(PrintItems, TheChosenSortOrderOrdersThePrintout)
     window.rbSortCustom->click();
     EXPECT_TRUE(window.btSortFields->isEnabled());
     EXPECT_TRUE(window.laSortCustom->toolTip().contains("Issue")) << window.laSortCustom->toolTip().toStdString();
+    window.Printer().setOutputFileName(dir.filePath("sorted.pdf"));
     ASSERT_TRUE(window.DoPrintItems(false));
     EXPECT_EQ(printedIssues(), "5 4 3 2 1");
     EXPECT_EQ(collection.root.FilteredItemList().getItem(0), collection.items.getItem(0)) << "the shown list keeps its order";
@@ -374,6 +376,43 @@ TEST_F(PrintItems, PrintedBackgroundsFollowTheirSetting)
     again.show();
     EXPECT_FALSE(again.ckPrintBackgrounds->isChecked()) << "the setting is kept";
     again.reject();
+}
+
+// A second Print to a PDF file asks where to write it, from the first
+// file, and never overwrites the first without a word.
+TEST_F(PrintItems, ASecondPrintToPdfAsksForItsFile)
+{
+    TfmPrintItems window(nullptr, 2, "print", nullptr);
+    window.show();
+    window.Printer().setOutputFormat(QPrinter::PdfFormat);
+    const QString first = dir.filePath("first.pdf");
+    window.Printer().setOutputFileName(first);
+    window.btPrint->click();
+    ASSERT_TRUE(QFile::exists(first));
+    const QByteArray firstBytes = [&] {
+        QFile file(first);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const QString second = dir.filePath("second.pdf");
+    bool asked = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        asked = true;
+        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("first.pdf")) << "starts from the first file";
+        dialog->selectFile(second);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    window.btPrint->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(QFile::exists(second));
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), firstBytes) << "the first printout stays";
+
+    // Cancelled: nothing is printed.
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    window.btPrint->click();
+    window.reject();
 }
 
 TEST_F(PrintItems, HelpButtonAndF1OpenThePrintTopic)

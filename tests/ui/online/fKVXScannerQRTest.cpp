@@ -19,6 +19,8 @@
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ik::test;
 
 namespace {
@@ -145,6 +147,34 @@ TEST_F(ScannerQRTest, ClicksUncoverOneCodeAtATimeAndNothingWhenSignedOut)
     EXPECT_FALSE(window->Covered(window->imQRDownload));
     EXPECT_EQ(service->Requests().size(), requestsBefore) << "nothing is asked of the account without a password";
     EXPECT_EQ(window->Socket(), nullptr);
+}
+
+// A download picture that does not come leaves no blank pane: its cover
+// says why.
+TEST_F(ScannerQRTest, AMissingDownloadPictureSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;
+        const char* said;
+    } cases[] = {
+        {"no picture in the reply", [this] { service->downloadQr.clear(); }, "the service sent no picture"},
+        {"no service", [this] { fake.Stop(); }, "connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        Show();
+        // The download picture is shown uncovered at first; it ends covered
+        // when it does not come.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return window->DownloadLoaded() || window->Covered(window->imQRDownload); }, 15000));
+        EXPECT_FALSE(window->DownloadLoaded());
+        const QString text = window->CoverText(window->imQRDownload);
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be loaded"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.said))) << text.toStdString();
+        window.reset();
+    }
 }
 
 TEST_F(ScannerQRTest, ClosingWhileTheSignInCodeLoadsNeitherWaitsNorLoadsIt)

@@ -100,29 +100,43 @@ TEST_F(CamReader, ABarcodeIsAcceptedAfterThreeEqualReads)
     EXPECT_EQ(delivered, (QStringList{kComic, kComic}));
 }
 
+// Comic codes as the decoder gives them, the add-on after the main digits:
+// a UPC-A, an EAN-13 (an ISBN and an ISSN among them), each without and with
+// a 2- or 5-digit add-on. The comic code type, ticked by default, delivers
+// each whole; UPC and EAN keep their main digits; ISBN only its own.
 TEST(CamReaderTypes, TheTypeFilterKeepsWhatEachTypeReads)
 {
     using T = TCamBarcodeType;
-    const QString comic = QStringLiteral("76194134189801211");
+    const QString upc = QStringLiteral("761941341898");
+    const QString ean = QStringLiteral("4006381333931");
+    const QString isbn = QStringLiteral("9780306406157");
+    const QString issn = QStringLiteral("9770317847001");
+    const TCamBarcodeTypes comicDefault{T::btUA5};
+    const TCamBarcodeTypes offered{T::btUA5, T::btISBN, T::btUPC12, T::btAll};
     struct TCase {
         TCamBarcodeTypes types;
         QString barcode;
         QString expected;
     };
-    const TCase cases[] = {
-        {{T::btUA5}, comic, comic},
-        {{T::btUPC12}, comic, comic.left(12)},
-        {{T::btEAN13}, comic, comic.left(13)},
-        {{T::btAll}, comic, comic},
-        {{T::btISBN}, QStringLiteral("9780306406157"), QStringLiteral("9780306406157")},
-        {{T::btISBN}, QStringLiteral("030640615X"), QStringLiteral("030640615X")},
-        // A plain UPC is too short for the add-on type; the next type reads it.
-        {{T::btUA5}, comic.left(12), QString()},
-        {{T::btUA5, T::btUPC12}, comic.left(12), comic.left(12)},
-        {{}, comic, QString()},
-    };
+    std::vector<TCase> cases;
+    for (const QString& main : {upc, ean, isbn, issn})
+        for (const QString& addOn : {QString(), QStringLiteral("12"), QStringLiteral("01211")}) {
+            cases.push_back({comicDefault, main + addOn, main + addOn});
+            cases.push_back({offered, main + addOn, main + addOn});
+            cases.push_back({{T::btAll}, main + addOn, main + addOn});
+            cases.push_back({{T::btEAN13}, main + addOn, main.size() == 13 ? main : QString()});
+            cases.push_back({{T::btUPC12}, main + addOn, main.size() == 12 ? main : QString()});
+            cases.push_back({{T::btISBN}, main + addOn, main == isbn ? main : QString()});
+        }
+    cases.push_back({{T::btISBN}, QStringLiteral("030640615X"), QStringLiteral("030640615X")});
+    cases.push_back({{T::btUA5}, QStringLiteral("030640615X"), QString()});
+    cases.push_back({{T::btUPC12, T::btUA5}, upc + "01211", upc});
+    cases.push_back({{}, upc, QString()});
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.barcode.toStdString());
+        QStringList names;
+        for (T type : c.types)
+            names << QString::number(int(type));
+        SCOPED_TRACE((c.barcode + " with types " + names.join(u',')).toStdString());
         EXPECT_EQ(TfmCamBarcodeReader::ApplyTypeFilter(c.barcode, c.types), c.expected);
     }
 }

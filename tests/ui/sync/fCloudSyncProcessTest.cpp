@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace ik::test;
 
@@ -155,11 +156,67 @@ TEST_F(CloudSyncDialogTest, TheFirstSyncDialogOffersOnlyTheUploadForACollectionW
 #include "support/FakeTesselSync.h"
 #include "ui/sync/fComicTesselSyncReport.h"
 
+namespace {
+
+// The one-time move as the person makes it: the cloud sync dialog opens on an
+// older collection, the first-sync dialog offers the move, the person picks
+// the direction, and the change report gets its look (then OK). The texts of
+// the error boxes that showed.
+QStringList MoveThroughDialogs(bool upload, const std::function<void(TfmComicTesselSyncReport&)>& look)
+{
+    TfmComicTesselSyncReport::OnOpened() = [look](TfmComicTesselSyncReport& report) {
+        if (look)
+            look(report);
+        QTest::mouseClick(report.btOk, Qt::LeftButton);
+    };
+    int tries = 0;
+    std::function<void()> pick = [&pick, &tries, upload] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* choice = qobject_cast<TfmCloudSyncUserChoice*>(window); choice && choice->isVisible()) {
+                QPushButton* button = upload ? choice->btToTessel : choice->btFromTessel;
+                // A direction that never offers itself closes the choice.
+                if (button->isEnabled() || ++tries > 100) {
+                    QTest::mouseClick(button->isEnabled() ? button : choice->btClose, Qt::LeftButton);
+                    return;
+                }
+            }
+        QTimer::singleShot(20, pick);
+    };
+    QTimer::singleShot(20, pick);
+    QStringList errors;
+    SetErrorDialogHandler([&errors](const QString& text) { errors << text; });
+    {
+        TfmComicCloudSync dialog(nullptr);
+        dialog.show();
+        dialog.activateWindow();
+        (void)QTest::qWaitForWindowActive(&dialog, 2000);
+        for (int i = 0; i < 120 && (i < 20 || dialog.isVisible()); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (dialog.isVisible())
+            errors << QStringLiteral("the dialog stayed open after the move");
+    }
+    TfmComicTesselSyncReport::OnOpened() = nullptr;
+    SetErrorDialogHandler(nullptr);
+    return errors;
+}
+
+int Count(TRootItem& root, bool dirty)
+{
+    int count = 0;
+    for (int i = 0; i < root.ItemList()->Count(); ++i)
+        count += root.ItemList()->getItem(i)->Dirty() == dirty ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
 // An older collection meets a cloud that holds comics: the person picks the
-// upload to the older service, leaves one comic out in the change report,
-// and afterwards the collection is in step with the cloud except that comic,
-// which the next cloud sync sends.
-TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveOnlyTheComicsItCarriedCountAsInStep)
+// upload to the older service and leaves one comic out in the change report.
+// Afterwards the collection starts from the cloud's beginning with every
+// comic marked: the next cloud sync brings the cloud's own comic down and
+// sends every comic of this collection up. A second computer's older
+// collection then takes the download from the older service the same way.
+TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveEitherWayTheNextSyncBringsTheCloudsComicsAndCompletesTheCloud)
 {
     FakeTesselSync older(fake);
     auto root = Collection(3, 4, QStringLiteral("older"));
@@ -169,7 +226,7 @@ TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveOnlyTheComicsItCarriedCountAsInSt
     Prefs->SetCloudSyncDBGuid(QString());
     cloud.PutItem(QStringLiteral("{elsewhere}"), QStringLiteral("<mainsection>\r\n<title>Elsewhere</title>\r\n</mainsection>"));
     const QString leftOut = root->ItemList()->getItem(2)->TesselHash();
-    TfmComicTesselSyncReport::OnOpened() = [&leftOut](TfmComicTesselSyncReport& report) {
+    QStringList errors = MoveThroughDialogs(true, [&leftOut](TfmComicTesselSyncReport& report) {
         for (int row = 0; row < report.RowCount(); ++row) {
             TfmTesselSyncReport::TChangeKind kind;
             TDataRefList* list = nullptr;
@@ -177,38 +234,50 @@ TEST_F(CloudSyncDialogTest, AfterTheOneTimeMoveOnlyTheComicsItCarriedCountAsInSt
             if (report.RowEntry(row, kind, list, index) && list->getItem(index)->TesselHash() == leftOut)
                 list->getItem(index)->SetMarked(false);
         }
-        QTest::mouseClick(report.btOk, Qt::LeftButton);
-    };
-    bool chose = false;
-    std::function<void()> pick = [&] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* choice = qobject_cast<TfmCloudSyncUserChoice*>(window);
-                choice && choice->isVisible() && choice->btToTessel->isEnabled()) {
-                chose = true;
-                QTest::mouseClick(choice->btToTessel, Qt::LeftButton);
-                return;
-            }
-        QTimer::singleShot(20, pick);
-    };
-    QTimer::singleShot(20, pick);
-    QStringList errors;
-    SetErrorDialogHandler([&errors](const QString& text) { errors << text; });
-    TfmComicCloudSync dialog(nullptr);
-    ShowAndSettle(dialog);
-    for (int i = 0; i < 100 && dialog.isVisible(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    TfmComicTesselSyncReport::OnOpened() = nullptr;
-    SetErrorDialogHandler(nullptr);
+    });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(chose);
-    EXPECT_FALSE(dialog.isVisible()) << "the dialog closes after the move";
     EXPECT_EQ(older.Items().size(), 2u);
-    EXPECT_EQ(root->USN(), cloud.UpdateCount());
+    EXPECT_EQ(root->USN(), 0);
     EXPECT_EQ(Prefs->CloudSyncDBGuid(), root->DBGuid());
-    ASSERT_EQ(DirtyCount(*root), 1);
-    EXPECT_TRUE(root->FindItemByHash(leftOut)->Dirty());
-    // The next cloud sync sends it.
+    EXPECT_EQ(DirtyCount(*root), 3);
+    // The next cloud sync brings the cloud's comic and sends all of ours.
     machineGuid[root.get()] = Prefs->CloudSyncDBGuid();
     ASSERT_TRUE(Sync(*root));
-    EXPECT_FALSE(cloud.ValueOf(leftOut, QStringLiteral("hash")).isEmpty());
+    EXPECT_NE(root->FindItemByHash(QStringLiteral("{elsewhere}")), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(cloud.ValueOf(root->ItemList()->getItem(i)->TesselHash(), QStringLiteral("hash")).isEmpty());
+    EXPECT_EQ(cloud.Total(), 4);
+    EXPECT_EQ(DirtyCount(*root), 0);
+    EXPECT_EQ(root->USN(), cloud.UpdateCount());
+
+    // The other direction: a collection of its own takes the older
+    // service's two comics, then the cloud completes both sides.
+    auto second = Collection(2, 5, QStringLiteral("older2"));
+    second->SetUSN(-1);
+    second->SetTesselRevision(1);
+    SetCurrentRoot(second.get());
+    Prefs->SetCloudSyncDBGuid(QString());
+    Prefs->SetShowDownloadSettingsBeforeUpdate(false);
+    // The comics only here stay (the report offers their removal unticked).
+    errors = MoveThroughDialogs(false, [](TfmComicTesselSyncReport& report) {
+        for (int row = 0; row < report.RowCount(); ++row) {
+            TfmTesselSyncReport::TChangeKind kind;
+            TDataRefList* list = nullptr;
+            int index = -1;
+            if (report.RowEntry(row, kind, list, index) && kind == TfmTesselSyncReport::ckRemoval)
+                list->getItem(index)->SetMarked(false);
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(second->USN(), 0);
+    EXPECT_EQ(Count(*second, false), 0) << "every comic marked";
+    for (const auto& [hash, xml] : older.Items())
+        EXPECT_NE(second->FindItemByHash(hash), nullptr) << "the older service's comic came down";
+    machineGuid[second.get()] = Prefs->CloudSyncDBGuid();
+    ASSERT_TRUE(Sync(*second));
+    EXPECT_NE(second->FindItemByHash(QStringLiteral("{elsewhere}")), nullptr) << "the cloud's own comic came down";
+    for (int i = 0; i < second->ItemList()->Count(); ++i)
+        EXPECT_FALSE(cloud.ValueOf(second->ItemList()->getItem(i)->TesselHash(), QStringLiteral("hash")).isEmpty());
+    EXPECT_EQ(DirtyCount(*second), 0);
+    EXPECT_EQ(second->USN(), cloud.UpdateCount());
 }

@@ -2,13 +2,21 @@
 // over a comic collection with values.
 #include "ui/tools/cUserFieldDefinitions.h"
 
+#include "ComicGenerator.h"
 #include "comic/ComicFixtures.h"
+#include "comic/cComicRoot.h"
+#include "model/cLookupLists.h"
+#include "model/cUserDefined.h"
+#include "storage/cBookItem.h"
 #include "model/cDataFields.h"
 #include "model/cMetaInfo.h"
 #include "support/GlobalPrefsScope.h"
 #include "support/QStringPrinter.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ik::test {
 namespace {
@@ -190,6 +198,178 @@ TEST_F(UserFieldDefinitionsTest, AnEmptyCollectionTakesNewFieldsRenamesAndRemova
     ASSERT_NE(companion, nullptr);
     EXPECT_EQ(companion->Label_(), "Signed");
     EXPECT_FALSE(definitions.AnyChange());
+}
+
+// --- Type changes over a generated collection, saved and read back ---
+
+// One field's change, with the value a comic holds before and what it must
+// read as after the type change and a reload; an empty before leaves the
+// comic's value as the generator drew it, "=" expects the text it showed.
+struct TTypeChange {
+    const char* label;
+    const char* from;
+    const char* before; // "a|b" makes a multi-value of two names
+    TUserFieldType to;
+    const char* after;
+};
+
+const TTypeChange kTypeChanges[] = {
+    {"Names joined", "multilookup", "Ann|Bob", ftString, "="},
+    {"First name", "multilookup", "Ann|Bob", ftLookup, "Ann"},
+    {"Yes as number", "bool", "Yes", ftNumber, "1"},
+    {"No as number", "bool", "No", ftNumber, "0"},
+    {"Yes as decimal", "bool", "Yes", ftFloat, "1"},
+    {"Text to names", "string", "Blue Box", ftMultiLookup, "Blue Box"},
+    {"Number to names", "integer", "42", ftMultiLookup, "42"},
+    {"Decimal to names", "float", "2.5", ftMultiLookup, "2.5"},
+    {"Flag to names", "bool", "Yes", ftMultiLookup, "Yes"},
+    {"Name to names", "lookup", "Carl", ftMultiLookup, "Carl"},
+    {"Text to number", "string", "17", ftNumber, "17"},
+    // The generator's own fields, each comic with its drawn value.
+    {"Read copy", "bool", "", ftNumber, nullptr},
+    {"Box number", "integer", "", ftString, "="},
+    {"Signed at", "string", "", ftMultiLookup, "="},
+};
+
+// Every field's text of a comic and of each of its stories, by label: the
+// comparison of a whole comic before and after.
+using TFieldTexts = std::map<QString, QString>;
+
+TFieldTexts FieldTexts(TRootItem& root, TDataItem* comic)
+{
+    TFieldTexts texts;
+    const auto add = [&](TDataItem* item, const QString& prefix) {
+        for (TDataItem* each : root.MetaInfo()->FieldList()) {
+            auto* field = static_cast<TDataField*>(each);
+            if (field->IsDynamic() || !field->ListTypes().Contains(item->GetListType()))
+                continue;
+            texts[prefix + field->Label_()] = item->getValueAsString(field, false);
+        }
+    };
+    add(comic, QString());
+    int story = 0;
+    for (TDataItem* section : static_cast<TBookItem*>(comic)->VirtualSectionList())
+        add(section, QStringLiteral("story %1: ").arg(++story));
+    return texts;
+}
+
+class UserFieldTypeRoundTripTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetCurrentRoot(nullptr); }
+    std::unique_ptr<TComicRoot> SaveAndReload(TComicRoot& root, const char* name)
+    {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QString error;
+        EXPECT_TRUE(WriteCollectionFile(root, path, error)) << error.toStdString();
+        std::unique_ptr<TComicRoot> reread = NewComicRoot();
+        EXPECT_TRUE(ReadCollectionFile(*reread, path, error)) << error.toStdString();
+        return reread;
+    }
+    static void Fill(TComicRoot& root, TDataItem* comic, TUserDefinedField* field, const QString& text)
+    {
+        auto owned = std::make_unique<TUserDefinedValue>(&comic->UserValues(), &comic->UserValues(), field);
+        TUserDefinedValue* value = owned.get();
+        comic->UserValues().AddOwned(std::move(owned));
+        if (field->FieldType() != ftMultiLookup) {
+            value->SetValueFromString(text);
+            return;
+        }
+        TLookupList* names = root.LookupListFromField(field->DataField());
+        ASSERT_NE(names, nullptr);
+        TDataRefList& persons = value->getMultiValueAsRefList();
+        for (const QString& name : text.split(QLatin1Char('|')))
+            persons.Add(names->GetLookupItemByName(name));
+        value->SetValue(TUserValueInList{});
+    }
+
+    TGeneratorSession session;
+    QTemporaryDir folder;
+};
+
+// Each type change keeps what the new type can hold, on every comic of a
+// fully filled collection, through a save and a reload; every other field
+// of every comic and story reads as before.
+TEST_F(UserFieldTypeRoundTripTest, ATypeChangeKeepsWhatTheNewTypeCanHoldThroughASaveAndReload)
+{
+    std::unique_ptr<TComicRoot> generated = GenerateComicCollection(24, 78);
+    for (const TTypeChange& change : kTypeChanges) {
+        if (!*change.before)
+            continue;
+        TUserDefinedField* field = generated->MetaInfo()->AddUserField(
+            QString::fromLatin1(change.label), QString::fromLatin1(change.from), -1, -1, {kListTypeMain});
+        for (TDataItem* comic : *generated->ItemList())
+            Fill(*generated, comic, field, QString::fromUtf8(change.before));
+    }
+    // The values as a person has them: from the file.
+    std::unique_ptr<TComicRoot> root = SaveAndReload(*generated, "before.ikv");
+    generated.reset();
+    SetCurrentRoot(root.get());
+    std::vector<TFieldTexts> before;
+    for (TDataItem* comic : *root->ItemList())
+        before.push_back(FieldTexts(*root, comic));
+
+    TUserFieldDefinitions definitions;
+    definitions.Load(*root->MetaInfo());
+    for (const TTypeChange& change : kTypeChanges)
+        for (const auto& definition : definitions.All())
+            if (definition->mCaption == QLatin1String(change.label))
+                definitions.ChangeType(*definition, change.to);
+    const auto plan = definitions.Plan(*root->MetaInfo());
+    ASSERT_EQ(plan.typeChanges.size(), std::size(kTypeChanges));
+    EXPECT_EQ(TUserFieldDefinitions::LostValues(*root, plan), root->ItemList()->Count())
+        << "only the second name of each comic's two, where one name is kept";
+    definitions.Apply(*root, plan, nullptr);
+
+    std::unique_ptr<TComicRoot> after = SaveAndReload(*root, "after.ikv");
+    root.reset();
+    SetCurrentRoot(after.get());
+    ASSERT_EQ(after->ItemList()->Count(), static_cast<int>(before.size()));
+    for (const TTypeChange& change : kTypeChanges) {
+        const QString label = QString::fromLatin1(change.label);
+        EXPECT_NE(after->MetaInfo()->GetUserFieldByLabelAndType(label, UserFieldTypeString(change.to), {kListTypeMain}),
+                  nullptr)
+            << change.label;
+    }
+    int index = 0;
+    for (TDataItem* comic : *after->ItemList()) {
+        SCOPED_TRACE(index);
+        TFieldTexts expected = before[index++];
+        for (const TTypeChange& change : kTypeChanges) {
+            QString& text = expected[QString::fromLatin1(change.label)];
+            if (!change.after) // yes and no as 1 and 0
+                text = text == UserYesText() ? QStringLiteral("1") : QStringLiteral("0");
+            else if (QLatin1String(change.after) != QLatin1String("="))
+                text = QString::fromUtf8(change.after);
+        }
+        const TFieldTexts actual = FieldTexts(*after, comic);
+        for (const auto& [label, text] : expected) {
+            const auto found = actual.find(label);
+            EXPECT_TRUE(found != actual.end() && found->second == text)
+                << label.toStdString() << ": \"" << (found == actual.end() ? "<none>" : found->second.toStdString())
+                << "\", expected \"" << text.toStdString() << "\"";
+        }
+    }
+}
+
+// A change that drops values counts them, so the question can say how many.
+TEST_F(UserFieldDefinitionsTest, TheValuesAChangeDropsAreCounted)
+{
+    TUserDefinedField* grade = Field("Grade", "string", {kListTypeMain});
+    TUserDefinedField* gone = Field("Gone", "string", {kListTypeMain});
+    const struct {
+        const char* grade;
+        const char* gone;
+    } comics[] = {{"42", "x"}, {"n/a", ""}, {"", "y"}, {"7 ", ""}};
+    for (const auto& values : comics) {
+        TComic* comic = root.AddComic();
+        comic->setValueFromStringForField(grade->DataField(), values.grade);
+        comic->setValueFromStringForField(gone->DataField(), values.gone);
+    }
+    definitions.Load(*root.MetaInfo());
+    definitions.ChangeType(Definition("Grade"), ftNumber);
+    EXPECT_EQ(TUserFieldDefinitions::LostValues(root, definitions.Plan(*root.MetaInfo())), 1) << "only \"n/a\"";
+    definitions.Remove(Definition("Gone"));
+    EXPECT_EQ(TUserFieldDefinitions::LostValues(root, definitions.Plan(*root.MetaInfo())), 3);
 }
 
 } // namespace

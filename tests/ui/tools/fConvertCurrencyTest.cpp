@@ -135,6 +135,35 @@ TEST_F(ConvertCurrencyTest, AFactorThatIsNoNumberIsRefused)
     EXPECT_EQ(Prices()[0][0], 12500);
 }
 
+// A factor whose results money cannot hold is refused with a message before
+// any price changes; the largest price that still fits converts.
+TEST_F(ConvertCurrencyTest, AFactorThatTakesPricesOutOfRangeIsRefusedBeforeAnythingChanges)
+{
+    Add(10000, kNone, 25000);
+    Add(900000000000000000, 1, 3); // 90,000,000,000,000 in ten-thousandths
+    const auto before = Prices();
+    for (const char* text : {"1e11", "1e300", "11"}) {
+        SCOPED_TRACE(text);
+        messages.clear();
+        auto dialog = TfmConvertCurrency::CreateInstance(nullptr);
+        dialog->makeConvertor = [](QObject* owner) { return std::make_unique<TCancellingConvertor>(owner, -1); };
+        dialog->edFactor->setText(QString::fromLatin1(text));
+        dialog->btOK->click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains("No price was changed")) << messages[0].toStdString();
+        EXPECT_EQ(Prices(), before);
+        EXPECT_FALSE(root.Comic(0)->CanConvertPrice(std::strtod(text, nullptr)) &&
+                     root.Comic(1)->CanConvertPrice(std::strtod(text, nullptr)));
+    }
+    auto dialog = TfmConvertCurrency::CreateInstance(nullptr);
+    dialog->makeConvertor = [](QObject* owner) { return std::make_unique<TCancellingConvertor>(owner, -1); };
+    dialog->edFactor->setText("10");
+    dialog->btOK->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(Prices(), (std::vector<std::array<TMoney, 3>>{{100000, kNone, 250000}, {9000000000000000000, 10, 30}}));
+}
+
 // Cancel puts back what was converted, prices and modified state alike, so
 // nothing counts as a local change and OK again converts each comic once.
 TEST_F(ConvertCurrencyTest, CancelPutsThePricesBackAndOkConvertsOnce)

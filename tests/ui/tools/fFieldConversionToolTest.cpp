@@ -105,6 +105,30 @@ TEST_F(FieldConversionTest, PreviewOnCopiesThenEveryComicTransferred)
     EXPECT_TRUE(root->Comic(0)->Dirty());
 }
 
+// A field of fixed choices takes only what it knows: the locations of
+// comics never reach "Custom Label" without such labels, and the window says
+// so instead of reporting a copy.
+TEST_F(FieldConversionTest, ValuesTheDestinationCannotTakeAreReportedNotCopied)
+{
+    for (const char* place : {"Shelf 1", "Box 7", "Shelf 1"}) {
+        TComic* comic = Add("Batman", root->ItemList()->Count() + 1);
+        comic->SetLocation(static_cast<TSortLookupItem*>(
+            root->LocationList()->GetLookupItemByName(QString::fromLatin1(place))));
+        comic->SetDirty(false);
+    }
+    ShowAll();
+    TfmFieldConversionToolComic form(nullptr, *root, {});
+    ASSERT_TRUE(TfmFieldConversionTool::ChooseField(form.cbSource, BookFieldID::dfLocation));
+    ASSERT_TRUE(TfmFieldConversionTool::ChooseField(form.cbDestination, ComicFieldID::dfCustomLabel));
+    answer = mrYes;
+    QTest::mouseClick(form.btApply, Qt::LeftButton);
+    EXPECT_FALSE(form.Converted());
+    EXPECT_TRUE(form.laError->property("isError").toBool());
+    EXPECT_TRUE(form.laError->text().contains(QStringLiteral("3"))) << form.laError->text().toStdString();
+    for (TDataItem* item : *root->ItemList())
+        EXPECT_FALSE(item->Dirty());
+}
+
 TEST_F(FieldConversionTest, UserFieldsComeFirst)
 {
     AddWithIsbn(QStringLiteral("1"));

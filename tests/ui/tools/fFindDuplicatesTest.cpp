@@ -3,10 +3,13 @@
 // empty values are left out, letter case counts; keeping, removing one and
 // removing all act on the collection as a removal does; the text export.
 #include "ToolsFixtures.h"
+#include "filters/cFieldListManager.h"
+#include "model/cFieldRefs.h"
 #include "ui/tools/fFindDuplicates.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -149,6 +152,48 @@ TEST_F(FindDuplicatesTest, WindowFindsKeepsRemovesAndRemovesAll)
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(root->ItemList()->Count(), 4);
     EXPECT_FALSE(window.btResolveAutomatically->isEnabled());
+}
+
+// One preset lays out the main list and this window: opening the window and
+// searching leaves its widths as they were (the window's own fitting is not
+// the person's drag), the Keep and Remove columns are in view however wide
+// the preset's columns, and the compared issue shows beside the series.
+TEST_F(FindDuplicatesTest, SearchingKeepsTheMainListsWidthsAndShowsKeepRemoveAndTheComparedFields)
+{
+    TFieldListManager manager;
+    manager.Initialize({kListTypeMain});
+    auto* shared = static_cast<TColumnFieldRefList*>(manager.AddNewFieldList(kListTypeMain, ftColumns));
+    while (shared->Count() > 0)
+        shared->RemoveByField(shared->getItem(0)->Field());
+    shared->AddColumn(root->Field(BookFieldID::dfSeries), 870);
+    manager.SetActiveColumnFields(kListTypeMain, shared);
+    manager.SetFindDuplicatesColumnFields(kListTypeMain, shared);
+    SetFieldListManager(&manager);
+    Add("Batman", 1);
+    Add("Batman", 1, "A");
+    Add("Spawn", 5);
+    ShowAll();
+    {
+        TWindow window(nullptr, *root, [](const std::vector<TDataItem*>&) {});
+        window.resize(700, 500);
+        window.show();
+        QTest::mouseClick(window.btSearch, Qt::LeftButton);
+        QTreeWidget* tree = window.tlDuplicateCompareList;
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        window.resize(600, 450);
+        QCoreApplication::processEvents();
+        QStringList headers;
+        for (int c = 0; c < tree->columnCount(); ++c)
+            headers << tree->headerItem()->text(c);
+        EXPECT_TRUE(headers.contains(root->Field(BookFieldID::dfIssueNr)->ColumnName())) << headers.join(u'|').toStdString();
+        const int viewWidth = tree->viewport()->width();
+        for (int column : {window.KeepColumn(), window.RemoveColumn()})
+            EXPECT_LE(tree->columnViewportPosition(column) + tree->columnWidth(column), viewWidth) << column;
+        EXPECT_LT(tree->columnWidth(0), 870);
+    }
+    SetFieldListManager(nullptr);
+    ASSERT_EQ(shared->Count(), 1);
+    EXPECT_EQ(static_cast<TColumnField*>(shared->getItem(0))->ColumnWidth(), 870);
 }
 
 TEST_F(FindDuplicatesTest, RemoveAllKeepsTheLowestIdOfEachGroup)

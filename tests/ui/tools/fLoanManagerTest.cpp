@@ -130,7 +130,14 @@ TEST(LoanBarcodeMatchTest, IsbnFormsAreOneBookAndSpacesNeverCount)
         {"0306406152", "9780306406157", true},    // the 13-digit scan of a 10-digit ISBN
         {"9780306406157", "9780306406157", true},
         {"0-306-40615-2", "978 0306406157", true}, // hyphens and spaces around an ISBN
-        {"0306406152", "9780306406158", true},    // the 10-digit form ignores the 13's check digit
+        {"0306406152", "9780306406158", false},   // the check digit counts in either form
+        {"9780306406157", "9780306406158", false},
+        {"978030640615751299", "9780306406157", true}, // an add-on on one side only
+        {"978030640615751299", "978030640615751299", true},
+        {"978030640615751299", "978030640615750499", false}, // two add-ons that differ
+        {"76194134189801211", "076194134189801211", true}, // a UPC-A is an EAN-13 with a leading 0
+        {"76194134189801211", "76194134189801212", false},
+        {"761941341898", "76194134189801211", true},
         {"0306406153", "9780306406157", false},   // another book
         {"5012345678900", "5012 3456 78900", true}, // spaces in other barcodes
         {"50 123 456 78900", "5012345678900", true},
@@ -274,6 +281,26 @@ TEST_F(LoanManagerTest, SortingIsSavedButTheOverdueNoticeSortsByDateOldestFirst)
     const QModelIndex overdue = manager->tlLoans->model()->index(0, 1);
     EXPECT_EQ(overdue.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     EXPECT_FALSE(manager->tlLoans->model()->index(1, 1).data(Qt::ForegroundRole).isValid());
+}
+
+// Sorted by due date either way, loans without one come last.
+TEST_F(LoanManagerTest, LoansWithoutADueDateSortLast)
+{
+    TComic* a = AddComic(QStringLiteral("A"), QStringLiteral("200"));
+    TComic* b = AddComic(QStringLiteral("B"), QStringLiteral("1000"));
+    TComic* c = AddComic(QStringLiteral("C"), QStringLiteral("30"));
+    Lend(a, QStringLiteral("Ann"), 5, 10);
+    Lend(b, QStringLiteral("Ann"), 5, 0); // no due date
+    Lend(c, QStringLiteral("Ann"), 5, 20);
+    Open();
+    QHeaderView* header = manager->tlLoans->header();
+    const QPoint dueColumn(header->sectionViewportPosition(3) + 5, 5);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, 5)); // away from the due date first
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, dueColumn);
+    EXPECT_EQ(Column(manager->tlLoans, 0), QStringList({"200", "30", "1000"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, dueColumn);
+    EXPECT_EQ(Column(manager->tlLoans, 0), QStringList({"30", "200", "1000"}));
 }
 
 TEST_F(LoanManagerTest, TheKeyboardReachesThePagesTheFilterAndTheLists)

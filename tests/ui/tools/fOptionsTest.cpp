@@ -11,6 +11,7 @@
 #include "model/cLookupRefLists.h"
 #include "model/cMetaInfo.h"
 #include "online/OnlineFixtures.h"
+#include "platform/registry/Registry.h"
 #include "services/Capitals.h"
 #include "services/SortTitle.h"
 #include "services/DateUtils.h"
@@ -398,6 +399,25 @@ TEST_F(OptionsTest, TheFixedPagesStoreArticlesAndCapitalisationOnOk)
     EXPECT_EQ(TSortTitle::Articles().Lines(), (QStringList{"The", "A", "Der"}));
     EXPECT_EQ(Prefs->CapitalizationMethod(), 4);
     EXPECT_TRUE(Prefs->AutoApplyCapOnExit());
+}
+
+// OK writes the settings file at once: what a killed program leaves on disk
+// (read by a store of its own, never the running one) holds the options.
+TEST_F(OptionsTest, OkWritesTheSettingsFileBeforeTheProgramEnds)
+{
+    Prefs->SetBackupNrDays(3);
+    WhenModal<TfmOptions>([&](TfmOptions* form) {
+        auto* days = dynamic_cast<QSpinBox*>(form->ControlOf(QStringLiteral("BackupNrDays")));
+        ASSERT_NE(days, nullptr);
+        days->setValue(11);
+        QTest::mouseClick(form->btOk, Qt::LeftButton);
+    });
+    EXPECT_TRUE(TfmOptions::OpenForm(nullptr, QString()));
+    const QString file = Prefs->Ini().Hive().FileName();
+    ASSERT_FALSE(file.isEmpty());
+    TRegistryHive onDisk(file);
+    const TRegistryIniFile ini(Prefs->RegistryRoot(), onDisk);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("BackupDays"), -1), 11);
 }
 
 // A stored image source shows alone and disabled until Refresh lists the

@@ -98,6 +98,42 @@ TEST(RepairFileProcess, SearchSkipsHiddenLinksAndUnreadableFolders)
     }
 }
 
+// Two missing covers of one file name: a found file goes to one link at
+// most. Equally good folders leave both links without a proposal, marked;
+// a better folder wins its file and the other link does not take it too.
+TEST(RepairFileProcess, AFileGoesToOneLinkAndATieProposesNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<const char*> found;
+        const char* first;  // the proposal for Series A's cover; "" none
+        const char* second; // for Series B's
+    } cases[] = {
+        {"renamed folders tie", {"Covers/Alpha/001.jpg", "Covers/Beta/001.jpg"}, "", ""},
+        {"both folders kept", {"Series A/001.jpg", "Series B/001.jpg"}, "Series A/", "Series B/"},
+        {"one file, one better link", {"Series A/001.jpg"}, "Series A/", ""},
+        {"one file, equal links", {"Elsewhere/001.jpg"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString base = dir.path() + QStringLiteral("/");
+        for (const char* file : c.found)
+            Touch(base + QString::fromUtf8(file));
+        TFileMatchList matches;
+        matches.push_back(std::make_unique<TFileMatch>(nullptr, nullptr, QStringLiteral("C:\\Old\\Series A\\001.jpg")));
+        matches.push_back(std::make_unique<TFileMatch>(nullptr, nullptr, QStringLiteral("C:\\Old\\Series B\\001.jpg")));
+        TRepairFileProcess process(nullptr);
+        process.FindFileMatchesInFolder(base, matches, true);
+        const char* expected[] = {c.first, c.second};
+        for (int m = 0; m < 2; ++m) {
+            const QString want = *expected[m] ? base + QString::fromUtf8(expected[m]) : QString();
+            EXPECT_EQ(matches[m]->NewFolder(), want) << m;
+            EXPECT_EQ(matches[m]->Tied(), want.isEmpty()) << m;
+        }
+    }
+}
+
 class RepairWizardTest : public ToolsTest {
 protected:
     class TWizard : public TfmRepairFilesWizardComic {

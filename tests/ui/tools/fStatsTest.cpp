@@ -68,6 +68,44 @@ TEST_F(StatsTest, CopiesStatusesAndMoney)
     EXPECT_TRUE(form->pnValueStats->isVisibleTo(form.get()));
 }
 
+// The count and money panels are as tall as their lines, at the default
+// font and at a larger one, in a narrow and a wide window; the top-10
+// ribbon's value is sized in points, not in the huge HTML font sizes.
+TEST_F(StatsTest, ThePanelsHoldAllTheirLinesAtAnyFont)
+{
+    TComic* first = Add("Batman", 1, "", csInCollection, 3);
+    first->SetCoverPrice(kOne);
+    first->SetPurchasePrice(2 * kOne);
+    first->SetKeyComic(2);
+    TComic* second = Add("Robin", 2);
+    second->SetKeyComic(1);
+    second->SetCoverPrice(kOne);
+    TComic* sold = Add("Spawn", 3, "", csSold, 1);
+    sold->SetSoldPrice(7 * kOne);
+    sold->SetPurchasePrice(2 * kOne);
+    ShowAll();
+    for (int points : {0, 22}) {
+        for (int width : {620, 1100}) {
+            SCOPED_TRACE(QStringLiteral("font %1, width %2").arg(points).arg(width).toStdString());
+            TfmStats form(nullptr, *root);
+            if (points > 0)
+                for (QLabel* label : {form.laStats, form.laValueStats}) {
+                    QFont font = label->font();
+                    font.setPointSize(points);
+                    label->setFont(font);
+                }
+            form.Prepare({});
+            form.resize(width, 700);
+            form.show();
+            QCoreApplication::processEvents();
+            ASSERT_GE(form.StatsLines().size(), 3);
+            ASSERT_GE(form.ValueLines().size(), 3);
+            for (QLabel* label : {form.laStats, form.laValueStats})
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(StatsTest, SeriesCreatorsAndKeys)
 {
     TComic* first = Add("Batman", 1);
@@ -86,7 +124,8 @@ TEST_F(StatsTest, SeriesCreatorsAndKeys)
     // Majors only: the short key line.
     EXPECT_TRUE(form->StatsLines().join(QString()).contains(QStringLiteral("<B>3</B> key comics (3 major)")))
         << form->StatsLines().join(u'\n').toStdString();
-    EXPECT_TRUE(form->StatsLines().front().contains(QStringLiteral("<B>3</B> comics in <B>1</B> series")));
+    EXPECT_TRUE(form->StatsLines().front().contains(QStringLiteral("<B>3</B> copies of <B>2</B> comics in <B>1</B> series")))
+        << "copies and comics differ: both are said";
 
     Add("Robin", 1)->SetKeyComic(1);
     form = Open();
