@@ -323,6 +323,23 @@ bool TExportHtmlProcess::WriteIndexPages()
         return false;
     }
     QDir().mkpath(mDestinationFolder);
+    // A whole collection's items at tens of kilobytes each would not fit in
+    // memory for one long index; the template reads a few of their fields.
+    mIndexFieldUse = TIndexFieldUse::FromStylesheetFile(mIndexTemplateFile);
+    struct TWholeAfter {
+        TIndexFieldUse& use;
+        ~TWholeAfter() { use = TIndexFieldUse(); }
+    } wholeAfter{mIndexFieldUse};
+    return WriteIndexPageFiles();
+}
+
+void TExportHtmlProcess::ItemElementAdded(TXmlElement& element)
+{
+    mIndexFieldUse.Trim(element.node());
+}
+
+bool TExportHtmlProcess::WriteIndexPageFiles()
+{
     int first = 0;
     const int count = mList->Count();
     for (int page = 0; page < int(mItemsPerIndexPageCount.size()) && first < count && !Stopped(); ++page) {

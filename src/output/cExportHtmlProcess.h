@@ -4,6 +4,7 @@
 // paged by first letter, with navigation blocks), one details page per item
 // made with the export-details template, the style sheets of both,
 // thumbnails for the index and scaled copies of the covers.
+#include "output/IndexFieldUse.h"
 #include "output/cXmlProcess.h"
 
 #include <QString>
@@ -84,12 +85,20 @@ public:
     // The last error of a run, also shown in its information dialog.
     QString mError;
 
+protected:
+    // An index page's items keep only what the index template reads.
+    void ItemElementAdded(TXmlElement& element) override;
+
 private:
     bool WriteIndexPages();
+    bool WriteIndexPageFiles();
     bool CreateDetailPages();
     bool SaveResult(const QString& fileName);
     bool StoppedWithMessage();
 
     QString mIndexBase;
     QString mIndexExtension;
+    // What the index template reads while the index pages are made; every
+    // item whole otherwise.
+    TIndexFieldUse mIndexFieldUse;
 };

@@ -122,6 +122,7 @@ void TXmlProcess::BuildItemsDocument(bool useSubBar, int first, int last)
     for (int index = range.first; index <= range.last; ++index) {
         TXmlElement element = list.AppendChild(tag);
         mList->getItem(index)->AddToXMLNode(element, 0);
+        ItemElementAdded(element);
         const QString message = GeneratingXmlText(index - range.first + 1, range.Count());
         if (useSubBar) {
             SetMessageSub(message);

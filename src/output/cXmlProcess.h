@@ -12,6 +12,7 @@ class QIODevice;
 class TDataRefList;
 class TRootItem;
 class TXmlDocument;
+class TXmlElement;
 class TXsltProcessor;
 
 // A range of a list: all items when the list is empty or either index is
@@ -50,6 +51,9 @@ public:
     TDataRefList* mList = nullptr;
 
 protected:
+    // Each item's element of BuildItemsDocument, right after it is made.
+    virtual void ItemElementAdded(TXmlElement&) {}
+
     TRootItem* mRoot;
     std::unique_ptr<TXmlDocument> mXmlDocument;
     std::unique_ptr<TXsltProcessor> mXslProcessor;
