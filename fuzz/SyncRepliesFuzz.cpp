@@ -5,6 +5,7 @@
 // inserts and deletions). Any bytes must give a clean error or a list. The
 // first byte picks the reader, the rest is the reply.
 #include "FuzzComicSession.h"
+#include "services/PayloadPacking.h"
 #include "sync/cComicCloudSync.h"
 #include "sync/cComicTesselXmlProcess.h"
 
@@ -22,7 +23,7 @@ TComicRoot* gComics = nullptr;
 class TFuzzedSync : public TComicTesselExportProcess {
 public:
     using TComicTesselExportProcess::TComicTesselExportProcess;
-    using TTesselExportProcess::LoadTesselItems;
+    using TTesselExportProcess::ReadWholeListReply;
 };
 
 // The cloud sync's reading of a reply, without the request before it: the
@@ -51,19 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const QString reply = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     switch (data[0] % 3) {
     case 0:
     case 1: {
+        // The list is read as it is unpacked: the bytes go in packed as the
+        // service sends them, so the fuzzer steers the XML, not the packing.
         TFuzzedSync process(nullptr);
-        process.ProcessReply(reply);
-        process.LoadTesselItems();
+        process.ReadWholeListReply(PackReply(bytes).toLatin1());
         process.DetermineUpdates(data[0] % 3 == 1);
         break;
     }
     default: {
         TFuzzedCloudSync cloud;
-        cloud.Read(reply);
+        cloud.Read(QString::fromUtf8(bytes));
         break;
     }
     }

@@ -337,6 +337,8 @@ QByteArray TPayloadPacker::Finish()
 }
 
 struct TReplyUnpacker::TState {
+    explicit TState(const QByteArray& reply) : body(reply) {}
+
     const QByteArray body;
     qsizetype at = 0;
     qsizetype end = 0;
