@@ -92,13 +92,19 @@ bool RunFile(const QString& fileName, TFigures& figures)
     for (TDataItem* item : *a->ItemList())
         static_cast<TComic*>(item)->SetQZComicID(0); // nothing asks the online database
     a->SetFileName(folder.filePath(QStringLiteral("a.ikv")));
-    timer.restart();
-    const double saveCpu = ThreadCpuMs();
-    if (!WriteCollectionFile(*a, a->FileName(), error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
+    // The quickest of three saves: the first after the load also pays for
+    // what the load left to do.
+    for (int i = 0; i < 3; ++i) {
+        timer.restart();
+        const double saveCpu = ThreadCpuMs();
+        if (!WriteCollectionFile(*a, a->FileName(), error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        const TRun save{Ms(timer), ThreadCpuMs() - saveCpu};
+        if (i == 0 || save.cpuMs < figures.save.cpuMs)
+            figures.save = save;
     }
-    figures.save = {Ms(timer), ThreadCpuMs() - saveCpu};
     std::unique_ptr<TComicRoot> b = NewComicRoot();
     b->SetFileName(folder.filePath(QStringLiteral("b.ikv")));
 
