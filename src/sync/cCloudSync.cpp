@@ -899,10 +899,10 @@ void TCloudSync::EnsureHashIndex()
 void TCloudSync::IndexLocalItem(TDataItem* item)
 {
     const QString hash = item->TesselHash();
-    const auto found = mHashIndex.constFind(hash);
-    if (found != mHashIndex.constEnd() && *found != item)
+    TDataItem*& slot = mHashIndex[hash];
+    if (slot && slot != item)
         mSharedHashes.insert(hash);
-    mHashIndex.insert(hash, item);
+    slot = item;
 }
 
 TDataItem* TCloudSync::FindItemLikeWalk(const QString& hash)
