@@ -1,11 +1,13 @@
-// The cloud sync over many generated comics against our fake cloud on the
-// loopback: the first upload of a collection, the first download into an
-// empty one, and an incremental sync of a few changes each way; for each the
-// whole time, the program's own time (without the fake service's) and that
-// per comic. Also the look-up of comics by online hash the engine does
-// through its index, beside the collection's own walk.
+// The cloud sync of collection files (from ikvgen) opened as a person opens
+// them, against our fake cloud on the loopback: the first upload of the
+// collection, the first download into an empty one, and an incremental sync
+// of 100 changes each way. Each figure is the processor time of the program's
+// own thread (the fake answers on its own threads, and is told not to
+// compress its replies), beside the floor of the same run: the load of the
+// same file. Given files of several sizes (smallest first), it prints the
+// ratio of the largest to the smallest and the goal.
 //
-// Usage: bench_cloud_sync [comics] [--seed S]   (100,000 comics)
+// Usage: bench_cloud_sync FILE [FILE...]   (e.g. 20,000, 30,000 and 100,000 comics)
 #include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComic.h"
@@ -18,24 +20,42 @@
 #include "sync/cComicCloudSync.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct TRun {
-    double wholeMs = 0;
-    double ownMs = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
 };
 
-TRun SyncOnce(TRootItem& root, ik::test::FakeCloudSync& cloud, const QString& machineGuid, QString& guidAfter)
+struct TFigures {
+    int comics = 0;
+    TRun load;
+    TRun save;
+    TRun upload;
+    TRun download;
+    TRun changesUp;
+    TRun changesDown;
+    TRun inStep;
+};
+
+TRun SyncOnce(TRootItem& root, const QString& machineGuid, QString& guidAfter)
 {
     Prefs->SetCloudSyncDBGuid(machineGuid);
     SetCurrentRoot(&root);
-    const qint64 serverBefore = cloud.HandledNs();
     QElapsedTimer timer;
     timer.start();
+    const double cpu = ThreadCpuMs();
     TComicCloudSyncProcess process(true);
     process.SetRoot(&root);
     process.InitHttp();
@@ -43,32 +63,48 @@ TRun SyncOnce(TRootItem& root, ik::test::FakeCloudSync& cloud, const QString& ma
     bool choice = false;
     if (process.Synchronize(choice, false) != stOK || choice || !process.SyncChanges(-1, -1))
         std::fprintf(stderr, "the sync failed: %s\n", qPrintable(process.LastErrorStr()));
-    TRun run;
-    run.wholeMs = Ms(timer);
-    run.ownMs = run.wholeMs - double(cloud.HandledNs() - serverBefore) / 1e6;
+    TRun run{Ms(timer), ThreadCpuMs() - cpu};
     guidAfter = Prefs->CloudSyncDBGuid();
     return run;
 }
 
 void Print(const char* what, const TRun& run, int comics)
 {
-    std::printf("%-34s %9.0f ms whole, %9.0f ms the program's own, %7.3f ms per comic\n", what, run.wholeMs,
-                run.ownMs, comics > 0 ? run.ownMs / comics : 0.0);
+    std::printf("  %-30s wall %9.0f ms   cpu %9.0f ms   %7.3f ms cpu per comic\n", what, run.wallMs, run.cpuMs,
+                comics > 0 ? run.cpuMs / comics : 0.0);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+bool RunFile(const QString& fileName, TFigures& figures)
 {
-    QCoreApplication app(argc, argv);
-    const auto [count, seed] = ReadBenchSize(argc, argv, 100000);
-    std::printf("load average at start: %.2f\n", LoadAverage());
-    TGeneratorSession session;
     QTemporaryDir folder;
-    std::unique_ptr<TComicRoot> a = GenerateComicCollection(count, seed);
+    std::unique_ptr<TComicRoot> a = NewComicRoot();
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = ThreadCpuMs();
+    if (!ReadCollectionFile(*a, fileName, error)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(fileName), qPrintable(error));
+        return false;
+    }
+    figures.load = {Ms(timer), ThreadCpuMs() - cpu};
+    const int count = a->ItemList()->Count();
+    figures.comics = count;
     for (TDataItem* item : *a->ItemList())
         static_cast<TComic*>(item)->SetQZComicID(0); // nothing asks the online database
     a->SetFileName(folder.filePath(QStringLiteral("a.ikv")));
+    // The quickest of three saves: the first after the load also pays for
+    // what the load left to do.
+    for (int i = 0; i < 3; ++i) {
+        timer.restart();
+        const double saveCpu = ThreadCpuMs();
+        if (!WriteCollectionFile(*a, a->FileName(), error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        const TRun save{Ms(timer), ThreadCpuMs() - saveCpu};
+        if (i == 0 || save.cpuMs < figures.save.cpuMs)
+            figures.save = save;
+    }
     std::unique_ptr<TComicRoot> b = NewComicRoot();
     b->SetFileName(folder.filePath(QStringLiteral("b.ikv")));
 
@@ -78,48 +114,93 @@ int main(int argc, char** argv)
     cloud.sizeChunk = 500;
     cloud.sizeUpdates = 200;
     cloud.sizeDeletes = 500;
+    // Its replies go out as they are: compressing them is the fake's cost.
+    fake.Http().server().set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        response.headers.erase("Content-Type");
+        response.set_header("Content-Type", "application/octet-stream");
+    });
     if (!SetAllServiceBasesToLoopback(fake.Start())) {
         std::fprintf(stderr, "the fake did not start\n");
-        return 1;
+        return false;
     }
+    std::printf("%s: %d comics\n", qPrintable(fileName), count);
+    Print("load of the file (floor)", figures.load, count);
+    Print("save of the file (floor)", figures.save, count);
     QString guidA;
     QString guidB;
-    Print("first upload", SyncOnce(*a, cloud, QString(), guidA), count);
-    Print("first download", SyncOnce(*b, cloud, QString(), guidB), count);
+    figures.upload = SyncOnce(*a, QString(), guidA);
+    Print("first upload", figures.upload, count);
+    figures.download = SyncOnce(*b, QString(), guidB);
+    Print("first download", figures.download, count);
 
     const int changes = std::min(100, count);
+    SetCurrentRoot(a.get());
     for (int i = 0; i < changes; ++i) {
         auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i * (count / changes)));
         comic->MainComicSection()->SetNotes(QStringLiteral("changed %1").arg(i));
         comic->SetDirty(true);
     }
-    Print("incremental: 100 changes up", SyncOnce(*a, cloud, guidA, guidA), changes);
-    Print("incremental: 100 changes down", SyncOnce(*b, cloud, guidB, guidB), changes);
-    Print("in step: state only", SyncOnce(*b, cloud, guidB, guidB), 1);
-
-    // Look-ups by online hash: the collection's walk beside an index.
-    QStringList hashes;
-    for (int i = 0; i < 1000; ++i)
-        hashes << a->ItemList()->getItem((i * 7919) % count)->TesselHash();
-    QElapsedTimer timer;
-    timer.start();
-    int found = 0;
-    for (const QString& hash : hashes)
-        found += a->FindItemByHash(hash) ? 1 : 0;
-    const double walkMs = Ms(timer);
-    timer.restart();
-    QHash<QString, TDataItem*> index;
-    index.reserve(count);
-    for (TDataItem* item : *a->ItemList())
-        index.insert(item->TesselHash(), item);
-    const double buildMs = Ms(timer);
-    timer.restart();
-    for (const QString& hash : hashes)
-        found += index.value(hash) ? 1 : 0;
-    const double indexMs = Ms(timer);
-    std::printf("1,000 look-ups by hash: %.1f ms walking, %.3f ms through the index (built once in %.1f ms); %d found\n",
-                walkMs, indexMs, buildMs, found);
-    std::printf("load average at end: %.2f\n", LoadAverage());
+    figures.changesUp = SyncOnce(*a, guidA, guidA);
+    Print("100 changes up", figures.changesUp, changes);
+    figures.changesDown = SyncOnce(*b, guidB, guidB);
+    Print("100 changes down", figures.changesDown, changes);
+    figures.inStep = SyncOnce(*b, guidB, guidB);
+    Print("in step: state only", figures.inStep, 1);
+    std::printf("  first download against the load: x%.2f; 100 changes up, down against the save: x%.2f, x%.2f\n",
+                figures.download.cpuMs / figures.load.cpuMs, figures.changesUp.cpuMs / figures.save.cpuMs,
+                figures.changesDown.cpuMs / figures.save.cpuMs);
+    std::fflush(stdout);
     SetCurrentRoot(nullptr);
+    return true;
+}
+
+void Verdict(const char* what, double small, double large, double goal)
+{
+    const double ratio = small > 0 ? large / small : 0;
+    std::printf("%-44s x%.2f (goal at most x%.2f): %s\n", what, ratio, goal, ratio <= goal ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList files = app.arguments().mid(1);
+    if (files.isEmpty()) {
+        std::fputs("usage: bench_cloud_sync FILE [FILE...]   (collection files from ikvgen, smallest first)\n", stderr);
+        return 2;
+    }
+    std::printf("load average at start: %.2f\n", LoadAverage());
+    TGeneratorSession session;
+    std::vector<TFigures> all;
+    for (const QString& file : files) {
+        TFigures figures;
+        if (!RunFile(file, figures))
+            return 1;
+        all.push_back(figures);
+    }
+    const TFigures& small = all.front();
+    const TFigures& large = all.back();
+    const auto perComic = [](const TRun& run, int comics) { return comics > 0 ? run.cpuMs / comics : 0.0; };
+    const double downLarge = perComic(large.download, large.comics);
+    std::printf("first download at %d comics: %.3f ms a comic (goal under 1 ms): %s\n", large.comics, downLarge,
+                downLarge < 1.0 ? "met" : "NOT met");
+    if (all.size() > 1) {
+        std::printf("from %d to %d comics:\n", small.comics, large.comics);
+        Verdict("  load per comic (floor)", perComic(small.load, small.comics), perComic(large.load, large.comics),
+                1.2);
+        Verdict("  first upload per comic", perComic(small.upload, small.comics),
+                perComic(large.upload, large.comics), 1.2);
+        Verdict("  first download per comic", perComic(small.download, small.comics), downLarge, 1.2);
+        Verdict("  100 changes up", small.changesUp.cpuMs, large.changesUp.cpuMs, 1.5);
+        Verdict("  100 changes down", small.changesDown.cpuMs, large.changesDown.cpuMs, 1.5);
+        // A sync that changed anything ends with a save of the whole file.
+        Verdict("  save of the file (floor)", small.save.cpuMs, large.save.cpuMs, double(large.comics) / small.comics);
+        Verdict("  100 changes up beyond one save", small.changesUp.cpuMs - small.save.cpuMs,
+                large.changesUp.cpuMs - large.save.cpuMs, 1.5);
+        Verdict("  100 changes down beyond one save", small.changesDown.cpuMs - small.save.cpuMs,
+                large.changesDown.cpuMs - large.save.cpuMs, 1.5);
+    }
+    std::printf("load average at end: %.2f\n", LoadAverage());
     return 0;
 }

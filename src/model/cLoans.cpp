@@ -236,12 +236,15 @@ void TLoanInfo::Update(TDataItem* source, const TIDSet& clearIDs)
     if (mItem && mReturnDate == 0)
         mItem->SetLoanInfo(this);
     mDuration = loan->mDuration;
+    // Mended: read before it is cleared, the source may be this loan itself
+    // (a new comic's loans taken over from the comic as it came).
+    TPersonLookupItem* const sourceLoaner = loan->mLoaner;
     mLoaner = nullptr;
-    if (loan->mLoaner) {
+    if (sourceLoaner) {
         TLoanerLookupList* loaners = LoanersOf(root);
-        mLoaner = loaners ? loaners->GetLookupItemByName(loan->mLoaner->DisplayName()) : nullptr;
-        if (mLoaner)
-            mLoaner->Update(loan->mLoaner, TIDSet());
+        mLoaner = loaners ? loaners->GetLookupItemByName(sourceLoaner->DisplayName()) : nullptr;
+        if (mLoaner && mLoaner != sourceLoaner)
+            mLoaner->Update(sourceLoaner, TIDSet());
     }
     mNotes = loan->mNotes;
 }

@@ -244,6 +244,8 @@ TDataItem* TRootItem::FindItemByHashInList(const QString& tesselHash, const TDat
 
 TDataItem* TRootItem::FindItemByHash(const QString& tesselHash)
 {
+    if (mHashFinder && !tesselHash.isEmpty())
+        return mHashFinder(tesselHash);
     return FindItemByHashInList(tesselHash, mItemList.get());
 }
 

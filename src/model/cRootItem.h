@@ -314,6 +314,11 @@ public:
     // An empty hash matches nothing.
     TDataItem* FindItemByHashInList(const QString& tesselHash, const TDataListBase* itemList);
     TDataItem* FindItemByHash(const QString& tesselHash);
+    // A caller that changes many items keeps an index of its own: while one is
+    // set, FindItemByHash asks it rather than walking every item. It must
+    // answer exactly as the walk would (the first item with the hash).
+    using THashFinder = std::function<TDataItem*(const QString& tesselHash)>;
+    void SetHashFinder(THashFinder finder) { mHashFinder = std::move(finder); }
     TDataItem* FindByBarcode(const QString& barcode);
     // The item with the same online hash; nothing for an item without one.
     TDataItem* FindByItem(TDataItem* item);
@@ -553,6 +558,7 @@ private:
     int mUserID = -1;
     int mClearCount = 0;
     QStringList mSyncDeleteList;
+    THashFinder mHashFinder;
     QString mDBGuid;
     int mNextUserDefinedID = kFirstUserDefinedFieldID;
     int mFirstLetterFieldID = 0;

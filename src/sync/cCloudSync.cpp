@@ -874,24 +874,43 @@ bool TCloudSync::DetermineCloudSyncStatusFast(bool ignoreConnectionError, TKVXSy
 
 TDataItem* TCloudSync::FindLocalItem(const QString& hash)
 {
-    if (hash.isEmpty())
+    if (hash.isEmpty() || !Root())
         return nullptr;
+    EnsureHashIndex();
+    return mHashIndex.value(hash, nullptr);
+}
+
+void TCloudSync::EnsureHashIndex()
+{
     TRootItem* root = Root();
-    if (!root)
-        return nullptr;
     // Built once per step on this thread; the collection does not change
     // meanwhile (only this step changes it, and keeps the index current).
-    if (!mHashIndexValid) {
-        mLoanIndexValid = false;
-        mHashIndex.clear();
-        mHashIndex.reserve(root->ItemList()->Count());
-        for (int i = 0; i < root->ItemList()->Count(); ++i) {
-            TDataItem* item = root->ItemList()->getItem(i);
-            mHashIndex.insert(item->TesselHash(), item);
-        }
-        mHashIndexValid = true;
-    }
-    return mHashIndex.value(hash, nullptr);
+    if (!root || mHashIndexValid)
+        return;
+    mLoanIndexValid = false;
+    mHashIndex.clear();
+    mSharedHashes.clear();
+    mHashIndex.reserve(root->ItemList()->Count());
+    for (int i = 0; i < root->ItemList()->Count(); ++i)
+        IndexLocalItem(root->ItemList()->getItem(i));
+    mHashIndexValid = true;
+}
+
+void TCloudSync::IndexLocalItem(TDataItem* item)
+{
+    const QString hash = item->TesselHash();
+    TDataItem*& slot = mHashIndex[hash];
+    if (slot && slot != item)
+        mSharedHashes.insert(hash);
+    slot = item;
+}
+
+TDataItem* TCloudSync::FindItemLikeWalk(const QString& hash)
+{
+    TRootItem* root = Root();
+    if (!root || mSharedHashes.contains(hash))
+        return root ? root->FindItemByHashInList(hash, root->ItemList()) : nullptr;
+    return FindLocalItem(hash);
 }
 
 void TCloudSync::RemoveLocalItems(const std::vector<TDataItem*>& items)
@@ -922,6 +941,7 @@ void TCloudSync::ChangeApplied(int usn)
     if (const auto it = mChunkOpen.find(usn); it != mChunkOpen.end())
         mChunkOpen.erase(it);
     mChunkDoneUSN = std::max(mChunkDoneUSN, usn);
+    ++mChangesSinceSave;
     if (!root)
         return;
     // Mended: the changes of a chunk are applied by kind, not in their
@@ -972,6 +992,12 @@ bool TCloudSync::SaveCollection(bool force)
     // grows with it, so saving never takes more than a tenth of the time.
     if (!force && now - mLastSaveMs < std::max<qint64>(mSaveIntervalMs, 10 * mLastSaveDurationMs))
         return true;
+    // Each save writes the whole collection: saved after a tenth of the
+    // run's changes at the soonest, so a long download saves about ten times
+    // whatever the machine's speed, and its cost stays in step with its size.
+    if (!force && mChangesSinceSave < mMaxValue / 10)
+        return true;
+    mChangesSinceSave = 0;
     const bool saved = SaveToFile(*root, root->FileName());
     mLastSaveMs = NowMs();
     mLastSaveDurationMs = mLastSaveMs - now;
@@ -1028,6 +1054,7 @@ bool TCloudSync::SyncChanges(int chunkSizeDown, int chunkSizeUp)
     mSaveFailed = false;
     mStatus = stGetChunks;
     mLastSaveMs = NowMs();
+    mChangesSinceSave = 0;
     const auto download = [&] {
         while (!mCancelled && mLastError == ceNone) {
             int usn = 0;
@@ -1230,6 +1257,14 @@ int TCloudSync::ProcessUpdates()
     int handled = 0;
     mStage = cgProcessingCloudChanges;
     OpenChunkChanges();
+    // A loan taken over finds its comic by hash: through the index, not a
+    // walk of every comic per loan.
+    EnsureHashIndex();
+    root->SetHashFinder([this](const QString& hash) { return FindItemLikeWalk(hash); });
+    struct TFinderReset {
+        TRootItem* root;
+        ~TFinderReset() { root->SetHashFinder(nullptr); }
+    } finderReset{root};
     // Dropped changes (removed here, removal still to send) need nothing.
     for (TDataItem* cloud : mCloudList)
         if (root->SyncDeleteList().contains(cloud->TesselHash()))
@@ -1272,6 +1307,7 @@ int TCloudSync::ProcessUpdates()
                 const int usn = cloud->USN();
                 root->MergeItem(mCloudRoot.get(), cloud, mCloudRoot->ItemList()->IndexOf(cloud));
                 TDataItem* item = cloud; // now the collection's
+                IndexLocalItem(item);
                 item->SetSyncingWithCloud(true);
                 std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(item);
                 const auto prefetched = mPrefetched.constFind(item->TesselHash());
@@ -1301,7 +1337,7 @@ int TCloudSync::ProcessUpdates()
                 ItemSynced(item);
                 item->SetSyncingWithCloud(false);
                 item->SetDirty(false);
-                mHashIndex.insert(item->TesselHash(), item);
+                IndexLocalItem(item);
                 root->SetNextIndex(std::max(item->index() + 1, root->NextIndex()));
                 DoGUIMessage(FormatS(Text("strInsertingInLocalDB", "Adding %s"), item->DisplayString()));
                 ChangeApplied(usn);

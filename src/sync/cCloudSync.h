@@ -222,6 +222,10 @@ protected:
     // False when the collection could not be written (the run then fails).
     bool SaveCollection(bool force);
     TDataItem* FindLocalItem(const QString& hash);
+    void EnsureHashIndex();
+    void IndexLocalItem(TDataItem* item);
+    // The collection's look-up by hash through the index while a chunk is applied.
+    TDataItem* FindItemLikeWalk(const QString& hash);
     void RemoveLocalItems(const std::vector<TDataItem*>& items);
     // The chunk's changes not applied yet: the USN never passes the lowest.
     void OpenChunkChanges();
@@ -252,6 +256,8 @@ protected:
     std::vector<TDataItem*> mUpdatedPicklistItems;
     QHash<QString, TDataItem*> mHashIndex;
     bool mHashIndexValid = false;
+    // Hashes more than one comic holds: looked up by the walk, which finds the first.
+    QSet<QString> mSharedHashes;
     QSet<QString> mLoanHashes;
     bool mLoanIndexValid = false;
     std::vector<std::unique_ptr<TCloudCoverDownloadThread>>* mDownloadThreadList = nullptr;
@@ -259,6 +265,7 @@ protected:
     qint64 mLastSaveMs = 0;
     int mSaveIntervalMs = 3000;
     qint64 mLastSaveDurationMs = 0;
+    int mChangesSinceSave = 0;
     int mTimeOutSeconds = 90;
     // The chunk's update count, when its reply named one.
     int mChunkUpdateCount = -1;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <thread>
 
@@ -552,4 +553,54 @@ TEST_F(CloudSyncTest, ADownloadWhoseSavesFailEndsAsAFailedRun)
     EXPECT_TRUE(guiMessages.filter(QStringLiteral("changes synchronized")).isEmpty())
         << guiMessages.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(lastError.isEmpty());
+}
+
+namespace {
+
+// Each comic's loans as text, by the comic's online hash: who, when lent,
+// when back, notes; and whether the loan is the comic's current one.
+std::map<QString, QStringList> LoansByComic(TRootItem& root)
+{
+    std::map<QString, QStringList> result;
+    for (TDataItem* item : *root.ItemList()) {
+        QStringList loans;
+        for (TDataItem* entry : item->LoanList()) {
+            auto* loan = dynamic_cast<TLoanInfo*>(entry);
+            if (!loan)
+                continue;
+            loans << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(TLookupItem::SafeName(loan->Loaner()))
+                         .arg(loan->LoanDate(), 0, 'f', 3)
+                         .arg(loan->ReturnDate(), 0, 'f', 3)
+                         .arg(loan->Notes())
+                         .arg(loan->Item() == item ? QStringLiteral("own") : QStringLiteral("other"))
+                         .arg(item->LoanInfo() == loan ? QStringLiteral("current") : QString());
+        }
+        loans.sort();
+        result[item->TesselHash()] = loans;
+    }
+    return result;
+}
+
+} // namespace
+
+// Loans find their comic through the sync's index of hashes: on the first
+// download and on a later update each comic keeps its own loans.
+TEST_F(CloudSyncTest, LoansArriveOnTheirOwnComics)
+{
+    auto a = Collection(40, 17, QStringLiteral("loansa"));
+    auto b = Collection(0, 0, QStringLiteral("loansb"));
+    int lent = 0;
+    for (TDataItem* item : *a->ItemList())
+        lent += item->LoanList().Count() > 0 ? 1 : 0;
+    ASSERT_GT(lent, 0) << "the generated comics hold no loans";
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    EXPECT_EQ(LoansByComic(*a), LoansByComic(*b));
+
+    for (int i = 0; i < a->ItemList()->Count(); i += 4)
+        EditComic(*a, i, QStringLiteral("edited here %1").arg(i));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    EXPECT_EQ(LoansByComic(*a), LoansByComic(*b));
 }
