@@ -337,6 +337,8 @@ QByteArray TPayloadPacker::Finish()
 }
 
 struct TReplyUnpacker::TState {
+    // Spelled out: not every compiler makes an aggregate from parentheses.
+    explicit TState(const QByteArray& bytes) : body(bytes) {}
     const QByteArray body;
     qsizetype at = 0;
     qsizetype end = 0;
