@@ -235,22 +235,6 @@ TEST(MainJourneysExport, TextXmlAndHtmlExportAndBothImportsRunFromTheFileMenu)
 
 namespace {
 
-// The main list's shown columns as a person sees them: caption and width,
-// left to right.
-QStringList ListColumns(TMainJourney& journey)
-{
-    QTreeView* list = journey.Views().tlMain;
-    QHeaderView* header = list->header();
-    QStringList columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            columns << QStringLiteral("%1:%2").arg(list->model()->headerData(logical, Qt::Horizontal).toString())
-                           .arg(header->sectionSize(logical));
-    }
-    return columns;
-}
-
 // Drags the right edge of the list's column at the visual position by dx.
 void DragColumnEdge(TMainJourney& journey, int visual, int dx)
 {
@@ -292,13 +276,13 @@ TEST(MainJourneysExport, ATextExportsFieldPresetLeavesTheListsColumnsAsShown)
 {
     TMainJourney journey(12);
     ASSERT_TRUE(journey.IsOpen());
-    const QStringList shown = ListColumns(journey);
+    const QStringList shown = journey.ListColumns(true);
     DragColumnEdge(journey, 1, 140);
     // Where a drag of a caption ends (the mouse drag itself does not reach
     // the header offscreen).
     journey.Views().tlMain->header()->moveSection(3, 1);
     RunEvents(50);
-    const QStringList before = ListColumns(journey);
+    const QStringList before = journey.ListColumns(true);
     ASSERT_EQ(before.size(), shown.size());
     ASSERT_NE(before.at(1).section(':', 0, 0), shown.at(1).section(':', 0, 0)) << "the drag moved the column";
     ASSERT_NE(before, shown);
@@ -318,7 +302,7 @@ TEST(MainJourneysExport, ATextExportsFieldPresetLeavesTheListsColumnsAsShown)
     journey.Modals().answer = nullptr;
     EXPECT_TRUE(chosen) << "the preset was chosen in the Fields menu";
     EXPECT_TRUE(QFile::exists(textFile)) << Seen(journey);
-    EXPECT_EQ(ListColumns(journey).join(QLatin1Char('|')).toStdString(), before.join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(journey.ListColumns(true).join(QLatin1Char('|')).toStdString(), before.join(QLatin1Char('|')).toStdString());
 }
 
 // File > New keeps the folder choice of the collection that was open, each
