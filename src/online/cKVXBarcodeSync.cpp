@@ -25,14 +25,22 @@ TKVXBarcodeSync::TFactory& Factory()
     return factory;
 }
 
-// An integer member; the fallback when missing or not a number.
-int IntMember(const QJsonObject& object, const QString& key, int fallback)
+// An integer member; none when missing, not a number or beyond the int range.
+std::optional<int> OptionalIntMember(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = object.value(key);
     if (!value.isDouble())
-        return fallback;
+        return std::nullopt;
     const double number = value.toDouble();
-    return number < -2147483648.0 || number > 2147483647.0 ? fallback : int(number);
+    if (number < -2147483648.0 || number > 2147483647.0)
+        return std::nullopt;
+    return int(number);
+}
+
+// An integer member; the fallback when missing or not a number.
+int IntMember(const QJsonObject& object, const QString& key, int fallback)
+{
+    return OptionalIntMember(object, key).value_or(fallback);
 }
 
 // A state member: 0 when missing or negative.
@@ -92,11 +100,12 @@ void TKVXBarcodeSync::Sync()
 
     const TReply state = Request(QStringLiteral("syncstate"), KVXScanner::TJsonMembers());
     if (state.check.ok) {
-        mServerTime = StateMember(state.object, QStringLiteral("servertime"));
-        mFullSyncBefore = StateMember(state.object, QStringLiteral("fullsyncbefore"));
-        mUpdateCount = StateMember(state.object, QStringLiteral("updatecount"));
-        mSizeChunkDynamic = StateMember(state.object, QStringLiteral("sizechunkdynamic"));
-        mClearCount = StateMember(state.object, QStringLiteral("clearcount"));
+        const TSyncState read = ReadSyncState(state.object);
+        mServerTime = read.serverTime;
+        mFullSyncBefore = read.fullSyncBefore;
+        mUpdateCount = read.updateCount;
+        mSizeChunkDynamic = read.sizeChunkDynamic;
+        mClearCount = read.clearCount;
     }
     if (mServerTime <= 0)
         return;
@@ -123,7 +132,7 @@ void TKVXBarcodeSync::LearnNoticeUSN()
     try {
         const TReply state = Request(QStringLiteral("syncstate"), KVXScanner::TJsonMembers());
         if (state.check.ok)
-            mNoticeUSN = std::max(mMeta.USN(), StateMember(state.object, QStringLiteral("updatecount")));
+            mNoticeUSN = std::max(mMeta.USN(), ReadSyncState(state.object).updateCount);
     } catch (const std::exception& error) {
         LogMessage(QStringLiteral("Phone queue: %1").arg(QString::fromUtf8(error.what())), false, kLogError,
                    CurrentLogLevel());
@@ -154,27 +163,62 @@ void TKVXBarcodeSync::ApplyClear(int serverClearCount)
     mMeta.SetClearCount(serverClearCount);
 }
 
+TKVXBarcodeSync::TSyncState TKVXBarcodeSync::ReadSyncState(const QJsonObject& reply)
+{
+    TSyncState state;
+    state.serverTime = StateMember(reply, QStringLiteral("servertime"));
+    state.fullSyncBefore = StateMember(reply, QStringLiteral("fullsyncbefore"));
+    state.updateCount = StateMember(reply, QStringLiteral("updatecount"));
+    state.sizeChunkDynamic = StateMember(reply, QStringLiteral("sizechunkdynamic"));
+    state.clearCount = StateMember(reply, QStringLiteral("clearcount"));
+    return state;
+}
+
+TKVXBarcodeSync::TSyncChunk TKVXBarcodeSync::ReadSyncChunk(const QJsonObject& reply)
+{
+    TSyncChunk chunk;
+    chunk.chunkHighUsn = IntMember(reply, QStringLiteral("chunkhighusn"), -1);
+    const QJsonValue barcodes = reply.value(QStringLiteral("barcodes"));
+    chunk.hasBarcodes = barcodes.isArray();
+    if (!chunk.hasBarcodes)
+        return chunk;
+    for (const QJsonValue& value : barcodes.toArray()) {
+        const QJsonObject element = value.toObject();
+        TBarcodeChange change;
+        change.id = IntMember(element, QStringLiteral("id"), -1);
+        if (change.id <= 0)
+            continue;
+        change.deleted = element.value(QStringLiteral("deleted")).toBool(false);
+        change.usn = OptionalIntMember(element, QStringLiteral("usn"));
+        if (const QJsonValue barcode = element.value(QStringLiteral("barcode")); barcode.isString())
+            change.barcode = barcode.toString();
+        // A time beyond what 64 bits hold is no time (the cast would be undefined).
+        if (const QJsonValue created = element.value(QStringLiteral("datecreated")); created.isDouble()) {
+            const double seconds = created.toDouble();
+            if (seconds >= -9.2e18 && seconds <= 9.2e18)
+                change.created = qint64(seconds);
+        }
+        chunk.changes.push_back(std::move(change));
+    }
+    return chunk;
+}
+
 bool TKVXBarcodeSync::DownloadChunk()
 {
     const int before = mMeta.USN();
     KVXScanner::TJsonMembers members;
     members.Add(QStringLiteral("afterusn"), before).Add(QStringLiteral("max"), mSizeChunkDynamic);
-    const TReply chunk = Request(QStringLiteral("syncchunk"), members);
-    const int chunkHighUsn = IntMember(chunk.object, QStringLiteral("chunkhighusn"), -1);
-    const QJsonValue barcodes = chunk.object.value(QStringLiteral("barcodes"));
-    if (chunk.check.ok && chunkHighUsn > 0 && barcodes.isArray()) {
-        for (const QJsonValue& value : barcodes.toArray()) {
+    const TReply reply = Request(QStringLiteral("syncchunk"), members);
+    const TSyncChunk chunk = ReadSyncChunk(reply.object);
+    const int chunkHighUsn = chunk.chunkHighUsn;
+    if (reply.check.ok && chunkHighUsn > 0 && chunk.hasBarcodes) {
+        for (const TBarcodeChange& change : chunk.changes) {
             if (mAborted.load())
                 break;
-            const QJsonObject element = value.toObject();
-            const int id = IntMember(element, QStringLiteral("id"), -1);
-            if (id <= 0)
-                continue;
-            const bool deleted = element.value(QStringLiteral("deleted")).toBool(false);
-            const int usn = IntMember(element, QStringLiteral("usn"), mMeta.USN());
-            const QJsonValue barcode = element.value(QStringLiteral("barcode"));
+            const int id = change.id;
+            const int usn = change.usn.value_or(mMeta.USN());
             TTesselSearch* found = mQueue.FindByKVXBarcodeID(id);
-            if (deleted) {
+            if (change.deleted) {
                 if (found) {
                     mQueue.RemoveFromList(found);
                     mRemoved.AddDuplicate(found);
@@ -182,8 +226,8 @@ bool TKVXBarcodeSync::DownloadChunk()
                 mMeta.SyncDeleteList().removeAll(QString::number(id));
                 mMeta.SetUSN(usn);
             } else if (found) {
-                if (barcode.isString())
-                    found->SetSearchBarcode(barcode.toString());
+                if (change.barcode)
+                    found->SetSearchBarcode(*change.barcode);
                 mMeta.SetUSN(usn);
             } else if (mMeta.SyncDeleteList().contains(QString::number(id))) {
                 // Removed here and its delete not sent yet (it goes below):
@@ -194,10 +238,9 @@ bool TKVXBarcodeSync::DownloadChunk()
                 std::unique_ptr<TTesselSearch> search = mAdded.CreateNew();
                 if (!search)
                     continue;
-                search->SetSearchBarcode(barcode.toString());
+                search->SetSearchBarcode(change.barcode.value_or(QString()));
                 search->SetKVXBarcodeID(id);
-                const QJsonValue created = element.value(QStringLiteral("datecreated"));
-                search->SetCreated(created.isDouble() ? qint64(created.toDouble()) : GetUnixTimeUTC());
+                search->SetCreated(change.created.value_or(GetUnixTimeUTC()));
                 if (mAborted.load())
                     break;
                 LookUp(*search);

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 class THttpClient;
 class TKVXBarcodeMeta;
@@ -46,6 +48,31 @@ public:
     static void SetFactory(TFactory factory);
     static std::unique_ptr<TKVXBarcodeSync> Create(TTesselSearchList& queue, TTesselSearchList& removed,
                                                    TTesselSearchList& added, TKVXBarcodeMeta& meta, const QString& url);
+
+    // The service's replies as a run reads them, apart from the network so
+    // that they can be tried with any bytes.
+    struct TSyncState {
+        // Each a non-negative number: 0 when missing or not a number.
+        int serverTime = 0;
+        int fullSyncBefore = 0;
+        int updateCount = 0;
+        int sizeChunkDynamic = 0;
+        int clearCount = 0;
+    };
+    struct TBarcodeChange {
+        int id = 0; // always above 0: other entries are left out
+        bool deleted = false;
+        std::optional<int> usn;           // none: the local number stays
+        std::optional<QString> barcode;   // none when not a text
+        std::optional<qint64> created;    // none when missing or out of range
+    };
+    struct TSyncChunk {
+        int chunkHighUsn = -1;
+        bool hasBarcodes = false; // "barcodes" is a list
+        std::vector<TBarcodeChange> changes;
+    };
+    static TSyncState ReadSyncState(const QJsonObject& reply);
+    static TSyncChunk ReadSyncChunk(const QJsonObject& reply);
 
 protected:
     TTesselSearchList& mQueue;

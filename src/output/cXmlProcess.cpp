@@ -6,6 +6,7 @@
 #include "output/OutputTexts.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
+#include "services/FileUtils.h"
 #include "services/MessageDialogs.h"
 #include "services/TextUtils.h"
 #include "services/cVellorPrefs.h"
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -143,8 +145,9 @@ void TXmlProcess::WriteItemsXml(QIODevice& device, int first, int last)
     const auto flush = [&device, &buffer](bool always) {
         if (!always && buffer.size() <= kFlushThreshold)
             return;
+        errno = 0;
         if (device.write(buffer) != buffer.size())
-            throw EDataWrite(device.errorString());
+            throw EDataWrite(DeviceErrorReason(device, errno));
         buffer.clear();
     };
     TXmlDocument part;
@@ -181,8 +184,9 @@ void TXmlProcess::WriteItemsXmlFile(const QString& path, int first, int last)
     // Written beside the old file and put in its place only when whole: a
     // failed export leaves the old file as it was.
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw EDataWrite(file.errorString());
+        throw EDataWrite(DeviceErrorReason(file, errno));
     // A busy cursor while writing, reset however the writing ends.
     struct TBusyCursor {
         const bool shown = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -197,11 +201,17 @@ void TXmlProcess::WriteItemsXmlFile(const QString& path, int first, int last)
                 QGuiApplication::restoreOverrideCursor();
         }
     } busyCursor;
+    errno = 0;
     if (file.write("\xEF\xBB\xBF") != 3)
-        throw EDataWrite(file.errorString());
+        throw EDataWrite(DeviceErrorReason(file, errno));
     WriteItemsXml(file, first, last);
+    // Flushed first: the reason of a full disk is lost once the commit gives up.
+    errno = 0;
+    if (!file.flush())
+        throw EDataWrite(DeviceErrorReason(file, errno));
+    errno = 0;
     if (!file.commit())
-        throw EDataWrite(file.errorString());
+        throw EDataWrite(DeviceErrorReason(file, errno));
 }
 
 bool TXmlProcess::DoCreateXML(const QString& path)
@@ -215,12 +225,16 @@ bool TXmlProcess::DoCreateXML(const QString& path)
     try {
         WriteItemsXmlFile(path, -1, -1);
         written = true;
-    } catch (const EDataWrite&) {
-        ShowInfoMessage(FormatMessageTemplate(
+    } catch (const EDataWrite& error) {
+        QString text = FormatMessageTemplate(
             OutputText(QStringLiteral("IDS_42"),
                        QStringLiteral("The file %s could not be written.\\n\\nThe disk may be full. Choose File | Save "
                                       "As from the menu to save your data elsewhere.")),
-            {QDir::toNativeSeparators(path)}));
+            {QDir::toNativeSeparators(path)});
+        // The system's reason, so a full disk is told from a missing folder.
+        if (!error.message().isEmpty())
+            text += QStringLiteral("\r\n") + error.message();
+        ShowInfoMessage(text);
     } catch (const std::exception& e) {
         ShowInfoMessage(QString::fromLocal8Bit(e.what()));
     }

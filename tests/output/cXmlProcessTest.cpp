@@ -7,7 +7,9 @@
 #include "output/OutputFixtures.h"
 #include "platform/xml/XmlDocument.h"
 #include "services/MessageDialogs.h"
+#include "support/FullDisk.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,33 @@ TEST(ItemsXml, EmptyListAndExportFailures)
     EXPECT_FALSE(QFile::exists(dir.path() + "/none.xml"));
     EXPECT_EQ(infos.size(), 1);
     SetInfoMessageHandler(nullptr);
+}
+
+// An export onto a full disk fails with the file's name and the system's
+// reason, and the file that was there (an earlier export) stays whole, with
+// no part file beside it.
+TEST(ItemsXml, AFullDiskIsNamedAndTheEarlierExportKept)
+{
+    TOutputCollection collection(3000);
+    TXmlProcess process(nullptr, &collection.root);
+    process.mList = &collection.items;
+    QStringList infos;
+    SetInfoMessageHandler([&infos](const QString& text) { infos << text; });
+    ik::test::TFullDisk disk(8 * 1024);
+    if (!disk.IsFull()) {
+        SetInfoMessageHandler(nullptr);
+        GTEST_SKIP() << "neither a small file system nor a file-size limit";
+    }
+    const QString path = disk.FilePath(QStringLiteral("export.xml"));
+    WriteText(path, "the earlier export");
+    EXPECT_FALSE(process.DoCreateXML(path));
+    SetInfoMessageHandler(nullptr);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0].contains(QStringLiteral("export.xml"))) << infos[0].toStdString();
+    EXPECT_TRUE(infos[0].contains(disk.Reason())) << infos[0].toStdString();
+    EXPECT_EQ(ReadAll(path), QByteArray("the earlier export"));
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), QStringList{QStringLiteral("export.xml")});
+    disk.Release();
 }
 
 // The streamed file takes the series' issue runs the collection keeps until

@@ -450,6 +450,10 @@ protected:
     virtual void OpenUrl(const QString& address);
     virtual void ShowCoverDropMenu(const QPoint& screenPoint);
     virtual bool OpenExportDialog(const QString& kind, TDataRefList* selection);
+    // An export window with presets of its own: the presets it manages may be
+    // the list's, so the list's columns as shown (order, widths) go into the
+    // list's preset first and the list is built again from it afterwards.
+    void OpenPresetExportDialog(const QString& kind, TDataRefList* selection);
     // The iPod Notes export of the selection (or of what the window shows).
     bool OpenIPodExport(TDataRefList* selection);
     virtual bool OpenPrintDialog(TDataRefList* selection);

@@ -70,8 +70,13 @@ void TfmMain::acExportAsciiExecute()
         if (QWidget* editor = QApplication::focusWidget(); editor && mViews->tlMain->viewport()->isAncestorOf(editor))
             mViews->tlMain->setFocus(); // the editor commits as it loses the focus
     std::unique_ptr<TDataRefList> selection = ExportSelection(false);
-    OpenExportDialog(QStringLiteral("Export to Text"), selection.get());
-    selection.reset();
+    OpenPresetExportDialog(QStringLiteral("Export to Text"), selection.get());
+}
+
+void TfmMain::OpenPresetExportDialog(const QString& kind, TDataRefList* selection)
+{
+    SaveColumnWidths();
+    OpenExportDialog(kind, selection);
     UpdateListViewColumns(false);
     RefreshCollectionTree();
     BuildColumnMenu();
@@ -81,12 +86,7 @@ void TfmMain::acExportAsciiExecute()
 void TfmMain::acExportXSLExecute()
 {
     std::unique_ptr<TDataRefList> selection = ExportSelection(false);
-    OpenExportDialog(QStringLiteral("Export to HTML"), selection.get());
-    selection.reset();
-    UpdateListViewColumns(false);
-    RefreshCollectionTree();
-    BuildColumnMenu();
-    BuildSortMenu();
+    OpenPresetExportDialog(QStringLiteral("Export to HTML"), selection.get());
 }
 
 void TfmMain::acExportXMLExecute()
@@ -100,11 +100,7 @@ void TfmMain::acExportIPodExecute()
     // The notes export always gets a list, empty when nothing is selected.
     TDataRefList selection(nullptr, nullptr);
     GetSelectedItems(selection, true);
-    OpenExportDialog(QStringLiteral("Export to iPod Notes"), &selection);
-    UpdateListViewColumns(false);
-    RefreshCollectionTree();
-    BuildColumnMenu();
-    BuildSortMenu();
+    OpenPresetExportDialog(QStringLiteral("Export to iPod Notes"), &selection);
 }
 
 void TfmMain::acExportPhoneExecute()

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QHeaderView>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -274,6 +275,21 @@ QString TMainJourney::ListCell(int row, int column) const
 {
     QAbstractItemModel* model = Views().tlMain->model();
     return model->index(row, column).data().toString();
+}
+
+QStringList TMainJourney::ListColumns(bool withWidths) const
+{
+    QTreeView* list = Views().tlMain;
+    QHeaderView* header = list->header();
+    QStringList columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        const QString caption = list->model()->headerData(logical, Qt::Horizontal).toString();
+        columns << (withWidths ? QStringLiteral("%1:%2").arg(caption).arg(header->sectionSize(logical)) : caption);
+    }
+    return columns;
 }
 
 // --- Mouse ---

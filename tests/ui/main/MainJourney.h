@@ -118,6 +118,9 @@ public:
     int ListRowCount() const;
     // The text of a list cell.
     QString ListCell(int row, int column) const;
+    // The captions of the list's shown columns, in the order shown; with
+    // widths each as "caption:width".
+    QStringList ListColumns(bool withWidths = false) const;
 
     // --- Mouse ---
     // Shows the view tab through the View menu (0 list, 1 thumbnails,

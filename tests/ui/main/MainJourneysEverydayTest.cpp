@@ -72,20 +72,6 @@ int ColumnOf(TMainJourney& journey, int fieldID)
     return -1;
 }
 
-// The captions of the list's header, in the order shown.
-QStringList HeaderCaptions(TMainJourney& journey)
-{
-    QTreeView* list = journey.Views().tlMain;
-    QHeaderView* header = list->header();
-    QStringList captions;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            captions << list->model()->headerData(logical, Qt::Horizontal).toString();
-    }
-    return captions;
-}
-
 // A cell of the list, fetched when it is not yet, clicked in its middle.
 QModelIndex ClickCell(TMainJourney& journey, int row, int column)
 {
@@ -245,7 +231,7 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
     ASSERT_TRUE(journey.IsOpen());
     Prefs->SetMainSelectionMode(true);
     QTreeView* list = journey.Views().tlMain;
-    const QStringList before = HeaderCaptions(journey);
+    const QStringList before = journey.ListColumns();
     const int columnsBefore = list->model()->columnCount();
     const bool checkColumnBefore = journey.Views().ListModel()->Columns().front().checkColumn;
 
@@ -254,7 +240,7 @@ TEST(EverydayJourneys, F2EditsTheClickedCellAndTheListLooksAsBeforeAfterward)
         list->setFocus();
         journey.Press(QKeySequence(Qt::Key_F2), list);
         ASSERT_FALSE(journey.Window().InEditMode());
-        EXPECT_EQ(HeaderCaptions(journey), before);
+        EXPECT_EQ(journey.ListColumns(), before);
         EXPECT_EQ(list->model()->columnCount(), columnsBefore);
         EXPECT_EQ(journey.Views().ListModel()->Columns().front().checkColumn, checkColumnBefore);
     };

@@ -7,6 +7,10 @@
 #include "model/cTemplate.h"
 #include "platform/xml/XmlDocument.h"
 #include "support/TestEnvironment.h"
+#include "filters/cFieldListManager.h"
+#include "model/cDataFields.h"
+#include "model/cFieldRefs.h"
+#include "ui/main/cMainViews.h"
 #include "ui/output/fExportAsciiBase.h"
 #include "ui/output/fExportXML.h"
 #include "ui/output/fExportXSL.h"
@@ -14,11 +18,14 @@
 #include "ui/output/fTextImport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -222,4 +231,135 @@ TEST(MainJourneysExport, TextXmlAndHtmlExportAndBothImportsRunFromTheFileMenu)
     EXPECT_EQ(journey.ComicCount(), 22);
     journey.SaveAndReopen();
     EXPECT_EQ(journey.ComicCount(), 22);
+}
+
+namespace {
+
+// Drags the right edge of the list's column at the visual position by dx.
+void DragColumnEdge(TMainJourney& journey, int visual, int dx)
+{
+    QHeaderView* header = journey.Views().tlMain->header();
+    const int logical = header->logicalIndex(visual);
+    const QPoint edge(header->sectionViewportPosition(logical) + header->sectionSize(logical) - 1,
+                      header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(dx / 2, 0));
+    QTest::mouseMove(header->viewport(), edge + QPoint(dx, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(dx, 0));
+}
+
+// Clicks the entry of the pop-up menu that opens next (from the event
+// loop); clicked tells whether it was there.
+void ClickNextPopupEntry(const QString& caption, bool& clicked)
+{
+    QTimer::singleShot(50, [caption, &clicked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (PlainCaption(action->text()) == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                clicked = true;
+                return;
+            }
+        menu->close();
+    });
+}
+
+} // namespace
+
+// The main list's columns as the person left them (a column dragged to
+// another place, a width dragged) stay
+// as they were through a text export whose own field preset is chosen in
+// its Fields menu and which then writes its file.
+TEST(MainJourneysExport, ATextExportsFieldPresetLeavesTheListsColumnsAsShown)
+{
+    TMainJourney journey(12);
+    ASSERT_TRUE(journey.IsOpen());
+    const QStringList shown = journey.ListColumns(true);
+    DragColumnEdge(journey, 1, 140);
+    // Where a drag of a caption ends (the mouse drag itself does not reach
+    // the header offscreen).
+    journey.Views().tlMain->header()->moveSection(3, 1);
+    RunEvents(50);
+    const QStringList before = journey.ListColumns(true);
+    ASSERT_EQ(before.size(), shown.size());
+    ASSERT_NE(before.at(1).section(':', 0, 0), shown.at(1).section(':', 0, 0)) << "the drag moved the column";
+    ASSERT_NE(before, shown);
+    ASSERT_FALSE(before.isEmpty());
+    QTemporaryDir out;
+    const QString textFile = out.filePath(QStringLiteral("comics.csv"));
+    bool chosen = false;
+    AnswerWith<TfmExportAsciiBase>(journey, [&](TfmExportAsciiBase* dialog) {
+        TypeInto(dialog->edFileName, textFile);
+        ClickOn(dialog->rbAll);
+        ClickNextPopupEntry(QStringLiteral("-No Name-"), chosen);
+        QTest::mouseClick(dialog->btFields, Qt::LeftButton);
+        QTest::mouseClick(dialog->btOK, Qt::LeftButton);
+    });
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Export to", "Text..."}));
+    RunEvents(300);
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(chosen) << "the preset was chosen in the Fields menu";
+    EXPECT_TRUE(QFile::exists(textFile)) << Seen(journey);
+    EXPECT_EQ(journey.ListColumns(true).join(QLatin1Char('|')).toStdString(), before.join(QLatin1Char('|')).toStdString());
+}
+
+// File > New keeps the folder choice of the collection that was open, each
+// kind of choice: one pick-list field, a saved folder preset and no
+// folders. The folder button and the Folders menu show it, and the folder
+// levels the new collection's tree is built with are the chosen ones.
+TEST(MainJourneysExport, ANewCollectionKeepsTheFolderChoice)
+{
+    TMainJourney journey(12);
+    ASSERT_TRUE(journey.IsOpen());
+    auto* button = journey.Window().findChild<QToolButton*>(QStringLiteral("btFolders"));
+    auto* folders = journey.Window().findChild<QMenu*>(QStringLiteral("subFolders"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(folders, nullptr);
+    // The checked entries of the Folders menu and its sub-menus.
+    const auto checked = [folders] {
+        QStringList marked;
+        for (QAction* action : folders->actions()) {
+            if (action->isChecked() && !action->menu())
+                marked << PlainCaption(action->text());
+            if (action->menu())
+                for (QAction* entry : action->menu()->actions())
+                    if (entry->isChecked())
+                        marked << PlainCaption(entry->text());
+        }
+        return marked;
+    };
+    const auto levels = [] {
+        QStringList names;
+        if (TDataFieldRefList* active = FieldListManager()->GetActiveGroupFields(kListTypeMain))
+            for (int i = 0; i < active->Count(); ++i)
+                if (TDataField* field = active->getItem(i)->Field())
+                    names << field->ColumnName();
+        return names;
+    };
+    struct Case {
+        QStringList choice;
+        QString label;
+        QStringList marked;
+        QStringList levels; // empty: no folders
+    };
+    const Case cases[] = {
+        {{"View", "Folders", "Main", "Publisher"}, QStringLiteral("Publisher Folders"), {"Publisher"}, {"Publisher"}},
+        {{"View", "Folders", "Series"}, QStringLiteral("Series Folders"), {"Series"}, {"Series"}},
+        {{"View", "Folders", "No Folders"}, QStringLiteral("No Folders"), {"No Folders"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        ASSERT_TRUE(journey.TriggerMenu(c.choice));
+        RunEvents(50);
+        ASSERT_EQ(button->text(), c.label);
+        ASSERT_TRUE(journey.TriggerMenu({"File", "New"}));
+        RunEvents(100);
+        EXPECT_EQ(journey.ComicCount(), 0);
+        EXPECT_EQ(button->text(), c.label);
+        EXPECT_EQ(checked(), c.marked);
+        if (!c.levels.isEmpty())
+            EXPECT_EQ(levels(), c.levels);
+    }
 }

@@ -4,6 +4,7 @@
 #include "ui/output/fExportAsciiBase.h"
 #include "ui/output/fExportXML.h"
 #include "ui/output/fExportXSL.h"
+#include "ui/output/fImportFromXML.h"
 #include "ui/output/fTextImport.h"
 
 #include "comic/ComicFixtures.h"
@@ -12,11 +13,13 @@
 #include "services/cVellorPrefs.h"
 #include "support/GlobalPrefsScope.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,5 +151,51 @@ TEST(ExportDialogs, ASelectionOfSeveralComicsIsChosenAndOneOfStoriesIsNotOffered
             EXPECT_EQ(html.rbSelection->isChecked(), c.offered) << c.listType;
             html.reject();
         }
+    }
+}
+
+// The labels of the file and folder fields show their text without the "&"
+// that marks their key, and Alt with that key puts the cursor in the field,
+// as a person uses them.
+TEST(OutputDialogs, FileAndFolderLabelsShowTheirTextAndTheirKeyReachesTheField)
+{
+    TDialogFixture fixture;
+    TExportSource source;
+    source.root = &fixture.root;
+    TfmExportXML xml(source, nullptr);
+    TfmExportAsciiBase text(source, nullptr);
+    TfmExportXSL html(source, 0, nullptr);
+    TfmImportFromXML import(&fixture.root, nullptr);
+    struct Case {
+        QDialog* dialog;
+        QLineEdit* field;
+        QString shown;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {&xml, xml.edFileName, QStringLiteral("File:"), Qt::Key_F},
+        {&text, text.edFileName, QStringLiteral("File:"), Qt::Key_F},
+        {&html, html.edFolderName, QStringLiteral("Folder"), Qt::Key_F},
+        {&import, import.edExportFile, QStringLiteral("XML file:"), Qt::Key_X},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog->windowTitle().toStdString());
+        c.dialog->show();
+        c.dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog));
+        QLabel* label = nullptr;
+        for (QLabel* candidate : c.dialog->findChildren<QLabel*>())
+            if (candidate->buddy() == c.field)
+                label = candidate;
+        ASSERT_NE(label, nullptr) << "the field has a label that marks its key";
+        EXPECT_EQ(label->text().remove(QLatin1Char('&')), c.shown);
+        EXPECT_EQ(label->text().count(QLatin1Char('&')), 1) << "one key mark, no literal \"&\"";
+        // The cursor elsewhere first, then the label's key.
+        auto* other = c.dialog->findChild<QPushButton*>();
+        ASSERT_NE(other, nullptr);
+        other->setFocus();
+        QTest::keyClick(c.dialog, c.key, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        c.dialog->reject();
     }
 }
