@@ -10,6 +10,7 @@
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
 #include "support/DialogSurvey.h"
+#include "ui/main/cMainViews.h"
 #include "ui/main/fMain.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <memory>
 
 namespace {
@@ -102,6 +104,13 @@ int main(int argc, char** argv)
             path.back()->trigger();
             return true;
         });
+        // One comic selected, as for the commands on one comic.
+        survey.prepare = [&window] {
+            QTreeView* list = window ? window->Views()->tlMain : nullptr;
+            if (list && list->model()->rowCount() > 1 && list->selectionModel()->selectedRows().size() != 1)
+                list->setCurrentIndex(list->model()->index(1, 0));
+            QCoreApplication::processEvents();
+        };
         QStringList cut;
         QSet<QString> shot;
         survey.visit = [&](const ik::test::TSurveyedWindow& seen) {
@@ -133,7 +142,7 @@ int main(int argc, char** argv)
             delete window.data();
         }
     }
-    Prefs->SetCurrentDatabaseFilename(QString());
+    // The window's close freed the settings it saved; the run's home goes.
     AbandonGlobalPrefs();
     return rc;
 }

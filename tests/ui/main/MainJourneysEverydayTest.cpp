@@ -566,9 +566,10 @@ TEST(EverydayJourneys, TheWindowsOfTheFileEditAndToolsMenusShowTheirWholeTexts)
             menuPath << action;
         return journey.IsOpen() && journey.ClickMenuPath(nullptr, menuPath);
     });
+    // One comic selected (Select All would hide the commands on one comic).
     survey.prepare = [&journey] {
-        if (journey.IsOpen() && journey.ListRowCount() > 1 &&
-            journey.Views().tlMain->selectionModel()->selectedRows().isEmpty())
+        if (journey.IsOpen() && journey.Views().mCurrentView == TMainViews::vList && journey.ListRowCount() > 1 &&
+            journey.Views().tlMain->selectionModel()->selectedRows().size() != 1)
             journey.ClickRow(1);
     };
     QStringList cut;
