@@ -459,10 +459,26 @@ TEST(EverydayJourneys, SyncWithoutAnAccountNamesTheSignInCommand)
 // nothing about thumbnails, and the lower panel stays on the details.
 TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
 {
-    for (const bool takeBackup : {false, true}) {
-        SCOPED_TRACE(takeBackup ? "backup taken" : "what could be read");
+    const struct {
+        bool takeBackup;
+        bool statisticsBefore; // the person looked at the statistics before the damage
+        const char* name;
+    } cases[] = {{false, false, "what could be read"},
+                 {true, false, "backup taken"},
+                 {false, true, "what could be read, statistics shown before"},
+                 {true, true, "backup taken, statistics shown before"}};
+    for (const auto& [takeBackup, statisticsBefore, name] : cases) {
+        SCOPED_TRACE(name);
         TMainJourney journey(300);
         ASSERT_TRUE(journey.IsOpen());
+        // The current comic is one the damage takes.
+        journey.ClickRow(journey.ListRowCount() - 1);
+        if (statisticsBefore) {
+            QTabBar* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+            ASSERT_NE(tabs, nullptr);
+            journey.Click(tabs, tabs->tabRect(1).center());
+            ASSERT_EQ(tabs->currentIndex(), 1);
+        }
         journey.Close();
         {
             QFile file(journey.FileName());
@@ -471,12 +487,23 @@ TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
         }
         journey.Modals().seen.clear();
         bool offered = false;
+        // The person reads each message a while before answering it, as the
+        // window's timers run behind it.
         journey.Modals().answer = [&](QWidget* window) {
             auto* message = qobject_cast<TfmURLMessage*>(window);
-            if (!takeBackup || !message || !message->btYes || !message->btYes->isVisible())
-                return false;
-            offered = true;
-            QTimer::singleShot(0, message, [message] { QTest::mouseClick(message->btYes, Qt::LeftButton); });
+            const bool yes = takeBackup && message && message->btYes && message->btYes->isVisible();
+            offered = offered || yes;
+            QPointer<QWidget> held = window;
+            QTimer::singleShot(1500, window, [held, message, yes] {
+                if (!held)
+                    return;
+                if (yes)
+                    QTest::mouseClick(message->btYes, Qt::LeftButton);
+                else if (auto* dialog = qobject_cast<QDialog*>(held.data()))
+                    dialog->reject();
+                else
+                    held->close();
+            });
             return true;
         };
         journey.Open();
@@ -497,6 +524,12 @@ TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
         QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
         ASSERT_NE(lower, nullptr);
         EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
+        // The pages under the tabs follow them.
+        QWidget* chart = journey.Window().findChild<QWidget*>(QStringLiteral("pnChart"));
+        QWidget* details = journey.Window().findChild<QWidget*>(QStringLiteral("pnDetailsView"));
+        ASSERT_TRUE(chart && details);
+        EXPECT_FALSE(chart->isVisible()) << "the statistics chart is not shown";
+        EXPECT_TRUE(details->isVisible()) << "the details page is shown";
     }
 }
 
