@@ -442,8 +442,10 @@ QWidget* TfmAddAutoFieldSettings::CreateFieldControl(TPrefillField* entry, QLabe
     }
     if (dynamic_cast<TBooleanDataField*>(field)) {
         auto* group = new TPrefillRadioGroup(FieldName(entry), nullptr);
-        group->setFixedSize(205, 50);
-        cellHeight = 60;
+        // As tall as its title and buttons need in the font of the moment.
+        const int height = std::max(50, group->sizeHint().height());
+        group->setFixedSize(205, height);
+        cellHeight = height + 10;
         return group;
     }
     if (dynamic_cast<TStringDataField*>(field)) {
