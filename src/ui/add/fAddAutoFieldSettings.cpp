@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -112,25 +114,34 @@ TPrefillControl::~TPrefillControl()
 
 TfrmPurchasePricePrefill::TfrmPurchasePricePrefill(QWidget* parent) : QWidget(parent)
 {
-    setFixedSize(400, 48);
     laPurchasePrice = new QLabel(QStringLiteral("Price Purchased"), this);
-    laPurchasePrice->setGeometry(0, 0, 158, 17);
     edPurchasePrice = new QLineEdit(this);
     edPurchasePrice->setObjectName(QStringLiteral("edPurchasePrice"));
-    edPurchasePrice->setGeometry(0, 20, 158, 24);
     edPurchasePrice->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d+[.,]?(\\d{1,2})?")), edPurchasePrice));
     ckAutoFillWithCoverPrice = new QCheckBox(QStringLiteral("Auto-fill with Cover Price"), this);
-    ckAutoFillWithCoverPrice->setGeometry(166, 20, 150, 24);
     auto* dash = new QLabel(QStringLiteral("-"), this);
-    dash->setGeometry(318, 20, 8, 24);
     laDiscount = new QLabel(QStringLiteral("Discount %"), this);
-    laDiscount->setGeometry(328, 0, 69, 17);
     edDiscount = new QLineEdit(this);
     edDiscount->setObjectName(QStringLiteral("edDiscount"));
-    edDiscount->setGeometry(328, 20, 69, 24);
     edDiscount->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{1,2}[.,]\\d+|\\d{1,2}|100")), edDiscount));
+    // The check box takes the width its text needs in the font of the
+    // moment; the price edit gives way.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(laPurchasePrice, 0, 0, 1, 2);
+    grid->addWidget(laDiscount, 0, 3);
+    grid->addWidget(edPurchasePrice, 1, 0);
+    grid->addWidget(ckAutoFillWithCoverPrice, 1, 1);
+    grid->addWidget(dash, 1, 2);
+    grid->addWidget(edDiscount, 1, 3);
+    grid->setColumnStretch(0, 1);
+    edDiscount->setMinimumWidth(69);
+    edPurchasePrice->setMinimumWidth(60);
+    FitToTexts();
     connect(ckAutoFillWithCoverPrice, &QCheckBox::toggled, this, [this] { ckAutoFillWithCoverPricePropertiesChange(); });
     ckAutoFillWithCoverPricePropertiesChange();
 }
@@ -144,9 +155,31 @@ void TfrmPurchasePricePrefill::ckAutoFillWithCoverPricePropertiesChange()
     edDiscount->setEnabled(cover);
 }
 
-void TfrmPurchasePricePrefill::SetCaption(const QString& text) { laPurchasePrice->setText(text); }
-void TfrmPurchasePricePrefill::SetDiscountCaption(const QString& text) { laDiscount->setText(text); }
-void TfrmPurchasePricePrefill::SetAutoFillCoverPriceCaption(const QString& text) { ckAutoFillWithCoverPrice->setText(text); }
+void TfrmPurchasePricePrefill::FitToTexts()
+{
+    // The form lays its fields out in cells of a fixed width: the frame
+    // keeps that width unless its texts need more.
+    const QSize needed = layout()->sizeHint();
+    setFixedSize(std::max(400, needed.width()), std::max(48, needed.height()));
+}
+
+void TfrmPurchasePricePrefill::SetCaption(const QString& text)
+{
+    laPurchasePrice->setText(text);
+    FitToTexts();
+}
+
+void TfrmPurchasePricePrefill::SetDiscountCaption(const QString& text)
+{
+    laDiscount->setText(text);
+    FitToTexts();
+}
+
+void TfrmPurchasePricePrefill::SetAutoFillCoverPriceCaption(const QString& text)
+{
+    ckAutoFillWithCoverPrice->setText(text);
+    FitToTexts();
+}
 QString TfrmPurchasePricePrefill::PurchasePrice() const { return edPurchasePrice->text(); }
 void TfrmPurchasePricePrefill::SetPurchasePrice(const QString& value) { edPurchasePrice->setText(value); }
 bool TfrmPurchasePricePrefill::UserCoverPrice() const { return ckAutoFillWithCoverPrice->isChecked(); }
@@ -409,8 +442,10 @@ QWidget* TfmAddAutoFieldSettings::CreateFieldControl(TPrefillField* entry, QLabe
     }
     if (dynamic_cast<TBooleanDataField*>(field)) {
         auto* group = new TPrefillRadioGroup(FieldName(entry), nullptr);
-        group->setFixedSize(205, 50);
-        cellHeight = 60;
+        // As tall as its title and buttons need in the font of the moment.
+        const int height = std::max(50, group->sizeHint().height());
+        group->setFixedSize(205, height);
+        cellHeight = height + 10;
         return group;
     }
     if (dynamic_cast<TStringDataField*>(field)) {

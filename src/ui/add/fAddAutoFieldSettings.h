@@ -65,6 +65,7 @@ public:
 
 private:
     void ckAutoFillWithCoverPricePropertiesChange();
+    void FitToTexts();
 };
 
 class TfmAddAutoFieldSettings : public QDialog {

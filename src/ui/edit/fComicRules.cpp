@@ -49,7 +49,9 @@ QString ComicFormCaption(int entryMode, const TComicCaptionParts& parts, int iss
     case 2: return QStringLiteral("Edit Multiple Comics");
     default: prefix = QStringLiteral("Edit Comic:"); break;
     }
-    return QStringLiteral("%1 %2").arg(prefix, ComicCaptionBody(parts, issueDisplay));
+    // A comic with nothing typed yet is captioned by the command alone.
+    const QString body = ComicCaptionBody(parts, issueDisplay);
+    return body.isEmpty() ? prefix : QStringLiteral("%1 %2").arg(prefix, body);
 }
 
 // --- Three-state flags ---

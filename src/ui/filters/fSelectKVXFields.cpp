@@ -237,7 +237,9 @@ void TfmSelectKVXFields::SetTitle(const QString& extraTitle)
         title = LangText(QStringLiteral("strSelectPreFillFields"), QStringLiteral("Select Pre-fill Fields"));
         break;
     }
-    setWindowTitle(extraTitle.isEmpty() ? title : title + QLatin1Char(' ') + extraTitle);
+    // The extra words may come with their own spaces (the language texts do).
+    const QString extra = extraTitle.simplified();
+    setWindowTitle(extra.isEmpty() ? title : title + QLatin1Char(' ') + extra);
 }
 
 void TfmSelectKVXFields::showEvent(QShowEvent* event)

@@ -217,7 +217,7 @@ TEST_F(ComicEditTest, TheCaptionJoinsSeriesIssueVariantTitleAndQuantity)
     // The caption follows the controls.
     ComicPrefs->SetIssueDisplayInt(0);
     Open(root->AddComic(), emAdd, [](TfmComic& form) {
-        EXPECT_EQ(form.windowTitle(), "Add Comic ");
+        EXPECT_EQ(form.windowTitle(), "Add Comic") << "no trailing space";
         form.mMainPage->cbSeries->setEditText("Bat");
         form.mMainPage->seIssueNr->setValue(5);
         form.mGeneralPanel->seQuantity->setValue(2);

@@ -36,6 +36,7 @@ TEST(ComicEditRulesTest, CaptionIssueTextByIssueDisplay)
     EXPECT_EQ(ComicCaptionBody({"S", kNoIssueNr, "", "", 1}, 0), "S");
     EXPECT_EQ(ComicFormCaption(2, {"S", 1, "", "T", 3}, 0), "Edit Multiple Comics");
     EXPECT_EQ(ComicFormCaption(0, {"S", 1, "", "T", 3}, 0), "Add Comic S #1 - T (3)");
+    EXPECT_EQ(ComicFormCaption(0, {"", kNoIssueNr, "", "", 1}, 0), "Add Comic") << "no trailing space";
 }
 
 TEST(ComicEditRulesTest, ThreeStateFlagsOnTwoRadioButtons)

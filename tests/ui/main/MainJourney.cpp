@@ -7,6 +7,7 @@
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
 #include "ui/main/cMainViews.h"
+#include "support/DialogSurvey.h"
 #include "support/EventWait.h"
 
 #include <QAbstractItemView>
@@ -52,11 +53,7 @@ constexpr const char* kDeadServices = "http://127.0.0.1:9";
 
 QString PlainCaption(const QString& caption)
 {
-    QString plain = caption;
-    plain.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    plain.remove(QLatin1Char('&'));
-    plain.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return plain;
+    return SurveyCaption(caption);
 }
 
 bool GenerateCollectionFile(const QString& fileName, int comics, std::uint32_t seed, QString& error)

@@ -15,6 +15,7 @@
 #include "model/cRootItem.h"
 #include "services/cVellorPrefs.h"
 #include "storage/cBookItemMetaInfo.h"
+#include "support/DialogSurvey.h"
 #include "support/EventWait.h"
 #include "support/QStringPrinter.h"
 #include "ui/common/fURLMessage.h"
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -443,10 +445,26 @@ TEST(EverydayJourneys, SyncWithoutAnAccountNamesTheSignInCommand)
 // nothing about thumbnails, and the lower panel stays on the details.
 TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
 {
-    for (const bool takeBackup : {false, true}) {
-        SCOPED_TRACE(takeBackup ? "backup taken" : "what could be read");
+    const struct {
+        bool takeBackup;
+        bool statisticsBefore; // the person looked at the statistics before the damage
+        const char* name;
+    } cases[] = {{false, false, "what could be read"},
+                 {true, false, "backup taken"},
+                 {false, true, "what could be read, statistics shown before"},
+                 {true, true, "backup taken, statistics shown before"}};
+    for (const auto& [takeBackup, statisticsBefore, name] : cases) {
+        SCOPED_TRACE(name);
         TMainJourney journey(300);
         ASSERT_TRUE(journey.IsOpen());
+        // The current comic is one the damage takes.
+        journey.ClickRow(journey.ListRowCount() - 1);
+        if (statisticsBefore) {
+            QTabBar* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+            ASSERT_NE(tabs, nullptr);
+            journey.Click(tabs, tabs->tabRect(1).center());
+            ASSERT_EQ(tabs->currentIndex(), 1);
+        }
         journey.Close();
         {
             QFile file(journey.FileName());
@@ -455,12 +473,23 @@ TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
         }
         journey.Modals().seen.clear();
         bool offered = false;
+        // The person reads each message a while before answering it, as the
+        // window's timers run behind it.
         journey.Modals().answer = [&](QWidget* window) {
             auto* message = qobject_cast<TfmURLMessage*>(window);
-            if (!takeBackup || !message || !message->btYes || !message->btYes->isVisible())
-                return false;
-            offered = true;
-            QTimer::singleShot(0, message, [message] { QTest::mouseClick(message->btYes, Qt::LeftButton); });
+            const bool yes = takeBackup && message && message->btYes && message->btYes->isVisible();
+            offered = offered || yes;
+            QPointer<QWidget> held = window;
+            QTimer::singleShot(1500, window, [held, message, yes] {
+                if (!held)
+                    return;
+                if (yes)
+                    QTest::mouseClick(message->btYes, Qt::LeftButton);
+                else if (auto* dialog = qobject_cast<QDialog*>(held.data()))
+                    dialog->reject();
+                else
+                    held->close();
+            });
             return true;
         };
         journey.Open();
@@ -481,6 +510,12 @@ TEST(EverydayJourneys, ARecoveredFileAsksNothingMoreAndKeepsTheDetails)
         QTabBar* lower = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
         ASSERT_NE(lower, nullptr);
         EXPECT_EQ(lower->tabText(lower->currentIndex()), "Details");
+        // The pages under the tabs follow them.
+        QWidget* chart = journey.Window().findChild<QWidget*>(QStringLiteral("pnChart"));
+        QWidget* details = journey.Window().findChild<QWidget*>(QStringLiteral("pnDetailsView"));
+        ASSERT_TRUE(chart && details);
+        EXPECT_FALSE(chart->isVisible()) << "the statistics chart is not shown";
+        EXPECT_TRUE(details->isVisible()) << "the details page is shown";
     }
 }
 
@@ -512,8 +547,8 @@ TEST(EverydayJourneys, AHeaderClickKeepsTheSortedColumnInView)
 
 // --- Readable ---
 
-// The labels of the main window show their whole texts, in the dark and the
-// light look, at the default font and a larger one.
+// The labels and buttons of the main window show their whole texts, in the
+// dark and the light look, at the default font and a larger one.
 TEST(EverydayJourneys, NoLabelOfTheMainWindowIsNarrowerThanItsText)
 {
     TMainJourney journey(20);
@@ -521,20 +556,9 @@ TEST(EverydayJourneys, NoLabelOfTheMainWindowIsNarrowerThanItsText)
     journey.ClickRow(1);
     const auto check = [&](const char* look, const char* font) {
         RunEvents(200);
-        int seen = 0;
-        for (QLabel* label : journey.Window().findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull() ||
-                label->width() < 2)
-                continue;
-            // Texts a label elides on purpose end in an ellipsis.
-            if (label->text().endsWith(QChar(0x2026)))
-                continue;
-            ++seen;
-            EXPECT_LE(label->sizeHint().width(), label->width())
-                << look << ", " << font << ": " << label->objectName().toStdString() << " \""
-                << label->text().toStdString() << "\"";
-        }
-        EXPECT_GT(seen, 3) << look << ", " << font << ": the window's labels were looked at";
+        EXPECT_GT(journey.Window().findChildren<QLabel*>().size(), 3) << "the window's labels were looked at";
+        const QStringList cut = CutTexts(&journey.Window());
+        EXPECT_TRUE(cut.isEmpty()) << look << ", " << font << ":\n" << cut.join("\n").toStdString();
     };
     for (const char* look : {"Dark", "Light"}) {
         ASSERT_TRUE(journey.TriggerMenu({"View", "Skin", look}));
@@ -543,6 +567,55 @@ TEST(EverydayJourneys, NoLabelOfTheMainWindowIsNarrowerThanItsText)
         check(look, "larger font");
         ASSERT_TRUE(journey.TriggerMenu({"View", "Change Fonts", "Reset Font Size(Ctrl+0)"}));
     }
+}
+
+// Every window the commands of the File, Edit and Tools menus open (and the
+// questions those ask) shows its whole texts in both looks at both fonts,
+// under a caption of words with single spaces.
+TEST(EverydayJourneys, TheWindowsOfTheFileEditAndToolsMenusShowTheirWholeTexts)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.ClickRow(1);
+    // The survey looks at each window before it closes it.
+    journey.Modals().answer = [](QWidget*) { return true; };
+    TDialogSurvey survey(journey.Window(), [&journey](const QList<QAction*>& path) {
+        TMenuPath menuPath;
+        for (QAction* action : path)
+            menuPath << action;
+        return journey.IsOpen() && journey.ClickMenuPath(nullptr, menuPath);
+    });
+    // One comic selected (Select All would hide the commands on one comic).
+    survey.prepare = [&journey] {
+        if (journey.IsOpen() && journey.Views().mCurrentView == TMainViews::vList && journey.ListRowCount() > 1 &&
+            journey.Views().tlMain->selectionModel()->selectedRows().size() != 1)
+            journey.ClickRow(1);
+    };
+    QStringList cut;
+    QStringList captions;
+    QSet<QString> windows;
+    survey.visit = [&](const TSurveyedWindow& seen) {
+        windows << seen.command;
+        // IK_SURVEY_LOG=1 lists each window looked at.
+        if (qEnvironmentVariableIsSet("IK_SURVEY_LOG"))
+            fprintf(stderr, "SURVEY %s, %s: %s -> %s \"%s\" (%g pt, %d labels)\n", qPrintable(seen.look),
+                    qPrintable(seen.font), qPrintable(seen.command), seen.window->metaObject()->className(),
+                    qPrintable(seen.window->windowTitle()), seen.window->font().pointSizeF(),
+                    int(seen.window->findChildren<QLabel*>().size()));
+        for (const QString& text : CutTexts(seen.window))
+            cut << QStringLiteral("%1, %2: %3: %4").arg(seen.look, seen.font, seen.command, text);
+        const QString title = seen.window->windowTitle();
+        if (title != title.simplified() || title.isEmpty())
+            captions << QStringLiteral("%1: \"%2\"").arg(seen.command, title);
+    };
+    survey.Run({"File", "Edit", "Tools"});
+    ASSERT_TRUE(journey.IsOpen());
+    EXPECT_GT(survey.ran.size(), 40);
+    EXPECT_GT(windows.size(), 10) << "the commands' windows were looked at";
+    cut.removeDuplicates();
+    captions.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+    EXPECT_TRUE(captions.isEmpty()) << captions.join("\n").toStdString();
 }
 
 } // namespace
