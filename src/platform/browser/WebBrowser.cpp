@@ -73,9 +73,25 @@ TWebBrowser::~TWebBrowser() = default;
 
 bool TWebBrowser::TakePersonInput()
 {
-    const bool recent = mPersonInput.isValid() && mPersonInput.elapsed() <= kPersonInputMs;
-    mPersonInput.invalidate();
-    return recent;
+    if (!mClock.isValid())
+        return false;
+    const qint64 now = mClock.elapsed();
+    while (!mPersonInputs.empty() && now - mPersonInputs.front() > kPersonInputMs)
+        mPersonInputs.pop_front();
+    if (mPersonInputs.empty())
+        return false;
+    mPersonInputs.pop_front();
+    return true;
+}
+
+void TWebBrowser::NotePersonInputNow()
+{
+    if (!mClock.isValid())
+        mClock.start();
+    // A bounded memory: a held-down key repeats, and only the last few count.
+    if (mPersonInputs.size() >= 16)
+        mPersonInputs.pop_front();
+    mPersonInputs.push_back(mClock.elapsed());
 }
 
 void TWebBrowser::NotePersonInput(const QEvent* event)
@@ -84,13 +100,13 @@ void TWebBrowser::NotePersonInput(const QEvent* event)
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::MiddleButton)
-            mPersonInput.start();
+            NotePersonInputNow();
         break;
     }
     case QEvent::KeyPress: {
         const int key = static_cast<const QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
-            mPersonInput.start();
+            NotePersonInputNow();
         break;
     }
     default:

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QWebEngineView>
 
+#include <deque>
+
 class QWebEnginePage;
 
 // A page of generated HTML reads no local file by script (fetch, XMLHttpRequest,
@@ -28,9 +30,10 @@ public:
     // True once the last load has finished successfully.
     bool LastLoadOk() const { return mLastLoadOk; }
 
-    // True (once) when the person clicked or pressed Enter or Space in the
-    // page just before: a navigation then is theirs, not a script's, which
-    // the engine reports as a link click all the same.
+    // True when the person clicked or pressed Enter or Space in the page just
+    // before: a navigation then is theirs, not a script's, which the engine
+    // reports as a link click all the same. Each click or key counts for one
+    // navigation, so two quick clicks still open two links.
     bool TakePersonInput();
 
 protected:
@@ -41,8 +44,11 @@ protected:
 
 private:
     void NotePersonInput(const QEvent* event);
+    void NotePersonInputNow();
 
-    QElapsedTimer mPersonInput;
+    // When each click or key not yet taken by a navigation came, oldest first.
+    std::deque<qint64> mPersonInputs;
+    QElapsedTimer mClock;
     bool mHasDocument = false;
     bool mLastLoadOk = false;
     int mReadyState = rsUninitialized;

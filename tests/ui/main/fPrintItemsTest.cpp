@@ -382,6 +382,9 @@ TEST_F(PrintItems, PrintedBackgroundsFollowTheirSetting)
 // file, and never overwrites the first without a word.
 TEST_F(PrintItems, ASecondPrintToPdfAsksForItsFile)
 {
+    // The question may come only after the page is laid out, which takes
+    // long on a busy machine: the watcher waits up to 30 s for it.
+    constexpr int kPatientAttempts = 3000;
     TfmPrintItems window(nullptr, 2, "print", nullptr);
     window.show();
     window.Printer().setOutputFormat(QPrinter::PdfFormat);
@@ -401,7 +404,7 @@ TEST_F(PrintItems, ASecondPrintToPdfAsksForItsFile)
         EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("first.pdf")) << "starts from the first file";
         dialog->selectFile(second);
         QMetaObject::invokeMethod(dialog, "accept");
-    });
+    }, kPatientAttempts);
     window.btPrint->click();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(QFile::exists(second));
@@ -410,7 +413,7 @@ TEST_F(PrintItems, ASecondPrintToPdfAsksForItsFile)
     EXPECT_EQ(file.readAll(), firstBytes) << "the first printout stays";
 
     // Cancelled: nothing is printed.
-    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); }, kPatientAttempts);
     window.btPrint->click();
     window.reject();
 }
