@@ -3,6 +3,7 @@
 #include "model/cDataFields.h"
 #include "services/cComicPrefs.h"
 #include "support/EventWait.h"
+#include "support/TestEnvironment.h"
 #include "ui/common/cOptionsPage.h"
 #include "ui/edit/fComic.h"
 #include "ui/main/MainJourney.h"
@@ -10,6 +11,8 @@
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
 #include "services/MessageDialogs.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "ui/main/cDetailsBrowser.h"
 #include "ui/tools/fConvertCurrency.h"
 #include "ui/tools/fFieldNamesBase.h"
 #include "ui/tools/fUserDefinedFields.h"
@@ -21,6 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 #include <QCheckBox>
 #include <QComboBox>
@@ -303,6 +309,70 @@ TEST(MainJourneysOptions, ConvertCurrencySavesOnlyWhenItConverted)
     EXPECT_EQ(std::filesystem::last_write_time(file), old) << "cancelled, so not saved";
     ASSERT_TRUE(press(true));
     EXPECT_NE(std::filesystem::last_write_time(file), old);
+}
+
+} // namespace
+
+namespace {
+
+// The text the main window's details page shows now.
+QString DetailsPageText(TMainJourney& journey)
+{
+    TDetailsBrowser* browser = journey.Window().DetailsBrowser();
+    if (!browser)
+        return {};
+    auto text = std::make_shared<std::optional<QString>>();
+    browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
+    WaitFor([text] { return text->has_value(); }, 15000);
+    return text->value_or(QString());
+}
+
+// Tools > Field Names: built-in fields renamed with F2 and OK show their new
+// names on the details page of the comic shown.
+TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    // The templates lie beside the program, which the tests are not.
+    journey.Window().InitDetailsTemplates(BuildDir() + QStringLiteral("/Templates/"), QString());
+    journey.ClickRow(0);
+    ASSERT_TRUE(WaitFor([&] { return DetailsPageText(journey).contains(QStringLiteral("Publisher")); }, 30000));
+    const std::map<int, QString> renames = {{BookFieldID::dfPublisher, QStringLiteral("Zed Imprint House")},
+                                            {BookFieldID::dfSeries, QStringLiteral("Zed Run Of Books")}};
+    int renamed = 0;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* names = qobject_cast<TfmFieldNamesBase*>(window);
+        if (!names)
+            return false;
+        for (int i = 0; i < names->lvFields->topLevelItemCount(); ++i) {
+            const TDataField* field = names->FieldOf(i);
+            const auto rename = field ? renames.find(field->RawID()) : renames.end();
+            if (rename == renames.end())
+                continue;
+            names->lvFields->setCurrentItem(names->lvFields->topLevelItem(i), 0);
+            QTest::mouseClick(names->btRename, Qt::LeftButton);
+            // The editor of an earlier rename may linger until deleted.
+            const QList<QLineEdit*> editors = names->lvFields->findChildren<QLineEdit*>();
+            const auto open = std::find_if(editors.begin(), editors.end(), [](QLineEdit* e) { return e->isVisible(); });
+            if (open != editors.end()) {
+                QLineEdit* editor = *open;
+                editor->selectAll();
+                QTest::keyClicks(editor, rename->second);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                ++renamed;
+            }
+        }
+        QTest::mouseClick(names->btOk, Qt::LeftButton);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Field Names..."}));
+    journey.Modals().answer = nullptr;
+    ASSERT_EQ(renamed, int(renames.size()));
+    // The page of the comic shown follows at once, without another click.
+    for (const auto& [id, name] : renames)
+        EXPECT_TRUE(WaitFor([&, name = name] { return DetailsPageText(journey).contains(name); }, 30000))
+            << name.toStdString() << " in:\n" << DetailsPageText(journey).toStdString();
 }
 
 } // namespace
