@@ -1210,6 +1210,10 @@ public:
     void SetCollectionFilter(int collectionId);
     void ApplyCollectionFilter();
     void MoveSelectionToCollection(QAction* button);
+    // Asks, then gives the items to the collection; true when they moved.
+    bool MoveItemsToCollection(const std::vector<TDataItem*>& items, TCollectionObject* target);
+    // The collection of the tab at a point of the tab bar, if any.
+    TCollectionObject* CollectionOfTabAt(const QPoint& position) const;
     void tcCollectionMouseUp(Qt::MouseButton button, const QPoint& position);
     void tcCollectionNewTabButtonClick();
     void tcCollectionTabEndDrag(int from, int to);

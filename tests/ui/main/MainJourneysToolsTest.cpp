@@ -8,6 +8,7 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cRootItem.h"
+#include "ui/main/cMainViews.h"
 #include "ui/tools/fCollection.h"
 #include "ui/tools/fFieldConversionTool.h"
 #include "ui/tools/fFindDuplicates.h"
@@ -17,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabBar>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +31,10 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace ik::test;
 
@@ -260,6 +268,60 @@ TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
     journey.Modals().answer = nullptr;
     ASSERT_NE(comic->Collection(), nullptr);
     EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
+}
+
+// Comics dragged from the list onto the tab of another collection move
+// there after the question, and stay there in the saved file; the tab of the
+// collection shown takes no drop.
+TEST(MainJourneysTools, ComicsDroppedOnACollectionTabMoveThere)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    journey.Modals().answer = [&](QWidget* window) {
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
+               AnswerYes(window, QStringLiteral("Long boxes"));
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    auto* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcCollection"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    int target = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Long boxes"))
+            target = i;
+    ASSERT_GE(target, 0);
+    ASSERT_NE(target, tabs->currentIndex());
+
+    journey.ClickRow(0);
+    journey.ClickRow(1, Qt::ShiftModifier);
+    std::vector<int> ids;
+    for (int row = 0; row < 2; ++row)
+        ids.push_back(journey.Window().Root()->FilteredItemList().getItem(row)->Id());
+    std::unique_ptr<QMimeData> data(journey.Window().ItemDragData(journey.Views().tlMain));
+    ASSERT_NE(data, nullptr);
+    const auto dragOnto = [&](int tab, bool drop) {
+        const QPoint at = tabs->tabRect(tab).center();
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tabs, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tabs, &move);
+        if (drop && move.isAccepted()) {
+            QDropEvent dropped(QPointF(at), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(tabs, &dropped);
+        }
+        return move.isAccepted();
+    };
+    EXPECT_FALSE(dragOnto(tabs->currentIndex(), false)) << "the collection shown";
+    ASSERT_TRUE(dragOnto(target, true));
+    RunEvents(300);
+    EXPECT_FALSE(journey.Modals().TextsContaining(QStringLiteral("Long boxes")).isEmpty()) << "the question";
+    journey.Modals().answer = nullptr;
+    journey.SaveAndReopen();
+    int moved = 0;
+    for (TDataItem* item : *journey.Window().Root()->ItemList())
+        if (std::find(ids.begin(), ids.end(), item->Id()) != ids.end() && item->Collection())
+            moved += item->Collection()->DisplayName() == QStringLiteral("Long boxes");
+    EXPECT_EQ(moved, int(ids.size()));
 }
 
 TEST(MainJourneysTools, AnotherCollectionFileIsImported)
