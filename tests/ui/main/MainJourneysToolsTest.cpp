@@ -356,9 +356,25 @@ TEST(MainJourneysTools, AnotherCollectionFileIsImported)
         return true;
     };
     ASSERT_TRUE(journey.TriggerMenu({"File", "Import From", "Other Collection..."}));
+    ASSERT_TRUE(importShown);
+    const int added = journey.ComicCount() - before;
+    EXPECT_GT(added, 0);
+    // The import says what it did: what came in, and what was there already.
+    const QString first = QStringLiteral("%1 comic%2 added; %3 comic%4 skipped")
+                              .arg(added)
+                              .arg(added == 1 ? "" : "s")
+                              .arg(5 - added)
+                              .arg(5 - added == 1 ? "" : "s");
+    EXPECT_EQ(journey.Modals().TextsContaining(first).size(), 1) << first.toStdString();
+
+    // The same file again brings nothing new, and says so.
+    importShown = false;
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Import From", "Other Collection..."}));
     journey.Modals().answer = nullptr;
     ASSERT_TRUE(importShown);
-    EXPECT_GT(journey.ComicCount(), before);
+    EXPECT_EQ(journey.ComicCount(), before + added);
+    EXPECT_EQ(journey.Modals().TextsContaining(QStringLiteral("0 comics added; 5 comics skipped")).size(), 1);
 }
 
 } // namespace
