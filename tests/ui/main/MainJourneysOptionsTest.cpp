@@ -10,6 +10,9 @@
 #include "comic/cComic.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
+#include "model/cUserDefined.h"
+#include "ui/tools/cUserFieldDefinitions.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/MessageDialogs.h"
 #include "storage/cBookItemMetaInfo.h"
 #include "ui/main/cDetailsBrowser.h"
@@ -34,7 +37,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QSpinBox>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -373,6 +379,123 @@ TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
     for (const auto& [id, name] : renames)
         EXPECT_TRUE(WaitFor([&, name = name] { return DetailsPageText(journey).contains(name); }, 30000))
             << name.toStdString() << " in:\n" << DetailsPageText(journey).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Opens Tools > User Defined Fields and runs the steps in the window, then OK.
+bool InUserDefinedFields(TMainJourney& journey, std::function<void(TfmUserDefinedFields*)> steps)
+{
+    bool done = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* fields = qobject_cast<TfmUserDefinedFields*>(window);
+        if (!fields)
+            return false;
+        QTimer::singleShot(0, fields, [&done, fields, steps] {
+            steps(fields);
+            QTest::mouseClick(fields->btOK, Qt::LeftButton);
+            done = true;
+        });
+        return true;
+    };
+    const bool opened = journey.TriggerMenu({"Tools", "User Defined Fields"});
+    const bool closed = WaitFor([&] { return done && !QApplication::activeModalWidget(); }, 10000);
+    journey.Modals().answer = nullptr;
+    return opened && closed;
+}
+
+// As a new user tries it: a text field is added and filled, changed to a
+// number, and the comic's edit screen from the main window steps to the
+// next comic on its User Defined tab, showing each comic's number.
+TEST(MainJourneysOptions, AfterATypeChangeTheEditScreenStepsToTheNextComic)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
+        fields->pmFieldTypes->actions().value(ftString)->trigger();
+        if (auto* editor = fields->cxTreeFields->findChild<QLineEdit*>()) {
+            editor->setText(QStringLiteral("Shelf"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+    }));
+    TMetaInfo& meta = *journey.Window().Root()->MetaInfo();
+    const auto shelf = [&meta]() -> TUserDefinedField* {
+        for (TDataItem* each : meta.UserFieldList())
+            if (auto* field = static_cast<TUserDefinedField*>(each); field->FieldLabel() == QStringLiteral("Shelf"))
+                return field;
+        return nullptr;
+    };
+    ASSERT_NE(shelf(), nullptr);
+    // Each comic gets a shelf number of its own: 10, 11, ...
+    int next = 10;
+    for (TDataItem* item : *journey.Window().Root()->ItemList()) {
+        auto value = std::make_unique<TUserDefinedValue>(&item->UserValues(), &item->UserValues(), shelf());
+        value->SetValue(QString::number(next++));
+        item->UserValues().AddOwned(std::move(value));
+    }
+
+    // The type column's choice, Number, confirmed in the question.
+    auto& warning = TfmUserDefinedFields::WarningHook();
+    const auto previous = warning;
+    warning = [](const QString&, bool&) { return true; };
+    // OK's question about the values that change is answered Yes.
+    SetYesNoHandler([](const QString&) { return mrYes; });
+    ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
+        for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
+            const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
+            if (!definition || definition->mCaption != QStringLiteral("Shelf"))
+                continue;
+            fields->cxTreeFields->setCurrentItem(*it, 1);
+            fields->cxTreeFields->editItem(*it, 1);
+            QApplication::processEvents();
+            for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
+                if (types->isVisible()) {
+                    types->setCurrentIndex(ftNumber);
+                    QTest::keyClick(types, Qt::Key_Tab);
+                }
+            QApplication::processEvents();
+            QApplication::processEvents();
+            break;
+        }
+    }));
+    warning = previous;
+    SetYesNoHandler(nullptr);
+    ASSERT_NE(shelf(), nullptr);
+    ASSERT_NE(dynamic_cast<TIntegerDataField*>(shelf()->DataField()), nullptr) << "the field is a number now";
+    const int number = shelf()->DataField()->RawID();
+
+    std::vector<int> shown;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* form = qobject_cast<TfmComic*>(window);
+        if (!form)
+            return false;
+        QTimer::singleShot(0, form, [&shown, form, number] {
+            form->pcMain->setCurrentWidget(form->tsUserDefined);
+            QApplication::processEvents();
+            const auto value = [form, number] {
+                auto* box = form->findChild<QSpinBox*>(QStringLiteral("control_%1").arg(number));
+                return box ? box->value() : -1;
+            };
+            shown.push_back(value());
+            QTest::mouseClick(form->btNext, Qt::LeftButton);
+            QApplication::processEvents();
+            shown.push_back(value());
+            form->btOkClick();
+        });
+        return true;
+    };
+    journey.ClickRow(0);
+    ASSERT_TRUE(journey.TriggerMenu({"Edit", "Edit One Comic..."}));
+    EXPECT_TRUE(WaitFor([&] { return shown.size() == 2 && !QApplication::activeModalWidget(); }, 30000));
+    journey.Modals().answer = nullptr;
+    ASSERT_EQ(shown.size(), 2u);
+    for (int value : shown)
+        EXPECT_TRUE(value >= 10 && value < next) << value << ": a comic's number, kept by the change";
+    EXPECT_NE(shown[0], shown[1]) << "the next comic's own number";
 }
 
 } // namespace
