@@ -794,6 +794,8 @@ private:
     std::unique_ptr<TScannerFacade> mOwnScanner;
     TScannerFacade* mScanner = nullptr;
     TPhoneScannerClient* mPhoneScanner = nullptr;
+    // The phone client's connection the quick search made (-1: none).
+    int mPhoneConnection = -1;
     // The phone client the window made when the program had none.
     std::unique_ptr<TPhoneScannerClient> mOwnPhoneScanner;
     // The last key the keyboard hook saw (Alt, then F10, starts a scan).
