@@ -321,18 +321,6 @@ TEST(MainJourneysOptions, ConvertCurrencySavesOnlyWhenItConverted)
 
 namespace {
 
-// The text the main window's details page shows now.
-QString DetailsPageText(TMainJourney& journey)
-{
-    TDetailsBrowser* browser = journey.Window().DetailsBrowser();
-    if (!browser)
-        return {};
-    auto text = std::make_shared<std::optional<QString>>();
-    browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
-    WaitFor([text] { return text->has_value(); }, 15000);
-    return text->value_or(QString());
-}
-
 // Tools > Field Names: built-in fields renamed with F2 and OK show their new
 // names on the details page of the comic shown.
 TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
@@ -342,7 +330,7 @@ TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
     // The templates lie beside the program, which the tests are not.
     journey.Window().InitDetailsTemplates(BuildDir() + QStringLiteral("/Templates/"), QString());
     journey.ClickRow(0);
-    ASSERT_TRUE(WaitFor([&] { return DetailsPageText(journey).contains(QStringLiteral("Publisher")); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return DetailsPageText(journey.Window()).contains(QStringLiteral("Publisher")); }, 30000));
     const std::map<int, QString> renames = {{BookFieldID::dfPublisher, QStringLiteral("Zed Imprint House")},
                                             {BookFieldID::dfSeries, QStringLiteral("Zed Run Of Books")}};
     int renamed = 0;
@@ -377,8 +365,8 @@ TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
     ASSERT_EQ(renamed, int(renames.size()));
     // The page of the comic shown follows at once, without another click.
     for (const auto& [id, name] : renames)
-        EXPECT_TRUE(WaitFor([&, name = name] { return DetailsPageText(journey).contains(name); }, 30000))
-            << name.toStdString() << " in:\n" << DetailsPageText(journey).toStdString();
+        EXPECT_TRUE(WaitFor([&, name = name] { return DetailsPageText(journey.Window()).contains(name); }, 30000))
+            << name.toStdString() << " in:\n" << DetailsPageText(journey.Window()).toStdString();
 }
 
 } // namespace

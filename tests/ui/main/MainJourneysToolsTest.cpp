@@ -239,17 +239,24 @@ TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
     EXPECT_EQ(journey.Window().Root()->CollectionList().Count(), before + 1);
 }
 
+// File > Manage Collections adds "Long boxes"; the questions that name it
+// are answered Yes, until the test answers otherwise.
+bool AddLongBoxes(TMainJourney& journey)
+{
+    journey.Modals().answer = [](QWidget* window) {
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
+               AnswerYes(window, QStringLiteral("Long boxes"));
+    };
+    return journey.TriggerMenu({"File", "Manage Collections"});
+}
+
 // With a second collection, the Edit menu's "Move to other collection"
 // opens on it and moves the selected comic there.
 TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
 {
     TMainJourney journey(6);
     ASSERT_TRUE(journey.IsOpen());
-    journey.Modals().answer = [&](QWidget* window) {
-        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
-               AnswerYes(window, QStringLiteral("Long boxes"));
-    };
-    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    ASSERT_TRUE(AddLongBoxes(journey));
     TCollectionList& collections = journey.Window().Root()->CollectionList();
     ASSERT_GE(collections.Count(), 2);
     EXPECT_EQ(journey.Window().findChildren<QMenu*>(QStringLiteral("cmdChangeCollection")).size(), 1)
@@ -277,11 +284,7 @@ TEST(MainJourneysTools, ComicsDroppedOnACollectionTabMoveThere)
 {
     TMainJourney journey(6);
     ASSERT_TRUE(journey.IsOpen());
-    journey.Modals().answer = [&](QWidget* window) {
-        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
-               AnswerYes(window, QStringLiteral("Long boxes"));
-    };
-    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    ASSERT_TRUE(AddLongBoxes(journey));
     auto* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcCollection"));
     ASSERT_NE(tabs, nullptr);
     ASSERT_TRUE(tabs->isVisible());
