@@ -296,6 +296,13 @@ public:
     void MergeUserDefinedLookupLists(TRootItem* source);
     // Moves every item of the other root that has no equivalent here.
     void MergeItems(TRootItem* source);
+    // What the last MergeItems did: items moved in, and items left out
+    // because an equivalent was here already (or earlier in the other root).
+    struct TItemMergeCounts {
+        int added = 0;
+        int skipped = 0;
+    };
+    const TItemMergeCounts& LastItemMergeCounts() const { return mLastItemMergeCounts; }
     // Moves one item (at the index of the other root's list) into this root.
     virtual void MergeItem(TRootItem* source, TDataItem* item, int itemIndex);
     // Copies of every value of the other root's pick lists, by position,
@@ -564,6 +571,7 @@ private:
     int mFirstLetterFieldID = 0;
     bool mCurrencyChanged = false;
     std::vector<std::unique_ptr<TDataObject>> mProductLists;
+    TItemMergeCounts mLastItemMergeCounts;
     std::unique_ptr<TLoanerLookupList> mLoanerList;
     std::unique_ptr<TSortLookupList> mDynLetterList;
     std::unique_ptr<TSortLookupList> mDynCollectionStatusList;

@@ -246,6 +246,7 @@ void TRootItem::MergeItems(TRootItem* source)
         return;
     TMainDataList& theirs = *source->mItemList;
     MergeProgressSub(theirs.Count());
+    mLastItemMergeCounts = {};
     TEquivalentItems equivalents(*mItemList);
     int position = 0;
     while (position < theirs.Count()) {
@@ -253,9 +254,11 @@ void TRootItem::MergeItems(TRootItem* source)
         // MergeItem takes the item out, so the position then stays.
         if (!item || equivalents.Find(item)) {
             ++position;
+            mLastItemMergeCounts.skipped += item != nullptr;
         } else {
             MergeItem(source, item, position);
             equivalents.Add(item);
+            ++mLastItemMergeCounts.added;
         }
         MergeProgressSub(-1);
     }

@@ -257,6 +257,7 @@ bool TKVXScanner::IsConnected() const
 
 void TKVXScanner::Connect(std::function<void()> barcodeReceived, std::function<void()> buddiesChanged)
 {
+    CountConnection();
     mBarcodeCallBack = std::move(barcodeReceived);
     mBuddyCallback = std::move(buddiesChanged);
     const QString token = ProgramAccount().GetKvxScannerAccessToken();

@@ -86,6 +86,17 @@ public:
 
     // Forgets the last barcode once a window has taken it.
     virtual void ClearBarcode() {}
+
+    // The number of the Connect whose callbacks are in force: a window that
+    // loses its turn leaves alone a connection another window took since.
+    int Connection() const { return mConnection; }
+
+protected:
+    // Each Connect counts itself.
+    void CountConnection() { ++mConnection; }
+
+private:
+    int mConnection = 0;
 };
 
 // The scanners installed for the whole program (the edit screens poll

@@ -74,6 +74,7 @@ public:
     void Connect(std::function<void()> barcodeReceived, std::function<void()> buddiesChanged) override
     {
         ++connects;
+        CountConnection();
         mBarcodeReceived = std::move(barcodeReceived);
         mBuddiesChanged = std::move(buddiesChanged);
         connected = true;

@@ -299,6 +299,8 @@ public:
     QMimeData* ItemDragData(QWidget* source) const;
     // The items of the ids a drag's data carries, in their order.
     std::vector<TDataItem*> DroppedItems(const QMimeData* data) const;
+    // A drag of comics over or onto a collection tab; true when handled.
+    bool CollectionTabDragEvent(QEvent* event);
     TDataItem* FirstDroppedItem(const QMimeData* data) const;
     // The items that may go onto the target get the target row's folder values.
     void AssignFolderValues(const std::vector<TDataItem*>& items, TDataObject* target, const QModelIndex& targetRow);

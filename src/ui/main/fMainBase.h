@@ -794,6 +794,8 @@ private:
     std::unique_ptr<TScannerFacade> mOwnScanner;
     TScannerFacade* mScanner = nullptr;
     TPhoneScannerClient* mPhoneScanner = nullptr;
+    // The phone client's connection the quick search made (-1: none).
+    int mPhoneConnection = -1;
     // The phone client the window made when the program had none.
     std::unique_ptr<TPhoneScannerClient> mOwnPhoneScanner;
     // The last key the keyboard hook saw (Alt, then F10, starts a scan).
@@ -1210,6 +1212,10 @@ public:
     void SetCollectionFilter(int collectionId);
     void ApplyCollectionFilter();
     void MoveSelectionToCollection(QAction* button);
+    // Asks, then gives the items to the collection; true when they moved.
+    bool MoveItemsToCollection(const std::vector<TDataItem*>& items, TCollectionObject* target);
+    // The collection of the tab at a point of the tab bar, if any.
+    TCollectionObject* CollectionOfTabAt(const QPoint& position) const;
     void tcCollectionMouseUp(Qt::MouseButton button, const QPoint& position);
     void tcCollectionNewTabButtonClick();
     void tcCollectionTabEndDrag(int from, int to);

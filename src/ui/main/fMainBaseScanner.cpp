@@ -269,10 +269,16 @@ void TfmMainBase::BarcodeDirectMode(bool quickSearchFocused)
 {
     if (!mPhoneScanner)
         return;
-    if (quickSearchFocused)
+    if (quickSearchFocused) {
         mPhoneScanner->Connect([this] { PhoneScannerBarcodeReceived(); }, [this] { PhoneScannerBuddiesChanged(); });
-    else
+        mPhoneConnection = mPhoneScanner->Connection();
+        return;
+    }
+    // The focus may have gone to a window that took the phone's scans (the
+    // loan manager): only the window's own connection ends here.
+    if (mPhoneConnection >= 0 && mPhoneConnection == mPhoneScanner->Connection())
         mPhoneScanner->Disconnect();
+    mPhoneConnection = -1;
 }
 
 void TfmMainBase::ActivateScannerInput()

@@ -181,6 +181,20 @@ bool TfmMainBase::ImportOtherCollection(const QString& fileName)
     return Root() && TfmImportFromOtherDb::OpenForm(this, *Root(), fileName);
 }
 
+namespace {
+// What an import of another collection file did, for the person who asked.
+QString ImportedCollectionSummary(TRootItem& root, const TRootItem::TItemMergeCounts& counts)
+{
+    const auto items = [&root](int count) {
+        return QString::number(count) + QLatin1Char(' ') +
+               (count == 1 ? root.GetMainItemName() : root.GetMainItemPlural()).toLower();
+    };
+    return FormatMessageTemplate(LangText(QStringLiteral("strImportOtherCollectionDone"),
+                                          QStringLiteral("%s added; %s skipped, as they are in the collection already.")),
+                                 {items(counts.added), items(counts.skipped)});
+}
+} // namespace
+
 void TfmMainBase::acImportOtherCollectionExecute()
 {
     if (!Root() || Root()->ModeReadOnly())
@@ -189,7 +203,8 @@ void TfmMainBase::acImportOtherCollectionExecute()
     if (!ExecuteOpenDialog(fileName))
         return;
     SetListValid(false);
-    if (ImportOtherCollection(fileName)) {
+    const bool imported = ImportOtherCollection(fileName);
+    if (imported) {
         SelectCollection();
         SaveDatabase();
     }
@@ -197,6 +212,8 @@ void TfmMainBase::acImportOtherCollectionExecute()
     RefreshCollectionViews();
     UpdateWindowCaption();
     CloseLockFile(*Root(), fileName);
+    if (imported)
+        ShowInfoMessage(ImportedCollectionSummary(*Root(), Root()->LastItemMergeCounts()));
 }
 
 // --- Re-assign the index fields -------------------------------------------------------------

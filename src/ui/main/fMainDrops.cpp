@@ -4,6 +4,7 @@
 #include "ui/main/fMain.h"
 
 #include "global/dGlobal.h"
+#include "model/cData.h"
 #include "model/cFieldRefs.h"
 #include "model/cLookupItems.h"
 #include "model/cLookupRefLists.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QTabBar>
 #include <QTreeView>
 #include <unordered_map>
 #include <unordered_set>
@@ -71,6 +73,8 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
                 return view;
         return nullptr;
     };
+    if (watched == tcCollection && CollectionTabDragEvent(event))
+        return true;
     if (watched == mViews->tnView && event->type() == QEvent::KeyPress &&
         ThumbViewKeyDown(static_cast<QKeyEvent*>(event)))
         return true;
@@ -128,6 +132,42 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return TfmMainBaseBook::eventFilter(watched, event);
+}
+
+// Comics dragged onto a collection's tab move to that collection; the
+// collection shown takes nothing (they are in it already).
+bool TfmMain::CollectionTabDragEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (!drag->mimeData()->hasFormat(kItemsMime) || !Root())
+        return false;
+    TCollectionObject* target = Root()->ModeReadOnly() ? nullptr : CollectionOfTabAt(drag->position().toPoint());
+    const bool takes = target && target->Id() != Root()->ActiveCollectionId();
+    if (type == QEvent::DragEnter) {
+        // The tab under the mouse decides on each move.
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (!takes) {
+        drag->ignore();
+        return true;
+    }
+    drag->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        std::vector<TDataItem*> items = DroppedItems(drag->mimeData());
+        std::erase_if(items, [](TDataItem* item) { return item == nullptr; });
+        // Queued: the drag ends before the question opens.
+        QMetaObject::invokeMethod(
+            this, [this, items, id = target->Id()] {
+                if (Root())
+                    MoveItemsToCollection(items, Root()->CollectionList().FindByID(id));
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
 }
 
 bool TfmMain::ThumbViewKeyDown(QKeyEvent* event)

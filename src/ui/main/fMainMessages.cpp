@@ -150,8 +150,11 @@ bool TfmMainBase::HandleUserMessage(QEvent* event)
             SearchBarcodeOnline();
         return true;
     case WM_BARCODEDIRECTMODE:
+        // A modal window in front (the loan manager) has the phone's scans
+        // to itself, even where the box kept the window's focus.
         if (!mClosing)
-            BarcodeDirectMode(beQuickSearch && beQuickSearch->hasFocus());
+            BarcodeDirectMode(beQuickSearch && beQuickSearch->hasFocus() &&
+                              (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == this));
         return true;
     case WM_QUICKSEARCHCOVERDOWNLOADFINISHED:
         if (mQuickInstantSearch)

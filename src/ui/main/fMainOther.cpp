@@ -45,6 +45,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -216,6 +217,11 @@ void TfmMain::CreateRestCommands()
     for (QTreeView* tree : {mViews->tvMain, mViews->tlMain})
         if (tree)
             tree->viewport()->setAcceptDrops(true);
+    // Comics dropped on a collection tab move to that collection.
+    if (tcCollection) {
+        tcCollection->setAcceptDrops(true);
+        tcCollection->installEventFilter(this);
+    }
     if (mViews->tnView) {
         mViews->tnView->installEventFilter(this);
         connect(mViews->tnView->verticalScrollBar(), &QScrollBar::valueChanged, this,

@@ -193,19 +193,41 @@ void TfmMainBase::MoveSelectionToCollection(QAction* button)
         return;
     TCollectionObject* target =
         button && button->data().isValid() ? root->CollectionList().FindByID(button->data().toInt()) : nullptr;
+    MoveItemsToCollection(std::vector<TDataItem*>(selected.begin(), selected.end()), target);
+}
+
+bool TfmMainBase::MoveItemsToCollection(const std::vector<TDataItem*>& items, TCollectionObject* target)
+{
+    TRootItem* root = Root();
+    if (!root || items.empty())
+        return false;
+    bool moved = false;
     if (target) {
-        const QString word = (selected.Count() == 1 ? root->GetMainItemName() : root->GetMainItemPlural()).toLower();
+        const int count = int(items.size());
+        const QString word = (count == 1 ? root->GetMainItemName() : root->GetMainItemPlural()).toLower();
         const QString question =
             FormatMessageTemplate(LangText(QStringLiteral("strConfirmCollecionMove"),
                                            QStringLiteral("Move %s %s to the collection \"%s\"?")),
-                                  {QString::number(selected.Count()), word, target->DisplayName()});
-        if (ConfirmCollectionMove(question))
-            for (int i = 0; i < selected.Count(); ++i)
-                selected.getItem(i)->SetCollection(target);
+                                  {QString::number(count), word, target->DisplayName()});
+        if (ConfirmCollectionMove(question)) {
+            for (TDataItem* item : items)
+                item->SetCollection(target);
+            moved = true;
+        }
     }
     // Saved and refreshed either way (a refused move changes nothing).
     SaveDatabase();
     DoRefresh();
+    return moved;
+}
+
+TCollectionObject* TfmMainBase::CollectionOfTabAt(const QPoint& position) const
+{
+    TRootItem* root = Root();
+    if (!tcCollection || !root)
+        return nullptr;
+    const int tab = tcCollection->tabAt(position);
+    return tab < 0 ? nullptr : root->CollectionList().FindByID(tcCollection->tabData(tab).toInt());
 }
 
 void TfmMainBase::SwitchCollection(int collectionId)

@@ -257,6 +257,8 @@ void TfrmStatsChart::ComputePaging()
     if (mPoints.empty())
         return;
     const int width = std::max(1, this->width());
+    // A bar is wide enough for three lines of its upright name.
+    mBarSize = std::max(ScaleByDPI(60), 3 * QFontMetrics(LabelFont()).lineSpacing());
     mPointsPerPage = std::min(PointCount(), static_cast<int>(std::lround(double(width) / mBarSize))) + 1;
     if (IsPie())
         return;
@@ -372,6 +374,56 @@ bool TfrmStatsChart::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+// The words of a label in lines of at most the width, joined by line breaks
+// (the chart draws its labels as rich text); at most maxLines lines.
+QString WrapChartLabel(const QString& label, const QFontMetrics& metrics, int width, int maxLines)
+{
+    QStringList lines;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = lines.isEmpty() ? word : lines.back() + QLatin1Char(' ') + word;
+        if (!lines.isEmpty() && (metrics.horizontalAdvance(joined) <= width || int(lines.size()) >= maxLines))
+            lines.back() = joined;
+        else
+            lines << word;
+    }
+    return lines.isEmpty() ? label : lines.join(QStringLiteral("<br>"));
+}
+} // namespace
+
+// The names under the bars lie flat when each fits in its bar's room, else
+// stand upright, broken at spaces into as many lines as the bar's width
+// holds, so that the axis's share of the chart takes them whole.
+void TfrmStatsChart::FitCategoryLabels(QStringList& categories)
+{
+    const QFont axisFont = LabelFont();
+    mAxisX->setLabelsFont(axisFont);
+    const QFontMetrics metrics(axisFont);
+    int widest = 0;
+    for (const QString& category : categories)
+        widest = std::max(widest, metrics.horizontalAdvance(category));
+    const int room = categories.isEmpty() ? 0 : chChart->width() / int(categories.size());
+    const bool flat = widest + metrics.averageCharWidth() <= room;
+    mAxisX->setLabelsAngle(flat ? 0 : -90);
+    if (flat)
+        return;
+    // The chart gives its bottom axis about a third of its height.
+    const int lineRoom = std::max(metrics.averageCharWidth() * 8, chChart->height() * 3 / 10);
+    const int maxLines = std::max(1, room / std::max(1, metrics.lineSpacing()));
+    for (QString& category : categories) {
+        // Lines of even length where the room allows no fewer.
+        const int even = metrics.horizontalAdvance(category) / maxLines + metrics.averageCharWidth() * 2;
+        category = WrapChartLabel(category, metrics, std::max(lineRoom, even), maxLines);
+    }
+}
+
+QFont TfrmStatsChart::LabelFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
 void TfrmStatsChart::Render()
 {
     for (QAbstractSeries* series : mChart->series())
@@ -410,6 +462,7 @@ void TfrmStatsChart::Render()
         AppendChartCategory(categories, mPoints[static_cast<std::size_t>(i)].label.toHtmlEscaped());
         top = std::max(top, mPoints[static_cast<std::size_t>(i)].value);
     }
+    FitCategoryLabels(categories);
     mAxisX->append(categories);
     mAxisY->setRange(0, top > 0 ? top * 1.1 : 1);
     if (IsBars()) {

@@ -132,6 +132,8 @@ private:
     void MoveThumb();
     void SetWindow(double left, double right);
     void Render();
+    void FitCategoryLabels(QStringList& categories);
+    QFont LabelFont() const;
     void ApplyColors();
     QString ValueText(double value) const;
 

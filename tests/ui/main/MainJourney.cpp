@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "services/ServiceAddresses.h"
 #include "services/cComicPrefs.h"
+#include "ui/main/cDetailsBrowser.h"
 #include "ui/main/cMainViews.h"
 #include "support/DialogSurvey.h"
 #include "support/EventWait.h"
@@ -26,6 +27,9 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace ik::test {
 
@@ -66,6 +70,18 @@ bool GenerateCollectionFile(const QString& fileName, int comics, std::uint32_t s
         return false;
     }
     return true;
+}
+
+QString DetailsPageText(TfmMainBase& window)
+{
+    TDetailsBrowser* browser = window.DetailsBrowser();
+    if (!browser)
+        return {};
+    auto text = std::make_shared<std::optional<QString>>();
+    browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
+    // Generous bounds: a busy machine starts the page's renderer slowly.
+    WaitFor([text] { return text->has_value(); }, 15000);
+    return text->value_or(QString());
 }
 
 void RunEvents(int milliseconds)

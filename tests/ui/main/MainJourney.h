@@ -36,6 +36,9 @@ namespace ik::test {
 // false with its message when it failed.
 bool GenerateCollectionFile(const QString& fileName, int comics, std::uint32_t seed, QString& error);
 
+// The text the window's details page shows now.
+QString DetailsPageText(TfmMainBase& window);
+
 // Runs the events for a while (never a timing check: only lets queued work run).
 void RunEvents(int milliseconds);
 

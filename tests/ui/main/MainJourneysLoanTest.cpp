@@ -7,6 +7,8 @@
 #include "model/cLoans.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
+#include "support/FakeScanners.h"
+#include "ui/main/cQuickSearchEdit.h"
 #include "support/QStringPrinter.h"
 
 #include <QComboBox>
@@ -133,3 +135,50 @@ TEST(MainJourneysLoans, ALoanMadeAndReturnedFromTheMenuAndAComicLentByBarcodeInT
     EXPECT_EQ(LoanCount(journey, true), open);
     EXPECT_EQ(LoanCount(journey, false), returned);
 }
+
+namespace {
+
+// The quick-search box has the focus (the phone app's scans go to it) when
+// Loans > Manage Loans opens: the manager takes the phone's scans, and the
+// box losing the focus does not take them away again; a scan lends the comic.
+TEST(MainJourneysLoans, PhoneScansReachTheLoanManagerOpenedFromTheQuickSearch)
+{
+    TFakePhoneScanner phone;
+    TMainJourney journey(8);
+    ASSERT_TRUE(journey.IsOpen());
+    TDataItem* scanned = ComicToScan(journey);
+    ASSERT_NE(scanned, nullptr);
+    QWidget* search = journey.Window().beQuickSearch;
+    ASSERT_NE(search, nullptr);
+    journey.Click(search, search->rect().center());
+    RunEvents(50);
+    ASSERT_TRUE(search->hasFocus());
+    ASSERT_TRUE(phone.IsConnected()) << "the quick search takes the scans";
+
+    bool lent = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("edLoanBarcode"));
+        if (!edit)
+            return false;
+        auto* loaners = window->findChild<QComboBox*>(QStringLiteral("cbLoanLoaners"));
+        loaners->setFocus();
+        QTest::keyClicks(loaners->lineEdit(), QStringLiteral("Phone Friend"));
+        edit->setFocus();
+        // What the main window queued when its box lost the focus runs first.
+        RunEvents(50);
+        EXPECT_TRUE(phone.IsConnected()) << "the manager keeps the phone; connects " << phone.connects << ", disconnects " << phone.disconnects;
+        phone.Scan(scanned->Barcode());
+        RunEvents(50);
+        lent = scanned->LoanInfo() != nullptr;
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Loans", "Manage Loans"}));
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(lent) << "the phone's scan lent the comic";
+    ASSERT_NE(scanned->LoanInfo(), nullptr);
+    EXPECT_EQ(TLookupItem::SafeName(static_cast<TLoanInfo*>(scanned->LoanInfo())->Loaner()),
+              QStringLiteral("Phone Friend"));
+}
+
+} // namespace

@@ -3,13 +3,19 @@
 #include "model/cDataFields.h"
 #include "services/cComicPrefs.h"
 #include "support/EventWait.h"
+#include "support/TestEnvironment.h"
 #include "ui/common/cOptionsPage.h"
 #include "ui/edit/fComic.h"
 #include "ui/main/MainJourney.h"
 #include "comic/cComic.h"
 #include "model/cMetaInfo.h"
 #include "model/cRootItem.h"
+#include "model/cUserDefined.h"
+#include "ui/tools/cUserFieldDefinitions.h"
+#include "ui/edit/fDataItemBase.h"
 #include "services/MessageDialogs.h"
+#include "storage/cBookItemMetaInfo.h"
+#include "ui/main/cDetailsBrowser.h"
 #include "ui/tools/fConvertCurrency.h"
 #include "ui/tools/fFieldNamesBase.h"
 #include "ui/tools/fUserDefinedFields.h"
@@ -21,6 +27,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +37,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QSpinBox>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ik::test;
@@ -303,6 +315,175 @@ TEST(MainJourneysOptions, ConvertCurrencySavesOnlyWhenItConverted)
     EXPECT_EQ(std::filesystem::last_write_time(file), old) << "cancelled, so not saved";
     ASSERT_TRUE(press(true));
     EXPECT_NE(std::filesystem::last_write_time(file), old);
+}
+
+} // namespace
+
+namespace {
+
+// Tools > Field Names: built-in fields renamed with F2 and OK show their new
+// names on the details page of the comic shown.
+TEST(MainJourneysOptions, FieldNamesRenameReachesTheDetailsPage)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    // The templates lie beside the program, which the tests are not.
+    journey.Window().InitDetailsTemplates(BuildDir() + QStringLiteral("/Templates/"), QString());
+    journey.ClickRow(0);
+    ASSERT_TRUE(WaitFor([&] { return DetailsPageText(journey.Window()).contains(QStringLiteral("Publisher")); }, 30000));
+    const std::map<int, QString> renames = {{BookFieldID::dfPublisher, QStringLiteral("Zed Imprint House")},
+                                            {BookFieldID::dfSeries, QStringLiteral("Zed Run Of Books")}};
+    int renamed = 0;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* names = qobject_cast<TfmFieldNamesBase*>(window);
+        if (!names)
+            return false;
+        for (int i = 0; i < names->lvFields->topLevelItemCount(); ++i) {
+            const TDataField* field = names->FieldOf(i);
+            const auto rename = field ? renames.find(field->RawID()) : renames.end();
+            if (rename == renames.end())
+                continue;
+            names->lvFields->setCurrentItem(names->lvFields->topLevelItem(i), 0);
+            QTest::mouseClick(names->btRename, Qt::LeftButton);
+            // The editor of an earlier rename may linger until deleted.
+            const QList<QLineEdit*> editors = names->lvFields->findChildren<QLineEdit*>();
+            const auto open = std::find_if(editors.begin(), editors.end(), [](QLineEdit* e) { return e->isVisible(); });
+            if (open != editors.end()) {
+                QLineEdit* editor = *open;
+                editor->selectAll();
+                QTest::keyClicks(editor, rename->second);
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                ++renamed;
+            }
+        }
+        QTest::mouseClick(names->btOk, Qt::LeftButton);
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Field Names..."}));
+    journey.Modals().answer = nullptr;
+    ASSERT_EQ(renamed, int(renames.size()));
+    // The page of the comic shown follows at once, without another click.
+    for (const auto& [id, name] : renames)
+        EXPECT_TRUE(WaitFor([&, name = name] { return DetailsPageText(journey.Window()).contains(name); }, 30000))
+            << name.toStdString() << " in:\n" << DetailsPageText(journey.Window()).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Opens Tools > User Defined Fields and runs the steps in the window, then OK.
+bool InUserDefinedFields(TMainJourney& journey, std::function<void(TfmUserDefinedFields*)> steps)
+{
+    bool done = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* fields = qobject_cast<TfmUserDefinedFields*>(window);
+        if (!fields)
+            return false;
+        QTimer::singleShot(0, fields, [&done, fields, steps] {
+            steps(fields);
+            QTest::mouseClick(fields->btOK, Qt::LeftButton);
+            done = true;
+        });
+        return true;
+    };
+    const bool opened = journey.TriggerMenu({"Tools", "User Defined Fields"});
+    const bool closed = WaitFor([&] { return done && !QApplication::activeModalWidget(); }, 10000);
+    journey.Modals().answer = nullptr;
+    return opened && closed;
+}
+
+// As a new user tries it: a text field is added and filled, changed to a
+// number, and the comic's edit screen from the main window steps to the
+// next comic on its User Defined tab, showing each comic's number.
+TEST(MainJourneysOptions, AfterATypeChangeTheEditScreenStepsToTheNextComic)
+{
+    TMainJourney journey(5);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
+        fields->pmFieldTypes->actions().value(ftString)->trigger();
+        if (auto* editor = fields->cxTreeFields->findChild<QLineEdit*>()) {
+            editor->setText(QStringLiteral("Shelf"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+    }));
+    TMetaInfo& meta = *journey.Window().Root()->MetaInfo();
+    const auto shelf = [&meta]() -> TUserDefinedField* {
+        for (TDataItem* each : meta.UserFieldList())
+            if (auto* field = static_cast<TUserDefinedField*>(each); field->FieldLabel() == QStringLiteral("Shelf"))
+                return field;
+        return nullptr;
+    };
+    ASSERT_NE(shelf(), nullptr);
+    // Each comic gets a shelf number of its own: 10, 11, ...
+    int next = 10;
+    for (TDataItem* item : *journey.Window().Root()->ItemList()) {
+        auto value = std::make_unique<TUserDefinedValue>(&item->UserValues(), &item->UserValues(), shelf());
+        value->SetValue(QString::number(next++));
+        item->UserValues().AddOwned(std::move(value));
+    }
+
+    // The type column's choice, Number, confirmed in the question.
+    auto& warning = TfmUserDefinedFields::WarningHook();
+    const auto previous = warning;
+    warning = [](const QString&, bool&) { return true; };
+    // OK's question about the values that change is answered Yes.
+    SetYesNoHandler([](const QString&) { return mrYes; });
+    ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
+        for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
+            const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
+            if (!definition || definition->mCaption != QStringLiteral("Shelf"))
+                continue;
+            fields->cxTreeFields->setCurrentItem(*it, 1);
+            fields->cxTreeFields->editItem(*it, 1);
+            QApplication::processEvents();
+            for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
+                if (types->isVisible()) {
+                    types->setCurrentIndex(ftNumber);
+                    QTest::keyClick(types, Qt::Key_Tab);
+                }
+            QApplication::processEvents();
+            QApplication::processEvents();
+            break;
+        }
+    }));
+    warning = previous;
+    SetYesNoHandler(nullptr);
+    ASSERT_NE(shelf(), nullptr);
+    ASSERT_NE(dynamic_cast<TIntegerDataField*>(shelf()->DataField()), nullptr) << "the field is a number now";
+    const int number = shelf()->DataField()->RawID();
+
+    std::vector<int> shown;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* form = qobject_cast<TfmComic*>(window);
+        if (!form)
+            return false;
+        QTimer::singleShot(0, form, [&shown, form, number] {
+            form->pcMain->setCurrentWidget(form->tsUserDefined);
+            QApplication::processEvents();
+            const auto value = [form, number] {
+                auto* box = form->findChild<QSpinBox*>(QStringLiteral("control_%1").arg(number));
+                return box ? box->value() : -1;
+            };
+            shown.push_back(value());
+            QTest::mouseClick(form->btNext, Qt::LeftButton);
+            QApplication::processEvents();
+            shown.push_back(value());
+            form->btOkClick();
+        });
+        return true;
+    };
+    journey.ClickRow(0);
+    ASSERT_TRUE(journey.TriggerMenu({"Edit", "Edit One Comic..."}));
+    EXPECT_TRUE(WaitFor([&] { return shown.size() == 2 && !QApplication::activeModalWidget(); }, 30000));
+    journey.Modals().answer = nullptr;
+    ASSERT_EQ(shown.size(), 2u);
+    for (int value : shown)
+        EXPECT_TRUE(value >= 10 && value < next) << value << ": a comic's number, kept by the change";
+    EXPECT_NE(shown[0], shown[1]) << "the next comic's own number";
 }
 
 } // namespace

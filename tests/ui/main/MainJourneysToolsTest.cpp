@@ -8,6 +8,7 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cRootItem.h"
+#include "ui/main/cMainViews.h"
 #include "ui/tools/fCollection.h"
 #include "ui/tools/fFieldConversionTool.h"
 #include "ui/tools/fFindDuplicates.h"
@@ -17,6 +18,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTabBar>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +31,10 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace ik::test;
 
@@ -231,17 +239,24 @@ TEST(MainJourneysTools, ACollectionIsCreatedFromTheManageWindow)
     EXPECT_EQ(journey.Window().Root()->CollectionList().Count(), before + 1);
 }
 
+// File > Manage Collections adds "Long boxes"; the questions that name it
+// are answered Yes, until the test answers otherwise.
+bool AddLongBoxes(TMainJourney& journey)
+{
+    journey.Modals().answer = [](QWidget* window) {
+        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
+               AnswerYes(window, QStringLiteral("Long boxes"));
+    };
+    return journey.TriggerMenu({"File", "Manage Collections"});
+}
+
 // With a second collection, the Edit menu's "Move to other collection"
 // opens on it and moves the selected comic there.
 TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
 {
     TMainJourney journey(6);
     ASSERT_TRUE(journey.IsOpen());
-    journey.Modals().answer = [&](QWidget* window) {
-        return CreateCollectionNamed(window, QStringLiteral("Long boxes")) ||
-               AnswerYes(window, QStringLiteral("Long boxes"));
-    };
-    ASSERT_TRUE(journey.TriggerMenu({"File", "Manage Collections"}));
+    ASSERT_TRUE(AddLongBoxes(journey));
     TCollectionList& collections = journey.Window().Root()->CollectionList();
     ASSERT_GE(collections.Count(), 2);
     EXPECT_EQ(journey.Window().findChildren<QMenu*>(QStringLiteral("cmdChangeCollection")).size(), 1)
@@ -260,6 +275,56 @@ TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
     journey.Modals().answer = nullptr;
     ASSERT_NE(comic->Collection(), nullptr);
     EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
+}
+
+// Comics dragged from the list onto the tab of another collection move
+// there after the question, and stay there in the saved file; the tab of the
+// collection shown takes no drop.
+TEST(MainJourneysTools, ComicsDroppedOnACollectionTabMoveThere)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(AddLongBoxes(journey));
+    auto* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcCollection"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    int target = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Long boxes"))
+            target = i;
+    ASSERT_GE(target, 0);
+    ASSERT_NE(target, tabs->currentIndex());
+
+    journey.ClickRow(0);
+    journey.ClickRow(1, Qt::ShiftModifier);
+    std::vector<int> ids;
+    for (int row = 0; row < 2; ++row)
+        ids.push_back(journey.Window().Root()->FilteredItemList().getItem(row)->Id());
+    std::unique_ptr<QMimeData> data(journey.Window().ItemDragData(journey.Views().tlMain));
+    ASSERT_NE(data, nullptr);
+    const auto dragOnto = [&](int tab, bool drop) {
+        const QPoint at = tabs->tabRect(tab).center();
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tabs, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tabs, &move);
+        if (drop && move.isAccepted()) {
+            QDropEvent dropped(QPointF(at), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(tabs, &dropped);
+        }
+        return move.isAccepted();
+    };
+    EXPECT_FALSE(dragOnto(tabs->currentIndex(), false)) << "the collection shown";
+    ASSERT_TRUE(dragOnto(target, true));
+    RunEvents(300);
+    EXPECT_FALSE(journey.Modals().TextsContaining(QStringLiteral("Long boxes")).isEmpty()) << "the question";
+    journey.Modals().answer = nullptr;
+    journey.SaveAndReopen();
+    int moved = 0;
+    for (TDataItem* item : *journey.Window().Root()->ItemList())
+        if (std::find(ids.begin(), ids.end(), item->Id()) != ids.end() && item->Collection())
+            moved += item->Collection()->DisplayName() == QStringLiteral("Long boxes");
+    EXPECT_EQ(moved, int(ids.size()));
 }
 
 TEST(MainJourneysTools, AnotherCollectionFileIsImported)
@@ -294,9 +359,25 @@ TEST(MainJourneysTools, AnotherCollectionFileIsImported)
         return true;
     };
     ASSERT_TRUE(journey.TriggerMenu({"File", "Import From", "Other Collection..."}));
+    ASSERT_TRUE(importShown);
+    const int added = journey.ComicCount() - before;
+    EXPECT_GT(added, 0);
+    // The import says what it did: what came in, and what was there already.
+    const QString first = QStringLiteral("%1 comic%2 added; %3 comic%4 skipped")
+                              .arg(added)
+                              .arg(added == 1 ? "" : "s")
+                              .arg(5 - added)
+                              .arg(5 - added == 1 ? "" : "s");
+    EXPECT_EQ(journey.Modals().TextsContaining(first).size(), 1) << first.toStdString();
+
+    // The same file again brings nothing new, and says so.
+    importShown = false;
+    journey.Modals().seen.clear();
+    ASSERT_TRUE(journey.TriggerMenu({"File", "Import From", "Other Collection..."}));
     journey.Modals().answer = nullptr;
     ASSERT_TRUE(importShown);
-    EXPECT_GT(journey.ComicCount(), before);
+    EXPECT_EQ(journey.ComicCount(), before + added);
+    EXPECT_EQ(journey.Modals().TextsContaining(QStringLiteral("0 comics added; 5 comics skipped")).size(), 1);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "ui/main/cDetailsBrowser.h"
 #include "ui/main/cMainTreeModel.h"
 #include "ui/main/cMainViews.h"
+#include "ui/main/MainJourney.h"
 #include "ui/main/fMain.h"
 
 #include <QApplication>
@@ -196,17 +197,7 @@ public:
         return nullptr;
     }
     // The text the details page shows now.
-    QString PageText() const
-    {
-        TDetailsBrowser* browser = mForm->DetailsBrowser();
-        if (!browser)
-            return {};
-        auto text = std::make_shared<std::optional<QString>>();
-        browser->page()->toPlainText([text](const QString& shown) { *text = shown; });
-        // Generous bounds: a busy machine starts the page's renderer slowly.
-        WaitFor([text] { return text->has_value(); }, 15000);
-        return text->value_or(QString());
-    }
+    QString PageText() const { return DetailsPageText(*mForm); }
     bool PageShows(const QString& text) const
     {
         return WaitFor([&] { return PageText().contains(text); }, 30000);

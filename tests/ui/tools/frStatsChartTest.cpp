@@ -6,6 +6,11 @@
 #include "services/DpiUtils.h"
 #include "support/GlobalPrefsScope.h"
 
+#include <QAbstractAxis>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -159,6 +164,67 @@ TEST(StatsCardsFrame, LimitPicturesAndFootNote)
     EXPECT_EQ(frame.Footer()->maximumHeight(), ScaleByDPI(28));
     frame.SetFootNote(QString());
     EXPECT_EQ(frame.Footer()->maximumHeight(), ScaleByDPI(8));
+}
+
+} // namespace
+
+namespace {
+
+// Names of the length a series has, up to the thirty characters the chart keeps.
+std::unique_ptr<TChartDataList> LongNames(int count)
+{
+    auto list = std::make_unique<TChartDataList>();
+    for (int i = 0; i < count; ++i)
+        list->Add(QStringLiteral("The Amazing Harbor Lights %1").arg(i), 100 - i);
+    return list;
+}
+
+std::unique_ptr<TChartDataList> Years(int count)
+{
+    auto list = std::make_unique<TChartDataList>();
+    for (int i = 0; i < count; ++i)
+        list->Add(QString::number(1990 + i), 10 + i);
+    return list;
+}
+
+QAbstractAxis* CategoryAxis(TfrmStatsChart& frame)
+{
+    auto* view = frame.findChild<QChartView*>(QStringLiteral("chChart"));
+    if (!view || view->chart()->axes(Qt::Horizontal).isEmpty())
+        return nullptr;
+    return view->chart()->axes(Qt::Horizontal).front();
+}
+
+// The names under the bars and the line points are written whole, turned
+// upright when they do not fit beside each other, and lie flat when they do
+// (years).
+TEST(StatsChartFrame, TheNamesUnderTheBarsAreWrittenWhole)
+{
+    GlobalPrefsScope prefs;
+    struct TCase {
+        const char* name;
+        TChartType type;
+        bool longNames;
+        bool upright;
+    };
+    const TCase cases[] = {
+        {"bars, long names", chrtBar, true, true},
+        {"line, long names", chrtLine, true, true},
+        {"bars, years", chrtBar, false, false},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto frame = Frame(10);
+        frame->resize(frame->width(), 420);
+        frame->show();
+        frame->ShowStats(test.longNames ? LongNames(12) : Years(8), test.type, QString(), 150);
+        QCoreApplication::processEvents();
+        QAbstractAxis* axis = CategoryAxis(*frame);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_FALSE(axis->labelsTruncated())
+            << static_cast<QBarCategoryAxis*>(axis)->categories().join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(axis->labelsAngle() != 0, test.upright) << axis->labelsAngle();
+    }
 }
 
 } // namespace
