@@ -217,7 +217,19 @@ private:
             if (!top.isEmpty() && top.front()->menu())
                 Commands(top.front()->menu(), top, commands);
         }
-        for (const QList<QAction*>& path : commands) {
+        // By captions: a command may rebuild its menu (the filters' list), so
+        // each path is found again just before it runs.
+        QList<QStringList> captionPaths;
+        for (const QList<QAction*>& found : commands) {
+            QStringList captions;
+            for (QAction* action : found)
+                captions << SurveyCaption(action->menu() ? action->menu()->title() : action->text());
+            captionPaths << captions;
+        }
+        for (const QStringList& captions : captionPaths) {
+            const QList<QAction*> path = PathOf(captions);
+            if (path.isEmpty() || !path.back()->isEnabled() || !path.back()->isVisible())
+                continue;
             const QString name = path.back()->objectName();
             if (name == QLatin1String("cmdExit") || name == QLatin1String("acNew") || skipped.count(name))
                 continue;

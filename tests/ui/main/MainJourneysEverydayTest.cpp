@@ -572,10 +572,15 @@ TEST(EverydayJourneys, NoLabelOfTheMainWindowIsNarrowerThanItsText)
 // Every window the commands of the File, Edit and Tools menus open (and the
 // questions those ask) shows its whole texts in both looks at both fonts,
 // under a caption of words with single spaces.
-TEST(EverydayJourneys, TheWindowsOfTheFileEditAndToolsMenusShowTheirWholeTexts)
+// Every window the commands of the named menus open, in both skins at the
+// default and a larger font: no text wider than its control, no caption
+// that is empty or has stray spaces. Returns how many commands ran.
+int SurveyMenus(const QStringList& menus, int& windowCount)
 {
     TMainJourney journey(20);
-    ASSERT_TRUE(journey.IsOpen());
+    EXPECT_TRUE(journey.IsOpen());
+    if (!journey.IsOpen())
+        return 0;
     journey.ClickRow(1);
     // The survey looks at each window before it closes it.
     journey.Modals().answer = [](QWidget*) { return true; };
@@ -608,14 +613,35 @@ TEST(EverydayJourneys, TheWindowsOfTheFileEditAndToolsMenusShowTheirWholeTexts)
         if (title != title.simplified() || title.isEmpty())
             captions << QStringLiteral("%1: \"%2\"").arg(seen.command, title);
     };
-    survey.Run({"File", "Edit", "Tools"});
-    ASSERT_TRUE(journey.IsOpen());
-    EXPECT_GT(survey.ran.size(), 40);
-    EXPECT_GT(windows.size(), 10) << "the commands' windows were looked at";
+    survey.Run(menus);
+    EXPECT_TRUE(journey.IsOpen());
     cut.removeDuplicates();
     captions.removeDuplicates();
     EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
     EXPECT_TRUE(captions.isEmpty()) << captions.join("\n").toStdString();
+    windowCount = int(windows.size());
+    return int(survey.ran.size());
+}
+
+TEST(EverydayJourneys, TheWindowsOfTheFileEditAndToolsMenusShowTheirWholeTexts)
+{
+    int windows = 0;
+    EXPECT_GT(SurveyMenus({"File", "Edit", "Tools"}, windows), 40);
+    EXPECT_GT(windows, 10) << "the commands' windows were looked at";
+}
+
+TEST(EverydayJourneys, TheWindowsOfTheSearchAndViewMenusShowTheirWholeTexts)
+{
+    int windows = 0;
+    EXPECT_GT(SurveyMenus({"Search", "View"}, windows), 10);
+    EXPECT_GT(windows, 1) << "the commands' windows were looked at";
+}
+
+TEST(EverydayJourneys, TheWindowsOfTheLoansCloudOnlineAndHelpMenusShowTheirWholeTexts)
+{
+    int windows = 0;
+    EXPECT_GT(SurveyMenus({"Loans", "KVX Cloud", "Tessel", "Help"}, windows), 10);
+    EXPECT_GT(windows, 5) << "the commands' windows were looked at";
 }
 
 } // namespace
