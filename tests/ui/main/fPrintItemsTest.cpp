@@ -402,7 +402,13 @@ TEST_F(PrintItems, ASecondPrintToPdfAsksForItsFile)
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         asked = true;
         EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("first.pdf")) << "starts from the first file";
-        dialog->selectFile(second);
+        // Typed into the name field and accepted in one go: selectFile alone
+        // loses to the dialog's folder listing when that finishes later and
+        // puts the first file back, which then asks to be replaced.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(second);
+        else
+            dialog->selectFile(second);
         QMetaObject::invokeMethod(dialog, "accept");
     }, kPatientAttempts);
     window.btPrint->click();
