@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <libxml/tree.h>
 #include <algorithm>
@@ -952,23 +953,57 @@ void TCloudSync::ChangeApplied(int usn)
         root->SetUSN(safe);
 }
 
-void TCloudSync::PrefetchOnlineUpdates()
+void TCloudSync::PrefetchOnlineUpdates(const QString& pictureFolder)
 {
     // The chunk's cloud items are the process's own, untouched by the
     // graphical thread until the next hand-over.
     for (TDataItem* cloud : mCloudInsertList) {
         if (mCancelled)
             return;
-        if (!cloud->AlmanexXML().isEmpty())
-            continue;
         std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(cloud);
         if (!update || !update->UpdateItem())
             continue;
         if (mIpwClient)
             update->SetHttp(mIpwClient.get());
-        QString reply;
-        mPrefetched.insert(cloud->TesselHash(), update->RetrieveUpdate(reply) ? reply : QString());
+        TPrefetchedUpdate fetched;
+        // Delivered with the insert: no request for the detail.
+        fetched.reply = cloud->AlmanexXML();
+        if (fetched.reply.isEmpty() && !update->RetrieveUpdate(fetched.reply))
+            fetched.reply.clear();
+        if (!fetched.reply.isEmpty())
+            fetched.images = FetchPictures(*update, fetched.reply, pictureFolder);
+        mPrefetched.insert(cloud->TesselHash(), fetched);
     }
+}
+
+QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const QString& reply,
+                                                  const QString& pictureFolder)
+{
+    QHash<QString, QString> files;
+    for (const QString& url : update.WantedImageUrls(reply)) {
+        if (mCancelled)
+            break;
+        // A folder only this user reaches, with a name of its own: the
+        // pictures' names in it need not be guessed-proof.
+        if (!mPrefetchFolder) {
+            QDir().mkpath(pictureFolder);
+            mPrefetchFolder = std::make_unique<QTemporaryDir>(QDir(pictureFolder).filePath(QStringLiteral("cloudXXXXXX")));
+        }
+        if (!mPrefetchFolder->isValid())
+            break;
+        // Downloaded as the update would, on the process's client, where a
+        // Cancel interrupts it; one that fails stays out of the map.
+        QString file = mPrefetchFolder->filePath(QString::number(++mPrefetchedPictures) + ImageExtensionOf(url));
+        if (update.DownloadCover(url, file))
+            files.insert(url, file);
+    }
+    return files;
+}
+
+void TCloudSync::ForgetPrefetched()
+{
+    mPrefetched.clear();
+    mPrefetchFolder.reset();
 }
 
 void TCloudSync::ReportKeptLocal(TDataItem* local)
@@ -1139,10 +1174,12 @@ int TCloudSync::SyncWithChunk(int max)
     // online hashes is made again.
     const bool fromWorker = !IsGuiThread();
     bool parsed = false;
-    mPrefetched.clear();
+    ForgetPrefetched();
+    QString pictureFolder;
     RunOnCollectionThread([&] {
         if (fromWorker)
             mHashIndexValid = false;
+        pictureFolder = Prefs && !Prefs->TempImageFolder().isEmpty() ? Prefs->TempImageFolder() : QDir::tempPath();
         if (!mCancelled)
             ParseChunk();
         if (high <= 0) {
@@ -1164,9 +1201,10 @@ int TCloudSync::SyncWithChunk(int max)
     if (!parsed)
         return high;
     // Mended: from a worker the online database's answers for the new comics
-    // are fetched here, not inside the hand-over, where they held the window.
+    // and their pictures are fetched here, not inside the hand-over, where
+    // they held the window.
     if (fromWorker)
-        PrefetchOnlineUpdates();
+        PrefetchOnlineUpdates(pictureFolder);
     RunOnCollectionThread([&] {
         if (mCancelled)
             return;
@@ -1180,6 +1218,7 @@ int TCloudSync::SyncWithChunk(int max)
             root->SetUSN(high);
         SaveCollection(false);
     });
+    ForgetPrefetched();
     return high;
 }
 
@@ -1312,19 +1351,20 @@ int TCloudSync::ProcessUpdates()
                 std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(item);
                 const auto prefetched = mPrefetched.constFind(item->TesselHash());
                 // Fetched on the worker and not answered: not asked again here.
-                if (prefetched != mPrefetched.constEnd() && prefetched->isEmpty())
+                if (prefetched != mPrefetched.constEnd() && prefetched->reply.isEmpty())
                     update.reset();
                 if (update && update->UpdateItem()) {
                     DoProgressSub(0, 100);
                     if (prefetched != mPrefetched.constEnd()) {
-                        update->SetXML(*prefetched);
+                        update->SetXML(prefetched->reply);
                         update->SetSuccess(true);
+                        update->SetFetchedImages(prefetched->images);
                     } else if (!item->AlmanexXML().isEmpty()) {
                         // Delivered with the insert: no request.
                         update->SetXML(item->AlmanexXML());
                         update->SetSuccess(true);
-                        item->SetAlmanexXML(QString());
                     }
+                    item->SetAlmanexXML(QString());
                     update->SetUpdatedPicklistItems(&mUpdatedPicklistItems);
                     TAddError error = aeNone;
                     update->UpdateOnline(error, false, true);

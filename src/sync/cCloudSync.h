@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -230,10 +231,20 @@ protected:
     // The chunk's changes not applied yet: the USN never passes the lowest.
     void OpenChunkChanges();
     void ChangeApplied(int usn);
-    // The online database's answers for the chunk's new comics, asked on
-    // the worker before the chunk is handed over (empty: no answer).
-    void PrefetchOnlineUpdates();
-    QHash<QString, QString> mPrefetched;
+    // The online database's answers for the chunk's new comics and the
+    // pictures they bring, fetched on the worker before the chunk is handed
+    // over, so that the hand-over only copies (an empty reply: no answer).
+    struct TPrefetchedUpdate {
+        QString reply;
+        // Address -> a file of the run's private folder.
+        QHash<QString, QString> images;
+    };
+    void PrefetchOnlineUpdates(const QString& pictureFolder);
+    QHash<QString, QString> FetchPictures(TTesselUpdate& update, const QString& reply, const QString& pictureFolder);
+    void ForgetPrefetched();
+    QHash<QString, TPrefetchedUpdate> mPrefetched;
+    std::unique_ptr<QTemporaryDir> mPrefetchFolder;
+    int mPrefetchedPictures = 0;
     // Names a comic whose change here won over the cloud's.
     void ReportKeptLocal(TDataItem* local);
     // Waits for this run's cover threads; a cover that did not arrive is

@@ -213,3 +213,124 @@ TEST_F(AutoSyncThreadTest, TheOnlineDatabaseIsAskedForNewLinkedComicsOnceAndOuts
     EXPECT_EQ(store.requests[QStringLiteral("detail")], 2) << "one request per linked comic, 78 unanswered";
     EXPECT_EQ(b->USN(), cloud.UpdateCount());
 }
+
+#include "online/cTesselUpdate.h"
+#include "services/cComicPrefs.h"
+#include "support/ImageBytes.h"
+
+#include <QDir>
+#include <atomic>
+
+namespace {
+// Marks the hand-over of each new comic: from the moment its online update
+// is made on the graphical thread until the comic is synced.
+class THandOverWatch : public TComicCloudSyncProcess {
+public:
+    using TComicCloudSyncProcess::TComicCloudSyncProcess;
+    std::atomic<bool>* inHandOver = nullptr;
+    std::unique_ptr<TTesselUpdate> CreateItemUpdate(TDataItem* item) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            *inHandOver = true;
+        return TComicCloudSyncProcess::CreateItemUpdate(item);
+    }
+    void ItemSynced(TDataItem* item) override
+    {
+        *inHandOver = false;
+        TComicCloudSyncProcess::ItemSynced(item);
+    }
+};
+
+TComic* ComicOfOnlineId(TRootItem& root, int id)
+{
+    for (int i = 0; i < root.ItemList()->Count(); ++i)
+        if (auto* comic = static_cast<TComic*>(root.ItemList()->getItem(i)); comic->QZComicID() == id)
+            return comic;
+    return nullptr;
+}
+} // namespace
+
+// The pictures the online database names for new linked comics come down on
+// the sync's own thread as well, with one picture host slow and another
+// unreachable: in the hand-over no picture is asked for. Those that came are
+// in the image folder and in the saved collection; the one that did not
+// arrive costs its comic nothing of the rest of its update.
+TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
+{
+    TFakeUpdateStore store;
+    InstallUpdateRoutes(fake, store);
+    ComicPrefs->SetUpdateFrontCoverPref(kUpdateReplace);
+    ComicPrefs->SetUpdatePreviewArtPref(kUpdateReplace);
+    std::atomic<bool> inHandOver{false};
+    std::atomic<int> asked{0};
+    std::atomic<int> askedInHandOver{0};
+    const QByteArray jpeg = QtPicture("JPEG", 40, 60, Qt::red);
+    const auto picture = [&](int delayMs) {
+        return [&, delayMs](const httplib::Request&) {
+            ++asked;
+            if (inHandOver)
+                ++askedInHandOver;
+            FakeOnlineServices::TGetReply reply;
+            reply.body = jpeg.toStdString();
+            reply.contentType = "image/jpeg";
+            reply.delayMs = delayMs;
+            return reply;
+        };
+    };
+    fake.ServeGet("/front77.jpg", picture(0));
+    fake.ServeGet("/front78.jpg", picture(800)); // a slow host
+    const QString base = fake.BaseUrl();
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/art77.jpg").arg(FakeHttpServer::UnusedPort());
+    store.details[77] = QStringLiteral("<mainsection><title>From the database</title></mainsection>"
+                                       "<coverfront>%1/front77.jpg</coverfront><previewart>%2</previewart>")
+                            .arg(base, unreachable);
+    store.details[78] = QStringLiteral("<mainsection><title>Also from the database</title></mainsection>"
+                                       "<coverfront>%1/front78.jpg</coverfront>")
+                            .arg(base);
+
+    auto a = Collection(3, 9, QStringLiteral("picturesa"));
+    for (int i : {0, 1}) {
+        auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i));
+        comic->SetQZComicID(77 + i);
+        comic->SetFrontImageFile(QString());
+        comic->SetBackImageFile(QString());
+        comic->SetPreviewArtFile(QString());
+    }
+    auto b = Collection(1, 10, QStringLiteral("picturesb"));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    auto process = std::make_unique<THandOverWatch>(true);
+    process->inHandOver = &inHandOver;
+    const TOutcome outcome = Run(*b, true, false, std::move(process));
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(askedInHandOver, 0);
+    EXPECT_EQ(asked, 2) << "each picture asked for once";
+    EXPECT_EQ(store.requests[QStringLiteral("detail")], 2);
+    EXPECT_EQ(b->USN(), cloud.UpdateCount());
+
+    TComic* first = ComicOfOnlineId(*b, 77);
+    TComic* second = ComicOfOnlineId(*b, 78);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->GetPreviewArtFile().isEmpty()) << "its host is unreachable";
+    const QString images = QDir(Prefs->ImageBaseFolder()).absolutePath();
+    for (TComic* comic : {first, second}) {
+        const QString file = comic->FrontImageFile();
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(QFileInfo(file).absolutePath().startsWith(images));
+        EXPECT_FALSE(QImage(file).isNull());
+    }
+    // The fetched copies went with the run.
+    const QDir temporary(Prefs->TempImageFolder());
+    EXPECT_TRUE(temporary.entryList({QStringLiteral("cloud*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    // Saved with the collection.
+    auto reread = NewComicRoot();
+    QString error;
+    ASSERT_TRUE(ReadCollectionFile(*reread, b->FileName(), error)) << error.toStdString();
+    for (int id : {77, 78}) {
+        TComic* saved = ComicOfOnlineId(*reread, id);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->FrontImageFile(), ComicOfOnlineId(*b, id)->FrontImageFile());
+    }
+}
