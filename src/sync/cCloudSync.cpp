@@ -983,6 +983,11 @@ QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const Q
     for (const QString& url : update.WantedImageUrls(reply)) {
         if (mCancelled)
             break;
+        // Comics of one series share the series' backdrop: fetched once a chunk.
+        if (const auto known = mPrefetchedFiles.constFind(url); known != mPrefetchedFiles.constEnd()) {
+            files.insert(url, *known);
+            continue;
+        }
         // A folder only this user reaches, with a name of its own: the
         // pictures' names in it need not be guessed-proof.
         if (!mPrefetchFolder) {
@@ -994,8 +999,10 @@ QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const Q
         // Downloaded as the update would, on the process's client, where a
         // Cancel interrupts it; one that fails stays out of the map.
         QString file = mPrefetchFolder->filePath(QString::number(++mPrefetchedPictures) + ImageExtensionOf(url));
-        if (update.DownloadCover(url, file))
+        if (update.DownloadCover(url, file)) {
             files.insert(url, file);
+            mPrefetchedFiles.insert(url, file);
+        }
     }
     return files;
 }
@@ -1003,6 +1010,7 @@ QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const Q
 void TCloudSync::ForgetPrefetched()
 {
     mPrefetched.clear();
+    mPrefetchedFiles.clear();
     mPrefetchFolder.reset();
 }
 

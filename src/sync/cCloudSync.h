@@ -243,6 +243,8 @@ protected:
     QHash<QString, QString> FetchPictures(TTesselUpdate& update, const QString& reply, const QString& pictureFolder);
     void ForgetPrefetched();
     QHash<QString, TPrefetchedUpdate> mPrefetched;
+    // Every picture of the chunk that arrived, by address.
+    QHash<QString, QString> mPrefetchedFiles;
     std::unique_ptr<QTemporaryDir> mPrefetchFolder;
     int mPrefetchedPictures = 0;
     // Names a comic whose change here won over the cloud's.

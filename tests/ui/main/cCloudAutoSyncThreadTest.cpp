@@ -287,9 +287,11 @@ TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
     store.details[78] = QStringLiteral("<mainsection><title>Also from the database</title></mainsection>"
                                        "<coverfront>%1/front78.jpg</coverfront>")
                             .arg(base);
+    // The same picture as the first comic's.
+    store.details[79] = QStringLiteral("<coverfront>%1/front77.jpg</coverfront>").arg(base);
 
     auto a = Collection(3, 9, QStringLiteral("picturesa"));
-    for (int i : {0, 1}) {
+    for (int i : {0, 1, 2}) {
         auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i));
         comic->SetQZComicID(77 + i);
         comic->SetFrontImageFile(QString());
@@ -304,17 +306,19 @@ TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
     const TOutcome outcome = Run(*b, true, false, std::move(process));
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_EQ(askedInHandOver, 0);
-    EXPECT_EQ(asked, 2) << "each picture asked for once";
-    EXPECT_EQ(store.requests[QStringLiteral("detail")], 2);
+    EXPECT_EQ(asked, 2) << "each address asked for once";
+    EXPECT_EQ(store.requests[QStringLiteral("detail")], 3);
     EXPECT_EQ(b->USN(), cloud.UpdateCount());
 
     TComic* first = ComicOfOnlineId(*b, 77);
     TComic* second = ComicOfOnlineId(*b, 78);
+    TComic* third = ComicOfOnlineId(*b, 79);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
     EXPECT_TRUE(first->GetPreviewArtFile().isEmpty()) << "its host is unreachable";
     const QString images = QDir(Prefs->ImageBaseFolder()).absolutePath();
-    for (TComic* comic : {first, second}) {
+    for (TComic* comic : {first, second, third}) {
         const QString file = comic->FrontImageFile();
         SCOPED_TRACE(file.toStdString());
         EXPECT_TRUE(QFileInfo(file).absolutePath().startsWith(images));
@@ -328,7 +332,7 @@ TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
     auto reread = NewComicRoot();
     QString error;
     ASSERT_TRUE(ReadCollectionFile(*reread, b->FileName(), error)) << error.toStdString();
-    for (int id : {77, 78}) {
+    for (int id : {77, 78, 79}) {
         TComic* saved = ComicOfOnlineId(*reread, id);
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->FrontImageFile(), ComicOfOnlineId(*b, id)->FrontImageFile());
