@@ -5,9 +5,13 @@
 #include "AddScreenFixtures.h"
 #include "online/cKVXBarcodeSync.h"
 #include "support/FakeScannerServices.h"
+#include "support/QStringPrinter.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace ik::test;
 
@@ -111,6 +115,44 @@ TEST_F(AddScreenPhoneQueueTest, ABarcodeTypedHereIsAnnouncedWithItsNumberAndStay
                         10000));
     EXPECT_TRUE(Barcodes().isEmpty());
     EXPECT_EQ(screen->RowCount(), 0);
+}
+
+// The phone's notice comes while a barcode typed here is on its way to the
+// service: the run that sends it is not cut, so the number the service gave
+// the barcode is kept and the next run neither sends it again nor takes the
+// service's copy for a new one.
+TEST_F(AddScreenPhoneQueueTest, ANoticeWhileABarcodeTypedHereIsSentLeavesItOnceEverywhere)
+{
+    Open(1);
+    ASSERT_TRUE(SyncIdle());
+    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
+    std::atomic<bool> inserting{false};
+    std::atomic<bool> release{false};
+    service->OnRequest(QStringLiteral("insert"), [&] {
+        inserting = true;
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    screen->edCriteria->setText(QStringLiteral("9780306406157"));
+    screen->StartSearch(QStringLiteral("9780306406157"));
+    ASSERT_TRUE(WaitFor([&] { return inserting.load(); }, 10000));
+    // Meanwhile the phone stored a scan and the service says so.
+    service->PhoneScan(QStringLiteral("5012345678900"));
+    socket.SendSync(QStringLiteral("comic"), service->Usn(), service->clearCount);
+    WaitFor([] { return false; }, 300);
+    release = true;
+    ASSERT_TRUE(WaitFor([this] { return screen->BarcodeList()->Count() == 2 && !screen->BarcodeThread(); }, 10000))
+        << screen->laMessages->text().toStdString();
+    // Settled: one more run finds nothing new.
+    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(SyncIdle());
+    QStringList live;
+    for (const auto& [id, barcode] : service->Live())
+        live << barcode;
+    live.sort();
+    const QStringList both({QStringLiteral("5012345678900"), QStringLiteral("9780306406157")});
+    EXPECT_EQ(live, both);
+    EXPECT_EQ(Barcodes(), both);
 }
 
 } // namespace
