@@ -155,4 +155,37 @@ TEST_F(AddScreenPhoneQueueTest, ANoticeWhileABarcodeTypedHereIsSentLeavesItOnceE
     EXPECT_EQ(Barcodes(), both);
 }
 
+// A barcode removed here while a sync runs: the run hands its outcome back
+// without dropping the removal, and the run after it deletes the barcode on
+// the service.
+TEST_F(AddScreenPhoneQueueTest, ABarcodeRemovedWhileASyncRunsIsDeletedByTheNext)
+{
+    Open(1);
+    ASSERT_TRUE(SyncIdle());
+    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
+    screen->edCriteria->setText(QStringLiteral("9780306406157"));
+    screen->StartSearch(QStringLiteral("9780306406157"));
+    ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && !screen->SearchThread(); }));
+    ASSERT_TRUE(WaitFor([this] { return service->Live().size() == 1 && !screen->BarcodeThread(); }, 10000));
+
+    std::atomic<bool> running{false};
+    std::atomic<bool> release{false};
+    service->OnRequest(QStringLiteral("syncstate"), [&] {
+        running = true;
+        for (int i = 0; i < 500 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    socket.SendSync(QStringLiteral("comic"), service->Usn() + 1, service->clearCount);
+    ASSERT_TRUE(WaitFor([&] { return running.load(); }, 10000));
+    std::vector<TResultListItem*> rows;
+    for (int row = 0; row < screen->RowCount(); ++row)
+        rows.push_back(screen->RowNode(row));
+    ASSERT_FALSE(rows.empty());
+    screen->ConfirmRemoveResults(rows);
+    release = true;
+    EXPECT_TRUE(WaitFor([this] { return service->Live().empty() && !screen->BarcodeThread(); }, 10000));
+    EXPECT_TRUE(screen->BarcodeMeta().SyncDeleteList().isEmpty());
+    EXPECT_TRUE(Barcodes().isEmpty());
+}
+
 } // namespace
