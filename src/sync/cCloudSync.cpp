@@ -193,6 +193,35 @@ bool TCloudSync::IsGuiThread() const
     return !app || QThread::currentThread() == app->thread();
 }
 
+void TCloudSync::RunOnCollectionThread(const std::function<void()>& work)
+{
+    if (IsGuiThread()) {
+        work();
+        return;
+    }
+    ::RunOnCollectionThread([&] {
+        // The engine's own steps keep the index current; a change of the
+        // person's between two steps (an edit, an added or removed comic or
+        // loan) drops it.
+        if (CollectionStamp() != mHandedBackStamp)
+            mHashIndexValid = false;
+        work();
+        mHandedBackStamp = CollectionStamp();
+    });
+}
+
+TCloudSync::TCollectionStamp TCloudSync::CollectionStamp() const
+{
+    TCollectionStamp stamp;
+    stamp.root = mRoot;
+    if (mRoot) {
+        stamp.items = mRoot->ItemList()->MembersVersion();
+        stamp.loans = mRoot->LoanList().MembersVersion();
+    }
+    stamp.changes = ItemChangeCount();
+    return stamp;
+}
+
 // --- Events ---
 
 void TCloudSync::DoGUIMessage(const QString& text)
@@ -884,8 +913,9 @@ TDataItem* TCloudSync::FindLocalItem(const QString& hash)
 void TCloudSync::EnsureHashIndex()
 {
     TRootItem* root = Root();
-    // Built once per step on this thread; the collection does not change
-    // meanwhile (only this step changes it, and keeps the index current).
+    // Built once per run: within a step only the step changes the
+    // collection, and keeps the index current; a hand-over drops it when the
+    // person changed the collection since the last one.
     if (!root || mHashIndexValid)
         return;
     mLoanIndexValid = false;
@@ -1177,16 +1207,13 @@ int TCloudSync::SyncWithChunk(int max)
     const int high = GetChunk(usn, max);
     if (mLastError != ceNone)
         return high;
-    // Applying runs where the collection lives. From a worker the person
-    // may have changed the collection since the last step: the index of
-    // online hashes is made again.
+    // Applying runs where the collection lives (the hand-overs drop the
+    // index of online hashes when the person changed the collection).
     const bool fromWorker = !IsGuiThread();
     bool parsed = false;
     ForgetPrefetched();
     QString pictureFolder;
     RunOnCollectionThread([&] {
-        if (fromWorker)
-            mHashIndexValid = false;
         pictureFolder = Prefs && !Prefs->TempImageFolder().isEmpty() ? Prefs->TempImageFolder() : QDir::tempPath();
         if (!mCancelled)
             ParseChunk();
@@ -1216,8 +1243,6 @@ int TCloudSync::SyncWithChunk(int max)
     RunOnCollectionThread([&] {
         if (mCancelled)
             return;
-        if (fromWorker)
-            mHashIndexValid = false;
         const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled && mChunkOpen.empty();
         // Mended: only a chunk applied whole moves the USN to its high
         // number; a failed or stopped one stays before its first change not
@@ -1450,14 +1475,11 @@ void TCloudSync::SendLocalChanges(int chunkSize)
         for (TDataItem* item : mDirtyList)
             dirty << item->TesselHash();
     });
-    const bool fromWorker = !IsGuiThread();
     for (int start = 0; start < dirty.size() && !mCancelled && mLastError == ceNone; start += itemChunk) {
         const QStringList batchHashes = dirty.mid(start, itemChunk);
         std::vector<TDataItem*> batch;
         int before = 0;
         RunOnCollectionThread([&] {
-            if (fromWorker)
-                mHashIndexValid = false;
             for (const QString& hash : batchHashes)
                 if (TDataItem* item = FindLocalItem(hash))
                     batch.push_back(item);

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -257,6 +258,21 @@ protected:
     // it agrees with ours, else where it was (a download fetches the rest).
     void AdvanceUSN(int before, int steps);
     bool IsGuiThread() const;
+    // A hand-over to the graphical thread (at once when there). From a
+    // worker the person may have changed the collection since the last one:
+    // only then is the index of online hashes made again, so a run builds it
+    // once while the collection stays as it was. Member calls of the
+    // engine's own code come here.
+    void RunOnCollectionThread(const std::function<void()>& work);
+    struct TCollectionStamp {
+        const TRootItem* root = nullptr;
+        std::uint64_t items = 0;
+        std::uint64_t loans = 0;
+        std::uint64_t changes = 0;
+        bool operator==(const TCollectionStamp&) const = default;
+    };
+    TCollectionStamp CollectionStamp() const;
+    TCollectionStamp mHandedBackStamp;
 
     std::unique_ptr<THttpClient> mIpwClient;
     std::unique_ptr<TXmlDocument> mXmlDocument;

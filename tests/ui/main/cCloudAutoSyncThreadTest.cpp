@@ -338,3 +338,52 @@ TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
         EXPECT_EQ(saved->FrontImageFile(), ComicOfOnlineId(*b, id)->FrontImageFile());
     }
 }
+
+// The person removes comics while a background sync sends the changes made
+// here, between two of its batches: the next batches see the collection as
+// it is now, the removed comics are not sent as changes but as removals, and
+// the other computer gets the rest.
+TEST_F(AutoSyncThreadTest, ComicsRemovedBetweenTwoBatchesGoUpAsRemovals)
+{
+    auto a = Collection(0, 0, QStringLiteral("batchesa"));
+    auto b = Collection(8, 12, QStringLiteral("batchesb"));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    for (int i = 0; i < 8; ++i) {
+        static_cast<TComic*>(b->ItemList()->getItem(i))->MainComicSection()->SetNotes(QStringLiteral("here %1").arg(i));
+        b->ItemList()->getItem(i)->SetDirty(true);
+    }
+    // The last four of the batches, taken out as the second batch goes up.
+    std::vector<TDataItem*> removed;
+    QStringList removedHashes;
+    for (int i = 4; i < 8; ++i) {
+        removed.push_back(b->ItemList()->getItem(i));
+        removedHashes << b->ItemList()->getItem(i)->TesselHash();
+    }
+    cloud.sizeUpdates = 2;
+    int updates = 0;
+    std::atomic<bool> done{false};
+    cloud.beforeRequest = [&](FakeCloudSync&, const QString& action) {
+        if (action != QLatin1String("update") || ++updates != 2)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] {
+                b->RemoveItems(removed, true);
+                done = true;
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 500 && !done; ++i)
+            QThread::msleep(10);
+    };
+    const TOutcome outcome = Run(*b, true, false);
+    cloud.beforeRequest = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(b->ItemList()->Count(), 4);
+    EXPECT_TRUE(b->SyncDeleteList().isEmpty());
+    EXPECT_EQ(DirtyCount(*b), 0);
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    for (const QString& hash : removedHashes)
+        EXPECT_EQ(a->FindItemByHash(hash), nullptr);
+}
