@@ -586,13 +586,16 @@ bool TCloudSync::WriteItemsXML(const QString& wrapper, const std::vector<TDataIt
     return true;
 }
 
-bool TCloudSync::SendUpdates(const QString& wrapper, const std::vector<TDataItem*>& items)
+bool TCloudSync::SendUpdates(const QString& wrapper, const TItemCollector& collect)
 {
     mStage = cgCreateXML;
     DoProgressSub(0, 0);
     TKvxXmlStream stream;
     bool written = false;
     RunOnCollectionThread([&] {
+        const std::vector<TDataItem*> items = collect();
+        if (items.empty())
+            return;
         try {
             WriteRequestHeader(stream, TKvxTesselAction::caSendUpdates);
             mWrittenStamps.clear();
@@ -1477,30 +1480,35 @@ void TCloudSync::SendLocalChanges(int chunkSize)
     });
     for (int start = 0; start < dirty.size() && !mCancelled && mLastError == ceNone; start += itemChunk) {
         const QStringList batchHashes = dirty.mid(start, itemChunk);
-        std::vector<TDataItem*> batch;
+        int count = 0;
         int before = 0;
-        RunOnCollectionThread([&] {
+        // Found where they are written: a comic removed in between is not sent.
+        const auto collect = [&] {
+            std::vector<TDataItem*> batch;
             for (const QString& hash : batchHashes)
                 if (TDataItem* item = FindLocalItem(hash))
                     batch.push_back(item);
+            count = static_cast<int>(batch.size());
             before = root->USN();
-        });
-        if (batch.empty())
-            continue;
+            return batch;
+        };
         DoProgressMessage(Text("strSendingToCloud", "Sending changes to the cloud..."));
         DoGUIMessage(Text("strSendingToCloud", "Sending changes to the cloud..."));
         mCoversUploaded = 0;
-        if (!SendUpdates(QStringLiteral("updates"), batch))
+        if (!SendUpdates(QStringLiteral("updates"), collect)) {
+            if (count == 0 && mLastError == ceNone && !mCancelled)
+                continue;
             break;
+        }
         RunOnCollectionThread([&] {
-            const int steps = static_cast<int>(batch.size()) + mCoversUploaded;
-            mLocalUpdatesUp -= static_cast<int>(batch.size());
+            const int steps = count + mCoversUploaded;
+            mLocalUpdatesUp -= count;
             if (mUpdateCount != before + steps && handedBack == 0)
                 handedBack = before > 0 ? before : -1;
             AdvanceUSN(before, steps);
             DoUpdateChangeStatus();
         });
-        DoProgress(mCurrentProgress + static_cast<int>(batch.size()), mMaxValue);
+        DoProgress(mCurrentProgress + count, mMaxValue);
     }
     QStringList pending;
     RunOnCollectionThread([&] { pending = root->SyncDeleteList(); });

@@ -104,7 +104,10 @@ public:
     void ParseResponse(const QString& reply);
     bool GetSyncState(bool fast, int afterUSN, TCloudSyncState& state, bool singleTry);
     int GetChunk(int afterUSN, int max);
-    bool SendUpdates(const QString& wrapper, const std::vector<TDataItem*>& items);
+    // The items are taken by the call in the hand-over that writes them:
+    // from a worker the person may remove a comic between two hand-overs.
+    using TItemCollector = std::function<std::vector<TDataItem*>()>;
+    bool SendUpdates(const QString& wrapper, const TItemCollector& collect);
     bool SendDeletes(const QStringList& hashes);
     bool WriteItemsXML(const QString& wrapper, const std::vector<TDataItem*>& items, TKvxXmlStream& stream);
     void CancelProcess();
