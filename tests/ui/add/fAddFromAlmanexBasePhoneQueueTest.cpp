@@ -44,9 +44,41 @@ protected:
         return barcodes;
     }
     bool SyncIdle() { return WaitFor([this] { return !screen->BarcodeThread(); }, 10000); }
+    // The screen open on the queue, its first sync done and its socket up.
+    void OpenQueue()
+    {
+        Open(1);
+        ASSERT_TRUE(SyncIdle());
+        ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
+    }
+    // A barcode entered here, as a scan with the scanner of this computer.
+    void TypeBarcode(const QString& barcode)
+    {
+        screen->edCriteria->setText(barcode);
+        screen->StartSearch(barcode);
+    }
+    // The service's requests of the action set reached and wait until
+    // release is set (5 s at most).
+    void HoldRequests(const QString& action)
+    {
+        service->OnRequest(action, [this] {
+            reached = true;
+            for (int i = 0; i < 500 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+    std::vector<TResultListItem*> AllRows() const
+    {
+        std::vector<TResultListItem*> rows;
+        for (int row = 0; row < screen->RowCount(); ++row)
+            rows.push_back(screen->RowNode(row));
+        return rows;
+    }
 
     std::shared_ptr<TFakeScannerService> service = std::make_shared<TFakeScannerService>();
     FakeQueueSocket socket;
+    std::atomic<bool> reached{false};
+    std::atomic<bool> release{false};
 };
 
 TEST_F(AddScreenPhoneQueueTest, PhoneScansArriveByTheSyncAndAScanDuringASyncComesWithTheNext)
@@ -76,12 +108,8 @@ TEST_F(AddScreenPhoneQueueTest, PhoneScansArriveByTheSyncAndAScanDuringASyncCome
 // Removed here again, it is deleted there and never comes back.
 TEST_F(AddScreenPhoneQueueTest, ABarcodeTypedHereIsAnnouncedWithItsNumberAndStaysGoneOnceRemoved)
 {
-    Open(1);
-    ASSERT_TRUE(SyncIdle());
-    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
-    // A barcode entered here, as a scan with the scanner of this computer.
-    screen->edCriteria->setText(QStringLiteral("9780306406157"));
-    screen->StartSearch(QStringLiteral("9780306406157"));
+    OpenQueue();
+    TypeBarcode(QStringLiteral("9780306406157"));
     ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && !screen->SearchThread(); }));
     ASSERT_TRUE(WaitFor([this] { return service->Live().size() == 1 && !screen->BarcodeThread(); }, 10000))
         << screen->laMessages->text().toStdString();
@@ -102,9 +130,7 @@ TEST_F(AddScreenPhoneQueueTest, ABarcodeTypedHereIsAnnouncedWithItsNumberAndStay
         << text;
 
     // Every result of the barcode removed: the search leaves the queue.
-    std::vector<TResultListItem*> rows;
-    for (int row = 0; row < screen->RowCount(); ++row)
-        rows.push_back(screen->RowNode(row));
+    const std::vector<TResultListItem*> rows = AllRows();
     ASSERT_FALSE(rows.empty());
     screen->ConfirmRemoveResults(rows);
     ASSERT_TRUE(screen->BarcodeList()->Searches().empty());
@@ -123,19 +149,10 @@ TEST_F(AddScreenPhoneQueueTest, ABarcodeTypedHereIsAnnouncedWithItsNumberAndStay
 // service's copy for a new one.
 TEST_F(AddScreenPhoneQueueTest, ANoticeWhileABarcodeTypedHereIsSentLeavesItOnceEverywhere)
 {
-    Open(1);
-    ASSERT_TRUE(SyncIdle());
-    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
-    std::atomic<bool> inserting{false};
-    std::atomic<bool> release{false};
-    service->OnRequest(QStringLiteral("insert"), [&] {
-        inserting = true;
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    screen->edCriteria->setText(QStringLiteral("9780306406157"));
-    screen->StartSearch(QStringLiteral("9780306406157"));
-    ASSERT_TRUE(WaitFor([&] { return inserting.load(); }, 10000));
+    OpenQueue();
+    HoldRequests(QStringLiteral("insert"));
+    TypeBarcode(QStringLiteral("9780306406157"));
+    ASSERT_TRUE(WaitFor([this] { return reached.load(); }, 10000));
     // Meanwhile the phone stored a scan and the service says so.
     service->PhoneScan(QStringLiteral("5012345678900"));
     socket.SendSync(QStringLiteral("comic"), service->Usn(), service->clearCount);
@@ -160,26 +177,15 @@ TEST_F(AddScreenPhoneQueueTest, ANoticeWhileABarcodeTypedHereIsSentLeavesItOnceE
 // the service.
 TEST_F(AddScreenPhoneQueueTest, ABarcodeRemovedWhileASyncRunsIsDeletedByTheNext)
 {
-    Open(1);
-    ASSERT_TRUE(SyncIdle());
-    ASSERT_TRUE(WaitFor([this] { return socket.Connected(); }, 5000));
-    screen->edCriteria->setText(QStringLiteral("9780306406157"));
-    screen->StartSearch(QStringLiteral("9780306406157"));
+    OpenQueue();
+    TypeBarcode(QStringLiteral("9780306406157"));
     ASSERT_TRUE(WaitFor([this] { return screen->Status() == acIdle && !screen->SearchThread(); }));
     ASSERT_TRUE(WaitFor([this] { return service->Live().size() == 1 && !screen->BarcodeThread(); }, 10000));
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> release{false};
-    service->OnRequest(QStringLiteral("syncstate"), [&] {
-        running = true;
-        for (int i = 0; i < 500 && !release; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    HoldRequests(QStringLiteral("syncstate"));
     socket.SendSync(QStringLiteral("comic"), service->Usn() + 1, service->clearCount);
-    ASSERT_TRUE(WaitFor([&] { return running.load(); }, 10000));
-    std::vector<TResultListItem*> rows;
-    for (int row = 0; row < screen->RowCount(); ++row)
-        rows.push_back(screen->RowNode(row));
+    ASSERT_TRUE(WaitFor([this] { return reached.load(); }, 10000));
+    const std::vector<TResultListItem*> rows = AllRows();
     ASSERT_FALSE(rows.empty());
     screen->ConfirmRemoveResults(rows);
     release = true;
