@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,7 +163,7 @@ TXmlArena::~TXmlArena()
     if (!mActive)
         return;
     char* const begin = gRegion.begin.load(std::memory_order_relaxed);
-    const std::size_t page = 4096;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     madvise(begin, (gRegion.highWater + page - 1) / page * page, MADV_DONTNEED);
     gRegion.next = begin;
     gRegion.last = nullptr;
