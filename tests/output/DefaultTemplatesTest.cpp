@@ -153,8 +153,9 @@ TEST(DefaultTemplates, EachTemplateShowsAComicWithVariantCreditsStoriesAndNoCove
             EXPECT_TRUE(page.contains(credit)) << "a credit";
             EXPECT_TRUE(page.contains(story)) << "a story";
         }
-        if (name.startsWith(QStringLiteral("exportindex")))
+        if (name.startsWith(QStringLiteral("exportindex"))) {
             EXPECT_TRUE(page.contains(QStringLiteral("images/mainitem.jpg"))) << "the picture for no cover";
+        }
         for (const QString& broken : {QStringLiteral("src=\"file://\""), QStringLiteral("src=\"\""),
                                       QStringLiteral("t.jpg\""), QStringLiteral("alt=\"Front cover\""),
                                       QStringLiteral("alt=\"Back cover\"")})

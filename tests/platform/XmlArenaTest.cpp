@@ -42,6 +42,8 @@ const QByteArray kSheet = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://
 
 TEST(XmlArena, DocumentsMadeInAUseReadAsOnesMadeInTheHeap)
 {
+    if (!TXmlArena::Enabled())
+        GTEST_SKIP() << "the sanitizer build gives libxml2 the general heap";
     const QByteArray expected = Rows(3000);
     TXsltProcessor processor;
     ASSERT_TRUE(processor.LoadStylesheetFromBytes(kSheet));
@@ -70,6 +72,8 @@ TEST(XmlArena, DocumentsMadeInAUseReadAsOnesMadeInTheHeap)
 
 TEST(XmlArena, WhatMayOutliveAUseIsMadeInTheHeap)
 {
+    if (!TXmlArena::Enabled())
+        GTEST_SKIP() << "the sanitizer build gives libxml2 the general heap";
     TXmlDocument before;
     FillRows(before, 50);
     const QByteArray beforeBytes = before.ToBytes(true);
@@ -105,6 +109,8 @@ TEST(XmlArena, WhatMayOutliveAUseIsMadeInTheHeap)
 
 TEST(XmlArena, OneThreadHoldsTheRegionAtATime)
 {
+    if (!TXmlArena::Enabled())
+        GTEST_SKIP() << "the sanitizer build gives libxml2 the general heap";
     {
         TXmlArena first;
         ASSERT_TRUE(first.Active());

@@ -13,6 +13,20 @@
 
 namespace {
 
+// The address sanitizer must see each of libxml2's blocks on its own, so it
+// gets the general heap (as the item pool does).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kArenaOn = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kArenaOn = false;
+#else
+constexpr bool kArenaOn = true;
+#endif
+#else
+constexpr bool kArenaOn = true;
+#endif
+
 // Address space only: pages are taken as they are first written. A chunk
 // of a printout needs some megabytes; what does not fit goes to the heap.
 constexpr std::size_t kRegionBytes = std::size_t(512) << 20;
@@ -137,14 +151,23 @@ bool ReserveRegion()
 
 } // namespace
 
+bool TXmlArena::Enabled()
+{
+    return kArenaOn;
+}
+
 void InstallXmlArenaAllocator()
 {
+    if (!kArenaOn)
+        return;
     static std::once_flag once;
     std::call_once(once, [] { xmlMemSetup(ArenaFree, ArenaMalloc, ArenaRealloc, ArenaStrdup); });
 }
 
 TXmlArena::TXmlArena()
 {
+    if (!kArenaOn)
+        return;
     InstallXmlArenaAllocator();
     if (gRegion.taken.exchange(true))
         return;

@@ -23,6 +23,8 @@ public:
     TXmlArena(const TXmlArena&) = delete;
     TXmlArena& operator=(const TXmlArena&) = delete;
 
+    // False in the address sanitizer's build, where nothing is routed.
+    static bool Enabled();
     bool Active() const { return mActive; }
     // Bytes handed out by the region at most, over its uses.
     std::size_t HighWater() const;
