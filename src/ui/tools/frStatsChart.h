@@ -106,6 +106,8 @@ public:
     QChartView* View() const { return chChart; }
     // The tool tip of a point: its label and its value.
     QString PointTip(int index) const;
+    // Tall enough for the names under the bars at the frame's font.
+    QSize minimumSizeHint() const override;
 
     // The scroll bar moved to a position (0..101 - page size).
     void sbChartScroll(int position);
@@ -132,8 +134,9 @@ private:
     void MoveThumb();
     void SetWindow(double left, double right);
     void Render();
-    void FitCategoryLabels(QStringList& categories);
+    void FitCategoryLabels(const QStringList& labels);
     QFont LabelFont() const;
+    int LabelRoomHeight() const;
     void ApplyColors();
     QString ValueText(double value) const;
 
