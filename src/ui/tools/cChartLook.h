@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+class QBarCategoryAxis;
 class QChart;
 class QChartView;
-class QFontMetrics;
+class QFont;
 class QPoint;
+class QSize;
 
 // A label is cut to this many characters, followed by "...".
 inline constexpr int kChartLabelLength = 30;
@@ -41,27 +43,16 @@ void AppendChartCategory(QStringList& categories, const QString& label);
 // symbol, money with two decimals.
 QString ChartValueText(double value, const QString& moneySymbol = {});
 
-// The names under a chart's bars or points as the axis is to draw them:
-// flat when each fits its bar's room, else upright, broken at spaces into
-// as many lines as the bar's width holds, each line no longer than the
-// label room; what still does not fit ends in an ellipsis (the tool tip
-// names it whole). The texts are rich text (the chart draws them so),
-// escaped, and distinct.
-struct TChartCategories {
-    QStringList texts;
-    int angle = 0;
-};
-TChartCategories FitChartCategories(const QStringList& labels, const QFontMetrics& metrics, int barRoom,
-                                    int labelRoom);
-
-// The length an upright name under the bars may take in a chart view of
-// this height: the chart gives its bottom axis at most 0.4 of what its
-// title and margins leave, and the axis's padding and tick come off that.
-int ChartLabelRoom(const QChart& chart, int viewHeight, const QFontMetrics& metrics);
-
-// The width the chart's bottom axis gives each of count names in a chart
-// view of this width.
-int ChartBarRoom(const QChart& chart, int viewWidth, int count);
+// Puts the names on the chart's bottom category axis in the font, as the
+// axis can draw them in a chart view of this size: flat when each fits its
+// bar's room, else upright, broken at spaces into as many lines as the
+// bar's width holds, each no longer than the axis's share of the chart
+// (what still does not fit ends in an ellipsis, and a tool tip names it
+// whole). The chart lays itself out at once, so what it would still cut
+// is seen, and the lines are made shorter until it cuts nothing. The names
+// are plain text; the axis gets them escaped and distinct.
+void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& axis, const QStringList& labels,
+                        const QFont& font);
 
 // The category whose name lies under a point of the view (below the plot
 // area, between its left and right), of count categories; -1 elsewhere.

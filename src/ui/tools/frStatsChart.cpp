@@ -11,7 +11,6 @@
 #include <QChartView>
 #include <QCursor>
 #include <QFileInfo>
-#include <QGraphicsLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineSeries>
@@ -387,35 +386,6 @@ bool TfrmStatsChart::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The names under the bars lie flat when each fits in its bar's room, else
-// stand upright in lines, no longer than the axis's share of the chart
-// takes whole. The chart lays itself out at once, so what it would still
-// cut is seen here, and the lines are made shorter until nothing is cut.
-void TfrmStatsChart::FitCategoryLabels(const QStringList& labels)
-{
-    const QFont axisFont = LabelFont();
-    mAxisX->setLabelsFont(axisFont);
-    const QFontMetrics metrics(axisFont);
-    // The view sizes its chart only when it is shown: the names are fitted
-    // to the size it will have.
-    mChart->resize(chChart->size());
-    int room = ChartBarRoom(*mChart, chChart->width(), int(labels.size()));
-    int labelRoom = ChartLabelRoom(*mChart, chChart->height(), metrics);
-    for (int attempt = 0;; ++attempt) {
-        const TChartCategories fitted = FitChartCategories(labels, metrics, room, labelRoom);
-        mAxisX->setLabelsAngle(fitted.angle);
-        mAxisX->clear();
-        mAxisX->append(fitted.texts);
-        if (QGraphicsLayout* layout = mChart->layout())
-            layout->activate();
-        if (!mAxisX->labelsTruncated() || room <= metrics.lineSpacing() || attempt == 5)
-            break;
-        // One line less and shorter lines.
-        room -= metrics.lineSpacing();
-        labelRoom = labelRoom * 9 / 10;
-    }
-}
-
 int TfrmStatsChart::LabelRoomHeight() const
 {
     // Room under the bars for a name of this many average characters in a line.
@@ -506,7 +476,7 @@ void TfrmStatsChart::Render()
         mAxisY->setVisible(true);
         mAxisY->setLabelFormat(QStringLiteral("%d"));
     }
-    FitCategoryLabels(categories);
+    SetChartCategories(*mChart, chChart->size(), *mAxisX, categories, LabelFont());
 }
 
 // --- Card list ---

@@ -134,7 +134,6 @@ private:
     void MoveThumb();
     void SetWindow(double left, double right);
     void Render();
-    void FitCategoryLabels(const QStringList& labels);
     QFont LabelFont() const;
     int LabelRoomHeight() const;
     void ApplyColors();

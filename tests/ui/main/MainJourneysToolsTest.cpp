@@ -8,7 +8,9 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cRootItem.h"
+#include "support/ChartLabels.h"
 #include "ui/main/cMainViews.h"
+#include "ui/main/cStatisticsChart.h"
 #include "ui/tools/fCollection.h"
 #include "ui/tools/fFieldConversionTool.h"
 #include "ui/tools/fFindDuplicates.h"
@@ -16,7 +18,10 @@
 #include "ui/tools/fRepairFilesWizard.h"
 #include "ui/tools/fStats.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -109,6 +114,71 @@ TEST(MainJourneysTools, StatisticsShowTheShownComics)
     EXPECT_EQ(journey.Modals().seen.front().kind, "TfmStats");
     EXPECT_GT(seriesPoints, 0);
     EXPECT_TRUE(counts.contains(QStringLiteral("comics in"))) << counts.toStdString();
+}
+
+// The statistics tab under the list, as bars, with the desktop's font at
+// its default and at 12 and 16 points when the program starts: every name
+// under the bars is drawn as the chart was given it (the chart cuts what it
+// has no room for), below the plot, inside the chart, readable; a name cut
+// short is read whole in its tool tip.
+TEST(MainJourneysTools, TheStatisticsTabWritesTheNamesUnderItsBars)
+{
+    const QFont desktop = QApplication::font();
+    for (const int points : {0, 12, 16}) {
+        SCOPED_TRACE(QStringLiteral("%1 pt").arg(points).toStdString());
+        QFont font = desktop;
+        if (points > 0)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+        TMainJourney journey(40);
+        ASSERT_TRUE(journey.IsOpen());
+        TRootItem& root = *journey.Window().Root();
+        for (int i = 0; i < 12; ++i)
+            for (int copy = 0; copy <= i % 4; ++copy) {
+                auto* comic = static_cast<TComic*>(root.ItemList()->AddNew());
+                const QString name = i % 3 == 0 ? QStringLiteral("Harbor & <Lights> Quarterly %1").arg(i)
+                                                : QStringLiteral("The Amazing Harbor Lights %1").arg(i);
+                comic->MainComicSection()->SetSeries(
+                    static_cast<TComicRoot&>(root).SeriesList()->GetLookupItemByName(name));
+                comic->SetIssueNr(copy + 1);
+            }
+        journey.SaveAndReopen();
+        QTabBar* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+        ASSERT_NE(tabs, nullptr);
+        journey.Click(tabs, tabs->tabRect(1).center());
+        RunEvents(50);
+        TStatisticsChart* chart = journey.Window().findChild<TStatisticsChart*>();
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(chart->isVisible());
+        QWidget* viewport = chart->View()->viewport();
+        if (chart->ChartKind() != TStatisticsChart::ckBar) {
+            QMenu* menu = journey.RightClick(viewport, viewport->rect().center());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(journey.ClickMenuEntry(menu, QStringLiteral("Bar Chart")));
+            RunEvents(50);
+        }
+        ASSERT_EQ(chart->ChartKind(), TStatisticsChart::ckBar);
+        QStringList faults;
+        const std::vector<TDrawnChartName> names = DrawnChartNames(*chart->View(), faults);
+        ASSERT_FALSE(names.empty()) << chart->Title().toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        EXPECT_GE(LowestChartNameContrast(*chart->View(), names), 3.0);
+        // The tool tip of a name of the collection's own.
+        const auto cut = std::find_if(names.begin(), names.end(), [](const TDrawnChartName& name) {
+            return name.given.startsWith(QStringLiteral("The "));
+        });
+        QStringList shown;
+        for (const TDrawnChartName& name : names)
+            shown << name.given;
+        ASSERT_NE(cut, names.end()) << shown.join(QStringLiteral(" | ")).toStdString();
+        const QPoint at = chart->View()->mapFromScene(cut->rect.center());
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("The Amazing Harbor Lights ")))
+            << QToolTip::text().toStdString();
+        QToolTip::hideText();
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
