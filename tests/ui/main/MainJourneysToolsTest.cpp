@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include "support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -237,6 +238,59 @@ TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
     EXPECT_EQ(journey.ComicCount(), before - 1);
 }
 
+// Find Duplicates opened from the menu and searched with its own default
+// size: the compared fields show beside the list's columns, Keep and Remove
+// are in view without scrolling, and the main list's columns keep their
+// widths, now and after the file is opened again.
+TEST(MainJourneysTools, FindDuplicatesLeavesTheMainListsColumnsAsTheyWere)
+{
+    TMainJourney journey(30);
+    ASSERT_TRUE(journey.IsOpen());
+    TRootItem& root = *journey.Window().Root();
+    auto* original = static_cast<TComic*>(root.FilteredItemList().getItem(0));
+    auto* copy = static_cast<TComic*>(root.ItemList()->AddNew());
+    copy->MainComicSection()->SetSeries(original->MainComicSection()->Series());
+    copy->SetIssueNr(original->IssueNr());
+    copy->SetCollection(original->Collection());
+    copy->SetCollectionStatus(original->CollectionStatus());
+    journey.SaveAndReopen();
+    const QStringList columns = journey.ListColumns(true);
+    ASSERT_FALSE(columns.isEmpty());
+
+    QStringList headers;
+    int keepRight = -1;
+    int removeRight = -1;
+    int room = -1;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* form = qobject_cast<TfmFindDuplicatesComic*>(window);
+        if (!form || !FirstVisit(form))
+            return false;
+        QTimer::singleShot(0, form, [&, form] {
+            RunEvents(50);
+            QTest::mouseClick(form->btSearch, Qt::LeftButton);
+            RunEvents(50);
+            QTreeWidget* tree = form->tlDuplicateCompareList;
+            for (int column = 0; column < form->KeepColumn(); ++column)
+                headers << tree->headerItem()->text(column);
+            keepRight = tree->columnViewportPosition(form->KeepColumn()) + tree->columnWidth(form->KeepColumn());
+            removeRight = tree->columnViewportPosition(form->RemoveColumn()) + tree->columnWidth(form->RemoveColumn());
+            room = tree->viewport()->width();
+            form->close();
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Find Duplicates"}));
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(headers.contains(QStringLiteral("Series")) && headers.contains(QStringLiteral("Issue")))
+        << headers.join(u'|').toStdString();
+    EXPECT_GT(keepRight, 0);
+    EXPECT_LE(keepRight, room) << "Keep in view";
+    EXPECT_LE(removeRight, room) << "Remove in view";
+    EXPECT_EQ(journey.ListColumns(true), columns);
+    journey.SaveAndReopen();
+    EXPECT_EQ(journey.ListColumns(true), columns) << "and after the file is opened again";
+}
+
 TEST(MainJourneysTools, FieldDataIsTransferredToTheNotes)
 {
     TMainJourney journey(12);
@@ -342,6 +396,33 @@ TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
     EXPECT_TRUE(entries.contains(QStringLiteral("Long boxes"))) << entries.join(u'|').toStdString();
     EXPECT_TRUE(move->menuAction()->isVisible() && move->menuAction()->isEnabled());
     ASSERT_TRUE(journey.TriggerMenu({"Edit", "Move to other collection", "Long boxes"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_NE(comic->Collection(), nullptr);
+    EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
+}
+
+// The item menu of a right-clicked comic opens its "Move to other
+// collection" sub-menu on the second collection and moves the comic there.
+TEST(MainJourneysTools, TheItemMenuMovesAComicToTheOtherCollection)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(AddLongBoxes(journey));
+    journey.ClickRow(1);
+    TDataItem* comic = journey.Window().Root()->FilteredItemList().getItem(1);
+    ASSERT_NE(comic, nullptr);
+    QMenu* menu = journey.RightClickRow(1);
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (QString(action->text()).remove(u'&') == QStringLiteral("Move to other collection"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->menu(), nullptr);
+    ASSERT_TRUE(journey.ClickMenuEntry(menu, QStringLiteral("Move to other collection")));
+    ASSERT_TRUE(WaitFor([entry] { return entry->menu()->isVisible(); }, 2000)) << "the sub-menu opens";
+    ASSERT_TRUE(journey.ClickMenuEntry(entry->menu(), QStringLiteral("Long boxes")));
+    RunEvents(100);
     journey.Modals().answer = nullptr;
     ASSERT_NE(comic->Collection(), nullptr);
     EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
