@@ -36,13 +36,6 @@ namespace {
 constexpr double kGoalMs = 3000;
 constexpr int kGoalComics = 100000;
 
-double ProcessCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 int Runs()
 {
     const int runs = qEnvironmentVariableIntValue("IK_BENCH_RUNS");

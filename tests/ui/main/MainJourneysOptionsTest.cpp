@@ -396,6 +396,28 @@ bool InUserDefinedFields(TMainJourney& journey, std::function<void(TfmUserDefine
     return opened && closed;
 }
 
+// The field's type chosen in the window's type column, as a person picks
+// it from the column's list and leaves it with Tab.
+void ChooseFieldType(TfmUserDefinedFields* fields, const QString& caption, TUserFieldType type)
+{
+    for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
+        const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
+        if (!definition || definition->mCaption != caption)
+            continue;
+        fields->cxTreeFields->setCurrentItem(*it, 1);
+        fields->cxTreeFields->editItem(*it, 1);
+        QApplication::processEvents();
+        for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
+            if (types->isVisible()) {
+                types->setCurrentIndex(type);
+                QTest::keyClick(types, Qt::Key_Tab);
+            }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return;
+    }
+}
+
 // As a new user tries it: a text field is added and filled, changed to a
 // number, and the comic's edit screen from the main window steps to the
 // next comic on its User Defined tab, showing each comic's number.
@@ -435,22 +457,7 @@ TEST(MainJourneysOptions, AfterATypeChangeTheEditScreenStepsToTheNextComic)
     // OK's question about the values that change is answered Yes.
     SetYesNoHandler([](const QString&) { return mrYes; });
     ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
-        for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
-            const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
-            if (!definition || definition->mCaption != QStringLiteral("Shelf"))
-                continue;
-            fields->cxTreeFields->setCurrentItem(*it, 1);
-            fields->cxTreeFields->editItem(*it, 1);
-            QApplication::processEvents();
-            for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
-                if (types->isVisible()) {
-                    types->setCurrentIndex(ftNumber);
-                    QTest::keyClick(types, Qt::Key_Tab);
-                }
-            QApplication::processEvents();
-            QApplication::processEvents();
-            break;
-        }
+        ChooseFieldType(fields, QStringLiteral("Shelf"), ftNumber);
     }));
     warning = previous;
     SetYesNoHandler(nullptr);
@@ -519,21 +526,7 @@ TEST(MainJourneysOptions, AFieldOfSeveralNamesBecomesOneNameAfterTheQuestion)
             if (std::exchange(visited, true))
                 return true;
             QTimer::singleShot(0, fields, [fields] {
-                for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
-                    const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
-                    if (!definition || definition->mCaption != QStringLiteral("Signed by"))
-                        continue;
-                    fields->cxTreeFields->setCurrentItem(*it, 1);
-                    fields->cxTreeFields->editItem(*it, 1);
-                    QApplication::processEvents();
-                    for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
-                        if (types->isVisible()) {
-                            types->setCurrentIndex(ftLookup);
-                            QTest::keyClick(types, Qt::Key_Tab);
-                        }
-                    break;
-                }
-                QApplication::processEvents();
+                ChooseFieldType(fields, QStringLiteral("Signed by"), ftLookup);
                 QTest::mouseClick(fields->btOK, Qt::LeftButton);
             });
             return true;

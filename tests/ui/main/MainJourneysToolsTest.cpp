@@ -182,11 +182,10 @@ TEST(MainJourneysTools, TheStatisticsTabWritesTheNamesUnderItsBars)
     QApplication::setFont(desktop);
 }
 
-TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
+// The collection gets a second copy of its first comic (series and issue),
+// saved and opened again.
+void AddSecondCopyOfTheFirstComic(TMainJourney& journey)
 {
-    TMainJourney journey(20);
-    ASSERT_TRUE(journey.IsOpen());
-    // The collection gets a second copy of its first comic (series and issue).
     TRootItem& root = *journey.Window().Root();
     ASSERT_GT(root.FilteredItemList().Count(), 0);
     auto* original = static_cast<TComic*>(root.FilteredItemList().getItem(0));
@@ -196,6 +195,13 @@ TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
     copy->SetCollection(original->Collection());
     copy->SetCollectionStatus(original->CollectionStatus());
     journey.SaveAndReopen();
+}
+
+TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    AddSecondCopyOfTheFirstComic(journey);
     const int before = journey.ComicCount();
     ASSERT_EQ(before, 21);
     const int rowsBefore = journey.ListRowCount();
@@ -246,14 +252,7 @@ TEST(MainJourneysTools, FindDuplicatesLeavesTheMainListsColumnsAsTheyWere)
 {
     TMainJourney journey(30);
     ASSERT_TRUE(journey.IsOpen());
-    TRootItem& root = *journey.Window().Root();
-    auto* original = static_cast<TComic*>(root.FilteredItemList().getItem(0));
-    auto* copy = static_cast<TComic*>(root.ItemList()->AddNew());
-    copy->MainComicSection()->SetSeries(original->MainComicSection()->Series());
-    copy->SetIssueNr(original->IssueNr());
-    copy->SetCollection(original->Collection());
-    copy->SetCollectionStatus(original->CollectionStatus());
-    journey.SaveAndReopen();
+    AddSecondCopyOfTheFirstComic(journey);
     const QStringList columns = journey.ListColumns(true);
     ASSERT_FALSE(columns.isEmpty());
 
