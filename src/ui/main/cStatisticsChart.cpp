@@ -263,7 +263,7 @@ void TStatisticsChart::FitBarLabels()
     for (std::size_t i = first; i < last; ++i)
         labels << mBars[i].label;
     // The names follow the window's font, as the rest of its texts do.
-    SetChartCategories(*mChart, mView->size(), *mCategories, labels, font());
+    SetChartCategories(*mChart, mView->size(), *mCategories, labels, font(), mLabelFit);
 }
 
 bool TStatisticsChart::eventFilter(QObject* watched, QEvent* event)

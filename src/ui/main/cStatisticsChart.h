@@ -3,6 +3,7 @@
 // bars of the values, paged by the scroll bar under it when more bars are
 // counted than fit. A click on a slice or a bar names the counted value.
 #include "ui/main/cStatistics.h"
+#include "ui/tools/cChartLook.h"
 
 #include <QColor>
 #include <QImage>
@@ -121,4 +122,5 @@ private:
     int mPage = 1;
     bool mView3D = false;
     bool mWidthPaging = false;
+    TChartLabelFit mLabelFit;
 };

@@ -73,8 +73,8 @@ bool ShowCategories(QChart& chart, QBarCategoryAxis& axis, const QStringList& la
     for (const QString& label : labels)
         AppendChartCategory(texts, lines == 0 ? label.toHtmlEscaped() : UprightLabel(label, metrics, lines, width));
     axis.setLabelsAngle(lines == 0 ? 0 : -90);
-    axis.clear();
-    axis.append(texts);
+    // One change of the axis: each change lays its names out again.
+    axis.setCategories(texts);
     if (QGraphicsLayout* layout = chart.layout())
         layout->activate();
     return !axis.labelsTruncated();
@@ -141,7 +141,7 @@ QString ChartValueText(double value, const QString& moneySymbol)
 }
 
 void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& axis, const QStringList& labels,
-                        const QFont& font)
+                        const QFont& font, TChartLabelFit& last)
 {
     axis.setLabelsFont(font);
     const QFontMetrics metrics(font);
@@ -151,6 +151,10 @@ void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& 
     const int room = ChartBarRoom(chart, viewSize.width(), int(labels.size()));
     if (FitsFlat(labels, metrics, room) && ShowCategories(chart, axis, labels, metrics, 0, 0))
         return;
+    const bool same = last.size == viewSize && last.font == font.key() && last.count == labels.size();
+    if (same && last.lines > 0 && ShowCategories(chart, axis, labels, metrics, last.lines, last.width))
+        return;
+    last = {viewSize, font.key(), int(labels.size()), 0, 0};
     // Upright: as many lines as the bar's width holds (a line of rich text
     // takes a pixel or two more than the font's spacing), one less while
     // even short lines are cut; then the longest lines the chart takes
@@ -160,6 +164,8 @@ void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& 
     int lines = std::max(1, room / (metrics.lineSpacing() + 2));
     while (lines > 1 && !ShowCategories(chart, axis, labels, metrics, lines, shortest))
         --lines;
+    last.lines = lines;
+    last.width = longest;
     if (ShowCategories(chart, axis, labels, metrics, lines, longest))
         return;
     int fits = shortest;
@@ -168,6 +174,7 @@ void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& 
         const int middle = (fits + cut) / 2;
         (ShowCategories(chart, axis, labels, metrics, lines, middle) ? fits : cut) = middle;
     }
+    last.width = fits;
     ShowCategories(chart, axis, labels, metrics, lines, fits);
 }
 

@@ -4,6 +4,7 @@
 // called, the colours for the look, distinct axis categories and how a
 // value is written. One place, so the two never drift apart.
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,6 @@ class QChart;
 class QChartView;
 class QFont;
 class QPoint;
-class QSize;
 
 // A label is cut to this many characters, followed by "...".
 inline constexpr int kChartLabelLength = 30;
@@ -51,8 +51,18 @@ QString ChartValueText(double value, const QString& moneySymbol = {});
 // whole). The chart lays itself out at once, so what it would still cut
 // is seen, and the lines are made shorter until it cuts nothing. The names
 // are plain text; the axis gets them escaped and distinct.
+// The chart keeps what the last fitting found: the room the axis gives
+// depends on the chart's size and font and the number of names, not on the
+// names, so the next page of names tries it first.
+struct TChartLabelFit {
+    QSize size;
+    QString font;
+    int count = -1;
+    int lines = 0;
+    int width = 0;
+};
 void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& axis, const QStringList& labels,
-                        const QFont& font);
+                        const QFont& font, TChartLabelFit& last);
 
 // The category whose name lies under a point of the view (below the plot
 // area, between its left and right), of count categories; -1 elsewhere.

@@ -449,7 +449,6 @@ void TfrmStatsChart::Render()
         categories << mPoints[static_cast<std::size_t>(i)].label;
         top = std::max(top, mPoints[static_cast<std::size_t>(i)].value);
     }
-    mAxisX->append(categories);
     mAxisY->setRange(0, top > 0 ? top * 1.1 : 1);
     if (IsBars()) {
         for (int i = first; i <= last; ++i)
@@ -476,7 +475,8 @@ void TfrmStatsChart::Render()
         mAxisY->setVisible(true);
         mAxisY->setLabelFormat(QStringLiteral("%d"));
     }
-    SetChartCategories(*mChart, chChart->size(), *mAxisX, categories, LabelFont());
+    // The names go on the axis once it is in the chart, fitted to it.
+    SetChartCategories(*mChart, chChart->size(), *mAxisX, categories, LabelFont(), mLabelFit);
 }
 
 // --- Card list ---

@@ -164,6 +164,7 @@ private:
     bool mUpdatingBar = false;
     QPoint mPanFrom;
     bool mPanning = false;
+    TChartLabelFit mLabelFit;
 };
 
 // The rows of a card list.
