@@ -170,8 +170,8 @@ int main(int argc, char** argv)
     // The goal is set at 100,000 comics; a file of another size is held to
     // the goal scaled linearly.
     const double goal = kGoalMs * largest.comics / kGoalComics;
+    const double ratio = largest.floor.cpu > 0 ? largest.search.cpu / largest.floor.cpu : 0.0;
     std::printf("  the window's search at %d comics: %.0f ms, %.2f times its floor; goal under %.0f ms: %s\n",
-                largest.comics, largest.search.cpu, largest.floor.cpu > 0 ? largest.search.cpu / largest.floor.cpu : 0.0,
-                goal, largest.search.cpu < goal ? "met" : "NOT met");
+                largest.comics, largest.search.cpu, ratio, goal, largest.search.cpu < goal ? "met" : "NOT met");
     return 0;
 }

@@ -26,7 +26,8 @@ QStringList WrapWords(const QString& label, const QFontMetrics& metrics, int wid
             const qsizetype hyphen = word.indexOf(QLatin1Char('-'), from + 1);
             const qsizetype to = hyphen < 0 || hyphen + 1 >= word.size() ? word.size() : hyphen + 1;
             const QString part = word.mid(from, to - from);
-            const QString joined = lines.isEmpty() ? part : lines.back() + (wordStart ? QStringLiteral(" ") : QString()) + part;
+            const QString gap = wordStart ? QStringLiteral(" ") : QString();
+            const QString joined = lines.isEmpty() ? part : lines.back() + gap + part;
             if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width)
                 lines.back() = joined;
             else

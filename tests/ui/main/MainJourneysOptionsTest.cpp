@@ -503,8 +503,8 @@ TEST(MainJourneysOptions, AFieldOfSeveralNamesBecomesOneNameAfterTheQuestion)
     TMainJourney journey(4);
     ASSERT_TRUE(journey.IsOpen());
     TRootItem& root = *journey.Window().Root();
-    TUserDefinedField* signers =
-        root.MetaInfo()->AddUserField(QStringLiteral("Signed by"), QStringLiteral("multilookup"), -1, -1, {kListTypeMain});
+    TUserDefinedField* signers = root.MetaInfo()->AddUserField(QStringLiteral("Signed by"),
+                                                                QStringLiteral("multilookup"), -1, -1, {kListTypeMain});
     ASSERT_NE(signers, nullptr);
     TLookupList* names = root.LookupListFromField(signers->DataField());
     ASSERT_NE(names, nullptr);
@@ -554,7 +554,8 @@ TEST(MainJourneysOptions, AFieldOfSeveralNamesBecomesOneNameAfterTheQuestion)
     TRootItem& reopened = *journey.Window().Root();
     TUserDefinedField* field = nullptr;
     for (TDataItem* each : reopened.MetaInfo()->UserFieldList())
-        if (auto* candidate = static_cast<TUserDefinedField*>(each); candidate->FieldLabel() == QStringLiteral("Signed by"))
+        if (auto* candidate = static_cast<TUserDefinedField*>(each);
+            candidate->FieldLabel() == QStringLiteral("Signed by"))
             field = candidate;
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->FieldType(), ftLookup);

@@ -124,7 +124,8 @@ TEST_F(StatsTest, TheNamesUnderTheBarsFitAtEveryFont)
                             csInCollection, 14 - i);
         Credit(comic, QStringLiteral("Winterbottom-Smythe %1, Alexandra Josephine").arg(i).toUtf8().constData());
         comic->ReleaseDate().SetYear(root->YearList()->GetLookupItemByName(QString::number(1980 + i)));
-        comic->SetPublisher(root->PublisherList()->GetLookupItemByName(QStringLiteral("Harbor & <Lights> Press %1").arg(i % 3)));
+        const QString publisher = QStringLiteral("Harbor & <Lights> Press %1").arg(i % 3);
+        comic->SetPublisher(root->PublisherList()->GetLookupItemByName(publisher));
     }
     ShowAll();
     const QFont desktop = QApplication::font();
