@@ -157,7 +157,9 @@ int main(int argc, char** argv)
         root->BuildQuickSearchIndexWhenIdle(0);
         QElapsedTimer build;
         build.start();
-        const double cpuStart = ThreadCpuMs();
+        // The steps' workers count too: the processor time of all threads.
+        const double cpuStart = ProcessCpuMs();
+        const double ownStart = ThreadCpuMs();
         double longest = 0;
         int passes = 0;
         while (!root->QuickSearchIndexCurrent()) {
@@ -167,11 +169,12 @@ int main(int argc, char** argv)
             longest = std::max(longest, Ms(pass));
             ++passes;
         }
-        buildCpu = ThreadCpuMs() - cpuStart;
+        buildCpu = ProcessCpuMs() - cpuStart;
+        const double ownCpu = ThreadCpuMs() - ownStart;
         indexBytes = root->QuickSearchIndex()->TextSize();
-        std::printf("index built on the event loop: wall %.0f ms, cpu %.0f ms, %d passes, the longest %.2f ms, "
-                    "%zu bytes\n",
-                    Ms(build), buildCpu, passes, longest, indexBytes);
+        std::printf("index built on the event loop: wall %.0f ms, cpu %.0f ms (the graphical thread's %.0f ms), "
+                    "%d passes, the longest %.2f ms, %zu bytes\n",
+                    Ms(build), buildCpu, ownCpu, passes, longest, indexBytes);
         std::printf("keystrokes after the idle build:\n");
         TypeWord(*root, "phantom", firstAfterBuild, laterAfterBuild);
     }

@@ -14,6 +14,7 @@
 #include "model/cPersonLookups.h"
 #include "model/cQuickSearchIndex.h"
 #include "model/cURLItem.h"
+#include "services/LocalisedTexts.h"
 #include "services/TextUtils.h"
 #include "services/TextUtilsFolding.h"
 #include "services/VersionInfo.h"
@@ -21,6 +22,8 @@
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
+
+#include <array>
 
 using namespace BookFieldID;
 using namespace ComicFieldID;
@@ -165,11 +168,65 @@ QString TComic::SeriesSortStringOf(TSeriesLookupItem* series)
 
 // --- Search string ---
 
+namespace {
+
+// The grade items of one round of workers, looked up beforehand on the
+// graphical thread for the grades of the comics they write.
+struct TWorkerGrades {
+    std::uint64_t round = 0;
+    std::array<TLookupItem*, kGradeCount> items{};
+    std::array<bool, kGradeCount> known{};
+};
+
+TWorkerGrades& WorkerGrades()
+{
+    static TWorkerGrades grades;
+    return grades;
+}
+
+bool IsGradeIndex(int grade)
+{
+    return grade >= 0 && grade < kGradeCount;
+}
+
+} // namespace
+
+void TComic::PrepareQuickSearchRecordFromWorker(std::uint64_t round)
+{
+    TWorkerGrades& grades = WorkerGrades();
+    if (grades.round != round) {
+        grades.round = round;
+        grades.known.fill(false);
+    }
+    if (IsGradeIndex(mGrade) && !grades.known[static_cast<std::size_t>(mGrade)]) {
+        grades.items[static_cast<std::size_t>(mGrade)] = DynGrade();
+        grades.known[static_cast<std::size_t>(mGrade)] = true;
+    }
+}
+
 void TComic::GenerateSearchString()
+{
+    QString text;
+    ComposeSearchString(text, false, nullptr);
+    SetSearchStringText(text);
+    SearchStringBuilt();
+}
+
+bool TComic::ComposeSearchString(QString& text, bool fromWorker, const std::vector<QString>* storyTexts)
 {
     TSection* main = MainSection();
     QString userValues;
-    GenerateUserDefinedValuesSearchString(userValues);
+    TLookupItem* grade = nullptr;
+    if (!fromWorker) {
+        GenerateUserDefinedValuesSearchString(userValues);
+        grade = DynGrade();
+    } else {
+        const TWorkerGrades& grades = WorkerGrades();
+        if (!IsGradeIndex(mGrade) || !grades.known[static_cast<std::size_t>(mGrade)] ||
+            !AppendUserValuesSearchTextFromWorker(userValues, kSearchEnd))
+            return false;
+        grade = grades.items[static_cast<std::size_t>(mGrade)];
+    }
     const QString pieces[] = {
         IdentitySearchText(),
         main->Title(),
@@ -197,34 +254,51 @@ void TComic::GenerateSearchString()
         mGraderNotes,
         mKeyComicReason,
         LookupSearchText(mGradingCompany),
-        LookupSearchText(DynGrade()),
+        LookupSearchText(grade),
         userValues,
     };
+    // The stories' texts, when they are part of it: each story's kept one,
+    // or the one given, or one made here (kept only on this thread).
+    std::vector<QString> sections;
+    if (!mSectionEdited) {
+        const std::vector<QString>* given = storyTexts;
+        for (TDataItem* section : *SectionList()) {
+            const std::size_t n = sections.size();
+            if (!section->SearchString().isEmpty())
+                sections.push_back(section->SearchString());
+            else if (given && n < given->size())
+                sections.push_back((*given)[n]);
+            else if (!fromWorker) {
+                section->GenerateSearchString();
+                sections.push_back(section->SearchString());
+            } else {
+                auto* story = dynamic_cast<TComicSection*>(section);
+                QString storyText;
+                if (!story || !story->ComposeSearchString(storyText, true))
+                    return false;
+                sections.push_back(storyText);
+            }
+        }
+    }
     // Built in place at its final size: a collection's first quick search
     // builds this for every comic.
     qsizetype size = 0;
     for (const QString& piece : pieces)
         size += piece.size() + kSearchEnd.size();
-    if (!mSectionEdited)
-        for (TDataItem* section : *SectionList()) {
-            if (section->SearchString().isEmpty())
-                section->GenerateSearchString();
-            size += section->SearchString().size() + 2 * kSearchEnd.size();
-        }
-    QString text;
+    for (const QString& section : sections)
+        size += section.size() + 2 * kSearchEnd.size();
+    text.clear();
     text.reserve(size);
     for (const QString& piece : pieces) {
         text += piece;
         text += kSearchEnd;
     }
-    if (!mSectionEdited)
-        for (TDataItem* section : *SectionList()) {
-            text += kSearchEnd;
-            text += section->SearchString();
-            text += kSearchEnd;
-        }
-    SetSearchStringText(text);
-    SearchStringBuilt();
+    for (const QString& section : sections) {
+        text += kSearchEnd;
+        text += section;
+        text += kSearchEnd;
+    }
+    return true;
 }
 
 bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
@@ -243,14 +317,13 @@ bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
     return false;
 }
 
-bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
+bool TComic::QuickSearchStories(std::vector<TComicSection*>& stories, bool& joined)
 {
     // A story of this comic is searched as its text joined to the comic's,
     // each closed by a backslash and "n". A query without a backslash (the
     // only kind the index answers) found there lies in the story's text, or
     // in the comic's with at most that "n" before it.
-    std::vector<TComicSection*> stories;
-    bool joined = false;
+    joined = false;
     if (SectionList())
         for (TDataItem* item : *SectionList()) {
             auto* story = dynamic_cast<TComicSection*>(item);
@@ -260,6 +333,15 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
             joined = joined || owner == this;
             stories.push_back(story);
         }
+    return true;
+}
+
+bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
+{
+    std::vector<TComicSection*> stories;
+    bool joined = false;
+    if (!QuickSearchStories(stories, joined))
+        return false;
     // Texts built only for the record are let go again: the folded record is
     // all a quick search needs, at half their size.
     std::vector<TDataItem*> builtHere;
@@ -280,6 +362,40 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
     }
     for (TDataItem* item : builtHere)
         item->ReleaseSearchString();
+    return true;
+}
+
+bool TComic::AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer)
+{
+    std::vector<TComicSection*> stories;
+    bool joined = false;
+    if (!QuickSearchStories(stories, joined))
+        return false;
+    // The same texts as AppendQuickSearchRecord reads, each story's made once.
+    std::vector<QString> storyTexts;
+    storyTexts.reserve(stories.size());
+    for (TComicSection* story : stories) {
+        QString storyText = story->SearchString();
+        if (storyText.isEmpty()) {
+            if (!story->ComposeSearchString(storyText, true))
+                return false;
+            writer.NoteTextRead(*story, qHash(storyText));
+        }
+        storyTexts.push_back(std::move(storyText));
+    }
+    QString comicText = SearchString();
+    if (comicText.isEmpty()) {
+        if (!ComposeSearchString(comicText, true, &storyTexts))
+            return false;
+        writer.NoteTextRead(*this, qHash(comicText));
+    }
+    if (joined)
+        writer.AppendPlain("n");
+    writer.AppendFolded(comicText);
+    for (const QString& storyText : storyTexts) {
+        writer.EndPiece();
+        writer.AppendFolded(storyText);
+    }
     return true;
 }
 

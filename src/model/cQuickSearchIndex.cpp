@@ -1,8 +1,12 @@
 #include "model/cQuickSearchIndex.h"
 
+#include "model/CollectionThread.h"
 #include "model/cData.h"
 #include "services/TextUtilsFolding.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -12,7 +16,136 @@ constexpr std::size_t kTwoThreadBytes = 4u << 20;
 // Dead records are copied out once they are this many bytes and a quarter
 // of the buffer: a scan reads them all.
 constexpr std::size_t kCompactBytes = 1u << 20;
+// Items a worker writes at a time, into a buffer of their own.
+constexpr std::size_t kChunkItems = 64;
+// The first batch of an idle step.
+constexpr std::size_t kFirstStepItems = 32;
+// Chunks of one batch of an idle step for each worker: a few milliseconds of work.
+constexpr std::size_t kStepChunksPerWorker = 4;
+// Workers beyond this many gain little: writing records waits on memory.
+constexpr int kMostWorkers = 16;
+
+// Each round of workers has its own number (see
+// TDataItem::PrepareQuickSearchRecordFromWorker).
+std::uint64_t NextWorkerRound()
+{
+    static std::uint64_t round = 0;
+    return ++round;
+}
+
+// Runs work(0) .. work(count - 1), each once, on up to `workers` threads,
+// this one among them, and returns when all are done. Work a thread cannot
+// be had for is done by the others.
+template <typename Work> void RunOnWorkers(std::size_t count, int workers, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    std::vector<std::thread> threads;
+    const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, workers)));
+    try {
+        for (std::size_t t = 1; t < wanted; ++t)
+            threads.emplace_back(take);
+    } catch (const std::system_error&) {
+        // Fewer threads, the same work.
+    }
+    take();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int RecordWorkers()
+{
+    return std::min(UsableCores(), kMostWorkers);
+}
 } // namespace
+
+class TQuickSearchIndex::TBatch {
+public:
+    struct TPending {
+        TDataItem* item = nullptr;
+        std::size_t chunk = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        // Its texts read, in its chunk's list.
+        std::size_t firstRead = 0;
+        std::size_t endRead = 0;
+        bool written = false;
+    };
+
+    explicit TBatch(std::size_t limit) : mLimit(limit) {}
+    bool Full() const { return mPending.size() >= mLimit; }
+    void SetLimit(std::size_t limit) { mLimit = limit; }
+    bool Empty() const { return mPending.empty(); }
+    void Add(TDataItem* item) { mPending.push_back({item}); }
+    void Clear() { mPending.clear(); }
+
+    // On the workers: each chunk of items into its own buffer. The bytes written.
+    std::size_t Write()
+    {
+        const std::uint64_t round = NextWorkerRound();
+        for (TPending& pending : mPending)
+            pending.item->PrepareQuickSearchRecordFromWorker(round);
+        const std::size_t chunks = (mPending.size() + kChunkItems - 1) / kChunkItems;
+        mTexts.resize(std::max(mTexts.size(), chunks));
+        mTextsRead.resize(std::max(mTextsRead.size(), chunks));
+        RunOnWorkers(chunks, RecordWorkers(), [this](std::size_t chunk) { WriteChunk(chunk); });
+        std::size_t bytes = 0;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+            bytes += mTexts[chunk].size();
+        return bytes;
+    }
+    void ReleaseText(std::size_t chunk)
+    {
+        std::string().swap(mTexts[chunk]);
+        mTextsRead[chunk] = {};
+    }
+
+    std::vector<TPending>& Pending() { return mPending; }
+    const std::string& Text(std::size_t chunk) const { return mTexts[chunk]; }
+    const std::vector<TQuickSearchRecordWriter::TTextRead>& TextsRead(std::size_t chunk) const
+    {
+        return mTextsRead[chunk];
+    }
+
+private:
+    void WriteChunk(std::size_t chunk)
+    {
+        std::string& text = mTexts[chunk];
+        std::vector<TQuickSearchRecordWriter::TTextRead>& textsRead = mTextsRead[chunk];
+        text.clear();
+        textsRead.clear();
+        const std::size_t last = std::min(mPending.size(), (chunk + 1) * kChunkItems);
+        for (std::size_t i = chunk * kChunkItems; i < last; ++i) {
+            TPending& pending = mPending[i];
+            pending.chunk = chunk;
+            pending.begin = text.size();
+            pending.firstRead = textsRead.size();
+            TQuickSearchRecordWriter writer(text, &textsRead);
+            try {
+                pending.written = pending.item->AppendQuickSearchRecordFromWorker(writer);
+            } catch (...) {
+                // Written on the graphical thread instead, where a fault is seen.
+                pending.written = false;
+            }
+            if (!pending.written) {
+                text.resize(pending.begin);
+                textsRead.resize(pending.firstRead);
+                continue;
+            }
+            writer.EndPiece();
+            pending.end = text.size();
+            pending.endRead = textsRead.size();
+        }
+    }
+
+    std::size_t mLimit;
+    std::vector<TPending> mPending;
+    std::vector<std::string> mTexts;
+    std::vector<std::vector<TQuickSearchRecordWriter::TTextRead>> mTextsRead;
+};
 
 void TQuickSearchRecordWriter::AppendFolded(QStringView text)
 {
@@ -36,8 +169,11 @@ void TQuickSearchIndex::Refresh(const TDataListBase& items)
     if (IsCurrent(items))
         return;
     std::vector<std::uint8_t> seen(mRecords.size(), 0);
+    // One batch: a search waits for all of it, on every core.
+    TBatch batch(static_cast<std::size_t>(items.Count()));
     for (TDataItem* item : items)
-        VisitItem(item, seen);
+        VisitItem(item, seen, batch);
+    WriteBatch(batch, seen);
     FinishWalk(items, seen);
 }
 
@@ -56,11 +192,21 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
     }
     const auto start = std::chrono::steady_clock::now();
     const int count = items.Count();
+    // A small batch first, so that a step over its budget is short; then
+    // batches that keep every worker busy for a few milliseconds.
+    TBatch batch(kFirstStepItems);
     while (mWalkNext < count) {
-        VisitItem(items.getItem(mWalkNext++), mWalkSeen);
-        if (mWalkNext % 32 == 0 && std::chrono::steady_clock::now() - start >= budget)
+        VisitItem(items.getItem(mWalkNext++), mWalkSeen, batch);
+        if (batch.Full()) {
+            WriteBatch(batch, mWalkSeen);
+            if (std::chrono::steady_clock::now() - start >= budget)
+                break;
+            batch.SetLimit(kChunkItems * kStepChunksPerWorker * static_cast<std::size_t>(RecordWorkers()));
+        } else if (mWalkNext % 1024 == 0 && std::chrono::steady_clock::now() - start >= budget) {
             break;
+        }
     }
+    WriteBatch(batch, mWalkSeen);
     if (mWalkNext >= count) {
         mWalking = false;
         FinishWalk(items, mWalkSeen);
@@ -77,7 +223,7 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
     return false;
 }
 
-void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen)
+void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen, TBatch& batch)
 {
     if (!item)
         return;
@@ -89,8 +235,39 @@ void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& se
         seen[static_cast<std::size_t>(record)] = 1;
         return;
     }
-    AppendRecord(*item);
+    batch.Add(item);
+}
+
+void TQuickSearchIndex::WriteBatch(TBatch& batch, std::vector<std::uint8_t>& seen)
+{
+    if (batch.Empty())
+        return;
+    const std::size_t written = batch.Write();
+    if (mText.capacity() < mText.size() + written)
+        mText.reserve(mText.size() + written + written / 8);
+    std::size_t chunk = 0;
+    for (const TBatch::TPending& pending : batch.Pending()) {
+        // Each chunk's text goes once it is copied: the batch and the index
+        // together hold little more than the index.
+        for (; chunk < pending.chunk; ++chunk)
+            batch.ReleaseText(chunk);
+        if (!pending.written) {
+            AppendRecord(*pending.item);
+            continue;
+        }
+        // The texts the worker made are taken in as the record's writing
+        // here would have built them: the stamp moves on only for a text
+        // that differs from the one last built.
+        const auto& textsRead = batch.TextsRead(pending.chunk);
+        for (std::size_t r = pending.firstRead; r < pending.endRead; ++r)
+            textsRead[r].item->SearchTextBuilt(textsRead[r].hash);
+        const std::size_t begin = mText.size();
+        mText.append(batch.Text(pending.chunk), pending.begin, pending.end - pending.begin);
+        mRecords.push_back({pending.item, pending.item->SearchStamp(), begin, mText.size()});
+        pending.item->SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
+    }
     seen.resize(mRecords.size(), 1);
+    batch.Clear();
 }
 
 void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen)

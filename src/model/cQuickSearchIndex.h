@@ -21,16 +21,33 @@ class TDataListBase;
 // reaches from one piece into the next.
 class TQuickSearchRecordWriter {
 public:
-    explicit TQuickSearchRecordWriter(std::string& text) : mText(text) {}
+    // An item's search text that a worker made for the record and did not
+    // keep, by its hash: the graphical thread then takes it in as if the
+    // text had been built there (see TDataItem::SearchTextBuilt).
+    struct TTextRead {
+        TDataItem* item;
+        std::size_t hash;
+    };
+
+    explicit TQuickSearchRecordWriter(std::string& text, std::vector<TTextRead>* textsRead = nullptr)
+        : mText(text), mTextsRead(textsRead)
+    {
+    }
 
     // The text folded as a case-insensitive quick search folds it.
     void AppendFolded(QStringView text);
     // Bytes already in folded form.
     void AppendPlain(std::string_view bytes) { mText.append(bytes); }
     void EndPiece() { mText.push_back('\0'); }
+    void NoteTextRead(TDataItem& item, std::size_t hash)
+    {
+        if (mTextsRead)
+            mTextsRead->push_back({&item, hash});
+    }
 
 private:
     std::string& mText;
+    std::vector<TTextRead>* mTextsRead;
 };
 
 // Which records of one layout of the index hold a query.
@@ -77,8 +94,15 @@ private:
         std::size_t end = 0;
     };
 
-    // One item of a walk: its current record is marked seen, or it gets a new one.
-    void VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen);
+    // The items of a walk that need new records, written together.
+    class TBatch;
+    // One item of a walk: its current record is marked seen, or it joins
+    // the batch of items that get new ones.
+    void VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen, TBatch& batch);
+    // Writes the batch's records on worker threads while this one waits,
+    // then adds them in the batch's order; an item a worker cannot write
+    // is written here.
+    void WriteBatch(TBatch& batch, std::vector<std::uint8_t>& seen);
     // The end of a walk over every item.
     void FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen);
     void AppendRecord(TDataItem& item);
