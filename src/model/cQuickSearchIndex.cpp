@@ -21,7 +21,10 @@ constexpr std::size_t kChunkItems = 64;
 // The first batch of an idle step.
 constexpr std::size_t kFirstStepItems = 32;
 // Chunks of one batch of an idle step for each worker: a few milliseconds of work.
-constexpr std::size_t kStepChunksPerWorker = 4;
+constexpr std::size_t kStepChunksPerWorker = 2;
+// Workers of an idle step: nobody waits for it, and a few cores write a
+// record for less processor time each than all of them do.
+constexpr int kIdleWorkers = 4;
 // Workers beyond this many gain little: writing records waits on memory.
 constexpr int kMostWorkers = 16;
 
@@ -56,9 +59,9 @@ template <typename Work> void RunOnWorkers(std::size_t count, int workers, const
         thread.join();
 }
 
-int RecordWorkers()
+int RecordWorkers(bool waitedFor)
 {
-    return std::min(UsableCores(), kMostWorkers);
+    return std::min(UsableCores(), waitedFor ? kMostWorkers : kIdleWorkers);
 }
 } // namespace
 
@@ -75,7 +78,9 @@ public:
         bool written = false;
     };
 
-    explicit TBatch(std::size_t limit) : mLimit(limit) {}
+    // A batch a search waits for has every core write it.
+    TBatch(std::size_t limit, bool waitedFor) : mLimit(limit), mWorkers(RecordWorkers(waitedFor)) {}
+    int Workers() const { return mWorkers; }
     bool Full() const { return mPending.size() >= mLimit; }
     void SetLimit(std::size_t limit) { mLimit = limit; }
     bool Empty() const { return mPending.empty(); }
@@ -91,7 +96,7 @@ public:
         const std::size_t chunks = (mPending.size() + kChunkItems - 1) / kChunkItems;
         mTexts.resize(std::max(mTexts.size(), chunks));
         mTextsRead.resize(std::max(mTextsRead.size(), chunks));
-        RunOnWorkers(chunks, RecordWorkers(), [this](std::size_t chunk) { WriteChunk(chunk); });
+        RunOnWorkers(chunks, mWorkers, [this](std::size_t chunk) { WriteChunk(chunk); });
         std::size_t bytes = 0;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk)
             bytes += mTexts[chunk].size();
@@ -142,6 +147,7 @@ private:
     }
 
     std::size_t mLimit;
+    int mWorkers;
     std::vector<TPending> mPending;
     std::vector<std::string> mTexts;
     std::vector<std::vector<TQuickSearchRecordWriter::TTextRead>> mTextsRead;
@@ -170,7 +176,7 @@ void TQuickSearchIndex::Refresh(const TDataListBase& items)
         return;
     std::vector<std::uint8_t> seen(mRecords.size(), 0);
     // One batch: a search waits for all of it, on every core.
-    TBatch batch(static_cast<std::size_t>(items.Count()));
+    TBatch batch(static_cast<std::size_t>(items.Count()), true);
     for (TDataItem* item : items)
         VisitItem(item, seen, batch);
     WriteBatch(batch, seen);
@@ -194,14 +200,14 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
     const int count = items.Count();
     // A small batch first, so that a step over its budget is short; then
     // batches that keep every worker busy for a few milliseconds.
-    TBatch batch(kFirstStepItems);
+    TBatch batch(kFirstStepItems, false);
     while (mWalkNext < count) {
         VisitItem(items.getItem(mWalkNext++), mWalkSeen, batch);
         if (batch.Full()) {
             WriteBatch(batch, mWalkSeen);
             if (std::chrono::steady_clock::now() - start >= budget)
                 break;
-            batch.SetLimit(kChunkItems * kStepChunksPerWorker * static_cast<std::size_t>(RecordWorkers()));
+            batch.SetLimit(kChunkItems * kStepChunksPerWorker * static_cast<std::size_t>(batch.Workers()));
         } else if (mWalkNext % 1024 == 0 && std::chrono::steady_clock::now() - start >= budget) {
             break;
         }
