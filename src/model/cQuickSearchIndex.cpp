@@ -4,9 +4,12 @@
 #include "model/cData.h"
 #include "services/TextUtilsFolding.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <latch>
 #include <system_error>
 #include <thread>
 
@@ -36,9 +39,22 @@ std::uint64_t NextWorkerRound()
     return ++round;
 }
 
+// The threads that write records, kept between batches: starting threads
+// for each batch costs more than a short batch's work (each new thread also
+// touches fresh memory for its allocations).
+QThreadPool& RecordThreads()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::max(1, std::min(UsableCores(), kMostWorkers) - 1));
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
 // Runs work(0) .. work(count - 1), each once, on up to `workers` threads,
-// this one among them, and returns when all are done. Work a thread cannot
-// be had for is done by the others.
+// this one among them, and returns when all are done.
 template <typename Work> void RunOnWorkers(std::size_t count, int workers, const Work& work)
 {
     std::atomic<std::size_t> next{0};
@@ -46,17 +62,16 @@ template <typename Work> void RunOnWorkers(std::size_t count, int workers, const
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
             work(i);
     };
-    std::vector<std::thread> threads;
-    const std::size_t wanted = std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, workers)));
-    try {
-        for (std::size_t t = 1; t < wanted; ++t)
-            threads.emplace_back(take);
-    } catch (const std::system_error&) {
-        // Fewer threads, the same work.
-    }
+    const std::size_t helpers =
+        std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, workers))) - 1;
+    std::latch done(static_cast<std::ptrdiff_t>(helpers));
+    for (std::size_t h = 0; h < helpers; ++h)
+        RecordThreads().start([&] {
+            take();
+            done.count_down();
+        });
     take();
-    for (std::thread& thread : threads)
-        thread.join();
+    done.wait();
 }
 
 int RecordWorkers(bool waitedFor)
