@@ -41,16 +41,16 @@ std::uint64_t NextWorkerRound()
 
 // The threads that write records, kept between batches: starting threads
 // for each batch costs more than a short batch's work (each new thread also
-// touches fresh memory for its allocations).
+// touches fresh memory for its allocations). Made once and never destroyed,
+// so that no idle thread of it ends while the program's statics go.
 QThreadPool& RecordThreads()
 {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::max(1, std::min(UsableCores(), kMostWorkers) - 1));
-        return true;
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, std::min(UsableCores(), kMostWorkers) - 1));
+        return made;
     }();
-    (void)sized;
-    return pool;
+    return *pool;
 }
 
 // Runs work(0) .. work(count - 1), each once, on up to `workers` threads,
