@@ -19,6 +19,8 @@ constexpr std::size_t kTwoThreadBytes = 4u << 20;
 // Dead records are copied out once they are this many bytes and a quarter
 // of the buffer: a scan reads them all.
 constexpr std::size_t kCompactBytes = 1u << 20;
+// The size of a segment of the text written on this thread.
+constexpr std::size_t kSegmentBytes = 1u << 20;
 // Items a worker writes at a time, into a buffer of their own.
 constexpr std::size_t kChunkItems = 64;
 // The first batch of an idle step.
@@ -117,14 +119,9 @@ public:
             bytes += mTexts[chunk].size();
         return bytes;
     }
-    void ReleaseText(std::size_t chunk)
-    {
-        std::string().swap(mTexts[chunk]);
-        mTextsRead[chunk] = {};
-    }
+    std::string TakeText(std::size_t chunk) { return std::move(mTexts[chunk]); }
 
     std::vector<TPending>& Pending() { return mPending; }
-    const std::string& Text(std::size_t chunk) const { return mTexts[chunk]; }
     const std::vector<TQuickSearchRecordWriter::TTextRead>& TextsRead(std::size_t chunk) const
     {
         return mTextsRead[chunk];
@@ -159,6 +156,9 @@ private:
             pending.end = text.size();
             pending.endRead = textsRead.size();
         }
+        // The chunk's text is kept as the index's: no room left over.
+        if (text.capacity() > text.size() + text.size() / 8)
+            text.shrink_to_fit();
     }
 
     std::size_t mLimit;
@@ -234,11 +234,6 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
         mWalkSeen = std::vector<std::uint8_t>();
         return true;
     }
-    // The buffer grows to its expected size at once: doubling a buffer of
-    // tens of megabytes in one step would stall the program for as long.
-    const std::size_t expected = mText.size() / static_cast<std::size_t>(mWalkNext) * static_cast<std::size_t>(count);
-    if (mText.capacity() < expected)
-        mText.reserve(expected + expected / 4);
     mWalkStamp = CurrentSearchStamp();
     mWalkCount = count;
     return false;
@@ -263,29 +258,34 @@ void TQuickSearchIndex::WriteBatch(TBatch& batch, std::vector<std::uint8_t>& see
 {
     if (batch.Empty())
         return;
-    const std::size_t written = batch.Write();
-    if (mText.capacity() < mText.size() + written)
-        mText.reserve(mText.size() + written + written / 8);
-    std::size_t chunk = 0;
-    for (const TBatch::TPending& pending : batch.Pending()) {
-        // Each chunk's text goes once it is copied: the batch and the index
-        // together hold little more than the index.
-        for (; chunk < pending.chunk; ++chunk)
-            batch.ReleaseText(chunk);
-        if (!pending.written) {
-            AppendRecord(*pending.item);
-            continue;
+    batch.Write();
+    // Each chunk's text becomes a segment of its own, its records in order;
+    // then its items the workers left are written here, after it, so that
+    // records stay in the order of their texts.
+    std::vector<TDataItem*> left;
+    std::vector<TBatch::TPending>& pending = batch.Pending();
+    for (std::size_t first = 0; first < pending.size(); first += kChunkItems) {
+        const std::size_t last = std::min(pending.size(), first + kChunkItems);
+        const std::size_t chunk = first / kChunkItems;
+        const std::size_t chunkStart = AdoptSegment(batch.TakeText(chunk));
+        const auto& textsRead = batch.TextsRead(chunk);
+        left.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            const TBatch::TPending& one = pending[i];
+            if (!one.written) {
+                left.push_back(one.item);
+                continue;
+            }
+            // The texts the worker made are taken in as the record's writing
+            // here would have built them: the stamp moves on only for a text
+            // that differs from the one last built.
+            for (std::size_t r = one.firstRead; r < one.endRead; ++r)
+                textsRead[r].item->SearchTextBuilt(textsRead[r].hash);
+            mRecords.push_back({one.item, one.item->SearchStamp(), chunkStart + one.begin, chunkStart + one.end});
+            one.item->SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
         }
-        // The texts the worker made are taken in as the record's writing
-        // here would have built them: the stamp moves on only for a text
-        // that differs from the one last built.
-        const auto& textsRead = batch.TextsRead(pending.chunk);
-        for (std::size_t r = pending.firstRead; r < pending.endRead; ++r)
-            textsRead[r].item->SearchTextBuilt(textsRead[r].hash);
-        const std::size_t begin = mText.size();
-        mText.append(batch.Text(pending.chunk), pending.begin, pending.end - pending.begin);
-        mRecords.push_back({pending.item, pending.item->SearchStamp(), begin, mText.size()});
-        pending.item->SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
+        for (TDataItem* item : left)
+            AppendRecord(*item);
     }
     seen.resize(mRecords.size(), 1);
     batch.Clear();
@@ -294,7 +294,7 @@ void TQuickSearchIndex::WriteBatch(TBatch& batch, std::vector<std::uint8_t>& see
 void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen)
 {
     DropUnseen(seen);
-    if (mDeadBytes > kCompactBytes && mDeadBytes > mText.size() / 4)
+    if (mDeadBytes > kCompactBytes && mDeadBytes > mTextSize / 4)
         Compact();
     MapItems();
     // Building records makes search strings, which moves the epoch on.
@@ -305,18 +305,48 @@ void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector
 
 void TQuickSearchIndex::AppendRecord(TDataItem& item)
 {
-    const std::size_t begin = mText.size();
-    TQuickSearchRecordWriter writer(mText);
+    std::string& segment = SegmentToWrite();
+    const std::size_t local = segment.size();
+    const std::size_t begin = mTextSize;
+    TQuickSearchRecordWriter writer(segment);
     if (!item.AppendQuickSearchRecord(writer)) {
-        mText.resize(begin);
+        segment.resize(local);
         item.SetQuickSearchRecord(-1);
         return;
     }
     writer.EndPiece();
+    mTextSize += segment.size() - local;
     // The stamp after the record is written: writing it may have built the
     // item's search strings.
-    mRecords.push_back({&item, item.SearchStamp(), begin, mText.size()});
+    mRecords.push_back({&item, item.SearchStamp(), begin, mTextSize});
     item.SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
+}
+
+std::size_t TQuickSearchIndex::AdoptSegment(std::string&& text)
+{
+    const std::size_t start = mTextSize;
+    mTextSize += text.size();
+    mSegmentStarts.push_back(start);
+    mSegments.push_back(std::move(text));
+    return start;
+}
+
+std::string& TQuickSearchIndex::SegmentToWrite()
+{
+    // Segments written here stay small: doubling a buffer of tens of
+    // megabytes in one step would stall the program for as long.
+    if (mSegments.empty() || mSegments.back().size() >= kSegmentBytes) {
+        mSegmentStarts.push_back(mTextSize);
+        mSegments.emplace_back().reserve(kSegmentBytes + kSegmentBytes / 4);
+    }
+    return mSegments.back();
+}
+
+std::size_t TQuickSearchIndex::SegmentOf(std::size_t offset) const
+{
+    return static_cast<std::size_t>(std::upper_bound(mSegmentStarts.begin(), mSegmentStarts.end(), offset) -
+                                    mSegmentStarts.begin()) -
+           1;
 }
 
 void TQuickSearchIndex::DropUnseen(const std::vector<std::uint8_t>& seen)
@@ -333,19 +363,28 @@ void TQuickSearchIndex::DropUnseen(const std::vector<std::uint8_t>& seen)
 
 void TQuickSearchIndex::Compact()
 {
-    std::string text;
-    text.reserve(mText.size() - mDeadBytes);
+    std::vector<std::string> segments;
+    std::vector<std::size_t> starts;
+    std::size_t size = 0;
     std::vector<TRecord> records;
     records.reserve(mRecords.size());
     for (const TRecord& record : mRecords) {
         if (!record.item)
             continue;
-        const std::size_t begin = text.size();
-        text.append(mText, record.begin, record.end - record.begin);
-        records.push_back({record.item, record.stamp, begin, text.size()});
+        if (segments.empty() || segments.back().size() >= kSegmentBytes) {
+            starts.push_back(size);
+            segments.emplace_back().reserve(kSegmentBytes + kSegmentBytes / 4);
+        }
+        const std::size_t segment = SegmentOf(record.begin);
+        const std::size_t begin = size;
+        segments.back().append(mSegments[segment], record.begin - mSegmentStarts[segment], record.end - record.begin);
+        size += record.end - record.begin;
+        records.push_back({record.item, record.stamp, begin, size});
         record.item->SetQuickSearchRecord(static_cast<int>(records.size()) - 1);
     }
-    mText.swap(text);
+    mSegments.swap(segments);
+    mSegmentStarts.swap(starts);
+    mTextSize = size;
     mRecords.swap(records);
     mDeadBytes = 0;
     ++mLayout;
@@ -357,7 +396,7 @@ void TQuickSearchIndex::Search(std::string_view foldedQuery, TQuickSearchHits& h
     hits.marks.assign(mRecords.size(), 0);
     if (foldedQuery.empty() || mRecords.empty())
         return;
-    if (mText.size() < kTwoThreadBytes || std::thread::hardware_concurrency() < 2) {
+    if (mTextSize < kTwoThreadBytes || std::thread::hardware_concurrency() < 2) {
         SearchRange(foldedQuery, 0, mRecords.size(), hits.marks);
         return;
     }
@@ -365,7 +404,7 @@ void TQuickSearchIndex::Search(std::string_view foldedQuery, TQuickSearchHits& h
     // writes only the marks of its own records.
     const std::size_t middle = static_cast<std::size_t>(
         std::partition_point(mRecords.begin(), mRecords.end(),
-                             [half = mText.size() / 2](const TRecord& record) { return record.begin < half; }) -
+                             [half = mTextSize / 2](const TRecord& record) { return record.begin < half; }) -
         mRecords.begin());
     std::thread second;
     try {
@@ -384,19 +423,28 @@ void TQuickSearchIndex::SearchRange(std::string_view foldedQuery, std::size_t fi
 {
     if (firstRecord >= endRecord)
         return;
-    const std::size_t textBegin = mRecords[firstRecord].begin;
     const std::size_t textEnd = mRecords[endRecord - 1].end;
-    const std::string_view text = std::string_view(mText).substr(textBegin, textEnd - textBegin);
     std::size_t record = firstRecord;
-    FindEachOffset(text, foldedQuery, [&](std::size_t at) {
-        const std::size_t offset = textBegin + at;
-        // Offsets come in order, so the record only ever moves forward.
-        while (record + 1 < endRecord && mRecords[record + 1].begin <= offset)
-            ++record;
-        marks[record] = 1;
-        // One hit is enough for a record: go on at the next one.
-        return mRecords[record].end - textBegin;
-    });
+    // Each segment the records lie in, from the first record's text to the
+    // last one's; no record reaches over a segment's end.
+    for (std::size_t at = mRecords[firstRecord].begin, segment = SegmentOf(at); at < textEnd; ++segment) {
+        const std::size_t start = mSegmentStarts[segment];
+        const std::size_t end = std::min(textEnd, start + mSegments[segment].size());
+        if (end <= at)
+            continue;
+        const std::string_view text(mSegments[segment].data() + (at - start), end - at);
+        const std::size_t base = at;
+        FindEachOffset(text, foldedQuery, [&](std::size_t found) {
+            const std::size_t offset = base + found;
+            // Offsets come in order, so the record only ever moves forward.
+            while (record + 1 < endRecord && mRecords[record + 1].begin <= offset)
+                ++record;
+            marks[record] = 1;
+            // One hit is enough for a record: go on at the next one.
+            return mRecords[record].end - base;
+        });
+        at = end;
+    }
 }
 
 void TQuickSearchIndex::MapItems()

@@ -83,10 +83,12 @@ public:
     // has no current record there (it must be asked itself).
     int Answer(const TDataItem& item, const TQuickSearchHits& hits) const;
 
-    std::size_t TextSize() const { return mText.size(); }
+    std::size_t TextSize() const { return mTextSize; }
     std::size_t DeadBytes() const { return mDeadBytes; }
 
 private:
+    // Where a record's text lies: offsets into the segments one after
+    // another. A record lies in one segment.
     struct TRecord {
         TDataItem* item = nullptr; // nil once dead
         std::uint64_t stamp = 0;
@@ -106,6 +108,11 @@ private:
     // The end of a walk over every item.
     void FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen);
     void AppendRecord(TDataItem& item);
+    // Takes the text as a segment of its own, after the others; its offset.
+    std::size_t AdoptSegment(std::string&& text);
+    // The segment a record's text written here goes to.
+    std::string& SegmentToWrite();
+    std::size_t SegmentOf(std::size_t offset) const;
     void DropUnseen(const std::vector<std::uint8_t>& seen);
     // Copies the live records into a new buffer; record numbers change.
     void Compact();
@@ -117,7 +124,12 @@ private:
     void MapItems();
     int MappedRecord(const TDataItem* item) const;
 
-    std::string mText;
+    // The records' texts in segments: those the workers wrote are kept as
+    // they wrote them rather than copied into one buffer (which would also
+    // take fresh memory, page by page, on this thread).
+    std::vector<std::string> mSegments;
+    std::vector<std::size_t> mSegmentStarts;
+    std::size_t mTextSize = 0;
     std::vector<TRecord> mRecords;
     std::size_t mDeadBytes = 0;
     std::uint64_t mRefreshedAt = 0;
