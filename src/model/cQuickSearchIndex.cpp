@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <latch>
-#include <system_error>
-#include <thread>
 
 namespace {
 // Below this a second thread costs more than it saves.
 constexpr std::size_t kTwoThreadBytes = 4u << 20;
+// The threads a large index is scanned on: a scan soon waits on memory.
+constexpr std::size_t kSearchParts = 4;
 // Dead records are copied out once they are this many bytes and a quarter
 // of the buffer: a scan reads them all.
 constexpr std::size_t kCompactBytes = 1u << 20;
@@ -396,26 +395,26 @@ void TQuickSearchIndex::Search(std::string_view foldedQuery, TQuickSearchHits& h
     hits.marks.assign(mRecords.size(), 0);
     if (foldedQuery.empty() || mRecords.empty())
         return;
-    if (mTextSize < kTwoThreadBytes || std::thread::hardware_concurrency() < 2) {
+    const std::size_t parts =
+        mTextSize < kTwoThreadBytes ? 1 : std::min<std::size_t>(kSearchParts, static_cast<std::size_t>(UsableCores()));
+    if (parts < 2) {
         SearchRange(foldedQuery, 0, mRecords.size(), hits.marks);
         return;
     }
-    // The second half of the records on a thread of its own; each thread
-    // writes only the marks of its own records.
-    const std::size_t middle = static_cast<std::size_t>(
-        std::partition_point(mRecords.begin(), mRecords.end(),
-                             [half = mTextSize / 2](const TRecord& record) { return record.begin < half; }) -
-        mRecords.begin());
-    std::thread second;
-    try {
-        second = std::thread([&] { SearchRange(foldedQuery, middle, mRecords.size(), hits.marks); });
-    } catch (const std::system_error&) {
-        // No thread to be had: this one reads both halves.
-        SearchRange(foldedQuery, middle, mRecords.size(), hits.marks);
-    }
-    SearchRange(foldedQuery, 0, middle, hits.marks);
-    if (second.joinable())
-        second.join();
+    // Parts of about as many bytes each on threads of their own; each
+    // thread writes only the marks of its own records.
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t part = 1; part < parts; ++part)
+        bounds.push_back(static_cast<std::size_t>(
+            std::partition_point(mRecords.begin() + static_cast<std::ptrdiff_t>(bounds.back()), mRecords.end(),
+                                 [limit = mTextSize / parts * part](const TRecord& record) {
+                                     return record.begin < limit;
+                                 }) -
+            mRecords.begin()));
+    bounds.push_back(mRecords.size());
+    RunOnWorkers(parts, static_cast<int>(parts), [&](std::size_t part) {
+        SearchRange(foldedQuery, bounds[part], bounds[part + 1], hits.marks);
+    });
 }
 
 void TQuickSearchIndex::SearchRange(std::string_view foldedQuery, std::size_t firstRecord, std::size_t endRecord,

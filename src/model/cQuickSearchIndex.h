@@ -77,7 +77,7 @@ public:
     // Whether a search would find nothing to build.
     bool IsCurrent(const TDataListBase& items) const;
     // Marks the records that hold the folded query (not empty). Large
-    // indexes are scanned on two threads.
+    // indexes are scanned on a few threads.
     void Search(std::string_view foldedQuery, TQuickSearchHits& hits) const;
     // 1 or 0 from the item's current record in these hits; -1 when the item
     // has no current record there (it must be asked itself).
