@@ -33,6 +33,9 @@ namespace {
 // Search-string pieces end with a backslash and the letter n, not a line break.
 const QString kSearchEnd = QStringLiteral("\\n");
 constexpr QChar kIDSeparator = QLatin1Char(';');
+// Room for a comic's search text without its stories and values: one
+// allocation for most comics.
+constexpr qsizetype kTypicalComicSearchText = 1024;
 
 TSeriesLookupItem* SeriesOf(const TComic& comic)
 {
@@ -53,11 +56,6 @@ QString JoinWithTitle(const QString& first, const QString& fullTitle)
     if (first.isEmpty())
         return fullTitle;
     return fullTitle.isEmpty() ? first : first + QLatin1Char(' ') + fullTitle;
-}
-
-QString LookupSearchText(TLookupItem* item)
-{
-    return TLookupItem::GenerateSearchStringForLookupItem(item);
 }
 
 // The offset just past the n-th separator; -1 when the text has fewer.
@@ -227,36 +225,6 @@ bool TComic::ComposeSearchString(QString& text, bool fromWorker, const std::vect
             return false;
         grade = grades.items[static_cast<std::size_t>(mGrade)];
     }
-    const QString pieces[] = {
-        IdentitySearchText(),
-        main->Title(),
-        main->Plot(),
-        mISBN,
-        main->Notes(),
-        LookupSearchText(mPrintedBy),
-        LookupSearchText(mEdition),
-        LookupSearchText(mPublisher),
-        LookupSearchText(mImprint),
-        LookupSearchText(main->Series()),
-        LookupSearchText(mSeriesGroup),
-        LookupSearchText(mCrossover),
-        LookupSearchText(mStoryArc),
-        main->SubTitle(),
-        mTag.DisplayAll(),
-        main->CreditsSearchText(),
-        main->CharactersSearchText(),
-        LookupSearchText(mLocation),
-        LookupSearchText(mFormat),
-        mGenre.DisplayFull(),
-        LookupSearchText(mOwnerPerson),
-        mLinks.DisplayFull(),
-        SignedByToRead().DisplayFull(),
-        mGraderNotes,
-        mKeyComicReason,
-        LookupSearchText(mGradingCompany),
-        LookupSearchText(grade),
-        userValues,
-    };
     // The stories' texts, when they are part of it: each story's kept one,
     // or the one given, or one made here (kept only on this thread).
     std::vector<QString> sections;
@@ -280,19 +248,55 @@ bool TComic::ComposeSearchString(QString& text, bool fromWorker, const std::vect
             }
         }
     }
-    // Built in place at its final size: a collection's first quick search
-    // builds this for every comic.
-    qsizetype size = 0;
-    for (const QString& piece : pieces)
-        size += piece.size() + kSearchEnd.size();
+    // Built in place, each piece appended as it is read: a collection's
+    // first quick search builds this for every comic.
+    qsizetype size = kTypicalComicSearchText + userValues.size();
     for (const QString& section : sections)
         size += section.size() + 2 * kSearchEnd.size();
     text.clear();
     text.reserve(size);
-    for (const QString& piece : pieces) {
-        text += piece;
+    const auto piece = [&text](const QString& value) {
+        text += value;
         text += kSearchEnd;
-    }
+    };
+    // A pick-list value: its name and its sort name (see
+    // TLookupItem::GenerateSearchStringForLookupItem), then the end.
+    const auto lookup = [&text](TLookupItem* item) {
+        if (item) {
+            text += item->DisplayName();
+            text += kSearchEnd;
+            text += item->GetSortName();
+        }
+        text += kSearchEnd;
+    };
+    piece(IdentitySearchText());
+    piece(main->Title());
+    piece(main->Plot());
+    piece(mISBN);
+    piece(main->Notes());
+    lookup(mPrintedBy);
+    lookup(mEdition);
+    lookup(mPublisher);
+    lookup(mImprint);
+    lookup(main->Series());
+    lookup(mSeriesGroup);
+    lookup(mCrossover);
+    lookup(mStoryArc);
+    piece(main->SubTitle());
+    piece(mTag.DisplayAll());
+    piece(main->CreditsSearchText());
+    piece(main->CharactersSearchText());
+    lookup(mLocation);
+    lookup(mFormat);
+    piece(mGenre.DisplayFull());
+    lookup(mOwnerPerson);
+    piece(mLinks.DisplayFull());
+    piece(SignedByToRead().DisplayFull());
+    piece(mGraderNotes);
+    piece(mKeyComicReason);
+    lookup(mGradingCompany);
+    lookup(grade);
+    piece(userValues);
     for (const QString& section : sections) {
         text += kSearchEnd;
         text += section;
