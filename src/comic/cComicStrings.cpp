@@ -182,6 +182,20 @@ TWorkerGrades& WorkerGrades()
     return grades;
 }
 
+// The record of a comic's text and its stories' (see
+// TComic::QuickSearchStories for the "n" of a joined story).
+void WriteRecordTexts(TQuickSearchRecordWriter& writer, bool joined, const QString& comicText,
+                      const std::vector<QString>& storyTexts)
+{
+    if (joined)
+        writer.AppendPlain("n");
+    writer.AppendFolded(comicText);
+    for (const QString& storyText : storyTexts) {
+        writer.EndPiece();
+        writer.AppendFolded(storyText);
+    }
+}
+
 bool IsGradeIndex(int grade)
 {
     return grade >= 0 && grade < kGradeCount;
@@ -355,15 +369,14 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
         if (story->SearchString().isEmpty())
             builtHere.push_back(story);
     const QString comicText = getSearchString();
-    if (joined)
-        writer.AppendPlain("n");
-    writer.AppendFolded(comicText);
+    std::vector<QString> storyTexts;
+    storyTexts.reserve(stories.size());
     for (TComicSection* story : stories) {
         if (story->SearchString().isEmpty())
             story->GenerateSearchString();
-        writer.EndPiece();
-        writer.AppendFolded(story->SearchString());
+        storyTexts.push_back(story->SearchString());
     }
+    WriteRecordTexts(writer, joined, comicText, storyTexts);
     for (TDataItem* item : builtHere)
         item->ReleaseSearchString();
     return true;
@@ -393,13 +406,7 @@ bool TComic::AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer)
             return false;
         writer.NoteTextRead(*this, qHash(comicText));
     }
-    if (joined)
-        writer.AppendPlain("n");
-    writer.AppendFolded(comicText);
-    for (const QString& storyText : storyTexts) {
-        writer.EndPiece();
-        writer.AppendFolded(storyText);
-    }
+    WriteRecordTexts(writer, joined, comicText, storyTexts);
     return true;
 }
 
