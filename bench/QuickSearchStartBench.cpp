@@ -1,10 +1,12 @@
 // The first quick-search keystrokes on a collection file opened as a person
 // opens it (an ikvgen file, not comics generated in the process):
 //  - the idle build of the index after the first screen: its processor time
-//    on the event loop and its longest step (how long typing or painting may
-//    wait), then the first and later keystrokes of a word;
+//    (of every thread: its steps wait for the threads that write records)
+//    and its longest step (how long typing or painting may wait), then the
+//    first and later keystrokes of a word;
 //  - on a second fresh load, keystrokes typed as soon as the window shows,
-//    before any build step ran: they search what is built and scan the rest.
+//    before any build step ran: the first has every core write the records
+//    not yet made, and searches them all.
 // Beside them, the floor measured in the same run: one scan of as many bytes
 // as the index holds (what no keystroke can beat), and the goals: the first
 // keystroke under 100 ms, later ones under 16 ms, the build under 2 s.
