@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 // Below this a second thread costs more than it saves.
@@ -55,7 +57,9 @@ QThreadPool& RecordThreads()
 }
 
 // Runs work(0) .. work(count - 1), each once, on up to `workers` threads,
-// this one among them, and returns when all are done.
+// this one among them, and returns when all are done. A helper thread that
+// starts only once this one has run out of work does nothing, so that no
+// wait hangs on threads the pool could not start.
 template <typename Work> void RunOnWorkers(std::size_t count, int workers, const Work& work)
 {
     std::atomic<std::size_t> next{0};
@@ -63,16 +67,33 @@ template <typename Work> void RunOnWorkers(std::size_t count, int workers, const
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
             work(i);
     };
+    struct TShared {
+        std::mutex lock;
+        std::condition_variable idle;
+        int active = 0;
+        bool closed = false;
+    };
+    // Outlives this call for a helper that starts after it.
+    const auto shared = std::make_shared<TShared>();
     const std::size_t helpers =
         std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, workers))) - 1;
-    std::latch done(static_cast<std::ptrdiff_t>(helpers));
     for (std::size_t h = 0; h < helpers; ++h)
-        RecordThreads().start([&] {
+        RecordThreads().start([shared, &take] {
+            {
+                const std::lock_guard guard(shared->lock);
+                if (shared->closed)
+                    return;
+                ++shared->active;
+            }
             take();
-            done.count_down();
+            const std::lock_guard guard(shared->lock);
+            --shared->active;
+            shared->idle.notify_all();
         });
     take();
-    done.wait();
+    std::unique_lock guard(shared->lock);
+    shared->closed = true;
+    shared->idle.wait(guard, [&] { return shared->active == 0; });
 }
 
 int RecordWorkers(bool waitedFor)
