@@ -124,8 +124,8 @@ public:
     void Add(TDataItem* item) { mPending.push_back({item}); }
     void Clear() { mPending.clear(); }
 
-    // On the workers: each chunk of items into its own buffer. The bytes written.
-    std::size_t Write()
+    // On the workers: each chunk of items into its own buffer.
+    void Write()
     {
         const std::uint64_t round = NextWorkerRound();
         for (TPending& pending : mPending)
@@ -134,10 +134,6 @@ public:
         mTexts.resize(std::max(mTexts.size(), chunks));
         mTextsRead.resize(std::max(mTextsRead.size(), chunks));
         RunOnWorkers(chunks, mWorkers, [this](std::size_t chunk) { WriteChunk(chunk); });
-        std::size_t bytes = 0;
-        for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-            bytes += mTexts[chunk].size();
-        return bytes;
     }
     std::string TakeText(std::size_t chunk) { return std::move(mTexts[chunk]); }
 
