@@ -52,7 +52,8 @@ protected:
     // false when the worker leaves the comic to the graphical thread.
     static bool BothRecords(TComic& comic, std::string& fromWorker, std::string& here)
     {
-        static std::uint64_t round = 1000;
+        // Rounds of their own, far from those the index numbers.
+        static std::uint64_t round = std::uint64_t(1) << 40;
         comic.PrepareQuickSearchRecordFromWorker(++round);
         TQuickSearchRecordWriter workerWriter(fromWorker);
         const bool written = comic.AppendQuickSearchRecordFromWorker(workerWriter);
