@@ -7,6 +7,7 @@
 #include "comic/cComic.h"
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
+#include "model/cUserDefined.h"
 #include "model/cQuickSearchIndex.h"
 #include "services/TextUtilsFolding.h"
 
@@ -33,6 +34,21 @@ protected:
         QString error;
         {
             std::unique_ptr<TComicRoot> made = GenerateComicCollection(kComics, 41);
+            // Values of stories too, which wait in their own blobs once read.
+            const TListTypeSet stories{kListTypeSection};
+            int withValues = 0;
+            for (int i = 0; i < kComics; i += 3) {
+                auto* comic = static_cast<TComic*>(made->ItemList()->getItem(i));
+                if (!comic->SectionList() || comic->SectionList()->Count() == 0)
+                    continue;
+                auto* story = static_cast<TSection*>(comic->SectionList()->getItem(0));
+                story->AddUserDefinedValue(QStringLiteral("Story note"), QStringLiteral("string"), stories)
+                    ->SetValueFromString(QStringLiteral("Opening & <close> %1").arg(i));
+                story->AddUserDefinedValue(QStringLiteral("Story pages"), QStringLiteral("integer"), stories)
+                    ->SetValueFromString(QString::number(i + 7));
+                ++withValues;
+            }
+            ASSERT_GT(withValues, 0);
             ASSERT_TRUE(WriteCollectionFile(*made, file, error)) << qPrintable(error);
         }
         mRoot = NewComicRoot();
