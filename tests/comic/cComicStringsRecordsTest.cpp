@@ -111,12 +111,15 @@ TEST_F(ComicStringsRecordsTest, AWorkerWritesTheRecordTheGraphicalThreadWrites)
     TComic& edited = *Comic(3);
     edited.UserDefinedValues();
     edited.MainSection()->SetTitle(QStringLiteral("Edited after the load"));
-    edited.GenerateSearchString();
     std::string fromWorker, here;
-    const bool byWorker = BothRecords(edited, fromWorker, here);
-    if (byWorker)
-        EXPECT_EQ(fromWorker, here);
+    EXPECT_FALSE(BothRecords(edited, fromWorker, here));
     EXPECT_NE(here.find("edited after the load"), std::string::npos);
+    edited.GenerateSearchString();
+    fromWorker.clear();
+    here.clear();
+    EXPECT_TRUE(BothRecords(edited, fromWorker, here));
+    EXPECT_EQ(fromWorker, here);
+    EXPECT_NE(fromWorker.find("edited after the load"), std::string::npos);
 }
 
 // The idle build's steps with edits between them, a keystroke that finds it
