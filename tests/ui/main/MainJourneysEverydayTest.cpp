@@ -421,8 +421,9 @@ TEST(EverydayJourneys, CtrlPPrintsAndTheAlphabetBarCommandReadsRight)
         EXPECT_EQ(PlainCaption(alphabet->text()), shown ? "Hide Alphabet Bar" : "Show Alphabet Bar");
         EXPECT_FALSE(alphabet->isChecked()) << alphabet->text().toStdString();
         ASSERT_TRUE(journey.TriggerMenu({"View", PlainCaption(alphabet->text())}));
-        if (bar)
+        if (bar) {
             EXPECT_NE(bar->isVisible(), shown);
+        }
     }
 }
 

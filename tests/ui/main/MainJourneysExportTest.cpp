@@ -359,7 +359,8 @@ TEST(MainJourneysExport, ANewCollectionKeepsTheFolderChoice)
         EXPECT_EQ(journey.ComicCount(), 0);
         EXPECT_EQ(button->text(), c.label);
         EXPECT_EQ(checked(), c.marked);
-        if (!c.levels.isEmpty())
+        if (!c.levels.isEmpty()) {
             EXPECT_EQ(levels(), c.levels);
+        }
     }
 }

@@ -123,8 +123,9 @@ TEST(FolderChoice, ShowFoldersTwiceReturnsToTheSameChoice)
     EXPECT_TRUE(entries.first()->isChecked()) << "No Folders is marked";
     // Field groups: each shown group holds fields of this list.
     for (QAction* entry : entries)
-        if (QMenu* group = entry->menu(); group && entry->isVisible())
+        if (QMenu* group = entry->menu(); group && entry->isVisible()) {
             EXPECT_FALSE(group->actions().isEmpty()) << group->title().toStdString();
+        }
 }
 
 TEST(FilterMenu, SavedFiltersAreListedWithTheirAmpersandsAndPickedFromTheMenu)

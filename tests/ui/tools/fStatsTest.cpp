@@ -149,11 +149,13 @@ TEST_F(StatsTest, TheNamesUnderTheBarsFitAtEveryFont)
                 if (names.empty())
                     continue;
                 EXPECT_GE(LowestChartNameContrast(*chart->View(), names), 3.0);
-                if (chart == form.frmStatsChartSeries)
-                    for (const TDrawnChartName& name : names)
+                if (chart == form.frmStatsChartSeries) {
+                    for (const TDrawnChartName& name : names) {
                         EXPECT_TRUE(name.given.startsWith(QStringLiteral("The Amazing Harbor Lights ")) &&
                                     !name.given.contains(QChar(0x2026)))
                             << "written whole: " << name.given.toStdString();
+                    }
+                }
             }
             // The tool tip of the first name under the creators' bars.
             QChartView* view = form.frmStatsChartCreator->View();
