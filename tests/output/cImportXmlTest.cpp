@@ -324,3 +324,55 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
     EXPECT_EQ(back->LoanList().Count(), loansBefore);
     SetCurrentRoot(nullptr);
 }
+
+// Generated comics carry every field, among them custom labels the label
+// list does not know: an export read back into its own collection finds
+// every comic there and equal (every field compared), and an empty
+// collection gets the labels too.
+TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
+{
+    TGeneratorSession session;
+    TMessages messages;
+    QTemporaryDir folder;
+    constexpr int kCount = 120;
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    std::vector<TGeneratedComic> records = GenerateComicRecords(kCount, 41);
+    for (int i = 0; i < kCount; i += 10)
+        records[static_cast<std::size_t>(i)].customLabel = QStringLiteral("custom-%1").arg(i);
+    AddGeneratedComics(*root, records, 41);
+    TDataRefList all(nullptr, nullptr);
+    for (TDataItem* item : *root->ItemList())
+        all.Add(item);
+    const QString path = folder.filePath(QStringLiteral("all.xml"));
+    {
+        TXmlProcess process(nullptr, root.get());
+        process.mList = &all;
+        process.WriteItemsXmlFile(path, -1, -1);
+    }
+    const std::vector<TDataItem*> before = Items(*root);
+    SetCurrentRoot(root.get());
+    TImportXML same(nullptr, root.get());
+    same.mDataFileName = path;
+    same.mQuiet = true;
+    same.DoImport();
+    EXPECT_EQ(same.mError.toStdString(), "");
+    EXPECT_EQ(same.mNrAdded, kCount);
+    EXPECT_EQ(same.mReplaced.size(), 0u) << "every comic is found equal";
+    EXPECT_EQ(Items(*root), before);
+
+    std::unique_ptr<TComicRoot> back = NewComicRoot();
+    SetCurrentRoot(back.get());
+    TImportXML empty(nullptr, back.get());
+    empty.mDataFileName = path;
+    empty.mQuiet = true;
+    empty.DoImport();
+    EXPECT_EQ(empty.mError.toStdString(), "");
+    ASSERT_EQ(back->ItemList()->Count(), kCount);
+    // The field's text goes through the label list, which knows none of
+    // these: the identifier itself must come back.
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(i))->CustomLabel(),
+                  static_cast<TComic*>(root->ItemList()->getItem(i))->CustomLabel())
+            << "comic " << i;
+    SetCurrentRoot(nullptr);
+}
