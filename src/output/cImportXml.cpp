@@ -100,6 +100,8 @@ public:
     }
     const QString& Error() const { return mError; }
     bool FoundList() const { return mListDepth >= 0 || mListDone; }
+    // How far into the file the parser has read, for the progress.
+    qint64 BytesRead() const { return mFile.pos(); }
 
 private:
     static int ReadFile(void* self, char* buffer, int size)
@@ -180,41 +182,28 @@ private:
 
 } // namespace
 
-bool TImportXML::ReadItems(std::vector<std::unique_ptr<TDataItem>>&, std::vector<int>&)
+bool TImportXML::CheckFile()
 {
-    // The first pass only reads: a damaged file is found before anything changes.
     SetMessage(OutputText(QStringLiteral("strLoadXML"), QStringLiteral("Loading XML file...")));
-    const QFileInfo info(mDataFileName);
-    if (info.size() > kMaxFileBytes) {
-        mError = QStringLiteral("the file is too large to import");
-        return false;
-    }
-    // Opened for reading only: a read-only file or one another program has
-    // open imports as well.
+    // Any size: the file is streamed, one item in memory at a time. Opened
+    // for reading only: a read-only file or one another program has open
+    // imports as well.
     QFile file(mDataFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         mError = file.errorString();
         return false;
     }
-    file.close();
-    TItemsReader reader(mDataFileName, mRoot->getXMLItemTag());
-    int count = 0;
-    while (reader.NextItem())
-        ++count;
-    reader.ReadToEnd();
-    if (!reader.Error().isEmpty()) {
-        mError = reader.Error();
-        return false;
-    }
-    mItemCount = count;
     return true;
 }
 
-void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std::vector<int>&)
+void TImportXML::MergeItems()
 {
     TMainDataList* list = mRoot->ItemList();
     SetMessage(OutputText(QStringLiteral("strImportingItems"), QStringLiteral("Importing items...")));
-    SetMaxValue(std::max(1, mItemCount - 1));
+    // The file is read once: the progress follows the bytes read, in steps
+    // of a thousandth.
+    const qint64 fileBytes = std::max<qint64>(1, QFileInfo(mDataFileName).size());
+    SetMaxValue(kProgressSteps);
     // One index of the online hashes for the whole run, not a walk of the
     // collection per element.
     QHash<QString, TDataItem*> byHash;
@@ -240,8 +229,7 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
         // the ones this run made.
         TRootItem::TLookupChangeHold lookupChanges(*mRoot);
         TImagesFolderScope folder(mImagesFolder);
-        int index = 0;
-        for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem(), ++index) {
+        for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem()) {
             std::unique_ptr<TDataItem> owned = mRoot->CreateDataItem(mRoot, mRoot);
             TDataItem* item = owned.get();
             item->SetDefaults();
@@ -273,8 +261,12 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                 lookupChanges.Exclude(item);
             }
             ++mNrAdded;
-            UpdateProgressBar(index);
+            UpdateProgressBar(int(std::min<qint64>(kProgressSteps, reader.BytesRead() * kProgressSteps / fileBytes)));
         }
+        // A damaged end of the file undoes the run as well (unless cancelled:
+        // then the items read so far stay).
+        if (!Stopped())
+            reader.ReadToEnd();
         if (!reader.Error().isEmpty())
             throw std::runtime_error(reader.Error().toStdString());
     } catch (const std::exception& e) {
@@ -306,10 +298,8 @@ bool TImportXML::DoImport()
     mError.clear();
     {
         TProcessRun run(*this);
-        std::vector<std::unique_ptr<TDataItem>> items;
-        std::vector<int> positions;
-        if (ReadItems(items, positions) && mError.isEmpty())
-            MergeItems(items, positions);
+        if (CheckFile())
+            MergeItems();
     }
     if (!mError.isEmpty()) {
         LogMessage(QStringLiteral("error opening import file"), false, 1, CurrentLogLevel());

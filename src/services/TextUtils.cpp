@@ -213,11 +213,40 @@ int LastPosText(const QString& part, const QString& text)
     return static_cast<int>(text.lastIndexOf(part, -1, Qt::CaseInsensitive)) + 1;
 }
 
+namespace {
+// The text cut to length (when above 0) and without blanks at either end,
+// as a view: comparing needs no copy.
+QStringView TrimmedView(const QString& text, int length)
+{
+    QStringView view(text);
+    if (length > 0 && view.size() > length)
+        view = view.first(length);
+    qsizetype first = 0;
+    qsizetype last = view.size() - 1;
+    while (first <= last && view[first].unicode() <= 32)
+        ++first;
+    while (last >= first && view[last].unicode() <= 32)
+        --last;
+    return view.sliced(first, last - first + 1);
+}
+
+char16_t LowerAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+} // namespace
+
 bool SameTextTrimmed(const QString& a, const QString& b, int length)
 {
-    const QString left = length > 0 ? a.left(length) : a;
-    const QString right = length > 0 ? b.left(length) : b;
-    return LowerAsciiLetters(TrimBlanks(left)) == LowerAsciiLetters(TrimBlanks(right));
+    // Called for every candidate of a list scan: without allocating.
+    const QStringView left = TrimmedView(a, length);
+    const QStringView right = TrimmedView(b, length);
+    if (left.size() != right.size())
+        return false;
+    for (qsizetype i = 0; i < left.size(); ++i)
+        if (LowerAscii(left[i].unicode()) != LowerAscii(right[i].unicode()))
+            return false;
+    return true;
 }
 
 int CompareInt(qint64 a, qint64 b)

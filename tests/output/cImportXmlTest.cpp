@@ -350,6 +350,13 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
         process.WriteItemsXmlFile(path, -1, -1);
     }
     const std::vector<TDataItem*> before = Items(*root);
+    // Nothing changes, not even a change time: the pick-list values the
+    // file names are the collection's own, sort names and all.
+    std::vector<std::pair<bool, TDateTime>> stamps;
+    for (TDataItem* item : before) {
+        item->SetDirty(false);
+        stamps.emplace_back(item->Dirty(), item->LastModified());
+    }
     SetCurrentRoot(root.get());
     TImportXML same(nullptr, root.get());
     same.mDataFileName = path;
@@ -359,6 +366,8 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
     EXPECT_EQ(same.mNrAdded, kCount);
     EXPECT_EQ(same.mReplaced.size(), 0u) << "every comic is found equal";
     EXPECT_EQ(Items(*root), before);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(std::make_pair(before[i]->Dirty(), before[i]->LastModified()), stamps[i]) << "comic " << i;
 
     std::unique_ptr<TComicRoot> back = NewComicRoot();
     SetCurrentRoot(back.get());
