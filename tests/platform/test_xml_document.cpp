@@ -51,6 +51,32 @@ TEST(XmlDocumentTest, ChildIterationAndDescendantSearch)
     EXPECT_TRUE(r.Parent().isNull());
 }
 
+// Names are matched whole, whatever their script: a name that begins or
+// ends another is a different name.
+TEST(XmlDocumentTest, ElementNamesMatchWholeInAnyScript)
+{
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><titlesort>1</titlesort><tit>2</tit><title>3</title>"
+        "<t\xC3\xADtulo>4</t\xC3\xADtulo><t\xC3\xADt>5</t\xC3\xADt><x><deep\xCE\xB4>6</deep\xCE\xB4></x></r>")));
+    const TXmlElement r = doc.DocumentElement();
+    const struct {
+        QString tag;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("title"), QStringLiteral("3")},     {QStringLiteral("tit"), QStringLiteral("2")},
+        {QStringLiteral("titlesort"), QStringLiteral("1")}, {QStringLiteral("titles"), QString()},
+        {QStringLiteral("t"), QString()},                   {QString::fromUtf8("t\xC3\xADtulo"), QStringLiteral("4")},
+        {QString::fromUtf8("t\xC3\xADt"), QStringLiteral("5")}, {QString::fromUtf8("t\xC3\xAD"), QString()},
+        {QString::fromUtf8("deep\xCE\xB4"), QStringLiteral("6")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(r.FindElement(c.tag, false).Text(), c.text) << c.tag.toStdString();
+        EXPECT_EQ(r.ElementsByTagName(c.tag).size(), c.text.isEmpty() ? 0u : 1u) << c.tag.toStdString();
+    }
+    EXPECT_TRUE(r.FirstChildElement(QString::fromUtf8("deep\xCE\xB4")).isNull()) << "not a direct child";
+}
+
 TEST(XmlDocumentTest, NullElementsAnswerEmpty)
 {
     TXmlElement none;

@@ -27,14 +27,46 @@ QString TakeX(xmlChar* text)
     return result;
 }
 
-bool IsElement(const xmlNode* node, const QByteArray& tag)
+// An element name to look for, compared with a node's UTF-8 name without
+// converting the tag: readers look up dozens of names in every item.
+class TTagName {
+public:
+    explicit TTagName(const QString& tag) : mTag(tag)
+    {
+        for (const QChar c : tag)
+            if (c.unicode() >= 0x80 || c.unicode() == 0) {
+                mUtf8 = tag.toUtf8();
+                mAscii = false;
+                break;
+            }
+    }
+    bool Matches(const xmlChar* name) const
+    {
+        if (!mAscii)
+            return xmlStrcmp(name, X(mUtf8)) == 0;
+        const QChar* tag = mTag.constData();
+        const qsizetype size = mTag.size();
+        for (qsizetype i = 0; i < size; ++i)
+            if (name[i] != tag[i].unicode())
+                return false; // also at the end of a shorter name
+        return name[size] == 0;
+    }
+    bool MatchesAny() const { return mTag.isEmpty(); }
+
+private:
+    const QString& mTag;
+    QByteArray mUtf8;
+    bool mAscii = true;
+};
+
+bool IsElement(const xmlNode* node, const TTagName& tag)
 {
     if (!node || node->type != XML_ELEMENT_NODE)
         return false;
-    return tag.isEmpty() || xmlStrcmp(node->name, X(tag)) == 0;
+    return tag.MatchesAny() || tag.Matches(node->name);
 }
 
-void CollectDescendants(xmlNode* parent, const QByteArray& tag, std::vector<TXmlElement>& found)
+void CollectDescendants(xmlNode* parent, const TTagName& tag, std::vector<TXmlElement>& found)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
@@ -45,7 +77,7 @@ void CollectDescendants(xmlNode* parent, const QByteArray& tag, std::vector<TXml
     }
 }
 
-xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
+xmlNode* FindDescendant(xmlNode* parent, const TTagName& tag)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
@@ -167,7 +199,14 @@ QString TXmlElement::TagName() const
 
 QString TXmlElement::Text() const
 {
-    return mNode ? TakeX(xmlNodeGetContent(mNode)) : QString();
+    if (!mNode)
+        return {};
+    // Most elements hold one text: read it in place, without the copy the
+    // library makes of a whole content.
+    const xmlNode* child = mNode->children;
+    if (child && !child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+        return FromX(child->content);
+    return TakeX(xmlNodeGetContent(mNode));
 }
 
 bool TXmlElement::HasAttribute(const QString& name) const
@@ -235,7 +274,7 @@ TXmlElement TXmlElement::FirstChildElement(const QString& tag) const
 {
     if (!mNode)
         return {};
-    const QByteArray name = tag.toUtf8();
+    const TTagName name(tag);
     for (xmlNode* child = mNode->children; child; child = child->next)
         if (IsElement(child, name))
             return TXmlElement(child);
@@ -246,7 +285,7 @@ TXmlElement TXmlElement::NextSiblingElement(const QString& tag) const
 {
     if (!mNode)
         return {};
-    const QByteArray name = tag.toUtf8();
+    const TTagName name(tag);
     for (xmlNode* sibling = mNode->next; sibling; sibling = sibling->next)
         if (IsElement(sibling, name))
             return TXmlElement(sibling);
@@ -258,7 +297,7 @@ std::vector<TXmlElement> TXmlElement::ChildElements(const QString& tag) const
     std::vector<TXmlElement> result;
     if (!mNode)
         return result;
-    const QByteArray name = tag.toUtf8();
+    const TTagName name(tag);
     for (xmlNode* child = mNode->children; child; child = child->next)
         if (IsElement(child, name))
             result.emplace_back(child);
@@ -269,7 +308,7 @@ std::vector<TXmlElement> TXmlElement::ElementsByTagName(const QString& tag) cons
 {
     std::vector<TXmlElement> result;
     if (mNode)
-        CollectDescendants(mNode, tag.toUtf8(), result);
+        CollectDescendants(mNode, TTagName(tag), result);
     return result;
 }
 
@@ -279,7 +318,7 @@ TXmlElement TXmlElement::FindElement(const QString& tag, bool directChildrenOnly
         return {};
     if (directChildrenOnly)
         return FirstChildElement(tag);
-    return TXmlElement(FindDescendant(mNode, tag.toUtf8()));
+    return TXmlElement(FindDescendant(mNode, TTagName(tag)));
 }
 
 // --- TXmlDocument ---
