@@ -59,7 +59,7 @@ public:
         mFile.setFileName(fileName);
         if (mFile.open(QIODevice::ReadOnly))
             mReader = xmlReaderForIO(&TItemsReader::ReadFile, &TItemsReader::CloseFile, this,
-                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
         if (!mReader) {
             mError = QStringLiteral("the file cannot be read");
             return;

@@ -328,7 +328,7 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
 // Generated comics carry every field, among them custom labels the label
 // list does not know: an export read back into its own collection finds
 // every comic there and equal (every field compared), and an empty
-// collection gets the labels too.
+// collection gets the labels and blank notes too.
 TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
 {
     TGeneratorSession session;
@@ -337,8 +337,12 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
     constexpr int kCount = 120;
     std::unique_ptr<TComicRoot> root = NewComicRoot();
     std::vector<TGeneratedComic> records = GenerateComicRecords(kCount, 41);
-    for (int i = 0; i < kCount; i += 10)
+    for (int i = 0; i < kCount; i += 10) {
         records[static_cast<std::size_t>(i)].customLabel = QStringLiteral("custom-%1").arg(i);
+        // Blanks alone, which a reader that drops the layout between
+        // elements must keep.
+        records[static_cast<std::size_t>(i + 1)].notes = QStringLiteral("  \t\r\n ");
+    }
     AddGeneratedComics(*root, records, 41);
     TDataRefList all(nullptr, nullptr);
     for (TDataItem* item : *root->ItemList())
@@ -383,5 +387,6 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
         EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(i))->CustomLabel(),
                   static_cast<TComic*>(root->ItemList()->getItem(i))->CustomLabel())
             << "comic " << i;
+    EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(1))->MainSection()->Notes(), QStringLiteral("  \t\r\n "));
     SetCurrentRoot(nullptr);
 }
