@@ -21,6 +21,14 @@
 #include <stdexcept>
 
 namespace {
+// A comic the import brought: changed at the run's time stamp, its search
+// text left to its first use (not built and kept for every comic at once).
+void MarkImported(TDataItem& item, const TModifyBatch& run)
+{
+    TModifyBatch searchTextLater(TModifyBatch::TSearchText::Unchanged, run);
+    item.MarkDirtyAndModify();
+}
+
 // Publishes the images folder to the data model while items load, and
 // clears it however the load ends.
 struct TImagesFolderScope {
@@ -248,7 +256,7 @@ void TImportXML::MergeItems()
                 if (!hash.isEmpty())
                     byHash.insert(hash, item);
                 changes.push_back({item, nullptr});
-                item->MarkDirtyAndModify();
+                MarkImported(*item, batch);
                 lookupChanges.Exclude(item);
             } else if (!item->IsEqual(existing)) {
                 item->SetRawID(existing->GetID());
@@ -257,7 +265,7 @@ void TImportXML::MergeItems()
                 mReplaced.push_back(list->Extract(existing));
                 byHash.insert(hash, item);
                 changes.push_back({item, existing});
-                item->MarkDirtyAndModify();
+                MarkImported(*item, batch);
                 lookupChanges.Exclude(item);
             }
             ++mNrAdded;
