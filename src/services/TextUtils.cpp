@@ -213,40 +213,37 @@ int LastPosText(const QString& part, const QString& text)
     return static_cast<int>(text.lastIndexOf(part, -1, Qt::CaseInsensitive)) + 1;
 }
 
-namespace {
-// The text cut to length (when above 0) and without blanks at either end,
-// as a view: comparing needs no copy.
-QStringView TrimmedView(const QString& text, int length)
+QStringView TrimmedBlanksView(QStringView text)
 {
-    QStringView view(text);
-    if (length > 0 && view.size() > length)
-        view = view.first(length);
     qsizetype first = 0;
-    qsizetype last = view.size() - 1;
-    while (first <= last && view[first].unicode() <= 32)
+    qsizetype last = text.size() - 1;
+    while (first <= last && text[first].unicode() <= 32)
         ++first;
-    while (last >= first && view[last].unicode() <= 32)
+    while (last >= first && text[last].unicode() <= 32)
         --last;
-    return view.sliced(first, last - first + 1);
+    return text.sliced(first, last - first + 1);
 }
 
-char16_t LowerAscii(char16_t c)
+bool SameTextTrimmedView(QStringView a, QStringView b)
 {
-    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    // Called for every candidate of a list scan: without allocating.
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    a = TrimmedBlanksView(a);
+    b = TrimmedBlanksView(b);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (lower(a[i].unicode()) != lower(b[i].unicode()))
+            return false;
+    return true;
 }
-} // namespace
 
 bool SameTextTrimmed(const QString& a, const QString& b, int length)
 {
-    // Called for every candidate of a list scan: without allocating.
-    const QStringView left = TrimmedView(a, length);
-    const QStringView right = TrimmedView(b, length);
-    if (left.size() != right.size())
-        return false;
-    for (qsizetype i = 0; i < left.size(); ++i)
-        if (LowerAscii(left[i].unicode()) != LowerAscii(right[i].unicode()))
-            return false;
-    return true;
+    const auto cut = [length](const QString& text) {
+        return length > 0 && text.size() > length ? QStringView(text).first(length) : QStringView(text);
+    };
+    return SameTextTrimmedView(cut(a), cut(b));
 }
 
 int CompareInt(qint64 a, qint64 b)

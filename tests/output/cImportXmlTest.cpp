@@ -259,6 +259,28 @@ std::string ComicDifferences(TRootItem& was, TDataItem& wasItem, TRootItem& now,
     return out;
 }
 
+// Every comic of the collection written to the items XML file.
+QString ExportAll(TRootItem& root, const QString& path)
+{
+    TDataRefList all(nullptr, nullptr);
+    for (TDataItem* item : *root.ItemList())
+        all.Add(item);
+    TXmlProcess process(nullptr, &root);
+    process.mList = &all;
+    process.WriteItemsXmlFile(path, -1, -1);
+    return path;
+}
+
+// The file imported into the collection, the import kept for its counts.
+std::unique_ptr<TImportXML> ImportedInto(TRootItem& root, const QString& path)
+{
+    auto import = std::make_unique<TImportXML>(nullptr, &root);
+    import->mDataFileName = path;
+    import->mQuiet = true;
+    import->DoImport();
+    return import;
+}
+
 } // namespace
 
 TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
@@ -286,22 +308,12 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
     }
     std::unique_ptr<TComicRoot> root = NewComicRoot();
     AddGeneratedComics(*root, records, 23);
-    TDataRefList all(nullptr, nullptr);
-    for (TDataItem* item : *root->ItemList())
-        all.Add(item);
-    const QString path = folder.filePath(QStringLiteral("all.xml"));
-    {
-        TXmlProcess process(nullptr, root.get());
-        process.mList = &all;
-        process.WriteItemsXmlFile(path, -1, -1);
-    }
+    const QString path = ExportAll(*root, folder.filePath(QStringLiteral("all.xml")));
     std::unique_ptr<TComicRoot> back = NewComicRoot();
-    TImportXML import(nullptr, back.get());
-    import.mDataFileName = path;
-    import.mQuiet = true;
     SetCurrentRoot(back.get());
-    ASSERT_TRUE(import.DoImport()) << import.mError.toStdString();
-    EXPECT_EQ(import.mNrAdded, kCount);
+    const auto import = ImportedInto(*back, path);
+    ASSERT_EQ(import->mError.toStdString(), "");
+    EXPECT_EQ(import->mNrAdded, kCount);
     ASSERT_EQ(back->ItemList()->Count(), kCount);
     int loans = 0;
     for (int i = 0; i < kCount; ++i) {
@@ -315,11 +327,7 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
     // The same file once more: every comic is equal to its copy, so nothing
     // changes, and no second loan is made.
     const int loansBefore = back->LoanList().Count();
-    TImportXML again(nullptr, back.get());
-    again.mDataFileName = path;
-    again.mQuiet = true;
-    again.DoImport();
-    EXPECT_EQ(again.mError.toStdString(), "");
+    EXPECT_EQ(ImportedInto(*back, path)->mError.toStdString(), "");
     EXPECT_EQ(back->ItemList()->Count(), kCount);
     EXPECT_EQ(back->LoanList().Count(), loansBefore);
     SetCurrentRoot(nullptr);
@@ -344,15 +352,7 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
         records[static_cast<std::size_t>(i + 1)].notes = QStringLiteral("  \t\r\n ");
     }
     AddGeneratedComics(*root, records, 41);
-    TDataRefList all(nullptr, nullptr);
-    for (TDataItem* item : *root->ItemList())
-        all.Add(item);
-    const QString path = folder.filePath(QStringLiteral("all.xml"));
-    {
-        TXmlProcess process(nullptr, root.get());
-        process.mList = &all;
-        process.WriteItemsXmlFile(path, -1, -1);
-    }
+    const QString path = ExportAll(*root, folder.filePath(QStringLiteral("all.xml")));
     const std::vector<TDataItem*> before = Items(*root);
     // Nothing changes, not even a change time: the pick-list values the
     // file names are the collection's own, sort names and all.
@@ -362,24 +362,17 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
         stamps.emplace_back(item->Dirty(), item->LastModified());
     }
     SetCurrentRoot(root.get());
-    TImportXML same(nullptr, root.get());
-    same.mDataFileName = path;
-    same.mQuiet = true;
-    same.DoImport();
-    EXPECT_EQ(same.mError.toStdString(), "");
-    EXPECT_EQ(same.mNrAdded, kCount);
-    EXPECT_EQ(same.mReplaced.size(), 0u) << "every comic is found equal";
+    const auto same = ImportedInto(*root, path);
+    EXPECT_EQ(same->mError.toStdString(), "");
+    EXPECT_EQ(same->mNrAdded, kCount);
+    EXPECT_EQ(same->mReplaced.size(), 0u) << "every comic is found equal";
     EXPECT_EQ(Items(*root), before);
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(std::make_pair(before[i]->Dirty(), before[i]->LastModified()), stamps[i]) << "comic " << i;
 
     std::unique_ptr<TComicRoot> back = NewComicRoot();
     SetCurrentRoot(back.get());
-    TImportXML empty(nullptr, back.get());
-    empty.mDataFileName = path;
-    empty.mQuiet = true;
-    empty.DoImport();
-    EXPECT_EQ(empty.mError.toStdString(), "");
+    EXPECT_EQ(ImportedInto(*back, path)->mError.toStdString(), "");
     ASSERT_EQ(back->ItemList()->Count(), kCount);
     // The field's text goes through the label list, which knows none of
     // these: the identifier itself must come back.
