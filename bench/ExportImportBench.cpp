@@ -228,18 +228,23 @@ TImportRun RunImportStep(const QString& step, const QString& file, const QString
     return run;
 }
 
-// The floor: libxml2's streaming reader over the same file, its CPU time.
+// The floor: libxml2's streaming reader over the same file, the median CPU
+// time of three runs (one run on a loaded machine strays by a fifth).
 double XmllintStream(const QString& xml)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         return 0;
-    const double cpu = CpuMs(RUSAGE_CHILDREN);
-    QProcess child;
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), xml});
-    child.waitForFinished(-1);
-    return CpuMs(RUSAGE_CHILDREN) - cpu;
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const double cpu = CpuMs(RUSAGE_CHILDREN);
+        QProcess child;
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), xml});
+        child.waitForFinished(-1);
+        runs.push_back(CpuMs(RUSAGE_CHILDREN) - cpu);
+    }
+    return Median(runs);
 }
 
 // For each collection file: its items XML, then the import into the same
