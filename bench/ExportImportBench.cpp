@@ -264,8 +264,18 @@ int CompareImports(const QStringList& files)
             std::printf("%s: the items XML could not be written\n", qPrintable(file));
             continue;
         }
+        // Short runs stray most on a loaded machine: files under half a
+        // gigabyte are imported three times, the median time taken.
+        const int repeats = QFileInfo(xml).size() < 500'000'000 ? 3 : 1;
         for (const char* into : {"same", "empty"}) {
-            const TImportRun run = RunImportStep(QString::fromLatin1(into), file, xml);
+            std::vector<double> times;
+            TImportRun run;
+            for (int r = 0; r < repeats; ++r) {
+                const TImportRun one = RunImportStep(QString::fromLatin1(into), file, xml);
+                times.push_back(one.cpu);
+                run = {0, std::max(run.peak, one.peak), one.counted, one.after};
+            }
+            run.cpu = Median(times);
             // The floor beside each import, in the same load.
             const double floor = XmllintStream(xml);
             const double ratio = floor > 0 ? run.cpu / floor : 0;
