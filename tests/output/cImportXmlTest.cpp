@@ -383,3 +383,37 @@ TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
     EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(1))->MainSection()->Notes(), QStringLiteral("  \t\r\n "));
     SetCurrentRoot(nullptr);
 }
+
+// The file is read once: a file damaged past its first comics undoes what
+// those brought, their new pick-list values and loans too.
+TEST(XmlImport, AFileDamagedAfterItsFirstComicsLeavesNothingOfThem)
+{
+    TGeneratorSession session;
+    TMessages messages;
+    QTemporaryDir folder;
+    std::unique_ptr<TComicRoot> source = NewComicRoot();
+    AddGeneratedComics(*source, GenerateComicRecords(40, 7), 7);
+    const QByteArray whole = Read(ExportAll(*source, folder.filePath(QStringLiteral("all.xml"))));
+    const QString path = folder.filePath(QStringLiteral("cut.xml"));
+    WriteText(path, whole.left(whole.lastIndexOf("<comic>") - 1));
+
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    AddGeneratedComics(*root, GenerateComicRecords(3, 99), 99);
+    SetCurrentRoot(root.get());
+    const std::vector<TDataItem*> before = Items(*root);
+    // Counted once first: a count makes the values of computed lists
+    // (ratings, letters) that the collection's own comics use.
+    root->RemoveUnusedLookupItems(root->ItemList(), nullptr);
+    std::vector<const TDataItem*> valuesBefore = root->LookupValues();
+    const int loansBefore = root->LoanList().Count();
+    const auto import = ImportedInto(*root, path);
+    EXPECT_TRUE(import->mError.contains(QStringLiteral("cut.xml"))) << import->mError.toStdString();
+    EXPECT_EQ(import->mNrAdded, 0);
+    EXPECT_EQ(Items(*root), before);
+    std::vector<const TDataItem*> valuesAfter = root->LookupValues();
+    std::sort(valuesBefore.begin(), valuesBefore.end());
+    std::sort(valuesAfter.begin(), valuesAfter.end());
+    EXPECT_EQ(valuesAfter, valuesBefore) << "no pick-list value of the comics read is left";
+    EXPECT_EQ(root->LoanList().Count(), loansBefore);
+    SetCurrentRoot(nullptr);
+}
