@@ -238,6 +238,8 @@ void TImportXML::MergeItems()
         TRootItem::TLookupChangeHold lookupChanges(*mRoot);
         TImagesFolderScope folder(mImagesFolder);
         for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem()) {
+            // The item is only read: its names are looked up in a table.
+            const TXmlNamesIndexScope names(element);
             std::unique_ptr<TDataItem> owned = mRoot->CreateDataItem(mRoot, mRoot);
             TDataItem* item = owned.get();
             item->SetDefaults();

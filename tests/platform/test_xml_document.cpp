@@ -77,6 +77,42 @@ TEST(XmlDocumentTest, ElementNamesMatchWholeInAnyScript)
     EXPECT_TRUE(r.FirstChildElement(QString::fromUtf8("deep\xCE\xB4")).isNull()) << "not a direct child";
 }
 
+// An element's names from a table answer as the walks do: the first in
+// document order at any depth (a deep one before a later direct child), the
+// first direct child, nothing for an absent name; other elements are
+// walked as before.
+TEST(XmlDocumentTest, AnIndexOfNamesAnswersAsTheWalks)
+{
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a><b>deep b</b><c>1</c></a><b>direct b</b>"
+        "<c>2</c><d><e><f>f</f></e></d><t\xC3\xADtulo>x</t\xC3\xADtulo><c>3</c></r>")));
+    const TXmlElement r = doc.DocumentElement();
+    const TXmlElement a = r.FirstChildElement(QStringLiteral("a"));
+    const QString tags[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("r"),
+                            QString::fromUtf8("t\xC3\xADtulo"), QString()};
+    struct TFound {
+        TXmlElement deep, direct, inA;
+        bool operator==(const TFound&) const = default;
+    };
+    const auto find = [&](const QString& tag) {
+        return TFound{r.FindElement(tag, false), r.FirstChildElement(tag), a.FindElement(tag, false)};
+    };
+    std::vector<TFound> walked;
+    for (const QString& tag : tags)
+        walked.push_back(find(tag));
+    EXPECT_EQ(walked[1].deep.Text(), QStringLiteral("deep b"));
+    EXPECT_EQ(walked[1].direct.Text(), QStringLiteral("direct b"));
+    {
+        const TXmlNamesIndexScope index(r);
+        for (std::size_t i = 0; i < std::size(tags); ++i)
+            EXPECT_TRUE(find(tags[i]) == walked[i]) << tags[i].toStdString();
+    }
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        EXPECT_TRUE(find(tags[i]) == walked[i]) << "after: " << tags[i].toStdString();
+}
+
 TEST(XmlDocumentTest, NullElementsAnswerEmpty)
 {
     TXmlElement none;
