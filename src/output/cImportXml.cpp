@@ -58,6 +58,10 @@ namespace {
 // at a time, so a file of any size is read in little memory. A document
 // type declaration is refused (entities are never expanded).
 class TItemsReader {
+    // No network; the layout between elements is left out (a text of blanks
+    // alone inside an element stays) and small texts are kept in their nodes.
+    static constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+
 public:
     TItemsReader(const QString& fileName, const QString& itemTag)
         : mListTag((itemTag + QStringLiteral("list")).toUtf8()), mItemTag(itemTag.toUtf8())
@@ -67,7 +71,7 @@ public:
         mFile.setFileName(fileName);
         if (mFile.open(QIODevice::ReadOnly))
             mReader = xmlReaderForIO(&TItemsReader::ReadFile, &TItemsReader::CloseFile, this,
-                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT);
+                                     QFile::encodeName(fileName).constData(), nullptr, kReadOptions);
         if (!mReader) {
             mError = QStringLiteral("the file cannot be read");
             return;
