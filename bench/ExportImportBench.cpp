@@ -228,18 +228,23 @@ TImportRun RunImportStep(const QString& step, const QString& file, const QString
     return run;
 }
 
-// The floor: libxml2's streaming reader over the same file, its CPU time.
+// The floor: libxml2's streaming reader over the same file, the median CPU
+// time of three runs (one run on a loaded machine strays by a fifth).
 double XmllintStream(const QString& xml)
 {
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         return 0;
-    const double cpu = CpuMs(RUSAGE_CHILDREN);
-    QProcess child;
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), xml});
-    child.waitForFinished(-1);
-    return CpuMs(RUSAGE_CHILDREN) - cpu;
+    std::vector<double> runs;
+    for (int run = 0; run < 3; ++run) {
+        const double cpu = CpuMs(RUSAGE_CHILDREN);
+        QProcess child;
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(xmllint, {QStringLiteral("--stream"), QStringLiteral("--noout"), xml});
+        child.waitForFinished(-1);
+        runs.push_back(CpuMs(RUSAGE_CHILDREN) - cpu);
+    }
+    return Median(runs);
 }
 
 // For each collection file: its items XML, then the import into the same
@@ -259,8 +264,18 @@ int CompareImports(const QStringList& files)
             std::printf("%s: the items XML could not be written\n", qPrintable(file));
             continue;
         }
+        // Short runs stray most on a loaded machine: files under half a
+        // gigabyte are imported three times, the median time taken.
+        const int repeats = QFileInfo(xml).size() < 500'000'000 ? 3 : 1;
         for (const char* into : {"same", "empty"}) {
-            const TImportRun run = RunImportStep(QString::fromLatin1(into), file, xml);
+            std::vector<double> times;
+            TImportRun run;
+            for (int r = 0; r < repeats; ++r) {
+                const TImportRun one = RunImportStep(QString::fromLatin1(into), file, xml);
+                times.push_back(one.cpu);
+                run = {0, std::max(run.peak, one.peak), one.counted, one.after};
+            }
+            run.cpu = Median(times);
             // The floor beside each import, in the same load.
             const double floor = XmllintStream(xml);
             const double ratio = floor > 0 ? run.cpu / floor : 0;

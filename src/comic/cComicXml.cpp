@@ -190,7 +190,14 @@ void TComic::AddToXMLNode(TXmlElement& element, int level)
     AddLookupElement(element, QStringLiteral("dynslablabel"), DynLabelType());
     addWithAttribute("pagequality", text(dfPageQuality), "listid", mPageQuality);
     AddLookupElement(element, QStringLiteral("dynpagequality"), DynPageQuality());
-    AddLookupElement(element, QStringLiteral("customlabel"), DynCustomLabel());
+    if (TKVXCustomLabel* label = DynCustomLabel()) {
+        AddLookupElement(element, QStringLiteral("customlabel"), label);
+    } else if (!mCustomLabel.isEmpty()) {
+        // A label the list does not know (yet) keeps its identifier, so that
+        // an export read back does not lose it.
+        TXmlElement child = element.AppendChild(QStringLiteral("customlabel"));
+        AddXMLChildElement(child, QStringLiteral("labelidentifier"), CustomLabel());
+    }
     QString have;
     QString want;
     SeriesIssueRuns(have, want);

@@ -290,8 +290,12 @@ void TCreditItem::LoadRoleAndPersonFromXML(const TXmlElement& element, bool over
     TRootItem* root = CreditRoot();
     bool existed = false;
     if (TLookupList* list = root ? root->LookupListFromField(role) : nullptr) {
-        existed = checkExisting && list->FindLookupItemByName(name) != nullptr;
-        SetPerson(AsPerson(list->GetLookupItemByName(name)));
+        TLookupItem* found = list->FindLookupItemByName(name);
+        existed = checkExisting && found;
+        // The value found answers for the get as well when the name has no
+        // blanks the get would trim: one look-up per credit, not two.
+        const bool trimmed = TrimmedBlanksView(name).size() == name.size();
+        SetPerson(AsPerson(found && trimmed ? found : list->GetLookupItemByName(name)));
     }
     if (!mPerson || !personElement)
         return;

@@ -401,10 +401,8 @@ bool TDataItem::IsEqual(TDataItem* other)
 {
     if (!other)
         return false;
-    SortUserValuesByFieldIndex(UserDefinedValues());
-    SortUserValuesByFieldIndex(other->UserDefinedValues());
     return mIndex == other->mIndex && mCollectionStatus == other->mCollectionStatus &&
-           ThumbFilePath() == other->ThumbFilePath() && mUserDefinedValues->IsEqual(*other->mUserDefinedValues) &&
+           ThumbFilePath() == other->ThumbFilePath() && SameUserValues(*other) &&
            GetFrontImageFile() == other->GetFrontImageFile() && GetBackImageFile() == other->GetBackImageFile() &&
            ShouldUploadUserFrontCover() == other->ShouldUploadUserFrontCover() &&
            ShouldUploadUserBackCover() == other->ShouldUploadUserBackCover();

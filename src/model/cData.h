@@ -848,6 +848,8 @@ protected:
     // The packed blob of the values as they are now: the kept one while the
     // values give the text it was packed from, else newly compressed.
     QString PackedUserValues();
+    // The comparison of IsEqual for the user-defined values.
+    bool SameUserValues(TDataItem& other);
     // Skips a picture that old records embedded; a picture that cannot be
     // read leaves the reader where it was.
     void LoadBitmapFromStream(TCryptReader& reader);

@@ -222,6 +222,35 @@ void TDataItem::ReadUserValuesBlob(const QString& blob, int baseVersion, bool in
                false, kLogError, CurrentLogLevel());
 }
 
+bool TDataItem::SameUserValues(TDataItem& other)
+{
+    // Values still in their blob are compared as the blob's text with the
+    // text of the other's values, in the order the comparison puts them:
+    // the same text needs no values made (an import compares every comic of
+    // its file with the collection's, which would stay unpacked). Another
+    // text may still be the same values in another order.
+    TDataItem* waiting = other.UserValuesWaitingToBeRead() ? &other : (UserValuesWaitingToBeRead() ? this : nullptr);
+    TDataItem* ready = waiting == this ? &other : this;
+    if (waiting && !ready->UserValuesWaitingToBeRead()) {
+        SortUserValuesByFieldIndex(ready->UserDefinedValues());
+        QString blob;
+        {
+            std::lock_guard lock(UserValuesLock());
+            if (waiting->mUserValuesState.load(std::memory_order_acquire) == kUserValuesWaiting &&
+                !waiting->mUserBlobUnreadable)
+                blob = waiting->StoredUserBlob();
+        }
+        QString blobText;
+        QString error;
+        if (!blob.isEmpty() && UnpackUserValuesBlob(blob, kCurrentBlobFormVersion, blobText, error) &&
+            blobText == ready->UserDefinedValuesXMLText())
+            return true;
+    }
+    SortUserValuesByFieldIndex(UserDefinedValues());
+    SortUserValuesByFieldIndex(other.UserDefinedValues());
+    return mUserDefinedValues->IsEqual(*other.mUserDefinedValues);
+}
+
 QString TDataItem::PackedUserValues()
 {
     auto& values = static_cast<TUserDefinedValuesList&>(*mUserDefinedValues);

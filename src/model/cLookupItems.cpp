@@ -633,8 +633,14 @@ void TSortLookupItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite
 {
     TLookupItem::LoadFromXMLNode(element, overwrite);
     if (mSortName.isEmpty()) {
-        mSortName = ChildText(element, QStringLiteral("sortname"));
-        NamesChanged();
+        // The export writes the sort name the value sorts by, its display
+        // name when it has none: that one is not taken, so a value read back
+        // stays as it was (and the items using it unchanged).
+        const QString sortName = ChildText(element, QStringLiteral("sortname"));
+        if (!sortName.isEmpty() && sortName != GetSortName()) {
+            mSortName = sortName;
+            NamesChanged();
+        }
     }
 }
 

@@ -139,13 +139,7 @@ namespace {
 // characters at either end dropped.
 QStringView TrimmedName(QStringView name)
 {
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && name[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && name[end - 1].unicode() <= u' ')
-        --end;
-    return name.sliced(begin, end - begin);
+    return TrimmedBlanksView(name);
 }
 
 char16_t LowerAscii(char16_t c)
@@ -167,14 +161,7 @@ std::uint64_t NormalizedNameHash(QStringView name)
 // Whether two names normalise alike.
 bool SameNormalizedName(QStringView a, QStringView b)
 {
-    a = TrimmedName(a);
-    b = TrimmedName(b);
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i].unicode()) != LowerAscii(b[i].unicode()))
-            return false;
-    return true;
+    return SameTextTrimmedView(a, b);
 }
 
 bool NormalizesEmpty(QStringView name)

@@ -23,6 +23,12 @@ TModifyBatch::~TModifyBatch()
         PostToMainForm(WM_UPDATECLOUDSYNCSTATUS);
 }
 
+TModifyBatch::TModifyBatch(TSearchText searchText, const TModifyBatch& timeOf)
+    : mOuter(gCurrentBatch), mNow(timeOf.mNow), mSearchText(searchText)
+{
+    gCurrentBatch = this;
+}
+
 TModifyBatch* TModifyBatch::Current()
 {
     return gCurrentBatch;

@@ -13,6 +13,10 @@ class TModifyBatch {
 public:
     enum class TSearchText { Rebuild, Unchanged };
     explicit TModifyBatch(TSearchText searchText = TSearchText::Rebuild);
+    // A batch inside another with the outer one's time stamp: a job that
+    // marks some of its items without building their search texts (items
+    // that build them on first use) and others with.
+    TModifyBatch(TSearchText searchText, const TModifyBatch& timeOf);
     ~TModifyBatch();
     TModifyBatch(const TModifyBatch&) = delete;
     TModifyBatch& operator=(const TModifyBatch&) = delete;

@@ -21,6 +21,14 @@
 #include <stdexcept>
 
 namespace {
+// A comic the import brought: changed at the run's time stamp, its search
+// text left to its first use (not built and kept for every comic at once).
+void MarkImported(TDataItem& item, const TModifyBatch& run)
+{
+    TModifyBatch searchTextLater(TModifyBatch::TSearchText::Unchanged, run);
+    item.MarkDirtyAndModify();
+}
+
 // Publishes the images folder to the data model while items load, and
 // clears it however the load ends.
 struct TImagesFolderScope {
@@ -50,6 +58,10 @@ namespace {
 // at a time, so a file of any size is read in little memory. A document
 // type declaration is refused (entities are never expanded).
 class TItemsReader {
+    // No network; the layout between elements is left out (a text of blanks
+    // alone inside an element stays) and small texts are kept in their nodes.
+    static constexpr int kReadOptions = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT;
+
 public:
     TItemsReader(const QString& fileName, const QString& itemTag)
         : mListTag((itemTag + QStringLiteral("list")).toUtf8()), mItemTag(itemTag.toUtf8())
@@ -59,7 +71,7 @@ public:
         mFile.setFileName(fileName);
         if (mFile.open(QIODevice::ReadOnly))
             mReader = xmlReaderForIO(&TItemsReader::ReadFile, &TItemsReader::CloseFile, this,
-                                     QFile::encodeName(fileName).constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+                                     QFile::encodeName(fileName).constData(), nullptr, kReadOptions);
         if (!mReader) {
             mError = QStringLiteral("the file cannot be read");
             return;
@@ -100,6 +112,8 @@ public:
     }
     const QString& Error() const { return mError; }
     bool FoundList() const { return mListDepth >= 0 || mListDone; }
+    // How far into the file the parser has read, for the progress.
+    qint64 BytesRead() const { return mFile.pos(); }
 
 private:
     static int ReadFile(void* self, char* buffer, int size)
@@ -180,41 +194,28 @@ private:
 
 } // namespace
 
-bool TImportXML::ReadItems(std::vector<std::unique_ptr<TDataItem>>&, std::vector<int>&)
+bool TImportXML::CheckFile()
 {
-    // The first pass only reads: a damaged file is found before anything changes.
     SetMessage(OutputText(QStringLiteral("strLoadXML"), QStringLiteral("Loading XML file...")));
-    const QFileInfo info(mDataFileName);
-    if (info.size() > kMaxFileBytes) {
-        mError = QStringLiteral("the file is too large to import");
-        return false;
-    }
-    // Opened for reading only: a read-only file or one another program has
-    // open imports as well.
+    // Any size: the file is streamed, one item in memory at a time. Opened
+    // for reading only: a read-only file or one another program has open
+    // imports as well.
     QFile file(mDataFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         mError = file.errorString();
         return false;
     }
-    file.close();
-    TItemsReader reader(mDataFileName, mRoot->getXMLItemTag());
-    int count = 0;
-    while (reader.NextItem())
-        ++count;
-    reader.ReadToEnd();
-    if (!reader.Error().isEmpty()) {
-        mError = reader.Error();
-        return false;
-    }
-    mItemCount = count;
     return true;
 }
 
-void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std::vector<int>&)
+void TImportXML::MergeItems()
 {
     TMainDataList* list = mRoot->ItemList();
     SetMessage(OutputText(QStringLiteral("strImportingItems"), QStringLiteral("Importing items...")));
-    SetMaxValue(std::max(1, mItemCount - 1));
+    // The file is read once: the progress follows the bytes read, in steps
+    // of a thousandth.
+    const qint64 fileBytes = std::max<qint64>(1, QFileInfo(mDataFileName).size());
+    SetMaxValue(kProgressSteps);
     // One index of the online hashes for the whole run, not a walk of the
     // collection per element.
     QHash<QString, TDataItem*> byHash;
@@ -240,8 +241,9 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
         // the ones this run made.
         TRootItem::TLookupChangeHold lookupChanges(*mRoot);
         TImagesFolderScope folder(mImagesFolder);
-        int index = 0;
-        for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem(), ++index) {
+        for (TXmlElement element = reader.NextItem(); element && !Stopped(); element = reader.NextItem()) {
+            // The item is only read: its names are looked up in a table.
+            const TXmlNamesIndexScope names(element);
             std::unique_ptr<TDataItem> owned = mRoot->CreateDataItem(mRoot, mRoot);
             TDataItem* item = owned.get();
             item->SetDefaults();
@@ -260,7 +262,7 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                 if (!hash.isEmpty())
                     byHash.insert(hash, item);
                 changes.push_back({item, nullptr});
-                item->MarkDirtyAndModify();
+                MarkImported(*item, batch);
                 lookupChanges.Exclude(item);
             } else if (!item->IsEqual(existing)) {
                 item->SetRawID(existing->GetID());
@@ -269,12 +271,16 @@ void TImportXML::MergeItems(std::vector<std::unique_ptr<TDataItem>>&, const std:
                 mReplaced.push_back(list->Extract(existing));
                 byHash.insert(hash, item);
                 changes.push_back({item, existing});
-                item->MarkDirtyAndModify();
+                MarkImported(*item, batch);
                 lookupChanges.Exclude(item);
             }
             ++mNrAdded;
-            UpdateProgressBar(index);
+            UpdateProgressBar(int(std::min<qint64>(kProgressSteps, reader.BytesRead() * kProgressSteps / fileBytes)));
         }
+        // A damaged end of the file undoes the run as well (unless cancelled:
+        // then the items read so far stay).
+        if (!Stopped())
+            reader.ReadToEnd();
         if (!reader.Error().isEmpty())
             throw std::runtime_error(reader.Error().toStdString());
     } catch (const std::exception& e) {
@@ -306,10 +312,8 @@ bool TImportXML::DoImport()
     mError.clear();
     {
         TProcessRun run(*this);
-        std::vector<std::unique_ptr<TDataItem>> items;
-        std::vector<int> positions;
-        if (ReadItems(items, positions) && mError.isEmpty())
-            MergeItems(items, positions);
+        if (CheckFile())
+            MergeItems();
     }
     if (!mError.isEmpty()) {
         LogMessage(QStringLiteral("error opening import file"), false, 1, CurrentLogLevel());

@@ -2,9 +2,9 @@
 // Reads an items XML file (what the XML export writes) into the open
 // collection: every item element becomes a new item, replaces the item with
 // the same online hash when they differ, or changes nothing when they are
-// equal. The file is read twice, one item element in memory at a time: the
-// first pass finds a damaged file before anything changes, the second merges;
-// an item that cannot be read then undoes the run, so nothing changes.
+// equal. The file is read once, one item element in memory at a time; a
+// damaged file or an item that cannot be read undoes the run, so nothing
+// changes.
 #include "services/fProcess.h"
 
 #include <QString>
@@ -37,13 +37,10 @@ public:
     // window's lists may still refer to them until it has rebuilt them.
     std::vector<std::unique_ptr<TDataItem>> mReplaced;
 
-    // The largest file read (the document is parsed in memory).
-    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-
 private:
-    bool ReadItems(std::vector<std::unique_ptr<TDataItem>>& items, std::vector<int>& positions);
-    void MergeItems(std::vector<std::unique_ptr<TDataItem>>& items, const std::vector<int>& positions);
+    bool CheckFile();
+    void MergeItems();
 
+    static constexpr int kProgressSteps = 1000;
     TRootItem* mRoot;
-    int mItemCount = 0;
 };

@@ -213,11 +213,37 @@ int LastPosText(const QString& part, const QString& text)
     return static_cast<int>(text.lastIndexOf(part, -1, Qt::CaseInsensitive)) + 1;
 }
 
+QStringView TrimmedBlanksView(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size() - 1;
+    while (first <= last && text[first].unicode() <= 32)
+        ++first;
+    while (last >= first && text[last].unicode() <= 32)
+        --last;
+    return text.sliced(first, last - first + 1);
+}
+
+bool SameTextTrimmedView(QStringView a, QStringView b)
+{
+    // Called for every candidate of a list scan: without allocating.
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    a = TrimmedBlanksView(a);
+    b = TrimmedBlanksView(b);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (lower(a[i].unicode()) != lower(b[i].unicode()))
+            return false;
+    return true;
+}
+
 bool SameTextTrimmed(const QString& a, const QString& b, int length)
 {
-    const QString left = length > 0 ? a.left(length) : a;
-    const QString right = length > 0 ? b.left(length) : b;
-    return LowerAsciiLetters(TrimBlanks(left)) == LowerAsciiLetters(TrimBlanks(right));
+    const auto cut = [length](const QString& text) {
+        return length > 0 && text.size() > length ? QStringView(text).first(length) : QStringView(text);
+    };
+    return SameTextTrimmedView(cut(a), cut(b));
 }
 
 int CompareInt(qint64 a, qint64 b)

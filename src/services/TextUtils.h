@@ -56,6 +56,10 @@ int LastPosText(const QString& part, const QString& text);
 // Equal after trimming and lower-casing A-Z; length > 0 compares only the
 // first length characters (cut before trimming).
 bool SameTextTrimmed(const QString& a, const QString& b, int length = 0);
+// The same on views, without copying either text.
+bool SameTextTrimmedView(QStringView a, QStringView b);
+// The text without blanks and control characters at either end, as a view.
+QStringView TrimmedBlanksView(QStringView text);
 int CompareInt(qint64 a, qint64 b);
 int CompareFloat(double a, double b);
 // Case-insensitive comparison in the user's locale, digit runs by value.

@@ -564,3 +564,54 @@ TEST_F(DataItemRecordTest, AWaitingBlobGivesItsValuesSearchTextsAsTheReadValuesD
         EXPECT_EQ(item->UserValues().Count(), static_cast<int>(row.values.size()));
     }
 }
+
+// An import compares every comic of its file with the collection's: values
+// still in their blob are compared as its text, so that an equal item stays
+// packed; a blob in another order than the comparison's, or other values,
+// are read and compared value by value.
+TEST_F(DataItemRecordTest, AWaitingBlobIsComparedWithTheValuesOfAnotherItem)
+{
+    // The fields in this order; the comparison puts values in field order.
+    auto fields = NewItem();
+    AddValue(*fields, QStringLiteral("Signed by"), QStringLiteral("string"), QStringLiteral("x"));
+    AddValue(*fields, QStringLiteral("Copies"), QStringLiteral("integer"), QStringLiteral("1"));
+    const auto withValues = [&](std::initializer_list<std::pair<const char*, const char*>> values) {
+        auto item = NewItem();
+        for (const auto& [label, text] : values)
+            AddValue(*item, QString::fromUtf8(label),
+                     QString::fromUtf8(label) == QLatin1String("Copies") ? QStringLiteral("integer")
+                                                                         : QStringLiteral("string"),
+                     QString::fromUtf8(text));
+        return item;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<TDataItem> stored;
+        std::unique_ptr<TDataItem> other;
+        bool equal;
+        bool staysPacked;
+    } cases[] = {
+        {"the same values", withValues({{"Signed by", "Ann"}, {"Copies", "3"}}),
+         withValues({{"Signed by", "Ann"}, {"Copies", "3"}}), true, true},
+        {"the same values added in another order", withValues({{"Signed by", "Ann"}, {"Copies", "3"}}),
+         withValues({{"Copies", "3"}, {"Signed by", "Ann"}}), true, true},
+        {"a blob out of field order", withValues({{"Copies", "3"}, {"Signed by", "Ann"}}),
+         withValues({{"Signed by", "Ann"}, {"Copies", "3"}}), true, false},
+        {"another text", withValues({{"Signed by", "Ann"}, {"Copies", "3"}}),
+         withValues({{"Signed by", "Anna"}, {"Copies", "3"}}), false, false},
+        {"a value fewer", withValues({{"Signed by", "Ann"}, {"Copies", "3"}}), withValues({{"Signed by", "Ann"}}),
+         false, false},
+        {"none against some", withValues({{"Signed by", "Ann"}}), NewItem(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool waitingAsked : {true, false}) {
+            auto loaded = RoundTrip(*c.stored);
+            ASSERT_TRUE(loaded->UserValuesWaitingToBeRead());
+            const bool equal = waitingAsked ? loaded->IsEqual(c.other.get()) : c.other->IsEqual(loaded.get());
+            EXPECT_EQ(equal, c.equal) << (waitingAsked ? "asked of the packed item" : "asked of the other");
+            if (c.staysPacked)
+                EXPECT_TRUE(loaded->UserValuesWaitingToBeRead());
+        }
+    }
+}

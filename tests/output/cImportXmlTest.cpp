@@ -259,6 +259,28 @@ std::string ComicDifferences(TRootItem& was, TDataItem& wasItem, TRootItem& now,
     return out;
 }
 
+// Every comic of the collection written to the items XML file.
+QString ExportAll(TRootItem& root, const QString& path)
+{
+    TDataRefList all(nullptr, nullptr);
+    for (TDataItem* item : *root.ItemList())
+        all.Add(item);
+    TXmlProcess process(nullptr, &root);
+    process.mList = &all;
+    process.WriteItemsXmlFile(path, -1, -1);
+    return path;
+}
+
+// The file imported into the collection, the import kept for its counts.
+std::unique_ptr<TImportXML> ImportedInto(TRootItem& root, const QString& path)
+{
+    auto import = std::make_unique<TImportXML>(nullptr, &root);
+    import->mDataFileName = path;
+    import->mQuiet = true;
+    import->DoImport();
+    return import;
+}
+
 } // namespace
 
 TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
@@ -286,22 +308,12 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
     }
     std::unique_ptr<TComicRoot> root = NewComicRoot();
     AddGeneratedComics(*root, records, 23);
-    TDataRefList all(nullptr, nullptr);
-    for (TDataItem* item : *root->ItemList())
-        all.Add(item);
-    const QString path = folder.filePath(QStringLiteral("all.xml"));
-    {
-        TXmlProcess process(nullptr, root.get());
-        process.mList = &all;
-        process.WriteItemsXmlFile(path, -1, -1);
-    }
+    const QString path = ExportAll(*root, folder.filePath(QStringLiteral("all.xml")));
     std::unique_ptr<TComicRoot> back = NewComicRoot();
-    TImportXML import(nullptr, back.get());
-    import.mDataFileName = path;
-    import.mQuiet = true;
     SetCurrentRoot(back.get());
-    ASSERT_TRUE(import.DoImport()) << import.mError.toStdString();
-    EXPECT_EQ(import.mNrAdded, kCount);
+    const auto import = ImportedInto(*back, path);
+    ASSERT_EQ(import->mError.toStdString(), "");
+    EXPECT_EQ(import->mNrAdded, kCount);
     ASSERT_EQ(back->ItemList()->Count(), kCount);
     int loans = 0;
     for (int i = 0; i < kCount; ++i) {
@@ -315,12 +327,93 @@ TEST(XmlImport, AnExportComesBackWholeIntoAnEmptyCollectionWithAwkwardTexts)
     // The same file once more: every comic is equal to its copy, so nothing
     // changes, and no second loan is made.
     const int loansBefore = back->LoanList().Count();
-    TImportXML again(nullptr, back.get());
-    again.mDataFileName = path;
-    again.mQuiet = true;
-    again.DoImport();
-    EXPECT_EQ(again.mError.toStdString(), "");
+    EXPECT_EQ(ImportedInto(*back, path)->mError.toStdString(), "");
     EXPECT_EQ(back->ItemList()->Count(), kCount);
     EXPECT_EQ(back->LoanList().Count(), loansBefore);
+    SetCurrentRoot(nullptr);
+}
+
+// Generated comics carry every field, among them custom labels the label
+// list does not know: an export read back into its own collection finds
+// every comic there and equal (every field compared), and an empty
+// collection gets the labels and blank notes too.
+TEST(XmlImport, AnExportReadBackFindsItsComicsEqual)
+{
+    TGeneratorSession session;
+    TMessages messages;
+    QTemporaryDir folder;
+    constexpr int kCount = 120;
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    std::vector<TGeneratedComic> records = GenerateComicRecords(kCount, 41);
+    for (int i = 0; i < kCount; i += 10) {
+        records[static_cast<std::size_t>(i)].customLabel = QStringLiteral("custom-%1").arg(i);
+        // Blanks alone, which a reader that drops the layout between
+        // elements must keep.
+        records[static_cast<std::size_t>(i + 1)].notes = QStringLiteral("  \t\r\n ");
+    }
+    AddGeneratedComics(*root, records, 41);
+    const QString path = ExportAll(*root, folder.filePath(QStringLiteral("all.xml")));
+    const std::vector<TDataItem*> before = Items(*root);
+    // Nothing changes, not even a change time: the pick-list values the
+    // file names are the collection's own, sort names and all.
+    std::vector<std::pair<bool, TDateTime>> stamps;
+    for (TDataItem* item : before) {
+        item->SetDirty(false);
+        stamps.emplace_back(item->Dirty(), item->LastModified());
+    }
+    SetCurrentRoot(root.get());
+    const auto same = ImportedInto(*root, path);
+    EXPECT_EQ(same->mError.toStdString(), "");
+    EXPECT_EQ(same->mNrAdded, kCount);
+    EXPECT_EQ(same->mReplaced.size(), 0u) << "every comic is found equal";
+    EXPECT_EQ(Items(*root), before);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(std::make_pair(before[i]->Dirty(), before[i]->LastModified()), stamps[i]) << "comic " << i;
+
+    std::unique_ptr<TComicRoot> back = NewComicRoot();
+    SetCurrentRoot(back.get());
+    EXPECT_EQ(ImportedInto(*back, path)->mError.toStdString(), "");
+    ASSERT_EQ(back->ItemList()->Count(), kCount);
+    // The field's text goes through the label list, which knows none of
+    // these: the identifier itself must come back.
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(i))->CustomLabel(),
+                  static_cast<TComic*>(root->ItemList()->getItem(i))->CustomLabel())
+            << "comic " << i;
+    EXPECT_EQ(static_cast<TComic*>(back->ItemList()->getItem(1))->MainSection()->Notes(), QStringLiteral("  \t\r\n "));
+    SetCurrentRoot(nullptr);
+}
+
+// The file is read once: a file damaged past its first comics undoes what
+// those brought, their new pick-list values and loans too.
+TEST(XmlImport, AFileDamagedAfterItsFirstComicsLeavesNothingOfThem)
+{
+    TGeneratorSession session;
+    TMessages messages;
+    QTemporaryDir folder;
+    std::unique_ptr<TComicRoot> source = NewComicRoot();
+    AddGeneratedComics(*source, GenerateComicRecords(40, 7), 7);
+    const QByteArray whole = Read(ExportAll(*source, folder.filePath(QStringLiteral("all.xml"))));
+    const QString path = folder.filePath(QStringLiteral("cut.xml"));
+    WriteText(path, whole.left(whole.lastIndexOf("<comic>") - 1));
+
+    std::unique_ptr<TComicRoot> root = NewComicRoot();
+    AddGeneratedComics(*root, GenerateComicRecords(3, 99), 99);
+    SetCurrentRoot(root.get());
+    const std::vector<TDataItem*> before = Items(*root);
+    // Counted once first: a count makes the values of computed lists
+    // (ratings, letters) that the collection's own comics use.
+    root->RemoveUnusedLookupItems(root->ItemList(), nullptr);
+    std::vector<const TDataItem*> valuesBefore = root->LookupValues();
+    const int loansBefore = root->LoanList().Count();
+    const auto import = ImportedInto(*root, path);
+    EXPECT_TRUE(import->mError.contains(QStringLiteral("cut.xml"))) << import->mError.toStdString();
+    EXPECT_EQ(import->mNrAdded, 0);
+    EXPECT_EQ(Items(*root), before);
+    std::vector<const TDataItem*> valuesAfter = root->LookupValues();
+    std::sort(valuesBefore.begin(), valuesBefore.end());
+    std::sort(valuesAfter.begin(), valuesAfter.end());
+    EXPECT_EQ(valuesAfter, valuesBefore) << "no pick-list value of the comics read is left";
+    EXPECT_EQ(root->LoanList().Count(), loansBefore);
     SetCurrentRoot(nullptr);
 }

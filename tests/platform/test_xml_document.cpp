@@ -51,6 +51,68 @@ TEST(XmlDocumentTest, ChildIterationAndDescendantSearch)
     EXPECT_TRUE(r.Parent().isNull());
 }
 
+// Names are matched whole, whatever their script: a name that begins or
+// ends another is a different name.
+TEST(XmlDocumentTest, ElementNamesMatchWholeInAnyScript)
+{
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><titlesort>1</titlesort><tit>2</tit><title>3</title>"
+        "<t\xC3\xADtulo>4</t\xC3\xADtulo><t\xC3\xADt>5</t\xC3\xADt><x><deep\xCE\xB4>6</deep\xCE\xB4></x></r>")));
+    const TXmlElement r = doc.DocumentElement();
+    const struct {
+        QString tag;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("title"), QStringLiteral("3")},     {QStringLiteral("tit"), QStringLiteral("2")},
+        {QStringLiteral("titlesort"), QStringLiteral("1")}, {QStringLiteral("titles"), QString()},
+        {QStringLiteral("t"), QString()},                   {QString::fromUtf8("t\xC3\xADtulo"), QStringLiteral("4")},
+        {QString::fromUtf8("t\xC3\xADt"), QStringLiteral("5")}, {QString::fromUtf8("t\xC3\xAD"), QString()},
+        {QString::fromUtf8("deep\xCE\xB4"), QStringLiteral("6")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(r.FindElement(c.tag, false).Text(), c.text) << c.tag.toStdString();
+        EXPECT_EQ(r.ElementsByTagName(c.tag).size(), c.text.isEmpty() ? 0u : 1u) << c.tag.toStdString();
+    }
+    EXPECT_TRUE(r.FirstChildElement(QString::fromUtf8("deep\xCE\xB4")).isNull()) << "not a direct child";
+}
+
+// An element's names from a table answer as the walks do: the first in
+// document order at any depth (a deep one before a later direct child), the
+// first direct child, nothing for an absent name; other elements are
+// walked as before.
+TEST(XmlDocumentTest, AnIndexOfNamesAnswersAsTheWalks)
+{
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFromString(QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a><b>deep b</b><c>1</c></a><b>direct b</b>"
+        "<c>2</c><d><e><f>f</f></e></d><t\xC3\xADtulo>x</t\xC3\xADtulo><c>3</c></r>")));
+    const TXmlElement r = doc.DocumentElement();
+    const TXmlElement a = r.FirstChildElement(QStringLiteral("a"));
+    const QString tags[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("r"),
+                            QString::fromUtf8("t\xC3\xADtulo"), QString()};
+    struct TFound {
+        TXmlElement deep, direct, inA;
+        bool operator==(const TFound&) const = default;
+    };
+    const auto find = [&](const QString& tag) {
+        return TFound{r.FindElement(tag, false), r.FirstChildElement(tag), a.FindElement(tag, false)};
+    };
+    std::vector<TFound> walked;
+    for (const QString& tag : tags)
+        walked.push_back(find(tag));
+    EXPECT_EQ(walked[1].deep.Text(), QStringLiteral("deep b"));
+    EXPECT_EQ(walked[1].direct.Text(), QStringLiteral("direct b"));
+    {
+        const TXmlNamesIndexScope index(r);
+        for (std::size_t i = 0; i < std::size(tags); ++i)
+            EXPECT_TRUE(find(tags[i]) == walked[i]) << tags[i].toStdString();
+    }
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        EXPECT_TRUE(find(tags[i]) == walked[i]) << "after: " << tags[i].toStdString();
+}
+
 TEST(XmlDocumentTest, NullElementsAnswerEmpty)
 {
     TXmlElement none;

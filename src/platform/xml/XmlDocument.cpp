@@ -3,6 +3,9 @@
 #include "platform/xml/XmlArena.h"
 
 #include <QFile>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -29,14 +32,46 @@ QString TakeX(xmlChar* text)
     return result;
 }
 
-bool IsElement(const xmlNode* node, const QByteArray& tag)
+// An element name to look for, compared with a node's UTF-8 name without
+// converting the tag: readers look up dozens of names in every item.
+class TTagName {
+public:
+    explicit TTagName(const QString& tag) : mTag(tag)
+    {
+        for (const QChar c : tag)
+            if (c.unicode() >= 0x80 || c.unicode() == 0) {
+                mUtf8 = tag.toUtf8();
+                mAscii = false;
+                break;
+            }
+    }
+    bool Matches(const xmlChar* name) const
+    {
+        if (!mAscii)
+            return xmlStrcmp(name, X(mUtf8)) == 0;
+        const QChar* tag = mTag.constData();
+        const qsizetype size = mTag.size();
+        for (qsizetype i = 0; i < size; ++i)
+            if (name[i] != tag[i].unicode())
+                return false; // also at the end of a shorter name
+        return name[size] == 0;
+    }
+    bool MatchesAny() const { return mTag.isEmpty(); }
+
+private:
+    const QString& mTag;
+    QByteArray mUtf8;
+    bool mAscii = true;
+};
+
+bool IsElement(const xmlNode* node, const TTagName& tag)
 {
     if (!node || node->type != XML_ELEMENT_NODE)
         return false;
-    return tag.isEmpty() || xmlStrcmp(node->name, X(tag)) == 0;
+    return tag.MatchesAny() || tag.Matches(node->name);
 }
 
-void CollectDescendants(xmlNode* parent, const QByteArray& tag, std::vector<TXmlElement>& found)
+void CollectDescendants(xmlNode* parent, const TTagName& tag, std::vector<TXmlElement>& found)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
@@ -47,7 +82,7 @@ void CollectDescendants(xmlNode* parent, const QByteArray& tag, std::vector<TXml
     }
 }
 
-xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
+xmlNode* FindDescendant(xmlNode* parent, const TTagName& tag)
 {
     for (xmlNode* child = parent->children; child; child = child->next) {
         if (child->type != XML_ELEMENT_NODE)
@@ -59,6 +94,118 @@ xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
     }
     return nullptr;
 }
+
+// The first direct child and the first descendant of one element by name,
+// made in one walk of its subtree (see TXmlNamesIndexScope): a reader that
+// asks an item for dozens of names, most of them absent, would walk the
+// whole item for each. One table a thread, reused from item to item.
+class TNamesIndex {
+public:
+    void Build(xmlNode* root)
+    {
+        mRoot = root;
+        mUsed = 0;
+        std::fill(mSlots.begin(), mSlots.end(), TSlot{});
+        for (xmlNode* child = root->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE) {
+                TSlot& slot = Slot(child->name);
+                if (!slot.child)
+                    slot.child = child;
+            }
+        AddDescendants(root);
+    }
+    void Clear() { mRoot = nullptr; }
+    bool Indexes(const xmlNode* node) const { return node && node == mRoot; }
+    // Null for an absent name; false when the tag cannot be looked up here
+    // (not ASCII, or too long).
+    bool Find(const QString& tag, bool directChild, xmlNode*& found) const
+    {
+        char bytes[128];
+        if (tag.isEmpty() || tag.size() >= qsizetype(sizeof bytes))
+            return false;
+        for (qsizetype i = 0; i < tag.size(); ++i) {
+            const char16_t c = tag[i].unicode();
+            if (c == 0 || c >= 0x80)
+                return false;
+            bytes[i] = char(c);
+        }
+        const std::string_view name(bytes, std::size_t(tag.size()));
+        const TSlot* slot = Lookup(name);
+        found = slot ? (directChild ? slot->child : slot->first) : nullptr;
+        return true;
+    }
+
+private:
+    struct TSlot {
+        std::string_view name;
+        xmlNode* child = nullptr;
+        xmlNode* first = nullptr;
+    };
+    static std::size_t HashOf(std::string_view name)
+    {
+        std::size_t hash = 1469598103934665603ull;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return hash;
+    }
+    void AddDescendants(xmlNode* parent)
+    {
+        for (xmlNode* child = parent->children; child; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            TSlot& slot = Slot(child->name);
+            if (!slot.first)
+                slot.first = child; // document order: the first met is the first
+            AddDescendants(child);
+        }
+    }
+    TSlot& Slot(const xmlChar* rawName)
+    {
+        if (mSlots.empty() || (mUsed + 1) * 2 > mSlots.size())
+            Grow();
+        const std::string_view name(reinterpret_cast<const char*>(rawName));
+        std::size_t i = HashOf(name) & (mSlots.size() - 1);
+        while (mSlots[i].name.data() && mSlots[i].name != name)
+            i = (i + 1) & (mSlots.size() - 1);
+        if (!mSlots[i].name.data()) {
+            mSlots[i].name = name;
+            ++mUsed;
+        }
+        return mSlots[i];
+    }
+    const TSlot* Lookup(std::string_view name) const
+    {
+        if (mSlots.empty())
+            return nullptr;
+        std::size_t i = HashOf(name) & (mSlots.size() - 1);
+        while (mSlots[i].name.data()) {
+            if (mSlots[i].name == name)
+                return &mSlots[i];
+            i = (i + 1) & (mSlots.size() - 1);
+        }
+        return nullptr;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(mSlots);
+        mSlots.assign(std::max<std::size_t>(256, old.size() * 2), TSlot{});
+        mUsed = 0;
+        for (const TSlot& slot : old)
+            if (slot.name.data()) {
+                std::size_t i = HashOf(slot.name) & (mSlots.size() - 1);
+                while (mSlots[i].name.data())
+                    i = (i + 1) & (mSlots.size() - 1);
+                mSlots[i] = slot;
+                ++mUsed;
+            }
+    }
+
+    xmlNode* mRoot = nullptr;
+    std::vector<TSlot> mSlots;
+    std::size_t mUsed = 0;
+};
+
+thread_local TNamesIndex tNamesIndex;
 
 // libxml2 sets up its global state once, before any thread parses.
 void EnsureParserInitialised()
@@ -170,7 +317,14 @@ QString TXmlElement::TagName() const
 
 QString TXmlElement::Text() const
 {
-    return mNode ? TakeX(xmlNodeGetContent(mNode)) : QString();
+    if (!mNode)
+        return {};
+    // Most elements hold one text: read it in place, without the copy the
+    // library makes of a whole content.
+    const xmlNode* child = mNode->children;
+    if (child && !child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) && child->content)
+        return FromX(child->content);
+    return TakeX(xmlNodeGetContent(mNode));
 }
 
 bool TXmlElement::HasAttribute(const QString& name) const
@@ -238,7 +392,9 @@ TXmlElement TXmlElement::FirstChildElement(const QString& tag) const
 {
     if (!mNode)
         return {};
-    const QByteArray name = tag.toUtf8();
+    if (xmlNode* found = nullptr; tNamesIndex.Indexes(mNode) && tNamesIndex.Find(tag, true, found))
+        return TXmlElement(found);
+    const TTagName name(tag);
     for (xmlNode* child = mNode->children; child; child = child->next)
         if (IsElement(child, name))
             return TXmlElement(child);
@@ -249,7 +405,7 @@ TXmlElement TXmlElement::NextSiblingElement(const QString& tag) const
 {
     if (!mNode)
         return {};
-    const QByteArray name = tag.toUtf8();
+    const TTagName name(tag);
     for (xmlNode* sibling = mNode->next; sibling; sibling = sibling->next)
         if (IsElement(sibling, name))
             return TXmlElement(sibling);
@@ -261,7 +417,7 @@ std::vector<TXmlElement> TXmlElement::ChildElements(const QString& tag) const
     std::vector<TXmlElement> result;
     if (!mNode)
         return result;
-    const QByteArray name = tag.toUtf8();
+    const TTagName name(tag);
     for (xmlNode* child = mNode->children; child; child = child->next)
         if (IsElement(child, name))
             result.emplace_back(child);
@@ -272,7 +428,7 @@ std::vector<TXmlElement> TXmlElement::ElementsByTagName(const QString& tag) cons
 {
     std::vector<TXmlElement> result;
     if (mNode)
-        CollectDescendants(mNode, tag.toUtf8(), result);
+        CollectDescendants(mNode, TTagName(tag), result);
     return result;
 }
 
@@ -282,7 +438,20 @@ TXmlElement TXmlElement::FindElement(const QString& tag, bool directChildrenOnly
         return {};
     if (directChildrenOnly)
         return FirstChildElement(tag);
-    return TXmlElement(FindDescendant(mNode, tag.toUtf8()));
+    if (xmlNode* found = nullptr; tNamesIndex.Indexes(mNode) && tNamesIndex.Find(tag, false, found))
+        return TXmlElement(found);
+    return TXmlElement(FindDescendant(mNode, TTagName(tag)));
+}
+
+TXmlNamesIndexScope::TXmlNamesIndexScope(const TXmlElement& element)
+{
+    if (element.node())
+        tNamesIndex.Build(element.node());
+}
+
+TXmlNamesIndexScope::~TXmlNamesIndexScope()
+{
+    tNamesIndex.Clear();
 }
 
 // --- TXmlDocument ---

@@ -55,6 +55,18 @@ private:
     _xmlNode* mNode = nullptr;
 };
 
+// While one is alive, the element's direct children and descendants are
+// found by name from a table made once (on this thread, for that element
+// only): for an element a reader asks for many names. The subtree must not
+// change meanwhile.
+class TXmlNamesIndexScope {
+public:
+    explicit TXmlNamesIndexScope(const TXmlElement& element);
+    ~TXmlNamesIndexScope();
+    TXmlNamesIndexScope(const TXmlNamesIndexScope&) = delete;
+    TXmlNamesIndexScope& operator=(const TXmlNamesIndexScope&) = delete;
+};
+
 class TXmlDocument {
 public:
     TXmlDocument();
