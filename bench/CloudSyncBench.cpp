@@ -8,6 +8,8 @@
 // ratio of the largest to the smallest and the goal.
 //
 // Usage: bench_cloud_sync FILE [FILE...]   (e.g. 20,000, 30,000 and 100,000 comics)
+//        IK_BENCH_CHANGE_ROUNDS=N   rounds of the small syncs (the median is
+//                                   printed; 5 unless set)
 #include "BenchTiming.h"
 #include "ComicGenerator.h"
 #include "comic/cComic.h"
@@ -21,8 +23,10 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,8 @@ double ThreadCpuMs()
 struct TRun {
     double wallMs = 0;
     double cpuMs = 0;
+    // Of cpuMs, the sync's own whole-file saves.
+    double saveCpuMs = 0;
 };
 
 struct TFigures {
@@ -63,15 +69,15 @@ TRun SyncOnce(TRootItem& root, const QString& machineGuid, QString& guidAfter)
     bool choice = false;
     if (process.Synchronize(choice, false) != stOK || choice || !process.SyncChanges(-1, -1))
         std::fprintf(stderr, "the sync failed: %s\n", qPrintable(process.LastErrorStr()));
-    TRun run{Ms(timer), ThreadCpuMs() - cpu};
+    TRun run{Ms(timer), ThreadCpuMs() - cpu, process.mSaveCpuMs};
     guidAfter = Prefs->CloudSyncDBGuid();
     return run;
 }
 
 void Print(const char* what, const TRun& run, int comics)
 {
-    std::printf("  %-30s wall %9.0f ms   cpu %9.0f ms   %7.3f ms cpu per comic\n", what, run.wallMs, run.cpuMs,
-                comics > 0 ? run.cpuMs / comics : 0.0);
+    std::printf("  %-30s wall %9.0f ms   cpu %9.0f ms   %7.3f ms cpu per comic   (its saves %.0f ms)\n", what,
+                run.wallMs, run.cpuMs, comics > 0 ? run.cpuMs / comics : 0.0, run.saveCpuMs);
 }
 
 bool RunFile(const QString& fileName, TFigures& figures)
@@ -133,17 +139,32 @@ bool RunFile(const QString& fileName, TFigures& figures)
     figures.download = SyncOnce(*b, QString(), guidB);
     Print("first download", figures.download, count);
 
+    // Small syncs take a fraction of a second: the median of a few rounds,
+    // each with changes of its own.
     const int changes = std::min(100, count);
-    SetCurrentRoot(a.get());
-    for (int i = 0; i < changes; ++i) {
-        auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i * (count / changes)));
-        comic->MainComicSection()->SetNotes(QStringLiteral("changed %1").arg(i));
-        comic->SetDirty(true);
+    const int rounds = std::max(1, qEnvironmentVariableIsSet("IK_BENCH_CHANGE_ROUNDS")
+                                    ? qEnvironmentVariableIntValue("IK_BENCH_CHANGE_ROUNDS")
+                                    : 5);
+    std::vector<TRun> ups;
+    std::vector<TRun> downs;
+    for (int round = 0; round < rounds; ++round) {
+        SetCurrentRoot(a.get());
+        for (int i = 0; i < changes; ++i) {
+            auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i * (count / changes) + round % (count / changes)));
+            comic->MainComicSection()->SetNotes(QStringLiteral("changed %1 in round %2").arg(i).arg(round));
+            comic->SetDirty(true);
+        }
+        ups.push_back(SyncOnce(*a, guidA, guidA));
+        downs.push_back(SyncOnce(*b, guidB, guidB));
     }
-    figures.changesUp = SyncOnce(*a, guidA, guidA);
-    Print("100 changes up", figures.changesUp, changes);
-    figures.changesDown = SyncOnce(*b, guidB, guidB);
-    Print("100 changes down", figures.changesDown, changes);
+    const auto median = [](std::vector<TRun> runs) {
+        std::sort(runs.begin(), runs.end(), [](const TRun& x, const TRun& y) { return x.cpuMs < y.cpuMs; });
+        return runs[runs.size() / 2];
+    };
+    figures.changesUp = median(ups);
+    Print("100 changes up (median)", figures.changesUp, changes);
+    figures.changesDown = median(downs);
+    Print("100 changes down (median)", figures.changesDown, changes);
     figures.inStep = SyncOnce(*b, guidB, guidB);
     Print("in step: state only", figures.inStep, 1);
     std::printf("  first download against the load: x%.2f; 100 changes up, down against the save: x%.2f, x%.2f\n",
@@ -196,10 +217,10 @@ int main(int argc, char** argv)
         Verdict("  100 changes down", small.changesDown.cpuMs, large.changesDown.cpuMs, 1.5);
         // A sync that changed anything ends with a save of the whole file.
         Verdict("  save of the file (floor)", small.save.cpuMs, large.save.cpuMs, double(large.comics) / small.comics);
-        Verdict("  100 changes up beyond one save", small.changesUp.cpuMs - small.save.cpuMs,
-                large.changesUp.cpuMs - large.save.cpuMs, 1.5);
-        Verdict("  100 changes down beyond one save", small.changesDown.cpuMs - small.save.cpuMs,
-                large.changesDown.cpuMs - large.save.cpuMs, 1.5);
+        Verdict("  100 changes up beyond its own saves", small.changesUp.cpuMs - small.changesUp.saveCpuMs,
+                large.changesUp.cpuMs - large.changesUp.saveCpuMs, 1.5);
+        Verdict("  100 changes down beyond its own saves", small.changesDown.cpuMs - small.changesDown.saveCpuMs,
+                large.changesDown.cpuMs - large.changesDown.saveCpuMs, 1.5);
     }
     std::printf("load average at end: %.2f\n", LoadAverage());
     return 0;
