@@ -1,7 +1,8 @@
 // The cloud sync of collection files (from ikvgen) opened as a person opens
 // them, against our fake cloud on the loopback: the first upload of the
 // collection, the first download into an empty one, and an incremental sync
-// of 100 changes each way. Each figure is the processor time of the program's
+// of 100 changes each way (as the dialog runs it, and as the automatic sync
+// does from a thread of its own). Each figure is the processor time of the program's
 // own thread (the fake answers on its own threads, and is told not to
 // compress its replies), beside the floor of the same run: the load of the
 // same file. Given files of several sizes (smallest first), it prints the
@@ -22,10 +23,12 @@
 #include "sync/cComicCloudSync.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,6 +55,8 @@ struct TFigures {
     TRun download;
     TRun changesUp;
     TRun changesDown;
+    TRun autoUp;
+    TRun autoDown;
     TRun inStep;
 };
 
@@ -70,6 +75,42 @@ TRun SyncOnce(TRootItem& root, const QString& machineGuid, QString& guidAfter)
     if (process.Synchronize(choice, false) != stOK || choice || !process.SyncChanges(-1, -1))
         std::fprintf(stderr, "the sync failed: %s\n", qPrintable(process.LastErrorStr()));
     TRun run{Ms(timer), ThreadCpuMs() - cpu, process.mSaveCpuMs};
+    guidAfter = Prefs->CloudSyncDBGuid();
+    return run;
+}
+
+// The same sync as the automatic sync runs it: on a thread of its own, in
+// its chunks (10 down, 1 up), with the collection's part handed over to this
+// (the graphical) thread. The processor time is of both threads.
+TRun SyncFromWorker(TRootItem& root, const QString& machineGuid, QString& guidAfter)
+{
+    Prefs->SetCloudSyncDBGuid(machineGuid);
+    SetCurrentRoot(&root);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = ThreadCpuMs();
+    double workerCpu = 0;
+    double saves = 0;
+    QEventLoop loop;
+    std::thread worker([&] {
+        const double start = ThreadCpuMs();
+        {
+            TComicCloudSyncProcess process(true);
+            process.SetRoot(&root);
+            process.InitHttp();
+            TKVXSyncStatus status = stError;
+            process.DetermineCloudSyncStatus(false, status);
+            process.DetermineLocalSyncStatus();
+            if (status != stOK || !process.SyncChanges(10, 1))
+                std::fprintf(stderr, "the automatic sync failed: %s\n", qPrintable(process.LastErrorStr()));
+            saves = process.mSaveCpuMs;
+        }
+        workerCpu = ThreadCpuMs() - start;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    TRun run{Ms(timer), ThreadCpuMs() - cpu + workerCpu, saves};
     guidAfter = Prefs->CloudSyncDBGuid();
     return run;
 }
@@ -157,6 +198,19 @@ bool RunFile(const QString& fileName, TFigures& figures)
         ups.push_back(SyncOnce(*a, guidA, guidA));
         downs.push_back(SyncOnce(*b, guidB, guidB));
     }
+    std::vector<TRun> autoUps;
+    std::vector<TRun> autoDowns;
+    for (int round = 0; round < rounds; ++round) {
+        SetCurrentRoot(a.get());
+        for (int i = 0; i < changes; ++i) {
+            auto* comic = static_cast<TComic*>(
+                a->ItemList()->getItem(i * (count / changes) + (rounds + round) % (count / changes)));
+            comic->MainComicSection()->SetNotes(QStringLiteral("changed %1 in automatic round %2").arg(i).arg(round));
+            comic->SetDirty(true);
+        }
+        autoUps.push_back(SyncFromWorker(*a, guidA, guidA));
+        autoDowns.push_back(SyncFromWorker(*b, guidB, guidB));
+    }
     const auto median = [](std::vector<TRun> runs) {
         std::sort(runs.begin(), runs.end(), [](const TRun& x, const TRun& y) { return x.cpuMs < y.cpuMs; });
         return runs[runs.size() / 2];
@@ -165,6 +219,10 @@ bool RunFile(const QString& fileName, TFigures& figures)
     Print("100 changes up (median)", figures.changesUp, changes);
     figures.changesDown = median(downs);
     Print("100 changes down (median)", figures.changesDown, changes);
+    figures.autoUp = median(autoUps);
+    Print("100 changes up, automatic", figures.autoUp, changes);
+    figures.autoDown = median(autoDowns);
+    Print("100 changes down, automatic", figures.autoDown, changes);
     figures.inStep = SyncOnce(*b, guidB, guidB);
     Print("in step: state only", figures.inStep, 1);
     std::printf("  first download against the load: x%.2f; 100 changes up, down against the save: x%.2f, x%.2f\n",
@@ -221,6 +279,12 @@ int main(int argc, char** argv)
                 large.changesUp.cpuMs - large.changesUp.saveCpuMs, 1.5);
         Verdict("  100 changes down beyond its own saves", small.changesDown.cpuMs - small.changesDown.saveCpuMs,
                 large.changesDown.cpuMs - large.changesDown.saveCpuMs, 1.5);
+        Verdict("  100 changes up, automatic", small.autoUp.cpuMs, large.autoUp.cpuMs, 1.5);
+        Verdict("  100 changes down, automatic", small.autoDown.cpuMs, large.autoDown.cpuMs, 1.5);
+        Verdict("  100 changes up, automatic, beyond its saves", small.autoUp.cpuMs - small.autoUp.saveCpuMs,
+                large.autoUp.cpuMs - large.autoUp.saveCpuMs, 1.5);
+        Verdict("  100 changes down, automatic, beyond its saves", small.autoDown.cpuMs - small.autoDown.saveCpuMs,
+                large.autoDown.cpuMs - large.autoDown.saveCpuMs, 1.5);
     }
     std::printf("load average at end: %.2f\n", LoadAverage());
     return 0;

@@ -348,6 +348,10 @@ public:
     // The stored hash (the virtual TesselHash may compute one).
     const QString& StoredTesselHash() const { return mExtras ? mExtras->tesselHash : EmptyText(); }
     void SetStoredTesselHash(const QString& value);
+    // How often an item's hash was replaced or cleared, in any collection of
+    // the process (a first hash is no change): an index of items by hash
+    // stays current while this and its list's members stand.
+    static std::uint64_t TesselHashChanges();
     TCollectionStatus CollectionStatus() const { return mCollectionStatus; }
     TDataItem* LoanInfo() const { return RareIfAny() ? mExtras->rare->loanInfo : nullptr; }
     void SetLoanInfo(TDataItem* loan);

@@ -585,11 +585,18 @@ bool TCloudSync::SendUpdates(const QString& wrapper, const std::vector<TDataItem
     if (!written || mLastError == ceGenerateXMLError)
         return false;
     QString reply;
+    const bool fromWorker = !IsGuiThread();
     const bool sent = SendXML(stream, reply, mSilent, false);
     if (sent) {
         ParseResponse(reply);
         ReadUpdateCount();
-        RunOnCollectionThread([&] { ProcessUploadResponse(); });
+        RunOnCollectionThread([&] {
+            // The person may have changed the collection while the update was on the wire.
+            if (fromWorker)
+                ForgetIndexesIfCollectionMoved();
+            ProcessUploadResponse();
+            NoteCollectionState();
+        });
     }
     return sent && (mLastError == ceNone || mLastError == ceCancelled);
 }
@@ -902,6 +909,27 @@ void TCloudSync::EnsureHashIndex()
     for (int i = 0; i < root->ItemList()->Count(); ++i)
         IndexLocalItem(root->ItemList()->getItem(i));
     mHashIndexValid = true;
+    NoteCollectionState();
+}
+
+TCloudSync::TCollectionState TCloudSync::CollectionState() const
+{
+    TRootItem* root = Root();
+    if (!root || !root->ItemList())
+        return {};
+    return {root->ItemList(), root->ItemList()->MembersVersion(), root->LoanList().MembersVersion(),
+            TDataItem::TesselHashChanges()};
+}
+
+void TCloudSync::ForgetIndexesIfCollectionMoved()
+{
+    if (mHashIndexValid && CollectionState() != mIndexedState)
+        mHashIndexValid = false;
+}
+
+void TCloudSync::NoteCollectionState()
+{
+    mIndexedState = CollectionState();
 }
 
 void TCloudSync::IndexLocalItem(TDataItem* item)
@@ -1146,13 +1174,13 @@ int TCloudSync::SyncWithChunk(int max)
         return high;
     // Applying runs where the collection lives. From a worker the person
     // may have changed the collection since the last step: the index of
-    // online hashes is made again.
+    // online hashes is made again when it moved.
     const bool fromWorker = !IsGuiThread();
     bool parsed = false;
     mPrefetched.clear();
     RunOnCollectionThread([&] {
         if (fromWorker)
-            mHashIndexValid = false;
+            ForgetIndexesIfCollectionMoved();
         if (!mCancelled)
             ParseChunk();
         if (high <= 0) {
@@ -1170,6 +1198,7 @@ int TCloudSync::SyncWithChunk(int max)
             return;
         }
         parsed = !mCancelled;
+        NoteCollectionState();
     });
     if (!parsed)
         return high;
@@ -1181,7 +1210,7 @@ int TCloudSync::SyncWithChunk(int max)
         if (mCancelled)
             return;
         if (fromWorker)
-            mHashIndexValid = false;
+            ForgetIndexesIfCollectionMoved();
         const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled && mChunkOpen.empty();
         // Mended: only a chunk applied whole moves the USN to its high
         // number; a failed or stopped one stays before its first change not
@@ -1189,6 +1218,7 @@ int TCloudSync::SyncWithChunk(int max)
         if (applied && high > root->USN())
             root->SetUSN(high);
         SaveCollection(false);
+        NoteCollectionState();
     });
     return high;
 }
@@ -1419,11 +1449,12 @@ void TCloudSync::SendLocalChanges(int chunkSize)
         int before = 0;
         RunOnCollectionThread([&] {
             if (fromWorker)
-                mHashIndexValid = false;
+                ForgetIndexesIfCollectionMoved();
             for (const QString& hash : batchHashes)
                 if (TDataItem* item = FindLocalItem(hash))
                     batch.push_back(item);
             before = root->USN();
+            NoteCollectionState();
         });
         if (batch.empty())
             continue;

@@ -226,6 +226,13 @@ protected:
     bool SaveCollection(bool force);
     TDataItem* FindLocalItem(const QString& hash);
     void EnsureHashIndex();
+    // From a worker the person may change the collection between two
+    // hand-overs: the indexes are made again only when the members of its
+    // lists or a comic's hash moved since this process last worked on it
+    // (each hand-over checks at its start and notes the state at its end;
+    // what the process changes itself it keeps in the indexes).
+    void ForgetIndexesIfCollectionMoved();
+    void NoteCollectionState();
     void IndexLocalItem(TDataItem* item);
     // The collection's look-up by hash through the index while a chunk is applied.
     TDataItem* FindItemLikeWalk(const QString& hash);
@@ -259,6 +266,15 @@ protected:
     std::vector<TDataItem*> mUpdatedPicklistItems;
     QHash<QString, TDataItem*> mHashIndex;
     bool mHashIndexValid = false;
+    struct TCollectionState {
+        const void* items = nullptr;
+        std::uint64_t itemsVersion = 0;
+        std::uint64_t loansVersion = 0;
+        std::uint64_t hashChanges = 0;
+        bool operator==(const TCollectionState&) const = default;
+    };
+    TCollectionState CollectionState() const;
+    TCollectionState mIndexedState;
     // Hashes more than one comic holds: looked up by the walk, which finds the first.
     QSet<QString> mSharedHashes;
     QSet<QString> mLoanHashes;
