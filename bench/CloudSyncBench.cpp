@@ -60,59 +60,67 @@ struct TFigures {
     TRun inStep;
 };
 
-TRun SyncOnce(TRootItem& root, const QString& machineGuid, QString& guidAfter)
+// One sync of the collection as its computer runs it (the setting of the
+// collection last synced there travels with it), timed; the sync answers the
+// processor time of other threads and of its saves.
+template <typename F>
+TRun TimedSync(TRootItem& root, const QString& machineGuid, QString& guidAfter, F&& sync)
 {
     Prefs->SetCloudSyncDBGuid(machineGuid);
     SetCurrentRoot(&root);
     QElapsedTimer timer;
     timer.start();
     const double cpu = ThreadCpuMs();
-    TComicCloudSyncProcess process(true);
-    process.SetRoot(&root);
-    process.InitHttp();
-    process.Init();
-    bool choice = false;
-    if (process.Synchronize(choice, false) != stOK || choice || !process.SyncChanges(-1, -1))
-        std::fprintf(stderr, "the sync failed: %s\n", qPrintable(process.LastErrorStr()));
-    TRun run{Ms(timer), ThreadCpuMs() - cpu, process.mSaveCpuMs};
+    TRun run = sync();
+    run.wallMs = Ms(timer);
+    run.cpuMs += ThreadCpuMs() - cpu;
     guidAfter = Prefs->CloudSyncDBGuid();
     return run;
 }
 
-// The same sync as the automatic sync runs it: on a thread of its own, in
-// its chunks (10 down, 1 up), with the collection's part handed over to this
-// (the graphical) thread. The processor time is of both threads.
+// As the dialog runs it.
+TRun SyncOnce(TRootItem& root, const QString& machineGuid, QString& guidAfter)
+{
+    return TimedSync(root, machineGuid, guidAfter, [&root] {
+        TComicCloudSyncProcess process(true);
+        process.SetRoot(&root);
+        process.InitHttp();
+        process.Init();
+        bool choice = false;
+        if (process.Synchronize(choice, false) != stOK || choice || !process.SyncChanges(-1, -1))
+            std::fprintf(stderr, "the sync failed: %s\n", qPrintable(process.LastErrorStr()));
+        return TRun{0, 0, process.mSaveCpuMs};
+    });
+}
+
+// As the automatic sync runs it: on a thread of its own, in its chunks (10
+// down, 1 up), with the collection's part handed over to this (the
+// graphical) thread. The processor time is of both threads.
 TRun SyncFromWorker(TRootItem& root, const QString& machineGuid, QString& guidAfter)
 {
-    Prefs->SetCloudSyncDBGuid(machineGuid);
-    SetCurrentRoot(&root);
-    QElapsedTimer timer;
-    timer.start();
-    const double cpu = ThreadCpuMs();
-    double workerCpu = 0;
-    double saves = 0;
-    QEventLoop loop;
-    std::thread worker([&] {
-        const double start = ThreadCpuMs();
-        {
-            TComicCloudSyncProcess process(true);
-            process.SetRoot(&root);
-            process.InitHttp();
-            TKVXSyncStatus status = stError;
-            process.DetermineCloudSyncStatus(false, status);
-            process.DetermineLocalSyncStatus();
-            if (status != stOK || !process.SyncChanges(10, 1))
-                std::fprintf(stderr, "the automatic sync failed: %s\n", qPrintable(process.LastErrorStr()));
-            saves = process.mSaveCpuMs;
-        }
-        workerCpu = ThreadCpuMs() - start;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    return TimedSync(root, machineGuid, guidAfter, [&root] {
+        TRun worked;
+        QEventLoop loop;
+        std::thread worker([&] {
+            const double start = ThreadCpuMs();
+            {
+                TComicCloudSyncProcess process(true);
+                process.SetRoot(&root);
+                process.InitHttp();
+                TKVXSyncStatus status = stError;
+                process.DetermineCloudSyncStatus(false, status);
+                process.DetermineLocalSyncStatus();
+                if (status != stOK || !process.SyncChanges(10, 1))
+                    std::fprintf(stderr, "the automatic sync failed: %s\n", qPrintable(process.LastErrorStr()));
+                worked.saveCpuMs = process.mSaveCpuMs;
+            }
+            worked.cpuMs = ThreadCpuMs() - start;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        return worked;
     });
-    loop.exec();
-    worker.join();
-    TRun run{Ms(timer), ThreadCpuMs() - cpu + workerCpu, saves};
-    guidAfter = Prefs->CloudSyncDBGuid();
-    return run;
 }
 
 void Print(const char* what, const TRun& run, int comics)
