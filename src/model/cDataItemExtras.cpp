@@ -4,8 +4,6 @@
 
 #include "model/cQuickSearchCover.h"
 
-#include <atomic>
-
 namespace {
 
 // The time a load that is running stamps its new items with (nil outside a
@@ -104,23 +102,10 @@ void TDataItem::SetAlmanexXML(const QString& value)
         Rare().almanexXML = value;
 }
 
-namespace {
-std::atomic<std::uint64_t> gTesselHashChanges{0};
-}
-
 void TDataItem::SetStoredTesselHash(const QString& value)
 {
-    if (!mExtras && value.isEmpty())
-        return;
-    QString& hash = Extras().tesselHash;
-    if (!hash.isEmpty() && hash != value)
-        gTesselHashChanges.fetch_add(1, std::memory_order_relaxed);
-    hash = value;
-}
-
-std::uint64_t TDataItem::TesselHashChanges()
-{
-    return gTesselHashChanges.load(std::memory_order_relaxed);
+    if (mExtras || !value.isEmpty())
+        Extras().tesselHash = value;
 }
 
 void TDataItem::SetLoanInfo(TDataItem* loan)
