@@ -146,8 +146,8 @@ int RunOne(const QString& file)
         process.PrepareForCollection(*root);
         process.ProcessSynch(false);
         std::printf("  rss after the download %.0f MB\n", RssMegabytes());
-        if (process.LastError() != 0 || process.TesselList().Count() != comics) {
-            std::printf("  download FAILED: %d service comics, %s\n", process.TesselList().Count(),
+        if (process.LastError() != 0 || process.ServiceCount() != comics) {
+            std::printf("  download FAILED: %d service comics, %s\n", process.ServiceCount(),
                         qPrintable(process.LastErrorStr()));
             ok = false;
         }

@@ -28,6 +28,7 @@
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
+#include <ctime>
 #include <exception>
 
 namespace {
@@ -121,6 +122,13 @@ TCloudRemovalHandler& RemovalHandler()
 qint64 NowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -1074,7 +1082,9 @@ bool TCloudSync::SaveCollection(bool force)
     if (!force && mChangesSinceSave < mMaxValue / 10)
         return true;
     mChangesSinceSave = 0;
+    const double cpuBefore = ThreadCpuMs();
     const bool saved = SaveToFile(*root, root->FileName());
+    mSaveCpuMs += ThreadCpuMs() - cpuBefore;
     mLastSaveMs = NowMs();
     mLastSaveDurationMs = mLastSaveMs - now;
     if (!saved) {

@@ -200,6 +200,9 @@ public:
     int mCurrentProgress = 0, mMaxValue = 0;
     // Cloud changes applied to the collection in this process's life.
     int mCloudChangesProcessed = 0;
+    // Processor time (of the thread that saved) of the whole-file saves of
+    // this process's life, in milliseconds.
+    double mSaveCpuMs = 0;
 
 protected:
     void DoGUIMessage(const QString& text);

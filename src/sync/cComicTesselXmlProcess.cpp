@@ -188,6 +188,13 @@ QString TComicTesselExportProcess::FirstDifference(TComic* L, TComic* S)
     return QString();
 }
 
+bool TComicTesselExportProcess::InStep(TDataItem* local, TDataItem* service)
+{
+    auto* L = dynamic_cast<TComic*>(local);
+    auto* S = dynamic_cast<TComic*>(service);
+    return L && S && FirstDifference(L, S).isEmpty();
+}
+
 bool TComicTesselExportProcess::CompareItems(TDataItem* local, TDataItem* service, bool up)
 {
     if (!local || !service)
@@ -220,9 +227,7 @@ void TComicTesselExportProcess::DetermineUpdates(bool up)
     if (!mList)
         return;
     // The pairing walks sorted copies: the collection's list keeps its order.
-    TDataRefList locals(nullptr, nullptr);
-    locals.AddList(mList);
-    locals.SortOnTesselHash();
+    const TDataRefList& locals = SortedLocals();
     TDataList& service = TesselList();
     service.SortOnTesselHash();
     int s = 0;
@@ -240,7 +245,7 @@ void TComicTesselExportProcess::DetermineUpdates(bool up)
         if (s < serviceCount && CompareTextLocale(service.getItem(s)->TesselHash(), hash) == 0) {
             while (s < serviceCount && CompareTextLocale(service.getItem(s)->TesselHash(), hash) == 0)
                 ClassifyItem(up, local, service.getItem(s++));
-        } else {
+        } else if (!PairedInStep(local)) {
             ClassifyItem(up, local, nullptr);
         }
         if ((l & 255) == 0)

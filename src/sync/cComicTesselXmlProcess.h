@@ -18,6 +18,7 @@ public:
 
     std::unique_ptr<TRootItem> CreateTesselRoot() override;
     bool CompareItems(TDataItem* local, TDataItem* service, bool up) override;
+    bool InStep(TDataItem* local, TDataItem* service) override;
     void DetermineUpdates(bool up) override;
     void ApplyUpdate(TDataItem* service, ik::online::TTesselUpdateList* updates) override;
     std::unique_ptr<ik::online::TTesselUpdateList> CreateUpdateList() override;

@@ -100,6 +100,17 @@ QString ItemXml(TDataItem* item)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
 }
 
+// The service counts two bytes more for the same file.
+bool CoverSizeDiffers(int serviceSize, TDataItem* local)
+{
+    if (serviceSize <= 0)
+        return true;
+    const std::int32_t localSize = GetFileSize32(local->FrontImageFile());
+    if (localSize <= 0)
+        return true;
+    return serviceSize != localSize && serviceSize != localSize + 2;
+}
+
 QString FormatError(const char* key, const QString& message)
 {
     return TesselSyncFormat(key, {message});
@@ -195,7 +206,88 @@ void TTesselExportProcess::ClearChanges()
     mUpdateList->Clear();
     mDeleteList->Clear();
     mInsertList->Clear();
+    ClearServiceItems();
+    EndPairing();
+}
+
+void TTesselExportProcess::ClearServiceItems()
+{
     TesselList().ClearAndFree();
+    mInStepLocals.clear();
+    mInStepCovers.clear();
+    mServiceCount = 0;
+}
+
+bool TTesselExportProcess::InStep(TDataItem*, TDataItem*)
+{
+    return false;
+}
+
+void TTesselExportProcess::PreparePairing()
+{
+    EndPairing();
+    if (!mList)
+        return;
+    mPairingLocals = std::make_unique<TDataRefList>(nullptr, nullptr);
+    mPairingLocals->AddList(mList);
+    mPairingLocals->SortOnTesselHash();
+    mPairingList = mList;
+    mPairingVersion = mList->MembersVersion();
+    // Items of equal hashes lie side by side in the sorted list; an item
+    // unlike both neighbours is alone, and every service item of its exact
+    // hash pairs with it.
+    const int count = mPairingLocals->Count();
+    mSoleLocals.reserve(count);
+    QString current = count > 0 ? mPairingLocals->getItem(0)->TesselHash() : QString();
+    bool sameAsPrevious = false;
+    for (int i = 0; i < count; ++i) {
+        const QString next = i + 1 < count ? mPairingLocals->getItem(i + 1)->TesselHash() : QString();
+        const bool sameAsNext = i + 1 < count && CompareTextLocale(current, next) == 0;
+        if (!sameAsPrevious && !sameAsNext && !current.isEmpty())
+            mSoleLocals.insert(current, mPairingLocals->getItem(i));
+        sameAsPrevious = sameAsNext;
+        current = next;
+    }
+}
+
+void TTesselExportProcess::EndPairing()
+{
+    mPairingLocals.reset();
+    mPairingList = nullptr;
+    mSoleLocals.clear();
+    mInStepLocals.clear();
+}
+
+const TDataRefList& TTesselExportProcess::SortedLocals()
+{
+    // Made again when the list's members moved since the fetch (the items
+    // found in step stay paired: they were compared with their partner).
+    if (!mPairingLocals || mPairingList != mList || !mList || mList->MembersVersion() != mPairingVersion) {
+        mPairingLocals = std::make_unique<TDataRefList>(nullptr, nullptr);
+        mSoleLocals.clear();
+        if (mList)
+            mPairingLocals->AddList(mList);
+        mPairingLocals->SortOnTesselHash();
+        mPairingList = mList;
+        mPairingVersion = mList ? mList->MembersVersion() : 0;
+    }
+    return *mPairingLocals;
+}
+
+void TTesselExportProcess::TakeServiceItem(std::unique_ptr<TDataItem> item)
+{
+    ++mServiceCount;
+    if (!mSoleLocals.isEmpty()) {
+        TDataItem* local = mSoleLocals.value(item->TesselHash());
+        if (local && InStep(local, item.get())) {
+            mInStepLocals.insert(local);
+            if (QString address = item->GetUserFrontCoverFile(); !address.isEmpty())
+                mInStepCovers.push_back(
+                    {item->StoredTesselHash(), std::move(address), item->UserFrontCoverFileSize(), item->DisplayString()});
+            return;
+        }
+    }
+    TesselList().AddOwned(std::move(item));
 }
 
 bool TTesselExportProcess::Init()
@@ -654,14 +746,19 @@ void TTesselExportProcess::ProcessSynch(bool up)
         TProcessRun run(*this);
         UpdateProgressBar(0);
         SetMessage(TesselSyncText("strFetching"));
-        // The fetch reads the service's items as they arrive.
+        // The fetch reads the service's items as they arrive, and keeps
+        // only those the pairing may change: a large list is not held whole.
+        PreparePairing();
         FetchItems(up);
-        if (mLastError != kErrNone || Stopped())
+        if (mLastError != kErrNone || Stopped()) {
+            EndPairing();
             return;
+        }
         UpdateProgressBar(2);
         SetMessage(TesselSyncText("strDeterminingChanges"));
         mStage = cgDetermineUpdates;
         DetermineUpdates(up);
+        EndPairing();
         // A stop in the comparison leaves the changes half found: none are offered.
         if (Stopped())
             ClearChanges();
@@ -927,29 +1024,27 @@ void TTesselExportProcess::UploadItemCover(TDataItem* item)
 
 bool TTesselExportProcess::CoverDiffers(TDataItem* service, TDataItem* local)
 {
-    const int serviceSize = service->UserFrontCoverFileSize();
-    if (serviceSize <= 0)
-        return true;
-    const std::int32_t localSize = GetFileSize32(local->FrontImageFile());
-    if (localSize <= 0)
-        return true;
-    // The service counts two bytes more for the same file.
-    return serviceSize != localSize && serviceSize != localSize + 2;
+    return CoverSizeDiffers(service->UserFrontCoverFileSize(), local);
 }
 
 bool TTesselExportProcess::DownloadItemCover(TDataItem* service, TDataItem* local, bool force)
 {
     const QString address = service->GetUserFrontCoverFile();
-    const QString prefix = QStringLiteral("Error downloading cover [%1] for %2").arg(address, service->DisplayString());
     if (address.isEmpty() || !(force || CoverDiffers(service, local)))
         return false;
+    return DownloadCoverFrom(address, service->DisplayString(), local);
+}
+
+bool TTesselExportProcess::DownloadCoverFrom(const QString& address, const QString& displayText, TDataItem* local)
+{
+    const QString prefix = QStringLiteral("Error downloading cover [%1] for %2").arg(address, displayText);
     bool result = false;
     QString temporary;
     try {
         temporary = NewTempImageFile(ImageExtensionOf(address));
         if (temporary.isEmpty())
             throw std::runtime_error("no temporary file could be made");
-        SetMessageSub(TesselSyncFormat("strDownloadCoverForItem", {service->DisplayString()}));
+        SetMessageSub(TesselSyncFormat("strDownloadCoverForItem", {displayText}));
         bool downloaded = false;
         QString errorText;
         const bool ran = RunClientWorkInBackground(
@@ -997,7 +1092,8 @@ bool TTesselExportProcess::DownloadCovers(int& count)
         TProcessRun run(*this);
         mStage = cgDownloadCovers;
         TDataList& service = TesselList();
-        SetMaxValue(service.Count() + mInsertList->Count());
+        const int notKept = int(mInStepCovers.size());
+        SetMaxValue(service.Count() + notKept + mInsertList->Count());
         SetSubBarVisible(false);
         SetSubMessageVisible(true);
         SetShowPercentage(true);
@@ -1019,7 +1115,19 @@ bool TTesselExportProcess::DownloadCovers(int& count)
             }
         };
         pass(service, 0);
-        pass(*mInsertList, service.Count());
+        // The items found in step while the list was read were not kept:
+        // what the cover needs was.
+        for (int i = 0; i < notKept && !Stopped(); ++i) {
+            const TInStepCover& entry = mInStepCovers[std::size_t(i)];
+            if (TDataItem* local = byHash.value(entry.hash)) {
+                SetMessageSub(TesselSyncFormat("strCoverChange", {entry.displayText}));
+                if (CoverSizeDiffers(entry.size, local) && DownloadCoverFrom(entry.address, entry.displayText, local))
+                    ++count;
+            }
+            UpdateProgressBar(service.Count() + i);
+        }
+        if (!Stopped())
+            pass(*mInsertList, service.Count() + notKept);
     } catch (const std::exception& error) {
         ShowException(QString::fromUtf8(error.what()));
     }

@@ -11,10 +11,13 @@
 #include "services/fProcess.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 class TDataItem;
 class TDataList;
@@ -113,6 +116,9 @@ public:
     virtual void ApplyUpdate(TDataItem* service, ik::online::TTesselUpdateList* updates) = 0;
     virtual std::unique_ptr<ik::online::TTesselUpdateList> CreateUpdateList() = 0;
     virtual void AddUpdate(TDataItem* inserted, ik::online::TTesselUpdateList* updates) = 0;
+    // True when the pair needs no change, without a word in the log: a
+    // service item in step with its only possible partner is not kept.
+    virtual bool InStep(TDataItem* local, TDataItem* service);
 
     // --- State ---
     // The local items to sync (the dialogs give the collection's whole list).
@@ -122,7 +128,11 @@ public:
     TDataRefList& DeleteList() const { return *mDeleteList; }
     TDataRefList& InsertList() const { return *mInsertList; }
     TDataRefList& UploadList() const { return *mUploadList; }
+    // The service's items a change may need (the fetch keeps no item found
+    // in step with its local partner while it was read).
     TDataList& TesselList() const;
+    // How many items the service's last whole list held.
+    int ServiceCount() const { return mServiceCount; }
     TRootItem* TesselRoot() const { return mTesselRoot.get(); }
     QStringList& ErrorList() { return mErrorList; }
     const QStringList& ErrorList() const { return mErrorList; }
@@ -168,6 +178,20 @@ protected:
     // time; sets the error state as ProcessReply does.
     bool FetchWholeList(TKvxTesselAction action, TKvxTesselStage stage);
     void ReadWholeListReply(const QByteArray& body);
+    // A service item just read: kept in the service list, or, in step with
+    // its only local partner, only remembered as paired (and its cover).
+    void TakeServiceItem(std::unique_ptr<TDataItem> item);
+    // The local items sorted as the pairing walks them, and those alone
+    // among the items of their hash (the only partner a service item of that
+    // exact hash can have), made before the fetch; dropped after the pairing.
+    void PreparePairing();
+    void EndPairing();
+    // The local items in the pairing's order: prepared, or sorted now.
+    const TDataRefList& SortedLocals();
+    // True for a local item whose service partner was found in step while
+    // the list was read.
+    bool PairedInStep(TDataItem* local) const { return mInStepLocals.count(local) > 0; }
+    void ClearServiceItems();
     void ProcessCoverData();
     void ClassifyItem(bool up, TDataItem* local, TDataItem* service);
     void AddToChangeList(TDataRefList& list, TDataItem* item, bool mark);
@@ -202,5 +226,23 @@ protected:
     qsizetype mMaxWholeListReply = kMaxWholeListReply;
 
 private:
+    // What the cover phase asks of a service item that was not kept.
+    struct TInStepCover {
+        QString hash;
+        QString address;
+        int size = 0;
+        QString displayText;
+    };
+    // The cover at the address downloaded for the local item.
+    bool DownloadCoverFrom(const QString& address, const QString& displayText, TDataItem* local);
+
+    std::unique_ptr<TDataRefList> mPairingLocals;
+    const TDataListBase* mPairingList = nullptr;
+    std::uint64_t mPairingVersion = 0;
+    QHash<QString, TDataItem*> mSoleLocals;
+    std::unordered_set<TDataItem*> mInStepLocals;
+    std::vector<TInStepCover> mInStepCovers;
+    int mServiceCount = 0;
+
     void EnsureRoot();
 };

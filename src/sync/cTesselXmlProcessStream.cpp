@@ -203,7 +203,7 @@ void TTesselExportProcess::ReadWholeListReply(const QByteArray& body)
 {
     mXmlDocument->Clear();
     TDataList& items = TesselList();
-    items.ClearAndFree();
+    ClearServiceItems();
     if (mLastError == kErrCancelled) {
         LogMessage(QStringLiteral("Tessel export cancelled"), false, kLogStep, CurrentLogLevel());
         return;
@@ -231,9 +231,8 @@ void TTesselExportProcess::ReadWholeListReply(const QByteArray& body)
             SetMaxValueSub(expected - 1);
         }
         std::unique_ptr<TDataItem> item = mTesselRoot->CreateDataItem(&items, &items);
-        TDataItem* raw = item.get();
-        items.AddOwned(std::move(item));
-        raw->LoadTesselFieldsFromXMLNode(element);
+        item->LoadTesselFieldsFromXMLNode(element);
+        TakeServiceItem(std::move(item));
         if ((++count & 255) == 0) {
             UpdateProgressBarSub(std::min(count, expected - 1));
             if (Stopped())
@@ -262,5 +261,5 @@ void TTesselExportProcess::ReadWholeListReply(const QByteArray& body)
         }
     }
     if (mLastError != kErrNone)
-        items.ClearAndFree();
+        ClearServiceItems();
 }

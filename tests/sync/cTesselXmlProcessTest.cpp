@@ -130,6 +130,79 @@ TEST_F(TesselSyncTest, ADownloadRemovesUpdatesAndAddsAndTheNextIndexFollowsTheAd
     EXPECT_EQ(added->getValueAsStringByID(BookFieldID::dfSeries, true), QStringLiteral("Added"));
 }
 
+// The whole list is read keeping only the service's comics a change may
+// need, and the pairing comes out as the whole list gives it: a comic alone
+// with its hash and in step is not kept; two comics here of one hash, a hash
+// the service writes in other letters, and two comics here whose hashes
+// differ only in their letters pair as the sorted walk pairs (with the first).
+TEST_F(TesselSyncTest, ComicsInStepAreNotKeptAndThePairingIsTheWholeListsInBothDirections)
+{
+    TComic* same = AddComic(QStringLiteral("Same"), 1);
+    TComic* changed = AddComic(QStringLiteral("Changed"), 2);
+    TComic* twin = AddComic(QStringLiteral("Twin"), 3);
+    TComic* twinCopy = AddComic(QStringLiteral("Twin"), 3);
+    TComic* mixed = AddComic(QStringLiteral("Mixed"), 4);
+    TComic* here = AddComic(QStringLiteral("Here"), 5);
+    TComic* caseFirst = AddComic(QStringLiteral("Case"), 7);
+    TComic* caseSecond = AddComic(QStringLiteral("Case"), 8);
+    caseSecond->SetStoredTesselHash(caseFirst->TesselHash().toLower());
+    ASSERT_EQ(Run(true), 8);
+    // The service holds the second one's comic only, in step with it.
+    tessel.RemoveItem(caseFirst->TesselHash());
+    // The copy takes the twin's hash and index: either pairs with the service's one.
+    tessel.RemoveItem(twinCopy->TesselHash());
+    twinCopy->SetStoredTesselHash(twin->TesselHash());
+    twinCopy->SetIndex(twin->index());
+    tessel.RemoveItem(here->TesselHash());
+    QString changedXml = tessel.Items()[changed->TesselHash()];
+    changedXml.replace(QStringLiteral("<issuenr>2</issuenr>"), QStringLiteral("<issuenr>12</issuenr>"));
+    tessel.StoreItem(changed->TesselHash(), changedXml);
+    const QString mixedHash = mixed->TesselHash();
+    ASSERT_NE(mixedHash.toLower(), mixedHash);
+    QString mixedXml = tessel.Items()[mixedHash];
+    mixedXml.replace(mixedHash, mixedHash.toLower());
+    tessel.RemoveItem(mixedHash);
+    tessel.StoreItem(mixedHash.toLower(), mixedXml);
+    QString thereHash;
+    const QString thereXml = ServiceComicXml(QStringLiteral("There"), 6, 50, thereHash);
+    tessel.StoreItem(thereHash, thereXml);
+    const auto series = [](const TDataRefList& list) {
+        QStringList names;
+        for (TDataItem* item : list)
+            names << item->getValueAsStringByID(BookFieldID::dfSeries, true);
+        names.sort();
+        return names;
+    };
+    struct TCase {
+        bool up;
+        QStringList inserts, deletes, updates;
+    };
+    const TCase cases[] = {
+        {false, {"There"}, {"Case", "Here", "Twin"}, {"Case", "Changed"}},
+        {true, {"Case", "Here", "Twin"}, {"There"}, {"Case", "Changed"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.up ? "up" : "down");
+        auto process = NewProcess();
+        process->ProcessSynch(c.up);
+        ASSERT_EQ(process->LastError(), 0) << process->LastErrorMsg().toStdString();
+        EXPECT_EQ(process->ServiceCount(), 6);
+        QStringList kept;
+        for (TDataItem* item : process->TesselList())
+            kept << item->getValueAsStringByID(BookFieldID::dfSeries, true);
+        kept.sort();
+        EXPECT_EQ(kept, (QStringList{"Case", "Changed", "Mixed", "There", "Twin"}))
+            << "only \"Same\" is in step alone";
+        EXPECT_EQ(series(process->InsertList()), c.inserts);
+        EXPECT_EQ(series(process->DeleteList()), c.deletes);
+        EXPECT_EQ(series(process->UpdateList()), c.updates);
+        EXPECT_TRUE(same->MatchFail().isEmpty());
+        EXPECT_TRUE(mixed->MatchFail().isEmpty()) << mixed->MatchFail().toStdString();
+        EXPECT_TRUE(caseSecond->MatchFail().isEmpty()) << "paired with nothing";
+        EXPECT_FALSE(caseFirst->MatchFail().isEmpty()) << "paired with the second one's comic";
+    }
+}
+
 // Faults of each request kind: a clear error, nothing changed, and the
 // same sync run again completes.
 TEST_F(TesselSyncTest, AFailedRequestOfEachKindChangesNothingAndTheNextRunCompletes)

@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
+#include <utility>
 
 using namespace ik::test;
 
@@ -386,4 +388,93 @@ TEST_F(AutoSyncThreadTest, ComicsRemovedBetweenTwoBatchesGoUpAsRemovals)
     EXPECT_EQ(Contents(*a), Contents(*b));
     for (const QString& hash : removedHashes)
         EXPECT_EQ(a->FindItemByHash(hash), nullptr);
+}
+
+// Between two chunks of a background download the person changes the
+// collection: a comic a later chunk changes leaves it (as no removal the
+// cloud hears of), and another takes back the hash a later chunk changes.
+// The sync's index of hashes notices both: nothing freed is touched, the
+// change of the hash taken back finds its comic (no second copy; changed
+// here, it keeps this computer's version), and the comic that left comes
+// back as the cloud has it.
+namespace {
+class TChangedBetweenChunks : public TComicCloudSyncProcess {
+public:
+    using TComicCloudSyncProcess::TComicCloudSyncProcess;
+    std::function<void()> betweenChunks;
+    std::atomic<int> synced{0};
+    void ItemSynced(TDataItem*) override { ++synced; }
+    // Asked on the sync's own thread as each chunk is requested.
+    QString GetDataLanguage() override
+    {
+        if (synced > 0 && betweenChunks)
+            ::RunOnCollectionThread(std::exchange(betweenChunks, nullptr)); // as the person, not a step of the sync
+        return TComicCloudSyncProcess::GetDataLanguage();
+    }
+};
+} // namespace
+
+TEST_F(AutoSyncThreadTest, AChangeOfTheCollectionBetweenTwoChunksIsSeenByTheNextChunk)
+{
+    auto a = Collection(6, 11, QStringLiteral("chunksa"));
+    auto b = Collection(0, 0, QStringLiteral("chunksb"));
+    ASSERT_TRUE(Sync(*a));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_EQ(b->ItemList()->Count(), 6);
+    struct TCase {
+        const char* name;
+        int comic;
+        bool leaves;
+    };
+    // Each a round of its own: there, ten comics added (the first chunk of a
+    // background sync) and then the comic edited (the second).
+    const TCase cases[] = {{"a comic takes back its hash", 5, false}, {"a comic leaves", 4, true}};
+    int round = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 10; ++i)
+            static_cast<TComic*>(a->ItemList()->AddNew())
+                ->MainComicSection()
+                ->SetTitle(QStringLiteral("New %1 %2").arg(round).arg(i));
+        ASSERT_TRUE(Sync(*a));
+        const QString note = QStringLiteral("there %1").arg(round++);
+        TDataItem* there = a->ItemList()->getItem(c.comic);
+        static_cast<TComic*>(there)->MainComicSection()->SetNotes(note);
+        there->SetDirty(true);
+        ASSERT_TRUE(Sync(*a));
+        const QString hash = there->TesselHash();
+        TDataItem* here = b->FindItemByHash(hash);
+        ASSERT_NE(here, nullptr);
+        const int before = b->ItemList()->Count();
+        if (!c.leaves)
+            here->SetStoredTesselHash(QStringLiteral("elsewhere"));
+        auto process = std::make_unique<TChangedBetweenChunks>(true);
+        process->betweenChunks = [&] {
+            if (c.leaves)
+                b->RemoveItems({here}, false);
+            else {
+                // As an import that takes the comic's values does.
+                here->SetStoredTesselHash(hash);
+                here->Modify();
+            }
+        };
+        TChangedBetweenChunks* watched = process.get();
+        const TOutcome outcome = Run(*b, true, false, std::move(process));
+        EXPECT_EQ(outcome.finished, 1);
+        EXPECT_EQ(watched->betweenChunks, nullptr) << "the change came between two chunks";
+        int withHash = 0;
+        for (TDataItem* item : *b->ItemList())
+            withHash += item->StoredTesselHash() == hash;
+        EXPECT_EQ(withHash, 1) << "no second copy";
+        TDataItem* after = b->FindItemByHash(hash);
+        ASSERT_NE(after, nullptr);
+        if (c.leaves) {
+            EXPECT_EQ(static_cast<TComic*>(after)->MainComicSection()->Notes(), note);
+        } else {
+            // Changed here since the last sync: found, and this computer's version wins.
+            EXPECT_EQ(after, here) << "the change finds the comic that took its hash back";
+        }
+        EXPECT_EQ(b->ItemList()->Count(), before + 10);
+        EXPECT_EQ(b->USN(), cloud.UpdateCount());
+    }
 }
