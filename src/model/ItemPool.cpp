@@ -68,6 +68,7 @@ public:
         if (mFree) {
             TFreeBlock* block = mFree;
             mFree = block->next;
+            ++mInUse;
             return block;
         }
         if (mSlabNext == mSlabEnd) {
@@ -79,7 +80,9 @@ public:
             mSlabNext = static_cast<char*>(huge ? NewHugeSlab() : ::operator new(kSlabBytes));
             mSlabEnd = mSlabNext + (bytes / blockSize) * blockSize;
             ++mSlabs;
+            mSlabBytes += bytes;
         }
+        ++mInUse;
         void* block = mSlabNext;
         mSlabNext += blockSize;
         return block;
@@ -90,6 +93,12 @@ public:
         auto* freed = static_cast<TFreeBlock*>(block);
         freed->next = mFree;
         mFree = freed;
+        --mInUse;
+    }
+    ItemPool::TClassUsage Usage(std::size_t blockSize)
+    {
+        TLock lock(mBusy);
+        return {blockSize, mSlabBytes, mInUse * blockSize};
     }
 
 private:
@@ -111,6 +120,8 @@ private:
     char* mSlabNext = nullptr;
     char* mSlabEnd = nullptr;
     std::size_t mSlabs = 0;
+    std::size_t mSlabBytes = 0;
+    std::size_t mInUse = 0;
 };
 
 // Never destroyed: objects freed while static objects are torn down still
@@ -150,6 +161,15 @@ void Free(void* block, std::size_t size) noexcept
 void SetHugeSlabs(bool on) noexcept
 {
     gHugeSlabs.store(on, std::memory_order_relaxed);
+}
+
+std::vector<TClassUsage> Usage()
+{
+    std::vector<TClassUsage> usage;
+    for (std::size_t index = 0; index < kClasses; ++index)
+        if (TClassUsage one = Classes()[index].Usage((index + 1) * kGranule); one.slabBytes > 0)
+            usage.push_back(one);
+    return usage;
 }
 
 } // namespace ItemPool
