@@ -13,22 +13,38 @@ const char* Bytes(const void* block, std::size_t header)
     return static_cast<const char*>(block) + header;
 }
 
+// Whether every character fits in one byte; looks at the text a chunk at
+// a time, so that a wide text (a values blob) is known at its first chunk.
+bool FitsLatin1(const char16_t* text, std::size_t length)
+{
+    constexpr std::size_t kChunk = 32;
+    for (std::size_t at = 0; at < length; at += kChunk) {
+        const std::size_t end = std::min(length, at + kChunk);
+        char16_t high = 0;
+        for (std::size_t i = at; i < end; ++i)
+            high |= text[i];
+        if (high > 0xff)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TPackedText::TBlock* TPackedText::Pack(QStringView value)
 {
     if (value.isEmpty())
         return nullptr;
-    const bool wide = std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() > 0xff; });
     const auto length = static_cast<std::uint32_t>(value.size());
-    const std::size_t bytes = sizeof(TBlock) + (wide ? 2u : 1u) * length;
-    auto* block = new (ItemPool::Allocate(bytes)) TBlock{length, wide ? 1u : 0u};
+    const char16_t* source = value.utf16();
+    const bool wide = !FitsLatin1(source, length);
+    auto* block = new (ItemPool::Allocate(sizeof(TBlock) + (wide ? 2u : 1u) * length)) TBlock{length, wide ? 1u : 0u};
     char* data = reinterpret_cast<char*>(block) + sizeof(TBlock);
     if (wide) {
-        std::memcpy(data, value.utf16(), 2u * length);
+        std::memcpy(data, source, 2u * length);
     } else {
         for (std::uint32_t i = 0; i < length; ++i)
-            data[i] = static_cast<char>(value[i].unicode());
+            data[i] = static_cast<char>(source[i]);
     }
     return block;
 }
