@@ -9,6 +9,9 @@
 // IK_STARTUP_MEMORY=1 also prints, at that paint, where the resident memory
 // lies (the heap, other anonymous maps, the libraries and files mapped) and
 // what the allocator holds in use and free.
+// IK_STARTUP_SETTLE_MS=N leaves the window open N milliseconds after that
+// paint (the idle work, such as the quick-search index, goes on) and prints
+// the memory again before the close.
 // IK_STARTUP_EXIT=1 ends the process at the first paint, without the close
 // and its save, so that a profile holds the start alone.
 // Beside the wall time from the process's start (before the libraries were
@@ -234,8 +237,20 @@ protected:
                 std::fflush(stdout);
                 std::_Exit(0);
             }
-            // After this paint: the close runs the program's own shut-down.
-            QTimer::singleShot(0, window, [window] { const_cast<QWidget*>(window)->close(); });
+            // After this paint (and the settling time): the close runs the
+            // program's own shut-down.
+            const char* settle = std::getenv("IK_STARTUP_SETTLE_MS");
+            const int settleMs = settle ? std::atoi(settle) : 0;
+            QTimer::singleShot(settleMs, window, [window, settleMs] {
+                if (settleMs > 0) {
+                    std::printf("          memory %d ms after the first paint: resident %.0f MB, peak %.0f MB\n",
+                                settleMs, StatusMB("VmRSS"), StatusMB("VmHWM"));
+                    if (std::getenv("IK_STARTUP_MEMORY"))
+                        PrintResidentMappings();
+                    std::fflush(stdout);
+                }
+                const_cast<QWidget*>(window)->close();
+            });
         }
         return false;
     }
