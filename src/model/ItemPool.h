@@ -14,7 +14,7 @@ namespace ItemPool {
 void* Allocate(std::size_t size);
 // The size given must be the one the block was allocated with.
 void Free(void* block, std::size_t size) noexcept;
-// Whether sizes that have grown large take 2 MB slabs advised for huge
+// Whether sizes that have grown large cut their slabs from 2 MB blocks advised for huge
 // pages (on by default); slabs already made stay as they are. For measuring
 // what the huge pages cost or save on a machine.
 void SetHugeSlabs(bool on) noexcept;
