@@ -2,6 +2,7 @@
 // The timing figures every bench prints.
 #include <QElapsedTimer>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 // Milliseconds since the timer started.
@@ -15,4 +16,13 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The processor time of the whole process (every thread) so far, in
+// milliseconds: the figure to compare on a loaded machine.
+inline double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }

@@ -9,6 +9,7 @@
 // Each step prints its own processor time; the process exits without
 // freeing what it built unless asked, as the floor frees nothing either.
 #include "ComicGenerator.h"
+#include "InflateFloor.h"
 
 #include "comic/cComicRoot.h"
 #include "model/ItemPool.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -75,71 +75,16 @@ int Load(const QString& fileName, bool free)
     Leave();
 }
 
-// A value blob in the file is a length (one- or two-byte integer tag) and
-// then its characters, whose bytes are the zlib stream; a default-level
-// stream begins with 78 9C. The length found before a candidate header is
-// its size in characters; a candidate that does not inflate is no blob.
 int Floor(const QString& fileName)
 {
     TStepTimer timer;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        Die(file.errorString());
-    const QByteArray bytes = file.readAll();
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        Die(QStringLiteral("zlib"));
-    std::vector<unsigned char> output(1 << 20);
-    qint64 blobs = 0;
-    qint64 inflated = 0;
-    for (qsizetype p = 3; p + 1 < size;) {
-        const auto* hit = static_cast<const unsigned char*>(std::memchr(data + p, 0x78, static_cast<size_t>(size - p)));
-        if (!hit)
-            break;
-        p = hit - data;
-        if (p + 1 >= size || data[p + 1] != 0x9C) {
-            ++p;
-            continue;
-        }
-        qsizetype characters = 0;
-        if (data[p - 2] == 2)
-            characters = static_cast<signed char>(data[p - 1]);
-        else if (data[p - 3] == 3)
-            characters = static_cast<qint16>(data[p - 2] | (data[p - 1] << 8));
-        const qsizetype length = 2 * characters;
-        if (length <= 2 || p + length > size) {
-            ++p;
-            continue;
-        }
-        inflateReset(&stream);
-        stream.next_in = const_cast<unsigned char*>(data + p);
-        stream.avail_in = static_cast<uInt>(length);
-        int result = Z_OK;
-        qint64 produced = 0;
-        do {
-            stream.next_out = output.data();
-            stream.avail_out = static_cast<uInt>(output.size());
-            result = inflate(&stream, Z_NO_FLUSH);
-            produced += static_cast<qint64>(output.size() - stream.avail_out);
-        } while (result == Z_OK && stream.avail_in > 0);
-        // The last byte of the checksum may be missing: running out of input
-        // then is the blob's end.
-        if (result == Z_STREAM_END || (result == Z_BUF_ERROR || result == Z_OK)) {
-            if (produced > 0) {
-                ++blobs;
-                inflated += produced;
-                p += length;
-                continue;
-            }
-        }
-        ++p;
-    }
-    inflateEnd(&stream);
+    QString error;
+    const TInflateFloor floor = ReadAndInflate(fileName, error);
+    if (!error.isEmpty())
+        Die(error);
     timer.Print("read and inflate (floor)");
-    std::printf("%lld blobs, %.1f MB inflated of a %.1f MB file\n", static_cast<long long>(blobs),
-                static_cast<double>(inflated) / 1e6, static_cast<double>(size) / 1e6);
+    std::printf("%lld blobs, %.1f MB inflated of a %.1f MB file\n", static_cast<long long>(floor.blobs),
+                static_cast<double>(floor.inflated) / 1e6, static_cast<double>(floor.bytes) / 1e6);
     Leave();
 }
 

@@ -1,10 +1,12 @@
 // The first quick-search keystrokes on a collection file opened as a person
 // opens it (an ikvgen file, not comics generated in the process):
 //  - the idle build of the index after the first screen: its processor time
-//    on the event loop and its longest step (how long typing or painting may
-//    wait), then the first and later keystrokes of a word;
+//    (of every thread: its steps wait for the threads that write records)
+//    and its longest step (how long typing or painting may wait), then the
+//    first and later keystrokes of a word;
 //  - on a second fresh load, keystrokes typed as soon as the window shows,
-//    before any build step ran: they search what is built and scan the rest.
+//    before any build step ran: the first has every core write the records
+//    not yet made, and searches them all.
 // Beside them, the floor measured in the same run: one scan of as many bytes
 // as the index holds (what no keystroke can beat), and the goals: the first
 // keystroke under 100 ms, later ones under 16 ms, the build under 2 s.
@@ -36,13 +38,6 @@ double ThreadCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double ProcessCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -157,7 +152,9 @@ int main(int argc, char** argv)
         root->BuildQuickSearchIndexWhenIdle(0);
         QElapsedTimer build;
         build.start();
-        const double cpuStart = ThreadCpuMs();
+        // The steps' workers count too: the processor time of all threads.
+        const double cpuStart = ProcessCpuMs();
+        const double ownStart = ThreadCpuMs();
         double longest = 0;
         int passes = 0;
         while (!root->QuickSearchIndexCurrent()) {
@@ -167,11 +164,12 @@ int main(int argc, char** argv)
             longest = std::max(longest, Ms(pass));
             ++passes;
         }
-        buildCpu = ThreadCpuMs() - cpuStart;
+        buildCpu = ProcessCpuMs() - cpuStart;
+        const double ownCpu = ThreadCpuMs() - ownStart;
         indexBytes = root->QuickSearchIndex()->TextSize();
-        std::printf("index built on the event loop: wall %.0f ms, cpu %.0f ms, %d passes, the longest %.2f ms, "
-                    "%zu bytes\n",
-                    Ms(build), buildCpu, passes, longest, indexBytes);
+        std::printf("index built on the event loop: wall %.0f ms, cpu %.0f ms (the graphical thread's %.0f ms), "
+                    "%d passes, the longest %.2f ms, %zu bytes\n",
+                    Ms(build), buildCpu, ownCpu, passes, longest, indexBytes);
         std::printf("keystrokes after the idle build:\n");
         TypeWord(*root, "phantom", firstAfterBuild, laterAfterBuild);
     }

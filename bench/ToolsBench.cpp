@@ -1,10 +1,10 @@
 // The collection tools over a large collection, offscreen: the statistics
 // computed before the window shows, duplicates grouped in one pass (and the
 // comparing rule on a sample, checked to give the same groups), a field
-// transfer under its progress window, the Find Duplicates window's whole
-// search (grouping and filling its tree, as a person's click runs it), and
-// the import of another generated file of the same size. A plain program
-// that prints its figures.
+// transfer under its progress window, and the import of another generated
+// file of the same size (bench_find_duplicates measures the Find Duplicates
+// window's whole search on collection files). A plain program that prints
+// its figures.
 //
 // Usage: bench_tools [comics] [sample]   (100,000 comics, 2,000 for the comparing rule)
 #include "BenchTiming.h"
@@ -18,7 +18,6 @@
 #include "ui/common/fProcess.h"
 #include "ui/tools/cDuplicates.h"
 #include "ui/tools/fFieldConversionTool.h"
-#include "ui/tools/fFindDuplicates.h"
 #include "ui/tools/fImportFromOtherDb.h"
 #include "ui/tools/fStats.h"
 
@@ -29,7 +28,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 
@@ -99,27 +97,6 @@ int main(int argc, char** argv)
             same = fast.Items(g)->name == slow.Items(g)->name && fast.Items(g)->items == slow.Items(g)->items;
         std::printf("first %zu comics: one pass %.1f ms, comparing rule %.1f ms, same groups: %s\n", part.size(),
                     fastMs, slowMs, same ? "yes" : "NO");
-    }
-    {
-        // The window's own search: the click on Find Duplicates with the
-        // default choice, through to a filled and expanded tree.
-        TDuplicateList floor;
-        timer.start();
-        GroupDuplicates(all, fields, floor);
-        const double floorMs = Ms(timer);
-        TfmFindDuplicatesComic window(nullptr, root, [](const std::vector<TDataItem*>&) {});
-        window.resize(1200, 800);
-        window.show();
-        QCoreApplication::processEvents();
-        timer.start();
-        window.btSearch->click();
-        QCoreApplication::processEvents();
-        const double searchMs = Ms(timer);
-        std::printf("find duplicates window, \"%s\" search and fill of %d comics: %.1f ms (goal under 3000 ms; "
-                    "%d groups, %d rows; %.1f times the grouping alone, %.1f ms)\n",
-                    qPrintable(window.cbSearchChoice->currentText()), root.FilteredItemList().Count(), searchMs,
-                    window.Duplicates().Count(), window.tlDuplicateCompareList->topLevelItemCount(),
-                    floorMs > 0 ? searchMs / floorMs : 0.0, floorMs);
     }
     {
         TfmFieldConversionToolComic form(nullptr, root, {});

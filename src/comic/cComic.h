@@ -230,6 +230,9 @@ public:
     // the comic's text is read once for all its stories.
     bool ContainsQuickSearchText(const QString& text, bool caseSensitive) override;
     bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer) override;
+    bool AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer) override;
+    // Looks up the comic's grade item, which a worker cannot (the lookup may add it).
+    void PrepareQuickSearchRecordFromWorker(std::uint64_t round) override;
     // id;issue;extension;"series sort name";publisher;year, and its reader.
     QString GetIDString() override;
     void GetFieldsFromIDString(const QString& idString) override;
@@ -294,6 +297,13 @@ public:
     void LoadCreatorCharacterIDsFromXMLNode(const TXmlElement& node);
 
 private:
+    // The search text without keeping it; from a worker (see
+    // AppendQuickSearchRecordFromWorker) false when it must be made on the
+    // graphical thread. The stories' texts are given when known.
+    bool ComposeSearchString(QString& text, bool fromWorker, const std::vector<QString>* storyTexts);
+    // The comic's stories when each is searched alone or joined to this
+    // comic (joined tells which), else false.
+    bool QuickSearchStories(std::vector<TComicSection*>& stories, bool& joined);
     // The comic's date of a date or year field; nil for other ids.
     TPartialDate* ComicDateOfField(int fieldID) const;
     // The member holding a comic's own number or state of the field; nil for

@@ -240,25 +240,38 @@ bool TComicSection::IsEqual(TDataItem* other)
 
 void TComicSection::GenerateSearchString()
 {
-    const QStringList parts{Title(),
-                            SubTitle(),
-                            Plot(),
-                            Notes(),
-                            TLookupItem::GenerateSearchStringForLookupItem(Series()),
-                            CreditsFullText(),
-                            CharactersFullText(),
-                            UserValuesSearchText(*this)};
+    QString text;
+    ComposeSearchString(text, false);
+    SetSearchStringText(text);
+    SearchStringBuilt();
+}
+
+bool TComicSection::ComposeSearchString(QString& text, bool fromWorker)
+{
+    // Here each value's text is closed by a line break, not the separator.
+    QString userValues;
+    if (!fromWorker)
+        userValues = UserValuesSearchText(*this);
+    else if (!AppendUserValuesSearchTextFromWorker(userValues, QStringLiteral("\n")))
+        return false;
+    const QString parts[] = {Title(),
+                             SubTitle(),
+                             Plot(),
+                             Notes(),
+                             TLookupItem::GenerateSearchStringForLookupItem(Series()),
+                             CreditsFullText(),
+                             CharactersFullText(),
+                             userValues};
     qsizetype size = 0;
     for (const QString& part : parts)
         size += part.size() + kSearchSeparator.size();
-    QString text;
+    text.clear();
     text.reserve(size);
     for (const QString& part : parts) {
         text += part;
         text += kSearchSeparator;
     }
-    SetSearchStringText(text);
-    SearchStringBuilt();
+    return true;
 }
 
 QString TComicSection::getSearchString()

@@ -53,6 +53,10 @@ public:
     // Title, subtitle, plot, notes, series, credits, characters and the
     // user-defined values, each followed by the two characters "\n".
     void GenerateSearchString() override;
+    // That text, without keeping it; from a worker (see
+    // TDataItem::AppendQuickSearchRecordFromWorker) false when it must be
+    // made on the graphical thread.
+    bool ComposeSearchString(QString& text, bool fromWorker);
     // The section's search text, then its comic's, with the same separator.
     QString getSearchString() override;
     // Tests that joined text without building it for every story of a walk.

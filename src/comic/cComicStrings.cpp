@@ -14,6 +14,7 @@
 #include "model/cPersonLookups.h"
 #include "model/cQuickSearchIndex.h"
 #include "model/cURLItem.h"
+#include "services/LocalisedTexts.h"
 #include "services/TextUtils.h"
 #include "services/TextUtilsFolding.h"
 #include "services/VersionInfo.h"
@@ -21,6 +22,8 @@
 #include "storage/cBookItemMetaInfo.h"
 #include "storage/cBookItemRoot.h"
 #include "storage/cBookLookups.h"
+
+#include <array>
 
 using namespace BookFieldID;
 using namespace ComicFieldID;
@@ -30,6 +33,9 @@ namespace {
 // Search-string pieces end with a backslash and the letter n, not a line break.
 const QString kSearchEnd = QStringLiteral("\\n");
 constexpr QChar kIDSeparator = QLatin1Char(';');
+// Room for a comic's search text without its stories and values: one
+// allocation for most comics.
+constexpr qsizetype kTypicalComicSearchText = 1024;
 
 TSeriesLookupItem* SeriesOf(const TComic& comic)
 {
@@ -50,11 +56,6 @@ QString JoinWithTitle(const QString& first, const QString& fullTitle)
     if (first.isEmpty())
         return fullTitle;
     return fullTitle.isEmpty() ? first : first + QLatin1Char(' ') + fullTitle;
-}
-
-QString LookupSearchText(TLookupItem* item)
-{
-    return TLookupItem::GenerateSearchStringForLookupItem(item);
 }
 
 // The offset just past the n-th separator; -1 when the text has fewer.
@@ -165,66 +166,157 @@ QString TComic::SeriesSortStringOf(TSeriesLookupItem* series)
 
 // --- Search string ---
 
+namespace {
+
+// The grade items of one round of workers, looked up beforehand on the
+// graphical thread for the grades of the comics they write.
+struct TWorkerGrades {
+    std::uint64_t round = 0;
+    std::array<TLookupItem*, kGradeCount> items{};
+    std::array<bool, kGradeCount> known{};
+};
+
+TWorkerGrades& WorkerGrades()
+{
+    static TWorkerGrades grades;
+    return grades;
+}
+
+// The record of a comic's text and its stories' (see
+// TComic::QuickSearchStories for the "n" of a joined story).
+void WriteRecordTexts(TQuickSearchRecordWriter& writer, bool joined, const QString& comicText,
+                      const std::vector<QString>& storyTexts)
+{
+    if (joined)
+        writer.AppendPlain("n");
+    writer.AppendFolded(comicText);
+    for (const QString& storyText : storyTexts) {
+        writer.EndPiece();
+        writer.AppendFolded(storyText);
+    }
+}
+
+bool IsGradeIndex(int grade)
+{
+    return grade >= 0 && grade < kGradeCount;
+}
+
+} // namespace
+
+void TComic::PrepareQuickSearchRecordFromWorker(std::uint64_t round)
+{
+    TWorkerGrades& grades = WorkerGrades();
+    if (grades.round != round) {
+        grades.round = round;
+        grades.known.fill(false);
+    }
+    if (IsGradeIndex(mGrade) && !grades.known[static_cast<std::size_t>(mGrade)]) {
+        grades.items[static_cast<std::size_t>(mGrade)] = DynGrade();
+        grades.known[static_cast<std::size_t>(mGrade)] = true;
+    }
+}
+
 void TComic::GenerateSearchString()
+{
+    QString text;
+    ComposeSearchString(text, false, nullptr);
+    SetSearchStringText(text);
+    SearchStringBuilt();
+}
+
+bool TComic::ComposeSearchString(QString& text, bool fromWorker, const std::vector<QString>* storyTexts)
 {
     TSection* main = MainSection();
     QString userValues;
-    GenerateUserDefinedValuesSearchString(userValues);
-    const QString pieces[] = {
-        IdentitySearchText(),
-        main->Title(),
-        main->Plot(),
-        mISBN,
-        main->Notes(),
-        LookupSearchText(mPrintedBy),
-        LookupSearchText(mEdition),
-        LookupSearchText(mPublisher),
-        LookupSearchText(mImprint),
-        LookupSearchText(main->Series()),
-        LookupSearchText(mSeriesGroup),
-        LookupSearchText(mCrossover),
-        LookupSearchText(mStoryArc),
-        main->SubTitle(),
-        mTag.DisplayAll(),
-        main->CreditsSearchText(),
-        main->CharactersSearchText(),
-        LookupSearchText(mLocation),
-        LookupSearchText(mFormat),
-        mGenre.DisplayFull(),
-        LookupSearchText(mOwnerPerson),
-        mLinks.DisplayFull(),
-        SignedByToRead().DisplayFull(),
-        mGraderNotes,
-        mKeyComicReason,
-        LookupSearchText(mGradingCompany),
-        LookupSearchText(DynGrade()),
-        userValues,
-    };
-    // Built in place at its final size: a collection's first quick search
-    // builds this for every comic.
-    qsizetype size = 0;
-    for (const QString& piece : pieces)
-        size += piece.size() + kSearchEnd.size();
-    if (!mSectionEdited)
+    TLookupItem* grade = nullptr;
+    if (!fromWorker) {
+        GenerateUserDefinedValuesSearchString(userValues);
+        grade = DynGrade();
+    } else {
+        const TWorkerGrades& grades = WorkerGrades();
+        if (!IsGradeIndex(mGrade) || !grades.known[static_cast<std::size_t>(mGrade)] ||
+            !AppendUserValuesSearchTextFromWorker(userValues, kSearchEnd))
+            return false;
+        grade = grades.items[static_cast<std::size_t>(mGrade)];
+    }
+    // The stories' texts, when they are part of it: each story's kept one,
+    // or the one given, or one made here (kept only on this thread).
+    std::vector<QString> sections;
+    if (!mSectionEdited) {
+        const std::vector<QString>* given = storyTexts;
         for (TDataItem* section : *SectionList()) {
-            if (section->SearchString().isEmpty())
+            const std::size_t n = sections.size();
+            if (!section->SearchString().isEmpty())
+                sections.push_back(section->SearchString());
+            else if (given && n < given->size())
+                sections.push_back((*given)[n]);
+            else if (!fromWorker) {
                 section->GenerateSearchString();
-            size += section->SearchString().size() + 2 * kSearchEnd.size();
+                sections.push_back(section->SearchString());
+            } else {
+                auto* story = dynamic_cast<TComicSection*>(section);
+                QString storyText;
+                if (!story || !story->ComposeSearchString(storyText, true))
+                    return false;
+                sections.push_back(storyText);
+            }
         }
-    QString text;
+    }
+    // Built in place, each piece appended as it is read: a collection's
+    // first quick search builds this for every comic.
+    qsizetype size = kTypicalComicSearchText + userValues.size();
+    for (const QString& section : sections)
+        size += section.size() + 2 * kSearchEnd.size();
+    text.clear();
     text.reserve(size);
-    for (const QString& piece : pieces) {
-        text += piece;
+    const auto piece = [&text](const QString& value) {
+        text += value;
+        text += kSearchEnd;
+    };
+    // A pick-list value: its name and its sort name (see
+    // TLookupItem::GenerateSearchStringForLookupItem), then the end.
+    const auto lookup = [&text](TLookupItem* item) {
+        if (item) {
+            text += item->DisplayName();
+            text += kSearchEnd;
+            text += item->GetSortName();
+        }
+        text += kSearchEnd;
+    };
+    piece(IdentitySearchText());
+    piece(main->Title());
+    piece(main->Plot());
+    piece(mISBN);
+    piece(main->Notes());
+    lookup(mPrintedBy);
+    lookup(mEdition);
+    lookup(mPublisher);
+    lookup(mImprint);
+    lookup(main->Series());
+    lookup(mSeriesGroup);
+    lookup(mCrossover);
+    lookup(mStoryArc);
+    piece(main->SubTitle());
+    piece(mTag.DisplayAll());
+    piece(main->CreditsSearchText());
+    piece(main->CharactersSearchText());
+    lookup(mLocation);
+    lookup(mFormat);
+    piece(mGenre.DisplayFull());
+    lookup(mOwnerPerson);
+    piece(mLinks.DisplayFull());
+    piece(SignedByToRead().DisplayFull());
+    piece(mGraderNotes);
+    piece(mKeyComicReason);
+    lookup(mGradingCompany);
+    lookup(grade);
+    piece(userValues);
+    for (const QString& section : sections) {
+        text += kSearchEnd;
+        text += section;
         text += kSearchEnd;
     }
-    if (!mSectionEdited)
-        for (TDataItem* section : *SectionList()) {
-            text += kSearchEnd;
-            text += section->SearchString();
-            text += kSearchEnd;
-        }
-    SetSearchStringText(text);
-    SearchStringBuilt();
+    return true;
 }
 
 bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
@@ -243,14 +335,13 @@ bool TComic::ContainsQuickSearchText(const QString& text, bool caseSensitive)
     return false;
 }
 
-bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
+bool TComic::QuickSearchStories(std::vector<TComicSection*>& stories, bool& joined)
 {
     // A story of this comic is searched as its text joined to the comic's,
     // each closed by a backslash and "n". A query without a backslash (the
     // only kind the index answers) found there lies in the story's text, or
     // in the comic's with at most that "n" before it.
-    std::vector<TComicSection*> stories;
-    bool joined = false;
+    joined = false;
     if (SectionList())
         for (TDataItem* item : *SectionList()) {
             auto* story = dynamic_cast<TComicSection*>(item);
@@ -260,6 +351,15 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
             joined = joined || owner == this;
             stories.push_back(story);
         }
+    return true;
+}
+
+bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
+{
+    std::vector<TComicSection*> stories;
+    bool joined = false;
+    if (!QuickSearchStories(stories, joined))
+        return false;
     // Texts built only for the record are let go again: the folded record is
     // all a quick search needs, at half their size.
     std::vector<TDataItem*> builtHere;
@@ -269,17 +369,44 @@ bool TComic::AppendQuickSearchRecord(TQuickSearchRecordWriter& writer)
         if (story->SearchString().isEmpty())
             builtHere.push_back(story);
     const QString comicText = getSearchString();
-    if (joined)
-        writer.AppendPlain("n");
-    writer.AppendFolded(comicText);
+    std::vector<QString> storyTexts;
+    storyTexts.reserve(stories.size());
     for (TComicSection* story : stories) {
         if (story->SearchString().isEmpty())
             story->GenerateSearchString();
-        writer.EndPiece();
-        writer.AppendFolded(story->SearchString());
+        storyTexts.push_back(story->SearchString());
     }
+    WriteRecordTexts(writer, joined, comicText, storyTexts);
     for (TDataItem* item : builtHere)
         item->ReleaseSearchString();
+    return true;
+}
+
+bool TComic::AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer)
+{
+    std::vector<TComicSection*> stories;
+    bool joined = false;
+    if (!QuickSearchStories(stories, joined))
+        return false;
+    // The same texts as AppendQuickSearchRecord reads, each story's made once.
+    std::vector<QString> storyTexts;
+    storyTexts.reserve(stories.size());
+    for (TComicSection* story : stories) {
+        QString storyText = story->SearchString();
+        if (storyText.isEmpty()) {
+            if (!story->ComposeSearchString(storyText, true))
+                return false;
+            writer.NoteTextRead(*story, qHash(storyText));
+        }
+        storyTexts.push_back(std::move(storyText));
+    }
+    QString comicText = SearchString();
+    if (comicText.isEmpty()) {
+        if (!ComposeSearchString(comicText, true, &storyTexts))
+            return false;
+        writer.NoteTextRead(*this, qHash(comicText));
+    }
+    WriteRecordTexts(writer, joined, comicText, storyTexts);
     return true;
 }
 

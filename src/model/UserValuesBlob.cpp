@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cstring>
 #include <zlib.h>
 
 namespace {
@@ -138,12 +139,18 @@ bool UnpackUserValuesBlob(const QString& blob, int baseVersion, QString& xmlText
         return true;
     QByteArray inflated;
     if (baseVersion >= 300) {
+        // Each character holds two bytes of the stream, the low one first;
+        // the inflated bytes are UTF-16 with the low byte first.
         QByteArray stream(blob.size() * 2, Qt::Uninitialized);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(stream.data(), blob.utf16(), static_cast<std::size_t>(stream.size()));
+#else
         for (qsizetype n = 0; n < blob.size(); ++n) {
             const char16_t c = blob.at(n).unicode();
             stream[2 * n] = static_cast<char>(c & 0xFF);
             stream[2 * n + 1] = static_cast<char>(c >> 8);
         }
+#endif
         if (!InflateZlibWithoutLastByte(stream, inflated, errorText))
             return false;
         if (inflated.size() % 2 != 0) {
@@ -151,11 +158,16 @@ bool UnpackUserValuesBlob(const QString& blob, int baseVersion, QString& xmlText
             return false;
         }
         xmlText.resize(inflated.size() / 2);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(xmlText.data(), inflated.constData(), static_cast<std::size_t>(inflated.size()));
+#else
+        char16_t* units = reinterpret_cast<char16_t*>(xmlText.data());
         for (qsizetype i = 0; i < xmlText.size(); ++i) {
             const auto low = static_cast<quint8>(inflated.at(2 * i));
             const auto high = static_cast<quint8>(inflated.at(2 * i + 1));
-            xmlText[i] = QChar(static_cast<char16_t>(low | (high << 8)));
+            units[i] = static_cast<char16_t>(low | (high << 8));
         }
+#endif
         return true;
     }
     qsizetype consumed = 0;

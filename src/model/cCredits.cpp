@@ -506,19 +506,42 @@ QString DisplayAllOf(std::span<TDataItem* const> items, int roleID)
     return JoinedBySemicolons(parts);
 }
 
+// A credit's search text: its display text (its person's), then the
+// person's sort and display names.
+void AppendCreditSearchText(const QString& display, TPersonLookupItem* person, QString& text)
+{
+    text += display;
+    if (person) {
+        text += person->SortName();
+        text += person->DisplayName();
+    }
+}
+
 QString SearchStringOf(std::span<TDataItem* const> items)
 {
     QString text;
-    for (TDataItem* item : items) {
-        auto* credit = static_cast<TCreditItem*>(item);
-        if (!credit)
-            continue;
-        text += credit->DisplayString();
-        if (TPersonLookupItem* person = credit->Person()) {
-            text += person->SortName();
-            text += person->DisplayName();
-        }
-    }
+    for (TDataItem* item : items)
+        if (auto* credit = static_cast<TCreditItem*>(item))
+            AppendCreditSearchText(credit->DisplayString(), credit->Person(), text);
+    return text;
+}
+
+// The same texts from compact entries, which make no items: a credit shows
+// its person's display text (see TCreditItem::GetDisplayString).
+QString DisplayAllOf(std::span<const THeldCredits::TEntry> entries, int roleID)
+{
+    QStringList parts;
+    for (const THeldCredits::TEntry& entry : entries)
+        if (roleID == -1 || entry.roleID == roleID)
+            parts.append(entry.person ? entry.person->DisplayString() : QString());
+    return JoinedBySemicolons(parts);
+}
+
+QString SearchStringOf(std::span<const THeldCredits::TEntry> entries)
+{
+    QString text;
+    for (const THeldCredits::TEntry& entry : entries)
+        AppendCreditSearchText(entry.person ? entry.person->DisplayString() : QString(), entry.person, text);
     return text;
 }
 
@@ -854,34 +877,31 @@ template <typename Read> QString TAlmanexCreditList::ReadHeld(Read read, bool& h
     held = HoldsCompactCredits();
     if (!held)
         return QString();
-    const std::lock_guard lock(HeldCreditsLock());
-    const THeldCredits* compact = mHeld.load(std::memory_order_acquire);
-    held = compact != nullptr;
-    if (!held)
-        return QString();
-    // Credits made for this one reading, as the save makes them.
-    std::vector<std::unique_ptr<TCreditItem>> credits;
-    std::vector<TDataItem*> items;
-    credits.reserve(compact->Entries().size());
-    items.reserve(compact->Entries().size());
-    for (const THeldCredits::TEntry& entry : compact->Entries()) {
-        credits.push_back(CreditOf(entry, compact->Dirty()));
-        items.push_back(credits.back().get());
+    // The entries are copied under the lock and read outside it, so that
+    // threads reading many lists do not wait for each other's texts.
+    std::vector<THeldCredits::TEntry> entries;
+    {
+        const std::lock_guard lock(HeldCreditsLock());
+        const THeldCredits* compact = mHeld.load(std::memory_order_acquire);
+        held = compact != nullptr;
+        if (!held)
+            return QString();
+        entries.assign(compact->Entries().begin(), compact->Entries().end());
     }
-    return read(std::span<TDataItem* const>(items));
+    return read(std::span<const THeldCredits::TEntry>(entries));
 }
 
 QString TAlmanexCreditList::DisplayAll(int roleID)
 {
     bool held = false;
-    QString text = ReadHeld([roleID](std::span<TDataItem* const> items) { return DisplayAllOf(items, roleID); }, held);
+    QString text = ReadHeld([roleID](std::span<const THeldCredits::TEntry> entries) { return DisplayAllOf(entries, roleID); }, held);
     return held ? text : TCreditList::DisplayAll(roleID);
 }
 
 QString TAlmanexCreditList::GenerateSearchString()
 {
     bool held = false;
-    QString text = ReadHeld([](std::span<TDataItem* const> items) { return SearchStringOf(items); }, held);
+    QString text = ReadHeld([](std::span<const THeldCredits::TEntry> entries) { return SearchStringOf(entries); }, held);
     return held ? text : TCreditList::GenerateSearchString();
 }
 

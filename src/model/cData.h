@@ -520,6 +520,11 @@ public:
     // blob's XML without making the values (see
     // AppendUserValuesSearchTextOfXml); false when the values must be read.
     bool AppendWaitingUserValuesSearchText(QString& result, const QString& entry) const;
+    // The same texts as a worker may read them while the graphical thread
+    // waits: nothing when the item holds no values, the blob's texts while
+    // they wait in it; false when the values must be read on the graphical
+    // thread (they are made, or the blob cannot be read so).
+    bool AppendUserValuesSearchTextFromWorker(QString& result, const QString& entry) const;
     // The index number and id, the first piece of every item's search string.
     QString IdentitySearchText() const;
     virtual QString GetQuickInstantSearchString();
@@ -544,6 +549,9 @@ public:
     // story's comic). A string built again after ReleaseSearchString with
     // the same text leaves the index's record current.
     void SearchStringBuilt();
+    // The same for a text built and not kept (a worker made it for the
+    // quick-search index), given by its hash.
+    void SearchTextBuilt(std::size_t hash);
     void MembersChanged() override;
     int QuickSearchRecord() const { return mExtras ? mExtras->quickSearchRecord : -1; }
     void SetQuickSearchRecord(int record);
@@ -552,6 +560,16 @@ public:
     // ContainsQuickSearchText finds; false when the item cannot say so (it
     // is then always asked itself). None can by default.
     virtual bool AppendQuickSearchRecord(TQuickSearchRecordWriter& writer);
+    // The same record written on a worker thread while the graphical thread
+    // waits for it, so that nothing changes meanwhile: it only reads, and
+    // builds, caches and stamps nothing (several items are written at once).
+    // False when the item must be written on the graphical thread; whatever
+    // it appended is then dropped. None can by default.
+    virtual bool AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer);
+    // Called on the graphical thread for each item before workers write
+    // their records, in rounds (a new number each time workers start): what
+    // the record reads and would make on demand is made here.
+    virtual void PrepareQuickSearchRecordFromWorker(std::uint64_t round) { (void)round; }
 
     // ===== The quick-search card's cover, loaded on a thread =====
     // What the cover thread runs: made on the graphical thread, it holds its

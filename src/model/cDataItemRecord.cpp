@@ -151,6 +151,14 @@ bool TDataItem::AppendWaitingUserValuesSearchText(QString& result, const QString
            AppendUserValuesSearchTextOfXml(xmlText, entry, result);
 }
 
+bool TDataItem::AppendUserValuesSearchTextFromWorker(QString& result, const QString& entry) const
+{
+    const std::uint8_t state = mUserValuesState.load(std::memory_order_acquire);
+    if (state == kNoUserValues)
+        return true;
+    return state == kUserValuesWaiting && AppendWaitingUserValuesSearchText(result, entry);
+}
+
 void TDataItem::PrepareUserValues() const
 {
     auto* self = const_cast<TDataItem*>(this);

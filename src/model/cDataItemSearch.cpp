@@ -86,7 +86,11 @@ std::uint64_t CurrentSearchStamp()
 
 void TDataItem::SearchStringBuilt()
 {
-    const std::size_t hash = qHash(SearchString());
+    SearchTextBuilt(qHash(SearchString()));
+}
+
+void TDataItem::SearchTextBuilt(std::size_t hash)
+{
     const std::size_t stored = mExtras ? mExtras->searchStringHash : 0;
     if (SearchStamp() != 0 && hash == stored)
         return;
@@ -133,6 +137,11 @@ void TDataItem::MembersChanged()
 }
 
 bool TDataItem::AppendQuickSearchRecord(TQuickSearchRecordWriter&)
+{
+    return false;
+}
+
+bool TDataItem::AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter&)
 {
     return false;
 }

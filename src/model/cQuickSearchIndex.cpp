@@ -1,18 +1,188 @@
 #include "model/cQuickSearchIndex.h"
 
+#include "model/CollectionThread.h"
 #include "model/cData.h"
 #include "services/TextUtilsFolding.h"
 
-#include <system_error>
-#include <thread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 // Below this a second thread costs more than it saves.
 constexpr std::size_t kTwoThreadBytes = 4u << 20;
+// The threads a large index is scanned on: a scan soon waits on memory.
+constexpr std::size_t kSearchParts = 4;
 // Dead records are copied out once they are this many bytes and a quarter
 // of the buffer: a scan reads them all.
 constexpr std::size_t kCompactBytes = 1u << 20;
+// The size of a segment of the text written on this thread.
+constexpr std::size_t kSegmentBytes = 1u << 20;
+// Items a worker writes at a time, into a buffer of their own.
+constexpr std::size_t kChunkItems = 64;
+// The first batch of an idle step.
+constexpr std::size_t kFirstStepItems = 32;
+// Chunks of one batch of an idle step for each worker: a few milliseconds of work.
+constexpr std::size_t kStepChunksPerWorker = 2;
+// Workers of an idle step: nobody waits for it, and a few cores write a
+// record for less processor time each than all of them do.
+constexpr int kIdleWorkers = 4;
+// Workers beyond this many gain little: writing records waits on memory.
+constexpr int kMostWorkers = 16;
+
+// Each round of workers has its own number (see
+// TDataItem::PrepareQuickSearchRecordFromWorker).
+std::uint64_t NextWorkerRound()
+{
+    static std::uint64_t round = 0;
+    return ++round;
+}
+
+// The threads that write records, kept between batches: starting threads
+// for each batch costs more than a short batch's work (each new thread also
+// touches fresh memory for its allocations). Made once and never destroyed,
+// so that no idle thread of it ends while the program's statics go.
+QThreadPool& RecordThreads()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, std::min(UsableCores(), kMostWorkers) - 1));
+        return made;
+    }();
+    return *pool;
+}
+
+// Runs work(0) .. work(count - 1), each once, on up to `workers` threads,
+// this one among them, and returns when all are done. A helper thread that
+// starts only once this one has run out of work does nothing, so that no
+// wait hangs on threads the pool could not start.
+template <typename Work> void RunOnWorkers(std::size_t count, int workers, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    struct TShared {
+        std::mutex lock;
+        std::condition_variable idle;
+        int active = 0;
+        bool closed = false;
+    };
+    // Outlives this call for a helper that starts after it.
+    const auto shared = std::make_shared<TShared>();
+    const std::size_t helpers =
+        std::min<std::size_t>(count, static_cast<std::size_t>(std::max(1, workers))) - 1;
+    for (std::size_t h = 0; h < helpers; ++h)
+        RecordThreads().start([shared, &take] {
+            {
+                const std::lock_guard guard(shared->lock);
+                if (shared->closed)
+                    return;
+                ++shared->active;
+            }
+            take();
+            const std::lock_guard guard(shared->lock);
+            --shared->active;
+            shared->idle.notify_all();
+        });
+    take();
+    std::unique_lock guard(shared->lock);
+    shared->closed = true;
+    shared->idle.wait(guard, [&] { return shared->active == 0; });
+}
+
+int RecordWorkers(bool waitedFor)
+{
+    return std::min(UsableCores(), waitedFor ? kMostWorkers : kIdleWorkers);
+}
 } // namespace
+
+class TQuickSearchIndex::TBatch {
+public:
+    struct TPending {
+        TDataItem* item = nullptr;
+        std::size_t chunk = 0;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        // Its texts read, in its chunk's list.
+        std::size_t firstRead = 0;
+        std::size_t endRead = 0;
+        bool written = false;
+    };
+
+    // A batch a search waits for has every core write it.
+    TBatch(std::size_t limit, bool waitedFor) : mLimit(limit), mWorkers(RecordWorkers(waitedFor)) {}
+    int Workers() const { return mWorkers; }
+    bool Full() const { return mPending.size() >= mLimit; }
+    void SetLimit(std::size_t limit) { mLimit = limit; }
+    bool Empty() const { return mPending.empty(); }
+    void Add(TDataItem* item) { mPending.push_back({item}); }
+    void Clear() { mPending.clear(); }
+
+    // On the workers: each chunk of items into its own buffer.
+    void Write()
+    {
+        const std::uint64_t round = NextWorkerRound();
+        for (TPending& pending : mPending)
+            pending.item->PrepareQuickSearchRecordFromWorker(round);
+        const std::size_t chunks = (mPending.size() + kChunkItems - 1) / kChunkItems;
+        mTexts.resize(std::max(mTexts.size(), chunks));
+        mTextsRead.resize(std::max(mTextsRead.size(), chunks));
+        RunOnWorkers(chunks, mWorkers, [this](std::size_t chunk) { WriteChunk(chunk); });
+    }
+    std::string TakeText(std::size_t chunk) { return std::move(mTexts[chunk]); }
+
+    std::vector<TPending>& Pending() { return mPending; }
+    const std::vector<TQuickSearchRecordWriter::TTextRead>& TextsRead(std::size_t chunk) const
+    {
+        return mTextsRead[chunk];
+    }
+
+private:
+    void WriteChunk(std::size_t chunk)
+    {
+        std::string& text = mTexts[chunk];
+        std::vector<TQuickSearchRecordWriter::TTextRead>& textsRead = mTextsRead[chunk];
+        text.clear();
+        textsRead.clear();
+        const std::size_t last = std::min(mPending.size(), (chunk + 1) * kChunkItems);
+        for (std::size_t i = chunk * kChunkItems; i < last; ++i) {
+            TPending& pending = mPending[i];
+            pending.chunk = chunk;
+            pending.begin = text.size();
+            pending.firstRead = textsRead.size();
+            TQuickSearchRecordWriter writer(text, &textsRead);
+            try {
+                pending.written = pending.item->AppendQuickSearchRecordFromWorker(writer);
+            } catch (...) {
+                // Written on the graphical thread instead, where a fault is seen.
+                pending.written = false;
+            }
+            if (!pending.written) {
+                text.resize(pending.begin);
+                textsRead.resize(pending.firstRead);
+                continue;
+            }
+            writer.EndPiece();
+            pending.end = text.size();
+            pending.endRead = textsRead.size();
+        }
+        // The chunk's text is kept as the index's: no room left over.
+        if (text.capacity() > text.size() + text.size() / 8)
+            text.shrink_to_fit();
+    }
+
+    std::size_t mLimit;
+    int mWorkers;
+    std::vector<TPending> mPending;
+    std::vector<std::string> mTexts;
+    std::vector<std::vector<TQuickSearchRecordWriter::TTextRead>> mTextsRead;
+};
 
 void TQuickSearchRecordWriter::AppendFolded(QStringView text)
 {
@@ -36,8 +206,11 @@ void TQuickSearchIndex::Refresh(const TDataListBase& items)
     if (IsCurrent(items))
         return;
     std::vector<std::uint8_t> seen(mRecords.size(), 0);
+    // One batch: a search waits for all of it, on every core.
+    TBatch batch(static_cast<std::size_t>(items.Count()), true);
     for (TDataItem* item : items)
-        VisitItem(item, seen);
+        VisitItem(item, seen, batch);
+    WriteBatch(batch, seen);
     FinishWalk(items, seen);
 }
 
@@ -56,28 +229,33 @@ bool TQuickSearchIndex::RefreshStep(const TDataListBase& items, std::chrono::nan
     }
     const auto start = std::chrono::steady_clock::now();
     const int count = items.Count();
+    // A small batch first, so that a step over its budget is short; then
+    // batches that keep every worker busy for a few milliseconds.
+    TBatch batch(kFirstStepItems, false);
     while (mWalkNext < count) {
-        VisitItem(items.getItem(mWalkNext++), mWalkSeen);
-        if (mWalkNext % 32 == 0 && std::chrono::steady_clock::now() - start >= budget)
+        VisitItem(items.getItem(mWalkNext++), mWalkSeen, batch);
+        if (batch.Full()) {
+            WriteBatch(batch, mWalkSeen);
+            if (std::chrono::steady_clock::now() - start >= budget)
+                break;
+            batch.SetLimit(kChunkItems * kStepChunksPerWorker * static_cast<std::size_t>(batch.Workers()));
+        } else if (mWalkNext % 1024 == 0 && std::chrono::steady_clock::now() - start >= budget) {
             break;
+        }
     }
+    WriteBatch(batch, mWalkSeen);
     if (mWalkNext >= count) {
         mWalking = false;
         FinishWalk(items, mWalkSeen);
         mWalkSeen = std::vector<std::uint8_t>();
         return true;
     }
-    // The buffer grows to its expected size at once: doubling a buffer of
-    // tens of megabytes in one step would stall the program for as long.
-    const std::size_t expected = mText.size() / static_cast<std::size_t>(mWalkNext) * static_cast<std::size_t>(count);
-    if (mText.capacity() < expected)
-        mText.reserve(expected + expected / 4);
     mWalkStamp = CurrentSearchStamp();
     mWalkCount = count;
     return false;
 }
 
-void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen)
+void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen, TBatch& batch)
 {
     if (!item)
         return;
@@ -89,14 +267,50 @@ void TQuickSearchIndex::VisitItem(TDataItem* item, std::vector<std::uint8_t>& se
         seen[static_cast<std::size_t>(record)] = 1;
         return;
     }
-    AppendRecord(*item);
+    batch.Add(item);
+}
+
+void TQuickSearchIndex::WriteBatch(TBatch& batch, std::vector<std::uint8_t>& seen)
+{
+    if (batch.Empty())
+        return;
+    batch.Write();
+    // Each chunk's text becomes a segment of its own, its records in order;
+    // then its items the workers left are written here, after it, so that
+    // records stay in the order of their texts.
+    std::vector<TDataItem*> left;
+    std::vector<TBatch::TPending>& pending = batch.Pending();
+    for (std::size_t first = 0; first < pending.size(); first += kChunkItems) {
+        const std::size_t last = std::min(pending.size(), first + kChunkItems);
+        const std::size_t chunk = first / kChunkItems;
+        const std::size_t chunkStart = AdoptSegment(batch.TakeText(chunk));
+        const auto& textsRead = batch.TextsRead(chunk);
+        left.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            const TBatch::TPending& one = pending[i];
+            if (!one.written) {
+                left.push_back(one.item);
+                continue;
+            }
+            // The texts the worker made are taken in as the record's writing
+            // here would have built them: the stamp moves on only for a text
+            // that differs from the one last built.
+            for (std::size_t r = one.firstRead; r < one.endRead; ++r)
+                textsRead[r].item->SearchTextBuilt(textsRead[r].hash);
+            mRecords.push_back({one.item, one.item->SearchStamp(), chunkStart + one.begin, chunkStart + one.end});
+            one.item->SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
+        }
+        for (TDataItem* item : left)
+            AppendRecord(*item);
+    }
     seen.resize(mRecords.size(), 1);
+    batch.Clear();
 }
 
 void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen)
 {
     DropUnseen(seen);
-    if (mDeadBytes > kCompactBytes && mDeadBytes > mText.size() / 4)
+    if (mDeadBytes > kCompactBytes && mDeadBytes > mTextSize / 4)
         Compact();
     MapItems();
     // Building records makes search strings, which moves the epoch on.
@@ -107,18 +321,48 @@ void TQuickSearchIndex::FinishWalk(const TDataListBase& items, const std::vector
 
 void TQuickSearchIndex::AppendRecord(TDataItem& item)
 {
-    const std::size_t begin = mText.size();
-    TQuickSearchRecordWriter writer(mText);
+    std::string& segment = SegmentToWrite();
+    const std::size_t local = segment.size();
+    const std::size_t begin = mTextSize;
+    TQuickSearchRecordWriter writer(segment);
     if (!item.AppendQuickSearchRecord(writer)) {
-        mText.resize(begin);
+        segment.resize(local);
         item.SetQuickSearchRecord(-1);
         return;
     }
     writer.EndPiece();
+    mTextSize += segment.size() - local;
     // The stamp after the record is written: writing it may have built the
     // item's search strings.
-    mRecords.push_back({&item, item.SearchStamp(), begin, mText.size()});
+    mRecords.push_back({&item, item.SearchStamp(), begin, mTextSize});
     item.SetQuickSearchRecord(static_cast<int>(mRecords.size()) - 1);
+}
+
+std::size_t TQuickSearchIndex::AdoptSegment(std::string&& text)
+{
+    const std::size_t start = mTextSize;
+    mTextSize += text.size();
+    mSegmentStarts.push_back(start);
+    mSegments.push_back(std::move(text));
+    return start;
+}
+
+std::string& TQuickSearchIndex::SegmentToWrite()
+{
+    // Segments written here stay small: doubling a buffer of tens of
+    // megabytes in one step would stall the program for as long.
+    if (mSegments.empty() || mSegments.back().size() >= kSegmentBytes) {
+        mSegmentStarts.push_back(mTextSize);
+        mSegments.emplace_back().reserve(kSegmentBytes + kSegmentBytes / 4);
+    }
+    return mSegments.back();
+}
+
+std::size_t TQuickSearchIndex::SegmentOf(std::size_t offset) const
+{
+    return static_cast<std::size_t>(std::upper_bound(mSegmentStarts.begin(), mSegmentStarts.end(), offset) -
+                                    mSegmentStarts.begin()) -
+           1;
 }
 
 void TQuickSearchIndex::DropUnseen(const std::vector<std::uint8_t>& seen)
@@ -135,19 +379,28 @@ void TQuickSearchIndex::DropUnseen(const std::vector<std::uint8_t>& seen)
 
 void TQuickSearchIndex::Compact()
 {
-    std::string text;
-    text.reserve(mText.size() - mDeadBytes);
+    std::vector<std::string> segments;
+    std::vector<std::size_t> starts;
+    std::size_t size = 0;
     std::vector<TRecord> records;
     records.reserve(mRecords.size());
     for (const TRecord& record : mRecords) {
         if (!record.item)
             continue;
-        const std::size_t begin = text.size();
-        text.append(mText, record.begin, record.end - record.begin);
-        records.push_back({record.item, record.stamp, begin, text.size()});
+        if (segments.empty() || segments.back().size() >= kSegmentBytes) {
+            starts.push_back(size);
+            segments.emplace_back().reserve(kSegmentBytes + kSegmentBytes / 4);
+        }
+        const std::size_t segment = SegmentOf(record.begin);
+        const std::size_t begin = size;
+        segments.back().append(mSegments[segment], record.begin - mSegmentStarts[segment], record.end - record.begin);
+        size += record.end - record.begin;
+        records.push_back({record.item, record.stamp, begin, size});
         record.item->SetQuickSearchRecord(static_cast<int>(records.size()) - 1);
     }
-    mText.swap(text);
+    mSegments.swap(segments);
+    mSegmentStarts.swap(starts);
+    mTextSize = size;
     mRecords.swap(records);
     mDeadBytes = 0;
     ++mLayout;
@@ -159,26 +412,26 @@ void TQuickSearchIndex::Search(std::string_view foldedQuery, TQuickSearchHits& h
     hits.marks.assign(mRecords.size(), 0);
     if (foldedQuery.empty() || mRecords.empty())
         return;
-    if (mText.size() < kTwoThreadBytes || std::thread::hardware_concurrency() < 2) {
+    const std::size_t parts =
+        mTextSize < kTwoThreadBytes ? 1 : std::min<std::size_t>(kSearchParts, static_cast<std::size_t>(UsableCores()));
+    if (parts < 2) {
         SearchRange(foldedQuery, 0, mRecords.size(), hits.marks);
         return;
     }
-    // The second half of the records on a thread of its own; each thread
-    // writes only the marks of its own records.
-    const std::size_t middle = static_cast<std::size_t>(
-        std::partition_point(mRecords.begin(), mRecords.end(),
-                             [half = mText.size() / 2](const TRecord& record) { return record.begin < half; }) -
-        mRecords.begin());
-    std::thread second;
-    try {
-        second = std::thread([&] { SearchRange(foldedQuery, middle, mRecords.size(), hits.marks); });
-    } catch (const std::system_error&) {
-        // No thread to be had: this one reads both halves.
-        SearchRange(foldedQuery, middle, mRecords.size(), hits.marks);
-    }
-    SearchRange(foldedQuery, 0, middle, hits.marks);
-    if (second.joinable())
-        second.join();
+    // Parts of about as many bytes each on threads of their own; each
+    // thread writes only the marks of its own records.
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t part = 1; part < parts; ++part)
+        bounds.push_back(static_cast<std::size_t>(
+            std::partition_point(mRecords.begin() + static_cast<std::ptrdiff_t>(bounds.back()), mRecords.end(),
+                                 [limit = mTextSize / parts * part](const TRecord& record) {
+                                     return record.begin < limit;
+                                 }) -
+            mRecords.begin()));
+    bounds.push_back(mRecords.size());
+    RunOnWorkers(parts, static_cast<int>(parts), [&](std::size_t part) {
+        SearchRange(foldedQuery, bounds[part], bounds[part + 1], hits.marks);
+    });
 }
 
 void TQuickSearchIndex::SearchRange(std::string_view foldedQuery, std::size_t firstRecord, std::size_t endRecord,
@@ -186,19 +439,28 @@ void TQuickSearchIndex::SearchRange(std::string_view foldedQuery, std::size_t fi
 {
     if (firstRecord >= endRecord)
         return;
-    const std::size_t textBegin = mRecords[firstRecord].begin;
     const std::size_t textEnd = mRecords[endRecord - 1].end;
-    const std::string_view text = std::string_view(mText).substr(textBegin, textEnd - textBegin);
     std::size_t record = firstRecord;
-    FindEachOffset(text, foldedQuery, [&](std::size_t at) {
-        const std::size_t offset = textBegin + at;
-        // Offsets come in order, so the record only ever moves forward.
-        while (record + 1 < endRecord && mRecords[record + 1].begin <= offset)
-            ++record;
-        marks[record] = 1;
-        // One hit is enough for a record: go on at the next one.
-        return mRecords[record].end - textBegin;
-    });
+    // Each segment the records lie in, from the first record's text to the
+    // last one's; no record reaches over a segment's end.
+    for (std::size_t at = mRecords[firstRecord].begin, segment = SegmentOf(at); at < textEnd; ++segment) {
+        const std::size_t start = mSegmentStarts[segment];
+        const std::size_t end = std::min(textEnd, start + mSegments[segment].size());
+        if (end <= at)
+            continue;
+        const std::string_view text(mSegments[segment].data() + (at - start), end - at);
+        const std::size_t base = at;
+        FindEachOffset(text, foldedQuery, [&](std::size_t found) {
+            const std::size_t offset = base + found;
+            // Offsets come in order, so the record only ever moves forward.
+            while (record + 1 < endRecord && mRecords[record + 1].begin <= offset)
+                ++record;
+            marks[record] = 1;
+            // One hit is enough for a record: go on at the next one.
+            return mRecords[record].end - base;
+        });
+        at = end;
+    }
 }
 
 void TQuickSearchIndex::MapItems()

@@ -21,16 +21,33 @@ class TDataListBase;
 // reaches from one piece into the next.
 class TQuickSearchRecordWriter {
 public:
-    explicit TQuickSearchRecordWriter(std::string& text) : mText(text) {}
+    // An item's search text that a worker made for the record and did not
+    // keep, by its hash: the graphical thread then takes it in as if the
+    // text had been built there (see TDataItem::SearchTextBuilt).
+    struct TTextRead {
+        TDataItem* item;
+        std::size_t hash;
+    };
+
+    explicit TQuickSearchRecordWriter(std::string& text, std::vector<TTextRead>* textsRead = nullptr)
+        : mText(text), mTextsRead(textsRead)
+    {
+    }
 
     // The text folded as a case-insensitive quick search folds it.
     void AppendFolded(QStringView text);
     // Bytes already in folded form.
     void AppendPlain(std::string_view bytes) { mText.append(bytes); }
     void EndPiece() { mText.push_back('\0'); }
+    void NoteTextRead(TDataItem& item, std::size_t hash)
+    {
+        if (mTextsRead)
+            mTextsRead->push_back({&item, hash});
+    }
 
 private:
     std::string& mText;
+    std::vector<TTextRead>* mTextsRead;
 };
 
 // Which records of one layout of the index hold a query.
@@ -60,16 +77,18 @@ public:
     // Whether a search would find nothing to build.
     bool IsCurrent(const TDataListBase& items) const;
     // Marks the records that hold the folded query (not empty). Large
-    // indexes are scanned on two threads.
+    // indexes are scanned on a few threads.
     void Search(std::string_view foldedQuery, TQuickSearchHits& hits) const;
     // 1 or 0 from the item's current record in these hits; -1 when the item
     // has no current record there (it must be asked itself).
     int Answer(const TDataItem& item, const TQuickSearchHits& hits) const;
 
-    std::size_t TextSize() const { return mText.size(); }
+    std::size_t TextSize() const { return mTextSize; }
     std::size_t DeadBytes() const { return mDeadBytes; }
 
 private:
+    // Where a record's text lies: offsets into the segments one after
+    // another. A record lies in one segment.
     struct TRecord {
         TDataItem* item = nullptr; // nil once dead
         std::uint64_t stamp = 0;
@@ -77,11 +96,23 @@ private:
         std::size_t end = 0;
     };
 
-    // One item of a walk: its current record is marked seen, or it gets a new one.
-    void VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen);
+    // The items of a walk that need new records, written together.
+    class TBatch;
+    // One item of a walk: its current record is marked seen, or it joins
+    // the batch of items that get new ones.
+    void VisitItem(TDataItem* item, std::vector<std::uint8_t>& seen, TBatch& batch);
+    // Writes the batch's records on worker threads while this one waits,
+    // then adds them in the batch's order; an item a worker cannot write
+    // is written here.
+    void WriteBatch(TBatch& batch, std::vector<std::uint8_t>& seen);
     // The end of a walk over every item.
     void FinishWalk(const TDataListBase& items, const std::vector<std::uint8_t>& seen);
     void AppendRecord(TDataItem& item);
+    // Takes the text as a segment of its own, after the others; its offset.
+    std::size_t AdoptSegment(std::string&& text);
+    // The segment a record's text written here goes to.
+    std::string& SegmentToWrite();
+    std::size_t SegmentOf(std::size_t offset) const;
     void DropUnseen(const std::vector<std::uint8_t>& seen);
     // Copies the live records into a new buffer; record numbers change.
     void Compact();
@@ -93,7 +124,12 @@ private:
     void MapItems();
     int MappedRecord(const TDataItem* item) const;
 
-    std::string mText;
+    // The records' texts in segments: those the workers wrote are kept as
+    // they wrote them rather than copied into one buffer (which would also
+    // take fresh memory, page by page, on this thread).
+    std::vector<std::string> mSegments;
+    std::vector<std::size_t> mSegmentStarts;
+    std::size_t mTextSize = 0;
     std::vector<TRecord> mRecords;
     std::size_t mDeadBytes = 0;
     std::uint64_t mRefreshedAt = 0;

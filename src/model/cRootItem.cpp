@@ -17,8 +17,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <sched.h>
 #include <algorithm>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -49,6 +51,15 @@ bool OnCollectionThread()
 {
     const QCoreApplication* application = QCoreApplication::instance();
     return !application || QThread::currentThread() == application->thread();
+}
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void SetCurrentRoot(TRootItem* root)
@@ -96,11 +107,11 @@ std::shared_ptr<const TQuickSearchIndex> TRootItem::QuickSearchIndex()
         return nullptr;
     if (!mQuickSearchIndex)
         mQuickSearchIndex = std::make_shared<TQuickSearchIndex>();
-    // While the idle build has the index in hand, a search reads the records
-    // made so far and the walk asks the other items themselves: finishing
-    // the build first would keep an early keystroke waiting for all of it.
-    if (!mQuickSearchIndexTimer)
-        mQuickSearchIndex->Refresh(*mItemList);
+    // A search before the idle build is done keeps the records made so far
+    // and has every core write the rest while it waits: reading the items
+    // one by one on this thread would cost as much as writing them, and the
+    // next keystroke would pay it again.
+    mQuickSearchIndex->Refresh(*mItemList);
     return mQuickSearchIndex;
 }
 

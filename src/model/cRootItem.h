@@ -101,15 +101,16 @@ public:
 
     // --- Owned parts ---
     TMainDataList* ItemList() const { return mItemList.get(); }
-    // The quick-search index over the items, brought up to date first; once
-    // the idle build below runs, as far as it got (items without a current
-    // record are asked themselves). A walk keeps it while it answers: the
-    // root may go before the walk ends.
+    // The quick-search index over the items, brought up to date first (what
+    // the idle build below has not made yet is written on worker threads
+    // while this one waits). A walk keeps it while it answers: the root may
+    // go before the walk ends.
     std::shared_ptr<const TQuickSearchIndex> QuickSearchIndex();
-    // Builds the index while the program is idle, in short steps on the
-    // graphical thread, starting after the given delay (time for a first
-    // screen), and keeps it current through later changes, so that the
-    // first quick search finds it made. Needs an event loop.
+    // Builds the index while the program is idle, in short steps of the
+    // graphical thread (each waits for worker threads that write records),
+    // starting after the given delay (time for a first screen), and keeps it
+    // current through later changes, so that the first quick search finds
+    // it made. Needs an event loop.
     void BuildQuickSearchIndexWhenIdle(int delayMs = 250);
     // One such step of about the given time; true once the index is current.
     bool QuickSearchIndexStep(std::chrono::nanoseconds budget);

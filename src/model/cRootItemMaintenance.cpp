@@ -2,6 +2,7 @@
 // structure alone: uses and reference counts of pick-list values, the
 // delimited-text import, the images of pick-list values, cover flags,
 // thumbnail repair and the derived help and example-file properties.
+#include "model/CollectionThread.h"
 #include "model/cDataFields.h"
 #include "model/cDelimitedReader.h"
 #include "model/cFilterBase.h"
@@ -211,16 +212,6 @@ std::vector<TFilterBase*> TRootItem::PreparedFilterChain(TFilterBase* groupFilte
 namespace {
 
 int gConcurrentCountMinimum = 20000;
-
-// The cores this process may run on (its affinity, not the machine's).
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // A field whose read has no side effect: stored pick lists and credit roles.
 // Computed lists, loans, first letters and user fields go through lists

@@ -11,12 +11,14 @@
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
+#include <vector>
 
 namespace {
 
@@ -178,8 +180,17 @@ bool UnescapeBlobText(QStringView encoded, QString& text)
         {QLatin1StringView("&gt;"), QLatin1Char('>')},    {QLatin1StringView("&quot;"), QLatin1Char('"')},
         {QLatin1StringView("&apos;"), QLatin1Char('\'')}};
     text.clear();
+    // Most texts hold no reference: copied whole.
+    const qsizetype firstReference = encoded.indexOf(QLatin1Char('&'));
+    if (encoded.indexOf(QLatin1Char('<')) >= 0)
+        return false;
+    if (firstReference < 0) {
+        text.append(encoded);
+        return true;
+    }
     text.reserve(encoded.size());
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
+    text.append(encoded.left(firstReference));
+    for (qsizetype i = firstReference; i < encoded.size(); ++i) {
         const QChar c = encoded[i];
         if (c == QLatin1Char('<'))
             return false;
@@ -302,15 +313,16 @@ bool AppendUserValuesSearchTextOfXml(const QString& xmlText, const QString& entr
     if (!lines.Expect(QLatin1StringView("<userdefined>")) || !lines.Expect(QLatin1StringView("<userdefinedvalues>")))
         return false;
     QString texts;
-    QSet<QString> fields;
+    // A comic holds a few values: a list is quicker to look through than a set.
+    std::vector<QString> fields;
     QStringView line;
     while (lines.Next(line) && line == QLatin1String("<userdefinedvalue>")) {
         QString field;
         QString text;
         // A field named twice is read over its first value: reading decides.
-        if (!ReadBlobValue(lines, field, text) || fields.contains(field))
+        if (!ReadBlobValue(lines, field, text) || std::find(fields.begin(), fields.end(), field) != fields.end())
             return false;
-        fields.insert(field);
+        fields.push_back(std::move(field));
         texts += text;
         texts += entry;
     }

@@ -251,6 +251,23 @@ void TComicIssueUpdate::DownloadImages(TDataItem* snapshot)
     TTesselUpdate::DownloadImages(snapshot);
 }
 
+void TComicIssueUpdate::AddWantedImageUrls(QStringList& urls) const
+{
+    // The same choices as DownloadImages.
+    if (dynamic_cast<TComicSection*>(mUpdateItem)) {
+        if (shouldDownloadFrontCover(mUpdateItem) && !mFrontCoverUrl.isEmpty())
+            urls << mFrontCoverUrl;
+        return;
+    }
+    if (!Comic())
+        return;
+    if (shouldDownloadPreviewArt(mUpdateItem) && !mPreviewArtUrl.isEmpty())
+        urls << mPreviewArtUrl;
+    if (shouldDownloadSeriesBackdrop(mUpdateItem) && !mSeriesBackdropUrl.isEmpty())
+        urls << mSeriesBackdropUrl;
+    TTesselUpdate::AddWantedImageUrls(urls);
+}
+
 bool TComicIssueUpdate::WriteDetailBody(TKvxXmlStream& stream, QString&)
 {
     if (mQZComicID <= 0)

@@ -44,6 +44,8 @@ public:
     TComic* Comic() const;
 
 protected:
+    void AddWantedImageUrls(QStringList& urls) const override;
+
     int mQZComicID = 0;
     QString mPreviewArtUrl;
     QString mPreviewArtFile;

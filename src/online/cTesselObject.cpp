@@ -449,6 +449,15 @@ bool TTesselObject::DownloadImageForItem(TDataItem* item, const QString& address
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     const QString base = AlphaNumericOnly(item->GetDisplayString().left(30));
+    if (mFetchedImages && !address.isEmpty() && !(!file.isEmpty() && QFile::exists(file))) {
+        // Fetched beforehand: only copied here, never asked for again.
+        const QString fetched = mFetchedImages->value(address);
+        if (fetched.isEmpty() || !QFile::exists(fetched)) {
+            Error(FormatS(OnlineText("strDownloadImageFailed"), QString()), -1);
+            return false;
+        }
+        file = fetched;
+    }
     // A file already on disk keeps its own (known) extension.
     const QString extensionSource = (address.isEmpty() || (!file.isEmpty() && QFile::exists(file))) ? file : address;
     const QString target = QStringLiteral("%1%2%3_%4%5")

@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TDataItem;
@@ -107,6 +108,10 @@ public:
     bool DownloadCover(const QString& address, QString& file);
     // Into a new temporary file of the temporary image folder.
     bool DownloadToTempFile(const QString& address, QString& file);
+    // Pictures fetched beforehand, by address. While they are set, an item's
+    // pictures are only copied from these files and no request is made: an
+    // address without a file is a download that failed.
+    void SetFetchedImages(QHash<QString, QString> images) { mFetchedImages = std::move(images); }
 
     // --- Callbacks and state ---
     void SetGUICallBack(TGUICallback callback) { mGUICallback = std::move(callback); }
@@ -159,6 +164,7 @@ protected:
     THttpClient* mIpwClient = nullptr;
     int mStatusCode = 0;
     bool mAborted = false;
+    std::optional<QHash<QString, QString>> mFetchedImages;
 };
 
 class TTesselMatch : public TTesselObject {

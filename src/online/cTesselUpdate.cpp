@@ -127,6 +127,33 @@ void TTesselUpdate::DownloadImages(TDataItem* snapshot)
     mUpdateItem->CreateThumbnail();
 }
 
+void TTesselUpdate::AddWantedImageUrls(QStringList& urls) const
+{
+    const auto want = [&urls](bool wanted, const QString& url) {
+        if (wanted && !url.isEmpty())
+            urls << url;
+    };
+    want(shouldDownloadFrontCover(mUpdateItem), mFrontCoverUrl);
+    want(shouldDownloadBackCover(mUpdateItem), mBackCoverUrl);
+    want(shouldDownloadBackdrop(mUpdateItem), mBackdropUrl);
+}
+
+QStringList TTesselUpdate::WantedImageUrls(const QString& reply)
+{
+    QStringList urls;
+    CreateXmlDocument();
+    if (mUpdateItem && mXmlDocument->LoadFromString(reply)) {
+        // Only the reply's own pruning: what the comic layer adjusts in the
+        // item waits for the update itself. No picture address is pruned.
+        TTesselUpdate::ModifyResultXmlDocument(*mXmlDocument);
+        LoadImageUrls();
+        AddWantedImageUrls(urls);
+    }
+    FreeXmlDocument();
+    urls.removeDuplicates();
+    return urls;
+}
+
 void TTesselUpdate::RestoreFromSnapshot(TDataItem* snapshot)
 {
     // Every value the snapshot holds is taken back, and every field that

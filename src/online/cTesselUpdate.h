@@ -7,6 +7,7 @@
 #include "online/cTesselSearch.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // The detail reply: the cached one, else a request. False (nothing
     // sent, or an error reported) when there is none.
     bool RetrieveUpdate(QString& reply);
+    // The addresses of the pictures of a detail reply that an update of the
+    // item as it stands downloads. Reads the reply only: the item stays as
+    // it is, so the pictures can be fetched apart from the update.
+    QStringList WantedImageUrls(const QString& reply);
     // Loads the detail into the item; the item when the update changed it.
     TDataItem* UpdateOnline(TAddError& addError, bool linkOnly, bool downloadCovers);
     // The reduced update: only the handler reads the reply.
@@ -74,6 +79,8 @@ public:
 
 protected:
     void CopyUpdateTo(TTesselUpdate& copy, bool copyIDs) const;
+    // The loaded picture addresses DownloadImages takes for the item.
+    virtual void AddWantedImageUrls(QStringList& urls) const;
     // Puts the item back as the snapshot held it, after a failed load.
     virtual void RestoreFromSnapshot(TDataItem* snapshot);
     // The item's display text for messages, or "item".

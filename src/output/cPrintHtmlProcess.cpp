@@ -3,6 +3,7 @@
 #include "model/cData.h"
 #include "model/cRootItem.h"
 #include "output/OutputTexts.h"
+#include "platform/xml/XmlArena.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XsltProcessor.h"
 #include "services/FileUtils.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,8 +130,15 @@ bool TPrintHtmlProcess::GenerateHtml(TRootItem& root, const TDataRefList* list, 
     }
     const bool continuous = layout.itemsPerPage == -1;
     QString result;
+    // Whether the joined text holds a table yet, found in what each chunk
+    // adds rather than in the whole text again.
+    bool hasTable = false;
+    const QLatin1String tableTag("<table");
     TDataRefList chunkItems(nullptr, nullptr);
-    TXmlDocument document;
+    // Each chunk's document and transformation in a region of their own,
+    // dropped whole after the chunk: in the general heap a large collection
+    // would make every chunk dearer.
+    TXmlArena arena;
     for (const TPrintChunk& chunk : PlanPrintChunks(list->Count(), layout)) {
         chunkItems.Clear();
         for (int index = chunk.first; index < chunk.first + chunk.count; ++index)
@@ -146,20 +155,25 @@ bool TPrintHtmlProcess::GenerateHtml(TRootItem& root, const TDataRefList* list, 
                                          TableImageWidth(layout.pageWidth, layout.thumbnailColumns));
         }
         processor.SetParameter(QStringLiteral("mybasepath"), FolderOf(templateFile));
-        document.Clear();
-        Trace(QStringLiteral("GenerateHtml CreateXMLDocument"));
-        root.CreateXMLDocument(document, &chunkItems, templateFile, false);
-        SaveDebugText(QStringLiteral("printout.xml"), [&] { return document.ToBytes(true); });
-        Trace(QStringLiteral("GenerateHtml ApplyStyle"));
+        Trace(QStringLiteral("GenerateHtml CreateXMLDocument and ApplyStyle"));
         QByteArray output;
-        if (!processor.Transform(document, output)) {
+        bool transformed = false;
+        {
+            const TXmlArena::TUse use(arena);
+            TXmlDocument document;
+            root.CreateXMLDocument(document, &chunkItems, templateFile, false);
+            SaveDebugText(QStringLiteral("printout.xml"), [&] { return document.ToBytes(true); });
+            transformed = processor.Transform(document, output);
+        }
+        if (!transformed) {
             error = QStringLiteral("%1:\n%2").arg(QDir::toNativeSeparators(templateFile), processor.ErrorText());
             return false;
         }
         if (!continuous && !result.isEmpty())
-            result += result.contains(QLatin1String("<table")) ? QStringLiteral("</table><h6>&nbsp;</h6><table>")
-                                                               : QStringLiteral("<h6>&nbsp;</h6>");
+            result += hasTable ? QStringLiteral("</table><h6>&nbsp;</h6><table>") : QStringLiteral("<h6>&nbsp;</h6>");
+        const qsizetype joinedAt = std::max<qsizetype>(0, result.size() - (tableTag.size() - 1));
         result += CutPageHtml(QString::fromUtf8(output), chunk.isFirst, continuous, chunk.isLast);
+        hasTable = hasTable || result.indexOf(tableTag, joinedAt) >= 0;
         if (progress)
             progress->UpdateProgressBarSub(chunk.first + chunk.count);
     }

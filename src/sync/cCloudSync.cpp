@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <libxml/tree.h>
 #include <algorithm>
@@ -190,6 +191,35 @@ bool TCloudSync::IsGuiThread() const
 {
     QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
+}
+
+void TCloudSync::RunOnCollectionThread(const std::function<void()>& work)
+{
+    if (IsGuiThread()) {
+        work();
+        return;
+    }
+    ::RunOnCollectionThread([&] {
+        // The engine's own steps keep the index current; a change of the
+        // person's between two steps (an edit, an added or removed comic or
+        // loan) drops it.
+        if (CollectionStamp() != mHandedBackStamp)
+            mHashIndexValid = false;
+        work();
+        mHandedBackStamp = CollectionStamp();
+    });
+}
+
+TCloudSync::TCollectionStamp TCloudSync::CollectionStamp() const
+{
+    TCollectionStamp stamp;
+    stamp.root = mRoot;
+    if (mRoot) {
+        stamp.items = mRoot->ItemList()->MembersVersion();
+        stamp.loans = mRoot->LoanList().MembersVersion();
+    }
+    stamp.changes = ItemChangeCount();
+    return stamp;
 }
 
 // --- Events ---
@@ -556,13 +586,16 @@ bool TCloudSync::WriteItemsXML(const QString& wrapper, const std::vector<TDataIt
     return true;
 }
 
-bool TCloudSync::SendUpdates(const QString& wrapper, const std::vector<TDataItem*>& items)
+bool TCloudSync::SendUpdates(const QString& wrapper, const TItemCollector& collect)
 {
     mStage = cgCreateXML;
     DoProgressSub(0, 0);
     TKvxXmlStream stream;
     bool written = false;
     RunOnCollectionThread([&] {
+        const std::vector<TDataItem*> items = collect();
+        if (items.empty())
+            return;
         try {
             WriteRequestHeader(stream, TKvxTesselAction::caSendUpdates);
             mWrittenStamps.clear();
@@ -883,8 +916,9 @@ TDataItem* TCloudSync::FindLocalItem(const QString& hash)
 void TCloudSync::EnsureHashIndex()
 {
     TRootItem* root = Root();
-    // Built once per step on this thread; the collection does not change
-    // meanwhile (only this step changes it, and keeps the index current).
+    // Built once per run: within a step only the step changes the
+    // collection, and keeps the index current; a hand-over drops it when the
+    // person changed the collection since the last one.
     if (!root || mHashIndexValid)
         return;
     mLoanIndexValid = false;
@@ -952,23 +986,65 @@ void TCloudSync::ChangeApplied(int usn)
         root->SetUSN(safe);
 }
 
-void TCloudSync::PrefetchOnlineUpdates()
+void TCloudSync::PrefetchOnlineUpdates(const QString& pictureFolder)
 {
     // The chunk's cloud items are the process's own, untouched by the
     // graphical thread until the next hand-over.
     for (TDataItem* cloud : mCloudInsertList) {
         if (mCancelled)
             return;
-        if (!cloud->AlmanexXML().isEmpty())
-            continue;
         std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(cloud);
         if (!update || !update->UpdateItem())
             continue;
         if (mIpwClient)
             update->SetHttp(mIpwClient.get());
-        QString reply;
-        mPrefetched.insert(cloud->TesselHash(), update->RetrieveUpdate(reply) ? reply : QString());
+        TPrefetchedUpdate fetched;
+        // Delivered with the insert: no request for the detail.
+        fetched.reply = cloud->AlmanexXML();
+        if (fetched.reply.isEmpty() && !update->RetrieveUpdate(fetched.reply))
+            fetched.reply.clear();
+        if (!fetched.reply.isEmpty())
+            fetched.images = FetchPictures(*update, fetched.reply, pictureFolder);
+        mPrefetched.insert(cloud->TesselHash(), fetched);
     }
+}
+
+QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const QString& reply,
+                                                  const QString& pictureFolder)
+{
+    QHash<QString, QString> files;
+    for (const QString& url : update.WantedImageUrls(reply)) {
+        if (mCancelled)
+            break;
+        // Comics of one series share the series' backdrop: fetched once a chunk.
+        if (const auto known = mPrefetchedFiles.constFind(url); known != mPrefetchedFiles.constEnd()) {
+            files.insert(url, *known);
+            continue;
+        }
+        // A folder only this user reaches, with a name of its own: the
+        // pictures' names in it need not be guessed-proof.
+        if (!mPrefetchFolder) {
+            QDir().mkpath(pictureFolder);
+            mPrefetchFolder = std::make_unique<QTemporaryDir>(QDir(pictureFolder).filePath(QStringLiteral("cloudXXXXXX")));
+        }
+        if (!mPrefetchFolder->isValid())
+            break;
+        // Downloaded as the update would, on the process's client, where a
+        // Cancel interrupts it; one that fails stays out of the map.
+        QString file = mPrefetchFolder->filePath(QString::number(++mPrefetchedPictures) + ImageExtensionOf(url));
+        if (update.DownloadCover(url, file)) {
+            files.insert(url, file);
+            mPrefetchedFiles.insert(url, file);
+        }
+    }
+    return files;
+}
+
+void TCloudSync::ForgetPrefetched()
+{
+    mPrefetched.clear();
+    mPrefetchedFiles.clear();
+    mPrefetchFolder.reset();
 }
 
 void TCloudSync::ReportKeptLocal(TDataItem* local)
@@ -1134,15 +1210,14 @@ int TCloudSync::SyncWithChunk(int max)
     const int high = GetChunk(usn, max);
     if (mLastError != ceNone)
         return high;
-    // Applying runs where the collection lives. From a worker the person
-    // may have changed the collection since the last step: the index of
-    // online hashes is made again.
+    // Applying runs where the collection lives (the hand-overs drop the
+    // index of online hashes when the person changed the collection).
     const bool fromWorker = !IsGuiThread();
     bool parsed = false;
-    mPrefetched.clear();
+    ForgetPrefetched();
+    QString pictureFolder;
     RunOnCollectionThread([&] {
-        if (fromWorker)
-            mHashIndexValid = false;
+        pictureFolder = Prefs && !Prefs->TempImageFolder().isEmpty() ? Prefs->TempImageFolder() : QDir::tempPath();
         if (!mCancelled)
             ParseChunk();
         if (high <= 0) {
@@ -1164,14 +1239,13 @@ int TCloudSync::SyncWithChunk(int max)
     if (!parsed)
         return high;
     // Mended: from a worker the online database's answers for the new comics
-    // are fetched here, not inside the hand-over, where they held the window.
+    // and their pictures are fetched here, not inside the hand-over, where
+    // they held the window.
     if (fromWorker)
-        PrefetchOnlineUpdates();
+        PrefetchOnlineUpdates(pictureFolder);
     RunOnCollectionThread([&] {
         if (mCancelled)
             return;
-        if (fromWorker)
-            mHashIndexValid = false;
         const bool applied = ProcessUpdates() >= 0 && mLastError == ceNone && !mCancelled && mChunkOpen.empty();
         // Mended: only a chunk applied whole moves the USN to its high
         // number; a failed or stopped one stays before its first change not
@@ -1180,6 +1254,7 @@ int TCloudSync::SyncWithChunk(int max)
             root->SetUSN(high);
         SaveCollection(false);
     });
+    ForgetPrefetched();
     return high;
 }
 
@@ -1312,19 +1387,20 @@ int TCloudSync::ProcessUpdates()
                 std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(item);
                 const auto prefetched = mPrefetched.constFind(item->TesselHash());
                 // Fetched on the worker and not answered: not asked again here.
-                if (prefetched != mPrefetched.constEnd() && prefetched->isEmpty())
+                if (prefetched != mPrefetched.constEnd() && prefetched->reply.isEmpty())
                     update.reset();
                 if (update && update->UpdateItem()) {
                     DoProgressSub(0, 100);
                     if (prefetched != mPrefetched.constEnd()) {
-                        update->SetXML(*prefetched);
+                        update->SetXML(prefetched->reply);
                         update->SetSuccess(true);
+                        update->SetFetchedImages(prefetched->images);
                     } else if (!item->AlmanexXML().isEmpty()) {
                         // Delivered with the insert: no request.
                         update->SetXML(item->AlmanexXML());
                         update->SetSuccess(true);
-                        item->SetAlmanexXML(QString());
                     }
+                    item->SetAlmanexXML(QString());
                     update->SetUpdatedPicklistItems(&mUpdatedPicklistItems);
                     TAddError error = aeNone;
                     update->UpdateOnline(error, false, true);
@@ -1402,35 +1478,37 @@ void TCloudSync::SendLocalChanges(int chunkSize)
         for (TDataItem* item : mDirtyList)
             dirty << item->TesselHash();
     });
-    const bool fromWorker = !IsGuiThread();
     for (int start = 0; start < dirty.size() && !mCancelled && mLastError == ceNone; start += itemChunk) {
         const QStringList batchHashes = dirty.mid(start, itemChunk);
-        std::vector<TDataItem*> batch;
+        int count = 0;
         int before = 0;
-        RunOnCollectionThread([&] {
-            if (fromWorker)
-                mHashIndexValid = false;
+        // Found where they are written: a comic removed in between is not sent.
+        const auto collect = [&] {
+            std::vector<TDataItem*> batch;
             for (const QString& hash : batchHashes)
                 if (TDataItem* item = FindLocalItem(hash))
                     batch.push_back(item);
+            count = static_cast<int>(batch.size());
             before = root->USN();
-        });
-        if (batch.empty())
-            continue;
+            return batch;
+        };
         DoProgressMessage(Text("strSendingToCloud", "Sending changes to the cloud..."));
         DoGUIMessage(Text("strSendingToCloud", "Sending changes to the cloud..."));
         mCoversUploaded = 0;
-        if (!SendUpdates(QStringLiteral("updates"), batch))
+        if (!SendUpdates(QStringLiteral("updates"), collect)) {
+            if (count == 0 && mLastError == ceNone && !mCancelled)
+                continue;
             break;
+        }
         RunOnCollectionThread([&] {
-            const int steps = static_cast<int>(batch.size()) + mCoversUploaded;
-            mLocalUpdatesUp -= static_cast<int>(batch.size());
+            const int steps = count + mCoversUploaded;
+            mLocalUpdatesUp -= count;
             if (mUpdateCount != before + steps && handedBack == 0)
                 handedBack = before > 0 ? before : -1;
             AdvanceUSN(before, steps);
             DoUpdateChangeStatus();
         });
-        DoProgress(mCurrentProgress + static_cast<int>(batch.size()), mMaxValue);
+        DoProgress(mCurrentProgress + count, mMaxValue);
     }
     QStringList pending;
     RunOnCollectionThread([&] { pending = root->SyncDeleteList(); });

@@ -17,7 +17,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -102,7 +104,10 @@ public:
     void ParseResponse(const QString& reply);
     bool GetSyncState(bool fast, int afterUSN, TCloudSyncState& state, bool singleTry);
     int GetChunk(int afterUSN, int max);
-    bool SendUpdates(const QString& wrapper, const std::vector<TDataItem*>& items);
+    // The items are taken by the call in the hand-over that writes them:
+    // from a worker the person may remove a comic between two hand-overs.
+    using TItemCollector = std::function<std::vector<TDataItem*>()>;
+    bool SendUpdates(const QString& wrapper, const TItemCollector& collect);
     bool SendDeletes(const QStringList& hashes);
     bool WriteItemsXML(const QString& wrapper, const std::vector<TDataItem*>& items, TKvxXmlStream& stream);
     void CancelProcess();
@@ -230,10 +235,22 @@ protected:
     // The chunk's changes not applied yet: the USN never passes the lowest.
     void OpenChunkChanges();
     void ChangeApplied(int usn);
-    // The online database's answers for the chunk's new comics, asked on
-    // the worker before the chunk is handed over (empty: no answer).
-    void PrefetchOnlineUpdates();
-    QHash<QString, QString> mPrefetched;
+    // The online database's answers for the chunk's new comics and the
+    // pictures they bring, fetched on the worker before the chunk is handed
+    // over, so that the hand-over only copies (an empty reply: no answer).
+    struct TPrefetchedUpdate {
+        QString reply;
+        // Address -> a file of the run's private folder.
+        QHash<QString, QString> images;
+    };
+    void PrefetchOnlineUpdates(const QString& pictureFolder);
+    QHash<QString, QString> FetchPictures(TTesselUpdate& update, const QString& reply, const QString& pictureFolder);
+    void ForgetPrefetched();
+    QHash<QString, TPrefetchedUpdate> mPrefetched;
+    // Every picture of the chunk that arrived, by address.
+    QHash<QString, QString> mPrefetchedFiles;
+    std::unique_ptr<QTemporaryDir> mPrefetchFolder;
+    int mPrefetchedPictures = 0;
     // Names a comic whose change here won over the cloud's.
     void ReportKeptLocal(TDataItem* local);
     // Waits for this run's cover threads; a cover that did not arrive is
@@ -244,6 +261,21 @@ protected:
     // it agrees with ours, else where it was (a download fetches the rest).
     void AdvanceUSN(int before, int steps);
     bool IsGuiThread() const;
+    // A hand-over to the graphical thread (at once when there). From a
+    // worker the person may have changed the collection since the last one:
+    // only then is the index of online hashes made again, so a run builds it
+    // once while the collection stays as it was. Member calls of the
+    // engine's own code come here.
+    void RunOnCollectionThread(const std::function<void()>& work);
+    struct TCollectionStamp {
+        const TRootItem* root = nullptr;
+        std::uint64_t items = 0;
+        std::uint64_t loans = 0;
+        std::uint64_t changes = 0;
+        bool operator==(const TCollectionStamp&) const = default;
+    };
+    TCollectionStamp CollectionStamp() const;
+    TCollectionStamp mHandedBackStamp;
 
     std::unique_ptr<THttpClient> mIpwClient;
     std::unique_ptr<TXmlDocument> mXmlDocument;

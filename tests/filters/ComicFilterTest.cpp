@@ -444,7 +444,7 @@ TEST_F(ComicFilterTest, QuickSearchOverAllFieldsFollowsEveryChangeBetweenWalks)
 // answer for their comics, every other comic is asked itself (so comics not
 // yet indexed are found), and the keystroke leaves the rest of the build to
 // the idle steps, without keeping the texts it made for those comics.
-TEST_F(ComicFilterTest, AKeystrokeDuringTheIdleBuildFindsComicsNotYetIndexed)
+TEST_F(ComicFilterTest, AKeystrokeDuringTheIdleBuildFinishesTheIndexAndFindsComicsNotYetIndexed)
 {
     std::vector<std::pair<TComic*, bool>> comics{{batman, true}, {spider, false}, {emile, false}};
     for (int i = 0; i < 150; ++i) {
@@ -470,22 +470,26 @@ TEST_F(ComicFilterTest, AKeystrokeDuringTheIdleBuildFindsComicsNotYetIndexed)
         TFilter& filter = *manager.QuickSearchFilter();
         filter.Prepare();
         for (const auto& [comic, gotham] : comics) {
-            const bool expected = comic->ContainsQuickSearchText(QString::fromLatin1(text), false);
+            const bool passed = filter.Pass(comic);
+            EXPECT_TRUE(root.QuickSearchIndexCurrent()) << "the keystroke has the rest of the index written";
+            EXPECT_TRUE(comic->SearchString().isEmpty()) << "the texts written for the index are not kept";
+            EXPECT_EQ(passed, comic->ContainsQuickSearchText(QString::fromLatin1(text), false))
+                << qPrintable(comic->DisplayString());
             comic->ReleaseSearchString();
-            EXPECT_EQ(filter.Pass(comic), expected) << qPrintable(comic->DisplayString());
             if (text == std::string_view("gotham"))
-                EXPECT_EQ(expected, gotham);
-            if (!indexed(comic))
-                EXPECT_TRUE(comic->SearchString().isEmpty()) << "the text of a comic not yet indexed is let go";
+                EXPECT_EQ(passed, gotham);
         }
-        EXPECT_FALSE(root.QuickSearchIndexCurrent()) << "the keystroke leaves the build to the idle steps";
     }
-    while (!root.QuickSearchIndexStep(std::chrono::nanoseconds(0))) {
-    }
+    // Building a comic's text again after the index read it leaves its
+    // record current: the next keystroke is answered from the index alone.
+    std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+    TQuickSearchHits hits;
+    index->Search("gotham", hits);
+    for (const auto& [comic, gotham] : comics)
+        EXPECT_EQ(index->Answer(*comic, hits), gotham ? 1 : 0) << qPrintable(comic->DisplayString());
+    EXPECT_TRUE(root.QuickSearchIndexStep(std::chrono::nanoseconds(0)));
     manager.SetQuickSearch(kListTypeMain, QStringLiteral("gotham"), -1);
     EXPECT_EQ(Passing(*manager.QuickSearchFilter()), "B");
-    for (const auto& [comic, gotham] : comics)
-        EXPECT_EQ(manager.QuickSearchFilter()->Pass(comic), gotham);
 }
 
 TEST_F(ComicFilterTest, QuickSearchOperatorsComeFromTheComicRegistry)

@@ -33,6 +33,25 @@ public:
     }
 };
 
+// One that a worker can write too, unless told to leave it to the
+// graphical thread (what it appended then must not stay).
+class TWorkerIndexedItem : public TIndexedItem {
+public:
+    using TIndexedItem::TIndexedItem;
+    bool mLeftToGraphicalThread = false;
+    bool AppendQuickSearchRecordFromWorker(TQuickSearchRecordWriter& writer) override
+    {
+        if (mLeftToGraphicalThread) {
+            writer.AppendPlain("left");
+            return false;
+        }
+        const QString text = IdentitySearchText() + mTitle + QStringLiteral("\\n");
+        writer.NoteTextRead(*this, qHash(text));
+        writer.AppendFolded(text);
+        return true;
+    }
+};
+
 class QuickSearchIndexTest : public ::testing::Test {
 protected:
     TIndexedItem* Add(TTestRoot& into, const QString& title)
@@ -84,6 +103,43 @@ TEST_F(QuickSearchIndexTest, AnswersAsTheItemsThemselves)
         // Index numbers and ids are part of the searched text too.
         EXPECT_EQ(Answers(*index, hits, items), Own(text, items)) << query;
     }
+}
+
+// Several megabytes of records, most written by workers and some here in
+// between, in many pieces: every query is answered as the items answer it,
+// also once most items are gone and the records are copied together.
+TEST_F(QuickSearchIndexTest, ALargeIndexWrittenByWorkersAnswersAsTheItems)
+{
+    std::vector<TDataItem*> items;
+    const QString filler = QString(400, QLatin1Char('x'));
+    for (int i = 0; i < 12000; ++i) {
+        auto item = std::make_unique<TWorkerIndexedItem>(&root, root.ItemList());
+        item->mTitle = QStringLiteral("Item %1 %2 %3").arg(i).arg(filler, i % 7 == 0 ? "bat" : "cat");
+        item->mLeftToGraphicalThread = i % 5 == 2 || (i / 64) % 9 == 4;
+        items.push_back(item.get());
+        root.ItemList()->AddOwned(std::move(item));
+    }
+    const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::shared_ptr<const TQuickSearchIndex> index = root.QuickSearchIndex();
+        EXPECT_GT(index->TextSize(), std::size_t(4) << 20);
+        for (const char* query : {"bat", "item 1", "x cat", "zzz", "n", "left", "1199"}) {
+            TQuickSearchHits hits;
+            index->Search(Folded(QString::fromLatin1(query)), hits);
+            EXPECT_EQ(Answers(*index, hits, items), Own(QString::fromLatin1(query), items)) << query;
+        }
+    };
+    check("built");
+    std::vector<std::unique_ptr<TDataItem>> removed;
+    for (std::size_t i = items.size(); i-- > 0;)
+        if (i % 3 != 0) {
+            removed.push_back(root.ItemList()->Extract(items[i]));
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    for (int i = 0; i < 6000; ++i)
+        items.push_back(Add(root, QStringLiteral("Added %1 %2 bat").arg(i).arg(filler)));
+    check("most items gone and others added");
+    EXPECT_EQ(root.QuickSearchIndex()->DeadBytes(), 0u) << "the records of the gone items were copied out";
 }
 
 TEST_F(QuickSearchIndexTest, QueriesThatCouldReachOverAJoinAreLeftToTheItems)

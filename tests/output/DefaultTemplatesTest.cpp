@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -152,11 +153,71 @@ TEST(DefaultTemplates, EachTemplateShowsAComicWithVariantCreditsStoriesAndNoCove
             EXPECT_TRUE(page.contains(credit)) << "a credit";
             EXPECT_TRUE(page.contains(story)) << "a story";
         }
-        if (name.startsWith(QStringLiteral("exportindex")))
+        if (name.startsWith(QStringLiteral("exportindex"))) {
             EXPECT_TRUE(page.contains(QStringLiteral("images/mainitem.jpg"))) << "the picture for no cover";
+        }
         for (const QString& broken : {QStringLiteral("src=\"file://\""), QStringLiteral("src=\"\""),
                                       QStringLiteral("t.jpg\""), QStringLiteral("alt=\"Front cover\""),
                                       QStringLiteral("alt=\"Back cover\"")})
             EXPECT_FALSE(page.contains(broken)) << broken.toStdString();
+    }
+}
+
+// A continuous printout is transformed in chunks and joined at the cut
+// markers; it reads exactly as the whole list transformed at once, by the
+// program's print templates, over fully filled generated comics (a last
+// chunk shorter than the others too). The two may differ only in the line
+// breaks between tags where chunks join, which a page does not show, and in
+// the footer's time stamp.
+TEST(DefaultTemplates, ChunkedPrintoutEqualsTheWholeListPrintedAtOnce)
+{
+    TGeneratorSession session;
+    std::unique_ptr<TComicRoot> root = GenerateComicCollection(137, 11);
+    TDataRefList items(nullptr, nullptr);
+    for (TDataItem* item : *root->ItemList())
+        items.Add(item);
+    const auto shown = [](QString html) {
+        static const QRegularExpression footer(QStringLiteral("<p class=\"footer\">[^<]*</p>"));
+        static const QRegularExpression betweenTags(QStringLiteral(">\\s+<"));
+        return html.replace(footer, QStringLiteral("<p class=\"footer\"></p>")).replace(betweenTags, QStringLiteral("><"));
+    };
+    TTemplateList list;
+    list.Init("Comic", TemplatesFolder(), QString());
+    for (const char* name : {"print_item_details.cti", "print_item_thumbs.cti"}) {
+        SCOPED_TRACE(name);
+        const TTemplate* entry = list.getTemplateByName(QString::fromLatin1(name));
+        ASSERT_NE(entry, nullptr);
+        const bool thumbs = entry->mGenerateTableIncThumbs;
+        const int columns = thumbs ? entry->mGenerateTableCols : -1;
+        QString chunked, error;
+        ASSERT_TRUE(TPrintHtmlProcess::GenerateHtml(*root, &items, entry->FileName(), {},
+                                                    {-1, columns, 540, thumbs, true, false}, chunked, error))
+            << error.toStdString();
+        ASSERT_GT(PlanPrintChunks(items.Count(), {-1, columns, 540, thumbs, true, false}).size(), 2u);
+
+        TXsltProcessor processor;
+        ASSERT_TRUE(processor.LoadStylesheetFromFile(entry->FileName()));
+        processor.SetBooleanParameter(QStringLiteral("doheader"), true);
+        processor.SetBooleanParameter(QStringLiteral("dofooter"), true);
+        processor.SetParameter(QStringLiteral("templatetype"), QStringLiteral("print"));
+        if (thumbs) {
+            processor.SetNumberParameter(QStringLiteral("indextablecols"), columns);
+            processor.SetNumberParameter(QStringLiteral("tableimagewidth"), TableImageWidth(540, columns));
+        }
+        processor.SetParameter(QStringLiteral("mybasepath"), QFileInfo(entry->FileName()).path() + QLatin1Char('/'));
+        TXmlDocument document;
+        root->CreateXMLDocument(document, &items, entry->FileName(), false);
+        QByteArray whole;
+        ASSERT_TRUE(processor.Transform(document, whole));
+        const QString got = shown(chunked);
+        const QString expected = shown(QString::fromUtf8(whole));
+        qsizetype differsAt = 0;
+        while (differsAt < std::min(got.size(), expected.size()) && got[differsAt] == expected[differsAt])
+            ++differsAt;
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_EQ(got.mid(differsAt, 80).toStdString(), expected.mid(differsAt, 80).toStdString())
+            << "first difference at " << differsAt;
+        EXPECT_EQ(chunked.count(QStringLiteral("<tr class=\"row")) + chunked.count(QStringLiteral("<td class=\"cell\"")),
+                  137);
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
+#include "platform/xml/XmlArena.h"
+
 #include <QFile>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -62,6 +64,7 @@ xmlNode* FindDescendant(xmlNode* parent, const QByteArray& tag)
 void EnsureParserInitialised()
 {
     static const bool initialised = [] {
+        InstallXmlArenaAllocator();
         xmlInitParser();
         return true;
     }();
@@ -352,6 +355,8 @@ bool TXmlDocument::LoadFromBytes(const QByteArray& bytes, TUse use)
     const int options = use == TUse::ReadOnly ? kParseOptions | XML_PARSE_COMPACT : kParseOptions;
     mError.clear();
     mEntitiesRefused = false;
+    // A parsed document, and the thread's parser, may outlive an arena's use.
+    const TXmlArenaPause heap;
     thread_local TThreadParser parser;
     xmlParserCtxt* context = parser.Context();
     xmlResetLastError();

@@ -1,6 +1,7 @@
 #include "platform/xml/XsltProcessor.h"
 #include "platform/files/RegularFile.h"
 
+#include "platform/xml/XmlArena.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QDir>
@@ -214,6 +215,8 @@ bool TXsltProcessor::LoadStylesheetFromBytes(const QByteArray& bytes, const QStr
 {
     ClearStylesheet();
     mError.clear();
+    // The compiled stylesheet outlives any arena's use.
+    const TXmlArenaPause heap;
     const QByteArray base = baseFile.toUtf8();
     // Parsed as every document of the program is: a stylesheet that declares
     // entities is refused (libxslt drops their references from its output

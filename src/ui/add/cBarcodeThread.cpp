@@ -34,6 +34,7 @@ TBarcodeThread::TBarcodeThread(TTesselSearchList& queue, TKVXBarcodeMeta& meta, 
     : mBarcodeRoot(&queue)
     , mKvxBarcodeMetaRoot(&meta)
     , mKvxBarcodeMeta(meta.Copy())
+    , mDeletesAtStart(meta.SyncDeleteList())
     , mBarcodeQueue(queue.CopyList(true))
     , mRemovedQueue(queue.CreateNewList())
     , mAddedQueue(queue.CreateNewList())
@@ -100,6 +101,13 @@ void TBarcodeThread::ApplySyncResult()
             own->SetCreated(copy->Created());
         }
     }
+    // Ids the screen put on the delete list while the run went on are not
+    // the run's to drop.
+    QStringList deletes = mKvxBarcodeMeta->SyncDeleteList();
+    for (const QString& id : mKvxBarcodeMetaRoot->SyncDeleteList())
+        if (!mDeletesAtStart.contains(id) && !deletes.contains(id))
+            deletes.append(id);
+    mKvxBarcodeMeta->SyncDeleteList() = deletes;
     mKvxBarcodeMeta->CopyTo(*mKvxBarcodeMetaRoot);
     if (mScanner->mUpdated > 0)
         mBarcodeRoot->SortByCreated();

@@ -4,6 +4,7 @@
 // lists on the graphical thread while it waits. A terminated (aborted or
 // failed) run applies nothing; a hard abort also cuts the terminate handler,
 // so nothing reaches a closed screen. The thread frees itself.
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -43,6 +44,9 @@ private:
     TTesselSearchList* mBarcodeRoot;
     TKVXBarcodeMeta* mKvxBarcodeMetaRoot;
     std::unique_ptr<TKVXBarcodeMeta> mKvxBarcodeMeta;
+    // The delete list as the run took it: ids that left it were settled by
+    // the run, others the screen added meanwhile stay.
+    QStringList mDeletesAtStart;
     std::unique_ptr<TTesselSearchList> mBarcodeQueue;
     std::unique_ptr<TTesselSearchList> mRemovedQueue;
     std::unique_ptr<TTesselSearchList> mAddedQueue;

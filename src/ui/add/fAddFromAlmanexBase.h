@@ -461,6 +461,8 @@ protected:
     // During an add, queue rows taken out ask for one sync at its end.
     bool mHoldBarcodeSync = false;
     bool mBarcodeSyncHeld = false;
+    // Asked for while a sync ran: another follows it.
+    bool mBarcodeSyncAgain = false;
 
 private:
     void BuildForm();

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QWebSocket>
 #include <algorithm>
+#include <utility>
 
 namespace {
 void Trace(const QString& text, TQZLogLevel level = kLogTrace)
@@ -417,7 +418,14 @@ void TfmAddFromAlmanexBase::StartBarcodeSync()
 {
     if (mClosed || GetCurrentSearchList() != mBarcodeList.get() || ProgramAccount().GetKvxScannerAccessToken().isEmpty())
         return;
-    AbortBarcodeSync(false);
+    if (mBarcodeThread) {
+        // Mended: a running sync is not cut for the next one. Cut, it could
+        // lose the number the service gave an insert on the wire, and the
+        // next run would send the barcode again. It finishes, its outcome is
+        // applied, and the next run starts from there.
+        mBarcodeSyncAgain = true;
+        return;
+    }
     ShowLogMessage(AddText("strSyncingBarcodes"), false, 0);
     std::weak_ptr<bool> alive = mAlive;
     mBarcodeThread = TBarcodeThread::Start(
@@ -464,8 +472,11 @@ void TfmAddFromAlmanexBase::BarcodeThreadTerminated(TBarcodeThread* thread)
         else
             ShowLogMessage(QString(), false, 0);
     }
-    if (mBarcodeThread == thread)
-        mBarcodeThread = nullptr;
+    if (mBarcodeThread != thread)
+        return;
+    mBarcodeThread = nullptr;
+    if (std::exchange(mBarcodeSyncAgain, false))
+        StartBarcodeSync();
 }
 
 QString TfmAddFromAlmanexBase::QueueSocketAddress() const
@@ -636,9 +647,8 @@ void TfmAddFromAlmanexBase::RemoveResultItems(const std::vector<TResultListItem*
         list->Remove(search);
     }
     if (mHoldBarcodeSync) {
-        // A sync that ran with the queue from before must not write its
-        // copy back (its delete list lacks the ids just added).
-        AbortBarcodeSync(false);
+        // One sync afterwards; a running one keeps the ids just added to
+        // the delete list when it hands its outcome back.
         mBarcodeSyncHeld = true;
     } else {
         StartBarcodeSync();

@@ -9,10 +9,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsDropShadowEffect>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -52,7 +55,7 @@ TStatisticsChart::TStatisticsChart(QWidget* parent)
     layout->setSpacing(0);
     mChart = new QChart();
     mChart->legend()->hide();
-    mChart->setMargins(QMargins(4, 4, 4, 40));
+    mChart->setMargins(QMargins(4, 4, 4, 8));
     mPieSeries = new QPieSeries(mChart);
     mPieSeries->setObjectName(QStringLiteral("Series2"));
     mBarSeries = new QBarSeries(mChart);
@@ -62,7 +65,6 @@ TStatisticsChart::TStatisticsChart(QWidget* parent)
     mChart->addSeries(mPieSeries);
     mChart->addSeries(mBarSeries);
     mCategories = new QBarCategoryAxis(mChart);
-    mCategories->setLabelsAngle(-60);
     mValues = new QValueAxis(mChart);
     mValues->setLabelFormat(QStringLiteral("%d"));
     mChart->addAxis(mCategories, Qt::AlignBottom);
@@ -72,6 +74,7 @@ TStatisticsChart::TStatisticsChart(QWidget* parent)
     mView = new QChartView(mChart, this);
     mView->setObjectName(QStringLiteral("chMain"));
     mView->setRenderHint(QPainter::Antialiasing);
+    mView->viewport()->installEventFilter(this);
     mScroll = new QScrollBar(Qt::Horizontal, this);
     mScroll->setObjectName(QStringLiteral("sbChart"));
     mScroll->setMinimum(1);
@@ -171,11 +174,20 @@ void TStatisticsChart::SetWidthPaging(bool on)
     SetPointsPerPage(on ? PointsForWidth(mView->width()) : 0);
 }
 
+int TStatisticsChart::PointsForWidth(int width) const
+{
+    // Room for three lines of an upright name and the axis's padding.
+    const int threeLines = 3 * (QFontMetrics(font()).lineSpacing() + 2) + 16;
+    return std::max(1, width / std::max(50, threeLines));
+}
+
 void TStatisticsChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (mWidthPaging && mKind == ckBar && PointsForWidth(mView->width()) != mPointsPerPage)
         SetPointsPerPage(PointsForWidth(mView->width()));
+    else
+        FitBarLabels();
 }
 
 int TStatisticsChart::PageCount() const
@@ -209,7 +221,8 @@ void TStatisticsChart::FillPie()
 {
     mPieSeries->clear();
     for (const TStatsPoint& point : mPie) {
-        QPieSlice* slice = mPieSeries->append(point.label, double(point.count));
+        // The chart draws its texts as rich text: a name is shown as written.
+        QPieSlice* slice = mPieSeries->append(point.label.toHtmlEscaped(), double(point.count));
         slice->setLabelVisible(true);
     }
     ApplyColors();
@@ -220,24 +233,64 @@ void TStatisticsChart::FillBarPage()
 {
     mBarSet->remove(0, int(mBarSet->count()));
     mCategories->clear();
-    std::size_t first = 0;
-    std::size_t last = mBars.size();
-    if (mPointsPerPage > 0) {
-        first = std::size_t(mPage - 1) * std::size_t(mPointsPerPage);
-        last = std::min(mBars.size(), first + std::size_t(mPointsPerPage));
-    }
-    QStringList labels;
+    const auto [first, last] = ShownBars();
     QList<qreal> values;
     std::int64_t highest = 0;
     for (std::size_t i = first; i < last; ++i) {
-        AppendChartCategory(labels, mBars[i].label);
         values << qreal(mBars[i].count);
         highest = std::max(highest, mBars[i].count);
     }
-    mCategories->append(labels);
     mBarSet->append(values);
     mValues->setRange(0, double(std::max<std::int64_t>(highest, 1)));
+    FitBarLabels();
     ApplyColors();
+}
+
+std::pair<std::size_t, std::size_t> TStatisticsChart::ShownBars() const
+{
+    if (mPointsPerPage <= 0)
+        return {0, mBars.size()};
+    const std::size_t first = std::min(mBars.size(), std::size_t(mPage - 1) * std::size_t(mPointsPerPage));
+    return {first, std::min(mBars.size(), first + std::size_t(mPointsPerPage))};
+}
+
+void TStatisticsChart::FitBarLabels()
+{
+    if (mKind != ckBar)
+        return;
+    const auto [first, last] = ShownBars();
+    QStringList labels;
+    for (std::size_t i = first; i < last; ++i)
+        labels << mBars[i].label;
+    // The names follow the window's font, as the rest of its texts do.
+    SetChartCategories(*mChart, mView->size(), *mCategories, labels, font(), mLabelFit);
+}
+
+bool TStatisticsChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mView->viewport() && event->type() == QEvent::ToolTip && mKind == ckBar) {
+        // A name cut short under its bar is read whole in its tool tip.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto [first, last] = ShownBars();
+        const int index = ChartCategoryAt(*mView, help->pos(), int(last - first));
+        if (index >= 0) {
+            const TStatsPoint& bar = mBars[first + std::size_t(index)];
+            QToolTip::showText(help->globalPos(), QStringLiteral("%1 - %2").arg(bar.label).arg(bar.count), mView);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TStatisticsChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange)
+        return;
+    if (mWidthPaging && mKind == ckBar && PointsForWidth(mView->width()) != mPointsPerPage)
+        SetPointsPerPage(PointsForWidth(mView->width()));
+    else
+        FitBarLabels();
 }
 
 void TStatisticsChart::ApplyColors()

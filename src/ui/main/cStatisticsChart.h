@@ -3,6 +3,7 @@
 // bars of the values, paged by the scroll bar under it when more bars are
 // counted than fit. A click on a slice or a bar names the counted value.
 #include "ui/main/cStatistics.h"
+#include "ui/tools/cChartLook.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 class QBarSeries;
 class QBarSet;
@@ -40,9 +42,10 @@ public:
     // Bars shown at a time; 0 shows all on one page.
     void SetPointsPerPage(int points);
     // With paging on, a page holds as many bars as the width takes (one per
-    // 50 pixels), measured again whenever the chart is resized.
+    // 50 pixels, wider where three lines of names need more),
+    // measured again whenever the chart is resized.
     void SetWidthPaging(bool on);
-    static int PointsForWidth(int width) { return std::max(1, width / 50); }
+    int PointsForWidth(int width) const;
     int PointsPerPage() const { return mPointsPerPage; }
     // Pages of bars (1 for the pie or without paging).
     int PageCount() const;
@@ -87,11 +90,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillShown();
     void FillPie();
     void FillBarPage();
+    // The first bar of the page shown and the one after its last.
+    std::pair<std::size_t, std::size_t> ShownBars() const;
+    // The names under the bars shown, fitted to the chart's size and font.
+    void FitBarLabels();
     void ApplyColors();
     void ApplyLook();
 
@@ -113,4 +122,5 @@ private:
     int mPage = 1;
     bool mView3D = false;
     bool mWidthPaging = false;
+    TChartLabelFit mLabelFit;
 };

@@ -4,8 +4,15 @@
 // called, the colours for the look, distinct axis categories and how a
 // value is written. One place, so the two never drift apart.
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+class QBarCategoryAxis;
+class QChart;
+class QChartView;
+class QFont;
+class QPoint;
 
 // A label is cut to this many characters, followed by "...".
 inline constexpr int kChartLabelLength = 30;
@@ -35,3 +42,28 @@ void AppendChartCategory(QStringList& categories, const QString& label);
 // A counted number as it is (up to 12 significant digits); with a currency
 // symbol, money with two decimals.
 QString ChartValueText(double value, const QString& moneySymbol = {});
+
+// Puts the names on the chart's bottom category axis in the font, as the
+// axis can draw them in a chart view of this size: flat when each fits its
+// bar's room, else upright, broken at spaces into as many lines as the
+// bar's width holds, each no longer than the axis's share of the chart
+// (what still does not fit ends in an ellipsis, and a tool tip names it
+// whole). The chart lays itself out at once, so what it would still cut
+// is seen, and the lines are made shorter until it cuts nothing. The names
+// are plain text; the axis gets them escaped and distinct.
+// The chart keeps what the last fitting found: the room the axis gives
+// depends on the chart's size and font and the number of names, not on the
+// names, so the next page of names tries it first.
+struct TChartLabelFit {
+    QSize size;
+    QString font;
+    int count = -1;
+    int lines = 0;
+    int width = 0;
+};
+void SetChartCategories(QChart& chart, const QSize& viewSize, QBarCategoryAxis& axis, const QStringList& labels,
+                        const QFont& font, TChartLabelFit& last);
+
+// The category whose name lies under a point of the view (below the plot
+// area, between its left and right), of count categories; -1 elsewhere.
+int ChartCategoryAt(const QChartView& view, const QPoint& viewPoint, int count);

@@ -191,7 +191,8 @@ int TfmStatsBase::SizeRows(int width)
         } else {
             row.control->setMinimumHeight(0);
             layout->setStretch(index, 1);
-            height += kShareRowHeight;
+            // A chart at a large font asks for more, to write its names whole.
+            height += std::max(kShareRowHeight, row.control->minimumSizeHint().height());
         }
     }
     return height;

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextDocument>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -257,8 +258,9 @@ void TfrmStatsChart::ComputePaging()
     if (mPoints.empty())
         return;
     const int width = std::max(1, this->width());
-    // A bar is wide enough for three lines of its upright name.
-    mBarSize = std::max(ScaleByDPI(60), 3 * QFontMetrics(LabelFont()).lineSpacing());
+    // A bar is wide enough for three lines of its upright name and the
+    // axis's padding around them.
+    mBarSize = std::max(ScaleByDPI(60), 3 * (QFontMetrics(LabelFont()).lineSpacing() + 2) + 8);
     mPointsPerPage = std::min(PointCount(), static_cast<int>(std::lround(double(width) / mBarSize))) + 1;
     if (IsPie())
         return;
@@ -354,7 +356,17 @@ bool TfrmStatsChart::eventFilter(QObject* watched, QEvent* event)
 {
     // Dragging with the left button pans long bar and line charts.
     if (watched == chChart->viewport() && mActive && !IsPie()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (event->type() == QEvent::ToolTip) {
+            // A name cut short under its bar is read whole in its tool tip.
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int first = std::max(0, static_cast<int>(std::ceil(mMin - 1e-9)));
+            const int shown = std::min(PointCount() - 1, static_cast<int>(std::floor(mMax + 1e-9))) - first + 1;
+            const int index = ChartCategoryAt(*chChart, help->pos(), shown);
+            if (index >= 0) {
+                QToolTip::showText(help->globalPos(), PointTip(first + index), chChart);
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
                 mPanning = true;
@@ -374,47 +386,22 @@ bool TfrmStatsChart::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-namespace {
-// The words of a label in lines of at most the width, joined by line breaks
-// (the chart draws its labels as rich text); at most maxLines lines.
-QString WrapChartLabel(const QString& label, const QFontMetrics& metrics, int width, int maxLines)
+int TfrmStatsChart::LabelRoomHeight() const
 {
-    QStringList lines;
-    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString joined = lines.isEmpty() ? word : lines.back() + QLatin1Char(' ') + word;
-        if (!lines.isEmpty() && (metrics.horizontalAdvance(joined) <= width || int(lines.size()) >= maxLines))
-            lines.back() = joined;
-        else
-            lines << word;
-    }
-    return lines.isEmpty() ? label : lines.join(QStringLiteral("<br>"));
+    // Room under the bars for a name of this many average characters in a line.
+    constexpr int kLineCharacters = 18;
+    const QFontMetrics metrics(LabelFont());
+    const int title = QFontMetrics(mChart->titleFont()).lineSpacing();
+    const QMargins margins = mChart->margins();
+    return static_cast<int>((kLineCharacters * metrics.averageCharWidth() + metrics.lineSpacing()) / 0.4) + title +
+           margins.top() + margins.bottom() + 20 + sbChart->height();
 }
-} // namespace
 
-// The names under the bars lie flat when each fits in its bar's room, else
-// stand upright, broken at spaces into as many lines as the bar's width
-// holds, so that the axis's share of the chart takes them whole.
-void TfrmStatsChart::FitCategoryLabels(QStringList& categories)
+QSize TfrmStatsChart::minimumSizeHint() const
 {
-    const QFont axisFont = LabelFont();
-    mAxisX->setLabelsFont(axisFont);
-    const QFontMetrics metrics(axisFont);
-    int widest = 0;
-    for (const QString& category : categories)
-        widest = std::max(widest, metrics.horizontalAdvance(category));
-    const int room = categories.isEmpty() ? 0 : chChart->width() / int(categories.size());
-    const bool flat = widest + metrics.averageCharWidth() <= room;
-    mAxisX->setLabelsAngle(flat ? 0 : -90);
-    if (flat)
-        return;
-    // The chart gives its bottom axis about a third of its height.
-    const int lineRoom = std::max(metrics.averageCharWidth() * 8, chChart->height() * 3 / 10);
-    const int maxLines = std::max(1, room / std::max(1, metrics.lineSpacing()));
-    for (QString& category : categories) {
-        // Lines of even length where the room allows no fewer.
-        const int even = metrics.horizontalAdvance(category) / maxLines + metrics.averageCharWidth() * 2;
-        category = WrapChartLabel(category, metrics, std::max(lineRoom, even), maxLines);
-    }
+    const QSize own = QWidget::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {own.width(), std::max(own.height(), LabelRoomHeight() + margins.top() + margins.bottom())};
 }
 
 QFont TfrmStatsChart::LabelFont() const
@@ -459,11 +446,9 @@ void TfrmStatsChart::Render()
     QStringList categories;
     double top = 0;
     for (int i = first; i <= last; ++i) {
-        AppendChartCategory(categories, mPoints[static_cast<std::size_t>(i)].label.toHtmlEscaped());
+        categories << mPoints[static_cast<std::size_t>(i)].label;
         top = std::max(top, mPoints[static_cast<std::size_t>(i)].value);
     }
-    FitCategoryLabels(categories);
-    mAxisX->append(categories);
     mAxisY->setRange(0, top > 0 ? top * 1.1 : 1);
     if (IsBars()) {
         for (int i = first; i <= last; ++i)
@@ -490,6 +475,8 @@ void TfrmStatsChart::Render()
         mAxisY->setVisible(true);
         mAxisY->setLabelFormat(QStringLiteral("%d"));
     }
+    // The names go on the axis once it is in the chart, fitted to it.
+    SetChartCategories(*mChart, chChart->size(), *mAxisX, categories, LabelFont(), mLabelFit);
 }
 
 // --- Card list ---

@@ -106,6 +106,8 @@ public:
     QChartView* View() const { return chChart; }
     // The tool tip of a point: its label and its value.
     QString PointTip(int index) const;
+    // Tall enough for the names under the bars at the frame's font.
+    QSize minimumSizeHint() const override;
 
     // The scroll bar moved to a position (0..101 - page size).
     void sbChartScroll(int position);
@@ -132,8 +134,8 @@ private:
     void MoveThumb();
     void SetWindow(double left, double right);
     void Render();
-    void FitCategoryLabels(QStringList& categories);
     QFont LabelFont() const;
+    int LabelRoomHeight() const;
     void ApplyColors();
     QString ValueText(double value) const;
 
@@ -162,6 +164,7 @@ private:
     bool mUpdatingBar = false;
     QPoint mPanFrom;
     bool mPanning = false;
+    TChartLabelFit mLabelFit;
 };
 
 // The rows of a card list.

@@ -7,6 +7,7 @@
 #include "model/cLoans.h"
 #include "model/cLookupItems.h"
 #include "model/cRootItem.h"
+#include "storage/cBookItem.h"
 #include "support/FakeScanners.h"
 #include "ui/main/cQuickSearchEdit.h"
 #include "support/QStringPrinter.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace ik::test;
 
@@ -49,6 +51,54 @@ TDataItem* ComicToScan(TMainJourney& journey)
 }
 
 } // namespace
+
+// In the loan manager, a scanned ISBN whose check digit differs from the
+// comic's lends nothing and says so; the comic's own code lends it.
+TEST(MainJourneysLoans, AScanWithAnotherCheckDigitLendsNothing)
+{
+    TMainJourney journey(8);
+    ASSERT_TRUE(journey.IsOpen());
+    auto* comic = static_cast<TBookItem*>(journey.Window().Root()->ItemList()->getItem(0));
+    ASSERT_EQ(comic->LoanInfo(), nullptr);
+    comic->SetISBN(QStringLiteral("9780306406157"));
+    journey.SaveAndReopen();
+    comic = static_cast<TBookItem*>(journey.Window().Root()->ItemList()->getItem(0));
+    ASSERT_EQ(comic->Barcode().remove(u' '), QStringLiteral("9780306406157"));
+    const int openBefore = LoanCount(journey, true);
+    bool wrongLent = true;
+    bool visited = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* edit = window->findChild<QLineEdit*>(QStringLiteral("edLoanBarcode"));
+        // The manager is met again when the message in front of it closes.
+        if (!edit || std::exchange(visited, true))
+            return edit != nullptr;
+        // Typed and scanned from the window's own event loop: the message
+        // about the unknown code is a window of its own, answered there.
+        QTimer::singleShot(0, window, [&, window, edit] {
+            auto* loaners = window->findChild<QComboBox*>(QStringLiteral("cbLoanLoaners"));
+            loaners->setFocus();
+            QTest::keyClicks(loaners->lineEdit(), QStringLiteral("Journey Friend"));
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("9780306406158"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            RunEvents(100);
+            wrongLent = LoanCount(journey, true) != openBefore;
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("9780306406157"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            RunEvents(50);
+            window->close();
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Loans", "Manage Loans"}));
+    journey.Modals().answer = nullptr;
+    EXPECT_FALSE(wrongLent) << "the other check digit lends nothing";
+    EXPECT_FALSE(journey.Modals().TextsContaining(QStringLiteral("9780306406158")).isEmpty()) << "and says so";
+    EXPECT_NE(comic->LoanInfo(), nullptr) << "the comic's own code lends it";
+    EXPECT_EQ(LoanCount(journey, true), openBefore + 1);
+}
 
 TEST(MainJourneysLoans, ALoanMadeAndReturnedFromTheMenuAndAComicLentByBarcodeInTheManager)
 {

@@ -23,7 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <utility>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -394,6 +396,28 @@ bool InUserDefinedFields(TMainJourney& journey, std::function<void(TfmUserDefine
     return opened && closed;
 }
 
+// The field's type chosen in the window's type column, as a person picks
+// it from the column's list and leaves it with Tab.
+void ChooseFieldType(TfmUserDefinedFields* fields, const QString& caption, TUserFieldType type)
+{
+    for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
+        const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
+        if (!definition || definition->mCaption != caption)
+            continue;
+        fields->cxTreeFields->setCurrentItem(*it, 1);
+        fields->cxTreeFields->editItem(*it, 1);
+        QApplication::processEvents();
+        for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
+            if (types->isVisible()) {
+                types->setCurrentIndex(type);
+                QTest::keyClick(types, Qt::Key_Tab);
+            }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return;
+    }
+}
+
 // As a new user tries it: a text field is added and filled, changed to a
 // number, and the comic's edit screen from the main window steps to the
 // next comic on its User Defined tab, showing each comic's number.
@@ -433,22 +457,7 @@ TEST(MainJourneysOptions, AfterATypeChangeTheEditScreenStepsToTheNextComic)
     // OK's question about the values that change is answered Yes.
     SetYesNoHandler([](const QString&) { return mrYes; });
     ASSERT_TRUE(InUserDefinedFields(journey, [](TfmUserDefinedFields* fields) {
-        for (QTreeWidgetItemIterator it(fields->cxTreeFields); *it; ++it) {
-            const TUserDefinedFieldDefinition* definition = fields->DefinitionOf(*it);
-            if (!definition || definition->mCaption != QStringLiteral("Shelf"))
-                continue;
-            fields->cxTreeFields->setCurrentItem(*it, 1);
-            fields->cxTreeFields->editItem(*it, 1);
-            QApplication::processEvents();
-            for (auto* types : fields->cxTreeFields->findChildren<QComboBox*>())
-                if (types->isVisible()) {
-                    types->setCurrentIndex(ftNumber);
-                    QTest::keyClick(types, Qt::Key_Tab);
-                }
-            QApplication::processEvents();
-            QApplication::processEvents();
-            break;
-        }
+        ChooseFieldType(fields, QStringLiteral("Shelf"), ftNumber);
     }));
     warning = previous;
     SetYesNoHandler(nullptr);
@@ -484,6 +493,74 @@ TEST(MainJourneysOptions, AfterATypeChangeTheEditScreenStepsToTheNextComic)
     for (int value : shown)
         EXPECT_TRUE(value >= 10 && value < next) << value << ": a comic's number, kept by the change";
     EXPECT_NE(shown[0], shown[1]) << "the next comic's own number";
+}
+
+// As a person changes a field of several names into a single pick list in
+// the User Defined Fields window: the question says how many names are
+// lost, Yes applies it, and each comic keeps its first name in the file.
+TEST(MainJourneysOptions, AFieldOfSeveralNamesBecomesOneNameAfterTheQuestion)
+{
+    TMainJourney journey(4);
+    ASSERT_TRUE(journey.IsOpen());
+    TRootItem& root = *journey.Window().Root();
+    TUserDefinedField* signers = root.MetaInfo()->AddUserField(QStringLiteral("Signed by"),
+                                                                QStringLiteral("multilookup"), -1, -1, {kListTypeMain});
+    ASSERT_NE(signers, nullptr);
+    TLookupList* names = root.LookupListFromField(signers->DataField());
+    ASSERT_NE(names, nullptr);
+    for (TDataItem* comic : *root.ItemList()) {
+        auto owned = std::make_unique<TUserDefinedValue>(&comic->UserValues(), &comic->UserValues(), signers);
+        TUserDefinedValue* value = owned.get();
+        comic->UserValues().AddOwned(std::move(owned));
+        for (const char* name : {"Ann Signer", "Bob Signer"})
+            value->getMultiValueAsRefList().Add(names->GetLookupItemByName(QString::fromLatin1(name)));
+        value->SetValue(TUserValueInList{});
+    }
+    journey.SaveAndReopen();
+    const int comics = journey.ComicCount();
+
+    QStringList questions;
+    bool visited = false;
+    journey.Modals().answer = [&](QWidget* window) {
+        if (auto* fields = qobject_cast<TfmUserDefinedFields*>(window)) {
+            if (std::exchange(visited, true))
+                return true;
+            QTimer::singleShot(0, fields, [fields] {
+                ChooseFieldType(fields, QStringLiteral("Signed by"), ftLookup);
+                QTest::mouseClick(fields->btOK, Qt::LeftButton);
+            });
+            return true;
+        }
+        // The questions in front of the window are read and answered Yes.
+        QStringList texts;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            texts << label->text();
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (QString(button->text()).remove(u'&') == QStringLiteral("Yes") && button->isVisible()) {
+                questions << texts.join(u' ');
+                QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "User Defined Fields"}));
+    EXPECT_TRUE(WaitFor([&] { return visited && !QApplication::activeModalWidget(); }, 10000));
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(std::any_of(questions.begin(), questions.end(), [&](const QString& text) {
+        return text.contains(QStringLiteral("%1 values").arg(comics));
+    })) << questions.join(u'\n').toStdString();
+
+    journey.SaveAndReopen();
+    TRootItem& reopened = *journey.Window().Root();
+    TUserDefinedField* field = nullptr;
+    for (TDataItem* each : reopened.MetaInfo()->UserFieldList())
+        if (auto* candidate = static_cast<TUserDefinedField*>(each);
+            candidate->FieldLabel() == QStringLiteral("Signed by"))
+            field = candidate;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->FieldType(), ftLookup);
+    for (TDataItem* comic : *reopened.ItemList())
+        EXPECT_EQ(comic->getValueAsString(field->DataField(), false).toStdString(), "Ann Signer");
 }
 
 } // namespace

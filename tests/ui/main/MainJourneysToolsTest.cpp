@@ -8,7 +8,9 @@
 #include "comic/cComicRoot.h"
 #include "comic/cComicSection.h"
 #include "model/cRootItem.h"
+#include "support/ChartLabels.h"
 #include "ui/main/cMainViews.h"
+#include "ui/main/cStatisticsChart.h"
 #include "ui/tools/fCollection.h"
 #include "ui/tools/fFieldConversionTool.h"
 #include "ui/tools/fFindDuplicates.h"
@@ -16,7 +18,10 @@
 #include "ui/tools/fRepairFilesWizard.h"
 #include "ui/tools/fStats.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QMimeData>
@@ -30,6 +35,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include "support/EventWait.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,11 +117,75 @@ TEST(MainJourneysTools, StatisticsShowTheShownComics)
     EXPECT_TRUE(counts.contains(QStringLiteral("comics in"))) << counts.toStdString();
 }
 
-TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
+// The statistics tab under the list, as bars, with the desktop's font at
+// its default and at 12 and 16 points when the program starts: every name
+// under the bars is drawn as the chart was given it (the chart cuts what it
+// has no room for), below the plot, inside the chart, readable; a name cut
+// short is read whole in its tool tip.
+TEST(MainJourneysTools, TheStatisticsTabWritesTheNamesUnderItsBars)
 {
-    TMainJourney journey(20);
-    ASSERT_TRUE(journey.IsOpen());
-    // The collection gets a second copy of its first comic (series and issue).
+    const QFont desktop = QApplication::font();
+    for (const int points : {0, 12, 16}) {
+        SCOPED_TRACE(QStringLiteral("%1 pt").arg(points).toStdString());
+        QFont font = desktop;
+        if (points > 0)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+        TMainJourney journey(40);
+        ASSERT_TRUE(journey.IsOpen());
+        TRootItem& root = *journey.Window().Root();
+        for (int i = 0; i < 12; ++i)
+            for (int copy = 0; copy <= i % 4; ++copy) {
+                auto* comic = static_cast<TComic*>(root.ItemList()->AddNew());
+                const QString name = i % 3 == 0 ? QStringLiteral("Harbor & <Lights> Quarterly %1").arg(i)
+                                                : QStringLiteral("The Amazing Harbor Lights %1").arg(i);
+                comic->MainComicSection()->SetSeries(
+                    static_cast<TComicRoot&>(root).SeriesList()->GetLookupItemByName(name));
+                comic->SetIssueNr(copy + 1);
+            }
+        journey.SaveAndReopen();
+        QTabBar* tabs = journey.Window().findChild<QTabBar*>(QStringLiteral("tcDetails"));
+        ASSERT_NE(tabs, nullptr);
+        journey.Click(tabs, tabs->tabRect(1).center());
+        RunEvents(50);
+        TStatisticsChart* chart = journey.Window().findChild<TStatisticsChart*>();
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(chart->isVisible());
+        QWidget* viewport = chart->View()->viewport();
+        if (chart->ChartKind() != TStatisticsChart::ckBar) {
+            QMenu* menu = journey.RightClick(viewport, viewport->rect().center());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(journey.ClickMenuEntry(menu, QStringLiteral("Bar Chart")));
+            RunEvents(50);
+        }
+        ASSERT_EQ(chart->ChartKind(), TStatisticsChart::ckBar);
+        QStringList faults;
+        const std::vector<TDrawnChartName> names = DrawnChartNames(*chart->View(), faults);
+        ASSERT_FALSE(names.empty()) << chart->Title().toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        EXPECT_GE(LowestChartNameContrast(*chart->View(), names), 3.0);
+        // The tool tip of a name of the collection's own.
+        const auto cut = std::find_if(names.begin(), names.end(), [](const TDrawnChartName& name) {
+            return name.given.startsWith(QStringLiteral("The "));
+        });
+        QStringList shown;
+        for (const TDrawnChartName& name : names)
+            shown << name.given;
+        ASSERT_NE(cut, names.end()) << shown.join(QStringLiteral(" | ")).toStdString();
+        const QPoint at = chart->View()->mapFromScene(cut->rect.center());
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &help);
+        EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("The Amazing Harbor Lights ")))
+            << QToolTip::text().toStdString();
+        QToolTip::hideText();
+    }
+    QApplication::setFont(desktop);
+}
+
+// The collection gets a second copy of its first comic (series and issue),
+// saved and opened again.
+void AddSecondCopyOfTheFirstComic(TMainJourney& journey)
+{
     TRootItem& root = *journey.Window().Root();
     ASSERT_GT(root.FilteredItemList().Count(), 0);
     auto* original = static_cast<TComic*>(root.FilteredItemList().getItem(0));
@@ -125,6 +195,13 @@ TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
     copy->SetCollection(original->Collection());
     copy->SetCollectionStatus(original->CollectionStatus());
     journey.SaveAndReopen();
+}
+
+TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
+{
+    TMainJourney journey(20);
+    ASSERT_TRUE(journey.IsOpen());
+    AddSecondCopyOfTheFirstComic(journey);
     const int before = journey.ComicCount();
     ASSERT_EQ(before, 21);
     const int rowsBefore = journey.ListRowCount();
@@ -165,6 +242,52 @@ TEST(MainJourneysTools, ADuplicateIsFoundAndRemovedFromTheCollection)
     EXPECT_EQ(journey.ListRowCount(), rowsBefore - 1) << "the list lost the removed comic too";
     journey.SaveAndReopen();
     EXPECT_EQ(journey.ComicCount(), before - 1);
+}
+
+// Find Duplicates opened from the menu and searched with its own default
+// size: the compared fields show beside the list's columns, Keep and Remove
+// are in view without scrolling, and the main list's columns keep their
+// widths, now and after the file is opened again.
+TEST(MainJourneysTools, FindDuplicatesLeavesTheMainListsColumnsAsTheyWere)
+{
+    TMainJourney journey(30);
+    ASSERT_TRUE(journey.IsOpen());
+    AddSecondCopyOfTheFirstComic(journey);
+    const QStringList columns = journey.ListColumns(true);
+    ASSERT_FALSE(columns.isEmpty());
+
+    QStringList headers;
+    int keepRight = -1;
+    int removeRight = -1;
+    int room = -1;
+    journey.Modals().answer = [&](QWidget* window) {
+        auto* form = qobject_cast<TfmFindDuplicatesComic*>(window);
+        if (!form || !FirstVisit(form))
+            return false;
+        QTimer::singleShot(0, form, [&, form] {
+            RunEvents(50);
+            QTest::mouseClick(form->btSearch, Qt::LeftButton);
+            RunEvents(50);
+            QTreeWidget* tree = form->tlDuplicateCompareList;
+            for (int column = 0; column < form->KeepColumn(); ++column)
+                headers << tree->headerItem()->text(column);
+            keepRight = tree->columnViewportPosition(form->KeepColumn()) + tree->columnWidth(form->KeepColumn());
+            removeRight = tree->columnViewportPosition(form->RemoveColumn()) + tree->columnWidth(form->RemoveColumn());
+            room = tree->viewport()->width();
+            form->close();
+        });
+        return true;
+    };
+    ASSERT_TRUE(journey.TriggerMenu({"Tools", "Maintenance", "Find Duplicates"}));
+    journey.Modals().answer = nullptr;
+    EXPECT_TRUE(headers.contains(QStringLiteral("Series")) && headers.contains(QStringLiteral("Issue")))
+        << headers.join(u'|').toStdString();
+    EXPECT_GT(keepRight, 0);
+    EXPECT_LE(keepRight, room) << "Keep in view";
+    EXPECT_LE(removeRight, room) << "Remove in view";
+    EXPECT_EQ(journey.ListColumns(true), columns);
+    journey.SaveAndReopen();
+    EXPECT_EQ(journey.ListColumns(true), columns) << "and after the file is opened again";
 }
 
 TEST(MainJourneysTools, FieldDataIsTransferredToTheNotes)
@@ -272,6 +395,33 @@ TEST(MainJourneysTools, TheEditMenuMovesAComicToTheOtherCollection)
     EXPECT_TRUE(entries.contains(QStringLiteral("Long boxes"))) << entries.join(u'|').toStdString();
     EXPECT_TRUE(move->menuAction()->isVisible() && move->menuAction()->isEnabled());
     ASSERT_TRUE(journey.TriggerMenu({"Edit", "Move to other collection", "Long boxes"}));
+    journey.Modals().answer = nullptr;
+    ASSERT_NE(comic->Collection(), nullptr);
+    EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));
+}
+
+// The item menu of a right-clicked comic opens its "Move to other
+// collection" sub-menu on the second collection and moves the comic there.
+TEST(MainJourneysTools, TheItemMenuMovesAComicToTheOtherCollection)
+{
+    TMainJourney journey(6);
+    ASSERT_TRUE(journey.IsOpen());
+    ASSERT_TRUE(AddLongBoxes(journey));
+    journey.ClickRow(1);
+    TDataItem* comic = journey.Window().Root()->FilteredItemList().getItem(1);
+    ASSERT_NE(comic, nullptr);
+    QMenu* menu = journey.RightClickRow(1);
+    ASSERT_NE(menu, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions())
+        if (QString(action->text()).remove(u'&') == QStringLiteral("Move to other collection"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->menu(), nullptr);
+    ASSERT_TRUE(journey.ClickMenuEntry(menu, QStringLiteral("Move to other collection")));
+    ASSERT_TRUE(WaitFor([entry] { return entry->menu()->isVisible(); }, 2000)) << "the sub-menu opens";
+    ASSERT_TRUE(journey.ClickMenuEntry(entry->menu(), QStringLiteral("Long boxes")));
+    RunEvents(100);
     journey.Modals().answer = nullptr;
     ASSERT_NE(comic->Collection(), nullptr);
     EXPECT_EQ(comic->Collection()->DisplayName(), QStringLiteral("Long boxes"));

@@ -213,3 +213,177 @@ TEST_F(AutoSyncThreadTest, TheOnlineDatabaseIsAskedForNewLinkedComicsOnceAndOuts
     EXPECT_EQ(store.requests[QStringLiteral("detail")], 2) << "one request per linked comic, 78 unanswered";
     EXPECT_EQ(b->USN(), cloud.UpdateCount());
 }
+
+#include "online/cTesselUpdate.h"
+#include "services/cComicPrefs.h"
+#include "support/ImageBytes.h"
+
+#include <QDir>
+#include <atomic>
+
+namespace {
+// Marks the hand-over of each new comic: from the moment its online update
+// is made on the graphical thread until the comic is synced.
+class THandOverWatch : public TComicCloudSyncProcess {
+public:
+    using TComicCloudSyncProcess::TComicCloudSyncProcess;
+    std::atomic<bool>* inHandOver = nullptr;
+    std::unique_ptr<TTesselUpdate> CreateItemUpdate(TDataItem* item) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            *inHandOver = true;
+        return TComicCloudSyncProcess::CreateItemUpdate(item);
+    }
+    void ItemSynced(TDataItem* item) override
+    {
+        *inHandOver = false;
+        TComicCloudSyncProcess::ItemSynced(item);
+    }
+};
+
+TComic* ComicOfOnlineId(TRootItem& root, int id)
+{
+    for (int i = 0; i < root.ItemList()->Count(); ++i)
+        if (auto* comic = static_cast<TComic*>(root.ItemList()->getItem(i)); comic->QZComicID() == id)
+            return comic;
+    return nullptr;
+}
+} // namespace
+
+// The pictures the online database names for new linked comics come down on
+// the sync's own thread as well, with one picture host slow and another
+// unreachable: in the hand-over no picture is asked for. Those that came are
+// in the image folder and in the saved collection; the one that did not
+// arrive costs its comic nothing of the rest of its update.
+TEST_F(AutoSyncThreadTest, PicturesOfNewLinkedComicsComeDownOutsideTheHandOver)
+{
+    TFakeUpdateStore store;
+    InstallUpdateRoutes(fake, store);
+    ComicPrefs->SetUpdateFrontCoverPref(kUpdateReplace);
+    ComicPrefs->SetUpdatePreviewArtPref(kUpdateReplace);
+    std::atomic<bool> inHandOver{false};
+    std::atomic<int> asked{0};
+    std::atomic<int> askedInHandOver{0};
+    const QByteArray jpeg = QtPicture("JPEG", 40, 60, Qt::red);
+    const auto picture = [&](int delayMs) {
+        return [&, delayMs](const httplib::Request&) {
+            ++asked;
+            if (inHandOver)
+                ++askedInHandOver;
+            FakeOnlineServices::TGetReply reply;
+            reply.body = jpeg.toStdString();
+            reply.contentType = "image/jpeg";
+            reply.delayMs = delayMs;
+            return reply;
+        };
+    };
+    fake.ServeGet("/front77.jpg", picture(0));
+    fake.ServeGet("/front78.jpg", picture(800)); // a slow host
+    const QString base = fake.BaseUrl();
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/art77.jpg").arg(FakeHttpServer::UnusedPort());
+    store.details[77] = QStringLiteral("<mainsection><title>From the database</title></mainsection>"
+                                       "<coverfront>%1/front77.jpg</coverfront><previewart>%2</previewart>")
+                            .arg(base, unreachable);
+    store.details[78] = QStringLiteral("<mainsection><title>Also from the database</title></mainsection>"
+                                       "<coverfront>%1/front78.jpg</coverfront>")
+                            .arg(base);
+    // The same picture as the first comic's.
+    store.details[79] = QStringLiteral("<coverfront>%1/front77.jpg</coverfront>").arg(base);
+
+    auto a = Collection(3, 9, QStringLiteral("picturesa"));
+    for (int i : {0, 1, 2}) {
+        auto* comic = static_cast<TComic*>(a->ItemList()->getItem(i));
+        comic->SetQZComicID(77 + i);
+        comic->SetFrontImageFile(QString());
+        comic->SetBackImageFile(QString());
+        comic->SetPreviewArtFile(QString());
+    }
+    auto b = Collection(1, 10, QStringLiteral("picturesb"));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    auto process = std::make_unique<THandOverWatch>(true);
+    process->inHandOver = &inHandOver;
+    const TOutcome outcome = Run(*b, true, false, std::move(process));
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(askedInHandOver, 0);
+    EXPECT_EQ(asked, 2) << "each address asked for once";
+    EXPECT_EQ(store.requests[QStringLiteral("detail")], 3);
+    EXPECT_EQ(b->USN(), cloud.UpdateCount());
+
+    TComic* first = ComicOfOnlineId(*b, 77);
+    TComic* second = ComicOfOnlineId(*b, 78);
+    TComic* third = ComicOfOnlineId(*b, 79);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(first->GetPreviewArtFile().isEmpty()) << "its host is unreachable";
+    const QString images = QDir(Prefs->ImageBaseFolder()).absolutePath();
+    for (TComic* comic : {first, second, third}) {
+        const QString file = comic->FrontImageFile();
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(QFileInfo(file).absolutePath().startsWith(images));
+        EXPECT_FALSE(QImage(file).isNull());
+    }
+    // The fetched copies went with the run.
+    const QDir temporary(Prefs->TempImageFolder());
+    EXPECT_TRUE(temporary.entryList({QStringLiteral("cloud*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    // Saved with the collection.
+    auto reread = NewComicRoot();
+    QString error;
+    ASSERT_TRUE(ReadCollectionFile(*reread, b->FileName(), error)) << error.toStdString();
+    for (int id : {77, 78, 79}) {
+        TComic* saved = ComicOfOnlineId(*reread, id);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->FrontImageFile(), ComicOfOnlineId(*b, id)->FrontImageFile());
+    }
+}
+
+// The person removes comics while a background sync sends the changes made
+// here, between two of its batches: the next batches see the collection as
+// it is now, the removed comics are not sent as changes but as removals, and
+// the other computer gets the rest.
+TEST_F(AutoSyncThreadTest, ComicsRemovedBetweenTwoBatchesGoUpAsRemovals)
+{
+    auto a = Collection(0, 0, QStringLiteral("batchesa"));
+    auto b = Collection(8, 12, QStringLiteral("batchesb"));
+    ASSERT_TRUE(Sync(*b));
+    ASSERT_TRUE(Sync(*a));
+    for (int i = 0; i < 8; ++i) {
+        static_cast<TComic*>(b->ItemList()->getItem(i))->MainComicSection()->SetNotes(QStringLiteral("here %1").arg(i));
+        b->ItemList()->getItem(i)->SetDirty(true);
+    }
+    // The last four of the batches, taken out as the second batch goes up.
+    std::vector<TDataItem*> removed;
+    QStringList removedHashes;
+    for (int i = 4; i < 8; ++i) {
+        removed.push_back(b->ItemList()->getItem(i));
+        removedHashes << b->ItemList()->getItem(i)->TesselHash();
+    }
+    cloud.sizeUpdates = 2;
+    int updates = 0;
+    std::atomic<bool> done{false};
+    cloud.beforeRequest = [&](FakeCloudSync&, const QString& action) {
+        if (action != QLatin1String("update") || ++updates != 2)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] {
+                b->RemoveItems(removed, true);
+                done = true;
+            },
+            Qt::QueuedConnection);
+        for (int i = 0; i < 500 && !done; ++i)
+            QThread::msleep(10);
+    };
+    const TOutcome outcome = Run(*b, true, false);
+    cloud.beforeRequest = nullptr;
+    ASSERT_TRUE(done);
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(b->ItemList()->Count(), 4);
+    EXPECT_TRUE(b->SyncDeleteList().isEmpty());
+    EXPECT_EQ(DirtyCount(*b), 0);
+    ASSERT_TRUE(Sync(*a));
+    EXPECT_EQ(Contents(*a), Contents(*b));
+    for (const QString& hash : removedHashes)
+        EXPECT_EQ(a->FindItemByHash(hash), nullptr);
+}

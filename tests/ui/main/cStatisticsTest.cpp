@@ -4,6 +4,7 @@
 #include "model/cLookupLists.h"
 #include "ui/main/cStatistics.h"
 #include "ui/main/cStatisticsChart.h"
+#include "support/ChartLabels.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -137,15 +138,20 @@ TEST(Statistics, ThePanelKeepsABarForEachOfTwoValuesCutAlike)
     ASSERT_EQ(result.bars[0].label, result.bars[1].label);
 
     TStatisticsChart chart;
+    chart.resize(600, 400);
+    chart.show();
     chart.SetChartKind(TStatisticsChart::ckBar);
     chart.SetData(result);
     const QList<QAbstractAxis*> axes = chart.Chart()->axes(Qt::Horizontal);
     ASSERT_EQ(axes.size(), 1);
     const QStringList categories = static_cast<QBarCategoryAxis*>(axes.front())->categories();
-    QStringList expected;
-    for (const TStatsPoint& bar : result.bars)
-        AppendChartCategory(expected, bar.label);
-    EXPECT_EQ(categories, expected);
+    ASSERT_EQ(categories.size(), 2);
+    EXPECT_NE(categories[0], categories[1]) << "a category each";
+    const auto read = [](const QString& category) {
+        return ik::test::ReadChartText(QTextDocumentFragment::fromHtml(category).toPlainText()).toStdString();
+    };
+    EXPECT_EQ(read(categories[0]), read(categories[1])) << "and they read the same";
+    EXPECT_TRUE(read(categories[0]).starts_with("nnnnnnnn")) << read(categories[0]);
     EXPECT_EQ(chart.BarSet()->count(), 2);
 }
 

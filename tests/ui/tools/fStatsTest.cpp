@@ -5,8 +5,14 @@
 #include "ui/tools/fStats.h"
 
 #include "services/FormatSettings.h"
+#include "services/cVellorPrefs.h"
+#include "support/ChartLabels.h"
+#include "ui/common/cAppSkins.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 using namespace ik::test;
 
@@ -104,6 +110,66 @@ TEST_F(StatsTest, ThePanelsHoldAllTheirLinesAtAnyFont)
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         }
     }
+}
+
+// The names under the bars as the window draws them, at the desktop's
+// default font and at 12 and 16 points, in both looks: every name is drawn
+// as the chart was given it (the chart cuts what it has no room for),
+// below the plot, inside the chart, readable; series names of thirty
+// characters are written whole, and a name's tool tip reads it whole.
+TEST_F(StatsTest, TheNamesUnderTheBarsFitAtEveryFont)
+{
+    for (int i = 0; i < 14; ++i) {
+        TComic* comic = Add(QStringLiteral("The Amazing Harbor Lights %1").arg(i).toUtf8().constData(), i + 1, "",
+                            csInCollection, 14 - i);
+        Credit(comic, QStringLiteral("Winterbottom-Smythe %1, Alexandra Josephine").arg(i).toUtf8().constData());
+        comic->ReleaseDate().SetYear(root->YearList()->GetLookupItemByName(QString::number(1980 + i)));
+        const QString publisher = QStringLiteral("Harbor & <Lights> Press %1").arg(i % 3);
+        comic->SetPublisher(root->PublisherList()->GetLookupItemByName(publisher));
+    }
+    ShowAll();
+    const QFont desktop = QApplication::font();
+    for (const int skin : {kSkinDark, kSkinLight}) {
+        Prefs->SetSkinType(skin);
+        for (const int points : {0, 12, 16}) {
+            SCOPED_TRACE(QStringLiteral("skin %1, %2 pt").arg(skin).arg(points).toStdString());
+            QFont font = desktop;
+            if (points > 0)
+                font.setPointSize(points);
+            QApplication::setFont(font);
+            TfmStats form(nullptr, *root);
+            form.Prepare({});
+            form.show();
+            QCoreApplication::processEvents();
+            for (TfrmStatsChart* chart : form.findChildren<TfrmStatsChart*>()) {
+                SCOPED_TRACE(chart->objectName().toStdString());
+                QStringList faults;
+                const std::vector<TDrawnChartName> names = DrawnChartNames(*chart->View(), faults);
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+                if (names.empty())
+                    continue;
+                EXPECT_GE(LowestChartNameContrast(*chart->View(), names), 3.0);
+                if (chart == form.frmStatsChartSeries)
+                    for (const TDrawnChartName& name : names)
+                        EXPECT_TRUE(name.given.startsWith(QStringLiteral("The Amazing Harbor Lights ")) &&
+                                    !name.given.contains(QChar(0x2026)))
+                            << "written whole: " << name.given.toStdString();
+            }
+            // The tool tip of the first name under the creators' bars.
+            QChartView* view = form.frmStatsChartCreator->View();
+            QStringList faults;
+            const std::vector<TDrawnChartName> names = DrawnChartNames(*view, faults);
+            ASSERT_FALSE(names.empty());
+            const QPoint at = view->mapFromScene(names.front().rect.center());
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(view->viewport(), &help);
+            EXPECT_EQ(QToolTip::text().toStdString(), form.frmStatsChartCreator->PointTip(0).toStdString());
+            EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Winterbottom-Smythe 0, Alexand")))
+                << QToolTip::text().toStdString();
+            QToolTip::hideText();
+        }
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST_F(StatsTest, SeriesCreatorsAndKeys)
