@@ -6,6 +6,12 @@
 // folders: run it with HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR
 // pointing at a scratch folder, and QT_QPA_PLATFORM=offscreen.
 // IK_STARTUP_STEPS=1 also prints when each window is first painted.
+// IK_STARTUP_MEMORY=1 also prints, at that paint, where the resident memory
+// lies (the heap, other anonymous maps, the libraries and files mapped) and
+// what the allocator holds in use and free.
+// IK_STARTUP_SETTLE_MS=N leaves the window open N milliseconds after that
+// paint (the idle work, such as the quick-search index, goes on) and prints
+// the memory again before the close.
 // IK_STARTUP_EXIT=1 ends the process at the first paint, without the close
 // and its save, so that a profile holds the start alone.
 // Beside the wall time from the process's start (before the libraries were
@@ -15,16 +21,20 @@
 // time; the processor time shows whether the start itself cost more.
 #include "app/AppMain.h"
 #include "app/WebEngineSandbox.h"
+#include "model/ItemPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -104,6 +114,67 @@ double StatusMB(const std::string& key)
     return -1;
 }
 
+// The resident megabytes of each kind of mapping in /proc/self/smaps: the
+// allocator's heap, other anonymous maps (the allocator's large blocks and
+// other arenas, thread stacks, the item pool's slabs), and files by name.
+void PrintResidentMappings()
+{
+    std::ifstream file("/proc/self/smaps");
+    std::map<std::string, double> byKind;
+    std::string kind;
+    for (std::string line; std::getline(file, line);) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        if (line.find('-') < space) {
+            // A mapping's first line: its name, if any, is the sixth field.
+            std::istringstream fields(line);
+            std::string skip, name;
+            for (int i = 0; i < 5; ++i)
+                fields >> skip;
+            std::getline(fields >> std::ws, name);
+            if (name.empty())
+                kind = "anonymous";
+            else if (name[0] == '[')
+                kind = name;
+            else
+                kind = name.substr(name.rfind('/') + 1);
+            continue;
+        }
+        if (line.rfind("Rss:", 0) == 0)
+            byKind[kind] += std::stod(line.substr(4)) / 1024.0;
+    }
+    std::vector<std::pair<double, std::string>> sorted;
+    double files = 0.0;
+    for (const auto& [name, mb] : byKind) {
+        sorted.emplace_back(mb, name);
+        if (name != "anonymous" && name[0] != '[')
+            files += mb;
+    }
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("          resident by mapping (files together %.0f MB):", files);
+    for (std::size_t i = 0; i < sorted.size() && i < 12; ++i)
+        std::printf("%s %s %.1f", i ? "," : "", sorted[i].second.c_str(), sorted[i].first);
+    std::size_t slabBytes = 0, usedBytes = 0;
+    auto usage = ItemPool::Usage();
+    for (const auto& one : usage) {
+        slabBytes += one.slabBytes;
+        usedBytes += one.usedBytes;
+    }
+    std::sort(usage.begin(), usage.end(), [](const auto& a, const auto& b) { return a.slabBytes > b.slabBytes; });
+    std::printf(" MB\n          item pool: slabs %.1f MB, blocks in use %.1f MB; largest sizes:", slabBytes / 1048576.0,
+                usedBytes / 1048576.0);
+    for (std::size_t i = 0; i < usage.size() && i < 10; ++i)
+        std::printf("%s %zu B %.1f/%.1f", i ? "," : "", usage[i].blockSize, usage[i].usedBytes / 1048576.0,
+                    usage[i].slabBytes / 1048576.0);
+    const struct mallinfo2 info = mallinfo2();
+    std::printf(" MB\n          allocator: in use %.0f MB (of that large blocks %.0f MB), free in its arenas "
+                "%.0f MB, arenas %.0f MB\n",
+                static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0,
+                static_cast<double>(info.hblkhd) / 1048576.0, static_cast<double>(info.fordblks) / 1048576.0,
+                static_cast<double>(info.arena) / 1048576.0);
+}
+
 // What a peer collection program holds with 100,000 comics open in its window.
 constexpr double kPeerWindowMB = 447;
 
@@ -159,13 +230,27 @@ protected:
             std::printf("          memory at the first paint: resident %.0f MB, peak %.0f MB (the peer's window "
                         "at 100,000 comics: %.0f MB; goal under it)\n",
                         resident, StatusMB("VmHWM"), kPeerWindowMB);
+            if (std::getenv("IK_STARTUP_MEMORY"))
+                PrintResidentMappings();
             std::fflush(stdout);
             if (std::getenv("IK_STARTUP_EXIT")) {
                 std::fflush(stdout);
                 std::_Exit(0);
             }
-            // After this paint: the close runs the program's own shut-down.
-            QTimer::singleShot(0, window, [window] { const_cast<QWidget*>(window)->close(); });
+            // After this paint (and the settling time): the close runs the
+            // program's own shut-down.
+            const char* settle = std::getenv("IK_STARTUP_SETTLE_MS");
+            const int settleMs = settle ? std::atoi(settle) : 0;
+            QTimer::singleShot(settleMs, window, [window, settleMs] {
+                if (settleMs > 0) {
+                    std::printf("          memory %d ms after the first paint: resident %.0f MB, peak %.0f MB\n",
+                                settleMs, StatusMB("VmRSS"), StatusMB("VmHWM"));
+                    if (std::getenv("IK_STARTUP_MEMORY"))
+                        PrintResidentMappings();
+                    std::fflush(stdout);
+                }
+                const_cast<QWidget*>(window)->close();
+            });
         }
         return false;
     }

@@ -356,7 +356,7 @@ private:
     TMoney mSoldPrice = kNoPrice;
     // Variants, preview art, slab and key-comic texts: most comics have none.
     TRareText mIssueExt;
-    TRareText mPreviewArt;
+    TPackedText mPreviewArt;
     TRareText mGraderNotes;
     TRareText mKeyComicReason;
     TRareText mCertNumber;

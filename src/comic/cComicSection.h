@@ -20,7 +20,7 @@ public:
     void SetIssueExt(const QString& value) { mIssueExt = value; }
     int IssueNr() const { return mIssueNr; }
     void SetIssueNr(int value) { mIssueNr = value; }
-    const QString& FrontCover() const { return mFrontCover; }
+    QString FrontCover() const { return mFrontCover; }
     void SetFrontCover(const QString& value) { mFrontCover = value; }
     int QZComicID() const { return mQZComicID; }
     void SetQZComicID(int value) { mQZComicID = value; }
@@ -107,7 +107,7 @@ private:
     TSortLookupItem* mColor = nullptr;
     // A main section rarely has its own; about half the stories have.
     TRareText mIssueExt;
-    TRareText mFrontCover;
+    TPackedText mFrontCover;
 };
 
 class TComicSectionList : public TSectionList {

@@ -54,6 +54,36 @@ void* NewHugeSlab()
     return reinterpret_cast<void*>(aligned);
 }
 
+// Slabs of sizes that have grown large are cut from shared huge slabs: each
+// size then leaves at most one small slab part-filled, not a 2 MB one.
+class THugeSlabCutter {
+public:
+    void* Take()
+    {
+        while (mBusy.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+        if (mNext == mEnd) {
+            mNext = static_cast<char*>(NewHugeSlab());
+            mEnd = mNext + kHugeSlabBytes;
+        }
+        void* slab = mNext;
+        mNext += kSlabBytes;
+        mBusy.clear(std::memory_order_release);
+        return slab;
+    }
+
+private:
+    std::atomic_flag mBusy = ATOMIC_FLAG_INIT;
+    char* mNext = nullptr;
+    char* mEnd = nullptr;
+};
+
+THugeSlabCutter& HugeSlabs()
+{
+    static auto* cutter = new THugeSlabCutter();
+    return *cutter;
+}
+
 struct TFreeBlock {
     TFreeBlock* next;
 };
@@ -68,18 +98,22 @@ public:
         if (mFree) {
             TFreeBlock* block = mFree;
             mFree = block->next;
+            ++mInUse;
             return block;
         }
         if (mSlabNext == mSlabEnd) {
             // The slab's memory is held for the life of the process. A size
-            // that has grown large gets huge slabs: a large collection then
-            // costs the system one page fault per 2 MB, not per 4 KB.
+            // that has grown large takes its slabs from huge pages: a large
+            // collection then costs the system one page fault per 2 MB, not
+            // per 4 KB.
             const bool huge = mSlabs >= kSmallSlabsPerClass && gHugeSlabs.load(std::memory_order_relaxed);
-            const std::size_t bytes = huge ? kHugeSlabBytes : kSlabBytes;
-            mSlabNext = static_cast<char*>(huge ? NewHugeSlab() : ::operator new(kSlabBytes));
+            const std::size_t bytes = kSlabBytes;
+            mSlabNext = static_cast<char*>(huge ? HugeSlabs().Take() : ::operator new(kSlabBytes));
             mSlabEnd = mSlabNext + (bytes / blockSize) * blockSize;
             ++mSlabs;
+            mSlabBytes += bytes;
         }
+        ++mInUse;
         void* block = mSlabNext;
         mSlabNext += blockSize;
         return block;
@@ -90,6 +124,12 @@ public:
         auto* freed = static_cast<TFreeBlock*>(block);
         freed->next = mFree;
         mFree = freed;
+        --mInUse;
+    }
+    ItemPool::TClassUsage Usage(std::size_t blockSize)
+    {
+        TLock lock(mBusy);
+        return {blockSize, mSlabBytes, mInUse * blockSize};
     }
 
 private:
@@ -111,6 +151,8 @@ private:
     char* mSlabNext = nullptr;
     char* mSlabEnd = nullptr;
     std::size_t mSlabs = 0;
+    std::size_t mSlabBytes = 0;
+    std::size_t mInUse = 0;
 };
 
 // Never destroyed: objects freed while static objects are torn down still
@@ -150,6 +192,15 @@ void Free(void* block, std::size_t size) noexcept
 void SetHugeSlabs(bool on) noexcept
 {
     gHugeSlabs.store(on, std::memory_order_relaxed);
+}
+
+std::vector<TClassUsage> Usage()
+{
+    std::vector<TClassUsage> usage;
+    for (std::size_t index = 0; index < kClasses; ++index)
+        if (TClassUsage one = Classes()[index].Usage((index + 1) * kGranule); one.slabBytes > 0)
+            usage.push_back(one);
+    return usage;
 }
 
 } // namespace ItemPool

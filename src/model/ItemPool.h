@@ -6,6 +6,7 @@
 // slabs and keeps freed blocks for the next object of their size; the
 // slabs stay with the process, ready for the next collection opened.
 #include <cstddef>
+#include <vector>
 
 namespace ItemPool {
 
@@ -13,10 +14,20 @@ namespace ItemPool {
 void* Allocate(std::size_t size);
 // The size given must be the one the block was allocated with.
 void Free(void* block, std::size_t size) noexcept;
-// Whether sizes that have grown large take 2 MB slabs advised for huge
+// Whether sizes that have grown large cut their slabs from 2 MB blocks advised for huge
 // pages (on by default); slabs already made stay as they are. For measuring
 // what the huge pages cost or save on a machine.
 void SetHugeSlabs(bool on) noexcept;
+
+// What one size of block holds: slab bytes taken from the system, and the
+// bytes of its blocks in use (handed out and not given back).
+struct TClassUsage {
+    std::size_t blockSize = 0;
+    std::size_t slabBytes = 0;
+    std::size_t usedBytes = 0;
+};
+// Every size that has a slab, for measuring where the pool's memory lies.
+std::vector<TClassUsage> Usage();
 
 } // namespace ItemPool
 

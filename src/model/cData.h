@@ -8,6 +8,7 @@
 // (and so every item) while the collection is open.
 #include "model/DataErrors.h"
 #include "model/ItemPool.h"
+#include "model/PackedText.h"
 #include "model/ThumbParams.h"
 #include "services/DateUtils.h"
 
@@ -286,10 +287,10 @@ struct TDataItemExtras : TPoolAllocated {
     TDataItemExtras(const TDataItemExtras&) = delete;
     TDataItemExtras& operator=(const TDataItemExtras&) = delete;
 
-    QString thumbFilePath;
-    QString tesselHash;
+    TPackedText thumbFilePath;
+    TPackedText tesselHash;
     // The item's user-defined values blob (see TDataItem::StoredUserBlob).
-    QString userBlob;
+    TPackedText userBlob;
     QString searchString;
     std::size_t searchStringHash = 0;
     // The quick-search index's bookkeeping (see TDataItem::SearchStamp).
@@ -316,7 +317,7 @@ public:
 
     int index() const { return mIndex; }
     void SetIndex(int value) { mIndex = value; }
-    const QString& ThumbFilePath() const { return mExtras ? mExtras->thumbFilePath : EmptyText(); }
+    QString ThumbFilePath() const { return mExtras ? mExtras->thumbFilePath.Get() : QString(); }
     void SetThumbFilePath(const QString& value);
     bool Dirty() const { return mDirty; }
     void SetDirty(bool value) { mDirty = value; }
@@ -346,7 +347,7 @@ public:
     const QString& AlmanexXML() const { return RareIfAny() ? mExtras->rare->almanexXML : EmptyText(); }
     void SetAlmanexXML(const QString& value);
     // The stored hash (the virtual TesselHash may compute one).
-    const QString& StoredTesselHash() const { return mExtras ? mExtras->tesselHash : EmptyText(); }
+    QString StoredTesselHash() const { return mExtras ? mExtras->tesselHash.Get() : QString(); }
     void SetStoredTesselHash(const QString& value);
     TCollectionStatus CollectionStatus() const { return mCollectionStatus; }
     TDataItem* LoanInfo() const { return RareIfAny() ? mExtras->rare->loanInfo : nullptr; }
@@ -933,7 +934,7 @@ private:
     // The values blob as read: waiting to be read, the packed form of the
     // values as last read or written, or a blob that could not be read. It
     // lives with the extras: most items (credits, stories) hold none.
-    const QString& StoredUserBlob() const { return mExtras ? mExtras->userBlob : EmptyText(); }
+    QString StoredUserBlob() const { return mExtras ? mExtras->userBlob.Get() : QString(); }
     void SetStoredUserBlob(const QString& blob)
     {
         if (mExtras || !blob.isEmpty())

@@ -112,7 +112,7 @@ void TURLItem::AddToXMLNode(TXmlElement& element, int level)
     TDataItem::AddToXMLNode(element, level);
     AddXMLChildElement(element, QStringLiteral("description"), mDescription);
     // Templates link to the address: a bare "www." address gets its scheme.
-    const QString url = mURL.startsWith(QLatin1String("www.")) ? QStringLiteral("http://%1").arg(mURL) : mURL;
+    const QString url = mURL.Get().startsWith(QLatin1String("www.")) ? QStringLiteral("http://%1").arg(mURL.Get()) : mURL.Get();
     AddXMLChildElement(element, QStringLiteral("url"), url);
 }
 
@@ -263,7 +263,7 @@ void TTypedURLItem::DetermineURLType()
             root = CurrentRoot();
         if (root)
             mURLType = root->DetermineURLType(extension);
-    } else if (mURL.toUpper().contains(QLatin1String("VIDEO_TS"))) {
+    } else if (mURL.Get().toUpper().contains(QLatin1String("VIDEO_TS"))) {
         mURLType = kURLTypeMovie;
     }
 }

@@ -2,6 +2,7 @@
 // The links of an item: a description and a web address or file path; a
 // typed link also says what it points to ("URL", "Movie", "Image", ...).
 // An item keeps its links in an owning typed-link list.
+#include "model/PackedText.h"
 #include "model/cData.h"
 
 #include <QString>
@@ -18,7 +19,7 @@ public:
 
     const QString& Description() const { return mDescription; }
     void SetDescription(const QString& value) { mDescription = value; }
-    const QString& URL() const { return mURL; }
+    QString URL() const { return mURL; }
     // Stores the text trimmed.
     void SetURL(const QString& value);
 
@@ -37,7 +38,7 @@ public:
 
 protected:
     QString mDescription;
-    QString mURL;
+    TPackedText mURL;
 };
 
 class TTypedURLItem : public TURLItem {

@@ -57,17 +57,12 @@ TBookItem::TBookItem(TDataObject* owner, TDataObject* parent)
       mPublicationDate(YearListOf(MyRoot())),
       mGenre(this, this, dfGenre),
       mLinks(this, this),
-      mTag(this, this, dfTag),
-      mMainSectionList(this, this)
+      mTag(this, this, dfTag)
 {
     TBookItem::Init();
 }
 
-TBookItem::~TBookItem()
-{
-    // The reference list first: it must not outlive the main section.
-    mMainSectionList.Clear();
-}
+TBookItem::~TBookItem() = default;
 
 void TBookItem::Init()
 {
@@ -81,7 +76,6 @@ void TBookItem::Init()
 
 void TBookItem::SetSections(std::unique_ptr<TSection> mainSection, std::unique_ptr<TSectionList> sections)
 {
-    mMainSectionList.Clear();
     mMainSection = std::move(mainSection);
     mSectionList = std::move(sections);
     // Other stories: quick search must not answer from the old ones.
@@ -93,14 +87,11 @@ TBookItemRoot* TBookItem::BookItemRoot()
     return dynamic_cast<TBookItemRoot*>(MyRoot());
 }
 
-TDataListBase& TBookItem::VirtualSectionList()
+TSectionRange TBookItem::VirtualSectionList() const
 {
     if (mSectionList && mSectionList->Count() > 0)
-        return *mSectionList;
-    mMainSectionList.Clear();
-    if (mMainSection)
-        mMainSectionList.Add(mMainSection.get());
-    return mMainSectionList;
+        return TSectionRange(*mSectionList);
+    return TSectionRange(mMainSection.get());
 }
 
 QString TBookItem::GetDisplayString()
@@ -524,7 +515,6 @@ std::unique_ptr<TDataItem> TBookItem::Copy(TDataObject* owner, TDataObject* pare
     copy->mLinks.AddCopies(&mLinks, &copy->mLinks, &copy->mLinks, copyID, copyHash);
     if (mMainSection) {
         std::unique_ptr<TDataItem> section = mMainSection->Copy(copy, copy, copyID, copyHash);
-        copy->mMainSectionList.Clear();
         copy->mMainSection.reset(static_cast<TSection*>(section.release()));
     }
     if (mSectionList && copy->mSectionList)

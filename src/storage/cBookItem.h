@@ -10,10 +10,12 @@
 #include "model/cLookupRefLists.h"
 #include "model/cPartialDate.h"
 #include "model/cURLItem.h"
+#include "model/PackedText.h"
 #include "storage/RareText.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TSortLookupItem;
@@ -23,6 +25,28 @@ class TSection;
 class TSectionList;
 class TSeriesLookupItem;
 class TBookItemRoot;
+
+// The sections of an item, walked as a list: its stories, or its main
+// section alone (an item holds no list for that one entry). Valid while the
+// item's sections stay as they are.
+class TSectionRange {
+public:
+    explicit TSectionRange(const TDataListBase& stories)
+        : mBegin(std::to_address(stories.begin())), mEnd(std::to_address(stories.end()))
+    {
+    }
+    explicit TSectionRange(TDataItem* mainSection) : mMain(mainSection), mMainOnly(true) {}
+    TDataItem* const* begin() const { return mMainOnly ? &mMain : mBegin; }
+    TDataItem* const* end() const { return mMainOnly ? &mMain + (mMain ? 1 : 0) : mEnd; }
+    int Count() const { return static_cast<int>(end() - begin()); }
+    TDataItem* getItem(int index) const { return begin()[index]; }
+
+private:
+    TDataItem* const* mBegin = nullptr;
+    TDataItem* const* mEnd = nullptr;
+    TDataItem* mMain = nullptr;
+    bool mMainOnly = false;
+};
 
 // Money: the amount times 10000; kNoPrice (-1.0000) means not set.
 using TMoney = std::int64_t;
@@ -40,11 +64,11 @@ public:
     ~TBookItem() override;
 
     TBookItemRoot* BookItemRoot();
-    const QString& CoverFront() const { return mCoverFront; }
+    QString CoverFront() const { return mCoverFront; }
     void SetCoverFront(const QString& value) { mCoverFront = value; }
-    const QString& CoverBack() const { return mCoverBack; }
+    QString CoverBack() const { return mCoverBack; }
     void SetCoverBack(const QString& value) { mCoverBack = value; }
-    const QString& ISBN() const { return mISBN; }
+    QString ISBN() const { return mISBN; }
     void SetISBN(const QString& value) { mISBN = value; }
     int IssueNr() const { return mIssueNr; }
     void SetIssueNr(int value) { mIssueNr = value; }
@@ -84,7 +108,7 @@ public:
     TSectionList* SectionList() const { return mSectionList.get(); }
     // Every section of the item: the stories when it has any, else the main
     // section alone.
-    TDataListBase& VirtualSectionList();
+    TSectionRange VirtualSectionList() const;
     bool SectionEdited() const { return mSectionEdited; }
     void SetSectionEdited(bool value) { mSectionEdited = value; }
 
@@ -188,11 +212,11 @@ protected:
     // Whether the test holds for one of the stories, tried in order.
     bool AnyStory(const std::function<bool(TDataItem*)>& test) const;
 
-    QString mCoverFront;
-    QString mCoverBack;
+    TPackedText mCoverFront;
+    TPackedText mCoverBack;
     // Few items have a backdrop of their own.
-    TRareText mBackdrop;
-    QString mISBN;
+    TPackedText mBackdrop;
+    TPackedText mISBN;
     int mIssueNr = kNoIssueNr;
     TCheckBoxState mRare = cbUnchecked;
     bool mSectionEdited = false;
@@ -217,7 +241,6 @@ protected:
     mutable TSortLookupItemRefList mTag;
     std::unique_ptr<TSection> mMainSection;
     std::unique_ptr<TSectionList> mSectionList;
-    TDataRefList mMainSectionList;
 };
 
 // A price as the program shows it: currency symbol and position, two

@@ -46,10 +46,10 @@ bool ResetRefCounts(TRootItem& root, TDataField* field, int& noneRefCount)
 }
 
 // The sections a count walks: the stories, else the main section alone.
-TDataListBase* SectionsOf(TDataItem* item)
+std::optional<TSectionRange> SectionsOf(TDataItem* item)
 {
     auto* book = dynamic_cast<TBookItem*>(item);
-    return book && book->MainSection() ? &book->VirtualSectionList() : nullptr;
+    return book && book->MainSection() ? std::optional<TSectionRange>(book->VirtualSectionList()) : std::nullopt;
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void TBookItemRoot::RefreshLookupFieldRefCount(TDataField* field, TFilterBase* g
         lookAhead.Next();
         if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
             continue;
-        TDataListBase* sections = bySection ? SectionsOf(item) : nullptr;
+        const std::optional<TSectionRange> sections = bySection ? SectionsOf(item) : std::nullopt;
         if (sections) {
             // One passing section is enough; the item counts once.
             for (TDataItem* section : *sections)
@@ -216,7 +216,7 @@ void TBookItemRoot::RefreshLookupRefCountForSections(TDataField* field, TFilterB
     for (TDataItem* item : *ItemList()) {
         if (!item || !collectionStatusFilter.Contains(item->CollectionStatus()))
             continue;
-        TDataListBase* sections = SectionsOf(item);
+        const std::optional<TSectionRange> sections = SectionsOf(item);
         if (!sections)
             continue;
         for (TDataItem* section : *sections)

@@ -517,7 +517,7 @@ void TBookItem::AddToXMLNode(TXmlElement& element, int level)
     AddXMLChildElement(element, QStringLiteral("issuenr"), text(dfIssueNr));
     TXmlElement publicationDate = element.AppendChild(QStringLiteral("publicationdate"));
     mPublicationDate.AddToXMLNode(publicationDate, level);
-    AddXMLChildElement(element, QStringLiteral("isbn"), mISBN);
+    AddXMLChildElement(element, QStringLiteral("isbn"), mISBN.Get());
     AddObjectElement(element, QStringLiteral("location"), mLocation);
     TXmlElement genres = element.AppendChild(QStringLiteral("genres"));
     mGenre.AddRefListToXMLNode(genres, QStringLiteral("genre"), level);
@@ -630,5 +630,5 @@ void TBookItem::LoadFromXMLNode(const TXmlElement& element, bool overwrite)
 void TBookItem::AddToXMLFile(QIODevice& stream, TXMLType, bool)
 {
     WriteXMLElement(QStringLiteral("id"), getValueAsStringByID(kFieldID, false), stream);
-    WriteXMLElement(QStringLiteral("isbn"), mISBN.trimmed(), stream);
+    WriteXMLElement(QStringLiteral("isbn"), mISBN.Get().trimmed(), stream);
 }

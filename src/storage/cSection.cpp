@@ -552,9 +552,6 @@ void TSection::LoadFromStream(TCryptReader& reader, int baseVersion, int appVers
     // records repeat go through the shared read.
     mTitle = reader.ReadStringCrypted();
     mTitleSort = reader.ReadStringCrypted();
-    // Most sort titles are the title itself: one copy then serves both.
-    if (mTitleSort == mTitle)
-        mTitleSort = mTitle;
     reader.ReadStringCrypted(); // obsolete
     mSubTitle = reader.ReadStringCryptedShared();
     mPlot = reader.ReadStringCrypted();

@@ -6,6 +6,7 @@
 // the owner of a section is the book item it belongs to.
 #include "model/cData.h"
 #include "services/Capitals.h"
+#include "model/PackedText.h"
 #include "storage/RareText.h"
 #include "storage/cBookLookups.h"
 
@@ -18,18 +19,18 @@ public:
     TSection(TDataObject* owner, TDataObject* parent);
     ~TSection() override;
 
-    const QString& Title() const { return mTitle; }
+    QString Title() const { return mTitle; }
     void SetTitle(const QString& value) { mTitle = value; }
-    const QString& TitleSort() const { return mTitleSort; }
+    QString TitleSort() const { return mTitleSort; }
     void SetTitleSort(const QString& value) { mTitleSort = value; }
     // The article split off the title; kept in memory only.
     const QString& TitleThe() const { return mTitleThe; }
     void SetTitleThe(const QString& value) { mTitleThe = value; }
     const QString& SubTitle() const { return mSubTitle; }
     void SetSubTitle(const QString& value) { mSubTitle = value; }
-    const QString& Notes() const { return mNotes; }
+    QString Notes() const { return mNotes; }
     void SetNotes(const QString& value) { mNotes = value; }
-    const QString& Plot() const { return mPlot; }
+    QString Plot() const { return mPlot; }
     void SetPlot(const QString& value) { mPlot = value; }
     int MyRating() const { return mMyRating; }
     void SetMyRating(int value) { mMyRating = value; }
@@ -140,13 +141,13 @@ protected:
     // Made on the first write of an obsolete value.
     TObsoleteUserFields& Obsolete();
 
-    QString mTitle;
-    QString mTitleSort;
+    TPackedText mTitle;
+    TPackedText mTitleSort;
     // Stories seldom have more than a title.
     TRareText mTitleThe;
     TRareText mSubTitle;
-    TRareText mNotes;
-    TRareText mPlot;
+    TPackedText mNotes;
+    TPackedText mPlot;
     std::unique_ptr<TObsoleteUserFields> mObsolete;
     TSeriesLookupItem* mSeries = nullptr;
     // Held in place, handed out to change as before. Read them through

@@ -94,3 +94,35 @@ TEST(ItemPoolTest, ThreadsAllocatingAndFreeingAtOnceNeverShareABlock)
     for (const TBlock& block : all)
         ItemPool::Free(block.bytes, block.size);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Sizes that grow past their first slabs, taken turn about as a load takes
+// them: each leaves at most one small slab part-filled (a part-filled huge
+// page per size would hold megabytes no object uses), and the blocks stay
+// apart across the slabs cut from one huge page.
+TEST(ItemPoolTest, LargeSizesLeaveAtMostOneSmallSlabPartFilled)
+{
+    // Sizes no other test of this program allocates, so that no freed
+    // block of another test is counted here.
+    const std::size_t sizes[] = {1000, 584, 904};
+    constexpr std::size_t kEach = 9000;
+    std::vector<TBlock> blocks;
+    for (std::size_t n = 0; n < kEach; ++n)
+        for (std::size_t size : sizes)
+            blocks.push_back({static_cast<unsigned char*>(ItemPool::Allocate(size)), size});
+    for (const ItemPool::TClassUsage& usage : ItemPool::Usage()) {
+        if (std::find(std::begin(sizes), std::end(sizes), usage.blockSize) == std::end(sizes))
+            continue;
+        SCOPED_TRACE(usage.blockSize);
+        constexpr std::size_t kSmallSlab = 256 * 1024;
+        EXPECT_GE(usage.usedBytes, kEach * usage.blockSize);
+        EXPECT_GT(usage.slabBytes, 4u << 20) << "the size has grown past its first slabs";
+        // Besides the slab being filled, each slab's end too short for a block.
+        const std::size_t slabEnds = usage.slabBytes / kSmallSlab * usage.blockSize;
+        EXPECT_LT(usage.slabBytes - usage.usedBytes, kSmallSlab + slabEnds) << "at most one small slab part-filled";
+    }
+    FillAndCheck(blocks);
+    for (const TBlock& block : blocks)
+        ItemPool::Free(block.bytes, block.size);
+}
+#endif

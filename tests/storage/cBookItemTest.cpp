@@ -323,7 +323,9 @@ TEST_F(BookItemTest, CopyUpdateAndSectionViews)
     EXPECT_TRUE(book->IsEqual(item));
     EXPECT_NE(book->MainSection(), item->MainSection());
     EXPECT_EQ(book->MainSection()->Owner(), book);
-    EXPECT_EQ(&book->VirtualSectionList(), static_cast<TDataListBase*>(book->SectionList()));
+    ASSERT_GT(book->SectionList()->Count(), 0);
+    EXPECT_EQ(book->VirtualSectionList().Count(), book->SectionList()->Count());
+    EXPECT_EQ(book->VirtualSectionList().getItem(0), book->SectionList()->getItem(0)) << "the stories themselves";
 
     TTestBookItem* plain = root.AddItem();
     EXPECT_EQ(plain->VirtualSectionList().Count(), 1);

@@ -12,12 +12,14 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 namespace {
 
-TDataListBase* SectionsOfItem(TDataItem* item)
+std::optional<TSectionRange> SectionsOfItem(TDataItem* item)
 {
     auto* book = dynamic_cast<TBookItem*>(item);
-    return book ? &book->VirtualSectionList() : nullptr;
+    return book ? std::optional<TSectionRange>(book->VirtualSectionList()) : std::nullopt;
 }
 
 bool StatusShown(quint8 mask, TDataItem* item)
@@ -90,7 +92,7 @@ void TBookMainViews::ListFolderItems(TDataRefList& list, TFilterBase* folderFilt
     for (TDataItem* item : *Root()->ItemList()) {
         if (!item || !StatusShown(mCollectionStatusFilter, item))
             continue;
-        TDataListBase* sections = SectionsOfItem(item);
+        const std::optional<TSectionRange> sections = SectionsOfItem(item);
         if (bySection) {
             if (!sections)
                 continue;
