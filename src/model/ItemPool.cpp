@@ -1,5 +1,7 @@
 #include "model/ItemPool.h"
 
+#include "platform/build/Sanitizers.h"
+
 #include <array>
 #include <cstdint>
 #include <atomic>
@@ -10,17 +12,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolOn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolOn = false;
-#else
-constexpr bool kPoolOn = true;
-#endif
-#else
-constexpr bool kPoolOn = true;
-#endif
+constexpr bool kPoolOn = !kAddressSanitizer;
 
 // Blocks are multiples of 8 bytes, from slabs aligned as the general heap
 // aligns. A type that needs 16-byte alignment has a size that is a multiple

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlArena.h"
 
+#include "platform/build/Sanitizers.h"
+
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
 
@@ -15,17 +17,7 @@ namespace {
 
 // The address sanitizer must see each of libxml2's blocks on its own, so it
 // gets the general heap (as the item pool does).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kArenaOn = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kArenaOn = false;
-#else
-constexpr bool kArenaOn = true;
-#endif
-#else
-constexpr bool kArenaOn = true;
-#endif
+constexpr bool kArenaOn = !kAddressSanitizer;
 
 // Address space only: pages are taken as they are first written. A chunk
 // of a printout needs some megabytes; what does not fit goes to the heap.
