@@ -201,35 +201,6 @@ bool TCloudSync::IsGuiThread() const
     return !app || QThread::currentThread() == app->thread();
 }
 
-void TCloudSync::RunOnCollectionThread(const std::function<void()>& work)
-{
-    if (IsGuiThread()) {
-        work();
-        return;
-    }
-    ::RunOnCollectionThread([&] {
-        // The engine's own steps keep the index current; a change of the
-        // person's between two steps (an edit, an added or removed comic or
-        // loan) drops it.
-        if (CollectionStamp() != mHandedBackStamp)
-            mHashIndexValid = false;
-        work();
-        mHandedBackStamp = CollectionStamp();
-    });
-}
-
-TCloudSync::TCollectionStamp TCloudSync::CollectionStamp() const
-{
-    TCollectionStamp stamp;
-    stamp.root = mRoot;
-    if (mRoot) {
-        stamp.items = mRoot->ItemList()->MembersVersion();
-        stamp.loans = mRoot->LoanList().MembersVersion();
-    }
-    stamp.changes = ItemChangeCount();
-    return stamp;
-}
-
 // --- Events ---
 
 void TCloudSync::DoGUIMessage(const QString& text)
@@ -913,48 +884,6 @@ bool TCloudSync::DetermineCloudSyncStatusFast(bool ignoreConnectionError, TKVXSy
     return usn < mUpdateCount;
 }
 
-TDataItem* TCloudSync::FindLocalItem(const QString& hash)
-{
-    if (hash.isEmpty() || !Root())
-        return nullptr;
-    EnsureHashIndex();
-    return mHashIndex.value(hash, nullptr);
-}
-
-void TCloudSync::EnsureHashIndex()
-{
-    TRootItem* root = Root();
-    // Built once per run: within a step only the step changes the
-    // collection, and keeps the index current; a hand-over drops it when the
-    // person changed the collection since the last one.
-    if (!root || mHashIndexValid)
-        return;
-    mLoanIndexValid = false;
-    mHashIndex.clear();
-    mSharedHashes.clear();
-    mHashIndex.reserve(root->ItemList()->Count());
-    for (int i = 0; i < root->ItemList()->Count(); ++i)
-        IndexLocalItem(root->ItemList()->getItem(i));
-    mHashIndexValid = true;
-}
-
-void TCloudSync::IndexLocalItem(TDataItem* item)
-{
-    const QString hash = item->TesselHash();
-    TDataItem*& slot = mHashIndex[hash];
-    if (slot && slot != item)
-        mSharedHashes.insert(hash);
-    slot = item;
-}
-
-TDataItem* TCloudSync::FindItemLikeWalk(const QString& hash)
-{
-    TRootItem* root = Root();
-    if (!root || mSharedHashes.contains(hash))
-        return root ? root->FindItemByHashInList(hash, root->ItemList()) : nullptr;
-    return FindLocalItem(hash);
-}
-
 void TCloudSync::RemoveLocalItems(const std::vector<TDataItem*>& items)
 {
     TRootItem* root = Root();
@@ -992,67 +921,6 @@ void TCloudSync::ChangeApplied(int usn)
     const int safe = mChunkOpen.empty() ? mChunkDoneUSN : *mChunkOpen.begin() - 1;
     if (safe > root->USN())
         root->SetUSN(safe);
-}
-
-void TCloudSync::PrefetchOnlineUpdates(const QString& pictureFolder)
-{
-    // The chunk's cloud items are the process's own, untouched by the
-    // graphical thread until the next hand-over.
-    for (TDataItem* cloud : mCloudInsertList) {
-        if (mCancelled)
-            return;
-        std::unique_ptr<TTesselUpdate> update = CreateItemUpdate(cloud);
-        if (!update || !update->UpdateItem())
-            continue;
-        if (mIpwClient)
-            update->SetHttp(mIpwClient.get());
-        TPrefetchedUpdate fetched;
-        // Delivered with the insert: no request for the detail.
-        fetched.reply = cloud->AlmanexXML();
-        if (fetched.reply.isEmpty() && !update->RetrieveUpdate(fetched.reply))
-            fetched.reply.clear();
-        if (!fetched.reply.isEmpty())
-            fetched.images = FetchPictures(*update, fetched.reply, pictureFolder);
-        mPrefetched.insert(cloud->TesselHash(), fetched);
-    }
-}
-
-QHash<QString, QString> TCloudSync::FetchPictures(TTesselUpdate& update, const QString& reply,
-                                                  const QString& pictureFolder)
-{
-    QHash<QString, QString> files;
-    for (const QString& url : update.WantedImageUrls(reply)) {
-        if (mCancelled)
-            break;
-        // Comics of one series share the series' backdrop: fetched once a chunk.
-        if (const auto known = mPrefetchedFiles.constFind(url); known != mPrefetchedFiles.constEnd()) {
-            files.insert(url, *known);
-            continue;
-        }
-        // A folder only this user reaches, with a name of its own: the
-        // pictures' names in it need not be guessed-proof.
-        if (!mPrefetchFolder) {
-            QDir().mkpath(pictureFolder);
-            mPrefetchFolder = std::make_unique<QTemporaryDir>(QDir(pictureFolder).filePath(QStringLiteral("cloudXXXXXX")));
-        }
-        if (!mPrefetchFolder->isValid())
-            break;
-        // Downloaded as the update would, on the process's client, where a
-        // Cancel interrupts it; one that fails stays out of the map.
-        QString file = mPrefetchFolder->filePath(QString::number(++mPrefetchedPictures) + ImageExtensionOf(url));
-        if (update.DownloadCover(url, file)) {
-            files.insert(url, file);
-            mPrefetchedFiles.insert(url, file);
-        }
-    }
-    return files;
-}
-
-void TCloudSync::ForgetPrefetched()
-{
-    mPrefetched.clear();
-    mPrefetchedFiles.clear();
-    mPrefetchFolder.reset();
 }
 
 void TCloudSync::ReportKeptLocal(TDataItem* local)
