@@ -1,6 +1,6 @@
 #include "model/ItemPool.h"
 
-#include "platform/build/Sanitizers.h"
+#include "platform/Sanitizers.h"
 
 #include <array>
 #include <cstdint>

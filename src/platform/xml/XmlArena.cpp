@@ -1,6 +1,6 @@
 #include "platform/xml/XmlArena.h"
 
-#include "platform/build/Sanitizers.h"
+#include "platform/Sanitizers.h"
 
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
