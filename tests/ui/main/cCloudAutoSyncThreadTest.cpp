@@ -449,7 +449,11 @@ TEST_F(AutoSyncThreadTest, AChangeOfTheCollectionBetweenTwoChunksIsSeenByTheNext
         if (!c.leaves)
             here->SetStoredTesselHash(QStringLiteral("elsewhere"));
         auto process = std::make_unique<TChangedBetweenChunks>(true);
+        // The run frees its process when it ends: what the test reads
+        // afterwards lives here.
+        bool changedBetweenChunks = false;
         process->betweenChunks = [&] {
+            changedBetweenChunks = true;
             if (c.leaves)
                 b->RemoveItems({here}, false);
             else {
@@ -458,10 +462,9 @@ TEST_F(AutoSyncThreadTest, AChangeOfTheCollectionBetweenTwoChunksIsSeenByTheNext
                 here->Modify();
             }
         };
-        TChangedBetweenChunks* watched = process.get();
         const TOutcome outcome = Run(*b, true, false, std::move(process));
         EXPECT_EQ(outcome.finished, 1);
-        EXPECT_EQ(watched->betweenChunks, nullptr) << "the change came between two chunks";
+        EXPECT_TRUE(changedBetweenChunks) << "the change came between two chunks";
         int withHash = 0;
         for (TDataItem* item : *b->ItemList())
             withHash += item->StoredTesselHash() == hash;
