@@ -33,13 +33,6 @@
 
 namespace {
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 struct TRun {
     double wallMs = 0;
     double cpuMs = 0;

@@ -29,15 +29,6 @@
 
 namespace {
 
-// The time this thread ran: other programs on the machine do not count in
-// it, so figures taken on a busy machine stay comparable.
-double ThreadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // A number in letters ("a", "b", ... "ba"): names tell apart by letters,
 // as person names do, not by digit runs.
 QString Letters(int n)

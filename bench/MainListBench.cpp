@@ -180,13 +180,6 @@ struct TStepTime {
     double cpu = 0;
 };
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 TStepTime MedianStep(const std::vector<TStepTime>& steps)
 {
     std::vector<double> wall;

@@ -34,13 +34,6 @@
 
 namespace {
 
-double ThreadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 // One keystroke: the quick search set and one walk over every comic, as the
 // window's list rebuild does it. Wall and processor time (both threads of
 // the scan).

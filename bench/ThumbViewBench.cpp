@@ -38,15 +38,6 @@
 
 namespace {
 
-// The processor time of the graphical thread: the other programs on the
-// machine do not count in it (the threads that make sort keys do not either).
-double ThreadCpuMs()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 double LoadAverage(int which)
 {
     double loads[3] = {0, 0, 0};
